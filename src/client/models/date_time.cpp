@@ -1,0 +1,108 @@
+#include "models/date_time.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <chrono>
+
+namespace {
+
+constexpr std::int64_t kMicrosPerMilli = 1000;
+constexpr std::int64_t kMicrosPerSecond = 1000 * kMicrosPerMilli;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+QString fractionText(std::int64_t micros) {
+  const std::int64_t sub = micros - floorDiv(micros, kMicrosPerSecond) * kMicrosPerSecond;
+  const auto millis = sub / kMicrosPerMilli;
+  const auto rest = sub % kMicrosPerMilli;
+  QString text = QStringLiteral(".%1").arg(millis, 3, 10, QLatin1Char('0'));
+  if (rest != 0) text += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
+  return text;
+}
+
+}  // namespace
+
+DateTime DateTime::now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return {std::chrono::duration_cast<std::chrono::microseconds>(since).count(), false};
+}
+
+DateTime DateTime::fromMicrosecondsSinceEpoch(std::int64_t micros, bool isUtc) {
+  return {micros, isUtc};
+}
+
+DateTime DateTime::fromQDateTime(const QDateTime& value) {
+  return {value.toMSecsSinceEpoch() * kMicrosPerMilli, value.timeSpec() == Qt::UTC};
+}
+
+std::int64_t DateTime::millisecondsSinceEpoch() const {
+  return floorDiv(micros_, kMicrosPerMilli);
+}
+
+QDateTime DateTime::toQDateTime() const {
+  const auto ms = millisecondsSinceEpoch();
+  return utc_ ? QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+              : QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+QString DateTime::toIso8601() const {
+  QString text = toQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + fractionText(micros_);
+  if (utc_) text += QLatin1Char('Z');
+  return text;
+}
+
+QString DateTime::toString() const {
+  QString text = toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + fractionText(micros_);
+  if (utc_) text += QLatin1Char('Z');
+  return text;
+}
+
+std::optional<DateTime> DateTime::parse(std::string_view input) {
+  static const QRegularExpression pattern(QStringLiteral(
+      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+      R"(\s*(Z|z|[-+]\d\d(?::?\d\d)?)?)?$)"));
+  const auto match = pattern.match(QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size())));
+  if (!match.hasMatch()) return std::nullopt;
+
+  const int year = match.captured(1).toInt();
+  const int month = match.captured(2).toInt();
+  const int day = match.captured(3).toInt();
+  const int hour = match.captured(4).toInt();
+  const int minute = match.captured(5).toInt();
+  const int second = match.captured(6).toInt();
+  // Fractions beyond microseconds are dropped.
+  const QString fraction = (match.captured(7) + QStringLiteral("000000")).left(6);
+  const std::int64_t fractionMicros = fraction.toLongLong();
+
+  const QDate date(year, month, day);
+  if (!date.isValid() || hour > 24 || minute > 59 || second > 59) return std::nullopt;
+  const QTime time(hour == 24 ? 0 : hour, minute, second);
+  const QString zone = match.captured(8);
+
+  QDateTime value;
+  if (zone.isEmpty()) {
+    value = QDateTime(date, time);
+  } else if (zone.compare(QStringLiteral("z"), Qt::CaseInsensitive) == 0) {
+    value = QDateTime(date, time, QTimeZone::utc());
+  } else {
+    const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
+    const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+    const int offset = sign * (digits.left(2).toInt() * 3600 + digits.mid(2, 2).toInt() * 60);
+    value = QDateTime(date, time, QTimeZone(offset));
+  }
+  if (hour == 24) value = value.addDays(1);
+  if (!value.isValid()) return std::nullopt;
+  return DateTime(value.toMSecsSinceEpoch() * kMicrosPerMilli + fractionMicros, !zone.isEmpty());
+}
+
+DateTime DateTime::fromJson(const Json& json) {
+  const auto text = JsonCodec<std::string>::read(json);
+  if (auto value = parse(text)) return *value;
+  throw JsonReadError("not an ISO-8601 date-time: \"" + text + "\"");
+}
+
+Json DateTime::toJson() const { return toIso8601().toStdString(); }

@@ -1,0 +1,37 @@
+#include "models/json_io.h"
+
+namespace jsonio {
+
+std::string kindName(const Json& json) {
+  switch (json.type()) {
+    case Json::value_t::object: return "object";
+    case Json::value_t::array: return "array";
+    case Json::value_t::string: return "string";
+    case Json::value_t::boolean: return "boolean";
+    case Json::value_t::null: return "null";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "number";
+    default: return "binary";
+  }
+}
+
+void throwKind(std::string_view expected, const Json& json) {
+  throw JsonReadError("expected " + std::string(expected) + ", got " + kindName(json));
+}
+
+Json parse(std::string_view text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw JsonReadError("invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+  }
+}
+
+const Json& object(const Json& json, std::string_view record) {
+  if (!json.is_object())
+    throw JsonReadError(std::string(record) + ": expected object, got " + kindName(json));
+  return json;
+}
+
+}  // namespace jsonio

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "models/date_time.h"
+#include "models/json_io.h"
+#include "models/text_form.h"
+
+namespace {
+
+enum class Shade { light, darkGrey };
+
+}  // namespace
+
+template <>
+struct EnumInfo<Shade> {
+  static constexpr std::string_view typeName = "Shade";
+  static constexpr std::array entries{EnumEntry{Shade::light, "light"},
+                                      EnumEntry{Shade::darkGrey, "darkGrey", "dark-grey"}};
+};
+
+namespace {
+
+struct Swatch {
+  QString name;
+  int weight = 3;
+  std::optional<Shade> shade;
+  std::vector<int> steps;
+
+  bool operator==(const Swatch&) const = default;
+
+  static Swatch fromJson(const Json& json) {
+    const auto& o = jsonio::object(json, "Swatch");
+    return {jsonio::required<QString>(o, "name"), jsonio::field<int>(o, "weight", 3),
+            jsonio::optional<Shade>(o, "shade"), jsonio::field<std::vector<int>>(o, "steps")};
+  }
+  Json toJson() const {
+    return {{"name", jsonio::write(name)},
+            {"weight", weight},
+            {"shade", jsonio::write(shade)},
+            {"steps", jsonio::write(steps)}};
+  }
+  QString toString() const {
+    return TextForm(QStringLiteral("Swatch"))
+        .add("name", name)
+        .add("weight", weight)
+        .add("shade", shade)
+        .add("steps", steps)
+        .str();
+  }
+};
+
+TEST(JsonIo, ReadsDefaultsAndTruncatesReals) {
+  const auto s = Swatch::fromJson(jsonio::parse(R"({"name":"a","weight":4.9,"shade":null})"));
+  EXPECT_EQ(s, (Swatch{QStringLiteral("a"), 4, std::nullopt, {}}));
+  EXPECT_EQ(Swatch::fromJson(Swatch{QStringLiteral("b"), 1, Shade::darkGrey, {1, 2}}.toJson()),
+            (Swatch{QStringLiteral("b"), 1, Shade::darkGrey, {1, 2}}));
+}
+
+TEST(JsonIo, ErrorsNameTheKeyAndTheSupportedValues) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"weight":1})", "name: required key is missing"},
+      {R"({"name":1})", "name: expected string, got number"},
+      {R"({"name":"a","weight":"1"})", "weight: expected number, got string"},
+      {R"({"name":"a","shade":"darkGrey"})",
+       "shade: unknown Shade value \"darkGrey\"; supported: \"light\", \"dark-grey\""},
+      {R"({"name":"a","steps":[1,"x"]})", "steps: [1]: expected number, got string"},
+      {R"([])", "Swatch: expected object, got array"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Swatch::fromJson(jsonio::parse(c.json));
+      ADD_FAILURE() << c.json;
+    } catch (const JsonReadError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.json;
+    }
+  }
+  EXPECT_THROW(jsonio::parse("{"), JsonReadError);
+}
+
+TEST(JsonIo, KeepsDeclaredKeyOrder) {
+  EXPECT_EQ(Swatch{QStringLiteral("x")}.toJson().dump(),
+            R"({"name":"x","weight":3,"shade":null,"steps":[]})");
+}
+
+TEST(TextForm, WritesRecordsEnumsAndCollections) {
+  const Swatch s{QStringLiteral("x"), 2, Shade::darkGrey, {1, 2}};
+  EXPECT_EQ(s.toString(), QStringLiteral("Swatch(name: x, weight: 2, shade: Shade.darkGrey, steps: [1, 2])"));
+  EXPECT_EQ(Swatch{}.toString(), QStringLiteral("Swatch(name: , weight: 3, shade: null, steps: [])"));
+  EXPECT_EQ(textform::of(1.0), QStringLiteral("1.0"));
+  EXPECT_EQ(textform::of(0.25), QStringLiteral("0.25"));
+}
+
+TEST(DateTime, Iso8601RoundTripsMicroseconds) {
+  qputenv("TZ", "UTC");
+  struct Case {
+    const char* in;
+    const char* iso;
+  };
+  const Case cases[] = {
+      {"2024-05-01T10:00:00.000", "2024-05-01T10:00:00.000"},
+      {"2024-05-01T10:00:00.123456", "2024-05-01T10:00:00.123456"},
+      {"2024-05-01T10:00:00.123", "2024-05-01T10:00:00.123"},
+      {"2024-05-01 10:00:00Z", "2024-05-01T10:00:00.000Z"},
+      {"2024-05-01T12:00:00+02:00", "2024-05-01T10:00:00.000Z"},
+      {"2024-05-01", "2024-05-01T00:00:00.000"},
+  };
+  for (const auto& c : cases) {
+    const auto value = DateTime::parse(c.in);
+    ASSERT_TRUE(value) << c.in;
+    EXPECT_EQ(value->toIso8601(), QString::fromLatin1(c.iso)) << c.in;
+    EXPECT_EQ(DateTime::fromJson(value->toJson()), *value) << c.in;
+  }
+  for (const char* bad : {"", "yesterday", "2024-13-01", "2024-05-01T25:00:00"})
+    EXPECT_FALSE(DateTime::parse(bad)) << bad;
+}
+
+}  // namespace
