@@ -1,0 +1,132 @@
+#include "l10n/app_localizations.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QtGlobal>
+
+#include "l10n/locale_names.h"
+#include "l10n/message_catalog.h"
+#include "l10n/message_lookup.h"
+
+namespace {
+
+bool gLoaded = false;
+
+const QString kEnglish = QStringLiteral("en");
+
+const Message* currentMessage(const QString& key) {
+  const MessageLookup* table = MessageCatalog::instance().currentTable();
+  return table ? table->message(key) : nullptr;
+}
+
+const Message* englishMessage(const QString& key) {
+  return MessageLookup::findExact(kEnglish)->message(key);
+}
+
+// A plain text: the current table's, else the English one, else the key.
+QString plainText(const QString& key) {
+  for (const Message* message : {currentMessage(key), englishMessage(key)})
+    if (message && message->kind == Message::Kind::Plain) return message->text;
+  return key;
+}
+
+// A sentence with a text argument, falling back to the English sentence.
+QString textWithArgument(const QString& key, const QString& argument) {
+  const Message* message = currentMessage(key);
+  if (!message || message->kind != Message::Kind::Argument) message = englishMessage(key);
+  return message ? message->format(argument) : key;
+}
+
+// A text of a count: the current table's forms, else the English forms, chosen by the current
+// locale's plural rules either way.
+QString textWithCount(const QString& key, qint64 count) {
+  const Message* message = currentMessage(key);
+  if (!message || message->kind == Message::Kind::Plain) message = englishMessage(key);
+  return message ? message->formatCount(count, MessageCatalog::instance().currentLocale()) : key;
+}
+
+void announceLanguageChange() {
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(app, &event);
+  }
+}
+
+}  // namespace
+
+AppLocalizations AppLocalizations::load(const AppLocale& locale) {
+  const QString name = canonicalizedLocaleName(localeNameOf(locale));
+  MessageCatalog& catalog = MessageCatalog::instance();
+  catalog.initializeMessages(name);
+  const bool changed = !gLoaded || catalog.currentLocale() != name;
+  catalog.setCurrentLocale(name);
+  gLoaded = true;
+  if (changed) announceLanguageChange();
+  return {};
+}
+
+AppLocalizations AppLocalizations::current() {
+  if (!gLoaded)
+    qFatal("AppLocalizations::current() read before the first AppLocalizations::load()");
+  return {};
+}
+
+QString AppLocalizations::messageForKey(const QString& key) {
+  const Message* message = currentMessage(key);
+  return message && message->kind == Message::Kind::Plain ? message->text : key;
+}
+
+QString AppLocalizations::localeName() {
+  return MessageCatalog::instance().currentLocale();
+}
+
+#define NORVALE_L10N_DEFINE_GETTER(getter, key) \
+  QString AppLocalizations::getter() const {    \
+    return plainText(QStringLiteral(key));      \
+  }
+NORVALE_L10N_GETTERS(NORVALE_L10N_DEFINE_GETTER)
+#undef NORVALE_L10N_DEFINE_GETTER
+
+QString AppLocalizations::deleteMultipTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("deleteMultipTip"), label);
+}
+QString AppLocalizations::deleteTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("deleteTip"), label);
+}
+QString AppLocalizations::details(const QString& label) const {
+  return textWithArgument(QStringLiteral("details"), label);
+}
+QString AppLocalizations::emptyTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("emptyTip"), label);
+}
+QString AppLocalizations::existsTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("existsTip"), label);
+}
+QString AppLocalizations::nullTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("nullTip"), label);
+}
+QString AppLocalizations::numberTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("numberTip"), label);
+}
+QString AppLocalizations::portTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("portTip"), label);
+}
+QString AppLocalizations::urlTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("urlTip"), label);
+}
+
+QString AppLocalizations::daysAgo(qint64 count) const {
+  return textWithCount(QStringLiteral("daysAgo"), count);
+}
+QString AppLocalizations::hoursAgo(qint64 count) const {
+  return textWithCount(QStringLiteral("hoursAgo"), count);
+}
+QString AppLocalizations::minutesAgo(qint64 count) const {
+  return textWithCount(QStringLiteral("minutesAgo"), count);
+}
+QString AppLocalizations::monthsAgo(qint64 count) const {
+  return textWithCount(QStringLiteral("monthsAgo"), count);
+}
+QString AppLocalizations::yearsAgo(qint64 count) const {
+  return textWithCount(QStringLiteral("yearsAgo"), count);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include "l10n/app_locale.h"
+#include "l10n/message_getters.h"
+
+// The client's localised texts, in the current locale with English as the fallback.
+//
+// Every text follows the catalogue's current locale at the moment of the call, so any two
+// instances give the same texts; an instance is an empty value and may be kept anywhere.
+//
+//   AppLocalizations::load(locale);                 // start-up, and on a language change
+//   const auto l10n = AppLocalizations::current();
+//   l10n.loading();                                 // "Loading..."
+//   l10n.emptyTip(l10n.port());                     // "Port cannot be empty"
+//   AppLocalizations::messageForKey("action_mode"); // a key computed at run time
+//
+// A locale without a table (say "de_DE") gives the English texts; a key that the current
+// table lacks gives its English text, and a run-time key that no table holds gives the key.
+// Used on the user-interface thread only.
+class AppLocalizations {
+ public:
+  // Makes `locale` current: registers its table when one matches (en, ja, ru, zh_CN; "ja_JP"
+  // finds "ja") and sets the current locale name even when none does. When the name changes,
+  // a QEvent::LanguageChange goes to the application, which passes it to every widget.
+  static AppLocalizations load(const AppLocale& locale);
+
+  // The instance made by the latest load(). Reading it before any load() is a programming
+  // error and ends the process.
+  [[nodiscard]] static AppLocalizations current();
+
+  // The current table's text of a key computed at run time ("global", "action_mode",
+  // "tonalSpotScheme", "logsDesc"); the key itself when the current locale has no text for it.
+  [[nodiscard]] static QString messageForKey(const QString& key);
+
+  // The locale name texts currently follow, e.g. "en", "ja_JP" or "zh_CN".
+  [[nodiscard]] static QString localeName();
+
+#define NORVALE_L10N_DECLARE_GETTER(getter, key) [[nodiscard]] QString getter() const;
+  NORVALE_L10N_GETTERS(NORVALE_L10N_DECLARE_GETTER)
+#undef NORVALE_L10N_DECLARE_GETTER
+
+  // Sentences about a field or item; `label` is its already localised name (or empty).
+  [[nodiscard]] QString deleteMultipTip(const QString& label) const;
+  [[nodiscard]] QString deleteTip(const QString& label) const;
+  [[nodiscard]] QString details(const QString& label) const;
+  [[nodiscard]] QString emptyTip(const QString& label) const;
+  [[nodiscard]] QString existsTip(const QString& label) const;
+  [[nodiscard]] QString nullTip(const QString& label) const;
+  [[nodiscard]] QString numberTip(const QString& label) const;
+  [[nodiscard]] QString portTip(const QString& label) const;
+  [[nodiscard]] QString urlTip(const QString& label) const;
+
+  // Relative ages of a whole count, in the plural form the current language wants.
+  [[nodiscard]] QString daysAgo(qint64 count) const;
+  [[nodiscard]] QString hoursAgo(qint64 count) const;
+  [[nodiscard]] QString minutesAgo(qint64 count) const;
+  [[nodiscard]] QString monthsAgo(qint64 count) const;
+  [[nodiscard]] QString yearsAgo(qint64 count) const;
+};

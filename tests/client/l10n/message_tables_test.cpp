@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "l10n/message_getters.h"
+#include "l10n/message_lookup.h"
+
+namespace {
+
+const QStringList kLocales{"en", "ja", "ru", "zh_CN"};
+
+const MessageLookup& table(const QString& locale) {
+  const MessageLookup* found = MessageLookup::findExact(locale);
+  EXPECT_NE(found, nullptr) << locale.toStdString();
+  return *found;
+}
+
+const MessageLookup& english() {
+  return table("en");
+}
+
+// Top-level keys of a data file as written, duplicates included.
+std::vector<std::string> writtenKeys(const QByteArray& file) {
+  std::vector<std::string> keys;
+  const auto record = [&keys](int depth, nlohmann::json::parse_event_t event,
+                              nlohmann::json& parsed) {
+    if (depth == 1 && event == nlohmann::json::parse_event_t::key)
+      keys.push_back(parsed.get<std::string>());
+    return true;
+  };
+  [[maybe_unused]] const auto document =
+      nlohmann::json::parse(file.constData(), file.constData() + file.size(), record);
+  return keys;
+}
+
+TEST(MessageTables, EveryDataFileReadsWithoutFault) {
+  for (const QString& locale : kLocales) {
+    const QByteArray file = MessageLookup::dataFile(locale);
+    ASSERT_FALSE(file.isEmpty()) << locale.toStdString();
+    EXPECT_NO_THROW((void)MessageLookup::fromJson(locale, file)) << locale.toStdString();
+    EXPECT_EQ(table(locale).localeName(), locale);
+  }
+}
+
+TEST(MessageTables, FaultyDataIsRejected) {
+  const char* faulty[] = {
+      "[]",                                     // not an object
+      R"({"a": 1})",                            // not a text
+      R"({"a": {"one": "x"}})",                 // plural forms without "other"
+      R"({"a": {"other": "x", "some": "y"}})",  // unknown plural form
+      R"({"a": "x",)",                          // broken JSON
+  };
+  for (const char* json : faulty)
+    EXPECT_THROW((void)MessageLookup::fromJson("xx", QByteArray(json)), MessageTableError) << json;
+}
+
+TEST(MessageTables, EnglishKeysAreUniqueAndInCharacterCodeOrder) {
+  const QStringList& keys = english().keys();
+  for (qsizetype i = 1; i < keys.size(); ++i)
+    EXPECT_LT(QString::compare(keys[i - 1], keys[i], Qt::CaseSensitive), 0)
+        << keys[i - 1].toStdString() << " before " << keys[i].toStdString();
+  // Capitals before "_" before small letters.
+  EXPECT_LT(keys.indexOf("addRule"), keys.indexOf("addedOriginRules"));
+  EXPECT_LT(keys.indexOf("action"), keys.indexOf("action_mode"));
+  EXPECT_LT(keys.indexOf("action_view"), keys.indexOf("add"));
+}
+
+TEST(MessageTables, EveryTableHoldsTheEnglishKeysInTheSameOrder) {
+  for (const QString& locale : kLocales) {
+    EXPECT_EQ(table(locale).keys(), english().keys()) << locale.toStdString();
+    // A key written twice would be merged by the reader and hide from the check above.
+    const auto written = writtenKeys(MessageLookup::dataFile(locale));
+    EXPECT_EQ(static_cast<qsizetype>(written.size()), table(locale).keys().size())
+        << locale.toStdString() << " has a duplicate key";
+  }
+}
+
+TEST(MessageTables, EntryKindsAgreeWithEnglish) {
+  int withArgument = 0;
+  for (const QString& key : english().keys()) {
+    const Message& en = *english().message(key);
+    if (en.kind != Message::Kind::Plain) ++withArgument;
+    for (const QString& locale : kLocales) {
+      const Message& message = *table(locale).message(key);
+      const auto where = (locale + "." + key).toStdString();
+      if (en.kind == Message::Kind::Plain) {
+        EXPECT_EQ(message.kind, Message::Kind::Plain) << where;
+        EXPECT_FALSE(message.text.contains(u'{') || message.text.contains(u'}')) << where;
+      } else if (message.kind == Message::Kind::Argument) {
+        EXPECT_EQ(message.text.count(u"{0}"), 1) << where;
+      } else {
+        ASSERT_EQ(message.kind, Message::Kind::Plural) << where;
+        EXPECT_EQ(message.forms.other.count(u"{0}"), 1) << where;
+      }
+    }
+  }
+  EXPECT_EQ(withArgument, 15);
+}
+
+TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {
+#define NORVALE_L10N_CHECK_KEY(getter, key)                          \
+  ASSERT_NE(english().message(QStringLiteral(key)), nullptr) << key; \
+  EXPECT_EQ(english().message(QStringLiteral(key))->kind, Message::Kind::Plain) << key;
+  NORVALE_L10N_GETTERS(NORVALE_L10N_CHECK_KEY)
+#undef NORVALE_L10N_CHECK_KEY
+}
+
+TEST(MessageTables, TablesAreBuiltOnce) {
+  EXPECT_EQ(MessageLookup::findExact(u"ru"), MessageLookup::findExact(u"ru"));
+  EXPECT_EQ(MessageLookup::findExact(u"ja_JP"), nullptr);
+  EXPECT_EQ(MessageLookup::findExact(u"zh"), nullptr);
+}
+
+TEST(MessageTables, OnlyTheDataCollectionNoticeHoldsLineBreaks) {
+  for (const QString& locale : kLocales)
+    for (const QString& key : english().keys()) {
+      const Message& message = *table(locale).message(key);
+      const qsizetype breaks = message.text.count(u'\n');
+      EXPECT_EQ(breaks, key == u"dataCollectionContent" ? 2 : 0)
+          << (locale + "." + key).toStdString();
+    }
+}
+
+}  // namespace
