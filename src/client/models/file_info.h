@@ -1,0 +1,21 @@
+#pragma once
+
+// The size and modification time of a file.
+
+#include <QString>
+#include <cstdint>
+
+#include "models/date_time.h"
+
+class QFileInfo;
+
+struct FileInfo {
+  std::int64_t size = 0;  // bytes
+  DateTime lastModified;
+
+  // From a file's length and modification time.
+  [[nodiscard]] static FileInfo fromFile(const QFileInfo& file);
+
+  bool operator==(const FileInfo&) const = default;
+  [[nodiscard]] QString toString() const;
+};
