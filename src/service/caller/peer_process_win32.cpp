@@ -1,0 +1,81 @@
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <vector>
+
+#include "caller/peer_process.h"
+#include "common/wide.h"
+
+namespace lumvik {
+
+namespace {
+
+constexpr DWORD kMaxPath = 32768;
+
+std::optional<std::string> imageOfProcess(DWORD pid) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return std::nullopt;
+  std::wstring path(kMaxPath, L'\0');
+  DWORD length = kMaxPath;
+  const BOOL ok = ::QueryFullProcessImageNameW(process, 0, path.data(), &length);
+  ::CloseHandle(process);
+  if (!ok) return std::nullopt;
+  path.resize(length);
+  return narrow(path);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> peerProcessImages(const ConnectionEndpoints& endpoints) {
+  std::vector<char> storage;
+  DWORD size = 0;
+  DWORD result = ERROR_INSUFFICIENT_BUFFER;
+  for (int attempt = 0; attempt < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+    storage.resize(size);
+    result = ::GetExtendedTcpTable(storage.empty() ? nullptr : storage.data(), &size, FALSE, AF_INET,
+                                   TCP_TABLE_OWNER_PID_ALL, 0);
+  }
+  if (result != NO_ERROR) return std::nullopt;
+  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(storage.data());
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const MIB_TCPROW_OWNER_PID& row = table->table[i];
+    const uint32_t localAddress = ntohl(row.dwLocalAddr);
+    const auto localPort = ntohs(static_cast<u_short>(row.dwLocalPort));
+    const uint32_t remoteAddress = ntohl(row.dwRemoteAddr);
+    const auto remotePort = ntohs(static_cast<u_short>(row.dwRemotePort));
+    if (localAddress == endpoints.peerAddress && localPort == endpoints.peerPort &&
+        remoteAddress == endpoints.localAddress && remotePort == endpoints.localPort) {
+      const auto image = imageOfProcess(row.dwOwningPid);
+      if (!image) return std::nullopt;
+      return std::vector<std::string>{*image};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string currentExecutablePath() {
+  std::wstring path(kMaxPath, L'\0');
+  const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), kMaxPath);
+  path.resize(length);
+  return narrow(path);
+}
+
+std::string canonicalPath(const std::string& path) {
+  const std::wstring wide = widen(path);
+  std::wstring full(kMaxPath, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), kMaxPath, full.data(), nullptr);
+  if (length == 0 || length >= kMaxPath) return path;
+  full.resize(length);
+  return narrow(full);
+}
+
+bool sameImage(const std::string& a, const std::string& b) {
+  if (a.empty()) return false;
+  const std::wstring wa = widen(a);
+  const std::wstring wb = widen(b);
+  return ::CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
+                                static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,7 @@
+#include "common/process_setup.h"
+
+namespace lumvik {
+
+void prepareProcess() {}
+
+}  // namespace lumvik

@@ -1,0 +1,19 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "hub/listener.h"
+
+namespace lumvik {
+
+asio::error_code openListenerSocket(asio::ip::tcp::acceptor& acceptor) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return asio::error_code(errno, asio::system_category());
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  asio::error_code error;
+  acceptor.assign(asio::ip::tcp::v4(), fd, error);
+  if (error) ::close(fd);
+  return error;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,123 @@
+#include "hub/route_chain.h"
+
+#include <array>
+#include <variant>
+
+#include "hub/media_type.h"
+#include "hub/start_params_reader.h"
+
+namespace lumvik {
+
+namespace {
+
+constexpr int kOk = 200;
+constexpr int kBadRequest = 400;
+constexpr int kForbidden = 403;
+constexpr int kNotFound = 404;
+constexpr int kMethodNotAllowedStatus = 405;
+constexpr int kUnsupportedMediaType = 415;
+
+enum class RouteId { Ping, Start, Stop, Logs };
+
+struct Route {
+  RouteId id;
+  std::string_view method;
+  std::string_view word;
+};
+
+constexpr std::array<Route, 4> kRoutes{{
+    {RouteId::Ping, "GET", "ping"},
+    {RouteId::Start, "POST", "start"},
+    {RouteId::Stop, "POST", "stop"},
+    {RouteId::Logs, "GET", "logs"},
+}};
+
+// Why a route did not take a request; path refusals rank lowest, then method refusals, then
+// every other refusal by its status.
+struct Refusal {
+  enum class Kind { Path, Method, Other } kind;
+  HttpResponse response;
+};
+
+bool ranksAbove(const Refusal& a, const Refusal& b) {
+  if (a.kind != b.kind) return a.kind > b.kind;
+  return a.kind == Refusal::Kind::Other && a.response.status > b.response.status;
+}
+
+HttpResponse text(int status, std::string body, std::string_view contentType = kTextContentType) {
+  return HttpResponse{status, std::string(contentType), std::move(body)};
+}
+
+Refusal otherRefusal(int status, std::string body) {
+  return Refusal{Refusal::Kind::Other, text(status, std::move(body))};
+}
+
+// The first path segment of the target: no query, no percent-decoding, one leading "/" dropped.
+std::string_view firstSegment(std::string_view target) {
+  std::string_view path = target.substr(0, target.find('?'));
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return path.substr(0, path.find('/'));
+}
+
+}  // namespace
+
+RouteChain::RouteChain(std::string allowedSha256, std::shared_ptr<ChildSlot> slot,
+                       std::shared_ptr<LogRing> log, CallerCheck isAllowedCaller)
+    : allowedSha256_(std::move(allowedSha256)),
+      slot_(std::move(slot)),
+      log_(std::move(log)),
+      isAllowedCaller_(std::move(isAllowedCaller)) {}
+
+HttpResponse RouteChain::handle(const HttpRequest& request) const {
+  const std::string_view segment = firstSegment(request.target);
+  std::optional<Refusal> chosen;
+  const auto refuse = [&](Refusal refusal) {
+    if (!chosen || ranksAbove(refusal, *chosen)) chosen = std::move(refusal);
+  };
+
+  for (const Route& route : kRoutes) {
+    if (request.method != route.method) {
+      refuse(Refusal{Refusal::Kind::Method, text(kMethodNotAllowedStatus, std::string(kMethodNotAllowed))});
+      continue;
+    }
+    if (segment != route.word) {
+      refuse(Refusal{Refusal::Kind::Path, HttpResponse{kNotFound, std::nullopt, {}}});
+      continue;
+    }
+    switch (route.id) {
+      case RouteId::Ping:
+        return text(kOk, allowedSha256_);
+      case RouteId::Logs:
+        return text(kOk, log_->joined(), kLogsContentType);
+      case RouteId::Stop:
+        if (!isAllowedCaller_(request.connection)) {
+          refuse(otherRefusal(kForbidden, std::string(kCallerNotAllowed)));
+          continue;
+        }
+        return text(kOk, slot_->stopProcess());
+      case RouteId::Start: {
+        if (const auto type = request.header("content-type"); type && !isJsonContentType(*type)) {
+          refuse(otherRefusal(kUnsupportedMediaType, std::string(kUnsupportedContentType)));
+          continue;
+        }
+        if (request.bodyReadError) {
+          refuse(otherRefusal(kBadRequest, "Request body read error: " + *request.bodyReadError));
+          continue;
+        }
+        auto params = readStartParams(request.body);
+        if (auto* message = std::get_if<std::string>(&params)) {
+          refuse(otherRefusal(kBadRequest, "Request body deserialize error: " + *message));
+          continue;
+        }
+        if (!isAllowedCaller_(request.connection)) {
+          refuse(otherRefusal(kForbidden, std::string(kCallerNotAllowed)));
+          continue;
+        }
+        return text(kOk, slot_->handleStart(std::move(std::get<StartParams>(params))));
+      }
+    }
+  }
+  return chosen->response;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,62 @@
+#include <windows.h>
+
+#include "common/wide.h"
+#include "process/program_file.h"
+#include "process/sha256.h"
+
+namespace lumvik {
+
+namespace {
+constexpr size_t kReadBlock = 4096;
+}
+
+std::optional<ProgramFile> ProgramFile::open(const std::string& path) {
+  // Sharing read only: nobody may write, rename or delete the file while it is held.
+  HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  return ProgramFile(path, handle);
+}
+
+ProgramFile::ProgramFile(ProgramFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_) {
+  other.handle_ = INVALID_HANDLE_VALUE;
+}
+
+ProgramFile& ProgramFile::operator=(ProgramFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    handle_ = other.handle_;
+    other.handle_ = INVALID_HANDLE_VALUE;
+  }
+  return *this;
+}
+
+ProgramFile::~ProgramFile() { close(); }
+
+void ProgramFile::close() {
+  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+std::string ProgramFile::sha256() const {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) return {};
+  Sha256 hasher;
+  char block[kReadBlock];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(handle_, block, sizeof block, &n, nullptr)) return {};
+    if (n == 0) break;
+    hasher.update(block, n);
+  }
+  return hasher.finishHex();
+}
+
+std::string fileSha256(const std::string& path) {
+  const auto file = ProgramFile::open(path);
+  return file ? file->sha256() : std::string();
+}
+
+}  // namespace lumvik
