@@ -37,8 +37,11 @@ asio::awaitable<bool> writeAll(tcp::socket& socket, const std::string& data) {
 }
 
 // Answers a request that cannot be read and ends the connection.
+// (Temporaries stay out of co_await expressions: GCC 12 may destroy them twice.)
 asio::awaitable<void> refuseAndClose(tcp::socket& socket, int status) {
-  co_await writeAll(socket, serializeResponse(HttpResponse{status, std::nullopt, {}}, 1, true, true));
+  const HttpResponse response{status, std::nullopt, {}};
+  const std::string bytes = serializeResponse(response, 1, true, true);
+  co_await writeAll(socket, bytes);
   asio::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_both, ignored);
 }
@@ -55,9 +58,10 @@ asio::awaitable<void> serveHttp1(tcp::socket& socket, std::string buffer, const 
       if (!co_await readMore(socket, buffer)) co_return;
     }
     if (status != HeadStatus::Complete) {
-      co_await refuseAndClose(socket, status == HeadStatus::TooLarge           ? kTooLarge
-                                      : status == HeadStatus::UnsupportedVersion ? kVersionNotSupported
-                                                                                 : kBadRequestStatus);
+      const int refusal = status == HeadStatus::TooLarge             ? kTooLarge
+                          : status == HeadStatus::UnsupportedVersion ? kVersionNotSupported
+                                                                     : kBadRequestStatus;
+      co_await refuseAndClose(socket, refusal);
       co_return;
     }
     buffer.erase(0, consumed);
@@ -67,7 +71,8 @@ asio::awaitable<void> serveHttp1(tcp::socket& socket, std::string buffer, const 
     bool close = !head.keepAlive;
     if (head.body != RequestHead::Body::None) {
       if (head.expectContinue && head.minorVersion == 1) {
-        if (!co_await writeAll(socket, "HTTP/1.1 100 Continue\r\n\r\n")) co_return;
+        const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        if (!co_await writeAll(socket, interim)) co_return;
       }
       BodyDecoder decoder(head, kMaxBodyBytes);
       for (;;) {
@@ -87,9 +92,8 @@ asio::awaitable<void> serveHttp1(tcp::socket& socket, std::string buffer, const 
     // The handler runs to its end on this worker thread.
     const HttpResponse response = chain.handle(request);
     const bool includeBody = request.method != "HEAD";
-    if (!co_await writeAll(socket, serializeResponse(response, head.minorVersion, close, includeBody))) {
-      co_return;
-    }
+    const std::string bytes = serializeResponse(response, head.minorVersion, close, includeBody);
+    if (!co_await writeAll(socket, bytes)) co_return;
     if (close) {
       asio::error_code ignored;
       socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -107,10 +111,12 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<const 
     if (!co_await readMore(socket, buffer)) co_return;
   }
   if (http2Available() && buffer.starts_with(kHttp2Preface)) {
-    co_await serveHttp2(std::move(socket), std::move(buffer), std::move(chain), endpoints);
+    auto http2 = serveHttp2(std::move(socket), std::move(buffer), std::move(chain), endpoints);
+    co_await std::move(http2);
     co_return;
   }
-  co_await serveHttp1(socket, std::move(buffer), *chain, endpoints);
+  auto http1 = serveHttp1(socket, std::move(buffer), *chain, endpoints);
+  co_await std::move(http1);
 }
 
 }  // namespace lumvik

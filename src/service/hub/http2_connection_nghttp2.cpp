@@ -262,8 +262,9 @@ asio::awaitable<void> serveHttp2(tcp::socket socket, std::string received,
                                  ConnectionEndpoints endpoints) {
   auto connection = std::make_shared<Http2Connection>(std::move(socket), std::move(chain), endpoints);
   // The session lives on its strand; this task waits for it to end.
-  co_await asio::co_spawn(connection->strand(), connection->run(std::move(received)),
-                          asio::use_awaitable);
+  auto session = asio::co_spawn(connection->strand(), connection->run(std::move(received)),
+                               asio::use_awaitable);
+  co_await std::move(session);
 }
 
 }  // namespace lumvik
