@@ -1,0 +1,224 @@
+#include "common/preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include "common/app_path.h"
+#include "common/print.h"
+#include "common/utils.h"
+
+namespace {
+
+// Compact JSON; a text that is not valid UTF-8 is written with replacement characters.
+std::string dumpCompact(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+Json* davPassword(Json& document) {
+  if (!document.is_object()) return nullptr;
+  const auto dav = document.find("dav");
+  if (dav == document.end() || !dav->is_object()) return nullptr;
+  const auto password = dav->find("password");
+  if (password == dav->end() || !password->is_string()) return nullptr;
+  return &*password;
+}
+
+}  // namespace
+
+Preferences::Preferences(QString filePath)
+    : filePath_(std::move(filePath)), protection_(QFileInfo(filePath_).absolutePath()) {
+  QFile file(filePath_);
+  if (!file.exists()) {
+    open_ = true;
+    return;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    log(QStringLiteral("cannot open the preference store: %1").arg(file.errorString()));
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  try {
+    Json store = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    if (!store.is_object()) throw JsonReadError("not a JSON object");
+    store_ = std::move(store);
+    open_ = true;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("the preference store is corrupt: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void Preferences::log(const QString& text) const {
+  commonPrint().log(QStringLiteral("[Preferences] ") + text, LogLevel::warning);
+}
+
+std::optional<std::string> Preferences::storedText(const char* key) const {
+  if (!open_) return std::nullopt;
+  const auto it = store_.find(key);
+  if (it == store_.end() || it->is_null()) return std::nullopt;
+  if (it->is_string()) return it->get<std::string>();
+  return dumpCompact(*it);
+}
+
+bool Preferences::backUp(const char* key, const std::string& text) {
+  if (backups_.contains(key)) return true;
+  const QString dir = QFileInfo(filePath_).absolutePath();
+  const QString path =
+      QDir(dir).filePath(QStringLiteral("%1.backup-%2.json").arg(QString::fromLatin1(key), Utils::id()));
+  if (!writeAtomically(path, QByteArray::fromStdString(text))) {
+    log(QStringLiteral("cannot write a backup of the unreadable \"%1\"").arg(QString::fromLatin1(key)));
+    return false;
+  }
+  log(QStringLiteral("the stored \"%1\" could not be read; it was kept in %2").arg(QString::fromLatin1(key), path));
+  backups_.emplace(key, path);
+  return true;
+}
+
+std::optional<Config> Preferences::getConfig() {
+  const auto text = storedText(kConfigKey);
+  if (!text) return std::nullopt;
+  try {
+    Json document = jsonio::parse(*text);
+    if (!document.is_object()) throw JsonReadError("the settings are not a JSON object");
+    if (Json* password = davPassword(document); password && password->is_string()) {
+      const QString stored = QString::fromStdString(password->get<std::string>());
+      // A text without the protected form is a clear password of an earlier
+      // version; it is protected at the next save.
+      if (DataProtection::isProtectedText(stored)) {
+        const auto clear = protection_.unprotectText(stored);
+        if (!clear) log(QStringLiteral("the stored WebDAV password cannot be unprotected; it must be entered again"));
+        *password = clear.value_or(QString()).toStdString();
+      }
+    }
+    return Config::compatibleFromJson(document);
+  } catch (const std::exception& e) {
+    // Keep the text before anyone can overwrite it with other settings; until a
+    // backup exists, "config" is not written.
+    configPinned_ = !backUp(kConfigKey, *text);
+    throw JsonReadError(std::string("stored settings cannot be read: ") + e.what());
+  }
+}
+
+bool Preferences::saveConfig(const Config& config) {
+  if (!open_) return false;
+  if (configPinned_) {
+    log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
+    return false;
+  }
+  Json document = config.toJson();
+  if (Json* password = davPassword(document); password && !password->get_ref<const std::string&>().empty()) {
+    const auto protectedText = protection_.protectText(QString::fromStdString(password->get<std::string>()));
+    if (!protectedText) {
+      log(QStringLiteral("settings not saved: the WebDAV password cannot be protected"));
+      return false;
+    }
+    *password = protectedText->toStdString();
+  }
+  Json store = store_;
+  store[kConfigKey] = dumpCompact(document);
+  return commit(std::move(store));
+}
+
+std::optional<KarvoConfig> Preferences::getKarvoConfig() {
+  const auto text = storedText(kKarvoConfigKey);
+  if (!text) return std::nullopt;
+  try {
+    return KarvoConfig::fromJson(jsonio::parse(*text));
+  } catch (const std::exception& e) {
+    backUp(kKarvoConfigKey, *text);
+    throw JsonReadError(std::string("stored kernel settings cannot be read: ") + e.what());
+  }
+}
+
+void Preferences::clearKarvoConfig() { remove(QString::fromLatin1(kKarvoConfigKey)); }
+
+void Preferences::clearPreferences() {
+  if (!open_) return;
+  if (commit(Json::object())) configPinned_ = false;
+}
+
+Preferences::ConfigLoad Preferences::loadConfig() {
+  ConfigLoad load;
+  load.config = Config::freshInstall();
+  if (!open_) {
+    load.source = ConfigLoad::Source::unavailable;
+    return load;
+  }
+  QStringList errors;
+  try {
+    if (auto stored = getConfig()) {
+      load.config = std::move(*stored);
+      load.source = ConfigLoad::Source::stored;
+    }
+  } catch (const JsonReadError& e) {
+    load.source = ConfigLoad::Source::recovered;
+    errors.append(QString::fromUtf8(e.what()));
+  }
+
+  try {
+    if (auto karvo = getKarvoConfig()) {
+      load.config.patchKarvoConfig = std::move(*karvo);
+      // The legacy key goes only once the settings that carry it are stored.
+      if (saveConfig(load.config)) {
+        clearKarvoConfig();
+        load.karvoConfigMigrated = true;
+      }
+    }
+  } catch (const JsonReadError& e) {
+    errors.append(QString::fromUtf8(e.what()));
+    // Once it is kept in a backup file the key can go; it would fail every start.
+    if (backups_.contains(kKarvoConfigKey)) clearKarvoConfig();
+  }
+  for (const auto& [key, path] : backups_) load.backupPaths.push_back(path);
+  load.error = errors.join(QLatin1Char('\n'));
+  return load;
+}
+
+std::optional<QString> Preferences::getString(const QString& key) const {
+  if (!open_) return std::nullopt;
+  const auto it = store_.find(key.toStdString());
+  if (it == store_.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+bool Preferences::setString(const QString& key, const QString& value) {
+  if (!open_) return false;
+  if (key == QLatin1String(kConfigKey) && configPinned_) return false;
+  Json store = store_;
+  store[key.toStdString()] = value.toStdString();
+  return commit(std::move(store));
+}
+
+bool Preferences::remove(const QString& key) {
+  if (!open_) return false;
+  if (!store_.contains(key.toStdString())) return true;
+  if (key == QLatin1String(kConfigKey) && configPinned_) return false;
+  Json store = store_;
+  store.erase(key.toStdString());
+  return commit(std::move(store));
+}
+
+bool Preferences::commit(Json store) {
+  if (!writeAtomically(filePath_, QByteArray::fromStdString(dumpCompact(store)))) {
+    log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
+    return false;
+  }
+  store_ = std::move(store);
+  return true;
+}
+
+Preferences& preferences() {
+  static Preferences instance(appPath().sharedPreferencesPath());
+  return instance;
+}

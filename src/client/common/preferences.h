@@ -1,0 +1,105 @@
+#pragma once
+
+// The client's persisted key-value store: one JSON object in
+// `shared_preferences.json` in the home directory, shared with the account
+// module's keys. The settings live under "config" (the whole Config document as
+// compact JSON text); older versions kept the kernel settings patch under
+// "karvo_config", which is only read and removed.
+//
+// The file is read once, when the store is made; every change rewrites it whole
+// through a temporary file that is renamed over the old one, so the file always
+// holds either the old or the new contents. All operations run on the UI thread.
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/data_protection.h"
+#include "models/config.h"
+#include "models/json_io.h"
+#include "models/karvo_config.h"
+
+class Preferences {
+ public:
+  static constexpr auto kConfigKey = "config";
+  static constexpr auto kKarvoConfigKey = "karvo_config";
+
+  // The store in `filePath`; its data-protection key lies in the same directory.
+  explicit Preferences(QString filePath);
+  Preferences(const Preferences&) = delete;
+  Preferences& operator=(const Preferences&) = delete;
+
+  // False when the file exists but could not be read as a JSON object: then
+  // nothing is read or written, and the start-up offers to delete the file.
+  [[nodiscard]] bool isInit() const { return open_; }
+  [[nodiscard]] const QString& filePath() const { return filePath_; }
+
+  // The stored settings, migrated from older forms; absent when the store is
+  // unavailable or holds none. A stored text that cannot be read throws
+  // JsonReadError, after the text has been copied to a backup file.
+  [[nodiscard]] std::optional<Config> getConfig();
+  // Stores the settings with the WebDAV password protected. False when the store
+  // is unavailable, the password cannot be protected, or the write fails.
+  bool saveConfig(const Config& config);
+
+  // The legacy kernel settings patch; absent when unavailable or missing. An
+  // unreadable text throws JsonReadError after it has been backed up.
+  [[nodiscard]] std::optional<KarvoConfig> getKarvoConfig();
+  void clearKarvoConfig();
+  // Removes every key, the account module's included.
+  void clearPreferences();
+
+  // What the start-up reads: never throws.
+  struct ConfigLoad {
+    enum class Source {
+      stored,       // the stored settings
+      fresh,        // nothing stored: a new installation's settings
+      recovered,    // the stored text could not be read; it was kept in `backupPath`
+      unavailable,  // the store did not open
+    };
+    Config config;
+    Source source = Source::fresh;
+    // Backup files of unreadable stored texts ("config", "karvo_config"); when
+    // not empty, the user is told once where their old settings were kept.
+    std::vector<QString> backupPaths;
+    // Why a stored text could not be read (for the log; it holds no secret).
+    QString error;
+    // The legacy kernel settings were moved into the settings and saved.
+    bool karvoConfigMigrated = false;
+  };
+  // The settings for this start: the stored ones, or a new installation's when
+  // none are stored or they cannot be read (their text is kept in a backup file
+  // first). Legacy kernel settings are moved into them, and "karvo_config" is
+  // removed only after the settings carrying them were saved.
+  [[nodiscard]] ConfigLoad loadConfig();
+
+  // Plain text values for the other keys of the store.
+  [[nodiscard]] std::optional<QString> getString(const QString& key) const;
+  bool setString(const QString& key, const QString& value);
+  bool remove(const QString& key);
+
+ private:
+  // Writes `store` to the file; on success it becomes the store.
+  bool commit(Json store);
+  // The text under `key`; a value that is not a text comes back as its JSON text.
+  [[nodiscard]] std::optional<std::string> storedText(const char* key) const;
+  // Copies an unreadable stored text to a new backup file once; false when no
+  // backup could be written.
+  bool backUp(const char* key, const std::string& text);
+  void log(const QString& text) const;
+
+  QString filePath_;
+  DataProtection protection_;
+  Json store_ = Json::object();
+  bool open_ = false;
+  // "config" holds a text that could not be read and has no backup yet:
+  // it must not be overwritten.
+  bool configPinned_ = false;
+  // Backup files written by this store, by key.
+  std::map<std::string, QString> backups_;
+};
+
+// The process-wide store in the home directory, opened at first use.
+Preferences& preferences();

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/data_protection.h"
+#include "common/preferences.h"
+
+namespace {
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  QString path() const { return dir_.filePath(QStringLiteral("shared_preferences.json")); }
+
+  void writeStore(const Json& store) const {
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(store.dump()));
+  }
+
+  QByteArray fileBytes() const {
+    QFile file(path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  Json storeOnDisk() const { return Json::parse(fileBytes().toStdString()); }
+
+  static Config withDav(const QString& password) {
+    Config c = Config::freshInstall();
+    c.dav = DAV{QStringLiteral("https://dav.example/x"), QStringLiteral("me"), password};
+    Profile p = Profile::normal(QStringLiteral("p"));
+    p.lastUpdateDate = DateTime::fromMicrosecondsSinceEpoch(1714557600123457);
+    c.profiles = {p};
+    c.currentProfileId = p.id;
+    return c;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(PreferencesTest, FreshStoreGivesANewInstallation) {
+  Preferences prefs(path());
+  EXPECT_TRUE(prefs.isInit());
+  EXPECT_FALSE(prefs.getConfig());
+  const auto load = prefs.loadConfig();
+  EXPECT_EQ(load.source, Preferences::ConfigLoad::Source::fresh);
+  EXPECT_EQ(load.config, Config::freshInstall());
+  EXPECT_TRUE(load.backupPaths.empty());
+
+  // Saved and read again, a fresh installation keeps the user's IPv6 choice.
+  Config config = load.config;
+  config.patchKarvoConfig.ipv6 = false;
+  config.patchKarvoConfig.dns.ipv6 = false;
+  ASSERT_TRUE(prefs.saveConfig(config));
+  EXPECT_EQ(Preferences(path()).getConfig(), config);
+}
+
+TEST_F(PreferencesTest, SavesCompactTextAndKeepsOtherKeys) {
+  writeStore({{"token", "session"}, {"flag", true}});
+  Preferences prefs(path());
+  const Config config = withDav(QStringLiteral("pa55word"));
+  ASSERT_TRUE(prefs.saveConfig(config));
+
+  const Json store = storeOnDisk();
+  EXPECT_EQ(store["token"], "session");
+  EXPECT_EQ(store["flag"], true);
+  const std::string text = store["config"].get<std::string>();
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.rfind(R"({"appSetting":)", 0), 0u);
+  EXPECT_FALSE(fileBytes().contains("pa55word"));
+  EXPECT_TRUE(DataProtection::isProtectedText(
+      QString::fromStdString(Json::parse(text)["dav"]["password"].get<std::string>())));
+
+  Preferences again(path());
+  EXPECT_EQ(again.getConfig(), config);
+  EXPECT_EQ(again.getString(QStringLiteral("token")), "session");
+}
+
+TEST_F(PreferencesTest, ClearLegacyPasswordIsProtectedAtTheNextSave) {
+  Json document = withDav(QStringLiteral("legacy-pw")).toJson();
+  writeStore({{"config", document.dump()}});
+  Preferences prefs(path());
+  const auto config = prefs.getConfig();
+  ASSERT_TRUE(config && config->dav);
+  EXPECT_EQ(config->dav->password, "legacy-pw");
+  ASSERT_TRUE(prefs.saveConfig(*config));
+  EXPECT_FALSE(fileBytes().contains("legacy-pw"));
+  EXPECT_EQ(Preferences(path()).getConfig()->dav->password, "legacy-pw");
+}
+
+TEST_F(PreferencesTest, UnreadableProtectedPasswordIsDroppedNotGuessed) {
+  {
+    Preferences prefs(path());
+    ASSERT_TRUE(prefs.saveConfig(withDav(QStringLiteral("pw"))));
+  }
+  ASSERT_TRUE(QFile::remove(dir_.filePath(QString::fromLatin1(DataProtection::kKeyFileName))));
+  const auto config = Preferences(path()).getConfig();
+  ASSERT_TRUE(config && config->dav);
+  EXPECT_TRUE(config->dav->password.isEmpty());
+  EXPECT_EQ(config->dav->user, "me");
+}
+
+TEST_F(PreferencesTest, CorruptStoreIsUnavailableAndUntouched) {
+  QFile file(path());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{\"config\": ");
+  file.close();
+
+  Preferences prefs(path());
+  EXPECT_FALSE(prefs.isInit());
+  EXPECT_FALSE(prefs.getConfig());
+  EXPECT_FALSE(prefs.getKarvoConfig());
+  EXPECT_FALSE(prefs.saveConfig(Config{}));
+  prefs.clearPreferences();
+  prefs.clearKarvoConfig();
+  EXPECT_EQ(prefs.loadConfig().source, Preferences::ConfigLoad::Source::unavailable);
+  EXPECT_EQ(fileBytes(), "{\"config\": ");
+}
+
+TEST_F(PreferencesTest, UnavailableStoreLeavesNothingBehind) {
+  // A directory where the file should be cannot be read as a store.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("shared_preferences.json")));
+  Preferences prefs(path());
+  EXPECT_FALSE(prefs.isInit());
+  EXPECT_FALSE(prefs.saveConfig(Config{}));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 0);
+}
+
+// A stored text that cannot be read is kept before anything can replace it.
+TEST_F(PreferencesTest, UnreadableSettingsAreBackedUpAndDefaultsUsed) {
+  struct Case {
+    const char* stored;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"{\"profiles\":", "text that is not JSON"},
+      {"[1,2]", "JSON that is not an object"},
+      {R"({"networkProps":{"routeMode":"vpn"},"profiles":[{"id":"1","autoUpdateDuration":1}]})",
+       "a record its reader rejects"},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(path());
+    writeStore({{"config", c.stored}, {"token", "session"}});
+    Preferences prefs(path());
+    EXPECT_THROW((void)prefs.getConfig(), JsonReadError) << c.fault;
+    const auto load = prefs.loadConfig();
+    EXPECT_EQ(load.source, Preferences::ConfigLoad::Source::recovered) << c.fault;
+    EXPECT_EQ(load.config, Config::freshInstall()) << c.fault;
+    ASSERT_EQ(load.backupPaths.size(), 1u) << c.fault;
+    QFile backup(load.backupPaths[0]);
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray(c.stored)) << c.fault;
+    backup.close();
+    EXPECT_FALSE(load.error.isEmpty());
+
+    // Once the backup exists the defaults may be saved; other keys stay.
+    EXPECT_TRUE(prefs.saveConfig(load.config)) << c.fault;
+    EXPECT_EQ(storeOnDisk()["token"], "session");
+    QFile::remove(load.backupPaths[0]);
+  }
+}
+
+TEST_F(PreferencesTest, SettingsWithoutBackupAreNeverOverwritten) {
+  writeStore({{"config", "{broken"}});
+  Preferences prefs(path());
+  // The backup cannot be written while a file stands where the folder was.
+  const QString moved = dir_.path() + QStringLiteral("-moved");
+  ASSERT_TRUE(QDir().rename(dir_.path(), moved));
+  {
+    QFile blocker(dir_.path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  const auto load = prefs.loadConfig();
+  EXPECT_EQ(load.source, Preferences::ConfigLoad::Source::recovered);
+  EXPECT_TRUE(load.backupPaths.empty());
+  ASSERT_TRUE(QFile::remove(dir_.path()));
+  ASSERT_TRUE(QDir().rename(moved, dir_.path()));
+
+  EXPECT_FALSE(prefs.saveConfig(load.config));
+  EXPECT_FALSE(prefs.setString(QStringLiteral("config"), QStringLiteral("{}")));
+  EXPECT_EQ(storeOnDisk()["config"], "{broken");
+
+  // The next read makes the backup; then saving is allowed.
+  EXPECT_THROW((void)prefs.getConfig(), JsonReadError);
+  EXPECT_TRUE(prefs.saveConfig(load.config));
+}
+
+TEST_F(PreferencesTest, LegacyKernelSettingsMoveInAndGoOnlyAfterTheSave) {
+  KarvoConfig legacy;
+  legacy.mixedPort = 1234;
+  writeStore({{"karvo_config", legacy.toJson().dump()}, {"token", "t"}});
+  {
+    Preferences prefs(path());
+    EXPECT_EQ(prefs.getKarvoConfig(), legacy);
+    // A store that cannot be written keeps the legacy key.
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("shared_preferences.json")));
+    const auto load = prefs.loadConfig();
+    EXPECT_EQ(load.config.patchKarvoConfig.mixedPort, 1234);
+    EXPECT_FALSE(load.karvoConfigMigrated);
+    EXPECT_EQ(prefs.getKarvoConfig(), legacy);
+    ASSERT_TRUE(QDir(dir_.path()).rmdir(QStringLiteral("shared_preferences.json")));
+  }
+  writeStore({{"karvo_config", legacy.toJson().dump()}, {"token", "t"}});
+  Preferences prefs(path());
+  const auto load = prefs.loadConfig();
+  EXPECT_TRUE(load.karvoConfigMigrated);
+  const Json store = storeOnDisk();
+  EXPECT_FALSE(store.contains("karvo_config"));
+  EXPECT_EQ(store["token"], "t");
+  EXPECT_EQ(Preferences(path()).getConfig()->patchKarvoConfig.mixedPort, 1234);
+}
+
+TEST_F(PreferencesTest, UnreadableLegacyKernelSettingsAreBackedUpAndRemoved) {
+  writeStore({{"karvo_config", R"({"mode":"fast"})"}});
+  Preferences prefs(path());
+  const auto load = prefs.loadConfig();
+  EXPECT_EQ(load.source, Preferences::ConfigLoad::Source::fresh);
+  ASSERT_EQ(load.backupPaths.size(), 1u);
+  EXPECT_TRUE(load.backupPaths[0].contains(QStringLiteral("karvo_config")));
+  EXPECT_FALSE(storeOnDisk().contains("karvo_config"));
+  EXPECT_FALSE(prefs.getKarvoConfig());
+}
+
+TEST_F(PreferencesTest, PlainKeysAndClearing) {
+  Preferences prefs(path());
+  EXPECT_TRUE(prefs.setString(QStringLiteral("token"), QStringLiteral("abc")));
+  EXPECT_TRUE(prefs.saveConfig(Config::freshInstall()));
+  EXPECT_EQ(Preferences(path()).getString(QStringLiteral("token")), "abc");
+  EXPECT_TRUE(prefs.remove(QStringLiteral("token")));
+  EXPECT_FALSE(prefs.getString(QStringLiteral("token")));
+  EXPECT_TRUE(prefs.setString(QStringLiteral("token"), QStringLiteral("abc")));
+
+  prefs.clearPreferences();
+  Preferences reopened(path());
+  EXPECT_FALSE(reopened.getString(QStringLiteral("token")));
+  EXPECT_FALSE(reopened.getConfig());
+  EXPECT_EQ(storeOnDisk(), Json::object());
+}
+
+}  // namespace
