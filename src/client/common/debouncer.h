@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "common/one_shot_timers.h"
+#include "enum/enums.h"
+
+inline constexpr std::chrono::milliseconds kDefaultDebounce{600};
+
+// Per-tag debouncing: only the last call of a tag within its window runs, one
+// window after that call. Calls of different tags never interfere. Arguments
+// travel in the function's captures; a function that returns a task runs it
+// detached.
+class Debouncer {
+ public:
+  explicit Debouncer(OneShotTimers& timers);
+  Debouncer(const Debouncer&) = delete;
+  Debouncer& operator=(const Debouncer&) = delete;
+
+  void call(FunctionTag tag, std::function<void()> function, std::chrono::milliseconds duration = kDefaultDebounce);
+  // Drops the tag's pending run, if any.
+  void cancel(FunctionTag tag);
+
+  [[nodiscard]] bool isPending(FunctionTag tag) const;
+
+  // Tests swap in a manual clock; only while nothing is pending.
+  void useTimers(OneShotTimers& timers) { timers_ = &timers; }
+
+ private:
+  OneShotTimers* timers_;
+  // An entry without a timer remains after a cancel.
+  std::map<FunctionTag, std::unique_ptr<PendingTimer>> entries_;
+};
+
+Debouncer& debouncer();

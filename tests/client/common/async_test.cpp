@@ -1,0 +1,165 @@
+#include <QTest>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "common/completer.h"
+#include "common/retry.h"
+#include "common/with_timeout.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<int> valueNow(int value) { co_return value; }
+
+// QCoro::waitFor does not pass errors on; this awaits the task and tells whether
+// it failed with E.
+template <class E, class T>
+QCoro::Task<bool> failsWith(QCoro::Task<T> task) {
+  try {
+    co_await std::move(task);
+  } catch (const E&) {
+    co_return true;
+  } catch (...) {
+  }
+  co_return false;
+}
+
+// Late tasks still run after a time limit gave up on them; tests wait for them
+// so that nothing is left running at exit.
+int gLateFinished = 0;
+
+QCoro::Task<int> valueLater(int value, std::chrono::milliseconds after) {
+  co_await QCoro::sleepFor(after);
+  ++gLateFinished;
+  co_return value;
+}
+
+QCoro::Task<> sleepLater(std::chrono::milliseconds after) {
+  co_await QCoro::sleepFor(after);
+  ++gLateFinished;
+}
+
+QCoro::Task<int> failLater(std::chrono::milliseconds after) {
+  co_await QCoro::sleepFor(after);
+  throw std::runtime_error("broken");
+}
+
+TEST(RetryTest, RetriesAtMostThreeTimes) {
+  struct Case {
+    const char* name;
+    std::vector<int> results;  // what the task yields on each try
+    int expected;
+    int tries;
+  };
+  const Case cases[] = {
+      {"condition stays true: third result", {0, 0, 0, 5}, 0, 3},
+      {"second try succeeds", {0, 7, 9}, 7, 2},
+      {"first try succeeds", {3}, 3, 1},
+  };
+  for (const auto& c : cases) {
+    int tries = 0;
+    auto task = retry([](const int& value) { return value == 0; },
+                      [&]() -> QCoro::Task<int> { return valueNow(c.results[tries++]); }, 1ms);
+    EXPECT_EQ(QCoro::waitFor(task), c.expected) << c.name;
+    EXPECT_EQ(tries, c.tries) << c.name;
+  }
+}
+
+TEST(RetryTest, NoWaitWhenTheFirstResultIsGood) {
+  // A task that completes at once leaves nothing to wait for.
+  auto task = retry([](const int&) { return false; }, [] { return valueNow(1); }, 10s);
+  EXPECT_TRUE(task.isReady());
+  // A retried one waits between tries.
+  int tries = 0;
+  auto waiting = retry([](const int&) { return true; }, [&] { ++tries; return valueNow(1); }, 1ms);
+  EXPECT_FALSE(waiting.isReady());
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(QCoro::waitFor(waiting), 1);
+  EXPECT_EQ(tries, 3);
+}
+
+TEST(RetryTest, ErrorsReachTheCaller) {
+  int tries = 0;
+  auto task = retry([](const int&) { return true; }, [&] { ++tries; return failLater(1ms); }, 1ms);
+  EXPECT_TRUE(QCoro::waitFor(failsWith<std::runtime_error>(std::move(task))));
+  EXPECT_EQ(tries, 1);
+}
+
+TEST(WithTimeoutTest, AResultInTimeWinsAndTheCleanupStillRuns) {
+  int cleanups = 0;
+  auto task = withTimeout(valueLater(42, 5ms), TimeLimit<int>{.onTimeout = [] { return -1; },
+                                                               .onCleanup = [&] { ++cleanups; },
+                                                               .limit = 40ms,
+                                                               .cleanupDelay = 10ms});
+  EXPECT_EQ(QCoro::waitFor(task), 42);
+  EXPECT_EQ(cleanups, 0);
+  QTRY_COMPARE(cleanups, 1);
+}
+
+TEST(WithTimeoutTest, ALateResultGivesTheFallback) {
+  int cleanups = 0;
+  gLateFinished = 0;
+  auto task = withTimeout(valueLater(42, 50ms), TimeLimit<int>{.onTimeout = [] { return -1; },
+                                                                .onCleanup = [&] { ++cleanups; },
+                                                                .limit = 5ms,
+                                                                .cleanupDelay = 10ms});
+  EXPECT_EQ(QCoro::waitFor(task), -1);
+  EXPECT_EQ(gLateFinished, 0);
+  QTRY_COMPARE(cleanups, 1);
+  QTRY_COMPARE(gLateFinished, 1);  // the late result is dropped
+}
+
+TEST(WithTimeoutTest, WithoutAFallbackTheTimeoutIsAnError) {
+  gLateFinished = 0;
+  auto task = withTimeout(valueLater(1, 50ms), TimeLimit<int>{.limit = 5ms});
+  EXPECT_TRUE(QCoro::waitFor(failsWith<TimeoutError>(std::move(task))));
+  QTRY_COMPARE(gLateFinished, 1);
+}
+
+TEST(WithTimeoutTest, AnErrorInTimeReachesTheCaller) {
+  auto task = withTimeout(failLater(1ms), TimeLimit<int>{.onTimeout = [] { return 0; }, .limit = 1s});
+  EXPECT_TRUE(QCoro::waitFor(failsWith<std::runtime_error>(std::move(task))));
+}
+
+TEST(WithTimeoutTest, VoidTasks) {
+  bool fellBack = false;
+  gLateFinished = 0;
+  auto task = withTimeout(sleepLater(50ms), TimeLimit<void>{.onTimeout = [&] { fellBack = true; }, .limit = 5ms});
+  QCoro::waitFor(task);
+  EXPECT_TRUE(fellBack);
+  QTRY_COMPARE(gLateFinished, 1);
+}
+
+TEST(CompleterTest, FirstCompletionWins) {
+  Completer<QString> completer;
+  auto waiting = completer.future();
+  EXPECT_FALSE(completer.isCompleted());
+  EXPECT_TRUE(completer.complete("first"));
+  EXPECT_FALSE(completer.complete("second"));
+  EXPECT_FALSE(completer.safeComplete());
+  EXPECT_EQ(QCoro::waitFor(waiting), "first");
+  EXPECT_EQ(QCoro::waitFor(completer.future()), "first");  // after completion too
+}
+
+TEST(CompleterTest, SafeCompleteGivesTheEmptyValue) {
+  Completer<QString> completer;
+  const auto copy = completer;  // copies share the result
+  EXPECT_TRUE(completer.safeComplete());
+  EXPECT_TRUE(copy.isCompleted());
+  EXPECT_EQ(QCoro::waitFor(copy.future()), QString());
+}
+
+TEST(CompleterTest, ErrorsAndVoid) {
+  Completer<int> failing;
+  failing.completeError(std::make_exception_ptr(std::runtime_error("no")));
+  EXPECT_TRUE(QCoro::waitFor(failsWith<std::runtime_error>(failing.future())));
+
+  Completer<void> done;
+  auto waiting = done.future();
+  done.complete();
+  QCoro::waitFor(waiting);
+  EXPECT_TRUE(done.isCompleted());
+}
+
+}  // namespace
