@@ -1,0 +1,275 @@
+#include "common/request.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include "common/app_path.h"
+#include "common/completer.h"
+#include "common/http_overrides.h"
+#include "common/package_info.h"
+#include "common/url_safety.h"
+
+namespace {
+
+// Replies abandoned by a helper call still end on their own after this long.
+constexpr int kAbandonedReplyLimitMs = 30'000;
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* reply) const {
+    if (reply) reply->deleteLater();
+  }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+bool isSha256Hex(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{64}\\z"));
+  return pattern.match(text).hasMatch();
+}
+
+int statusOf(const QNetworkReply& reply) {
+  return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Qt's error texts may quote the whole address; keep only its safe form.
+QString redactedErrorText(const QNetworkReply& reply, const QUrl& requested) {
+  auto text = reply.errorString();
+  for (const auto& url : {requested, reply.url()}) {
+    const auto safe = safeUrlForLog(url);
+    for (const auto& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
+      if (!form.isEmpty()) text.replace(form, safe);
+  }
+  return text;
+}
+
+// The reading of one lookup reply, or none when it is not usable.
+std::optional<IpInfo> readLookup(QNetworkReply& reply, IpInfo (*read)(const Json&)) {
+  if (reply.error() != QNetworkReply::NoError || statusOf(reply) != 200) return std::nullopt;
+  const auto body = reply.readAll();
+  if (body.trimmed().isEmpty()) return std::nullopt;
+  try {
+    const auto json = jsonio::parse(body.toStdString());
+    if (!json.is_object()) return std::nullopt;
+    return read(json);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
+  for (const auto& [key, value] : headers)
+    if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0) return value;
+  return std::nullopt;
+}
+
+Request& request() {
+  static Request instance;
+  return instance;
+}
+
+Request::Request()
+    : ipLookupServices_(ipLookupServices(configuredIpLookupHosts())),
+      helperBaseUrl_(QString::fromLatin1(kHelperBaseUrl)) {}
+
+// Both clients belong to the application object so they end before it does.
+QNetworkAccessManager& Request::plainClient() {
+  if (!plainClient_) {
+    plainClient_ = new QNetworkAccessManager(QCoreApplication::instance());
+  }
+  return *plainClient_;
+}
+
+QNetworkAccessManager& Request::downloadClient() {
+  if (!downloadClient_) {
+    auto client = norvaleHttpOverrides().createHttpClient();
+    client->setParent(QCoreApplication::instance());
+    downloadClient_ = client.release();
+  }
+  return *downloadClient_;
+}
+
+QString Request::userAgent() const {
+  if (userAgentSource_) {
+    const auto ua = userAgentSource_();
+    if (!ua.isEmpty()) return ua;
+  }
+  return PackageInfoExtension::ua();
+}
+
+QCoro::Task<Result<IpInfo>> Request::checkIp(std::shared_ptr<CancelToken> cancelToken) {
+  using R = Result<IpInfo>;
+  if (cancelToken && cancelToken->isCancelled()) co_return R::error(QStringLiteral("cancelled"));
+  const auto services = ipLookupServices_;
+  if (services.empty()) co_return R::success();
+
+  struct Race {
+    std::size_t failures = 0;
+    std::size_t total = 0;
+    Completer<R> result;
+  };
+  auto race = std::make_shared<Race>();
+  race->total = services.size();
+  // Without a caller's token an own one still stops the losers.
+  const auto stop = cancelToken ? cancelToken : CancelToken::create();
+
+  for (const auto& service : services) {
+    QNetworkRequest lookup(service.url);
+    lookup.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kPlainUserAgent));
+    auto* reply = plainClient().get(lookup);
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer::singleShot(limits_.ipLookup, reply, [reply, timedOut] {
+      *timedOut = true;
+      reply->abort();
+    });
+    QObject::connect(stop.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, race, timedOut, read = service.read] {
+      reply->deleteLater();
+      if (auto info = readLookup(*reply, read)) {
+        race->result.complete(R::success(*std::move(info)));
+        return;
+      }
+      ++race->failures;
+      if (reply->error() == QNetworkReply::OperationCanceledError && !*timedOut)
+        race->result.complete(R::error(QStringLiteral("cancelled")));
+      if (race->failures >= race->total) race->result.complete(R::success());
+    });
+  }
+
+  auto settled = race->result.future();
+  auto result = co_await std::move(settled);
+  stop->cancel();
+  co_return result;
+}
+
+QCoro::Task<HttpResponse> Request::download(QUrl url) {
+  if (!isHttpUrl(url)) throw RequestError("only http and https addresses can be downloaded");
+  QNetworkRequest get(url);
+  get.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+  get.setTransferTimeout(static_cast<int>(limits_.downloadInactivity.count()));
+
+  ReplyPtr reply(downloadClient().get(get));
+  bool timedOut = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, raw = reply.get()] {
+    timedOut = true;
+    raw->abort();
+  });
+  deadline.start(limits_.downloadTotal);
+
+  auto finished = qCoro(reply.get()).waitForFinished();
+  co_await std::move(finished);
+  deadline.stop();
+
+  const auto status = statusOf(*reply);
+  if (timedOut || reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError)
+    throw RequestError("the download of " + safeUrlForLog(url).toStdString() + " timed out");
+  if (status == 0 && reply->error() != QNetworkReply::NoError)
+    throw RequestError(redactedErrorText(*reply, url).toStdString());
+  if (status < 200 || status > 299) {
+    const auto reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    throw RequestError(QStringLiteral("the server answered %1 %2 for %3")
+                           .arg(status)
+                           .arg(reason, safeUrlForLog(url))
+                           .simplified()
+                           .toStdString());
+  }
+  co_return HttpResponse{status, reply->rawHeaderPairs(), reply->readAll()};
+}
+
+QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url) {
+  auto task = download(std::move(url));
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<HttpTextResponse> Request::getTextResponseForUrl(QUrl url) {
+  auto task = download(std::move(url));
+  auto response = co_await std::move(task);
+  co_return HttpTextResponse{response.statusCode, std::move(response.headers), QString::fromUtf8(response.body)};
+}
+
+QCoro::Task<std::optional<Request::HelperReply>> Request::helperCall(QString path, HelperBody body) {
+  QUrl url = helperBaseUrl_;
+  url.setPath(path);
+  QNetworkRequest call(url);
+  call.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kPlainUserAgent));
+  call.setTransferTimeout(kAbandonedReplyLimitMs);
+
+  QNetworkReply* reply = nullptr;
+  switch (body.kind) {
+    case HelperBody::Kind::none:
+      reply = plainClient().get(call);
+      break;
+    case HelperBody::Kind::empty:
+      reply = plainClient().post(call, QByteArray());
+      break;
+    case HelperBody::Kind::json:
+      call.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+      reply = plainClient().post(call, body.json);
+      break;
+  }
+  // The limit only stops the waiting; the request goes on and its reply is
+  // dropped when it ends.
+  Completer<std::optional<HelperReply>> done;
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done]() mutable {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+      done.complete(std::nullopt);
+      return;
+    }
+    done.complete(HelperReply{statusOf(*reply), reply->readAll()});
+  });
+  QTimer::singleShot(limits_.helperCall, reply, [done]() mutable { done.complete(std::nullopt); });
+  auto answered = done.future();
+  co_return co_await std::move(answered);
+}
+
+QCoro::Task<bool> Request::pingHelper() {
+  try {
+    const auto expected = coreSha256Source_ ? coreSha256Source_() : QString();
+    if (!isSha256Hex(expected)) co_return false;
+    auto call = helperCall(QStringLiteral("/ping"), {HelperBody::Kind::none});
+    const auto reply = co_await std::move(call);
+    co_return reply && reply->statusCode == 200 && QString::fromUtf8(reply->body) == expected;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> Request::startCoreByHelper(QString arg) {
+  auto task = startCoreByHelper(appPath().corePath(), std::move(arg));
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> Request::startCoreByHelper(QString path, QString arg) {
+  try {
+    const Json body = {{"path", path.toStdString()}, {"arg", arg.toStdString()}};
+    auto call = helperCall(QStringLiteral("/start"), {HelperBody::Kind::json, QByteArray::fromStdString(body.dump())});
+    const auto reply = co_await std::move(call);
+    co_return reply && reply->statusCode == 200 && reply->body.isEmpty();
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> Request::stopCoreByHelper() {
+  try {
+    auto call = helperCall(QStringLiteral("/stop"), {HelperBody::Kind::empty});
+    const auto reply = co_await std::move(call);
+    co_return reply && reply->statusCode == 200 && reply->body.isEmpty();
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<std::optional<UpdateCheckResult>> Request::checkForUpdate() {
+  if (!updateChecker_) co_return std::nullopt;
+  auto check = updateChecker_();
+  co_return co_await std::move(check);
+}

@@ -1,0 +1,41 @@
+#include "platform/elevation.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+
+namespace platform::elevation {
+namespace {
+
+// The shell library stays loaded for the life of the process.
+HMODULE shell32() {
+  static const HMODULE module = LoadLibraryW(L"shell32.dll");
+  return module;
+}
+
+}  // namespace
+
+bool isUserAnAdmin() {
+  using IsUserAnAdminFn = BOOL(WINAPI*)();
+  const auto module = shell32();
+  if (!module) return false;
+  const auto function = reinterpret_cast<IsUserAnAdminFn>(GetProcAddress(module, "IsUserAnAdmin"));
+  return function && function() != 0;
+}
+
+std::intptr_t shellExecuteRunas(const QString& program, const QString& arguments) {
+  using ShellExecuteWFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  const auto module = shell32();
+  if (!module) return 0;
+  const auto function = reinterpret_cast<ShellExecuteWFn>(GetProcAddress(module, "ShellExecuteW"));
+  if (!function) return 0;
+  const std::wstring verb = L"runas";
+  const auto file = program.toStdWString();
+  const auto parameters = arguments.toStdWString();
+  const auto result = function(nullptr, verb.c_str(), file.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<std::intptr_t>(result);
+}
+
+}  // namespace platform::elevation

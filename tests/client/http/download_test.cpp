@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/request.h"
+#include "http/await.h"
+#include "http/fake_http_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string failureOf(const QUrl& url) {
+  try {
+    (void)await(request().getFileResponseForUrl(url));
+  } catch (const RequestError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(Download, GivesStatusHeadersAndBytes) {
+  fake::HttpServer host([](const fake::Request&) {
+    return fake::Response{200, {{"Subscription-Userinfo", "upload=1; download=2"}}, QByteArray("a\0b", 3)};
+  });
+  const auto response = await(request().getFileResponseForUrl(host.url(QStringLiteral("/s"))));
+  EXPECT_EQ(response.statusCode, 200);
+  EXPECT_EQ(response.body, QByteArray("a\0b", 3));
+  EXPECT_EQ(response.header("subscription-userinfo"), QByteArray("upload=1; download=2"));
+  EXPECT_FALSE(response.header("content-disposition").has_value());
+
+  const auto text = await(request().getTextResponseForUrl(host.url(QStringLiteral("/t"))));
+  EXPECT_EQ(text.data, QString::fromUtf8("a\0b", 3));
+}
+
+TEST(Download, FailuresCarryNoToken) {
+  fake::HttpServer host([](const fake::Request& r) {
+    return r.target.startsWith("/missing") ? fake::text("no", 404) : fake::Response{.hang = true};
+  });
+  const auto missing = failureOf(host.url(QStringLiteral("/missing?token=s3cret")));
+  EXPECT_NE(missing.find("404"), std::string::npos) << missing;
+  EXPECT_EQ(missing.find("s3cret"), std::string::npos) << missing;
+
+  // A server that never answers ends with a time-out instead of hanging.
+  const auto saved = request().limits();
+  auto limits = saved;
+  limits.downloadTotal = 300ms;
+  request().setLimits(limits);
+  const auto stalled = failureOf(host.url(QStringLiteral("/stall?token=s3cret")));
+  request().setLimits(saved);
+  EXPECT_NE(stalled.find("timed out"), std::string::npos) << stalled;
+  EXPECT_EQ(stalled.find("s3cret"), std::string::npos) << stalled;
+}
+
+TEST(Download, OnlyHttpAndHttpsAreFetched) {
+  for (const auto* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "data:text/plain,hi", "qrc:/x"}) {
+    const auto error = failureOf(QUrl(QString::fromLatin1(url)));
+    EXPECT_NE(error.find("only http and https"), std::string::npos) << url << ": " << error;
+  }
+}
+
+TEST(Download, ConnectionRefusedIsAnError) {
+  quint16 port = 0;
+  {
+    fake::HttpServer gone([](const fake::Request&) { return fake::text(""); });
+    port = gone.port();
+  }
+  const auto error = failureOf(QUrl(QStringLiteral("http://127.0.0.1:%1/s?token=s3cret").arg(port)));
+  EXPECT_NE(error, "no error");
+  EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+}
+
+}  // namespace
