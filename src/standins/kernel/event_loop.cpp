@@ -1,6 +1,8 @@
 #include "event_loop.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 
@@ -76,7 +78,7 @@ bool EventLoop::writeSome() {
 int EventLoop::pollTimeout() const {
   if (timers_.empty()) return -1;
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first.first - Clock::now());
-  return static_cast<int>(std::max<std::int64_t>(0, wait.count()));
+  return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, std::numeric_limits<int>::max()));
 }
 
 void EventLoop::runDueTimers() {

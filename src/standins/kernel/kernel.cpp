@@ -23,6 +23,8 @@ constexpr int kFailedTestWaitMs = 2000;
 constexpr int kTickMs = 1000;
 constexpr int kMinTickMs = 10;
 constexpr std::size_t kMaxWaitingRequests = 256;
+// However large the scale, a simulated wait stays below an hour.
+constexpr double kMaxWaitMs = 3'600'000.0;
 
 constexpr std::array<std::string_view, 5> kLogLevels = {"debug", "info", "warning", "error", "silent"};
 constexpr std::array<std::string_view, 4> kGeoTypes = {"MMDB", "GEOIP", "GEOSITE", "ASN"};
@@ -98,7 +100,7 @@ void Kernel::log(std::string_view level, const std::string& payload) {
 }
 
 std::chrono::milliseconds Kernel::scaled(int milliseconds) const {
-  const double value = std::max(0.0, milliseconds * options_.delayScale);
+  const double value = std::clamp(milliseconds * options_.delayScale, 0.0, kMaxWaitMs);
   return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(value)));
 }
 
