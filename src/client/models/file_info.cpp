@@ -2,10 +2,17 @@
 
 #include <QFileInfo>
 
+#include "common/date_time_ext.h"
+#include "common/num_ext.h"
 #include "models/text_form.h"
 
 FileInfo FileInfo::fromFile(const QFileInfo& file) {
   return {file.size(), DateTime::fromQDateTime(file.lastModified())};
+}
+
+QString FileInfo::desc(const DateTime& now) const {
+  return NumExt::traffic(static_cast<double>(size)).show() + QStringLiteral("  ·  ") +
+         DateTimeExtension::lastUpdateTimeDesc(lastModified, now);
 }
 
 QString FileInfo::toString() const {

@@ -16,6 +16,10 @@ struct FileInfo {
   // From a file's length and modification time.
   [[nodiscard]] static FileInfo fromFile(const QFileInfo& file);
 
+  // The size in its display unit, "  ·  " and the localised age of the last
+  // change: "1.5KB  ·  2 days ago".
+  [[nodiscard]] QString desc(const DateTime& now = DateTime::now()) const;
+
   bool operator==(const FileInfo&) const = default;
   [[nodiscard]] QString toString() const;
 };

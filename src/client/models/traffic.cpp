@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/num_ext.h"
 #include "models/text_form.h"
 
 namespace {
@@ -30,6 +31,10 @@ Traffic Traffic::fromJson(const Json& json) {
 }
 
 Json Traffic::toJson() const { return {{"up", number(up)}, {"down", number(down)}}; }
+
+QString Traffic::desc() const {
+  return NumExt::traffic(up).show() + QStringLiteral(" ↑ ") + NumExt::traffic(down).show() + QStringLiteral(" ↓");
+}
 
 QString Traffic::toString() const {
   return TextForm(QStringLiteral("Traffic")).add("up", numberText(up)).add("down", numberText(down)).str();

@@ -12,6 +12,9 @@ struct Traffic {
   double up = 0;
   double down = 0;
 
+  // "1.5KB ↑ 20B ↓": each count in its display unit.
+  [[nodiscard]] QString desc() const;
+
   bool operator==(const Traffic&) const = default;
 
   // {"up", "down"}; 0 when null or missing.

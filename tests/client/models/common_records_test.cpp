@@ -179,4 +179,23 @@ TEST(CommonRecords, FileInfoFromFile) {
   EXPECT_EQ(info.lastModified.millisecondsSinceEpoch(), on.lastModified().toMSecsSinceEpoch());
 }
 
+TEST(CommonRecords, FileInfoDescription) {
+  const auto now = DateTime::parse("2024-05-10T12:00:00").value();
+  constexpr std::int64_t kDay = 24LL * 3600 * 1000 * 1000;
+  struct Case {
+    std::int64_t size;
+    std::int64_t ageMicros;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 0, "0B  ·  Just now"},
+      {1536, 2 * kDay, "1.5KB  ·  2 days ago"},
+      {1023, 400 * kDay, "1023B  ·  1 year ago"},
+  };
+  for (const auto& c : cases) {
+    const FileInfo info{c.size, now.addMicroseconds(-c.ageMicros)};
+    EXPECT_EQ(info.desc(now), QString::fromUtf8(c.expected)) << c.size;
+  }
+}
+
 }  // namespace

@@ -314,6 +314,18 @@ TEST(RuntimeRecords, TrafficNumbers) {
   EXPECT_EQ(readText<Traffic>(R"({"up":"1"})"), "error: up: expected number, got string");
   EXPECT_EQ((Traffic{1536, 0.5}).toString(), "Traffic(up: 1536, down: 0.5)");
   EXPECT_EQ((TrafficShow{QStringLiteral("1.5"), QStringLiteral("KB")}).show(), "1.5KB");
+
+  const double tb = 1024.0 * 1024 * 1024 * 1024;
+  struct DescCase {
+    Traffic traffic;
+    const char* expected;
+  };
+  const DescCase descs[] = {
+      {{1536, 0}, "1.5KB ↑ 0B ↓"},
+      {{1023, 1024}, "1023B ↑ 1KB ↓"},
+      {{1024 * tb, 2 * tb}, "1024TB ↑ 2TB ↓"},
+  };
+  for (const auto& c : descs) EXPECT_EQ(c.traffic.desc(), QString::fromUtf8(c.expected)) << c.expected;
 }
 
 }  // namespace
