@@ -13,7 +13,9 @@ inline constexpr std::chrono::milliseconds kDefaultDebounce{600};
 // Per-tag debouncing: only the last call of a tag within its window runs, one
 // window after that call. Calls of different tags never interfere. Arguments
 // travel in the function's captures; a function that returns a task runs it
-// detached.
+// detached. The function object is gone once it returns, so a coroutine must
+// not be the capturing lambda itself: call a coroutine function from the lambda
+// (`[this, silence] { applyProfile(silence); }`), which copies its arguments.
 class Debouncer {
  public:
   explicit Debouncer(OneShotTimers& timers);

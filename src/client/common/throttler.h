@@ -19,7 +19,8 @@ struct ThrottleOptions {
 
 // Per-tag throttling: the first call of a window is accepted and runs at the
 // window's end (or at once with `fire`); every other call of the tag until the
-// window ends is refused and its function dropped.
+// window ends is refused and its function dropped. As with the debouncer, an
+// asynchronous function is started from the lambda, not written as one.
 class Throttler {
  public:
   explicit Throttler(OneShotTimers& timers);

@@ -1,0 +1,35 @@
+#include "common/string_ext.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+namespace StringExtension {
+
+bool isUrl(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^(http|https|ftp)://"));
+  return pattern.match(text).hasMatch();
+}
+
+bool isSvg(const QString& text) { return text.endsWith(QLatin1String(".svg")); }
+
+std::optional<QByteArray> getBase64(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("base64,(.*)"));
+  const auto match = pattern.match(text);
+  if (!match.hasMatch()) return std::nullopt;
+  const auto payload = match.captured(1).trimmed();
+  if (payload.isEmpty()) return std::nullopt;
+  auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
+}
+
+QString toMd5(const QString& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QStringList splitByMultipleSeparators(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[, ;]+"));
+  return text.split(separators, Qt::SkipEmptyParts);
+}
+
+}  // namespace StringExtension

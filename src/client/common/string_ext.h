@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace StringExtension {
+
+// Starts with "http://", "https://" or "ftp://" (case-sensitive).
+[[nodiscard]] bool isUrl(const QString& text);
+[[nodiscard]] bool isSvg(const QString& text);
+// The bytes of the Base64 payload after the first "base64," up to the end of
+// its line; none when there is none, it is empty or it does not decode.
+[[nodiscard]] std::optional<QByteArray> getBase64(const QString& text);
+// MD5 of the UTF-8 bytes as 32 lower-case hexadecimal characters.
+[[nodiscard]] QString toMd5(const QString& text);
+// Split at every run of commas, blanks and semicolons, without empty parts.
+[[nodiscard]] QStringList splitByMultipleSeparators(const QString& text);
+
+}  // namespace StringExtension
