@@ -13,7 +13,7 @@ packages=(
   libssl-dev libzxing-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libasio-dev libnghttp2-dev
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix wine wine64
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-noto-cjk
   xvfb xauth
 )

@@ -74,8 +74,7 @@ TEST_F(ServiceManagerTest, InstallStartQueryStopAndDelete) {
   EXPECT_FALSE(waitForPort(port_, 0));
   const auto query = sc({"query", kService});
   EXPECT_NE(query.output.find(kStopped), std::string::npos);
-  // The service ends without reporting its stop, as the manager sees it.
-  EXPECT_NE(query.output.find("WIN32_EXIT_CODE    : 1067  (0x42b)"), std::string::npos) << query.output;
+  EXPECT_NE(query.output.find("WIN32_EXIT_CODE    : 0  (0x0)"), std::string::npos) << query.output;
   expectFailure(sc({"stop", kService}), "ControlService", 1062);
 
   const auto removed = sc({"delete", kService});

@@ -55,6 +55,7 @@ TEST(ServiceShellTest, StopEndsTheServiceAtOnceAndLeavesTheKernelRunning) {
     ASSERT_EQ(started->body, "");
     ASSERT_TRUE(peer.waitForConnections(1, kWaitMs));
     helper.sendLine("CONTROL 1");
+    EXPECT_EQ(helper.readLine(kWaitMs), "STATUS 16 1 0 0 0 0 0");
     const auto status = helper.waitExit(kWaitMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));

@@ -7,9 +7,10 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
-#define getpid GetCurrentProcessId
 using Socket = SOCKET;
+long processId() { return static_cast<long>(GetCurrentProcessId()); }
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@ using Socket = SOCKET;
 using Socket = int;
 constexpr Socket INVALID_SOCKET = -1;
 #define closesocket close
+long processId() { return static_cast<long>(getpid()); }
 #endif
 
 #include <chrono>
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
+  _setmode(_fileno(stderr), _O_BINARY);  // the bytes as sent, no line-end translation
 #endif
   const int port = std::atoi(argv[1]);
   const Socket sock = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(kUnconnectedLifetime);
     return 3;
   }
-  const std::string hello = "pid " + std::to_string(getpid()) + "\n";
+  const std::string hello = "pid " + std::to_string(processId()) + "\n";
   ::send(sock, hello.data(), static_cast<int>(hello.size()), 0);
 
   std::string buffer;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/os_error.h"
 #include "common/wide.h"
@@ -31,7 +32,9 @@ void failFast(std::string_view message) {
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
-  __fastfail(kFastFailFatalAppExit);
+  // What __fastfail compiles to on x64: the process ends at once, nothing unwinds.
+  __asm__ volatile("int $0x29" : : "c"(kFastFailFatalAppExit) : "memory");
+  std::abort();  // not reached
 }
 
 }  // namespace lumvik

@@ -22,6 +22,9 @@ namespace {
 
 constexpr uint32_t kRuntimeFailureCode = 1;
 
+// Where the stop control reports the service stopped; set once the handler is registered.
+std::optional<scm::StatusReporter> gReporter;
+
 // The asynchronous runtime: one worker thread per logical processor.
 class Runtime {
  public:
@@ -67,6 +70,7 @@ std::shared_ptr<const RouteChain> buildRouteSet() {
 bool runService(Runtime& runtime) {
   const auto reporter = scm::registerControlHandler(std::string(kServiceName), &handleControl);
   if (!reporter) return false;
+  gReporter = reporter;
   if (!reporter->report(scm::ServiceStatus{})) return false;
   serveHub(runtime.context(), buildRouteSet(), build::hubPort());
   return true;
@@ -90,6 +94,13 @@ void reportStartFailure(const std::string& reason) {
 uint32_t handleControl(uint32_t control) {
   switch (control) {
     case scm::kControlStop:
+      // The stop is recorded as a clean one; a started program keeps running.
+      if (gReporter) {
+        scm::ServiceStatus stopped;
+        stopped.currentState = scm::kServiceStopped;
+        stopped.controlsAccepted = 0;
+        [[maybe_unused]] const bool reported = gReporter->report(stopped);
+      }
       exitProcessNow(0);
     case scm::kControlInterrogate:
       return scm::kNoError;

@@ -16,8 +16,8 @@ int runServiceProgram();
 // The service's main routine, run by the dispatcher on a thread of its own.
 void serviceMain(std::vector<std::string> arguments);
 
-// The control handler: stop ends the process at once with exit code 0, interrogate answers 0,
-// every other control answers 120 (not implemented).
+// The control handler: stop reports the service stopped and ends the process at once with exit
+// code 0, interrogate answers 0, every other control answers 120 (not implemented).
 uint32_t handleControl(uint32_t control);
 
 }  // namespace lumvik
