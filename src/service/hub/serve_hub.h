@@ -8,9 +8,7 @@
 
 namespace lumvik {
 
-inline constexpr uint16_t kHubPort = 47890;
-
-// Listens on 127.0.0.1:`port` (IPv4 only, backlog 128) and runs the accept loop on the calling
+// Listens on 127.0.0.1:`port` (47890 in the shipped helper; IPv4 only, backlog 128) and runs the accept loop on the calling
 // thread for the life of the process; each connection is served by a task on `runtime`.
 // A listener that cannot be set up is fatal.
 void serveHub(asio::io_context& runtime, std::shared_ptr<const RouteChain> chain, uint16_t port);

@@ -1,6 +1,7 @@
 // lumvikServiceManager: the Linux stand-in for the Windows service tool `sc` and the service
-// control manager behind it. Command lines (exit code 0 on success, otherwise the Windows error
-// code that `sc` would return, with "[SC] <call> FAILED <code>:" and its message on stdout):
+// control manager behind it. Command lines (exit code 0 on success; on failure stdout holds
+// "[SC] <call> FAILED <code>:" and the message, and the exit code is that Windows error code
+// modulo 256, never 0):
 //
 //   lumvikServiceManager create <name> binPath= "<path>" [start= auto|demand|disabled]
 //   lumvikServiceManager start <name> [<argument>...]     waits until the service reports RUNNING

@@ -112,8 +112,8 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
 
   auto started = startServiceProgram(record.binaryPath, registry.logPath(name).string());
   if (const int* failure = std::get_if<int>(&started)) {
-    finishReady("ERROR " + std::to_string(*failure) + "\n");
     ::unlink(registry.socketPath(name).c_str());
+    finishReady("ERROR " + std::to_string(*failure) + "\n");
     return;
   }
   const auto [pid, channelFd] = std::get<Started>(started);
@@ -223,8 +223,8 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
     }
   }
 
-  // The process has ended: a service that did not report its stop ended unexpectedly.
-  ::unlink(registry.socketPath(name).c_str());
+  // The process has ended: a service that did not report its stop ended unexpectedly. The
+  // registry is brought up to date before anyone waiting hears of the end.
   if (!reportedStopped) {
     status.win32ExitCode = kErrorProcessAborted;
     status.specificExitCode = 0;
@@ -232,16 +232,17 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
   status.state = kStopped;
   status.accepted = 0;
   status.pid = 0;
-  finishReady("ERROR " + std::to_string(status.win32ExitCode == 0 ? kErrorProcessAborted : status.win32ExitCode) + "\n");
-  for (auto& client : clients) {
-    writeAll(client.channel.fd(), statusLine(status));
-    ::close(client.channel.fd());
-  }
   registry.update(name, [&](std::optional<ServiceRecord> current) -> std::optional<ServiceRecord> {
     if (!current || current->markedForDeletion) return std::nullopt;
     current->lastExitCode = static_cast<int>(status.win32ExitCode);
     return current;
   });
+  ::unlink(registry.socketPath(name).c_str());
+  finishReady("ERROR " + std::to_string(status.win32ExitCode == 0 ? kErrorProcessAborted : status.win32ExitCode) + "\n");
+  for (auto& client : clients) {
+    writeAll(client.channel.fd(), statusLine(status));
+    ::close(client.channel.fd());
+  }
   ::close(channelFd);
   if (processFd >= 0) ::close(processFd);
 }
