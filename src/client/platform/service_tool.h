@@ -6,7 +6,7 @@
 // The system's service tool and the elevated command that installs the helper.
 //
 // Windows: "sc.exe" and "cmd.exe" from the system directory. The Linux stand-in:
-// the stand-in service manager (NORVALE_SERVICE_TOOL, else "service_manager"
+// the stand-in service manager (NORVALE_SERVICE_TOOL, else "lumvikServiceManager"
 // beside the client's executable), speaking the same command words, run through
 // "/bin/sh" for the install.
 namespace platform::service_tool {

@@ -21,7 +21,7 @@ std::optional<QString> shellWord(const QString& path) {
 QString path() {
   const auto configured = qEnvironmentVariable("NORVALE_SERVICE_TOOL");
   if (!configured.isEmpty()) return configured;
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("service_manager"));
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumvikServiceManager"));
 }
 
 std::optional<ShellCommand> installCommand(bool reinstall, const QString& helperPath) {

@@ -1,0 +1,105 @@
+#include "common/picker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+// Texts as UTF-8 (the library's coming default).
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+
+#include "common/app_path.h"
+#include "l10n/app_localizations.h"
+
+namespace {
+
+class QtPickerDialogs final : public PickerDialogs {
+ public:
+  std::optional<QString> openFile(const QString& directory) override {
+    const auto path = QFileDialog::getOpenFileName(nullptr, {}, directory);
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+  }
+
+  std::optional<QString> saveFile(const QString& directory, const QString& suggestedName) override {
+    const auto path = QFileDialog::getSaveFileName(nullptr, {}, QDir(directory).filePath(suggestedName));
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+  }
+
+  std::optional<QImage> pickImage(const QString& directory) override {
+    QStringList patterns;
+    for (const auto& format : QImageReader::supportedImageFormats())
+      patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    const auto path = QFileDialog::getOpenFileName(nullptr, {}, directory,
+                                                   QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (path.isEmpty()) return std::nullopt;
+    QImage image(path);
+    return image.isNull() ? std::nullopt : std::optional(image);
+  }
+};
+
+// StringExtension.isUrl: http, https or ftp followed by "://".
+bool isUrl(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^(http|https|ftp)://"));
+  return pattern.match(text).hasMatch();
+}
+
+}  // namespace
+
+Picker& picker() {
+  static Picker instance;
+  return instance;
+}
+
+Picker::Picker() : dialogs_(std::make_unique<QtPickerDialogs>()) {}
+Picker::~Picker() = default;
+
+void Picker::setDialogs(std::unique_ptr<PickerDialogs> dialogs) {
+  dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtPickerDialogs>();
+}
+
+QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() {
+  const auto path = dialogs_->openFile(appPath().downloadDirPath());
+  if (!path) co_return std::nullopt;
+  QFile file(*path);
+  if (!file.open(QIODevice::ReadOnly)) throw PickerError(("cannot read " + *path + ": " + file.errorString()).toStdString());
+  co_return PickedFile{QFileInfo(*path).fileName(), *path, file.readAll()};
+}
+
+QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes) {
+  const auto path = dialogs_->saveFile(appPath().downloadDirPath(), fileName);
+  if (!path) co_return std::nullopt;
+  const auto fail = [&](const QString& why) { return PickerError(("cannot write " + *path + ": " + why).toStdString()); };
+  if (!QDir().mkpath(QFileInfo(*path).absolutePath())) throw fail(QStringLiteral("the folder cannot be created"));
+  QSaveFile file(*path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw fail(file.errorString());
+  co_return *path;
+}
+
+QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
+  const auto image = dialogs_->pickImage(appPath().downloadDirPath());
+  if (!image) co_return std::nullopt;
+  const auto text = readQrText(*image);
+  if (!text || !isUrl(*text)) throw PickerError(AppLocalizations::current().pleaseUploadValidQrcode().toStdString());
+  co_return *text;
+}
+
+std::optional<QString> Picker::readQrText(const QImage& image) {
+  if (image.isNull()) return std::nullopt;
+  const auto gray = image.convertToFormat(QImage::Format_Grayscale8);
+  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                              static_cast<int>(gray.bytesPerLine()));
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  hints.setTryHarder(true);
+  const auto results = ZXing::ReadBarcodes(view, hints);
+  for (const auto& result : results) {
+    if (!result.isValid()) continue;
+    return QString::fromStdString(result.text());
+  }
+  return std::nullopt;
+}

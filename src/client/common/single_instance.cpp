@@ -1,0 +1,96 @@
+#include "common/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <memory>
+
+#include "common/app_path.h"
+#include "platform/file_lock.h"
+
+namespace {
+
+// A hand-over holds a few links; anything longer is not one.
+constexpr qsizetype kMaxHandOver = 64 * 1024;
+
+}  // namespace
+
+SingleInstanceLock& singleInstanceLock() {
+  static SingleInstanceLock instance;
+  return instance;
+}
+
+bool SingleInstanceLock::acquire() {
+  if (held_) return true;
+  const auto path = appPath().lockFilePath();
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  file_.setFileName(path);
+  // Append keeps an existing file as it is.
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  if (!platform::file_lock::tryLockExclusive(file_)) {
+    file_.close();
+    return false;
+  }
+  held_ = true;
+  return true;
+}
+
+QString SingleInstanceLock::serverName() {
+  const auto digest = QCryptographicHash::hash(appPath().lockFilePath().toUtf8(), QCryptographicHash::Sha256);
+  return QStringLiteral("norvale-") + QString::fromLatin1(digest.toHex().left(24));
+}
+
+bool SingleInstanceLock::listenForLinks() {
+  if (!held_) return false;
+  if (server_) return true;
+  auto server = std::make_unique<QLocalServer>(this);
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  const auto name = serverName();
+  if (!server->listen(name)) {
+    // A socket left by a client that crashed: the lock says no one serves it.
+    QLocalServer::removeServer(name);
+    if (!server->listen(name)) return false;
+  }
+  connect(server.get(), &QLocalServer::newConnection, this, [this] {
+    while (auto* socket = server_->nextPendingConnection()) {
+      connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+        if (socket->bytesAvailable() > kMaxHandOver) socket->abort();
+      });
+      connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        const auto data = socket->readAll();
+        socket->deleteLater();
+        if (data.size() > kMaxHandOver) return;
+        for (const auto& line : data.split('\n')) {
+          const auto link = QString::fromUtf8(line).trimmed();
+          if (!link.isEmpty()) Q_EMIT linkReceived(link);
+        }
+      });
+    }
+  });
+  server_ = server.release();
+  return true;
+}
+
+bool SingleInstanceLock::forwardLinks(const QStringList& links, std::chrono::milliseconds limit) {
+  const QDeadlineTimer deadline(limit);
+  QByteArray data;
+  for (const auto& link : links) data += link.toUtf8() + '\n';
+  // The running client may still be setting its server up.
+  while (!deadline.hasExpired()) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (socket.waitForConnected(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+      socket.write(data);
+      const bool written = data.isEmpty() || socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+      socket.disconnectFromServer();
+      if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(100);
+      return written;
+    }
+    QThread::msleep(50);
+  }
+  return false;
+}

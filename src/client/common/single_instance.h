@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+class QLocalServer;
+
+// One running client per user: an exclusive lock on "Norvale.lock" in the home
+// directory, held until the process ends. The holder also serves a local socket
+// through which a later start hands over its links before it exits.
+class SingleInstanceLock final : public QObject {
+  Q_OBJECT
+ public:
+  // Whether this process now holds the lock. Creates the file when missing.
+  [[nodiscard]] bool acquire();
+  [[nodiscard]] bool isHeld() const { return held_; }
+
+  // Starts serving hand-overs; every received link is emitted. Only the holder serves.
+  bool listenForLinks();
+
+  // Called by a start that did not get the lock: hands `links` to the running
+  // client, waiting at most `limit`. True when they were delivered.
+  static bool forwardLinks(const QStringList& links, std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+
+  // The socket name, derived from the lock file's path so that each home
+  // directory has its own.
+  [[nodiscard]] static QString serverName();
+
+ Q_SIGNALS:
+  void linkReceived(const QString& link);
+
+ private:
+  friend SingleInstanceLock& singleInstanceLock();
+  SingleInstanceLock() = default;
+
+  QFile file_;
+  bool held_ = false;
+  QLocalServer* server_ = nullptr;
+};
+
+SingleInstanceLock& singleInstanceLock();

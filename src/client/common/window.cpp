@@ -1,0 +1,168 @@
+#include "common/window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWindowStateChangeEvent>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/app_links.h"
+#include "common/print.h"
+#include "common/protocol.h"
+#include "common/render.h"
+#include "common/single_instance.h"
+
+namespace {
+
+// A point on a rectangle's left or top edge is inside, one on its right or bottom edge outside.
+bool contains(const QRectF& rect, double x, double y) {
+  return x >= rect.left() && x < rect.left() + rect.width() && y >= rect.top() && y < rect.top() + rect.height();
+}
+
+QList<QRectF> displayRects() {
+  QList<QRectF> rects;
+  for (const auto* screen : QGuiApplication::screens())
+    rects << QRectF(screen->availableGeometry().topLeft(), QSizeF(screen->size()));
+  return rects;
+}
+
+}  // namespace
+
+Window& window() {
+  static Window instance;
+  return instance;
+}
+
+WindowPlacement Window::placement(const WindowProps& props, const QList<QRectF>& displays) {
+  const double left = props.left.value_or(0);
+  const double top = props.top.value_or(0);
+  if (left == 0 && top == 0) return {WindowPlacement::Kind::centre, {}};
+  const double right = left + props.width;
+  const double bottom = top + props.height;
+  for (const auto& display : displays) {
+    if (contains(display, left, top) || contains(display, right, bottom))
+      return {WindowPlacement::Kind::moveTo, QPoint(qRound(left), qRound(top))};
+  }
+  return {WindowPlacement::Kind::systemDefault, {}};
+}
+
+QPoint Window::centred(QSize window, QRect area) {
+  return {area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2};
+}
+
+QCoro::Task<> Window::init(WindowProps props) {
+  props_ = std::move(props);
+  const auto links = AppLinks::linksFromArguments(QCoreApplication::arguments());
+  if (!singleInstanceLock().acquire()) {
+    if (!links.isEmpty()) SingleInstanceLock::forwardLinks(links);
+    exitProcess(0, true);
+    co_return;
+  }
+  for (const auto& link : links) appLinks().deliver(link);
+  connect(&singleInstanceLock(), &SingleInstanceLock::linkReceived, &appLinks(), &AppLinks::deliver,
+          Qt::UniqueConnection);
+  if (!singleInstanceLock().listenForLinks())
+    commonPrint().log(QStringLiteral("links of later starts cannot be received"), LogLevel::warning);
+
+  for (const auto& scheme : AppLinks::schemes()) protocol().registerScheme(scheme);
+
+  initialised_ = true;
+  if (widget_) setUp();
+}
+
+void Window::attach(QWidget* widget) {
+  if (widget_) widget_->removeEventFilter(this);
+  widget_ = widget;
+  render().setTarget(widget);
+  if (!widget) return;
+  widget->installEventFilter(this);
+  if (initialised_) setUp();
+}
+
+void Window::setUp() {
+  auto* w = widget_.data();
+  w->setWindowState(Qt::WindowNoState);
+  auto flags = w->windowFlags() | Qt::Window | Qt::FramelessWindowHint;
+  flags &= ~Qt::WindowMaximizeButtonHint;
+  w->setWindowFlags(flags);
+  const auto size = WindowPropsExt::size(props_);
+  w->resize(qRound(size.width()), qRound(size.height()));
+  w->setMinimumSize(kMinimumSize);
+  place();
+}
+
+void Window::place() {
+  auto* w = widget_.data();
+  const auto where = placement(props_, displayRects());
+  switch (where.kind) {
+    case WindowPlacement::Kind::centre: {
+      auto* screen = QGuiApplication::screenAt(QCursor::pos());
+      if (!screen) screen = QGuiApplication::primaryScreen();
+      if (screen) w->move(centred(w->size(), screen->availableGeometry()));
+      break;
+    }
+    case WindowPlacement::Kind::moveTo:
+      w->move(where.position);
+      break;
+    case WindowPlacement::Kind::systemDefault:
+      break;
+  }
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget_) {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      Q_EMIT closeRequested();
+      return true;
+    }
+    if (event->type() == QEvent::WindowStateChange && (widget_->windowState() & Qt::WindowMaximized)) {
+      widget_->setWindowState(widget_->windowState() & ~Qt::WindowMaximized);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> Window::show() {
+  render().resume();
+  if (widget_) {
+    widget_->show();
+    widget_->raise();
+    widget_->activateWindow();
+  }
+  co_return;
+}
+
+QCoro::Task<> Window::hide() {
+  render().pause();
+  if (widget_) widget_->hide();
+  co_return;
+}
+
+QCoro::Task<> Window::close() {
+  exitProcess(0, false);
+  co_return;
+}
+
+QCoro::Task<bool> Window::isVisible() {
+  const bool visible = widget_ && widget_->isVisible();
+  commonPrint().log(QStringLiteral("window visible check: ") + (visible ? QStringLiteral("true") : QStringLiteral("false")));
+  co_return visible;
+}
+
+void Window::exitProcess(int code, bool immediately) {
+  if (exitHandler_) {
+    exitHandler_(code);
+    return;
+  }
+  std::fflush(nullptr);
+  if (!immediately && QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) {
+    QCoreApplication::exit(code);
+    return;
+  }
+  std::exit(code);
+}

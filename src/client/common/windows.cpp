@@ -1,0 +1,83 @@
+#include "common/windows.h"
+
+#include <QProcess>
+
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorotimer.h>
+
+#include "common/app_path.h"
+#include "common/print.h"
+#include "common/request.h"
+#include "common/retry.h"
+#include "common/service_commands.h"
+#include "platform/elevation.h"
+#include "platform/service_tool.h"
+
+namespace {
+
+constexpr std::intptr_t kShellAccepted = 32;
+constexpr std::chrono::milliseconds kStartLimit{5000};
+
+}  // namespace
+
+Windows& windows() {
+  static Windows instance;
+  return instance;
+}
+
+bool Windows::isElevated() const { return platform::elevation::isUserAnAdmin(); }
+
+bool Windows::runas(const QString& program, const QString& arguments) const {
+  const auto code = platform::elevation::shellExecuteRunas(program, arguments);
+  commonPrint().log(QStringLiteral("windows runas: ") + program + QLatin1Char(' ') + arguments +
+                        QStringLiteral(" resultCode:") + QString::number(code),
+                    LogLevel::warning);
+  return code > kShellAccepted;
+}
+
+QCoro::Task<WindowsHelperServiceStatus> Windows::checkService() const {
+  QProcess tool;
+  tool.setProgram(platform::service_tool::path());
+  tool.setArguments({QStringLiteral("query"), QString::fromLatin1(kHelperServiceName)});
+  // Whether the program could be started is known at once.
+  tool.start();
+  if (!tool.waitForStarted(static_cast<int>(kStartLimit.count()))) {
+    // A missing or blocked tool only means the helper cannot be used: the
+    // kernel is then started directly.
+    commonPrint().log(QStringLiteral("service tool cannot run: ") + tool.errorString(), LogLevel::warning);
+    co_return WindowsHelperServiceStatus::none;
+  }
+  auto finished = qCoro(tool).waitForFinished(waits_.serviceTool);
+  if (!co_await std::move(finished)) {
+    commonPrint().log(QStringLiteral("service tool did not end"), LogLevel::warning);
+    tool.kill();
+    tool.waitForFinished(1000);
+    co_return WindowsHelperServiceStatus::none;
+  }
+  if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) co_return WindowsHelperServiceStatus::none;
+  const auto output = tool.readAllStandardOutput();
+  if (!output.contains("RUNNING")) co_return WindowsHelperServiceStatus::presence;
+  auto ping = request().pingHelper();
+  co_return co_await std::move(ping) ? WindowsHelperServiceStatus::running : WindowsHelperServiceStatus::presence;
+}
+
+QCoro::Task<bool> Windows::registerService() const {
+  auto firstCheck = checkService();
+  const auto status = co_await std::move(firstCheck);
+  if (status == WindowsHelperServiceStatus::running) co_return true;
+
+  const auto command =
+      platform::service_tool::installCommand(status == WindowsHelperServiceStatus::presence, appPath().helperPath());
+  if (!command) {
+    commonPrint().log(QStringLiteral("helper service path refused: ") + appPath().helperPath(), LogLevel::warning);
+    co_return false;
+  }
+  const bool accepted = runas(command->program, command->arguments);
+
+  auto settle = QCoro::sleepFor(waits_.settle);
+  co_await std::move(settle);
+  auto waitForRunning = retry([](const WindowsHelperServiceStatus& s) { return s != WindowsHelperServiceStatus::running; },
+                              [this] { return checkService(); }, waits_.retry);
+  const auto last = co_await std::move(waitForRunning);
+  co_return accepted && last == WindowsHelperServiceStatus::running;
+}

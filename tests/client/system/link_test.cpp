@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+
+#include "common/app_links.h"
+#include "common/link_manager.h"
+#include "common/print.h"
+#include "common/single_instance.h"
+#include "common/window.h"
+#include "http/await.h"
+#include "system/temp_home.h"
+
+namespace {
+
+const QString kSubscription = QStringLiteral("https://sub.example.com/s?token=abc&flag=1");
+const QString kLink = QStringLiteral("karvo://install-config?url=") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(kSubscription));
+
+TEST(AppLinkRule, InstallConfigTable) {
+  struct Case {
+    const char* name;
+    QString link;
+    std::optional<QString> url;
+  };
+  const Case cases[] = {
+      {"karvo link", kLink, kSubscription},
+      {"any scheme", QStringLiteral("norvale://install-config?url=https%3A%2F%2Fa.example%2Fx"),
+       QStringLiteral("https://a.example/x")},
+      {"no url parameter", QStringLiteral("karvo://install-config?name=x"), std::nullopt},
+      {"other host", QStringLiteral("karvo://other?url=https%3A%2F%2Fa.example"), std::nullopt},
+      {"not a link", QStringLiteral("::"), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinkManager::installConfigUrl(c.link), c.url) << c.name;
+}
+
+TEST(AppLinkRule, LinksAmongTheArguments) {
+  EXPECT_EQ(AppLinks::linksFromArguments({QStringLiteral("/opt/norvale"), QStringLiteral("--service"), kLink,
+                                          QStringLiteral("https://a.example/"), QStringLiteral("KarvoMeta://x")}),
+            (QStringList{kLink, QStringLiteral("KarvoMeta://x")}));
+}
+
+class LinkManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)appLinks().takePending();
+    commonPrint().setSink([this](const QString& line, LogLevel) { lines_ << line; });
+  }
+  void TearDown() override {
+    linkManager().destroy();
+    commonPrint().setSink({});
+  }
+  QStringList lines_;
+  QStringList installs_;
+};
+
+TEST_F(LinkManagerTest, InstallLinksReachTheCallbackOthersOnlyLog) {
+  // A link that came before anyone listened waits for the listener.
+  appLinks().deliver(kLink);
+  linkManager().initAppLinksListen([this](const QString& url) { installs_ << url; });
+  appLinks().deliver(QStringLiteral("karvo://install-config"));
+  appLinks().deliver(QStringLiteral("karvo://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd"));
+  EXPECT_EQ(installs_, QStringList{kSubscription});
+  // The subscription address and its token never reach the log.
+  EXPECT_EQ(lines_.mid(0, 3), (QStringList{QStringLiteral("[APP] initAppLinksListen"),
+                                           QStringLiteral("[APP] onAppLink: karvo://install-config"),
+                                           QStringLiteral("[APP] onAppLink: karvo://install-config")}));
+  for (const auto& line : lines_) EXPECT_FALSE(line.contains(QStringLiteral("token"))) << line.toStdString();
+
+  linkManager().destroy();
+  appLinks().deliver(kLink);
+  EXPECT_EQ(installs_.size(), 1);
+  // A new listener gets what arrived in between.
+  linkManager().initAppLinksListen([this](const QString& url) { installs_ << url; });
+  EXPECT_EQ(installs_.size(), 2);
+}
+
+// A second start forwards its link to the running client and ends with code 0.
+TEST(SingleInstance, ASecondStartHandsItsLinkOverAndExits) {
+  ASSERT_TRUE(singleInstanceLock().acquire());
+  ASSERT_TRUE(singleInstanceLock().listenForLinks());
+  QStringList received;
+  const auto connection =
+      QObject::connect(&singleInstanceLock(), &SingleInstanceLock::linkReceived, [&](const QString& l) { received << l; });
+
+  QProcess second;
+  second.setProgram(QCoreApplication::applicationFilePath());
+  second.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
+                       QStringLiteral("--gtest_filter=SecondStart.DISABLED_TakesNoLock"), kLink});
+  second.start();
+  ASSERT_TRUE(second.waitForStarted());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
+  EXPECT_EQ(received, QStringList{kLink});
+  // The child never got past the lock.
+  EXPECT_FALSE(second.readAllStandardOutput().contains("reached past the lock"));
+  EXPECT_TRUE(QFile::exists(appPath().lockFilePath()));
+  QObject::disconnect(connection);
+}
+
+// Run only as the child of the test above, in the same home directory.
+TEST(SecondStart, DISABLED_TakesNoLock) {
+  await(window().init(WindowProps{}));
+  std::puts("reached past the lock");
+  std::exit(3);
+}
+
+}  // namespace

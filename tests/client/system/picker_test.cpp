@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#define ZX_USE_UTF8
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include "common/picker.h"
+#include "http/await.h"
+#include "system/temp_home.h"
+
+namespace {
+
+// Answers the dialogs as a test says; records the directories they opened in.
+struct ScriptedDialogs final : PickerDialogs {
+  std::optional<QString> open;
+  std::optional<QString> save;
+  std::optional<QImage> image;
+  QStringList directories;
+  QString suggested;
+
+  std::optional<QString> openFile(const QString& directory) override {
+    directories << directory;
+    return open;
+  }
+  std::optional<QString> saveFile(const QString& directory, const QString& suggestedName) override {
+    directories << directory;
+    suggested = suggestedName;
+    return save;
+  }
+  std::optional<QImage> pickImage(const QString& directory) override {
+    directories << directory;
+    return image;
+  }
+};
+
+QImage qrImage(const std::string& text) {
+  const auto matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(text, 240, 240);
+  QImage image(matrix.width(), matrix.height(), QImage::Format_RGB32);
+  for (int y = 0; y < matrix.height(); ++y)
+    for (int x = 0; x < matrix.width(); ++x) image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  return image;
+}
+
+class PickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs_ = dialogs.get();
+    picker().setDialogs(std::move(dialogs));
+  }
+  void TearDown() override { picker().setDialogs(nullptr); }
+
+  std::string failureOfQr() {
+    try {
+      (void)await(picker().pickerConfigQRCode());
+    } catch (const PickerError& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+
+  ScriptedDialogs* dialogs_ = nullptr;
+  QTemporaryDir dir_;
+};
+
+TEST_F(PickerTest, PickedFileIsReadWholeAndCancelGivesNone) {
+  const auto path = dir_.filePath(QStringLiteral("profile.yaml"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray("mixed-port: 7890\n\0x", 19));
+  file.close();
+
+  EXPECT_FALSE(await(picker().pickerFile()).has_value());
+  dialogs_->open = path;
+  const auto picked = await(picker().pickerFile());
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(*picked, (PickedFile{QStringLiteral("profile.yaml"), path, QByteArray("mixed-port: 7890\n\0x", 19)}));
+  EXPECT_EQ(dialogs_->directories.value(0), appPath().downloadDirPath());
+}
+
+TEST_F(PickerTest, SaveCreatesFoldersReplacesContentAndCancelWritesNothing) {
+  EXPECT_FALSE(await(picker().saveFile(QStringLiteral("lumvik_2024-05-01.log"), "x")).has_value());
+  EXPECT_EQ(dialogs_->suggested, QStringLiteral("lumvik_2024-05-01.log"));
+
+  const auto path = dir_.filePath(QStringLiteral("a/b/lumvik.log"));
+  dialogs_->save = path;
+  EXPECT_EQ(await(picker().saveFile(QStringLiteral("lumvik.log"), "first, longer text")), path);
+  EXPECT_EQ(await(picker().saveFile(QStringLiteral("lumvik.log"), "second")), path);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "second");
+  EXPECT_EQ(QDir(dir_.filePath(QStringLiteral("a/b"))).entryList(QDir::Files), QStringList{QStringLiteral("lumvik.log")});
+}
+
+TEST_F(PickerTest, QrCodeGivesItsAddressOrTheLocalisedFailure) {
+  EXPECT_FALSE(await(picker().pickerConfigQRCode()).has_value());
+
+  dialogs_->image = qrImage("https://sub.example.com/s?token=1");
+  EXPECT_EQ(await(picker().pickerConfigQRCode()), QStringLiteral("https://sub.example.com/s?token=1"));
+
+  QImage blank(200, 200, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  const std::pair<const char*, QImage> failures[] = {
+      {"plain text", qrImage("hello, not an address")},
+      {"no code", blank},
+  };
+  for (const auto& [name, image] : failures) {
+    dialogs_->image = image;
+    EXPECT_EQ(failureOfQr(), "Please upload a valid QR code") << name;
+  }
+}
+
+}  // namespace

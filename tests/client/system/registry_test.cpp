@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/auto_launch.h"
+#include "common/protocol.h"
+#include "http/await.h"
+#include "models/json_io.h"
+#include "platform/registry.h"
+#include "platform/system_proxy.h"
+#include "system/temp_home.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+const QString kRun = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kApproved = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run");
+
+QString storePath() { return QDir(appPath().homeDirPath()).filePath(QStringLiteral("registry.json")); }
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { removeHomeFile(QStringLiteral("registry.json")); }
+};
+
+TEST_F(RegistryTest, StoreKeepsTypedValuesInTheHomeDirectory) {
+  EXPECT_FALSE(reg::string(QStringLiteral("Software\\A"), QStringLiteral("x")).has_value());
+  reg::setString(QStringLiteral("Software\\A"), QStringLiteral("x"), QStringLiteral("text"));
+  reg::setString(QStringLiteral("Software\\A"), QString(), QStringLiteral("default"));
+  reg::setBinary(QStringLiteral("Software\\A"), QStringLiteral("b"), QByteArray("\x02\x00\xff", 3));
+  EXPECT_TRUE(QFileInfo::exists(storePath()));
+  // Key and value names compare without regard to case, as the registry's do.
+  EXPECT_EQ(reg::string(QStringLiteral("software\\a"), QStringLiteral("X")), QStringLiteral("text"));
+  EXPECT_EQ(reg::string(QStringLiteral("Software\\A"), QString()), QStringLiteral("default"));
+  EXPECT_EQ(reg::binary(QStringLiteral("Software\\A"), QStringLiteral("b")), QByteArray("\x02\x00\xff", 3));
+  // A value read as the other type is absent.
+  EXPECT_FALSE(reg::binary(QStringLiteral("Software\\A"), QStringLiteral("x")).has_value());
+  reg::removeValue(QStringLiteral("Software\\A"), QStringLiteral("x"));
+  reg::removeValue(QStringLiteral("Software\\Missing"), QStringLiteral("x"));
+  EXPECT_FALSE(reg::string(QStringLiteral("Software\\A"), QStringLiteral("x")).has_value());
+  EXPECT_EQ(reg::string(QStringLiteral("Software\\A"), QString()), QStringLiteral("default"));
+}
+
+TEST_F(RegistryTest, AnUnreadableStoreIsAnErrorAndStaysAsItWas) {
+  QDir().mkpath(appPath().homeDirPath());
+  QFile file(storePath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{not json");
+  file.close();
+  EXPECT_THROW((void)reg::string(QStringLiteral("K"), QStringLiteral("n")), reg::RegistryError);
+  EXPECT_THROW(reg::setString(QStringLiteral("K"), QStringLiteral("n"), QStringLiteral("v")), reg::RegistryError);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "{not json");
+}
+
+TEST_F(RegistryTest, UrlSchemePointsAtTheExecutableWithTheLinkQuoted) {
+  EXPECT_EQ(Protocol::openCommand(QStringLiteral("C:\\Program Files\\Norvale\\norvale.exe")),
+            QStringLiteral("\"C:\\Program Files\\Norvale\\norvale.exe\" \"%1\""));
+  protocol().registerScheme(QStringLiteral("karvo"));
+  EXPECT_EQ(reg::string(QStringLiteral("Software\\Classes\\karvo"), QStringLiteral("URL Protocol")), QString());
+  EXPECT_EQ(reg::string(QStringLiteral("Software\\Classes\\karvo\\shell\\open\\command"), QString()),
+            Protocol::openCommand(Protocol::executablePath()));
+}
+
+TEST_F(RegistryTest, AutoLaunchWritesAQuotedRunValueAndTheApproval) {
+  EXPECT_EQ(AutoLaunch::runValue(QStringLiteral("C:\\Program Files\\N\\norvale.exe")),
+            QStringLiteral("\"C:\\Program Files\\N\\norvale.exe\""));
+  EXPECT_FALSE(await(autoLaunch().isEnable()));
+  EXPECT_TRUE(await(autoLaunch().enable()));
+  EXPECT_EQ(reg::string(kRun, QStringLiteral("lumvik")), AutoLaunch::runValue(Protocol::executablePath()));
+  QByteArray approved(12, '\0');
+  approved[0] = 2;
+  EXPECT_EQ(reg::binary(kApproved, QStringLiteral("lumvik")), approved);
+  EXPECT_TRUE(await(autoLaunch().isEnable()));
+  EXPECT_TRUE(await(autoLaunch().disable()));
+  EXPECT_FALSE(reg::string(kRun, QStringLiteral("lumvik")).has_value());
+  EXPECT_FALSE(reg::binary(kApproved, QStringLiteral("lumvik")).has_value());
+  EXPECT_FALSE(await(autoLaunch().isEnable()));
+}
+
+TEST(AutoLaunchRule, EnabledByRunValueAndApproval) {
+  const QString exe = QStringLiteral("C:\\N\\norvale.exe");
+  const QString run = AutoLaunch::runValue(exe);
+  struct Case {
+    const char* name;
+    std::optional<QString> run;
+    std::optional<QByteArray> approved;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"no run value", std::nullopt, std::nullopt, false},
+      {"another program's path", QStringLiteral("\"C:\\Other\\x.exe\""), std::nullopt, false},
+      {"unquoted path of an older version", exe, std::nullopt, false},
+      {"run value, no approval", run, std::nullopt, true},
+      {"approval shorter than 2 bytes", run, QByteArray(1, '\x03'), true},
+      {"approved (bit 0 clear)", run, QByteArray("\x02\x00", 2), true},
+      {"switched off in the task manager (bit 0 set)", run, QByteArray("\x03\x00", 2), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AutoLaunch::isEnabledBy(c.run, c.approved, exe), c.enabled) << c.name;
+}
+
+TEST_F(RegistryTest, UpdateStatusWritesOnlyWhenTheStateDiffers) {
+  await(autoLaunch().updateStatus(false));
+  EXPECT_FALSE(QFileInfo::exists(storePath()));
+  await(autoLaunch().updateStatus(true));
+  EXPECT_TRUE(await(autoLaunch().isEnable()));
+  // Same state again: the store is not rewritten.
+  const auto marker = QDateTime::fromSecsSinceEpoch(1000);
+  QFile store(storePath());
+  ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(store.setFileTime(marker, QFileDevice::FileModificationTime));
+  store.close();
+  await(autoLaunch().updateStatus(true));
+  EXPECT_EQ(QFileInfo(storePath()).lastModified(), marker);
+  await(autoLaunch().updateStatus(false));
+  EXPECT_FALSE(await(autoLaunch().isEnable()));
+}
+
+TEST(SystemProxyStandIn, RecordsTheStateInMemoryAndInTheHomeDirectory) {
+  (void)tempHome();
+  ASSERT_TRUE(platform::system_proxy::start(7890, {QStringLiteral("localhost"), QStringLiteral("127.*")}));
+  const platform::system_proxy::State started{true, 7890, {QStringLiteral("localhost"), QStringLiteral("127.*")}};
+  EXPECT_EQ(platform::system_proxy::current(), started);
+  QFile file(QDir(appPath().homeDirPath()).filePath(QStringLiteral("system_proxy.json")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(jsonio::parse(file.readAll().toStdString()),
+            (Json{{"enabled", true}, {"port", 7890}, {"bypassDomain", {"localhost", "127.*"}}}));
+  file.close();
+  ASSERT_TRUE(platform::system_proxy::stop());
+  EXPECT_EQ(platform::system_proxy::current(), platform::system_proxy::State{});
+}
+
+}  // namespace
