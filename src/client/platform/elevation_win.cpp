@@ -9,6 +9,12 @@
 namespace platform::elevation {
 namespace {
 
+// GetProcAddress's result as the function type it is.
+template <class Fn>
+Fn procAddress(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 // The shell library stays loaded for the life of the process.
 HMODULE shell32() {
   static const HMODULE module = LoadLibraryW(L"shell32.dll");
@@ -21,7 +27,7 @@ bool isUserAnAdmin() {
   using IsUserAnAdminFn = BOOL(WINAPI*)();
   const auto module = shell32();
   if (!module) return false;
-  const auto function = reinterpret_cast<IsUserAnAdminFn>(GetProcAddress(module, "IsUserAnAdmin"));
+  const auto function = procAddress<IsUserAnAdminFn>(module, "IsUserAnAdmin");
   return function && function() != 0;
 }
 
@@ -29,7 +35,7 @@ std::intptr_t shellExecuteRunas(const QString& program, const QString& arguments
   using ShellExecuteWFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
   const auto module = shell32();
   if (!module) return 0;
-  const auto function = reinterpret_cast<ShellExecuteWFn>(GetProcAddress(module, "ShellExecuteW"));
+  const auto function = procAddress<ShellExecuteWFn>(module, "ShellExecuteW");
   if (!function) return 0;
   const std::wstring verb = L"runas";
   const auto file = program.toStdWString();

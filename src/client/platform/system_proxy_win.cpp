@@ -20,9 +20,29 @@ State& memory() {
   return state;
 }
 
+// GetProcAddress's result as the function type it is.
+template <class Fn>
+Fn procAddress(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// The Internet options library is loaded on first use, so the client needs no
+// import library for it.
+using InternetSetOptionWFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
+
+InternetSetOptionWFn internetSetOption() {
+  static const auto function = [] {
+    const auto module = LoadLibraryW(L"wininet.dll");
+    return module ? procAddress<InternetSetOptionWFn>(module, "InternetSetOptionW") : nullptr;
+  }();
+  return function;
+}
+
 // Sets the current user's per-connection options for the default connection and
 // tells running programs that the settings changed.
 bool apply(DWORD flags, const std::wstring& server, const std::wstring& bypass) {
+  const auto setOption = internetSetOption();
+  if (!setOption) return false;
   std::array<INTERNET_PER_CONN_OPTIONW, 3> options{};
   options[0].dwOption = INTERNET_PER_CONN_FLAGS;
   options[0].Value.dwValue = flags;
@@ -36,9 +56,9 @@ bool apply(DWORD flags, const std::wstring& server, const std::wstring& bypass) 
   list.pszConnection = nullptr;
   list.dwOptionCount = static_cast<DWORD>(options.size());
   list.pOptions = options.data();
-  if (!InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof(list))) return false;
-  InternetSetOptionW(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
-  InternetSetOptionW(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+  if (!setOption(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof(list))) return false;
+  setOption(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+  setOption(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
   return true;
 }
 
