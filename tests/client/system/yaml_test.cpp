@@ -45,6 +45,8 @@ struct EncodeCase {
   std::string expected;
 };
 
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
 class YamlEncodeTable : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(YamlEncodeTable, WritesExactTextThatReadsBack) {
