@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/http_overrides.h"
+#include "common/package_info.h"
 #include "common/print.h"
 #include "common/request.h"
 #include "http/await.h"
@@ -90,6 +91,18 @@ TEST(HttpRouting, DownloadsFollowTheRuleAndCarryTheCurrentUserAgent) {
   EXPECT_EQ(subscription.requests()[0].header("user-agent"), QByteArray("agent-two"));
   EXPECT_EQ(kernelPort.requests().size(), 1u);
   request().setUserAgentSource({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UserAgent, ProductUserAgentAndItsUseUntilTheStateSetsOne) {
+  EXPECT_EQ(PackageInfoExtension::ua(QStringLiteral("1.2.3")), QStringLiteral("lumvik/v1.2.3 karvo-verge Platform/windows"));
+  fake::HttpServer host([](const fake::Request&) { return fake::text("x"); });
+  (void)await(request().getFileResponseForUrl(host.url(QStringLiteral("/s"))));
+  ASSERT_EQ(host.requests().size(), 1u);
+  EXPECT_EQ(host.requests()[0].header("user-agent"), PackageInfoExtension::ua().toUtf8());
 }
 
 }  // namespace
