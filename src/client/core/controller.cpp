@@ -1,0 +1,239 @@
+#include "core/controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include <qcoro/qcorofuture.h>
+
+#include "common/app_path.h"
+#include "common/print.h"
+#include "core/errors.h"
+#include "core/geo_data.h"
+#include "core/service.h"
+
+namespace {
+
+// The kernel's message, or CoreNoReplyError when there was none.
+QString messageOf(const std::optional<QString>& reply, ActionMethod method) {
+  if (!reply) throw CoreNoReplyError(method);
+  return *reply;
+}
+
+// Writes a check file, making its folders; the error's text, or empty.
+QString writeCheckFile(const QString& path, const QByteArray& bytes) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    return QStringLiteral("Cannot create the folder of %1").arg(path);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+  if (file.write(bytes) != bytes.size() || !file.flush())
+    return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+  return {};
+}
+
+Traffic readTraffic(const std::optional<QString>& reply) {
+  if (!reply || reply->isEmpty()) return {};
+  return Traffic::fromJson(jsonio::parse(reply->toStdString()));
+}
+
+}  // namespace
+
+CoreController& coreController() {
+  static CoreController instance(coreService());
+  return instance;
+}
+
+CoreController::CoreController(CoreHandlerInterface& handler, Options options)
+    : interface_(handler), options_(std::move(options)) {}
+
+QCoro::Task<QString> CoreController::preload() { return interface_.preload(); }
+
+bool CoreController::isCompleted() const { return interface_.isCompleted(); }
+
+QCoro::Task<bool> CoreController::shutdown() { return interface_.shutdown(); }
+
+QCoro::Task<bool> CoreController::destroy() { return interface_.destroy(); }
+
+void CoreController::exitOnGeoFailure(const QString& why) {
+  commonPrint().log(QStringLiteral("Geo data: ") + why, LogLevel::error);
+  if (options_.exitProcess) options_.exitProcess(0);
+  // Reached only when a test hook returns.
+  if (options_.exitProcess) throw CoreFileError(why);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+QCoro::Task<> CoreController::initGeo() {
+  const QString home = appPath().homeDirPath();
+  if (!QDir().mkpath(home)) exitOnGeoFailure(QStringLiteral("cannot create %1").arg(home));
+  const QStringList dirs = options_.geoAssetDirs.isEmpty() ? defaultGeoAssetDirs() : options_.geoAssetDirs;
+  for (const auto& name : kGeoDataFileNames) {
+    const QString target = QDir(home).filePath(name);
+    if (QFileInfo::exists(target)) continue;
+    const auto bytes = loadGeoAsset(name, dirs);
+    if (!bytes) exitOnGeoFailure(QStringLiteral("no asset %1").arg(name));
+    // Written whole or not at all: a half-written file would count as present next time.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+      exitOnGeoFailure(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()));
+  }
+  co_return;
+}
+
+QCoro::Task<bool> CoreController::init(int version) {
+  co_await initGeo();
+  const InitParams params{appPath().homeDirPath(), version};
+  const auto reply = co_await interface_.init(params);
+  co_return reply.value_or(false);
+}
+
+QCoro::Task<bool> CoreController::isInit() {
+  const auto reply = co_await interface_.isInit();
+  co_return reply.value_or(false);
+}
+
+QCoro::Task<QString> CoreController::validateConfig(QString data) {
+  return validateConfigFormBytes(data.toUtf8());
+}
+
+QCoro::Task<QString> CoreController::validateConfigFormBytes(QByteArray bytes) {
+  const QString path = appPath().validateFilePath();
+  // Lambdas are made outside `co_await` expressions (GCC 12 destroys such temporaries twice).
+  auto written = QtConcurrent::run([path, bytes] { return writeCheckFile(path, bytes); });
+  const QString writeError = co_await written;
+  if (!writeError.isEmpty()) throw CoreFileError(writeError);
+
+  std::optional<QString> reply;
+  std::exception_ptr failure;
+  try {
+    reply = co_await interface_.validateConfig(path);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The check file goes, whatever the answer.
+  const bool removed = QFile::remove(path) || !QFileInfo::exists(path);
+  if (failure) std::rethrow_exception(failure);
+  if (!removed) throw CoreFileError(QStringLiteral("Cannot remove the check file %1").arg(path));
+  co_return messageOf(reply, ActionMethod::validateConfig);
+}
+
+QCoro::Task<QString> CoreController::updateConfig(UpdateParams params) {
+  co_return messageOf(co_await interface_.updateConfig(std::move(params)), ActionMethod::updateConfig);
+}
+
+QCoro::Task<Json> CoreController::getConfig(QString profileId) {
+  const QString path = appPath().getProfilePath(profileId);
+  auto reply = co_await interface_.getConfig(path);
+  // Without an answer there is no configuration to build on.
+  if (!reply) throw CoreNoReplyError(ActionMethod::getConfig);
+  if (reply->isError()) throw CoreKernelError(reply->message);
+  Json config = reply->data ? std::move(*reply->data) : Json::object();
+  if (config.is_null()) config = Json::object();
+  if (!config.is_object()) jsonio::throwKind("object", config);
+  co_return config;
+}
+
+QCoro::Task<std::vector<Group>> CoreController::getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
+                                                                 SelectedMap selectedMap,
+                                                                 ProxiesSortType sortType) {
+  auto reply = co_await interface_.getProxies();
+  ComputeGroupsState state;
+  state.proxiesData = ProxiesData::fromRaw(reply ? std::move(*reply) : Json::object());
+  state.sortType = sortType;
+  state.delayMap = std::move(delayMap);
+  state.selectedMap = std::move(selectedMap);
+  state.defaultTestUrl = std::move(defaultTestUrl);
+  co_return co_await toGroupsTask(std::move(state));
+}
+
+QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params) {
+  co_return messageOf(co_await interface_.changeProxy(std::move(params)), ActionMethod::changeProxy);
+}
+
+QCoro::Task<Traffic> CoreController::getTraffic(bool onlyStatisticsProxy) {
+  co_return readTraffic(co_await interface_.getTraffic(onlyStatisticsProxy));
+}
+
+QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyStatisticsProxy) {
+  co_return readTraffic(co_await interface_.getTotalTraffic(onlyStatisticsProxy));
+}
+
+void CoreController::resetTraffic() { interface_.resetTraffic(); }
+
+QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName) {
+  const auto reply = co_await interface_.asyncTestDelay(testUrl, proxyName);
+  if (!reply) co_return Delay{proxyName, testUrl, -1};
+  co_return Delay::fromJson(jsonio::parse(reply->toStdString()));
+}
+
+QCoro::Task<std::vector<TrackerInfo>> CoreController::getConnections() {
+  const auto reply = co_await interface_.getConnections();
+  if (!reply) throw CoreNoReplyError(ActionMethod::getConnections);
+  const Json object = jsonio::parse(reply->toStdString());
+  co_return jsonio::field<std::vector<TrackerInfo>>(jsonio::object(object, "connections reply"), "connections");
+}
+
+void CoreController::closeConnections() { interface_.closeConnections(); }
+
+void CoreController::closeConnection(QString id) { interface_.closeConnection(std::move(id)); }
+
+QCoro::Task<std::vector<ExternalProvider>> CoreController::getExternalProviders() {
+  const auto reply = co_await interface_.getExternalProviders();
+  if (!reply || reply->isEmpty()) co_return std::vector<ExternalProvider>{};
+  auto decoding = QtConcurrent::run([text = reply->toStdString()] {
+    try {
+      return std::pair{jsonio::read<std::vector<ExternalProvider>>(jsonio::parse(text)), std::string()};
+    } catch (const JsonReadError& e) {
+      return std::pair{std::vector<ExternalProvider>{}, std::string(e.what())};
+    }
+  });
+  auto [providers, error] = co_await decoding;
+  if (!error.empty()) throw JsonReadError(error);
+  co_return std::move(providers);
+}
+
+QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider(QString name) {
+  const auto reply = co_await interface_.getExternalProvider(std::move(name));
+  if (!reply || reply->isEmpty()) co_return std::nullopt;
+  co_return ExternalProvider::fromJson(jsonio::parse(reply->toStdString()));
+}
+
+QCoro::Task<QString> CoreController::updateExternalProvider(QString name) {
+  co_return messageOf(co_await interface_.updateExternalProvider(std::move(name)),
+                      ActionMethod::updateExternalProvider);
+}
+
+QCoro::Task<QString> CoreController::sideLoadExternalProvider(QString data, QString providerName) {
+  co_return messageOf(co_await interface_.sideLoadExternalProvider(std::move(providerName), std::move(data)),
+                      ActionMethod::sideLoadExternalProvider);
+}
+
+QCoro::Task<QString> CoreController::updateGeoData(UpdateGeoDataParams params) {
+  co_return messageOf(co_await interface_.updateGeoData(std::move(params)), ActionMethod::updateGeoData);
+}
+
+void CoreController::startLog() { interface_.startLog(); }
+
+void CoreController::stopLog() { interface_.stopLog(); }
+
+QCoro::Task<bool> CoreController::startListener() {
+  co_return (co_await interface_.startListener()).value_or(false);
+}
+
+QCoro::Task<bool> CoreController::stopListener() {
+  co_return (co_await interface_.stopListener()).value_or(false);
+}
+
+QCoro::Task<QString> CoreController::setupConfig(SetupParams params) {
+  co_return messageOf(co_await interface_.setupConfig(std::move(params)), ActionMethod::setupConfig);
+}
+
+QCoro::Task<QString> CoreController::deleteFile(QString path) {
+  co_return messageOf(co_await interface_.deleteFile(std::move(path)), ActionMethod::deleteFile);
+}

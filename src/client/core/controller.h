@@ -1,0 +1,95 @@
+#pragma once
+
+// The kernel operations the rest of the client calls, one per kernel method,
+// through `coreController()`.
+//
+// When a request gets no answer (no connection, time-out, shutdown):
+// - operations whose answer is a kernel message (empty text for success) throw
+//   CoreNoReplyError, so a check that could not run never reads as passed;
+// - the others give a neutral value: false, zero traffic, a failed delay (-1),
+//   no groups, no providers.
+// Errors the kernel reports come back as non-empty message texts; an error
+// result of `getConfig` throws CoreKernelError.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/proxy_groups.h"
+#include "core/interface.h"
+#include "models/core/delay.h"
+#include "models/core/external_provider.h"
+#include "models/group.h"
+#include "models/tracker_info.h"
+#include "models/traffic.h"
+
+class CoreController {
+ public:
+  struct Options {
+    // Folders with the geo data files to copy; empty means `defaultGeoAssetDirs()`.
+    QStringList geoAssetDirs;
+    // Ends the process when the geo data cannot be copied; empty means exit at once.
+    std::function<void(int)> exitProcess;
+  };
+
+  explicit CoreController(CoreHandlerInterface& handler, Options options = {});
+  CoreController(const CoreController&) = delete;
+  CoreController& operator=(const CoreController&) = delete;
+
+  // Starts the kernel; the empty text once it is started. Throws CoreStartError.
+  [[nodiscard]] QCoro::Task<QString> preload();
+  // Copies the missing geo data files into the home directory, then initialises
+  // the kernel with the home directory and `version`. The kernel's answer.
+  [[nodiscard]] QCoro::Task<bool> init(int version);
+  [[nodiscard]] QCoro::Task<bool> isInit();
+  // True while a kernel connection is attached.
+  [[nodiscard]] bool isCompleted() const;
+  QCoro::Task<bool> shutdown();
+  QCoro::Task<bool> destroy();
+
+  // The kernel's message about a configuration: empty when it is valid. The text
+  // goes through a temporary file in the home directory's "temp" folder, which
+  // is removed afterwards.
+  [[nodiscard]] QCoro::Task<QString> validateConfig(QString data);
+  [[nodiscard]] QCoro::Task<QString> validateConfigFormBytes(QByteArray bytes);
+  [[nodiscard]] QCoro::Task<QString> updateConfig(UpdateParams params);
+  // The profile's configuration as the kernel parses it (a JSON object).
+  [[nodiscard]] QCoro::Task<Json> getConfig(QString profileId);
+  // The groups of the kernel's snapshot, built and sorted on a worker thread.
+  [[nodiscard]] QCoro::Task<std::vector<Group>> getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
+                                                                 SelectedMap selectedMap,
+                                                                 ProxiesSortType sortType);
+  [[nodiscard]] QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+  [[nodiscard]] QCoro::Task<Traffic> getTraffic(bool onlyStatisticsProxy);
+  [[nodiscard]] QCoro::Task<Traffic> getTotalTraffic(bool onlyStatisticsProxy);
+  void resetTraffic();
+  [[nodiscard]] QCoro::Task<Delay> getDelay(QString testUrl, QString proxyName);
+  [[nodiscard]] QCoro::Task<std::vector<TrackerInfo>> getConnections();
+  void closeConnections();
+  void closeConnection(QString id);
+  [[nodiscard]] QCoro::Task<std::vector<ExternalProvider>> getExternalProviders();
+  [[nodiscard]] QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);
+  [[nodiscard]] QCoro::Task<QString> updateExternalProvider(QString name);
+  [[nodiscard]] QCoro::Task<QString> sideLoadExternalProvider(QString data, QString providerName);
+  [[nodiscard]] QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
+  void startLog();
+  void stopLog();
+  [[nodiscard]] QCoro::Task<bool> startListener();
+  [[nodiscard]] QCoro::Task<bool> stopListener();
+  [[nodiscard]] QCoro::Task<QString> setupConfig(SetupParams params);
+  [[nodiscard]] QCoro::Task<QString> deleteFile(QString path);
+
+ private:
+  QCoro::Task<> initGeo();
+  [[noreturn]] void exitOnGeoFailure(const QString& why);
+
+  CoreHandlerInterface& interface_;
+  Options options_;
+};
+
+CoreController& coreController();

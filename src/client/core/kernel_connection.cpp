@@ -1,0 +1,89 @@
+#include "core/kernel_connection.h"
+
+#include "common/print.h"
+#include "core/result_line.h"
+
+namespace {
+
+void reportDropped(const QString& why) {
+  commonPrint().log(QStringLiteral("Dropped a kernel line: ") + why, LogLevel::warning);
+}
+
+}  // namespace
+
+KernelConnection::KernelConnection(QTcpSocket* socket, Handlers handlers, std::size_t maxLineBytes,
+                                   QObject* parent)
+    : QObject(parent), socket_(socket), handlers_(std::move(handlers)), decoder_(maxLineBytes) {
+  socket->setParent(this);
+  connect(socket, &QTcpSocket::readyRead, this, &KernelConnection::readAvailable);
+  connect(socket, &QTcpSocket::disconnected, this, &KernelConnection::reportEnd);
+  // Bytes that arrived before the handlers were connected.
+  if (socket->bytesAvailable() > 0)
+    QMetaObject::invokeMethod(this, &KernelConnection::readAvailable, Qt::QueuedConnection);
+  if (socket->state() != QAbstractSocket::ConnectedState)
+    QMetaObject::invokeMethod(this, &KernelConnection::reportEnd, Qt::QueuedConnection);
+}
+
+KernelConnection::~KernelConnection() {
+  if (socket_) socket_->disconnect(this);
+}
+
+bool KernelConnection::isOpen() const {
+  return !ended_ && socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+bool KernelConnection::writeLine(const std::string& line) {
+  if (!isOpen()) return false;
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(line.size()) + 1);
+  bytes.append(line.data(), static_cast<qsizetype>(line.size()));
+  bytes.append('\n');
+  return socket_->write(bytes) == bytes.size();
+}
+
+void KernelConnection::close() {
+  if (!socket_) return;
+  // Results already received still count; nothing more is read.
+  socket_->disconnectFromHost();
+  if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
+  reportEnd();
+}
+
+quint16 KernelConnection::peerPort() const { return socket_ ? socket_->peerPort() : 0; }
+
+void KernelConnection::readAvailable() {
+  // A handler may close this connection; stop reading as soon as it has ended.
+  while (!ended_ && socket_ && socket_->bytesAvailable() > 0) {
+    const QByteArray chunk = socket_->read(1 << 20);
+    for (auto& item : decoder_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())))) {
+      if (ended_) return;
+      if (item.dropped) {
+        reportDropped(QString::fromLatin1(lineErrorText(item.error)));
+        continue;
+      }
+      handleLine(item.text);
+    }
+  }
+}
+
+void KernelConnection::handleLine(const std::string& line) {
+  ActionResult result;
+  try {
+    result = decodeResultLine(line);
+  } catch (const JsonReadError& e) {
+    reportDropped(QString::fromUtf8(e.what()));
+    return;
+  }
+  try {
+    if (handlers_.onResult) handlers_.onResult(result);
+  } catch (const std::exception& e) {
+    reportDropped(QString::fromUtf8(e.what()));
+  }
+}
+
+void KernelConnection::reportEnd() {
+  if (ended_) return;
+  ended_ = true;
+  decoder_.reset();
+  if (handlers_.onEnded) handlers_.onEnded();
+}

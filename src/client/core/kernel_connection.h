@@ -1,0 +1,50 @@
+#pragma once
+
+// One accepted kernel connection: reads the socket's byte stream line by line,
+// decodes every line into an `ActionResult` and hands it on; writes request
+// lines. Lines that cannot be decoded are logged and skipped.
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <functional>
+#include <string>
+
+#include "core/line_decoder.h"
+#include "models/core/action.h"
+
+class KernelConnection : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Handlers {
+    std::function<void(const ActionResult&)> onResult;
+    // Called once, when the incoming stream ends (the kernel closed, died, or
+    // the connection was closed here).
+    std::function<void()> onEnded;
+  };
+
+  // Takes ownership of `socket`.
+  KernelConnection(QTcpSocket* socket, Handlers handlers, std::size_t maxLineBytes,
+                   QObject* parent = nullptr);
+  ~KernelConnection() override;
+
+  // True while the socket is connected.
+  [[nodiscard]] bool isOpen() const;
+  // Writes the line and a line feed; false when the connection is no longer open.
+  bool writeLine(const std::string& line);
+  // Closes the connection; the end is reported like any other.
+  void close();
+
+  [[nodiscard]] quint16 peerPort() const;
+
+ private:
+  void readAvailable();
+  void handleLine(const std::string& line);
+  void reportEnd();
+
+  QPointer<QTcpSocket> socket_;
+  Handlers handlers_;
+  LineDecoder decoder_;
+  bool ended_ = false;
+};

@@ -1,0 +1,390 @@
+#include "core/service.h"
+
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "common/app_path.h"
+#include "common/print.h"
+#include "common/retry.h"
+#include "common/with_timeout.h"
+#include "core/errors.h"
+#include "core/peer_check.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kKillAfterTerminate{2'000};
+
+void logWarning(const QString& text) { commonPrint().log(text, LogLevel::warning); }
+
+QString seconds(std::chrono::milliseconds value) {
+  return QString::number(static_cast<double>(value.count()) / 1000.0);
+}
+
+// The platform's ordinary termination: a signal on Linux, process termination on
+// Windows (a console program ignores a close request there).
+void terminateKernel(QProcess& process) {
+#ifdef Q_OS_WIN
+  process.kill();
+#else
+  process.terminate();
+#endif
+}
+
+}  // namespace
+
+CoreService& coreService() {
+  static CoreService instance(CoreService::Options{});
+  return instance;
+}
+
+CoreService::CoreService(Options options) : options_(std::move(options)) {
+  connect(&server_, &QTcpServer::newConnection, this, &CoreService::acceptPending);
+  initServer();
+}
+
+CoreService::~CoreService() {
+  // Coroutines resumed below must not come back into this object.
+  *alive_ = false;
+  destroyed_ = true;
+  if (attached_) {
+    // No "socket done" from a bridge that is going away.
+    delete attached_.data();
+  }
+  clearCompleter();
+  startOutcome_.complete(QStringLiteral("the kernel bridge was destroyed"));
+  // Whoever still waits for the socket or a connection stops waiting.
+  serverReady_.complete(0);
+  connection_.complete(false);
+  if (process_) {
+    process_->disconnect(this);
+    process_->kill();
+    process_->waitForFinished(1'000);
+  }
+}
+
+QString CoreService::corePath() const {
+  return options_.corePath.isEmpty() ? appPath().corePath() : options_.corePath;
+}
+
+HelperServiceClient& CoreService::helper() const {
+  return options_.helper ? *options_.helper : helperServiceClient();
+}
+
+CoreEventManager& CoreService::events() const {
+  return options_.events ? *options_.events : coreEventManager();
+}
+
+qint64 CoreService::kernelProcessId() const { return process_ ? process_->processId() : 0; }
+
+// ---- Server socket ----
+
+bool CoreService::bindOnce() {
+  if (server_.isListening()) return true;
+  // QTcpServer does not share the address: exclusive use on Windows, and on Linux
+  // only the reuse of ports in TIME_WAIT.
+  return server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+}
+
+QCoro::Task<> CoreService::initServer() {
+  const auto alive = alive_;
+  // Lambdas are made outside `co_await` expressions (GCC 12 destroys such temporaries twice).
+  auto attempts = retry([](bool ok) { return !ok; },
+                        [this, alive]() -> QCoro::Task<bool> { co_return *alive && bindOnce(); },
+                        options_.timeouts.bindRetry);
+  const bool bound = co_await attempts;
+  if (!*alive) co_return;
+  if (!bound) {
+    if (options_.exitProcess) {
+      options_.exitProcess(0);
+    } else {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+    co_return;
+  }
+  serverReady_.complete(server_.serverPort());
+}
+
+QCoro::Task<quint16> CoreService::serverPort() { co_return co_await serverReady_.future(); }
+
+void CoreService::acceptPending() {
+  while (server_.hasPendingConnections()) attachSocket(server_.nextPendingConnection());
+}
+
+QString CoreService::refusalReason(QTcpSocket* socket) const {
+  if (destroyed_) return QStringLiteral("the kernel bridge is closed");
+  if (attached_ && attached_->isOpen()) return QStringLiteral("a kernel connection is already attached");
+  if (!awaitingStart_) return QStringLiteral("no kernel start is awaited");
+  if (!socket->peerAddress().isLoopback()) return QStringLiteral("the peer is not on this machine");
+  const qint64 pid = kernelProcessId();
+  if (pid > 0) {
+    switch (loopbackPeerOwner(socket->peerPort(), server_.serverPort(), pid)) {
+      case PeerOwner::matches: break;
+      case PeerOwner::differs: return QStringLiteral("the peer is not the kernel started by the client");
+      case PeerOwner::unknown:
+        logWarning(QStringLiteral("The owner of the kernel connection cannot be checked here"));
+        break;
+    }
+  }
+  return {};
+}
+
+void CoreService::attachSocket(QTcpSocket* socket) {
+  if (!socket) return;
+  const QString reason = refusalReason(socket);
+  if (!reason.isEmpty()) {
+    logWarning(QStringLiteral("Refused a kernel connection from port %1: %2").arg(socket->peerPort()).arg(reason));
+    socket->abort();
+    socket->deleteLater();
+    Q_EMIT connectionRefused(reason);
+    return;
+  }
+  // A connection that already ended is let go now.
+  destroySocket();
+  const auto alive = alive_;
+  KernelConnection::Handlers handlers;
+  handlers.onResult = [this, alive](const ActionResult& result) {
+    if (*alive) handleResult(result);
+  };
+  handlers.onEnded = [this, alive] {
+    if (*alive) handleInvokeCrashEvent();
+  };
+  attached_ = new KernelConnection(socket, std::move(handlers), options_.maxLineBytes, this);
+  awaitingStart_ = false;
+  connection_.complete(true);
+  startOutcome_.complete(QString());
+  Q_EMIT connectionAttached();
+}
+
+void CoreService::destroySocket() {
+  if (!connection_.isCompleted()) return;
+  QPointer<KernelConnection> old = attached_;
+  attached_ = nullptr;
+  connection_ = Completer<bool>();
+  if (old) {
+    old->close();
+    old->deleteLater();
+  }
+}
+
+void CoreService::clearCompleter() {
+  // Completing resumes waiters, which may send new requests; work on a copy.
+  std::vector<Pending> entries;
+  entries.reserve(pending_.size());
+  for (const auto& [id, entry] : pending_) entries.push_back(entry);
+  for (auto& entry : entries) entry.safeComplete();
+}
+
+void CoreService::handleInvokeCrashEvent() {
+  events().sendEvent(CoreEvent{CoreEventType::crash, "socket done"});
+}
+
+// ---- Requests ----
+
+QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit) {
+  if (connection_.isCompleted()) co_return true;
+  const auto alive = alive_;
+  // A timed signal wait leaves nothing behind when the limit passes.
+  co_await qCoro(this, &CoreService::connectionAttached, limit);
+  co_return *alive && connection_.isCompleted();
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
+    ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
+  QString id = Action::newId(method);
+  while (pending_.contains(id)) id = Action::newId(method);
+  Pending entry;
+  pending_.emplace(id, entry);
+  sendMessage(Action{method, std::move(data), id}.toLine(), id);
+
+  const auto alive = alive_;
+  TimeLimit<std::optional<ActionResult>> time;
+  time.limit = timeout.value_or(options_.timeouts.request);
+  time.cleanupDelay = options_.timeouts.dropGrace;
+  time.onTimeout = [] { return std::optional<ActionResult>(); };
+  // Every entry stays until its drop time, so a late result finds it and is dropped quietly.
+  time.onCleanup = [this, alive, id, entry]() mutable {
+    entry.safeComplete();
+    if (!*alive) return;
+    const auto it = pending_.find(id);
+    if (it != pending_.end()) pending_.erase(it);
+  };
+  co_return co_await withTimeout(entry.future(), std::move(time));
+}
+
+void CoreService::sendMessage(const std::string& line, const QString& id) {
+  const auto write = [this, line, id] {
+    if (attached_ && attached_->writeLine(line)) return;
+    // The connection is gone: the request cannot be answered, so it ends now
+    // instead of at its time limit.
+    logWarning(QStringLiteral("Could not send ") + id + QStringLiteral(": the kernel connection is closed"));
+    if (const auto it = pending_.find(id); it != pending_.end()) it->second.safeComplete();
+  };
+  if (connection_.isCompleted()) {
+    write();
+    return;
+  }
+  [](Completer<bool> connection, std::shared_ptr<bool> alive, std::function<void()> send) -> QCoro::Task<> {
+    co_await connection.future();
+    if (*alive) send();
+  }(connection_, alive_, write);
+}
+
+void CoreService::handleResult(const ActionResult& result) {
+  if (result.isEvent()) {
+    if (!result.data.is_object()) {
+      logWarning(QStringLiteral("Dropped a kernel line: the event data is not an object"));
+      return;
+    }
+    CoreEvent event;
+    try {
+      event = CoreEvent::fromJson(result.data);
+    } catch (const JsonReadError& e) {
+      logWarning(QStringLiteral("Dropped a kernel line: ") + QString::fromUtf8(e.what()));
+      return;
+    }
+    events().sendEvent(std::move(event));
+    return;
+  }
+  // A result without id matches nothing; one for an unknown id changes nothing.
+  if (!result.id) return;
+  const auto it = pending_.find(*result.id);
+  if (it == pending_.end()) return;
+  if (!it->second.complete(result))
+    logWarning(QStringLiteral("Dropped a kernel line: a second result for ") + *result.id);
+}
+
+// ---- Kernel start and shutdown ----
+
+QCoro::Task<QString> CoreService::preload() {
+  const auto alive = alive_;
+  co_await serverReady_.future();
+  if (!*alive) co_return QString();
+  co_await start();
+  co_return QString();
+}
+
+QCoro::Task<> CoreService::start() {
+  const auto alive = alive_;
+  // A start begins from nothing: no kernel held, no connection attached.
+  if (process_ || connection_.isCompleted()) {
+    co_await shutdown();
+    if (!*alive) co_return;
+  }
+  const quint16 port = co_await serverReady_.future();
+  if (!*alive) co_return;
+  const QString arg = QString::number(port);
+
+  startOutcome_ = Completer<QString>();
+  const auto outcome = startOutcome_;
+  awaitingStart_ = true;
+
+  bool viaHelper = false;
+  try {
+    viaHelper = co_await helper().checkIsAdmin();
+  } catch (const std::exception& e) {
+    logWarning(QStringLiteral("Helper service check failed: ") + QString::fromUtf8(e.what()));
+  }
+  if (!*alive) co_return;
+  if (viaHelper) {
+    bool started = false;
+    try {
+      started = co_await helper().startCoreByHelper(corePath(), arg);
+    } catch (const std::exception& e) {
+      logWarning(QStringLiteral("Helper service start failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!*alive) co_return;
+    // Its kernel cannot be checked from here; it is accepted while awaited.
+    if (started) co_return;
+  }
+
+  startDirect(arg);
+  const auto limit = options_.timeouts.kernelConnect;
+  TimeLimit<QString> time;
+  time.limit = limit;
+  time.onTimeout = [limit] {
+    return QStringLiteral("The kernel did not connect within %1 s").arg(seconds(limit));
+  };
+  const QString failure = co_await withTimeout(outcome.future(), std::move(time));
+  if (!*alive) co_return;
+  if (failure.isEmpty()) co_return;
+  if (!outcome.isCompleted()) {
+    // The kernel stayed silent: stop it, so it cannot connect after the start gave up.
+    failStart(failure);
+    stopProcess();
+  }
+  throw CoreStartError(failure);
+}
+
+void CoreService::startDirect(const QString& arg) {
+  auto* process = new QProcess(this);
+  process->setProgram(corePath());
+  process->setArguments({arg});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  errorDecoder_ = QStringDecoder(QStringDecoder::Utf8);
+  connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+    const QString text = errorDecoder_.decode(process->readAllStandardError());
+    if (!text.isEmpty()) commonPrint().log(text, LogLevel::warning);
+  });
+  connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+    if (process != process_ || !awaitingStart_) return;
+    failStart(status == QProcess::CrashExit
+                  ? QStringLiteral("The kernel crashed before connecting")
+                  : QStringLiteral("The kernel exited before connecting (exit code %1)").arg(exitCode));
+  });
+  connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart || process != process_ || !awaitingStart_) return;
+    failStart(QStringLiteral("Cannot start the kernel program %1: %2").arg(process->program(), process->errorString()));
+  });
+  process_ = process;
+  process->start(QIODevice::ReadOnly);
+}
+
+void CoreService::failStart(const QString& message) {
+  awaitingStart_ = false;
+  startOutcome_.complete(message);
+}
+
+void CoreService::stopProcess() {
+  if (!process_) return;
+  QProcess* process = process_;
+  process_ = nullptr;
+  if (process->state() == QProcess::NotRunning) {
+    process->deleteLater();
+    return;
+  }
+  connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  terminateKernel(*process);
+  QTimer::singleShot(kKillAfterTerminate, process, [process] {
+    if (process->state() != QProcess::NotRunning) process->kill();
+  });
+}
+
+QCoro::Task<bool> CoreService::shutdown() {
+  const auto alive = alive_;
+  destroySocket();
+  clearCompleter();
+  if (awaitingStart_) failStart(QStringLiteral("The kernel start was cancelled by a shutdown"));
+  try {
+    co_await helper().stopCoreByHelper();
+  } catch (const std::exception& e) {
+    logWarning(QStringLiteral("Helper service stop failed: ") + QString::fromUtf8(e.what()));
+  }
+  if (!*alive) co_return true;
+  stopProcess();
+  co_return true;
+}
+
+QCoro::Task<bool> CoreService::destroy() {
+  const auto alive = alive_;
+  co_await serverReady_.future();
+  if (!*alive) co_return true;
+  co_await shutdown();
+  if (!*alive) co_return true;
+  destroyed_ = true;
+  server_.close();
+  co_return true;
+}

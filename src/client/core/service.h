@@ -1,0 +1,112 @@
+#pragma once
+
+// Everything between the client and the running kernel program: the loopback
+// server socket the kernel connects to, the one live connection, the requests
+// waiting for their results, and the kernel's start and shutdown.
+//
+// The server socket binds to 127.0.0.1 on a port the system picks, without
+// address sharing. A connection is accepted only while a kernel start is
+// awaited, never in place of a live connection, and, for a kernel started here,
+// only from that process.
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <functional>
+#include <map>
+
+#include "common/completer.h"
+#include "core/event_manager.h"
+#include "core/helper_service_client.h"
+#include "core/interface.h"
+#include "core/kernel_connection.h"
+
+class CoreService : public QObject, public CoreHandlerInterface {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    // The kernel program; empty means `appPath().corePath()`.
+    QString corePath;
+    CoreTimeouts timeouts;
+    // Lines longer than this are dropped.
+    std::size_t maxLineBytes = LineDecoder::kDefaultMaxLineBytes;
+    // Not owned; nullptr means the process-wide ones.
+    HelperServiceClient* helper = nullptr;
+    CoreEventManager* events = nullptr;
+    // Ends the process when the server socket cannot be bound; empty means exit at once.
+    std::function<void(int)> exitProcess;
+  };
+
+  explicit CoreService(Options options);
+  ~CoreService() override;
+
+  // ---- CoreHandlerInterface ----
+  [[nodiscard]] QCoro::Task<QString> preload() override;
+  QCoro::Task<bool> shutdown() override;
+  QCoro::Task<bool> destroy() override;
+  [[nodiscard]] bool isCompleted() const override { return connection_.isCompleted(); }
+  [[nodiscard]] const CoreTimeouts& timeouts() const override { return options_.timeouts; }
+  [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invoke(
+      ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) override;
+  [[nodiscard]] QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override;
+
+  // Starts the kernel program (through the helper service when the system allows
+  // it, otherwise directly) and, for a direct start, waits until it connects.
+  // Throws CoreStartError when the program cannot be started, exits before
+  // connecting or does not connect within the limit.
+  QCoro::Task<> start();
+  // The port of the bound server socket (waits for the bind).
+  [[nodiscard]] QCoro::Task<quint16> serverPort();
+  // Dispatches one result: completes its request, or passes an event on.
+  void handleResult(const ActionResult& result);
+
+  // Number of requests in the pending table (entries stay until their drop time).
+  [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
+  // The process id of a kernel started here, 0 when none is held.
+  [[nodiscard]] qint64 kernelProcessId() const;
+
+ Q_SIGNALS:
+  // A connection was refused; `reason` says why.
+  void connectionRefused(const QString& reason);
+  void connectionAttached();
+
+ private:
+  using Pending = Completer<std::optional<ActionResult>>;
+
+  QCoro::Task<> initServer();
+  bool bindOnce();
+  void acceptPending();
+  void attachSocket(QTcpSocket* socket);
+  // Why `socket` may not become the kernel connection, or empty when it may.
+  QString refusalReason(QTcpSocket* socket) const;
+  void destroySocket();
+  void clearCompleter();
+  void handleInvokeCrashEvent();
+  void sendMessage(const std::string& line, const QString& id);
+  void startDirect(const QString& arg);
+  void stopProcess();
+  void failStart(const QString& message);
+  [[nodiscard]] QString corePath() const;
+  [[nodiscard]] HelperServiceClient& helper() const;
+  [[nodiscard]] CoreEventManager& events() const;
+
+  Options options_;
+  QTcpServer server_;
+  Completer<quint16> serverReady_;
+  // Completed when a connection is attached; replaced when it is dropped.
+  Completer<bool> connection_;
+  QPointer<KernelConnection> attached_;
+  std::map<QString, Pending> pending_;
+
+  QPointer<QProcess> process_;
+  QStringDecoder errorDecoder_{QStringDecoder::Utf8};
+  // Open while a start waits for its kernel: "" when connected, else why it failed.
+  bool awaitingStart_ = false;
+  Completer<QString> startOutcome_;
+  bool destroyed_ = false;
+};
+
+CoreService& coreService();

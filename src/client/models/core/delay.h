@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "models/json_io.h"
+
+// One delay measurement of a proxy under a test URL. A value of -1 means the
+// test failed; no value means none was given.
+struct Delay {
+  QString name;
+  QString url;
+  std::optional<int> value;
+
+  bool operator==(const Delay&) const = default;
+
+  // "name" and "url" are required; any number in "value" is truncated.
+  static Delay fromJson(const Json& json);
+  [[nodiscard]] Json toJson() const;
+  [[nodiscard]] QString toString() const;
+};

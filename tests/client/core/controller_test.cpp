@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/app_path.h"
+#include "core/controller.h"
+#include "core/errors.h"
+#include "core/geo_data.h"
+#include "fake_kernel.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A controller over a bridge whose kernel is the test's fake, with the home
+// directory in a temporary folder.
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    kernel_ = bridge_.connectKernel();
+  }
+
+  QString homeDir() const { return appPath().homeDirPath(); }
+
+  template <class T>
+  T run(QCoro::Task<T> task) {
+    return awaitTask(std::move(task));
+  }
+
+  QTemporaryDir home_;
+  TestBridge bridge_;
+  std::unique_ptr<FakeKernel> kernel_;
+  CoreController controller_{*bridge_.service, {QStringList{QStringLiteral("/nonexistent")}, {}}};
+};
+
+TEST_F(ControllerTest, InitCopiesOnlyTheMissingGeoFiles) {
+  ASSERT_TRUE(QDir().mkpath(homeDir()));
+  QFile existing(QDir(homeDir()).filePath(QStringLiteral("GEOIP.dat")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("mine");
+  existing.close();
+  kernel_->answer("initKarvo", true);
+
+  EXPECT_TRUE(run(controller_.init(10)));
+  for (const auto& name : kGeoDataFileNames) EXPECT_TRUE(QFile::exists(QDir(homeDir()).filePath(name))) << name.toStdString();
+  QFile kept(existing.fileName());
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+
+  ASSERT_EQ(kernel_->requests.size(), 1u);
+  const Json params = Json::parse(kernel_->requests[0]["data"].get<std::string>());
+  EXPECT_EQ(params, Json::parse(R"({"home-dir":)" + Json(homeDir().toStdString()).dump() + R"(,"version":10})"));
+}
+
+TEST_F(ControllerTest, ValidateConfigLeavesNoFileWhateverTheAnswer) {
+  QString seenPath;
+  kernel_->on("validateConfig", [&](const Json& request) {
+    seenPath = QString::fromStdString(request["data"].get<std::string>());
+    QFile file(seenPath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("mixed-port: 7890\n"));
+    return std::optional<std::pair<Json, int>>({"yaml: line 1: bad", 0});
+  });
+  EXPECT_EQ(run(controller_.validateConfig(QStringLiteral("mixed-port: 7890\n"))), QStringLiteral("yaml: line 1: bad"));
+  EXPECT_TRUE(seenPath.startsWith(QDir(homeDir()).filePath(QStringLiteral("temp/validate"))));
+  EXPECT_FALSE(QFile::exists(seenPath));
+  EXPECT_TRUE(QDir(QDir(homeDir()).filePath(QStringLiteral("temp"))).isEmpty());
+}
+
+TEST_F(ControllerTest, MessageOperationsWithoutAnAnswerAreErrorsNotSuccess) {
+  // The kernel is connected but answers nothing within the limit.
+  auto timeouts = quickTimeouts();
+  timeouts.request = 200ms;
+  TestBridge silent(timeouts);
+  auto kernel = silent.connectKernel();
+  CoreController controller(*silent.service);
+
+  EXPECT_THROW(run(controller.validateConfig(QStringLiteral("a: 1"))), CoreNoReplyError);
+  EXPECT_TRUE(QDir(QDir(homeDir()).filePath(QStringLiteral("temp"))).isEmpty());
+  EXPECT_THROW(run(controller.setupConfig({{}, QStringLiteral("http://t")})), CoreNoReplyError);
+  EXPECT_THROW(run(controller.updateConfig({})), CoreNoReplyError);
+  EXPECT_THROW(run(controller.changeProxy({QStringLiteral("G"), QStringLiteral("p")})), CoreNoReplyError);
+  EXPECT_THROW(run(controller.getConfig(QStringLiteral("1700000000000"))), CoreNoReplyError);
+  EXPECT_THROW(run(controller.getConnections()), CoreNoReplyError);
+  // Queries with a neutral value give it.
+  EXPECT_EQ(run(controller.getTraffic(true)), (Traffic{0, 0}));
+  EXPECT_FALSE(run(controller.isInit()));
+  EXPECT_TRUE(run(controller.getExternalProviders()).empty());
+  EXPECT_EQ(run(controller.getDelay(QStringLiteral("http://t"), QStringLiteral("p"))),
+            (Delay{QStringLiteral("p"), QStringLiteral("http://t"), -1}));
+}
+
+TEST_F(ControllerTest, RepliesAreDecodedIntoRecords) {
+  kernel_->answer("getTraffic", "");
+  kernel_->answer("getTotalTraffic", R"({"up":1536,"down":2.5})");
+  kernel_->answer("getExternalProvider", "");
+  kernel_->answer("getExternalProviders",
+                  R"([{"name":"a","type":"Proxy","count":2,"vehicle-type":"HTTP","update-at":"2024-05-01T10:00:00Z"}])");
+  kernel_->answer("getConnections", R"({"connections":null})");
+  kernel_->answer("asyncTestDelay", R"({"name":"p","url":"http://t","value":88})");
+  kernel_->answer("getConfig", "cannot parse line 3", -1);
+
+  EXPECT_EQ(run(controller_.getTraffic(true)), (Traffic{0, 0}));
+  EXPECT_EQ(run(controller_.getTotalTraffic(false)), (Traffic{1536, 2.5}));
+  EXPECT_FALSE(run(controller_.getExternalProvider(QStringLiteral("unknown"))).has_value());
+  const auto providers = run(controller_.getExternalProviders());
+  ASSERT_EQ(providers.size(), 1u);
+  EXPECT_EQ(providers[0].count, 2);
+  EXPECT_TRUE(run(controller_.getConnections()).empty());
+  EXPECT_EQ(run(controller_.getDelay(QStringLiteral("http://t"), QStringLiteral("p"))).value, 88);
+  try {
+    run(controller_.getConfig(QStringLiteral("1700000000000")));
+    ADD_FAILURE() << "an error result must fail";
+  } catch (const CoreKernelError& e) {
+    EXPECT_STREQ(e.what(), "cannot parse line 3");
+  }
+  // A profile id that could leave the profiles folder never reaches the kernel.
+  EXPECT_THROW(run(controller_.getConfig(QStringLiteral("../x"))), InvalidProfileIdError);
+
+  const auto& delay = kernel_->requests[5];
+  EXPECT_EQ(delay["method"], "asyncTestDelay");
+  EXPECT_EQ(delay["data"], R"({"proxy-name":"p","timeout":5000,"test-url":"http://t"})");
+}
+
+TEST_F(ControllerTest, GroupsComeFromTheSnapshot) {
+  kernel_->answer("getProxies", Json::parse(R"({
+    "GLOBAL": {"name":"GLOBAL","type":"Selector","all":["G"]},
+    "G": {"name":"G","type":"Selector","all":["b","a"]},
+    "a": {"name":"a","type":"Direct"}, "b": {"name":"b","type":"Direct"}})"));
+  const auto groups = run(controller_.getProxiesGroups(QStringLiteral("http://t"), {}, {}, ProxiesSortType::name));
+  ASSERT_EQ(groups.size(), 1u);
+  ASSERT_EQ(groups[0].all.size(), 2u);
+  EXPECT_EQ(groups[0].all[0].name, QStringLiteral("a"));
+}
+
+TEST_F(ControllerTest, FireAndForgetRequestsAreSent) {
+  controller_.closeConnection(QStringLiteral("c1"));
+  controller_.startLog();
+  controller_.resetTraffic();
+  ASSERT_TRUE(kernel_->waitForRequests(3));
+  EXPECT_EQ(kernel_->requests[0]["method"], "closeConnection");
+  EXPECT_EQ(kernel_->requests[0]["data"], "c1");
+  EXPECT_EQ(kernel_->requests[1]["data"], nullptr);
+}
+
+}  // namespace

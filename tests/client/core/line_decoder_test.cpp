@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/json_line_parser.h"
+#include "core/line_decoder.h"
+
+namespace {
+
+// What a decoder gives for `chunks` fed one after another: lines as they are,
+// dropped ones as "!utf8" or "!long".
+std::vector<std::string> decode(const std::vector<std::string>& chunks, std::size_t maxLine = 64) {
+  LineDecoder decoder(maxLine);
+  std::vector<std::string> out;
+  for (const auto& chunk : chunks) {
+    for (auto& item : decoder.feed(chunk)) {
+      if (!item.dropped) out.push_back(item.text);
+      else out.push_back(item.error == LineDecoder::Error::tooLong ? "!long" : "!utf8");
+    }
+  }
+  return out;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineDecoder, SplitsTrimsAndSkipsBlankLines) {
+  struct Case {
+    const char* what;  // the fault the case would catch
+    std::vector<std::string> chunks;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"line feed ends a line", {"a\nb\n"}, {"a", "b"}},
+      {"carriage return and line feed count once", {"a\r\nb\r\n"}, {"a", "b"}},
+      {"a lone carriage return ends a line", {"a\rb\r"}, {"a", "b"}},
+      {"a line without its end waits", {"a\nb"}, {"a"}},
+      {"\\r\\n split across chunks counts once", {"a\r", "\nb\n"}, {"a", "b"}},
+      {"a line split across chunks is joined", {"{\"x\"", ":1}\n"}, {"{\"x\":1}"}},
+      {"blanks around are trimmed", {"  a b \t\n"}, {"a b"}},
+      {"Unicode blanks are trimmed", {"\xC2\xA0" "a" "\xE3\x80\x80\xEF\xBB\xBF\n"}, {"a"}},
+      {"blank lines are skipped", {"\n\r\n  \n\ta\n"}, {"a"}},
+      {"two empty lines in \\r\\r", {"a\r\rb\n"}, {"a", "b"}},
+      {"non-ASCII text is kept", {"\xC3\xA9t\xC3\xA9\n"}, {"\xC3\xA9t\xC3\xA9"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.chunks), c.expected) << c.what;
+}
+
+TEST(LineDecoder, DropsBadLinesAndGoesOn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    Lines expected;
+  };
+  const std::string longLine(100, 'x');
+  const Case cases[] = {
+      {"invalid byte", {"a\xFF" "b\nok\n"}, {"!utf8", "ok"}},
+      {"overlong encoding", {"\xC0\xAF\nok\n"}, {"!utf8", "ok"}},
+      {"encoded surrogate", {"\xED\xA0\x80\nok\n"}, {"!utf8", "ok"}},
+      {"truncated sequence at the line end", {"\xE2\x82\nok\n"}, {"!utf8", "ok"}},
+      {"above U+10FFFF", {"\xF4\x90\x80\x80\nok\n"}, {"!utf8", "ok"}},
+      {"a sequence split across chunks is fine", {"\xE2\x82", "\xAC\n"}, {"\xE2\x82\xAC"}},
+      {"a line over the cap is dropped", {longLine + "\nok\n"}, {"!long", "ok"}},
+      {"the cap holds across chunks", {std::string(40, 'x'), std::string(40, 'x'), "x\nok\n"}, {"!long", "ok"}},
+      {"a line of exactly the cap is kept", {std::string(64, 'y') + "\n"}, {std::string(64, 'y')}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.chunks), c.expected) << c.what;
+}
+
+TEST(LineDecoder, ReleasesTheBufferOfAnOverlongLine) {
+  LineDecoder decoder(1024);
+  (void)decoder.feed(std::string(1000, 'x'));
+  EXPECT_EQ(decoder.bufferedBytes(), 1000u);
+  const auto items = decoder.feed(std::string(100, 'x'));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].dropped);
+  // Nothing of the dropped line is kept while the rest of it streams in.
+  (void)decoder.feed(std::string(5000, 'x'));
+  EXPECT_EQ(decoder.bufferedBytes(), 0u);
+}
+
+TEST(JsonLineParser, EqualsTheOrderedParser) {
+  const char* cases[] = {
+      R"({"method":"getProxies","data":{"b":1,"a":[1,2,{"z":null}]},"id":"x#1","code":0})",
+      R"({"a":1,"b":2,"a":3})",  // a repeated key keeps its first place and last value
+      R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k3":"again"})",
+      R"([[],{},[{}],"\u00e9\ud83d\ude00",-0.5,1e300,18446744073709551615,-9223372036854775808])",
+      R"("text")",
+      R"(  {"nested":{"deep":{"deeper":[true,false,null]}}}  )",
+  };
+  for (const char* text : cases) EXPECT_EQ(parseJsonLine(text), Json::parse(text)) << text;
+}
+
+TEST(JsonLineParser, RefusesBadInputAndDeepNesting) {
+  const char* bad[] = {"", "{", "{\"a\":}", "[1,]", "{} x", "1e999", "\"\\ud800\""};
+  for (const char* text : bad) EXPECT_THROW(parseJsonLine(text), JsonReadError) << text;
+
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  EXPECT_THROW(parseJsonLine(deep), JsonReadError);
+  const std::string allowed = std::string(100, '[') + std::string(100, ']');
+  EXPECT_NO_THROW(parseJsonLine(allowed));
+}
+
+}  // namespace

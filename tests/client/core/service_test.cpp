@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/errors.h"
+#include "fake_kernel.h"
+#include "models/core/delay.h"
+#include "models/log.h"
+#include "models/tracker_info.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CrashListener : public CoreEventListener {
+ public:
+  void onLog(const Log& log) override { logs << log.payload; }
+  void onDelay(const Delay& delay) override { delays << delay.name; }
+  void onRequest(const TrackerInfo& info) override { requests << info.id; }
+  void onLoaded(const QString& name) override { loaded << name; }
+  void onCrash(const QString& message) override { crashes << message; }
+  QStringList logs, delays, requests, loaded, crashes;
+};
+
+std::optional<ActionResult> wait(QCoro::Task<std::optional<ActionResult>>& task) {
+  return awaitTask(task);
+}
+
+TEST(CoreService, RepliesAreMatchedById) {
+  TestBridge bridge;
+  auto kernel = bridge.connectKernel();
+  auto& service = *bridge.service;
+
+  // Two requests of the same method, answered in the reverse order.
+  auto first = service.invoke(ActionMethod::getTraffic, true, std::nullopt);
+  auto second = service.invoke(ActionMethod::getTraffic, false, std::nullopt);
+  ASSERT_TRUE(kernel->waitForRequests(2));
+  const auto& a = kernel->requests[0];
+  const auto& b = kernel->requests[1];
+  EXPECT_NE(a["id"], b["id"]);
+  EXPECT_EQ(kernel->lines[0], R"({"method":"getTraffic","data":true,"id":)" + a["id"].dump() + "}");
+  kernel->reply(b, "second");
+  kernel->reply(a, "first");
+  EXPECT_EQ(wait(first)->data, "first");
+  EXPECT_EQ(wait(second)->data, "second");
+}
+
+TEST(CoreService, MalformedLinesAreSkippedAndTheConnectionGoesOn) {
+  TestBridge bridge(quickTimeouts(), 4096);
+  CrashListener listener;
+  bridge.events.addListener(&listener);
+  auto kernel = bridge.connectKernel();
+  auto& service = *bridge.service;
+  LogCapture log;
+
+  auto pending = service.invoke(ActionMethod::getIsInit, nullptr, std::nullopt);
+  ASSERT_TRUE(kernel->waitForRequests(1));
+  const std::string bad[] = {
+      "not json\n",
+      R"({"method":"explode","data":1,"id":"x"})" "\n",
+      R"({"method":"getIsInit","data":true})" "\n",                         // no id: matches nothing
+      R"({"method":"getIsInit","data":true,"id":"unknown#1"})" "\n",       // no such request
+      R"({"method":"message","data":"text","id":""})" "\n",                // event data not an object
+      R"({"method":"message","data":{"type":"boom","data":1},"id":""})" "\n",
+      "{\"method\":\"message\",\"data\":\"\xFF\"}\n",                      // not UTF-8
+      std::string(10000, '[') + "\n",                                     // over the line cap
+      R"({"method":"getIsInit","code":7,"id":)" + kernel->requests[0]["id"].dump() + "}\n",
+  };
+  for (const auto& line : bad) kernel->send(line);
+  kernel->reply(kernel->requests[0], true);
+  const auto result = wait(pending);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->data, true);
+  EXPECT_TRUE(log.contains(QStringLiteral("Dropped a kernel line"), LogLevel::warning));
+
+  // The same connection still carries requests, and no crash was raised.
+  auto next = service.isInit();
+  ASSERT_TRUE(kernel->waitForRequests(2));
+  kernel->reply(kernel->requests[1], false);
+  EXPECT_EQ(awaitTask(next), false);
+  QTest::qWait(50);
+  EXPECT_TRUE(listener.crashes.isEmpty());
+  bridge.events.removeListener(&listener);
+}
+
+TEST(CoreService, EventsReachTheFanOut) {
+  TestBridge bridge;
+  CrashListener listener;
+  bridge.events.addListener(&listener);
+  auto kernel = bridge.connectKernel();
+  kernel->event("loaded", "provider-a");
+  kernel->event("delay", {{"name", "p"}, {"url", "u"}, {"value", 12}});
+  kernel->event("log", {{"LogLevel", "info"}, {"Payload", "hello"}});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listener.logs.size() == 1; }, 5000));
+  EXPECT_EQ(listener.loaded, QStringList{"provider-a"});
+  EXPECT_EQ(listener.delays, QStringList{"p"});
+  EXPECT_EQ(bridge.service->pendingCount(), 0u);
+  bridge.events.removeListener(&listener);
+}
+
+TEST(CoreService, ASilentKernelGivesNoValueAndTheEntryIsDropped) {
+  TestBridge bridge;
+  auto kernel = bridge.connectKernel();
+  auto& service = *bridge.service;
+  QElapsedTimer clock;
+  clock.start();
+  auto pending = service.invoke(ActionMethod::getTraffic, true, 200ms);
+  EXPECT_FALSE(wait(pending).has_value());
+  EXPECT_GE(clock.elapsed(), 190);
+  // The entry stays for the grace period, then goes.
+  EXPECT_EQ(service.pendingCount(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return service.pendingCount() == 0; }, 2000));
+  // A late result finds nothing and changes nothing.
+  kernel->reply(kernel->requests[0], "late");
+  QTest::qWait(50);
+  EXPECT_EQ(service.pendingCount(), 0u);
+}
+
+TEST(CoreService, NoConnectionLogsAndGivesNoValue) {
+  TestBridge bridge;
+  LogCapture log;
+  EXPECT_FALSE(awaitTask(bridge.service->isInit()).has_value());
+  EXPECT_TRUE(log.contains(QStringLiteral("[APP] Invoke pre getIsInit timeout TimeoutException after 0:00:00.300000"),
+                           LogLevel::error));
+}
+
+TEST(CoreService, ShutdownCompletesPendingRequestsAndEndsTheConnection) {
+  TestBridge bridge;
+  CrashListener listener;
+  bridge.events.addListener(&listener);
+  auto kernel = bridge.connectKernel();
+  auto& service = *bridge.service;
+  auto a = service.invoke(ActionMethod::getTraffic, true, 60s);
+  auto b = service.invoke(ActionMethod::getProxies, nullptr, 60s);
+  auto c = service.invoke(ActionMethod::getConnections, nullptr, 60s);
+  ASSERT_TRUE(kernel->waitForRequests(3));
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(awaitTask(service.shutdown()));
+  EXPECT_FALSE(wait(a).has_value());
+  EXPECT_FALSE(wait(b).has_value());
+  EXPECT_FALSE(wait(c).has_value());
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_FALSE(service.isCompleted());
+  EXPECT_EQ(bridge.helper.stops, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listener.crashes == QStringList{"socket done"}; }, 5000));
+  bridge.events.removeListener(&listener);
+}
+
+TEST(CoreService, AKernelThatHangsUpRaisesSocketDoneAndLaterRequestsEndAtOnce) {
+  TestBridge bridge;
+  CrashListener listener;
+  bridge.events.addListener(&listener);
+  auto kernel = bridge.connectKernel();
+  kernel->socket().disconnectFromHost();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listener.crashes == QStringList{"socket done"}; }, 5000));
+
+  // The dead connection cannot carry a request: it ends now, not at its limit.
+  QElapsedTimer clock;
+  clock.start();
+  auto pending = bridge.service->invoke(ActionMethod::getTraffic, true, 60s);
+  EXPECT_FALSE(wait(pending).has_value());
+  EXPECT_LT(clock.elapsed(), 2000);
+  bridge.events.removeListener(&listener);
+}
+
+TEST(CoreService, ASecondConnectionDoesNotReplaceTheLiveOne) {
+  TestBridge bridge;
+  auto kernel = bridge.connectKernel();
+  QSignalSpy refused(bridge.service.get(), &CoreService::connectionRefused);
+  // A newcomer is turned away; the live connection stays.
+  FakeKernel intruder(bridge.port());
+  ASSERT_TRUE(intruder.waitConnected());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refused.count() == 1; }, 5000));
+  EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("a kernel connection is already attached"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return intruder.socket().state() == QAbstractSocket::UnconnectedState; }, 5000));
+
+  auto pending = bridge.service->isInit();
+  ASSERT_TRUE(kernel->waitForRequests(1));
+  kernel->reply(kernel->requests[0], true);
+  EXPECT_EQ(awaitTask(pending), true);
+}
+
+TEST(CoreService, AConnectionIsRefusedWhenNoStartIsAwaited) {
+  TestBridge bridge;
+  QSignalSpy refused(bridge.service.get(), &CoreService::connectionRefused);
+  FakeKernel stranger(bridge.port());
+  ASSERT_TRUE(stranger.waitConnected());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refused.count() == 1; }, 5000));
+  EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("no kernel start is awaited"));
+  EXPECT_FALSE(bridge.service->isCompleted());
+}
+
+// ---- Direct starts ----
+
+struct DirectBridge : TestBridge {
+  explicit DirectBridge(QString program, CoreTimeouts timeouts = quickTimeouts())
+      : TestBridge(timeouts, 1 << 20, std::move(program)) {
+    helper.admin = false;
+  }
+};
+
+QString startError(CoreService& service) {
+  try {
+    awaitTask(service.start());
+  } catch (const CoreStartError& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
+TEST(CoreService, AKernelThatCannotStartFailsTheStart) {
+  DirectBridge bridge(QStringLiteral("/nonexistent/lumvikCore"));
+  EXPECT_TRUE(startError(*bridge.service).startsWith(QStringLiteral("Cannot start the kernel program")));
+  EXPECT_EQ(bridge.helper.starts, 0);
+}
+
+TEST(CoreService, AKernelThatExitsBeforeConnectingFailsTheStartAndItsErrorsAreLogged) {
+  QTemporaryDir dir;
+  const QString script = dir.filePath(QStringLiteral("lumvikCore"));
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\nprintf 'on stdout\\n'\nprintf 'cannot listen: %s\\n' \"$1\" >&2\nexit 3\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  DirectBridge bridge(script);
+  LogCapture log;
+  EXPECT_EQ(startError(*bridge.service), QStringLiteral("The kernel exited before connecting (exit code 3)"));
+  const QString port = QString::number(bridge.port());
+  EXPECT_TRUE(log.contains(QStringLiteral("[APP] cannot listen: ") + port + QLatin1Char('\n'), LogLevel::warning));
+  EXPECT_FALSE(log.contains(QStringLiteral("on stdout")));
+}
+
+TEST(CoreService, OnlyTheStartedKernelMayConnect) {
+  // `sleep <port>` never connects: the start gives up after its limit and stops it.
+  auto timeouts = quickTimeouts();
+  timeouts.kernelConnect = 1500ms;
+  DirectBridge bridge(QStringLiteral("/bin/sleep"), timeouts);
+  QSignalSpy refused(bridge.service.get(), &CoreService::connectionRefused);
+  auto start = bridge.service->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.service->kernelProcessId() > 0; }, 5000));
+  const qint64 pid = bridge.service->kernelProcessId();
+
+  // This test process is not the started kernel.
+  FakeKernel impostor(bridge.port());
+  ASSERT_TRUE(impostor.waitConnected());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refused.count() == 1; }, 5000));
+  EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("the peer is not the kernel started by the client"));
+
+  try {
+    awaitTask(start);
+    ADD_FAILURE() << "the start should fail";
+  } catch (const CoreStartError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("The kernel did not connect within 1.5 s"));
+  }
+  EXPECT_EQ(bridge.service->kernelProcessId(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000));
+}
+
+}  // namespace
