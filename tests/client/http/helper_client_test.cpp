@@ -114,3 +114,29 @@ TEST_F(HelperClientTest, StopPostsWithoutBody) {
 }
 
 }  // namespace
+
+#include "common/helper_service_bridge.h"
+#include "core/helper_service_client.h"
+
+namespace {
+
+// The kernel start reaches the helper service through its seam once the bridge is in.
+TEST_F(HelperClientTest, KernelStartSeamUsesTheseCalls) {
+  fake::HttpServer helper([](const fake::Request&) { return fake::text(""); });
+  use(helper);
+  EXPECT_FALSE(await(helperServiceClient().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("1"))));
+  EXPECT_TRUE(helper.requests().empty());
+
+  installHelperServiceBridge();
+  EXPECT_TRUE(await(helperServiceClient().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("40123"))));
+  EXPECT_TRUE(await(helperServiceClient().stopCoreByHelper()));
+  qputenv("NORVALE_ELEVATED", "1");
+  EXPECT_TRUE(await(helperServiceClient().checkIsAdmin()));
+  qunsetenv("NORVALE_ELEVATED");
+  setHelperServiceClient(nullptr);
+  ASSERT_EQ(helper.requests().size(), 2u);
+  EXPECT_EQ(jsonio::parse(helper.requests()[0].body.toStdString()), (Json{{"path", "/k"}, {"arg", "40123"}}));
+  EXPECT_EQ(helper.requests()[1].target, "/stop");
+}
+
+}  // namespace

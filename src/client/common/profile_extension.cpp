@@ -1,0 +1,103 @@
+#include "common/profile_extension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "common/app_path.h"
+#include "common/request.h"
+#include "common/utils.h"
+#include "core/controller.h"
+
+namespace {
+
+ProfileExtension::Validator& validator() {
+  static ProfileExtension::Validator installed;
+  return installed;
+}
+
+QCoro::Task<QString> validate(QByteArray bytes) {
+  if (validator()) {
+    auto check = validator()(std::move(bytes));
+    co_return co_await std::move(check);
+  }
+  auto check = coreController().validateConfigFormBytes(std::move(bytes));
+  co_return co_await std::move(check);
+}
+
+// Empty on success, else why the write failed.
+QString writeWhole(const QString& path, const QByteArray& bytes) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("cannot create the folder of ") + path;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    return QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
+  return {};
+}
+
+std::optional<QString> headerText(const HttpResponse& response, QByteArrayView name) {
+  const auto value = response.header(name);
+  if (!value) return std::nullopt;
+  return QString::fromUtf8(*value);
+}
+
+}  // namespace
+
+void ProfileExtension::setValidator(Validator validator_) { validator() = std::move(validator_); }
+
+QCoro::Task<bool> ProfileExtension::check(Profile profile) {
+  co_return QFileInfo::exists(appPath().getProfilePath(profile.id));
+}
+
+QCoro::Task<QString> ProfileExtension::getFile(Profile profile) {
+  const auto path = appPath().getProfilePath(profile.id);
+  if (QFileInfo::exists(path)) co_return path;
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    throw ProfileFileError(("cannot create the folder of " + path).toStdString());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    throw ProfileFileError(("cannot create " + path + ": " + file.errorString()).toStdString());
+  co_return path;
+}
+
+QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes) {
+  auto check = validate(bytes);
+  const auto message = co_await std::move(check);
+  if (!message.isEmpty()) throw ProfileValidationError(message.toStdString());
+
+  // The file is replaced whole or not at all, so a failed write keeps the last
+  // good configuration (and never leaves an empty file that would pass for one).
+  const auto path = appPath().getProfilePath(profile.id);
+  auto write = QtConcurrent::run(writeWhole, path, bytes);
+  const auto error = co_await std::move(write);
+  if (!error.isEmpty()) throw ProfileFileError(error.toStdString());
+
+  profile.lastUpdateDate = DateTime::now();
+  co_return profile;
+}
+
+QCoro::Task<Profile> ProfileExtension::update(Profile profile) {
+  auto download = request().getFileResponseForUrl(QUrl(profile.url));
+  auto response = co_await std::move(download);
+
+  const auto disposition = headerText(response, "content-disposition");
+  const auto userInfo = headerText(response, "subscription-userinfo");
+  if (!profile.label) {
+    const auto fileName = Utils::getFileNameForDisposition(disposition);
+    profile.label = fileName ? *fileName : profile.id;
+  }
+  profile.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
+
+  auto save = saveFile(std::move(profile), std::move(response.body));
+  co_return co_await std::move(save);
+}
+
+QCoro::Task<> ProfileExtension::checkAndUpdate(Profile profile) {
+  auto exists = check(profile);
+  if (co_await std::move(exists) || profile.url.isEmpty()) co_return;
+  auto restore = update(std::move(profile));
+  co_await std::move(restore);
+}

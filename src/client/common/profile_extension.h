@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/profile.h"
+
+// The configuration that the kernel refused; the text is the kernel's.
+class ProfileValidationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A profile's file could not be created or written.
+class ProfileFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file of a profile, "<home>/profiles/<id>.yaml", holding the kernel
+// configuration byte for byte as downloaded or imported. Every operation takes a
+// copy of the profile and gives back a changed copy where it changes one; the
+// caller stores it. Errors reach the caller.
+class ProfileExtension {
+ public:
+  // Asks the kernel about a configuration: empty when it is valid.
+  using Validator = std::function<QCoro::Task<QString>(QByteArray bytes)>;
+
+  // Whether the profile's file exists.
+  [[nodiscard]] static QCoro::Task<bool> check(Profile profile);
+  // The file's path, creating it empty (with its folders) when missing.
+  [[nodiscard]] static QCoro::Task<QString> getFile(Profile profile);
+  // Validates `bytes` with the kernel and replaces the file with them (through
+  // a temporary file, on a worker thread); the copy has `lastUpdateDate` now.
+  // A refused configuration throws ProfileValidationError and leaves the file as it was.
+  [[nodiscard]] static QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes);
+  // Downloads the profile's url and stores it through saveFile. The label stays
+  // when there is one, else comes from "content-disposition", else is the id;
+  // the subscription information is always replaced by "subscription-userinfo"'s.
+  // A failed download (RequestError) changes nothing.
+  [[nodiscard]] static QCoro::Task<Profile> update(Profile profile);
+  // Restores a missing file of a subscription profile; the profile record is not changed.
+  [[nodiscard]] static QCoro::Task<> checkAndUpdate(Profile profile);
+
+  // The kernel's check by default; tests install their own.
+  static void setValidator(Validator validator);
+};
