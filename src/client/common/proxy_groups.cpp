@@ -45,8 +45,10 @@ std::optional<Group> buildGroup(const Json& entry, const Index& index, std::vect
     return name != entry.end() && name->is_string() ? QString::fromStdString(name->get<std::string>())
                                                    : QString();
   }();
-  Json shape = entry;
-  shape["all"] = Json::array();
+  // The entry without its member names (those can be thousands).
+  Json shape = Json::object();
+  for (const auto& [key, value] : entry.items())
+    if (key != "all") shape[key] = value;
   Group group;
   try {
     group = Group::fromJson(shape);

@@ -75,7 +75,7 @@ void KernelConnection::handleLine(const std::string& line) {
     return;
   }
   try {
-    if (handlers_.onResult) handlers_.onResult(result);
+    if (handlers_.onResult) handlers_.onResult(std::move(result));
   } catch (const std::exception& e) {
     reportDropped(QString::fromUtf8(e.what()));
   }

@@ -18,7 +18,7 @@ class KernelConnection : public QObject {
 
  public:
   struct Handlers {
-    std::function<void(const ActionResult&)> onResult;
+    std::function<void(ActionResult&&)> onResult;
     // Called once, when the incoming stream ends (the kernel closed, died, or
     // the connection was closed here).
     std::function<void()> onEnded;

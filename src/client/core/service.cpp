@@ -146,8 +146,8 @@ void CoreService::attachSocket(QTcpSocket* socket) {
   destroySocket();
   const auto alive = alive_;
   KernelConnection::Handlers handlers;
-  handlers.onResult = [this, alive](const ActionResult& result) {
-    if (*alive) handleResult(result);
+  handlers.onResult = [this, alive](ActionResult&& result) {
+    if (*alive) handleResult(std::move(result));
   };
   handlers.onEnded = [this, alive] {
     if (*alive) handleInvokeCrashEvent();
@@ -201,10 +201,10 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
   sendMessage(Action{method, std::move(data), id}.toLine(), id);
 
   const auto alive = alive_;
-  TimeLimit<std::optional<ActionResult>> time;
+  TimeLimit<std::shared_ptr<ActionResult>> time;
   time.limit = timeout.value_or(options_.timeouts.request);
   time.cleanupDelay = options_.timeouts.dropGrace;
-  time.onTimeout = [] { return std::optional<ActionResult>(); };
+  time.onTimeout = [] { return std::shared_ptr<ActionResult>(); };
   // Every entry stays until its drop time, so a late result finds it and is dropped quietly.
   time.onCleanup = [this, alive, id, entry]() mutable {
     entry.safeComplete();
@@ -212,7 +212,10 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
     const auto it = pending_.find(id);
     if (it != pending_.end()) pending_.erase(it);
   };
-  co_return co_await withTimeout(entry.future(), std::move(time));
+  const auto reply = co_await withTimeout(entry.future(), std::move(time));
+  if (!reply) co_return std::nullopt;
+  // Only this request waits for the entry, so its result can be moved out.
+  co_return std::move(*reply);
 }
 
 void CoreService::sendMessage(const std::string& line, const QString& id) {
@@ -233,7 +236,7 @@ void CoreService::sendMessage(const std::string& line, const QString& id) {
   }(connection_, alive_, write);
 }
 
-void CoreService::handleResult(const ActionResult& result) {
+void CoreService::handleResult(ActionResult result) {
   if (result.isEvent()) {
     if (!result.data.is_object()) {
       logWarning(QStringLiteral("Dropped a kernel line: the event data is not an object"));
@@ -253,8 +256,9 @@ void CoreService::handleResult(const ActionResult& result) {
   if (!result.id) return;
   const auto it = pending_.find(*result.id);
   if (it == pending_.end()) return;
-  if (!it->second.complete(result))
-    logWarning(QStringLiteral("Dropped a kernel line: a second result for ") + *result.id);
+  const QString id = *result.id;
+  if (!it->second.complete(std::make_shared<ActionResult>(std::move(result))))
+    logWarning(QStringLiteral("Dropped a kernel line: a second result for ") + id);
 }
 
 // ---- Kernel start and shutdown ----

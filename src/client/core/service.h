@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "common/completer.h"
 #include "core/event_manager.h"
@@ -61,7 +62,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // The port of the bound server socket (waits for the bind).
   [[nodiscard]] QCoro::Task<quint16> serverPort();
   // Dispatches one result: completes its request, or passes an event on.
-  void handleResult(const ActionResult& result);
+  void handleResult(ActionResult result);
 
   // Number of requests in the pending table (entries stay until their drop time).
   [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
@@ -74,7 +75,9 @@ class CoreService : public QObject, public CoreHandlerInterface {
   void connectionAttached();
 
  private:
-  using Pending = Completer<std::optional<ActionResult>>;
+  // Results are shared, not copied, on their way to the waiting request; no
+  // pointer means no result.
+  using Pending = Completer<std::shared_ptr<ActionResult>>;
 
   QCoro::Task<> initServer();
   bool bindOnce();

@@ -36,13 +36,29 @@ QString Action::toString() const {
       .str();
 }
 
-ActionResult ActionResult::fromJson(const Json& json) {
-  const auto& o = jsonio::object(json, "ActionResult");
+namespace {
+
+// Everything but the data, which the two readers take in their own way.
+ActionResult readEnvelope(const Json& o) {
   ActionResult result;
   result.method = jsonio::required<ActionMethod>(o, "method");
-  if (const auto it = o.find("data"); it != o.end()) result.data = *it;
   result.id = jsonio::optional<QString>(o, "id");
   result.code = jsonio::field<ResultType>(o, "code", ResultType::success);
+  return result;
+}
+
+}  // namespace
+
+ActionResult ActionResult::fromJson(const Json& json) {
+  const auto& o = jsonio::object(json, "ActionResult");
+  ActionResult result = readEnvelope(o);
+  if (const auto it = o.find("data"); it != o.end()) result.data = *it;
+  return result;
+}
+
+ActionResult ActionResult::fromJson(Json&& json) {
+  ActionResult result = readEnvelope(jsonio::object(json, "ActionResult"));
+  if (const auto it = json.find("data"); it != json.end()) result.data = std::move(*it);
   return result;
 }
 

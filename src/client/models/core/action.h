@@ -54,6 +54,8 @@ struct ActionResult {
   // Throws JsonReadError for a method outside the table, a code other than 0,
   // -1 or null, or an id that is not a text.
   static ActionResult fromJson(const Json& json);
+  // The same, moving the data out of `json` (a snapshot reply is large).
+  static ActionResult fromJson(Json&& json);
   [[nodiscard]] Json toJson() const;
   [[nodiscard]] QString toString() const;
 };
