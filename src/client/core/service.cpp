@@ -286,6 +286,9 @@ QCoro::Task<> CoreService::start() {
   const auto outcome = startOutcome_;
   awaitingStart_ = true;
 
+  // After each wait below: a shutdown may have cancelled this start.
+  const auto cancelled = [this, outcome] { return outcome.isCompleted() && !connection_.isCompleted(); };
+
   bool viaHelper = false;
   try {
     viaHelper = co_await helper().checkIsAdmin();
@@ -293,6 +296,7 @@ QCoro::Task<> CoreService::start() {
     logWarning(QStringLiteral("Helper service check failed: ") + QString::fromUtf8(e.what()));
   }
   if (!*alive) co_return;
+  if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
   if (viaHelper) {
     bool started = false;
     try {
@@ -301,9 +305,11 @@ QCoro::Task<> CoreService::start() {
       logWarning(QStringLiteral("Helper service start failed: ") + QString::fromUtf8(e.what()));
     }
     if (!*alive) co_return;
+    if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
     // Its kernel cannot be checked from here; it is accepted while awaited.
     if (started) co_return;
   }
+  if (outcome.isCompleted()) co_return;  // a kernel connected meanwhile
 
   startDirect(arg);
   const auto limit = options_.timeouts.kernelConnect;

@@ -17,6 +17,8 @@
 #include "common/print.h"
 #include "core/helper_service_client.h"
 #include "core/service.h"
+
+#include <qcoro/qcorotimer.h>
 #include "models/json_io.h"
 
 // Answers what the kernel start asks of the helper service.
@@ -29,7 +31,12 @@ class FakeHelper : public HelperServiceClient {
   QString startedPath;
   QString startedArg;
 
-  QCoro::Task<bool> checkIsAdmin() override { co_return admin; }
+  std::chrono::milliseconds checkDelay{0};
+
+  QCoro::Task<bool> checkIsAdmin() override {
+    if (checkDelay.count() > 0) co_await QCoro::sleepFor(checkDelay);
+    co_return admin;
+  }
   QCoro::Task<bool> startCoreByHelper(const QString& path, const QString& arg) override {
     ++starts;
     startedPath = path;

@@ -205,13 +205,18 @@ struct DirectBridge : TestBridge {
   }
 };
 
-QString startError(CoreService& service) {
+QString startErrorOf(QCoro::Task<>& start) {
   try {
-    awaitTask(service.start());
+    awaitTask(start);
   } catch (const CoreStartError& e) {
     return QString::fromUtf8(e.what());
   }
   return {};
+}
+
+QString startError(CoreService& service) {
+  auto start = service.start();
+  return startErrorOf(start);
 }
 
 TEST(CoreService, AKernelThatCannotStartFailsTheStart) {
@@ -235,6 +240,16 @@ TEST(CoreService, AKernelThatExitsBeforeConnectingFailsTheStartAndItsErrorsAreLo
   const QString port = QString::number(bridge.port());
   EXPECT_TRUE(log.contains(QStringLiteral("[APP] cannot listen: ") + port + QLatin1Char('\n'), LogLevel::warning));
   EXPECT_FALSE(log.contains(QStringLiteral("on stdout")));
+}
+
+TEST(CoreService, AShutdownDuringTheStartCancelsIt) {
+  DirectBridge bridge(QStringLiteral("/bin/sleep"));
+  bridge.helper.checkDelay = 200ms;
+  auto start = bridge.service->start();
+  awaitTask(bridge.service->shutdown());
+  EXPECT_EQ(startErrorOf(start), QStringLiteral("The kernel start was cancelled by a shutdown"));
+  // Nothing was started after the shutdown.
+  EXPECT_EQ(bridge.service->kernelProcessId(), 0);
 }
 
 TEST(CoreService, OnlyTheStartedKernelMayConnect) {
