@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#pragma comment(lib, "iphlpapi.lib")
+#pragma comment(lib, "ws2_32.lib")
+
 // The owning process of the connection 127.0.0.1:peerPort -> 127.0.0.1:serverPort
 // from the system's TCP table.
 PeerOwner loopbackPeerOwner(quint16 peerPort, quint16 serverPort, qint64 pid) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "common/app_path.h"
@@ -55,6 +56,19 @@ TEST_F(ControllerTest, InitCopiesOnlyTheMissingGeoFiles) {
   ASSERT_EQ(kernel_->requests.size(), 1u);
   const Json params = Json::parse(kernel_->requests[0]["data"].get<std::string>());
   EXPECT_EQ(params, Json::parse(R"({"home-dir":)" + Json(homeDir().toStdString()).dump() + R"(,"version":10})"));
+}
+
+TEST_F(ControllerTest, GeoDataThatCannotBeWrittenEndsTheProcess) {
+  // The home directory's place is taken by a file, so nothing can be written there.
+  QDir().mkpath(QFileInfo(homeDir()).absolutePath());
+  QFile blocker(homeDir());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  std::optional<int> exitCode;
+  CoreController controller(*bridge_.service, {QStringList{}, [&](int code) { exitCode = code; }});
+  EXPECT_THROW(run(controller.init(10)), CoreFileError);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(kernel_->requests.empty()) << "the kernel is not initialised";
 }
 
 TEST_F(ControllerTest, ValidateConfigLeavesNoFileWhateverTheAnswer) {
