@@ -22,8 +22,6 @@ sources=(
   "$src/models/core/action.cpp"
   "$src/models/json_io.cpp"
   "$src/models/text_form.cpp"
-  "$src/models/date_time.cpp"
-  "$src/common/utils.cpp"
 )
 
 # The records use QString (Qt Core); enums.h names QColor (Qt Gui headers only).

@@ -1,6 +1,5 @@
 #include "models/core/action.h"
 
-#include "common/utils.h"
 #include "models/text_form.h"
 
 namespace kernelwire {
@@ -15,12 +14,6 @@ QString show(const Json& value) {
 }
 
 }  // namespace kernelwire
-
-QString Action::newId(ActionMethod method) {
-  return QString::fromLatin1(enumJsonName(method).data(),
-                             static_cast<qsizetype>(enumJsonName(method).size())) +
-         QLatin1Char('#') + Utils::id();
-}
 
 Json Action::toJson() const {
   return {{"method", jsonio::write(method)}, {"data", data}, {"id", jsonio::write(id)}};
