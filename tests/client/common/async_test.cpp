@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "await_task.h"
 #include "common/completer.h"
 #include "common/retry.h"
 #include "common/with_timeout.h"
@@ -11,19 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 
 QCoro::Task<int> valueNow(int value) { co_return value; }
-
-// QCoro::waitFor does not pass errors on; this awaits the task and tells whether
-// it failed with E.
-template <class E, class T>
-QCoro::Task<bool> failsWith(QCoro::Task<T> task) {
-  try {
-    co_await std::move(task);
-  } catch (const E&) {
-    co_return true;
-  } catch (...) {
-  }
-  co_return false;
-}
 
 // Late tasks still run after a time limit gave up on them; tests wait for them
 // so that nothing is left running at exit.
@@ -82,7 +70,7 @@ TEST(RetryTest, NoWaitWhenTheFirstResultIsGood) {
 TEST(RetryTest, ErrorsReachTheCaller) {
   int tries = 0;
   auto task = retry([](const int&) { return true; }, [&] { ++tries; return failLater(1ms); }, 1ms);
-  EXPECT_TRUE(QCoro::waitFor(failsWith<std::runtime_error>(std::move(task))));
+  EXPECT_TRUE(failsWith<std::runtime_error>(std::move(task)));
   EXPECT_EQ(tries, 1);
 }
 
@@ -113,13 +101,13 @@ TEST(WithTimeoutTest, ALateResultGivesTheFallback) {
 TEST(WithTimeoutTest, WithoutAFallbackTheTimeoutIsAnError) {
   gLateFinished = 0;
   auto task = withTimeout(valueLater(1, 50ms), TimeLimit<int>{.limit = 5ms});
-  EXPECT_TRUE(QCoro::waitFor(failsWith<TimeoutError>(std::move(task))));
+  EXPECT_TRUE(failsWith<TimeoutError>(std::move(task)));
   QTRY_COMPARE(gLateFinished, 1);
 }
 
 TEST(WithTimeoutTest, AnErrorInTimeReachesTheCaller) {
   auto task = withTimeout(failLater(1ms), TimeLimit<int>{.onTimeout = [] { return 0; }, .limit = 1s});
-  EXPECT_TRUE(QCoro::waitFor(failsWith<std::runtime_error>(std::move(task))));
+  EXPECT_TRUE(failsWith<std::runtime_error>(std::move(task)));
 }
 
 TEST(WithTimeoutTest, VoidTasks) {
@@ -153,7 +141,7 @@ TEST(CompleterTest, SafeCompleteGivesTheEmptyValue) {
 TEST(CompleterTest, ErrorsAndVoid) {
   Completer<int> failing;
   failing.completeError(std::make_exception_ptr(std::runtime_error("no")));
-  EXPECT_TRUE(QCoro::waitFor(failsWith<std::runtime_error>(failing.future())));
+  EXPECT_TRUE(failsWith<std::runtime_error>(failing.future()));
 
   Completer<void> done;
   auto waiting = done.future();

@@ -2,9 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "common/request.h"
-#include "http/await.h"
-#include "http/fake_http_server.h"
+#include "fake_http_server.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 std::string failureOf(const QUrl& url) {
   try {
-    (void)await(request().getFileResponseForUrl(url));
+    (void)awaitTask(request().getFileResponseForUrl(url));
   } catch (const RequestError& e) {
     return e.what();
   }
@@ -23,13 +23,13 @@ TEST(Download, GivesStatusHeadersAndBytes) {
   fake::HttpServer host([](const fake::Request&) {
     return fake::Response{200, {{"Subscription-Userinfo", "upload=1; download=2"}}, QByteArray("a\0b", 3)};
   });
-  const auto response = await(request().getFileResponseForUrl(host.url(QStringLiteral("/s"))));
+  const auto response = awaitTask(request().getFileResponseForUrl(host.url(QStringLiteral("/s"))));
   EXPECT_EQ(response.statusCode, 200);
   EXPECT_EQ(response.body, QByteArray("a\0b", 3));
   EXPECT_EQ(response.header("subscription-userinfo"), QByteArray("upload=1; download=2"));
   EXPECT_FALSE(response.header("content-disposition").has_value());
 
-  const auto text = await(request().getTextResponseForUrl(host.url(QStringLiteral("/t"))));
+  const auto text = awaitTask(request().getTextResponseForUrl(host.url(QStringLiteral("/t"))));
   EXPECT_EQ(text.data, QString::fromUtf8("a\0b", 3));
 }
 

@@ -2,9 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "common/request.h"
-#include "http/await.h"
-#include "http/fake_http_server.h"
+#include "fake_http_server.h"
 #include "models/json_io.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST_F(HelperClientTest, PingCountsOnlyTheExpectedDigest) {
   for (const auto& c : cases) {
     fake::HttpServer helper([&](const fake::Request&) { return c.reply; });
     use(helper);
-    EXPECT_EQ(await(request().pingHelper()), c.expected) << c.name;
+    EXPECT_EQ(awaitTask(request().pingHelper()), c.expected) << c.name;
     ASSERT_EQ(helper.requests().size(), 1u) << c.name;
     EXPECT_EQ(helper.requests()[0].method, "GET");
     EXPECT_EQ(helper.requests()[0].target, "/ping");
@@ -61,15 +61,15 @@ TEST_F(HelperClientTest, NothingListeningOrNoDigestReadsAsFalse) {
     closedPort = gone.port();
   }
   request().setHelperBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
-  EXPECT_FALSE(await(request().pingHelper()));
-  EXPECT_FALSE(await(request().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("1"))));
-  EXPECT_FALSE(await(request().stopCoreByHelper()));
+  EXPECT_FALSE(awaitTask(request().pingHelper()));
+  EXPECT_FALSE(awaitTask(request().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("1"))));
+  EXPECT_FALSE(awaitTask(request().stopCoreByHelper()));
 
   // A client without a built-in digest never takes a service for its helper.
   fake::HttpServer helper([](const fake::Request&) { return fake::text(""); });
   use(helper);
   request().setCoreSha256Source({});
-  EXPECT_FALSE(await(request().pingHelper()));
+  EXPECT_FALSE(awaitTask(request().pingHelper()));
   EXPECT_TRUE(helper.requests().empty());
 }
 
@@ -88,7 +88,7 @@ TEST_F(HelperClientTest, StartSendsPathAndArgumentAndNeedsAnEmptyReply) {
   for (const auto& c : cases) {
     fake::HttpServer helper([&](const fake::Request&) { return c.reply; });
     use(helper);
-    EXPECT_EQ(await(request().startCoreByHelper(QStringLiteral("C:\\a b\\lumvikCore.exe"), QStringLiteral("40123"))),
+    EXPECT_EQ(awaitTask(request().startCoreByHelper(QStringLiteral("C:\\a b\\lumvikCore.exe"), QStringLiteral("40123"))),
               c.expected)
         << c.name;
     ASSERT_EQ(helper.requests().size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(HelperClientTest, StopPostsWithoutBody) {
   for (const auto& [reply, expected] : {std::pair{fake::text(""), true}, std::pair{fake::text("x"), false}}) {
     fake::HttpServer helper([&](const fake::Request&) { return reply; });
     use(helper);
-    EXPECT_EQ(await(request().stopCoreByHelper()), expected);
+    EXPECT_EQ(awaitTask(request().stopCoreByHelper()), expected);
     ASSERT_EQ(helper.requests().size(), 1u);
     EXPECT_EQ(helper.requests()[0].method, "POST");
     EXPECT_EQ(helper.requests()[0].target, "/stop");
@@ -124,14 +124,14 @@ namespace {
 TEST_F(HelperClientTest, KernelStartSeamUsesTheseCalls) {
   fake::HttpServer helper([](const fake::Request&) { return fake::text(""); });
   use(helper);
-  EXPECT_FALSE(await(helperServiceClient().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("1"))));
+  EXPECT_FALSE(awaitTask(helperServiceClient().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("1"))));
   EXPECT_TRUE(helper.requests().empty());
 
   installHelperServiceBridge();
-  EXPECT_TRUE(await(helperServiceClient().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("40123"))));
-  EXPECT_TRUE(await(helperServiceClient().stopCoreByHelper()));
+  EXPECT_TRUE(awaitTask(helperServiceClient().startCoreByHelper(QStringLiteral("/k"), QStringLiteral("40123"))));
+  EXPECT_TRUE(awaitTask(helperServiceClient().stopCoreByHelper()));
   qputenv("NORVALE_ELEVATED", "1");
-  EXPECT_TRUE(await(helperServiceClient().checkIsAdmin()));
+  EXPECT_TRUE(awaitTask(helperServiceClient().checkIsAdmin()));
   qunsetenv("NORVALE_ELEVATED");
   setHelperServiceClient(nullptr);
   ASSERT_EQ(helper.requests().size(), 2u);

@@ -5,10 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "common/ip_lookup.h"
 #include "common/request.h"
-#include "http/await.h"
-#include "http/fake_http_server.h"
+#include "fake_http_server.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_F(IpLookupTest, FirstGoodReplyWinsAndTheOthersAreCancelled) {
          json(R"({"ip":"203.0.113.9","country_code":"JP"})", 50),
          json(R"({"ip":"192.0.2.1","country_code":"US"})", 3000)});
   const auto token = CancelToken::create();
-  const auto result = await(request().checkIp(token));
+  const auto result = awaitTask(request().checkIp(token));
   ASSERT_TRUE(result.isSuccess());
   ASSERT_TRUE(result.data.has_value());
   EXPECT_EQ(*result.data, (IpInfo{QStringLiteral("203.0.113.9"), QStringLiteral("JP")}));
@@ -59,7 +59,7 @@ TEST_F(IpLookupTest, UnreadableRepliesDoNotEndTheCall) {
          fake::text("", 200),                     // no data
          fake::text(R"({"ip":"1","country_code":"X"})", 503),
          json(R"({"ip":"203.0.113.9","country_code":"JP"})", 150)});
-  const auto result = await(request().checkIp());
+  const auto result = awaitTask(request().checkIp());
   ASSERT_TRUE(result.data.has_value());
   EXPECT_EQ(result.data->ip, QStringLiteral("203.0.113.9"));
 }
@@ -69,7 +69,7 @@ TEST_F(IpLookupTest, AllFailingGiveSuccessWithoutData) {
   limits.ipLookup = 200ms;
   request().setLimits(limits);
   serve({json("{}"), fake::text("", 404), fake::Response{.hang = true}});
-  const auto result = await(request().checkIp(CancelToken::create()));
+  const auto result = awaitTask(request().checkIp(CancelToken::create()));
   EXPECT_TRUE(result.isSuccess());
   EXPECT_FALSE(result.data.has_value());
 }
@@ -78,13 +78,13 @@ TEST_F(IpLookupTest, CancellingTheTokenGivesCancelled) {
   serve({fake::Response{.hang = true}, fake::Response{.hang = true}});
   const auto token = CancelToken::create();
   QTimer::singleShot(100, token.get(), [token] { token->cancel(); });
-  const auto result = await(request().checkIp(token));
+  const auto result = awaitTask(request().checkIp(token));
   EXPECT_TRUE(result.isError());
   EXPECT_EQ(result.message, QStringLiteral("cancelled"));
 
   const auto already = CancelToken::create();
   already->cancel();
-  EXPECT_EQ(await(request().checkIp(already)).message, QStringLiteral("cancelled"));
+  EXPECT_EQ(awaitTask(request().checkIp(already)).message, QStringLiteral("cancelled"));
 }
 
 TEST(IpLookupTable, SevenEntriesWithTheirSchemesPathsAndReaders) {

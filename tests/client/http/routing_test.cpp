@@ -5,12 +5,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "common/http_overrides.h"
 #include "common/package_info.h"
 #include "common/print.h"
 #include "common/request.h"
-#include "http/await.h"
-#include "http/fake_http_server.h"
+#include "fake_http_server.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(HttpRouting, DownloadsFollowTheRuleAndCarryTheCurrentUserAgent) {
   request().setUserAgentSource([&] { return ua; });
 
   const auto url = subscription.url(QStringLiteral("/sub?token=abc"), QStringLiteral("localhost"));
-  const auto proxied = await(request().getFileResponseForUrl(url));
+  const auto proxied = awaitTask(request().getFileResponseForUrl(url));
   EXPECT_EQ(proxied.body, "proxied");
   ASSERT_EQ(kernelPort.requests().size(), 1u);
   EXPECT_EQ(kernelPort.requests()[0].target, url.toEncoded());
@@ -85,7 +85,7 @@ TEST(HttpRouting, DownloadsFollowTheRuleAndCarryTheCurrentUserAgent) {
 
   scope.current.running = false;
   ua = QStringLiteral("agent-two");
-  const auto direct = await(request().getFileResponseForUrl(url));
+  const auto direct = awaitTask(request().getFileResponseForUrl(url));
   EXPECT_EQ(direct.body, "direct");
   ASSERT_EQ(subscription.requests().size(), 1u);
   EXPECT_EQ(subscription.requests()[0].header("user-agent"), QByteArray("agent-two"));
@@ -100,7 +100,7 @@ namespace {
 TEST(UserAgent, ProductUserAgentAndItsUseUntilTheStateSetsOne) {
   EXPECT_EQ(PackageInfoExtension::ua(QStringLiteral("1.2.3")), QStringLiteral("lumvik/v1.2.3 karvo-verge Platform/windows"));
   fake::HttpServer host([](const fake::Request&) { return fake::text("x"); });
-  (void)await(request().getFileResponseForUrl(host.url(QStringLiteral("/s"))));
+  (void)awaitTask(request().getFileResponseForUrl(host.url(QStringLiteral("/s"))));
   ASSERT_EQ(host.requests().size(), 1u);
   EXPECT_EQ(host.requests()[0].header("user-agent"), PackageInfoExtension::ua().toUtf8());
 }

@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "await_task.h"
 #include "common/app_path.h"
 #include "common/print.h"
 #include "common/request.h"
 #include "common/system.h"
 #include "common/windows.h"
-#include "http/await.h"
-#include "http/fake_http_server.h"
+#include "fake_http_server.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST_F(HelperServiceTest, CheckServiceReadsTheToolAndThePing) {
   for (const auto& c : cases) {
     setState(c.state);
     pingAnswer_ = c.ping;
-    EXPECT_EQ(await(windows().checkService()), c.expected) << c.name;
+    EXPECT_EQ(awaitTask(windows().checkService()), c.expected) << c.name;
     EXPECT_EQ(lines(QStringLiteral("calls")).last(), QStringLiteral("query lumvikHelperService")) << c.name;
   }
 }
@@ -121,22 +121,22 @@ TEST_F(HelperServiceTest, CheckServiceReadsTheToolAndThePing) {
 // kernel then starts directly rather than not at all.
 TEST_F(HelperServiceTest, AToolThatCannotRunCountsAsNotInstalled) {
   qputenv("NORVALE_SERVICE_TOOL", dir_.filePath(QStringLiteral("missing")).toUtf8());
-  EXPECT_EQ(await(windows().checkService()), WindowsHelperServiceStatus::none);
-  EXPECT_FALSE(await(system().checkIsAdmin()));
+  EXPECT_EQ(awaitTask(windows().checkService()), WindowsHelperServiceStatus::none);
+  EXPECT_FALSE(awaitTask(system().checkIsAdmin()));
 }
 
 TEST_F(HelperServiceTest, AnElevatedClientNeedsNoServiceTool) {
   qputenv("NORVALE_ELEVATED", "1");
-  EXPECT_TRUE(await(system().checkIsAdmin()));
-  EXPECT_EQ(await(system().authorizeCore()), AuthorizeCode::none);
+  EXPECT_TRUE(awaitTask(system().checkIsAdmin()));
+  EXPECT_EQ(awaitTask(system().authorizeCore()), AuthorizeCode::none);
   EXPECT_TRUE(lines(QStringLiteral("calls")).isEmpty());
 }
 
 TEST_F(HelperServiceTest, CheckIsAdminFollowsTheRunningHelper) {
   setState("running");
-  EXPECT_TRUE(await(system().checkIsAdmin()));
+  EXPECT_TRUE(awaitTask(system().checkIsAdmin()));
   setState("stopped");
-  EXPECT_FALSE(await(system().checkIsAdmin()));
+  EXPECT_FALSE(awaitTask(system().checkIsAdmin()));
 }
 
 TEST_F(HelperServiceTest, RegisterInstallsThroughTheElevationRunner) {
@@ -158,13 +158,13 @@ TEST_F(HelperServiceTest, RegisterInstallsThroughTheElevationRunner) {
   for (const auto& c : cases) {
     QFile::remove(dir_.filePath(QStringLiteral("calls")));
     setState(c.state);
-    EXPECT_EQ(await(system().authorizeCore()), AuthorizeCode::success) << c.name;
+    EXPECT_EQ(awaitTask(system().authorizeCore()), AuthorizeCode::success) << c.name;
     EXPECT_EQ(changes(), c.expected) << c.name;
   }
   EXPECT_EQ(lines(QStringLiteral("runner.log")), QStringList(2, QStringLiteral("/bin/sh")));
   // Already running: nothing to install.
   QFile::remove(dir_.filePath(QStringLiteral("calls")));
-  EXPECT_TRUE(await(windows().registerService()));
+  EXPECT_TRUE(awaitTask(windows().registerService()));
   EXPECT_TRUE(changes().isEmpty());
 }
 
@@ -175,7 +175,7 @@ TEST_F(HelperServiceTest, ARefusedElevationFailsAfterItsWaits) {
   commonPrint().setSink([&](const QString& line, LogLevel level) {
     if (level == LogLevel::warning) warnings << line;
   });
-  EXPECT_EQ(await(system().authorizeCore()), AuthorizeCode::error);
+  EXPECT_EQ(awaitTask(system().authorizeCore()), AuthorizeCode::error);
   commonPrint().setSink({});
   ASSERT_FALSE(warnings.isEmpty());
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("[APP] windows runas: /bin/sh -c ")));
@@ -196,7 +196,7 @@ TEST(StandInServiceManager, SpeaksTheWordsTheClientUses) {
   QTemporaryDir state;
   qputenv("LUMVIK_SERVICE_MANAGER_STATE", state.filePath(QStringLiteral("services.json")).toUtf8());
   qputenv("NORVALE_SERVICE_TOOL", tool.toUtf8());
-  EXPECT_EQ(await(windows().checkService()), WindowsHelperServiceStatus::none);
+  EXPECT_EQ(awaitTask(windows().checkService()), WindowsHelperServiceStatus::none);
 
   // Installed but never started: present, not running.
   QProcess create;
@@ -204,7 +204,7 @@ TEST(StandInServiceManager, SpeaksTheWordsTheClientUses) {
                       appPath().helperPath(), QStringLiteral("start="), QStringLiteral("auto")});
   ASSERT_TRUE(create.waitForFinished(10000));
   ASSERT_EQ(create.exitCode(), 0) << create.readAllStandardOutput().toStdString();
-  EXPECT_EQ(await(windows().checkService()), WindowsHelperServiceStatus::presence);
+  EXPECT_EQ(awaitTask(windows().checkService()), WindowsHelperServiceStatus::presence);
   qunsetenv("NORVALE_SERVICE_TOOL");
   qunsetenv("LUMVIK_SERVICE_MANAGER_STATE");
 }

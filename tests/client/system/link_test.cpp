@@ -3,12 +3,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include "await_task.h"
 #include "common/app_links.h"
 #include "common/link_manager.h"
 #include "common/print.h"
 #include "common/single_instance.h"
 #include "common/window.h"
-#include "http/await.h"
 #include "system/temp_home.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST(SingleInstance, ASecondStartHandsItsLinkOverAndExits) {
 
 // Run only as the child of the test above, in the same home directory.
 TEST(SecondStart, DISABLED_TakesNoLock) {
-  await(window().init(WindowProps{}));
+  awaitTask(window().init(WindowProps{}));
   std::puts("reached past the lock");
   std::exit(3);
 }

@@ -8,8 +8,8 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include "await_task.h"
 #include "common/picker.h"
-#include "http/await.h"
 #include "system/temp_home.h"
 
 namespace {
@@ -56,7 +56,7 @@ class PickerTest : public ::testing::Test {
 
   std::string failureOfQr() {
     try {
-      (void)await(picker().pickerConfigQRCode());
+      (void)awaitTask(picker().pickerConfigQRCode());
     } catch (const PickerError& e) {
       return e.what();
     }
@@ -74,22 +74,23 @@ TEST_F(PickerTest, PickedFileIsReadWholeAndCancelGivesNone) {
   file.write(QByteArray("mixed-port: 7890\n\0x", 19));
   file.close();
 
-  EXPECT_FALSE(await(picker().pickerFile()).has_value());
+  EXPECT_FALSE(awaitTask(picker().pickerFile()).has_value());
   dialogs_->open = path;
-  const auto picked = await(picker().pickerFile());
+  const auto picked = awaitTask(picker().pickerFile());
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(*picked, (PickedFile{QStringLiteral("profile.yaml"), path, QByteArray("mixed-port: 7890\n\0x", 19)}));
   EXPECT_EQ(dialogs_->directories.value(0), appPath().downloadDirPath());
 }
 
 TEST_F(PickerTest, SaveCreatesFoldersReplacesContentAndCancelWritesNothing) {
-  EXPECT_FALSE(await(picker().saveFile(QStringLiteral("lumvik_2024-05-01.log"), "x")).has_value());
+  EXPECT_FALSE(
+      awaitTask(picker().saveFile(QStringLiteral("lumvik_2024-05-01.log"), "x")).has_value());
   EXPECT_EQ(dialogs_->suggested, QStringLiteral("lumvik_2024-05-01.log"));
 
   const auto path = dir_.filePath(QStringLiteral("a/b/lumvik.log"));
   dialogs_->save = path;
-  EXPECT_EQ(await(picker().saveFile(QStringLiteral("lumvik.log"), "first, longer text")), path);
-  EXPECT_EQ(await(picker().saveFile(QStringLiteral("lumvik.log"), "second")), path);
+  EXPECT_EQ(awaitTask(picker().saveFile(QStringLiteral("lumvik.log"), "first, longer text")), path);
+  EXPECT_EQ(awaitTask(picker().saveFile(QStringLiteral("lumvik.log"), "second")), path);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "second");
@@ -97,10 +98,10 @@ TEST_F(PickerTest, SaveCreatesFoldersReplacesContentAndCancelWritesNothing) {
 }
 
 TEST_F(PickerTest, QrCodeGivesItsAddressOrTheLocalisedFailure) {
-  EXPECT_FALSE(await(picker().pickerConfigQRCode()).has_value());
+  EXPECT_FALSE(awaitTask(picker().pickerConfigQRCode()).has_value());
 
   dialogs_->image = qrImage("https://sub.example.com/s?token=1");
-  EXPECT_EQ(await(picker().pickerConfigQRCode()), QStringLiteral("https://sub.example.com/s?token=1"));
+  EXPECT_EQ(awaitTask(picker().pickerConfigQRCode()), QStringLiteral("https://sub.example.com/s?token=1"));
 
   QImage blank(200, 200, QImage::Format_RGB32);
   blank.fill(Qt::white);

@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "await_task.h"
 #include "common/app_path.h"
 #include "common/profile_extension.h"
 #include "common/request.h"
-#include "http/await.h"
-#include "http/fake_http_server.h"
+#include "fake_http_server.h"
 #include "system/temp_home.h"
 
 namespace {
@@ -50,7 +50,7 @@ class ProfileExtensionTest : public ::testing::Test {
   template <class E, class T>
   std::string failure(QCoro::Task<T> task) {
     try {
-      (void)await(std::move(task));
+      (void)awaitTask(std::move(task));
     } catch (const E& e) {
       return e.what();
     }
@@ -88,7 +88,7 @@ TEST_F(ProfileExtensionTest, UpdateTakesLabelAndQuotaFromTheHeaders) {
   };
   for (const auto& c : cases) {
     const auto before = DateTime::now();
-    const auto updated = await(ProfileExtension::update(subscription(QString::fromLatin1(c.path), c.label)));
+    const auto updated = awaitTask(ProfileExtension::update(subscription(QString::fromLatin1(c.path), c.label)));
     EXPECT_EQ(updated.label, c.expectedLabel) << c.name;
     EXPECT_EQ(updated.subscriptionInfo, c.expectedInfo) << c.name;
     ASSERT_TRUE(updated.lastUpdateDate.has_value());
@@ -112,37 +112,38 @@ TEST_F(ProfileExtensionTest, FailuresLeaveTheFormerFileAlone) {
 
 TEST_F(ProfileExtensionTest, SaveFileStoresBytesAndGetFileCreatesAnEmptyOne) {
   auto profile = subscription(QStringLiteral("/plain"));
-  EXPECT_FALSE(await(ProfileExtension::check(profile)));
-  const auto saved = await(ProfileExtension::saveFile(profile, QByteArray("a: 1\n\xff", 6)));
+  EXPECT_FALSE(awaitTask(ProfileExtension::check(profile)));
+  const auto saved = awaitTask(ProfileExtension::saveFile(profile, QByteArray("a: 1\n\xff", 6)));
   EXPECT_EQ(readFile(file()), QByteArray("a: 1\n\xff", 6));
   EXPECT_TRUE(saved.lastUpdateDate.has_value());
   auto expected = profile;
   expected.lastUpdateDate = saved.lastUpdateDate;
   EXPECT_EQ(saved, expected);
-  EXPECT_TRUE(await(ProfileExtension::check(profile)));
+  EXPECT_TRUE(awaitTask(ProfileExtension::check(profile)));
 
   QFile::remove(file());
-  EXPECT_EQ(await(ProfileExtension::getFile(profile)), file());
+  EXPECT_EQ(awaitTask(ProfileExtension::getFile(profile)), file());
   EXPECT_EQ(readFile(file()), QByteArray());
 }
 
 TEST_F(ProfileExtensionTest, CheckAndUpdateRestoresOnlyMissingSubscriptionFiles) {
   auto fileProfile = subscription(QStringLiteral("/plain"));
   fileProfile.url.clear();
-  await(ProfileExtension::checkAndUpdate(fileProfile));
+  awaitTask(ProfileExtension::checkAndUpdate(fileProfile));
   EXPECT_FALSE(QFileInfo::exists(file()));
 
-  await(ProfileExtension::checkAndUpdate(subscription(QStringLiteral("/plain"))));
+  awaitTask(ProfileExtension::checkAndUpdate(subscription(QStringLiteral("/plain"))));
   EXPECT_EQ(readFile(file()), "proxies: []\n");
   const auto requests = host_.requests().size();
-  await(ProfileExtension::checkAndUpdate(subscription(QStringLiteral("/plain"))));
+  awaitTask(ProfileExtension::checkAndUpdate(subscription(QStringLiteral("/plain"))));
   EXPECT_EQ(host_.requests().size(), requests);
 }
 
 TEST_F(ProfileExtensionTest, AnIdThatIsNoFileNameIsRefused) {
   auto profile = subscription(QStringLiteral("/plain"));
   profile.id = QStringLiteral("../escape");
-  EXPECT_THROW((void)await(ProfileExtension::saveFile(profile, "a: 1\n")), InvalidProfileIdError);
+  EXPECT_THROW((void)awaitTask(ProfileExtension::saveFile(profile, "a: 1\n")),
+               InvalidProfileIdError);
   EXPECT_FALSE(QFileInfo::exists(QDir(appPath().profilesPath()).filePath(QStringLiteral("../escape.yaml"))));
 }
 

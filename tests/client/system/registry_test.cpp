@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "await_task.h"
 #include "common/auto_launch.h"
 #include "common/protocol.h"
-#include "http/await.h"
 #include "models/json_io.h"
 #include "platform/registry.h"
 #include "platform/system_proxy.h"
@@ -68,17 +68,17 @@ TEST_F(RegistryTest, UrlSchemePointsAtTheExecutableWithTheLinkQuoted) {
 TEST_F(RegistryTest, AutoLaunchWritesAQuotedRunValueAndTheApproval) {
   EXPECT_EQ(AutoLaunch::runValue(QStringLiteral("C:\\Program Files\\N\\norvale.exe")),
             QStringLiteral("\"C:\\Program Files\\N\\norvale.exe\""));
-  EXPECT_FALSE(await(autoLaunch().isEnable()));
-  EXPECT_TRUE(await(autoLaunch().enable()));
+  EXPECT_FALSE(awaitTask(autoLaunch().isEnable()));
+  EXPECT_TRUE(awaitTask(autoLaunch().enable()));
   EXPECT_EQ(reg::string(kRun, QStringLiteral("lumvik")), AutoLaunch::runValue(Protocol::executablePath()));
   QByteArray approved(12, '\0');
   approved[0] = 2;
   EXPECT_EQ(reg::binary(kApproved, QStringLiteral("lumvik")), approved);
-  EXPECT_TRUE(await(autoLaunch().isEnable()));
-  EXPECT_TRUE(await(autoLaunch().disable()));
+  EXPECT_TRUE(awaitTask(autoLaunch().isEnable()));
+  EXPECT_TRUE(awaitTask(autoLaunch().disable()));
   EXPECT_FALSE(reg::string(kRun, QStringLiteral("lumvik")).has_value());
   EXPECT_FALSE(reg::binary(kApproved, QStringLiteral("lumvik")).has_value());
-  EXPECT_FALSE(await(autoLaunch().isEnable()));
+  EXPECT_FALSE(awaitTask(autoLaunch().isEnable()));
 }
 
 TEST(AutoLaunchRule, EnabledByRunValueAndApproval) {
@@ -103,20 +103,20 @@ TEST(AutoLaunchRule, EnabledByRunValueAndApproval) {
 }
 
 TEST_F(RegistryTest, UpdateStatusWritesOnlyWhenTheStateDiffers) {
-  await(autoLaunch().updateStatus(false));
+  awaitTask(autoLaunch().updateStatus(false));
   EXPECT_FALSE(QFileInfo::exists(storePath()));
-  await(autoLaunch().updateStatus(true));
-  EXPECT_TRUE(await(autoLaunch().isEnable()));
+  awaitTask(autoLaunch().updateStatus(true));
+  EXPECT_TRUE(awaitTask(autoLaunch().isEnable()));
   // Same state again: the store is not rewritten.
   const auto marker = QDateTime::fromSecsSinceEpoch(1000);
   QFile store(storePath());
   ASSERT_TRUE(store.open(QIODevice::ReadWrite));
   ASSERT_TRUE(store.setFileTime(marker, QFileDevice::FileModificationTime));
   store.close();
-  await(autoLaunch().updateStatus(true));
+  awaitTask(autoLaunch().updateStatus(true));
   EXPECT_EQ(QFileInfo(storePath()).lastModified(), marker);
-  await(autoLaunch().updateStatus(false));
-  EXPECT_FALSE(await(autoLaunch().isEnable()));
+  awaitTask(autoLaunch().updateStatus(false));
+  EXPECT_FALSE(awaitTask(autoLaunch().isEnable()));
 }
 
 TEST(SystemProxyStandIn, RecordsTheStateInMemoryAndInTheHomeDirectory) {

@@ -4,13 +4,13 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "await_task.h"
 #include "common/one_shot_timers.h"
 #include "common/print.h"
 #include "common/render.h"
 #include "common/system.h"
 #include "common/throttler.h"
 #include "common/window.h"
-#include "http/await.h"
 #include "platform/registry.h"
 #include "system/temp_home.h"
 
@@ -107,7 +107,7 @@ TEST_F(WindowTest, InitTakesTheLockRegistersTheSchemesAndSetsTheWindowUp) {
   QWidget main;
   main.setWindowState(Qt::WindowMaximized);
   window().attach(&main);
-  await(window().init(props(0, 0, std::nullopt, std::nullopt)));
+  awaitTask(window().init(props(0, 0, std::nullopt, std::nullopt)));
   EXPECT_TRUE(exits_.empty());
   EXPECT_TRUE(QFile::exists(appPath().lockFilePath()));
   for (const auto* scheme : {"karvo", "karvometa", "norvale"}) {
@@ -125,7 +125,7 @@ TEST_F(WindowTest, InitTakesTheLockRegistersTheSchemesAndSetsTheWindowUp) {
 
   // A later attach gets the same set-up.
   QWidget other;
-  await(window().init(props(640, 480, std::nullopt, std::nullopt)));
+  awaitTask(window().init(props(640, 480, std::nullopt, std::nullopt)));
   window().attach(&other);
   EXPECT_EQ(other.size(), QSize(640, 480));
 }
@@ -135,7 +135,7 @@ TEST_F(WindowTest, CloseButtonOnlyReportsAndCloseEndsTheProcess) {
   window().attach(&main);
   int requests = 0;
   const auto connection = QObject::connect(&window(), &Window::closeRequested, [&] { ++requests; });
-  await(window().show());
+  awaitTask(window().show());
   EXPECT_TRUE(main.isVisible());
   EXPECT_FALSE(main.close());
   EXPECT_TRUE(main.isVisible());
@@ -144,15 +144,15 @@ TEST_F(WindowTest, CloseButtonOnlyReportsAndCloseEndsTheProcess) {
 
   QStringList lines;
   commonPrint().setSink([&](const QString& line, LogLevel) { lines << line; });
-  EXPECT_TRUE(await(window().isVisible()));
-  await(system().back());
+  EXPECT_TRUE(awaitTask(window().isVisible()));
+  awaitTask(system().back());
   EXPECT_FALSE(main.isVisible());
-  EXPECT_FALSE(await(window().isVisible()));
+  EXPECT_FALSE(awaitTask(window().isVisible()));
   commonPrint().setSink({});
   EXPECT_EQ(lines, (QStringList{QStringLiteral("[APP] window visible check: true"),
                                 QStringLiteral("[APP] window visible check: false")}));
   EXPECT_TRUE(exits_.empty());
-  await(system().exit());
+  awaitTask(system().exit());
   EXPECT_EQ(exits_, std::vector<int>{0});
   render().resume();
 }
