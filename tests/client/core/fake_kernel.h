@@ -2,8 +2,10 @@
 
 // Test doubles around the kernel bridge: a kernel socket driven by the test, a
 // helper service that "starts" the kernel (so the test's own socket is the
-// awaited kernel), and a capture of the application log.
+// awaited kernel), a recorder of kernel events and a capture of the
+// application log.
 
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTest>
 #include <functional>
@@ -15,11 +17,15 @@
 
 #include "await_task.h"
 #include "common/print.h"
+#include "core/event_manager.h"
 #include "core/helper_service_client.h"
 #include "core/service.h"
 
 #include <qcoro/qcorotimer.h>
+#include "models/core/delay.h"
 #include "models/json_io.h"
+#include "models/log.h"
+#include "models/tracker_info.h"
 
 // Answers what the kernel start asks of the helper service.
 class FakeHelper : public HelperServiceClient {
@@ -110,6 +116,17 @@ class FakeKernel {
   QTcpSocket socket_;
   std::string buffer_;
   std::map<std::string, Handler> handlers_;
+};
+
+// Keeps what each kind of kernel event carried, in order.
+class EventRecorder : public CoreEventListener {
+ public:
+  void onLog(const Log& log) override { logs << log.payload; }
+  void onDelay(const Delay& delay) override { delays << delay.name; }
+  void onRequest(const TrackerInfo& info) override { requests << info.id; }
+  void onLoaded(const QString& name) override { loaded << name; }
+  void onCrash(const QString& message) override { crashes << message; }
+  QStringList logs, delays, requests, loaded, crashes;
 };
 
 // Collects the application log while it lives.

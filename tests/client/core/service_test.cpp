@@ -16,16 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CrashListener : public CoreEventListener {
- public:
-  void onLog(const Log& log) override { logs << log.payload; }
-  void onDelay(const Delay& delay) override { delays << delay.name; }
-  void onRequest(const TrackerInfo& info) override { requests << info.id; }
-  void onLoaded(const QString& name) override { loaded << name; }
-  void onCrash(const QString& message) override { crashes << message; }
-  QStringList logs, delays, requests, loaded, crashes;
-};
-
 std::optional<ActionResult> wait(QCoro::Task<std::optional<ActionResult>>& task) {
   return awaitTask(task);
 }
@@ -51,7 +41,7 @@ TEST(CoreService, RepliesAreMatchedById) {
 
 TEST(CoreService, MalformedLinesAreSkippedAndTheConnectionGoesOn) {
   TestBridge bridge(quickTimeouts(), 4096);
-  CrashListener listener;
+  EventRecorder listener;
   bridge.events.addListener(&listener);
   auto kernel = bridge.connectKernel();
   auto& service = *bridge.service;
@@ -89,7 +79,7 @@ TEST(CoreService, MalformedLinesAreSkippedAndTheConnectionGoesOn) {
 
 TEST(CoreService, EventsReachTheFanOut) {
   TestBridge bridge;
-  CrashListener listener;
+  EventRecorder listener;
   bridge.events.addListener(&listener);
   auto kernel = bridge.connectKernel();
   kernel->event("loaded", "provider-a");
@@ -130,7 +120,7 @@ TEST(CoreService, NoConnectionLogsAndGivesNoValue) {
 
 TEST(CoreService, ShutdownCompletesPendingRequestsAndEndsTheConnection) {
   TestBridge bridge;
-  CrashListener listener;
+  EventRecorder listener;
   bridge.events.addListener(&listener);
   auto kernel = bridge.connectKernel();
   auto& service = *bridge.service;
@@ -154,7 +144,7 @@ TEST(CoreService, ShutdownCompletesPendingRequestsAndEndsTheConnection) {
 
 TEST(CoreService, AKernelThatHangsUpRaisesSocketDoneAndLaterRequestsEndAtOnce) {
   TestBridge bridge;
-  CrashListener listener;
+  EventRecorder listener;
   bridge.events.addListener(&listener);
   auto kernel = bridge.connectKernel();
   kernel->socket().disconnectFromHost();

@@ -33,16 +33,6 @@ rules:
   - MATCH,Proxy
 )";
 
-class Events : public CoreEventListener {
- public:
-  void onLog(const Log& log) override { logs << log.payload; }
-  void onDelay(const Delay& delay) override { delays << delay.name; }
-  void onRequest(const TrackerInfo& info) override { requests << info.id; }
-  void onLoaded(const QString& name) override { loaded << name; }
-  void onCrash(const QString& message) override { crashes << message; }
-  QStringList logs, delays, requests, loaded, crashes;
-};
-
 class StandInKernelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,7 +74,7 @@ class StandInKernelTest : public ::testing::Test {
 
   QString program_;
   QTemporaryDir home_;
-  Events events_;
+  EventRecorder events_;
 };
 
 QString nowOf(const std::vector<Group>& groups, const QString& name) {

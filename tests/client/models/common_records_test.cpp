@@ -17,18 +17,9 @@
 #include "models/popup_menu_item_data.h"
 #include "models/result.h"
 #include "models/script.h"
+#include "read_text.h"
 
 namespace {
-
-// Reads `json` with `reader` and gives the record's text form, or "error: <message>".
-template <class T>
-std::string readText(const char* json) {
-  try {
-    return T::fromJson(jsonio::parse(json)).toString().toStdString();
-  } catch (const JsonReadError& e) {
-    return std::string("error: ") + e.what();
-  }
-}
 
 TEST(CommonRecords, NavigationItemIgnoresPathInEqualityAndHash) {
   const NavigationItem::Builder builder = [](QWidget*) -> QWidget* { return nullptr; };

@@ -10,17 +10,9 @@
 #include "models/log.h"
 #include "models/tracker_info.h"
 #include "models/traffic.h"
+#include "read_text.h"
 
 namespace {
-
-template <class T>
-std::string readText(const char* json) {
-  try {
-    return T::fromJson(jsonio::parse(json)).toString().toStdString();
-  } catch (const JsonReadError& e) {
-    return std::string("error: ") + e.what();
-  }
-}
 
 TEST(RuntimeRecords, DelayOrdering) {
   struct Case {
