@@ -183,20 +183,28 @@ class Reader {
     return StartParams{std::move(*path), std::move(*arg)};
   }
 
-  std::optional<std::string> nextElement(bool& first) {
+  // Moves to the next entry of a list (`close` is `]`) or an object (`}`): its first byte, or
+  // nothing at the end.
+  std::optional<unsigned char> nextEntry(bool& first, unsigned char close) {
+    const bool list = close == ']';
     auto c = parseWhitespace();
-    if (!c) throw peekError("EOF while parsing a list");
-    if (*c == ']') return std::nullopt;
+    if (!c) throw peekError(list ? "EOF while parsing a list" : "EOF while parsing an object");
+    if (*c == close) return std::nullopt;
     if (*c == ',' && !first) {
       eat();
       c = parseWhitespace();
     } else if (first) {
       first = false;
     } else {
-      throw peekError("expected `,` or `]`");
+      throw peekError(list ? "expected `,` or `]`" : "expected `,` or `}`");
     }
     if (!c) throw peekError("EOF while parsing a value");
-    if (*c == ']') throw peekError("trailing comma");
+    if (*c == close) throw peekError("trailing comma");
+    return c;
+  }
+
+  std::optional<std::string> nextElement(bool& first) {
+    if (!nextEntry(first, ']')) return std::nullopt;
     return readString();
   }
 
@@ -243,19 +251,8 @@ class Reader {
   }
 
   std::optional<Field> nextKey(bool& first) {
-    auto c = parseWhitespace();
-    if (!c) throw peekError("EOF while parsing an object");
-    if (*c == '}') return std::nullopt;
-    if (*c == ',' && !first) {
-      eat();
-      c = parseWhitespace();
-    } else if (first) {
-      first = false;
-    } else {
-      throw peekError("expected `,` or `}`");
-    }
-    if (!c) throw peekError("EOF while parsing a value");
-    if (*c == '}') throw peekError("trailing comma");
+    const auto c = nextEntry(first, '}');
+    if (!c) return std::nullopt;
     if (*c != '"') throw peekError("key must be a string");
     eat();
     const std::string key = parseString();
