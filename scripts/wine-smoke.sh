@@ -77,5 +77,13 @@ wine sc stop "$service" > /dev/null 2>&1 || true  # may exit non-zero although i
 wait_state 1 || fail "the service did not stop"
 echo "sc query: STATE 1 STOPPED"
 curl -s -m 2 "http://127.0.0.1:$port/ping" > /dev/null && fail "the port still answers after the stop"
-wine sc delete "$service" > /dev/null 2>&1 || fail "sc delete"
+# sc may exit non-zero although it worked: the service is gone when query no longer finds it.
+deleted=false
+for _ in $(seq 1 20); do
+  wine sc delete "$service" > /dev/null 2>&1 || true
+  if ! wine sc query "$service" > /dev/null 2>&1; then deleted=true; break; fi
+  sleep 0.5
+done
+$deleted || fail "sc delete"
+echo "sc delete: the service is gone"
 echo "wine smoke: 1 passed, 0 failed"
