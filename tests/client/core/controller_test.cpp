@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "common/app_path.h"
 #include "core/controller.h"
@@ -139,6 +140,64 @@ TEST_F(ControllerTest, RepliesAreDecodedIntoRecords) {
   const auto& delay = kernel_->requests[5];
   EXPECT_EQ(delay["method"], "asyncTestDelay");
   EXPECT_EQ(delay["data"], R"({"proxy-name":"p","timeout":5000,"test-url":"http://t"})");
+}
+
+TEST_F(ControllerTest, EveryOperationSendsItsMethodAndData) {
+  for (const char* method : {"initKarvo", "getIsInit", "startListener", "stopListener"}) kernel_->answer(method, true);
+  for (const char* method : {"validateConfig", "updateConfig", "changeProxy", "getTraffic", "getTotalTraffic",
+                             "getExternalProviders", "getExternalProvider", "updateGeoData", "updateExternalProvider",
+                             "sideLoadExternalProvider", "setupConfig", "deleteFile"})
+    kernel_->answer(method, "");
+  kernel_->answer("getConfig", Json::object());
+  kernel_->answer("getProxies", Json::object());
+  kernel_->answer("getConnections", "{}");
+  kernel_->answer("asyncTestDelay", R"({"name":"p","url":"u","value":1})");
+
+  const QString profilePath = appPath().getProfilePath(QStringLiteral("1700000000000"));
+  struct Case {
+    const char* method;
+    std::function<void()> call;
+    Json data;  // what the line's "data" holds; record arguments as their JSON text
+  };
+  const Case cases[] = {
+      {"initKarvo", [&] { run(controller_.init(10)); },
+       R"({"home-dir":)" + Json(homeDir().toStdString()).dump() + R"(,"version":10})"},
+      {"getIsInit", [&] { run(controller_.isInit()); }, nullptr},
+      {"updateConfig", [&] { run(controller_.updateConfig({})); }, kernelwire::text(UpdateParams{}.toJson())},
+      {"getConfig", [&] { run(controller_.getConfig(QStringLiteral("1700000000000"))); },
+       profilePath.toStdString()},
+      {"getProxies", [&] { run(controller_.getProxiesGroups(QStringLiteral("u"), {}, {}, ProxiesSortType::none)); },
+       nullptr},
+      {"changeProxy", [&] { run(controller_.changeProxy({QStringLiteral("G"), QStringLiteral("")})); },
+       R"({"group-name":"G","proxy-name":""})"},
+      {"getTraffic", [&] { run(controller_.getTraffic(true)); }, true},
+      {"getTotalTraffic", [&] { run(controller_.getTotalTraffic(false)); }, false},
+      {"asyncTestDelay", [&] { run(controller_.getDelay(QStringLiteral("u"), QStringLiteral("p"))); },
+       R"({"proxy-name":"p","timeout":5000,"test-url":"u"})"},
+      {"getConnections", [&] { run(controller_.getConnections()); }, nullptr},
+      {"getExternalProviders", [&] { run(controller_.getExternalProviders()); }, nullptr},
+      {"getExternalProvider", [&] { run(controller_.getExternalProvider(QStringLiteral("rp"))); }, "rp"},
+      {"updateExternalProvider", [&] { run(controller_.updateExternalProvider(QStringLiteral("rp"))); }, "rp"},
+      {"sideLoadExternalProvider",
+       [&] { run(controller_.sideLoadExternalProvider(QStringLiteral("a: 1"), QStringLiteral("rp"))); },
+       R"({"providerName":"rp","data":"a: 1"})"},
+      {"updateGeoData", [&] { run(controller_.updateGeoData({QStringLiteral("ASN"), QStringLiteral("ASN.mmdb")})); },
+       R"({"geo-type":"ASN","geo-name":"ASN.mmdb"})"},
+      {"startListener", [&] { run(controller_.startListener()); }, nullptr},
+      {"stopListener", [&] { run(controller_.stopListener()); }, nullptr},
+      {"setupConfig", [&] { run(controller_.setupConfig({{{QStringLiteral("G"), QStringLiteral("p")}}, QStringLiteral("u")})); },
+       R"({"selected-map":{"G":"p"},"test-url":"u"})"},
+      {"deleteFile", [&] { run(controller_.deleteFile(QStringLiteral("/tmp/x"))); }, "/tmp/x"},
+  };
+  for (const auto& c : cases) {
+    const auto before = kernel_->requests.size();
+    c.call();
+    ASSERT_EQ(kernel_->requests.size(), before + 1) << c.method;
+    const Json& request = kernel_->requests.back();
+    EXPECT_EQ(request["method"], c.method);
+    EXPECT_EQ(request["data"], c.data) << c.method;
+    EXPECT_EQ(request["id"].get<std::string>().rfind(std::string(c.method) + "#", 0), 0u) << c.method;
+  }
 }
 
 TEST_F(ControllerTest, GroupsComeFromTheSnapshot) {

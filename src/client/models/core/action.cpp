@@ -1,5 +1,7 @@
 #include "models/core/action.h"
 
+#include <cmath>
+
 #include "models/text_form.h"
 
 namespace kernelwire {
@@ -31,12 +33,22 @@ QString Action::toString() const {
 
 namespace {
 
+// Missing or null is a success; otherwise exactly 0 or -1 (a fraction is not
+// truncated into a code).
+ResultType readCode(const Json& o) {
+  const Json* code = jsonio::find(o, "code");
+  if (!code) return ResultType::success;
+  if (code->is_number_float() && std::trunc(code->get<double>()) != code->get<double>())
+    throw JsonReadError("unknown ResultType value " + code->dump() + "; supported: 0, -1");
+  return jsonio::read<ResultType>(*code);
+}
+
 // Everything but the data, which the two readers take in their own way.
 ActionResult readEnvelope(const Json& o) {
   ActionResult result;
   result.method = jsonio::required<ActionMethod>(o, "method");
   result.id = jsonio::optional<QString>(o, "id");
-  result.code = jsonio::field<ResultType>(o, "code", ResultType::success);
+  result.code = readCode(o);
   return result;
 }
 
