@@ -169,6 +169,13 @@ Preferences::ConfigLoad Preferences::loadConfig() {
   try {
     if (auto karvo = getKarvoConfig()) {
       load.config.patchKarvoConfig = std::move(*karvo);
+      // Legacy kernel settings predate the one-time IPv6 switch-on. Stored
+      // settings went through it when read; new settings are already marked as
+      // migrated, so the legacy patch takes it here.
+      if (load.source != ConfigLoad::Source::stored) {
+        load.config.patchKarvoConfig.ipv6 = true;
+        load.config.patchKarvoConfig.dns.ipv6 = true;
+      }
       // The legacy key goes only once the settings that carry it are stored.
       if (saveConfig(load.config)) {
         clearKarvoConfig();

@@ -212,6 +212,38 @@ TEST_F(PreferencesTest, LegacyKernelSettingsMoveInAndGoOnlyAfterTheSave) {
   EXPECT_EQ(Preferences(path()).getConfig()->patchKarvoConfig.mixedPort, 1234);
 }
 
+// Legacy kernel settings predate the IPv6 switch-on: without stored settings
+// they take it once; stored settings keep what they hold.
+TEST_F(PreferencesTest, LegacyKernelSettingsTakeTheIpv6SwitchOnOnce) {
+  KarvoConfig legacy;
+  legacy.ipv6 = false;
+  legacy.dns.ipv6 = false;
+  Config migrated = Config::freshInstall();
+  migrated.patchKarvoConfig.ipv6 = false;
+  struct Case {
+    std::optional<Config> stored;
+    bool ipv6;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, "legacy settings without stored settings must be switched on"},
+      {migrated, false, "legacy settings beside migrated stored settings must be kept"},
+  };
+  for (const auto& c : cases) {
+    Json store{{"karvo_config", legacy.toJson().dump()}};
+    if (c.stored) store["config"] = c.stored->toJson().dump();
+    writeStore(store);
+    Preferences prefs(path());
+    const auto load = prefs.loadConfig();
+    ASSERT_TRUE(load.karvoConfigMigrated) << c.fault;
+    EXPECT_EQ(load.config.patchKarvoConfig.ipv6, c.ipv6) << c.fault;
+    EXPECT_EQ(load.config.patchKarvoConfig.dns.ipv6, c.ipv6) << c.fault;
+    const auto reread = Preferences(path()).getConfig();
+    ASSERT_TRUE(reread) << c.fault;
+    EXPECT_EQ(*reread, load.config) << c.fault;
+  }
+}
+
 TEST_F(PreferencesTest, UnreadableLegacyKernelSettingsAreBackedUpAndRemoved) {
   writeStore({{"karvo_config", R"({"mode":"fast"})"}});
   Preferences prefs(path());
