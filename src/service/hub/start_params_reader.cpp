@@ -385,11 +385,11 @@ class Reader {
     }
   }
 
-  // Reads a number (after its sign) and describes it as the reader does.
-  std::string describeNumber(bool positive) {
-    const size_t start = index_ - (positive ? 0 : 1);
+  // Reads the digits of a number (after its sign); true when it has a fraction or
+  // an exponent. `eofMessage` is the error for a number that never starts.
+  bool scanNumber(const char* eofMessage) {
     const auto first = next();
-    if (!first) throw error("EOF while parsing a value");
+    if (!first) throw error(eofMessage);
     bool isFloat = false;
     if (*first == '0') {
       if (peekOrNull() >= '0' && peekOrNull() <= '9') throw peekError("invalid number");
@@ -416,6 +416,13 @@ class Reader {
       if (!digit || *digit < '0' || *digit > '9') throw error("invalid number");
       while (peekOrNull() >= '0' && peekOrNull() <= '9') eat();
     }
+    return isFloat;
+  }
+
+  // Reads a number (after its sign) and describes it as the reader does.
+  std::string describeNumber(bool positive) {
+    const size_t start = index_ - (positive ? 0 : 1);
+    const bool isFloat = scanNumber("EOF while parsing a value");
     const std::string text(input_.substr(start, index_ - start));
     if (!isFloat) {
       if (positive) {
@@ -479,33 +486,7 @@ class Reader {
     }
   }
 
-  void ignoreNumber() {
-    const auto first = next();
-    if (!first) throw error("invalid number");
-    if (*first == '0') {
-      if (peekOrNull() >= '0' && peekOrNull() <= '9') throw peekError("invalid number");
-    } else if (*first >= '1' && *first <= '9') {
-      while (peekOrNull() >= '0' && peekOrNull() <= '9') eat();
-    } else {
-      throw error("invalid number");
-    }
-    if (peekOrNull() == '.') {
-      eat();
-      bool digits = false;
-      while (peekOrNull() >= '0' && peekOrNull() <= '9') {
-        eat();
-        digits = true;
-      }
-      if (!digits) throw peekError("invalid number");
-    }
-    if (peekOrNull() == 'e' || peekOrNull() == 'E') {
-      eat();
-      if (peekOrNull() == '+' || peekOrNull() == '-') eat();
-      const auto digit = next();
-      if (!digit || *digit < '0' || *digit > '9') throw error("invalid number");
-      while (peekOrNull() >= '0' && peekOrNull() <= '9') eat();
-    }
-  }
+  void ignoreNumber() { scanNumber("invalid number"); }
 
   // Skips one JSON value of any depth without recursion.
   void ignoreValue() {
