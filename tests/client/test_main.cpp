@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "l10n/app_localizations.h"
@@ -10,5 +11,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   AppLocalizations::load(AppLocale{QStringLiteral("en")});
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Let abandoned network replies finish their deferred clean-up before the
+  // application object and its network threads go away.
+  QElapsedTimer drain;
+  drain.start();
+  while (drain.elapsed() < 50) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return result;
 }
