@@ -170,9 +170,11 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   const auto status = statusOf(*reply);
   if (timedOut || reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError)
     throw RequestError("the download of " + safeUrlForLog(url).toStdString() + " timed out");
-  if (status == 0 && reply->error() != QNetworkReply::NoError)
+  const bool success = status >= 200 && status <= 299;
+  // No status, or a transfer that broke after a good one: its body is not the whole.
+  if (reply->error() != QNetworkReply::NoError && (status == 0 || success))
     throw RequestError(redactedErrorText(*reply, url).toStdString());
-  if (status < 200 || status > 299) {
+  if (!success) {
     const auto reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     throw RequestError(QStringLiteral("the server answered %1 %2 for %3")
                            .arg(status)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <qcoro/qcorotask.h>
 
 #include "await_task.h"
@@ -66,6 +69,27 @@ TEST(Download, ConnectionRefusedIsAnError) {
     port = gone.port();
   }
   const auto error = failureOf(QUrl(QStringLiteral("http://127.0.0.1:%1/s?token=s3cret").arg(port)));
+  EXPECT_NE(error, "no error");
+  EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+}
+
+// A server that announces more bytes than it sends, then closes: the transfer
+// broke after a 200 and its partial body must not pass for the whole one.
+TEST(Download, ABrokenTransferIsAnError) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    while (auto* socket = server.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        if (!socket->readAll().contains("\r\n\r\n")) return;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nproxies: [partial");
+        socket->flush();
+        socket->disconnectFromHost();
+      });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+  const auto error = failureOf(QUrl(QStringLiteral("http://127.0.0.1:%1/s?token=s3cret").arg(server.serverPort())));
   EXPECT_NE(error, "no error");
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
