@@ -149,6 +149,79 @@ TEST_F(StandInKernelTest, StartInitSetUpChangeProxyDelayEventsAndShutdown) {
   release(*made);
 }
 
+TEST_F(StandInKernelTest, ProvidersConnectionsConfigAndFilesDecode) {
+  const char* withProviders = R"(mixed-port: 7890
+proxies:
+  - {name: a, type: ss, server: 192.0.2.1, port: 8388, cipher: aes-128-gcm, password: x}
+proxy-providers:
+  sub: {type: file, path: ./providers/sub.yaml}
+rule-providers:
+  ads: {type: inline, behavior: domain, payload: [example.com, example.org]}
+proxy-groups:
+  - {name: Proxy, type: select, proxies: [a], use: [sub]}
+rules:
+  - RULE-SET,ads,REJECT
+  - MATCH,Proxy
+)";
+  ASSERT_TRUE(QDir().mkpath(appPath().homeDirPath() + QStringLiteral("/providers")));
+  QFile provider(appPath().homeDirPath() + QStringLiteral("/providers/sub.yaml"));
+  ASSERT_TRUE(provider.open(QIODevice::WriteOnly));
+  provider.write("proxies:\n  - {name: p1, type: ss, server: 192.0.2.9, port: 1, cipher: aes-128-gcm, password: y}\n");
+  provider.close();
+  QFile config(appPath().configFilePath());
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  config.write(withProviders);
+  config.close();
+  const QString profileId = QStringLiteral("p1");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(appPath().getProfilePath(profileId)).absolutePath()));
+  QFile profile(appPath().getProfilePath(profileId));
+  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+  profile.write(withProviders);
+  profile.close();
+
+  auto made = bridge();
+  CoreController controller(*made->service);
+  EXPECT_EQ(run(controller.preload()), QString());
+  EXPECT_TRUE(run(controller.init(10)));
+  EXPECT_EQ(run(controller.setupConfig({{}, QStringLiteral("http://t")})), QString());
+
+  const auto providers = run(controller.getExternalProviders());
+  ASSERT_EQ(providers.size(), 2u);
+  EXPECT_EQ(providers[0].name, QStringLiteral("sub"));
+  EXPECT_EQ(providers[0].count, 1);
+  EXPECT_EQ(providers[1].name, QStringLiteral("ads"));
+  EXPECT_EQ(providers[1].count, 2);
+  const auto sub = run(controller.getExternalProvider(QStringLiteral("sub")));
+  ASSERT_TRUE(sub.has_value());
+  EXPECT_EQ(sub->vehicleType, QStringLiteral("File"));
+  EXPECT_FALSE(run(controller.getExternalProvider(QStringLiteral("none"))).has_value());
+  EXPECT_EQ(run(controller.updateExternalProvider(QStringLiteral("sub"))), QString());
+  EXPECT_FALSE(run(controller.updateExternalProvider(QStringLiteral("none"))).isEmpty());
+
+  const Json parsed = run(controller.getConfig(profileId));
+  EXPECT_TRUE(parsed.contains("proxy-groups"));
+  EXPECT_THROW(run(controller.getConfig(QStringLiteral("missing"))), CoreKernelError);
+
+  UpdateParams update;
+  update.mixedPort = 7891;
+  update.mode = Mode::global;
+  EXPECT_EQ(run(controller.updateConfig(update)), QString());
+
+  EXPECT_TRUE(run(controller.startListener()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !events_.requests.isEmpty(); }, 10000));
+  const auto connections = run(controller.getConnections());
+  EXPECT_FALSE(connections.empty());
+  const auto traffic = run(controller.getTraffic(true));
+  EXPECT_GE(traffic.up, 0.0);
+  EXPECT_TRUE(run(controller.stopListener()));
+
+  // Deletions stay inside the home directory.
+  EXPECT_FALSE(run(controller.deleteFile(home_.path() + QStringLiteral("/elsewhere"))).isEmpty());
+  EXPECT_EQ(run(controller.deleteFile(appPath().getProfilePath(profileId))), QString());
+  EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(profileId)));
+  release(*made);
+}
+
 TEST_F(StandInKernelTest, ASecondConnectionAttemptDoesNotReplaceTheKernel) {
   auto made = bridge();
   CoreController controller(*made->service);
