@@ -36,8 +36,8 @@ class QtPickerDialogs final : public PickerDialogs {
     const auto path = QFileDialog::getOpenFileName(nullptr, {}, directory,
                                                    QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (path.isEmpty()) return std::nullopt;
-    QImage image(path);
-    return image.isNull() ? std::nullopt : std::optional(image);
+    // A picture that cannot be read holds no code: the caller says so.
+    return QImage(path);
   }
 };
 

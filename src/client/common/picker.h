@@ -27,7 +27,7 @@ class PickerDialogs {
   virtual std::optional<QString> openFile(const QString& directory) = 0;
   // A path to save to, `suggestedName` proposed; none when cancelled.
   virtual std::optional<QString> saveFile(const QString& directory, const QString& suggestedName) = 0;
-  // A picture; none when cancelled or unreadable.
+  // A picture; none when cancelled, a null image when it cannot be read.
   virtual std::optional<QImage> pickImage(const QString& directory) = 0;
 };
 

@@ -108,6 +108,7 @@ TEST_F(PickerTest, QrCodeGivesItsAddressOrTheLocalisedFailure) {
   const std::pair<const char*, QImage> failures[] = {
       {"plain text", qrImage("hello, not an address")},
       {"no code", blank},
+      {"a picture that cannot be read", QImage()},
   };
   for (const auto& [name, image] : failures) {
     dialogs_->image = image;
