@@ -119,11 +119,14 @@ bool Preferences::saveConfig(const Config& config) {
   Json document = config.toJson();
   if (Json* password = davPassword(document); password && !password->get_ref<const std::string&>().empty()) {
     const auto protectedText = protection_.protectText(QString::fromStdString(password->get<std::string>()));
-    if (!protectedText) {
-      log(QStringLiteral("settings not saved: the WebDAV password cannot be protected"));
-      return false;
+    if (protectedText) {
+      *password = protectedText->toStdString();
+    } else {
+      // Never stored in the clear, and no reason to lose every other setting:
+      // the document goes without the password, which stays in memory.
+      log(QStringLiteral("the WebDAV password cannot be protected; the settings are saved without it"));
+      *password = std::string();
     }
-    *password = protectedText->toStdString();
   }
   Json store = store_;
   store[kConfigKey] = dumpCompact(document);

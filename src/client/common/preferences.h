@@ -40,8 +40,9 @@ class Preferences {
   // unavailable or holds none. A stored text that cannot be read throws
   // JsonReadError, after the text has been copied to a backup file.
   [[nodiscard]] std::optional<Config> getConfig();
-  // Stores the settings with the WebDAV password protected. False when the store
-  // is unavailable, the password cannot be protected, or the write fails.
+  // Stores the settings with the WebDAV password protected; a password that
+  // cannot be protected is left out rather than stored in the clear. False when
+  // the store is unavailable or the write fails.
   bool saveConfig(const Config& config);
 
   // The legacy kernel settings patch; absent when unavailable or missing. An

@@ -101,6 +101,26 @@ TEST_F(PreferencesTest, UnreadableProtectedPasswordIsDroppedNotGuessed) {
   EXPECT_EQ(config->dav->user, "me");
 }
 
+// A password that cannot be protected must neither be stored in the clear nor
+// keep every other setting from being saved.
+TEST_F(PreferencesTest, UnprotectablePasswordIsLeftOutAndTheRestSaved) {
+  QFile key(dir_.filePath(QString::fromLatin1(DataProtection::kKeyFileName)));
+  ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+  key.write("damaged");
+  key.close();
+
+  Preferences prefs(path());
+  const Config config = withDav(QStringLiteral("s3cret-pw"));
+  ASSERT_TRUE(prefs.saveConfig(config));
+  EXPECT_FALSE(fileBytes().contains("s3cret-pw"));
+
+  const auto saved = Preferences(path()).getConfig();
+  ASSERT_TRUE(saved && saved->dav);
+  EXPECT_TRUE(saved->dav->password.isEmpty());
+  EXPECT_EQ(saved->dav->user, "me");
+  EXPECT_EQ(saved->profiles, config.profiles);
+}
+
 TEST_F(PreferencesTest, CorruptStoreIsUnavailableAndUntouched) {
   QFile file(path());
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
