@@ -91,6 +91,11 @@ TEST(TextForm, WritesRecordsEnumsAndCollections) {
   EXPECT_EQ(Swatch{}.toString(), QStringLiteral("Swatch(name: , weight: 3, shade: null, steps: [])"));
   EXPECT_EQ(textform::of(1.0), QStringLiteral("1.0"));
   EXPECT_EQ(textform::of(0.25), QStringLiteral("0.25"));
+  const std::pair<double, const char*> numbers[] = {
+      {0.0001, "0.0001"}, {1e-6, "0.000001"}, {1.5e-7, "1.5e-7"}, {-2.5e-10, "-2.5e-10"},
+      {1e21, "1e+21"},    {1.5e300, "1.5e+300"}, {123456789012.5, "123456789012.5"}, {-3.0, "-3.0"},
+  };
+  for (const auto& [value, text] : numbers) EXPECT_EQ(textform::of(value), QString::fromLatin1(text)) << text;
 }
 
 TEST(DateTime, Iso8601RoundTripsMicroseconds) {
@@ -106,6 +111,7 @@ TEST(DateTime, Iso8601RoundTripsMicroseconds) {
       {"2024-05-01 10:00:00Z", "2024-05-01T10:00:00.000Z"},
       {"2024-05-01T12:00:00+02:00", "2024-05-01T10:00:00.000Z"},
       {"2024-05-01", "2024-05-01T00:00:00.000"},
+      {"2024-05-01T24:00:00", "2024-05-02T00:00:00.000"},
   };
   for (const auto& c : cases) {
     const auto value = DateTime::parse(c.in);
@@ -113,7 +119,8 @@ TEST(DateTime, Iso8601RoundTripsMicroseconds) {
     EXPECT_EQ(value->toIso8601(), QString::fromLatin1(c.iso)) << c.in;
     EXPECT_EQ(DateTime::fromJson(value->toJson()), *value) << c.in;
   }
-  for (const char* bad : {"", "yesterday", "2024-13-01", "2024-05-01T25:00:00"})
+  for (const char* bad : {"", "yesterday", "2024-13-01", "2024-05-01T25:00:00", "2024-05-01T24:30:00",
+                          "2024-05-01T24:00:00.5"})
     EXPECT_FALSE(DateTime::parse(bad)) << bad;
 }
 
