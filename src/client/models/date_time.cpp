@@ -79,7 +79,9 @@ std::optional<DateTime> DateTime::parse(std::string_view input) {
   const std::int64_t fractionMicros = fraction.toLongLong();
 
   const QDate date(year, month, day);
-  if (!date.isValid() || hour > 24 || minute > 59 || second > 59) return std::nullopt;
+  // 24:00:00 is the end of the day; no other time past 23:59:59 exists.
+  const bool endOfDay = hour == 24 && minute == 0 && second == 0 && fractionMicros == 0;
+  if (!date.isValid() || (hour > 23 && !endOfDay) || minute > 59 || second > 59) return std::nullopt;
   const QTime time(hour == 24 ? 0 : hour, minute, second);
   const QString zone = match.captured(8);
 
