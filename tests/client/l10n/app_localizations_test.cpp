@@ -80,6 +80,28 @@ TEST(AppLocalizations, RunTimeKeys) {
   EXPECT_EQ(german.loading(), "Loading...");
 }
 
+// Keys that callers build from enumeration names; a key missing from a table would show raw.
+TEST(AppLocalizations, EveryRunTimeKeyHasATextInEveryLocale) {
+  const char* keys[] = {
+      "action_mode",     "action_proxy",     "action_start",   "action_tun",
+      "action_view",     "connectionsDesc",  "contentScheme",  "direct",
+      "expand",          "expressiveScheme", "fidelityScheme", "fruitSaladScheme",
+      "global",          "list",             "logsDesc",       "min",
+      "monochromeScheme", "neutralScheme",   "rainbowScheme",  "requestsDesc",
+      "resourcesDesc",   "shrink",           "tab",            "tonalSpotScheme",
+      "vibrantScheme",   "rule",             "logs",           "connections",
+      "requests",        "resources",
+  };
+  for (const AppLocale& l : AppLocalizationDelegate::supportedLocales()) {
+    use(l);
+    for (const char* key : keys) {
+      const QString text = AppLocalizations::messageForKey(key);
+      EXPECT_FALSE(text.isEmpty()) << l.toString().toStdString() << "." << key;
+      EXPECT_NE(text, QString(key)) << l.toString().toStdString() << "." << key;
+    }
+  }
+}
+
 TEST(AppLocalizations, LoadingALocaleAgainRegistersNothingNew) {
   use(kRussian);
   const QStringList before = MessageCatalog::instance().registeredLocales();
