@@ -24,7 +24,9 @@ QString AutoLaunch::runValue(const QString& executablePath) { return QLatin1Char
 
 bool AutoLaunch::isEnabledBy(const std::optional<QString>& run, const std::optional<QByteArray>& approved,
                              const QString& executablePath) {
-  if (!run || *run != runValue(executablePath)) return false;
+  // The bare path is what an unquoted entry of an earlier version holds; the
+  // system still starts the client from it.
+  if (!run || (*run != runValue(executablePath) && *run != executablePath)) return false;
   return !approved || approved->size() < 2 || (static_cast<unsigned char>(approved->at(0)) & 1u) == 0;
 }
 
@@ -62,9 +64,22 @@ QCoro::Task<bool> AutoLaunch::disable() const {
   }
 }
 
+bool AutoLaunch::needsChange(bool wanted, const std::optional<QString>& run, const std::optional<QByteArray>& approved,
+                             const QString& executablePath) {
+  if (isEnabledBy(run, approved, executablePath) != wanted) return true;
+  // An unquoted entry is rewritten in the quoted form.
+  return wanted && *run != runValue(executablePath);
+}
+
 QCoro::Task<> AutoLaunch::updateStatus(bool wanted) const {
-  auto check = isEnable();
-  if (co_await std::move(check) == wanted) co_return;
+  try {
+    if (!needsChange(wanted, platform::registry::string(kRunKey, name()), platform::registry::binary(kApprovedKey, name()),
+                     Protocol::executablePath()))
+      co_return;
+  } catch (const platform::registry::RegistryError& e) {
+    commonPrint().log(QStringLiteral("auto launch: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    if (!wanted) co_return;
+  }
   // Neither change waits for anything, so it is done here rather than left running.
   auto change = wanted ? enable() : disable();
   co_await std::move(change);

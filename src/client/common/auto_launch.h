@@ -26,10 +26,15 @@ class AutoLaunch {
   [[nodiscard]] QCoro::Task<> updateStatus(bool wanted) const;
 
   [[nodiscard]] static QString runValue(const QString& executablePath);
-  // Enabled when the Run value is this executable's and the approval is absent,
-  // shorter than 2 bytes, or has bit 0 of its first byte clear.
+  // Enabled when the Run value is this executable's (quoted, or bare as an
+  // earlier version wrote it) and the approval is absent, shorter than 2 bytes,
+  // or has bit 0 of its first byte clear.
   [[nodiscard]] static bool isEnabledBy(const std::optional<QString>& run, const std::optional<QByteArray>& approved,
                                         const QString& executablePath);
+  // Whether `updateStatus(wanted)` writes: the state differs, or it is enabled
+  // through a bare Run value that is to be quoted.
+  [[nodiscard]] static bool needsChange(bool wanted, const std::optional<QString>& run,
+                                        const std::optional<QByteArray>& approved, const QString& executablePath);
 
  private:
   friend AutoLaunch& autoLaunch();

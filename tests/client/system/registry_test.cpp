@@ -93,13 +93,35 @@ TEST(AutoLaunchRule, EnabledByRunValueAndApproval) {
   const Case cases[] = {
       {"no run value", std::nullopt, std::nullopt, false},
       {"another program's path", QStringLiteral("\"C:\\Other\\x.exe\""), std::nullopt, false},
-      {"unquoted path of an older version", exe, std::nullopt, false},
+      // The system starts the client from it, so it counts (and is rewritten quoted).
+      {"unquoted path of an older version", exe, std::nullopt, true},
       {"run value, no approval", run, std::nullopt, true},
       {"approval shorter than 2 bytes", run, QByteArray(1, '\x03'), true},
       {"approved (bit 0 clear)", run, QByteArray("\x02\x00", 2), true},
       {"switched off in the task manager (bit 0 set)", run, QByteArray("\x03\x00", 2), false},
   };
   for (const auto& c : cases) EXPECT_EQ(AutoLaunch::isEnabledBy(c.run, c.approved, exe), c.enabled) << c.name;
+}
+
+TEST(AutoLaunchRule, UpdateWritesWhenTheStateDiffersOrTheValueIsBare) {
+  const QString exe = QStringLiteral("C:\\Program Files\\N\\norvale.exe");
+  struct Case {
+    const char* name;
+    bool wanted;
+    std::optional<QString> run;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"off, wanted off", false, std::nullopt, false},
+      {"off, wanted on", true, std::nullopt, true},
+      {"quoted, wanted on", true, AutoLaunch::runValue(exe), false},
+      {"quoted, wanted off", false, AutoLaunch::runValue(exe), true},
+      // A bare value of an earlier version: quoted when wanted on, removed when wanted off.
+      {"bare, wanted on", true, exe, true},
+      {"bare, wanted off", false, exe, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AutoLaunch::needsChange(c.wanted, c.run, std::nullopt, exe), c.writes) << c.name;
 }
 
 TEST_F(RegistryTest, UpdateStatusWritesOnlyWhenTheStateDiffers) {
@@ -117,6 +139,11 @@ TEST_F(RegistryTest, UpdateStatusWritesOnlyWhenTheStateDiffers) {
   EXPECT_EQ(QFileInfo(storePath()).lastModified(), marker);
   awaitTask(autoLaunch().updateStatus(false));
   EXPECT_FALSE(awaitTask(autoLaunch().isEnable()));
+
+  // A bare Run value left by an earlier version is removed when the setting is off.
+  reg::setString(kRun, QStringLiteral("lumvik"), Protocol::executablePath());
+  awaitTask(autoLaunch().updateStatus(false));
+  EXPECT_FALSE(reg::string(kRun, QStringLiteral("lumvik")).has_value());
 }
 
 TEST(SystemProxyStandIn, RecordsTheStateInMemoryAndInTheHomeDirectory) {
