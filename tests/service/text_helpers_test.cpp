@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -57,6 +58,18 @@ TEST(ProgramFileTest, DigestsFromTheOpenFile) {
   EXPECT_EQ(file->sha256(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(fileSha256(path), "");
   EXPECT_EQ(fileSha256("/"), "");  // a folder cannot be read
+}
+
+TEST(ProgramFileTest, OnlyRegularFilesAreOpened) {
+  // A FIFO without a writer would hold the request for good, a device would be read forever.
+  const std::string fifo = "/tmp/lumvik-fifo-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(ProgramFile::open(fifo).has_value());
+  ::unlink(fifo.c_str());
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    EXPECT_FALSE(ProgramFile::open(device).has_value()) << device;
+    EXPECT_EQ(fileSha256(device), "") << device;
+  }
 }
 
 TEST(CallerPolicyTest, TheClientLiesBesideTheHelper) {

@@ -28,6 +28,35 @@ HANDLE inheritableCopy(DWORD which) {
   return copy;
 }
 
+// The path of the file that `handle` holds open, with every link and junction resolved, so that
+// the program started is the file that was checked; 0 or the system's error code.
+DWORD openedPath(HANDLE handle, std::wstring& path) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, buffer.data(),
+                                                     static_cast<DWORD>(buffer.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return ::GetLastError();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(length);  // the size needed, with its terminating null
+  }
+  // "\\?\C:\dir\x.exe" and "\\?\UNC\host\share\x.exe" in their usual form, where it is short
+  // enough for CreateProcessW.
+  constexpr std::wstring_view kLocal = L"\\\\?\\";
+  constexpr std::wstring_view kNetwork = L"\\\\?\\UNC\\";
+  path = buffer;
+  if (buffer.starts_with(kNetwork)) {
+    path = L"\\\\" + buffer.substr(kNetwork.size());
+  } else if (buffer.starts_with(kLocal)) {
+    path = buffer.substr(kLocal.size());
+  }
+  if (path.size() >= MAX_PATH) path = buffer;
+  return 0;
+}
+
 }  // namespace
 
 PipeReadEnd::PipeReadEnd(PipeReadEnd&& other) noexcept : handle_(other.handle_) {
@@ -97,6 +126,10 @@ void ChildProcess::terminateAndWait() {
 }
 
 std::variant<SpawnedProgram, int> spawnProgram(const ProgramFile& file, const std::string& arg) {
+  std::wstring application;
+  if (const DWORD failure = openedPath(file.handle(), application); failure != 0) {
+    return static_cast<int>(failure);
+  }
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
@@ -133,8 +166,8 @@ std::variant<SpawnedProgram, int> spawnProgram(const ProgramFile& file, const st
       startup.StartupInfo.hStdError = writeEnd;
       startup.lpAttributeList = list;
 
-      // The application name is given, so no search path and no shell are involved.
-      const std::wstring application = widen(file.path());
+      // The application name is the checked file's own path, so no search path, no shell and
+      // no link changed since the check are involved.
       std::wstring commandLine =
           widen(quoteWindowsArgument(file.path()) + " " + quoteWindowsArgument(arg));
       if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,

@@ -12,7 +12,7 @@ namespace lumvik {
 // everyone else; on POSIX the descriptor pins the file, which is then started through it.
 class ProgramFile {
  public:
-  // Nothing when the file cannot be opened.
+  // Nothing when the file cannot be opened or is not a regular file (a pipe, a device, a folder).
   [[nodiscard]] static std::optional<ProgramFile> open(const std::string& path);
 
   ProgramFile(ProgramFile&& other) noexcept;

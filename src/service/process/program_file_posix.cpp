@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "process/program_file.h"
@@ -13,8 +14,15 @@ constexpr size_t kReadBlock = 4096;
 }  // namespace
 
 std::optional<ProgramFile> ProgramFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so that a FIFO cannot hold the request; only a regular file is a program
+  // (a device such as /dev/zero would be read forever).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   return ProgramFile(path, fd);
 }
 

@@ -11,10 +11,20 @@ constexpr size_t kReadBlock = 4096;
 }
 
 std::optional<ProgramFile> ProgramFile::open(const std::string& path) {
-  // Sharing read only: nobody may write, rename or delete the file while it is held.
+  // Sharing read only: nobody may write, rename or delete the file while it is held. A named
+  // pipe given as the path may only identify the service, never act as it.
   HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                                nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  // Only a file on disk is a program (a pipe or a device could be read forever).
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(handle);
+    return std::nullopt;
+  }
   return ProgramFile(path, handle);
 }
 

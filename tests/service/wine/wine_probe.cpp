@@ -1,6 +1,6 @@
 // The smoke test's client, installed as norvale.exe beside the helper under Wine:
 //   norvale.exe <helper port> <kernel path>
-// Asks the helper to start the test kernel, which connects back here; makes the kernel write a
+// Checks that a device path is refused; asks the helper to start the test kernel, which connects back here; makes the kernel write a
 // line to its error output and finds it in /logs; stops the kernel and sees its connection end.
 // Prints "SMOKE OK" and exits 0 when every step worked.
 #include <winsock2.h>
@@ -109,6 +109,13 @@ int main(int argc, char** argv) {
   const Reply ping = request(port, "GET", "/ping", "");
   std::printf("ping: %d %s\n", ping.status, ping.body.c_str());
   if (ping.status != 200 || ping.body.size() != 64) return failed("ping");
+
+  // A device is no program: it is refused as unreadable instead of being read.
+  const Reply device = request(port, "POST", "/start", "{\"path\":\"\\\\\\\\.\\\\NUL\",\"arg\":\"" + kernelPort + "\"}");
+  std::printf("start NUL: %d %s\n", device.status, device.body.c_str());
+  if (device.status != 200 || !device.body.starts_with("The SHA256 hash of the program requesting execution is: . ")) {
+    return failed("a device was taken for a program");
+  }
 
   const Reply started = request(port, "POST", "/start",
                                 "{\"path\":\"" + jsonEscaped(kernel) + "\",\"arg\":\"" + kernelPort + "\"}");
