@@ -111,6 +111,12 @@ TEST_F(ServiceManagerTest, RefusesWhatScRefuses) {
   // A program that is no service ends without connecting: the start fails.
   ASSERT_EQ(sc({"create", "notAService", "binPath=", SERVICE_TEST_KERNEL}).exitCode, 0);
   expectFailure(sc({"start", "notAService"}), "StartService", 1067);
+  // A name that would reach outside the manager's folder.
+  for (const std::string name : {"../escape", "a/b", "a\\b", "..", ""}) {
+    expectFailure(sc({"create", name, "binPath=", SERVICE_TEST_HELPER}), "CreateService", 123);
+    expectFailure(sc({"start", name}), "OpenService", 123);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/escape.sock"));
   EXPECT_EQ(sc({"frobnicate"}).exitCode, 1);
 }
 

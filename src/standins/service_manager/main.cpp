@@ -234,14 +234,22 @@ int remove(const ServiceRegistry& registry, const std::string& name) {
   return 0;
 }
 
+// A service name becomes part of file names beside the registry: as for the service control
+// manager, it holds no slash or backslash (and is no "." or "..").
+bool isServiceName(const std::string& name) {
+  return !name.empty() && name.size() <= 256 && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.size() < 2) {
     printUsage();
     return kUsageExit;
   }
-  const ServiceRegistry registry = ServiceRegistry::fromEnvironment();
   const std::string& command = args[0];
   const std::string& name = args[1];
+  if (!isServiceName(name)) return fail(command == "create" ? "CreateService" : "OpenService", kErrorInvalidName);
+  const ServiceRegistry registry = ServiceRegistry::fromEnvironment();
   if (command == "create") return create(registry, args);
   if (command == "start") return start(registry, args);
   if (command == "query") return query(registry, name);

@@ -24,6 +24,7 @@ const char* errorMessage(int code) {
   switch (code) {
     case kErrorFileNotFound: return "The system cannot find the file specified.";
     case kErrorInvalidParameter: return "The parameter is incorrect.";
+    case kErrorInvalidName: return "The filename, directory name, or volume label syntax is incorrect.";
     case 120: return "This function is not supported on this system.";
     case kErrorInvalidServiceControl: return "The requested control is not valid for this service.";
     case kErrorServiceRequestTimeout:

@@ -12,6 +12,7 @@ inline constexpr uint32_t kRunning = 4;
 
 inline constexpr int kErrorFileNotFound = 2;
 inline constexpr int kErrorInvalidParameter = 87;
+inline constexpr int kErrorInvalidName = 123;
 inline constexpr int kErrorInvalidServiceControl = 1052;
 inline constexpr int kErrorServiceRequestTimeout = 1053;
 inline constexpr int kErrorServiceAlreadyRunning = 1056;
