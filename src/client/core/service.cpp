@@ -11,6 +11,7 @@
 #include "common/retry.h"
 #include "common/with_timeout.h"
 #include "core/errors.h"
+#include "core/exclusive_listen.h"
 #include "core/peer_check.h"
 
 namespace {
@@ -83,9 +84,7 @@ qint64 CoreService::kernelProcessId() const { return process_ ? process_->proces
 
 bool CoreService::bindOnce() {
   if (server_.isListening()) return true;
-  // QTcpServer does not share the address: exclusive use on Windows, and on Linux
-  // only the reuse of ports in TIME_WAIT.
-  return server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+  return listenExclusively(server_);
 }
 
 QCoro::Task<> CoreService::initServer() {

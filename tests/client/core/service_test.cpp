@@ -176,6 +176,19 @@ TEST(CoreService, ASecondConnectionDoesNotReplaceTheLiveOne) {
   EXPECT_EQ(awaitTask(pending), true);
 }
 
+TEST(CoreService, TheServerPortIsNotShared) {
+  TestBridge bridge;
+  const quint16 port = bridge.port();
+  for (const auto mode : {QAbstractSocket::DefaultForPlatform, QAbstractSocket::ShareAddress,
+                          QAbstractSocket::ReuseAddressHint}) {
+    // Another server socket, and a socket that asks to share the address.
+    QTcpServer other;
+    EXPECT_FALSE(other.listen(QHostAddress(QHostAddress::LocalHost), port)) << mode;
+    QTcpSocket binder;
+    EXPECT_FALSE(binder.bind(QHostAddress(QHostAddress::LocalHost), port, mode)) << mode;
+  }
+}
+
 TEST(CoreService, AConnectionIsRefusedWhenNoStartIsAwaited) {
   TestBridge bridge;
   QSignalSpy refused(bridge.service.get(), &CoreService::connectionRefused);
