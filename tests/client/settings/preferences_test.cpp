@@ -6,6 +6,7 @@
 
 #include "common/data_protection.h"
 #include "common/preferences.h"
+#include "common/print.h"
 
 namespace {
 
@@ -127,6 +128,19 @@ TEST_F(PreferencesTest, CorruptStoreIsUnavailableAndUntouched) {
   file.write("{\"config\": ");
   file.close();
 
+  QStringList lines;
+  commonPrint().setSink([&](const QString& line, LogLevel) { lines.append(line); });
+  {
+    QFile cut(dir_.filePath(QStringLiteral("cut.json")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(R"({"token":"https://sub.example/s?token=tok3n)");
+    cut.close();
+    EXPECT_FALSE(Preferences(cut.fileName()).isInit());
+  }
+  commonPrint().setSink({});
+  EXPECT_FALSE(lines.isEmpty());
+  EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("tok3n"))) << "the log must not quote the store";
+
   Preferences prefs(path());
   EXPECT_FALSE(prefs.isInit());
   EXPECT_FALSE(prefs.getConfig());
@@ -155,6 +169,7 @@ TEST_F(PreferencesTest, UnreadableSettingsAreBackedUpAndDefaultsUsed) {
   };
   const Case cases[] = {
       {"{\"profiles\":", "text that is not JSON"},
+      {R"({"profiles":[{"url":"https://sub.example/s?token=tok3n)", "JSON cut short in a subscription URL"},
       {"[1,2]", "JSON that is not an object"},
       {R"({"networkProps":{"routeMode":"vpn"},"profiles":[{"id":"1","autoUpdateDuration":1}]})",
        "a record its reader rejects"},
@@ -173,6 +188,7 @@ TEST_F(PreferencesTest, UnreadableSettingsAreBackedUpAndDefaultsUsed) {
     EXPECT_EQ(backup.readAll(), QByteArray(c.stored)) << c.fault;
     backup.close();
     EXPECT_FALSE(load.error.isEmpty());
+    EXPECT_FALSE(load.error.contains(QStringLiteral("tok3n"))) << "the error must not quote the stored text";
 
     // Once the backup exists the defaults may be saved; other keys stay.
     EXPECT_TRUE(prefs.saveConfig(load.config)) << c.fault;
