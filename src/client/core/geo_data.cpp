@@ -18,6 +18,11 @@ std::optional<QByteArray> loadGeoAsset(const QString& name, const QStringList& d
     QFile file(QDir(dir).filePath(name));
     if (file.open(QIODevice::ReadOnly)) return file.readAll();
   }
+#ifdef Q_OS_WIN
+  // The real kernel needs the real files: a missing one is a broken installation.
+  return std::nullopt;
+#else
   // The stand-in kernel reads no geo data; a marker file is all it needs.
   return QByteArray("lumvik stand-in geo data: ") + name.toUtf8() + '\n';
+#endif
 }

@@ -17,7 +17,8 @@ inline const std::array<QString, 4> kGeoDataFileNames{
 // ":/assets/data" and the "assets/data" folder next to the executable.
 [[nodiscard]] QStringList defaultGeoAssetDirs();
 
-// The bytes of the data file `name` from the first folder that holds it. The
-// Linux build carries small stand-in files of its own for the stand-in kernel,
-// used when no folder holds the file; none for a name outside the four.
+// The bytes of the data file `name` from the first folder that holds it, or
+// none. The Linux build carries small stand-in files of its own for the
+// stand-in kernel, used when no folder holds the file; the Windows build has
+// none. None for a name outside the four.
 [[nodiscard]] std::optional<QByteArray> loadGeoAsset(const QString& name, const QStringList& dirs);

@@ -72,6 +72,16 @@ TEST_F(ControllerTest, GeoDataThatCannotBeWrittenEndsTheProcess) {
   EXPECT_TRUE(kernel_->requests.empty()) << "the kernel is not initialised";
 }
 
+#ifdef Q_OS_WIN
+TEST_F(ControllerTest, AMissingGeoAssetEndsTheProcess) {
+  std::optional<int> exitCode;
+  CoreController controller(*bridge_.service, {QStringList{QStringLiteral("C:/nonexistent")}, [&](int code) { exitCode = code; }});
+  EXPECT_THROW(run(controller.init(10)), CoreFileError);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(kernel_->requests.empty()) << "the kernel is not initialised";
+}
+#endif
+
 TEST_F(ControllerTest, ValidateConfigLeavesNoFileWhateverTheAnswer) {
   QString seenPath;
   kernel_->on("validateConfig", [&](const Json& request) {
