@@ -37,6 +37,8 @@ class ControlApiTest : public HelperTest {
     return {
         {"ping answers the digest", "GET", "/ping", "", "", 200, text, "<digest>"},
         {"only the first segment counts, no query", "GET", "/ping/extra?x=1", "", "", 200, text, "<digest>"},
+        {"a target in absolute form is matched by its path", "GET", "http://127.0.0.1/ping/x?y", "", "", 200, text, "<digest>"},
+        {"an absolute target without a path is the root", "GET", "http://127.0.0.1:47890?ping", "", "", 405, text, notAllowed},
         {"method before path", "POST", "/ping", "", "", 405, text, notAllowed},
         {"HEAD is not GET", "HEAD", "/ping", "", "", 405, text, ""},
         {"segments are case-sensitive", "GET", "/PING", "", "", 405, text, notAllowed},
@@ -89,7 +91,8 @@ TEST_F(ControlApiTest, TheSameRepliesOverHttp2WithStreamsInParallel) {
   std::vector<ApiCase> cases;
   std::vector<H2Request> requests;
   for (const auto& c : table()) {
-    if (c.method == "HEAD") continue;
+    // No HEAD bodies to compare, and HTTP/2 paths are always in origin form.
+    if (c.method == "HEAD" || !c.target.starts_with('/')) continue;
     cases.push_back(c);
     requests.push_back(H2Request{c.method, c.target, c.body, c.contentType});
   }

@@ -1,6 +1,7 @@
 #include "hub/route_chain.h"
 
 #include <array>
+#include <cctype>
 #include <variant>
 
 #include "hub/media_type.h"
@@ -52,9 +53,22 @@ Refusal otherRefusal(int status, std::string body) {
   return Refusal{Refusal::Kind::Other, text(status, std::move(body))};
 }
 
+// The path of the target without its query: as sent, or for a target in absolute form
+// ("http://127.0.0.1:47890/ping") the part from the first "/" after the authority.
+std::string_view targetPath(std::string_view target) {
+  std::string_view path = target.substr(0, target.find('?'));
+  const size_t schemeEnd = path.find("://");
+  if (path.starts_with('/') || schemeEnd == std::string_view::npos || schemeEnd == 0) return path;
+  for (const char c : path.substr(0, schemeEnd)) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) return path;
+  }
+  const size_t slash = path.find('/', schemeEnd + 3);
+  return slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
+}
+
 // The first path segment of the target: no query, no percent-decoding, one leading "/" dropped.
 std::string_view firstSegment(std::string_view target) {
-  std::string_view path = target.substr(0, target.find('?'));
+  std::string_view path = targetPath(target);
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   return path.substr(0, path.find('/'));
 }
