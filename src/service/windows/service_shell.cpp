@@ -2,6 +2,7 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,8 +23,10 @@ namespace {
 
 constexpr uint32_t kRuntimeFailureCode = 1;
 
-// Where the stop control reports the service stopped; set once the handler is registered.
-std::optional<scm::StatusReporter> gReporter;
+// Where the stop control reports the service stopped: the handler, on the dispatcher's thread,
+// sees the reporter only once the service thread has published it.
+std::optional<scm::StatusReporter> gReporterStorage;
+std::atomic<const scm::StatusReporter*> gReporter{nullptr};
 
 // The asynchronous runtime: one worker thread per logical processor.
 class Runtime {
@@ -70,7 +73,8 @@ std::shared_ptr<const RouteChain> buildRouteSet() {
 bool runService(Runtime& runtime) {
   const auto reporter = scm::registerControlHandler(std::string(kServiceName), &handleControl);
   if (!reporter) return false;
-  gReporter = reporter;
+  gReporterStorage = reporter;
+  gReporter.store(&*gReporterStorage, std::memory_order_release);
   if (!reporter->report(scm::ServiceStatus{})) return false;
   serveHub(runtime.context(), buildRouteSet(), build::hubPort());
   return true;
@@ -95,11 +99,11 @@ uint32_t handleControl(uint32_t control) {
   switch (control) {
     case scm::kControlStop:
       // The stop is recorded as a clean one; a started program keeps running.
-      if (gReporter) {
+      if (const auto* reporter = gReporter.load(std::memory_order_acquire)) {
         scm::ServiceStatus stopped;
         stopped.currentState = scm::kServiceStopped;
         stopped.controlsAccepted = 0;
-        [[maybe_unused]] const bool reported = gReporter->report(stopped);
+        [[maybe_unused]] const bool reported = reporter->report(stopped);
       }
       exitProcessNow(0);
     case scm::kControlInterrogate:
