@@ -96,6 +96,14 @@ bool Preferences::backUp(const char* key, const std::string& text) {
   return true;
 }
 
+bool Preferences::configReplaceable() {
+  if (!configPinned_) return true;
+  // The backup that failed when the settings were read is tried again.
+  const auto text = storedText(kConfigKey);
+  configPinned_ = text && !backUp(kConfigKey, *text);
+  return !configPinned_;
+}
+
 std::optional<Config> Preferences::getConfig() {
   const auto text = storedText(kConfigKey);
   if (!text) return std::nullopt;
@@ -123,7 +131,7 @@ std::optional<Config> Preferences::getConfig() {
 
 bool Preferences::saveConfig(const Config& config) {
   if (!open_) return false;
-  if (configPinned_) {
+  if (!configReplaceable()) {
     log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
     return false;
   }
@@ -215,7 +223,7 @@ std::optional<QString> Preferences::getString(const QString& key) const {
 
 bool Preferences::setString(const QString& key, const QString& value) {
   if (!open_) return false;
-  if (key == QLatin1String(kConfigKey) && configPinned_) return false;
+  if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
   Json store = store_;
   store[key.toStdString()] = value.toStdString();
   return commit(std::move(store));
@@ -224,7 +232,7 @@ bool Preferences::setString(const QString& key, const QString& value) {
 bool Preferences::remove(const QString& key) {
   if (!open_) return false;
   if (!store_.contains(key.toStdString())) return true;
-  if (key == QLatin1String(kConfigKey) && configPinned_) return false;
+  if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
   Json store = store_;
   store.erase(key.toStdString());
   return commit(std::move(store));

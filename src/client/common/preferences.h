@@ -89,6 +89,9 @@ class Preferences {
   // Copies an unreadable stored text to a new backup file once; false when no
   // backup could be written.
   bool backUp(const char* key, const std::string& text);
+  // Whether "config" may be written: true unless it holds an unreadable text
+  // whose backup still cannot be made.
+  bool configReplaceable();
   void log(const QString& text) const;
 
   QString filePath_;

@@ -210,16 +210,21 @@ TEST_F(PreferencesTest, SettingsWithoutBackupAreNeverOverwritten) {
   const auto load = prefs.loadConfig();
   EXPECT_EQ(load.source, Preferences::ConfigLoad::Source::recovered);
   EXPECT_TRUE(load.backupPaths.empty());
-  ASSERT_TRUE(QFile::remove(dir_.path()));
-  ASSERT_TRUE(QDir().rename(moved, dir_.path()));
-
   EXPECT_FALSE(prefs.saveConfig(load.config));
   EXPECT_FALSE(prefs.setString(QStringLiteral("config"), QStringLiteral("{}")));
+  ASSERT_TRUE(QFile::remove(dir_.path()));
+  ASSERT_TRUE(QDir().rename(moved, dir_.path()));
   EXPECT_EQ(storeOnDisk()["config"], "{broken");
 
-  // The next read makes the backup; then saving is allowed.
-  EXPECT_THROW((void)prefs.getConfig(), JsonReadError);
+  // Once the folder can be written again, a save makes the backup first; the
+  // settings of this session are not lost until the next start.
   EXPECT_TRUE(prefs.saveConfig(load.config));
+  const QStringList backups = QDir(dir_.path()).entryList({QStringLiteral("config.backup-*")}, QDir::Files);
+  ASSERT_EQ(backups.size(), 1);
+  QFile backup(dir_.filePath(backups.front()));
+  ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+  EXPECT_EQ(backup.readAll(), "{broken");
+  EXPECT_EQ(Preferences(path()).getConfig(), load.config);
 }
 
 TEST_F(PreferencesTest, LegacyKernelSettingsMoveInAndGoOnlyAfterTheSave) {
