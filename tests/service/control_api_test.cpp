@@ -58,6 +58,7 @@ class ControlApiTest : public HelperTest {
         {"number for arg", "POST", "/start", json, R"({"path":"x","arg":5})", 400, text, std::string(kDeserialize) + "invalid type: integer `5`, expected a string at line 1 column 19"},
         {"start below its first segment", "POST", "/start/x/y", json, "[]", 400, text, std::string(kDeserialize) + "invalid length 0, expected struct StartParams with 2 elements at line 1 column 2"},
         {"missing program: empty computed digest", "POST", "/start", json, startBody("/nonexistent/lumvikCore", "1"), 200, text, refusal("", digest())},
+        {"a path cut short by a NUL is no path", "POST", "/start", json, R"({"path":")" + kernel() + R"(\u0000x","arg":"1"})", 200, text, refusal("", digest())},
         {"a device is no program: not read", "POST", "/start", json, startBody("/dev/zero", "1"), 200, text, refusal("", digest())},
         {"other program: both digests", "POST", "/start", json, startBody(helperBinary, "1"), 200, text, refusal(fileSha256(helperBinary), digest())},
         {"extra members and array form accepted, arg checked", "POST", "/start", json, R"({"arg":"0","x":[{}],"path":")" + kernel() + R"("})", 200, text, std::string(kBadArgumentText)},

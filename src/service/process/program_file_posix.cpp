@@ -14,6 +14,8 @@ constexpr size_t kReadBlock = 4096;
 }  // namespace
 
 std::optional<ProgramFile> ProgramFile::open(const std::string& path) {
+  // A name with a NUL in it would be cut short by the system: it names no file.
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   // Without blocking, so that a FIFO cannot hold the request; only a regular file is a program
   // (a device such as /dev/zero would be read forever).
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

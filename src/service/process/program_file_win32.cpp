@@ -11,6 +11,8 @@ constexpr size_t kReadBlock = 4096;
 }
 
 std::optional<ProgramFile> ProgramFile::open(const std::string& path) {
+  // A name with a NUL in it would be cut short by the system: it names no file.
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   // Sharing read only: nobody may write, rename or delete the file while it is held. A named
   // pipe given as the path may only identify the service, never act as it.
   HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
