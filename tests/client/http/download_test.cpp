@@ -80,8 +80,10 @@ TEST(Download, ABrokenTransferIsAnError) {
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
     while (auto* socket = server.nextPendingConnection()) {
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-        if (!socket->readAll().contains("\r\n\r\n")) return;
+      auto received = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+        received->append(socket->readAll());
+        if (!received->contains("\r\n\r\n")) return;
         socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nproxies: [partial");
         socket->flush();
         socket->disconnectFromHost();
