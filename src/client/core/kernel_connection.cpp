@@ -16,12 +16,12 @@ KernelConnection::KernelConnection(QTcpSocket* socket, Handlers handlers, std::s
     : QObject(parent), socket_(socket), handlers_(std::move(handlers)), decoder_(maxLineBytes) {
   socket->setParent(this);
   connect(socket, &QTcpSocket::readyRead, this, &KernelConnection::readAvailable);
-  connect(socket, &QTcpSocket::disconnected, this, &KernelConnection::reportEnd);
+  connect(socket, &QTcpSocket::disconnected, this, &KernelConnection::streamEnded);
   // Bytes that arrived before the handlers were connected.
   if (socket->bytesAvailable() > 0)
     QMetaObject::invokeMethod(this, &KernelConnection::readAvailable, Qt::QueuedConnection);
   if (socket->state() != QAbstractSocket::ConnectedState)
-    QMetaObject::invokeMethod(this, &KernelConnection::reportEnd, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &KernelConnection::streamEnded, Qt::QueuedConnection);
 }
 
 KernelConnection::~KernelConnection() {
@@ -44,9 +44,9 @@ bool KernelConnection::writeLine(const std::string& line) {
 void KernelConnection::close() {
   if (!socket_) return;
   // Results already received still count; nothing more is read.
+  reportEnd();
   socket_->disconnectFromHost();
   if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
-  reportEnd();
 }
 
 quint16 KernelConnection::peerPort() const { return socket_ ? socket_->peerPort() : 0; }
@@ -55,15 +55,25 @@ void KernelConnection::readAvailable() {
   // A handler may close this connection; stop reading as soon as it has ended.
   while (!ended_ && socket_ && socket_->bytesAvailable() > 0) {
     const QByteArray chunk = socket_->read(1 << 20);
-    for (auto& item : decoder_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())))) {
-      if (ended_) return;
-      if (item.dropped) {
-        reportDropped(QString::fromLatin1(lineErrorText(item.error)));
-        continue;
-      }
-      handleLine(item.text);
-    }
+    handleItems(decoder_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))));
   }
+}
+
+void KernelConnection::handleItems(std::vector<LineDecoder::Item> items) {
+  for (auto& item : items) {
+    if (ended_) return;
+    if (item.dropped) {
+      reportDropped(QString::fromLatin1(lineErrorText(item.error)));
+      continue;
+    }
+    handleLine(item.text);
+  }
+}
+
+void KernelConnection::streamEnded() {
+  readAvailable();
+  if (!ended_) handleItems(decoder_.finish());
+  reportEnd();
 }
 
 void KernelConnection::handleLine(const std::string& line) {

@@ -40,7 +40,11 @@ class KernelConnection : public QObject {
 
  private:
   void readAvailable();
+  void handleItems(std::vector<LineDecoder::Item> items);
   void handleLine(const std::string& line);
+  // The kernel's side ended: what it wrote last is read, a last line without
+  // its line feed included, before the end is reported.
+  void streamEnded();
   void reportEnd();
 
   QPointer<QTcpSocket> socket_;

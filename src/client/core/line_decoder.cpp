@@ -152,6 +152,13 @@ void LineDecoder::finishLine(std::vector<Item>& out) {
   partial_.clear();
 }
 
+std::vector<LineDecoder::Item> LineDecoder::finish() {
+  std::vector<Item> out;
+  finishLine(out);
+  reset();
+  return out;
+}
+
 void LineDecoder::reset() {
   std::string().swap(partial_);
   skipping_ = false;

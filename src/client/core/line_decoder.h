@@ -30,6 +30,10 @@ class LineDecoder {
   // Blank lines are skipped silently.
   [[nodiscard]] std::vector<Item> feed(std::string_view bytes);
 
+  // The end of the stream: an unfinished line counts as a complete one (a line
+  // over the cap stays dropped). The decoder is then empty.
+  [[nodiscard]] std::vector<Item> finish();
+
   // Bytes of the unfinished line held back for the next `feed`.
   [[nodiscard]] std::size_t bufferedBytes() const { return partial_.size(); }
 

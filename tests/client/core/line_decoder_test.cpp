@@ -67,6 +67,28 @@ TEST(LineDecoder, DropsBadLinesAndGoesOn) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.chunks), c.expected) << c.what;
 }
 
+TEST(LineDecoder, TheStreamEndEndsTheLastLine) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Lines expected;  // what `finish` gives
+  };
+  const Case cases[] = {
+      {"a last line without its line feed", "a\n {\"b\":1} ", {"{\"b\":1}"}},
+      {"nothing after the last line feed", "a\n", {}},
+      {"an unfinished sequence is not valid UTF-8", "a\n\xE2\x82", {"!utf8"}},
+      {"a last line over the cap stays dropped", std::string(100, 'x'), {}},
+  };
+  for (const auto& c : cases) {
+    LineDecoder decoder(64);
+    (void)decoder.feed(c.bytes);
+    Lines out;
+    for (auto& item : decoder.finish()) out.push_back(item.dropped ? "!utf8" : item.text);
+    EXPECT_EQ(out, c.expected) << c.what;
+    EXPECT_EQ(decoder.bufferedBytes(), 0u) << c.what;
+  }
+}
+
 TEST(LineDecoder, ReleasesTheBufferOfAnOverlongLine) {
   LineDecoder decoder(1024);
   (void)decoder.feed(std::string(1000, 'x'));

@@ -159,6 +159,24 @@ TEST(CoreService, AKernelThatHangsUpRaisesSocketDoneAndLaterRequestsEndAtOnce) {
   bridge.events.removeListener(&listener);
 }
 
+TEST(CoreService, AResultWrittenJustBeforeTheKernelHangsUpCounts) {
+  TestBridge bridge;
+  EventRecorder listener;
+  bridge.events.addListener(&listener);
+  auto kernel = bridge.connectKernel();
+  auto pending = bridge.service->invoke(ActionMethod::getIsInit, nullptr, 60s);
+  ASSERT_TRUE(kernel->waitForRequests(1));
+  // The last line has no line feed; the stream's end ends it.
+  const Json result = {{"method", "getIsInit"}, {"data", true}, {"id", kernel->requests[0]["id"]}, {"code", 0}};
+  kernel->send(result.dump());
+  kernel->socket().disconnectFromHost();
+  const auto reply = wait(pending);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->data, true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listener.crashes == QStringList{"socket done"}; }, 5000));
+  bridge.events.removeListener(&listener);
+}
+
 TEST(CoreService, ASecondConnectionDoesNotReplaceTheLiveOne) {
   TestBridge bridge;
   auto kernel = bridge.connectKernel();
