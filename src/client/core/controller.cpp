@@ -235,5 +235,7 @@ QCoro::Task<QString> CoreController::setupConfig(SetupParams params) {
 }
 
 QCoro::Task<QString> CoreController::deleteFile(QString path) {
+  // The kernel deletes only inside the home directory; a path elsewhere is not sent.
+  if (!appPath().isInsideHome(path)) co_return QStringLiteral("%1 is not inside the home directory").arg(path);
   co_return messageOf(co_await interface_.deleteFile(std::move(path)), ActionMethod::deleteFile);
 }

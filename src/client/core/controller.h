@@ -82,6 +82,8 @@ class CoreController {
   [[nodiscard]] QCoro::Task<bool> startListener();
   [[nodiscard]] QCoro::Task<bool> stopListener();
   [[nodiscard]] QCoro::Task<QString> setupConfig(SetupParams params);
+  // Asks the kernel to delete a file or directory; a path outside the home
+  // directory is refused here with a message and not sent.
   [[nodiscard]] QCoro::Task<QString> deleteFile(QString path);
 
  private:

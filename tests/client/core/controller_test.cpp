@@ -197,7 +197,7 @@ TEST_F(ControllerTest, EveryOperationSendsItsMethodAndData) {
       {"stopListener", [&] { run(controller_.stopListener()); }, nullptr},
       {"setupConfig", [&] { run(controller_.setupConfig({{{QStringLiteral("G"), QStringLiteral("p")}}, QStringLiteral("u")})); },
        R"({"selected-map":{"G":"p"},"test-url":"u"})"},
-      {"deleteFile", [&] { run(controller_.deleteFile(QStringLiteral("/tmp/x"))); }, "/tmp/x"},
+      {"deleteFile", [&] { run(controller_.deleteFile(profilePath)); }, profilePath.toStdString()},
   };
   for (const auto& c : cases) {
     const auto before = kernel_->requests.size();
@@ -208,6 +208,18 @@ TEST_F(ControllerTest, EveryOperationSendsItsMethodAndData) {
     EXPECT_EQ(request["data"], c.data) << c.method;
     EXPECT_EQ(request["id"].get<std::string>().rfind(std::string(c.method) + "#", 0), 0u) << c.method;
   }
+}
+
+TEST_F(ControllerTest, DeletionsOutsideTheHomeDirectoryAreNotSent) {
+  kernel_->answer("deleteFile", "");
+  const QString home = homeDir();
+  for (const QString& path : {QString(), home, home + QStringLiteral("/.."), home + QStringLiteral("/profiles/../../x"),
+                              QStringLiteral("/tmp/x"), QStringLiteral("relative")}) {
+    EXPECT_FALSE(run(controller_.deleteFile(path)).isEmpty()) << path.toStdString();
+  }
+  EXPECT_TRUE(kernel_->requests.empty());
+  EXPECT_EQ(run(controller_.deleteFile(home + QStringLiteral("/profiles/x.yaml"))), QString());
+  EXPECT_EQ(kernel_->requests.size(), 1u);
 }
 
 TEST_F(ControllerTest, GroupsComeFromTheSnapshot) {
