@@ -32,8 +32,10 @@ std::optional<QString> helperInstallArguments(bool reinstall, const QString& hel
           << QString::fromLatin1(kHelperProgramName) << QStringLiteral("&") << sc << QStringLiteral("delete") << service
           << QStringLiteral("&");
   }
+  // The service's image path is stored quoted (`"\"<path>\""`): an unquoted path with blanks
+  // would let the service manager run a program planted earlier on that path.
   words << sc << QStringLiteral("create") << service
-        << QStringLiteral("binPath= ") + QLatin1Char('"') + helperPath + QLatin1Char('"') << QStringLiteral("start= auto")
+        << QStringLiteral("binPath= \"\\\"") + helperPath + QStringLiteral("\\\"\"") << QStringLiteral("start= auto")
         << QStringLiteral("&&") << sc << QStringLiteral("start") << service;
   return words.join(QLatin1Char(' '));
 }

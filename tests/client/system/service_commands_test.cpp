@@ -15,13 +15,14 @@ TEST(ServiceCommands, InstallTextsAreExact) {
   };
   const Case cases[] = {
       {"not installed: create and start", false, "C:\\Norvale\\lumvikHelperService.exe",
-       "/c C:\\Windows\\System32\\sc.exe create lumvikHelperService binPath= \"C:\\Norvale\\lumvikHelperService.exe\" "
+       "/c C:\\Windows\\System32\\sc.exe create lumvikHelperService binPath= \"\\\"C:\\Norvale\\lumvikHelperService.exe\\\"\" "
        "start= auto && C:\\Windows\\System32\\sc.exe start lumvikHelperService"},
-      // An installed service is killed and deleted first; a path with blanks stays one binPath argument.
+      // An installed service is killed and deleted first; the image path is stored quoted, so a path
+      // with blanks names one program.
       {"installed: kill, delete, create, start", true, "C:\\Program Files\\Norvale\\lumvikHelperService.exe",
        "/c C:\\Windows\\System32\\taskkill.exe /F /IM lumvikHelperService.exe & C:\\Windows\\System32\\sc.exe delete "
-       "lumvikHelperService & C:\\Windows\\System32\\sc.exe create lumvikHelperService binPath= \"C:\\Program "
-       "Files\\Norvale\\lumvikHelperService.exe\" start= auto && C:\\Windows\\System32\\sc.exe start lumvikHelperService"},
+       "lumvikHelperService & C:\\Windows\\System32\\sc.exe create lumvikHelperService binPath= \"\\\"C:\\Program "
+       "Files\\Norvale\\lumvikHelperService.exe\\\"\" start= auto && C:\\Windows\\System32\\sc.exe start lumvikHelperService"},
   };
   for (const auto& c : cases) {
     const auto text = helperInstallArguments(c.reinstall, QString::fromUtf8(c.helper), kSys);
