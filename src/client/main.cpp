@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("norvale"));
+  QApplication::setApplicationVersion(QStringLiteral(NORVALE_VERSION));
 
   AppLocalizations::load(AppLocalizationDelegate::resolve(AppLocale::fromQLocale(QLocale::system())));
   installHelperServiceBridge();
