@@ -26,17 +26,6 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
   return file.commit();
 }
 
-// Parses stored JSON. The error names the position only: the parser's own
-// message quotes the text it last read, and stored documents hold subscription
-// URLs with their tokens.
-Json decodeStored(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw JsonReadError("invalid JSON at byte " + std::to_string(e.byte));
-  }
-}
-
 Json* davPassword(Json& document) {
   if (!document.is_object()) return nullptr;
   const auto dav = document.find("dav");
@@ -61,7 +50,7 @@ Preferences::Preferences(QString filePath)
   }
   const QByteArray bytes = file.readAll();
   try {
-    Json store = decodeStored(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    Json store = jsonio::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!store.is_object()) throw JsonReadError("not a JSON object");
     store_ = std::move(store);
     open_ = true;
@@ -108,7 +97,7 @@ std::optional<Config> Preferences::getConfig() {
   const auto text = storedText(kConfigKey);
   if (!text) return std::nullopt;
   try {
-    Json document = decodeStored(*text);
+    Json document = jsonio::parse(*text);
     if (!document.is_object()) throw JsonReadError("the settings are not a JSON object");
     if (Json* password = davPassword(document); password && password->is_string()) {
       const QString stored = QString::fromStdString(password->get<std::string>());
@@ -156,7 +145,7 @@ std::optional<KarvoConfig> Preferences::getKarvoConfig() {
   const auto text = storedText(kKarvoConfigKey);
   if (!text) return std::nullopt;
   try {
-    return KarvoConfig::fromJson(decodeStored(*text));
+    return KarvoConfig::fromJson(jsonio::parse(*text));
   } catch (const std::exception& e) {
     backUp(kKarvoConfigKey, *text);
     throw JsonReadError(std::string("stored kernel settings cannot be read: ") + e.what());

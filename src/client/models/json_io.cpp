@@ -20,11 +20,17 @@ void throwKind(std::string_view expected, const Json& json) {
   throw JsonReadError("expected " + std::string(expected) + ", got " + kindName(json));
 }
 
+std::string parseErrorText(const std::exception& error) {
+  std::string text = error.what();
+  if (const auto quoted = text.find("; last read:"); quoted != std::string::npos) text.erase(quoted);
+  return text;
+}
+
 Json parse(std::string_view text) {
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
-    throw JsonReadError("invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+    throw JsonReadError("invalid JSON at byte " + std::to_string(e.byte) + ": " + parseErrorText(e));
   }
 }
 

@@ -49,8 +49,12 @@ namespace jsonio {
 std::string kindName(const Json& json);
 [[noreturn]] void throwKind(std::string_view expected, const Json& json);
 
-// Parses JSON text; a syntax error becomes a JsonReadError naming the byte position.
+// Parses JSON text; a syntax error becomes a JsonReadError naming the byte position
+// and what was wrong, never quoting the text (it may hold tokens).
 Json parse(std::string_view text);
+
+// The parser's message without the text it last read.
+std::string parseErrorText(const std::exception& error);
 
 // The object a record is read from; anything else is an error naming the record.
 const Json& object(const Json& json, std::string_view record);

@@ -80,6 +80,19 @@ TEST(JsonIo, ErrorsNameTheKeyAndTheSupportedValues) {
   EXPECT_THROW(jsonio::parse("{"), JsonReadError);
 }
 
+TEST(JsonIo, SyntaxErrorsNameThePlaceWithoutQuotingTheText) {
+  for (const char* text : {R"({"url":"https://host/sub?token=secret)", R"({"url":"https://host/sub?token=secret" x})"}) {
+    try {
+      jsonio::parse(text);
+      ADD_FAILURE() << text;
+    } catch (const JsonReadError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("invalid JSON at byte"), std::string::npos) << message;
+      EXPECT_EQ(message.find("secret"), std::string::npos) << message;
+    }
+  }
+}
+
 TEST(JsonIo, KeepsDeclaredKeyOrder) {
   EXPECT_EQ(Swatch{QStringLiteral("x")}.toJson().dump(),
             R"({"name":"x","weight":3,"shade":null,"steps":[]})");
