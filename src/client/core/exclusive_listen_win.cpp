@@ -11,8 +11,8 @@
 bool listenExclusively(QTcpServer& server) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-  const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (socket == INVALID_SOCKET) {
+  const SOCKET handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (handle == INVALID_SOCKET) {
     WSACleanup();
     return false;
   }
@@ -21,10 +21,10 @@ bool listenExclusively(QTcpServer& server) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
-  if (setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on) != 0 ||
-      ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket, SOMAXCONN) != 0 || !server.setSocketDescriptor(static_cast<qintptr>(socket))) {
-    closesocket(socket);
+  if (setsockopt(handle, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on) != 0 ||
+      ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(handle, SOMAXCONN) != 0 || !server.setSocketDescriptor(static_cast<qintptr>(handle))) {
+    closesocket(handle);
     WSACleanup();
     return false;
   }
