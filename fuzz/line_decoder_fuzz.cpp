@@ -35,6 +35,10 @@ std::vector<std::string> framed(std::string_view bytes, std::size_t step) {
       out.push_back(item.dropped ? "\x01" + std::to_string(static_cast<int>(item.error)) : std::move(item.text));
   }
   check(decoder.bufferedBytes() <= kCap);
+  // The stream's end ends its last line.
+  for (auto& item : decoder.finish())
+    out.push_back(item.dropped ? "\x01" + std::to_string(static_cast<int>(item.error)) : std::move(item.text));
+  check(decoder.bufferedBytes() == 0);
   return out;
 }
 
