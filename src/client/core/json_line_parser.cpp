@@ -73,7 +73,8 @@ class Builder {
   }
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
-    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + e.what();
+    // The message never quotes the line: a kernel reply may hold passwords and tokens.
+    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + jsonio::parseErrorText(e);
     return false;
   }
 

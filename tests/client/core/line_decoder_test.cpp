@@ -117,6 +117,14 @@ TEST(JsonLineParser, RefusesBadInputAndDeepNesting) {
   const char* bad[] = {"", "{", "{\"a\":}", "[1,]", "{} x", "1e999", "\"\\ud800\""};
   for (const char* text : bad) EXPECT_THROW(parseJsonLine(text), JsonReadError) << text;
 
+  // The error names the place, never the text read there.
+  try {
+    (void)parseJsonLine(R"({"password":"s3cret)");
+    ADD_FAILURE() << "an unterminated text is refused";
+  } catch (const JsonReadError& e) {
+    EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+  }
+
   const std::string deep = std::string(600, '[') + std::string(600, ']');
   EXPECT_THROW(parseJsonLine(deep), JsonReadError);
   const std::string allowed = std::string(100, '[') + std::string(100, ']');
