@@ -307,6 +307,15 @@ QCoro::Task<> CoreService::start() {
     if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
     // Its kernel cannot be checked from here; it is accepted while awaited.
     if (started) co_return;
+    // A failed or timed-out call may still have started a kernel: stop it before
+    // starting one directly, so two kernels never run.
+    try {
+      co_await helper().stopCoreByHelper();
+    } catch (const std::exception& e) {
+      logWarning(QStringLiteral("Helper service stop failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!*alive) co_return;
+    if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
   }
   if (outcome.isCompleted()) co_return;  // a kernel connected meanwhile
 

@@ -246,6 +246,15 @@ TEST(CoreService, AKernelThatCannotStartFailsTheStart) {
   EXPECT_EQ(bridge.helper.starts, 0);
 }
 
+TEST(CoreService, AFailedHelperStartIsStoppedBeforeTheDirectStart) {
+  DirectBridge bridge(QStringLiteral("/nonexistent/lumvikCore"));
+  bridge.helper.admin = true;
+  bridge.helper.startResult = false;
+  EXPECT_TRUE(startError(*bridge.service).startsWith(QStringLiteral("Cannot start the kernel program")));
+  EXPECT_EQ(bridge.helper.starts, 1);
+  EXPECT_EQ(bridge.helper.stops, 1);
+}
+
 TEST(CoreService, AKernelThatExitsBeforeConnectingFailsTheStartAndItsErrorsAreLogged) {
   QTemporaryDir dir;
   const QString script = dir.filePath(QStringLiteral("lumvikCore"));
