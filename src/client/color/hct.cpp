@@ -1,0 +1,449 @@
+#include "color/hct.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace hct {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegreesPerRadian = 180.0 / kPi;
+
+// CIE L* constants: the linear segment below L* 8 and its slope.
+constexpr double kLabEpsilon = 216.0 / 24389.0;
+constexpr double kLabKappa = 24389.0 / 27.0;
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;
+
+constexpr Vec3 mul(const Mat3& m, const Vec3& v) {
+  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+          m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+
+constexpr Mat3 mul(const Mat3& a, const Mat3& b) {
+  Mat3 out{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+  return out;
+}
+
+constexpr Mat3 inverse(const Mat3& m) {
+  const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  return {{{c00 / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det, (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
+           {c01 / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det, (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
+           {c02 / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det, (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}}};
+}
+
+// Linear sRGB (0..1) to CIE XYZ (0..100) under D65.
+constexpr Mat3 kLinearToXyz{{{41.239080, 35.758434, 18.048079},
+                             {21.263901, 71.516868, 7.219232},
+                             {1.933082, 11.919478, 95.053215}}};
+// CIE XYZ to the CAM16 cone space.
+constexpr Mat3 kXyzToCone{{{0.401288, 0.650173, -0.051461},
+                           {-0.250268, 1.204414, 0.045854},
+                           {-0.002079, 0.048952, 0.953127}}};
+constexpr Vec3 kWhiteXyz = mul(kLinearToXyz, Vec3{1, 1, 1});
+// Luminance (0..1) of a linear sRGB colour.
+constexpr Vec3 kLuminance{kLinearToXyz[1][0] / 100, kLinearToXyz[1][1] / 100, kLinearToXyz[1][2] / 100};
+
+double luminance(const Vec3& lin) { return kLuminance[0] * lin[0] + kLuminance[1] * lin[1] + kLuminance[2] * lin[2]; }
+
+double labF(double t) { return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16) / 116; }
+
+// The fixed viewing conditions and what follows from them.
+struct Viewing {
+  Mat3 toCone;        // linear sRGB to chromatically adapted cone responses
+  Mat3 fromCone;      // and back
+  double fl = 0;      // luminance-level adaptation factor
+  double nbb = 0;     // background induction factor (also the chromatic one)
+  double cz = 0;      // exponent of lightness: surround c times base z
+  double aw = 0;      // achromatic response of the white
+  double chromaScale = 0;  // (1.64 - 0.29^n)^0.73
+  double hueScale = 0;     // 50000 / 13 * Nc * Ncb
+};
+
+double compress(double adapted, double fl) {
+  const double p = std::pow(fl * std::abs(adapted) / 100, 0.42);
+  return std::copysign(400 * p / (p + 27.13), adapted);
+}
+
+// The inverse of compress; NaN where no response gives it.
+double expand(double response, double fl) {
+  const double magnitude = std::abs(response);
+  if (magnitude >= 400) return std::nan("");
+  const double base = 27.13 * magnitude / (400 - magnitude);
+  return std::copysign(100 / fl * std::pow(base, 1 / 0.42), response);
+}
+
+Viewing makeViewing() {
+  // Average surround.
+  constexpr double kF = 1.0, kC = 0.69, kNc = 1.0;
+  const double backgroundY = yFromTone(50);
+  const double adaptingLuminance = 200 / kPi * backgroundY / 100;
+  const double k = 1 / (5 * adaptingLuminance + 1);
+  const double k4 = k * k * k * k;
+  Viewing v;
+  v.fl = k4 * adaptingLuminance + 0.1 * (1 - k4) * (1 - k4) * std::cbrt(5 * adaptingLuminance);
+  const double degree = std::clamp(kF * (1 - std::exp((-adaptingLuminance - 42) / 92) / 3.6), 0.0, 1.0);
+  const Vec3 white = mul(kXyzToCone, kWhiteXyz);
+  Mat3 adapt{};
+  for (int i = 0; i < 3; ++i) adapt[i][i] = degree * kWhiteXyz[1] / white[i] + 1 - degree;
+  v.toCone = mul(adapt, mul(kXyzToCone, kLinearToXyz));
+  v.fromCone = inverse(v.toCone);
+  const double n = backgroundY / kWhiteXyz[1];
+  v.nbb = 0.725 / std::pow(n, 0.2);
+  v.cz = kC * (1.48 + std::sqrt(n));
+  const Vec3 adaptedWhite = mul(v.toCone, Vec3{1, 1, 1});
+  const double rw = compress(adaptedWhite[0], v.fl);
+  const double gw = compress(adaptedWhite[1], v.fl);
+  const double bw = compress(adaptedWhite[2], v.fl);
+  v.aw = (2 * rw + gw + 0.05 * bw) * v.nbb;
+  v.chromaScale = std::pow(1.64 - std::pow(0.29, n), 0.73);
+  v.hueScale = 50000.0 / 13.0 * kNc * v.nbb;
+  return v;
+}
+
+const Viewing& viewing() {
+  static const Viewing v = makeViewing();
+  return v;
+}
+
+struct Responses {
+  double r, g, b;
+};
+
+Responses responses(const Vec3& lin) {
+  const Viewing& v = viewing();
+  const Vec3 cone = mul(v.toCone, lin);
+  return {compress(cone[0], v.fl), compress(cone[1], v.fl), compress(cone[2], v.fl)};
+}
+
+double hueOfResponses(const Responses& x) {
+  const double a = (11 * x.r - 12 * x.g + x.b) / 11;
+  const double b = (x.r + x.g - 2 * x.b) / 9;
+  return wrapHue(std::atan2(b, a) * kDegreesPerRadian);
+}
+
+double hueOfLinear(const Vec3& lin) { return hueOfResponses(responses(lin)); }
+
+struct Cam {
+  double hue = 0, chroma = 0, j = 0;
+};
+
+Cam camFromLinear(const Vec3& lin) {
+  const Viewing& v = viewing();
+  const Responses x = responses(lin);
+  const double a = (11 * x.r - 12 * x.g + x.b) / 11;
+  const double b = (x.r + x.g - 2 * x.b) / 9;
+  const double u = x.r + x.g + 1.05 * x.b;
+  const double achromatic = (2 * x.r + x.g + 0.05 * x.b) * v.nbb;
+  Cam cam;
+  cam.hue = wrapHue(std::atan2(b, a) * kDegreesPerRadian);
+  cam.j = 100 * std::pow(std::max(0.0, achromatic / v.aw), v.cz);
+  const double eccentricity = 0.25 * (std::cos(cam.hue / kDegreesPerRadian + 2) + 3.8);
+  const double t = v.hueScale * eccentricity * std::hypot(a, b) / (u + 0.305);
+  cam.chroma = std::pow(t, 0.9) * std::sqrt(cam.j / 100) * v.chromaScale;
+  return cam;
+}
+
+// What the inverse model needs of a hue.
+struct HueTerms {
+  double degrees, cos, sin, p1;
+  explicit HueTerms(double hue) : degrees(hue) {
+    const double radians = hue / kDegreesPerRadian;
+    cos = std::cos(radians);
+    sin = std::sin(radians);
+    p1 = viewing().hueScale * 0.25 * (std::cos(radians + 2) + 3.8);
+  }
+};
+
+// Linear sRGB (unbounded) of lightness J, chroma and hue; nullopt where the
+// model gives no colour.
+std::optional<Vec3> linearFromCam(double j, double chroma, const HueTerms& h) {
+  const Viewing& v = viewing();
+  if (j <= 0) return Vec3{0, 0, 0};
+  const double t = std::pow(chroma / std::sqrt(j / 100) / v.chromaScale, 1 / 0.9);
+  const double p2 = v.aw * std::pow(j / 100, 1 / v.cz) / v.nbb;
+  const double denominator = 23 * h.p1 + 11 * t * h.cos + 108 * t * h.sin;
+  if (denominator <= 0) return std::nullopt;
+  const double gamma = 23 * (p2 + 0.305) * t / denominator;
+  const double a = gamma * h.cos;
+  const double b = gamma * h.sin;
+  const Vec3 cone{expand((460 * p2 + 451 * a + 288 * b) / 1403, v.fl),
+                  expand((460 * p2 - 891 * a - 261 * b) / 1403, v.fl),
+                  expand((460 * p2 - 220 * a - 6300 * b) / 1403, v.fl)};
+  if (!std::isfinite(cone[0]) || !std::isfinite(cone[1]) || !std::isfinite(cone[2])) return std::nullopt;
+  return mul(v.fromCone, cone);
+}
+
+bool inGamut(const Vec3& lin, double slack = 1e-6) {
+  return std::all_of(lin.begin(), lin.end(), [slack](double c) { return c >= -slack && c <= 1 + slack; });
+}
+
+// Lightness J of the grey with luminance y.
+double greyJ(double y) {
+  const Viewing& v = viewing();
+  const Responses x = responses({y, y, y});
+  return 100 * std::pow(std::max(0.0, (2 * x.r + x.g + 0.05 * x.b) * v.nbb / v.aw), v.cz);
+}
+
+struct Inside {
+  std::optional<Vec3> color;  // absent when outside sRGB, or when the solve failed
+  bool converged = false;
+};
+
+// The colour of this hue and chroma with luminance y, found by solving for its
+// lightness J from `startJ`. `startJ` is left at the last J tried, a good
+// start for a neighbouring hue.
+Inside solveInside(const HueTerms& h, double chroma, double y, double& startJ) {
+  // Luminance grows roughly as J^1.8; a secant on the logarithms of both
+  // converges in a few steps.
+  constexpr double kSlopeGuess = 1.8;
+  constexpr double kTolerance = 1e-10;
+  constexpr double kNearlySolved = 1e-3;
+  constexpr double kClearlyOutside = 0.02;
+  const double target = std::log(y);
+  auto error = [&](double logJ, Vec3& lin) -> std::optional<double> {
+    const auto found = linearFromCam(std::exp(logJ), chroma, h);
+    if (!found) return std::nullopt;
+    const double luminanceFound = luminance(*found);
+    if (!(luminanceFound > 0)) return std::nullopt;
+    lin = *found;
+    return std::log(luminanceFound) - target;
+  };
+  Vec3 lin{};
+  double x0 = std::log(std::max(startJ, 1e-6));
+  auto f0 = error(x0, lin);
+  if (!f0) return {};
+  double x1 = x0 - *f0 / kSlopeGuess;
+  for (int i = 0; i < 30; ++i) {
+    const auto f1 = error(x1, lin);
+    if (!f1) return {};
+    startJ = std::exp(x1);
+    if (std::abs(*f1) < kTolerance) return {inGamut(lin) ? std::optional(lin) : std::nullopt, true};
+    // Close to the answer and clearly outside: the answer is outside too.
+    if (std::abs(*f1) < kNearlySolved && !inGamut(lin, kClearlyOutside)) return {std::nullopt, true};
+    double slope = (*f1 - *f0) / (x1 - x0);
+    if (!(slope > 0.1 && slope < 10)) slope = kSlopeGuess;
+    const double step = std::clamp(-*f1 / slope, -1.0, 1.0);
+    x0 = x1;
+    f0 = f1;
+    x1 += step;
+  }
+  return {};
+}
+
+// Signed difference a - b of two hues, in (-180, 180].
+double hueDelta(double a, double b) {
+  double d = std::fmod(a - b, 360.0);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+// The outline of the plane of luminance y through the RGB cube: where its
+// most colourful colours lie.
+class Outline {
+ public:
+  explicit Outline(double y) : y_(y) {
+    // Corners: where the plane cuts the cube's twelve edges.
+    for (int axis = 0; axis < 3; ++axis) {
+      const int i = (axis + 1) % 3;
+      const int l = (axis + 2) % 3;
+      for (int fixed = 0; fixed < 4; ++fixed) {
+        Vec3 p{};
+        p[i] = fixed & 1;
+        p[l] = fixed >> 1;
+        p[axis] = (y - kLuminance[i] * p[i] - kLuminance[l] * p[l]) / kLuminance[axis];
+        if (p[axis] < 0 || p[axis] > 1) continue;
+        const bool seen = std::any_of(corners_.begin(), corners_.begin() + count_, [&](const Vec3& q) {
+          return std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]) < 1e-12;
+        });
+        if (!seen) corners_[count_++] = p;
+      }
+    }
+    // In order around the grey of that luminance (the plane projects one to
+    // one onto red and blue).
+    std::sort(corners_.begin(), corners_.begin() + count_, [y](const Vec3& a, const Vec3& b) {
+      return std::atan2(a[2] - y, a[0] - y) < std::atan2(b[2] - y, b[0] - y);
+    });
+    for (int c = 0; c < count_; ++c) hues_[c] = hueOfLinear(corners_[c]);
+  }
+
+  [[nodiscard]] double y() const { return y_; }
+
+  // The most colourful colour of the hue on this plane.
+  [[nodiscard]] Vec3 at(const HueTerms& h) const {
+    int nearest = 0;
+    for (int c = 0; c < count_; ++c) {
+      const int next = (c + 1) % count_;
+      const double span = hueDelta(hues_[next], hues_[c]);
+      const double offset = hueDelta(h.degrees, hues_[c]);
+      if (std::abs(offset) < std::abs(hueDelta(h.degrees, hues_[nearest]))) nearest = c;
+      if (span == 0 || offset * span < 0 || std::abs(offset) > std::abs(span)) continue;
+      return alongSide(corners_[c], corners_[next], h.degrees, std::abs(offset), std::abs(span), span > 0 ? 1 : -1);
+    }
+    return corners_[nearest];
+  }
+
+ private:
+  // Along one side the hue runs from one corner's to the next's: a false
+  // position search (Illinois) for the point of the wanted hue.
+  static Vec3 alongSide(const Vec3& from, const Vec3& to, double hue, double offset, double span, double direction) {
+    constexpr double kHueTolerance = 5e-3;
+    double lo = 0, hi = 1;
+    double missLo = -offset, missHi = span - offset;
+    if (missLo == 0) return from;
+    if (missHi == 0) return to;
+    int keptSide = 0;
+    Vec3 p = from;
+    for (int step = 0; step < 40 && hi - lo > 1e-12; ++step) {
+      const double s = (lo * missHi - hi * missLo) / (missHi - missLo);
+      for (int k = 0; k < 3; ++k) p[k] = from[k] + (to[k] - from[k]) * s;
+      const double miss = hueDelta(hueOfLinear(p), hue) * direction;
+      if (std::abs(miss) < kHueTolerance) break;
+      if (miss < 0) {
+        lo = s, missLo = miss;
+        if (keptSide == 1) missHi /= 2;
+        keptSide = 1;
+      } else {
+        hi = s, missHi = miss;
+        if (keptSide == -1) missLo /= 2;
+        keptSide = -1;
+      }
+    }
+    return p;
+  }
+
+  double y_;
+  std::array<Vec3, 12> corners_{};
+  std::array<double, 12> hues_{};
+  int count_ = 0;
+};
+
+// Between the grey of luminance y and `edge` (same luminance), the colour of
+// the given chroma.
+Vec3 towardEdge(const Vec3& edge, double y, double chroma) {
+  double lo = 0, hi = 1;
+  Vec3 p = edge;
+  for (int step = 0; step < 30; ++step) {
+    const double mid = (lo + hi) / 2;
+    for (int k = 0; k < 3; ++k) p[k] = y + (edge[k] - y) * mid;
+    if (camFromLinear(p).chroma < chroma) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return p;
+}
+
+double linearFromByte(int channel) {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  return table[channel];
+}
+
+int byteFromLinear(double lin) {
+  const double l = std::clamp(lin, 0.0, 1.0);
+  const double c = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+  return std::clamp(static_cast<int>(std::lround(c * 255)), 0, 255);
+}
+
+QRgb encode(const Vec3& lin) { return qRgb(byteFromLinear(lin[0]), byteFromLinear(lin[1]), byteFromLinear(lin[2])); }
+
+Vec3 decode(QRgb rgb) { return {linearFromByte(qRed(rgb)), linearFromByte(qGreen(rgb)), linearFromByte(qBlue(rgb))}; }
+
+// Below this chroma, and at the ends of the tone range, colours are greys.
+bool isGrey(double chroma, double tone) { return chroma < 1e-4 || tone < 1e-4 || tone > 100 - 1e-4; }
+
+QRgb greyOf(double tone) {
+  const double y = std::clamp(yFromTone(tone) / 100, 0.0, 1.0);
+  return encode({y, y, y});
+}
+
+// The colour of the hue and the outline's luminance nearest the chroma, given
+// what the solve inside found.
+Vec3 settle(const Inside& inside, const HueTerms& h, double chroma, const Outline& outline) {
+  if (inside.color) return *inside.color;
+  const Vec3 edge = outline.at(h);
+  if (inside.converged) return edge;
+  // The solve failed: the chroma may yet be within reach.
+  return camFromLinear(edge).chroma > chroma ? towardEdge(edge, outline.y(), chroma) : edge;
+}
+
+}  // namespace
+
+double wrapHue(double degrees) {
+  double d = std::fmod(degrees, 360.0);
+  if (d < 0) d += 360;
+  return d >= 360 ? 0 : d;
+}
+
+double yFromTone(double tone) {
+  const double ft = (tone + 16) / 116;
+  const double ft3 = ft * ft * ft;
+  return 100 * (ft3 > kLabEpsilon ? ft3 : (116 * ft - 16) / kLabKappa);
+}
+
+double toneFromY(double y) {
+  const double t = y / 100;
+  return t > kLabEpsilon ? 116 * std::cbrt(t) - 16 : kLabKappa * t;
+}
+
+Hct fromRgb(QRgb rgb) {
+  const Vec3 lin = decode(rgb);
+  const Cam cam = camFromLinear(lin);
+  return {cam.hue, cam.chroma, toneFromY(100 * luminance(lin))};
+}
+
+QRgb toRgb(double hue, double chroma, double tone) {
+  if (isGrey(chroma, tone)) return greyOf(tone);
+  const double y = yFromTone(tone) / 100;
+  double j = greyJ(y);
+  const HueTerms h(wrapHue(hue));
+  const Inside inside = solveInside(h, chroma, y, j);
+  if (inside.color) return encode(*inside.color);
+  return encode(settle(inside, h, chroma, Outline(y)));
+}
+
+std::array<QRgb, 360> hueCircle(double chroma, double tone) {
+  std::array<QRgb, 360> colors{};
+  if (isGrey(chroma, tone)) {
+    colors.fill(greyOf(tone));
+    return colors;
+  }
+  const Outline outline(yFromTone(tone) / 100);
+  double j = greyJ(outline.y());
+  for (int hue = 0; hue < 360; ++hue) {
+    // Each hue starts from the lightness its neighbour ended at.
+    const HueTerms h(hue);
+    colors[hue] = encode(settle(solveInside(h, chroma, outline.y(), j), h, chroma, outline));
+  }
+  return colors;
+}
+
+Hct solve(double hue, double chroma, double tone) { return fromRgb(toRgb(hue, chroma, tone)); }
+
+Lab labFromRgb(QRgb rgb) {
+  const Vec3 xyz = mul(kLinearToXyz, decode(rgb));
+  const double fx = labF(xyz[0] / kWhiteXyz[0]);
+  const double fy = labF(xyz[1] / kWhiteXyz[1]);
+  const double fz = labF(xyz[2] / kWhiteXyz[2]);
+  return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+}  // namespace hct
