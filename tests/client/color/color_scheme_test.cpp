@@ -194,24 +194,79 @@ TEST(ColorSchemeTest, VariantsOfAColourfulSeedDifferInTheirAccents) {
   }
 }
 
-// Where each variant puts its primary hue, relative to the seed's.
-TEST(ColorSchemeTest, PrimaryHueFollowsTheVariant) {
+// An accent and its container stay at least ten tones apart, the accent
+// farther from the surface, so a filled button never melts into a container;
+// the fixed fill and its dim twin likewise. Seeds whose own tone lands near
+// the accent's (content and fidelity use it for the container) test this.
+TEST(ColorSchemeTest, AccentsKeepApartFromTheirContainers) {
+  auto tone = [](const QColor& c) { return hct::fromRgb(c.rgb()).tone; };
+  const QRgb seeds[] = {0xFF6A5A9A, 0xFF3F7F3F, 0xFFB0406A, 0xFF8AB4F8, 0xFF6F8F2F, 0xFF7A6A20};
+  for (const QRgb seed : seeds) {
+    for (const SchemeVariant variant : kVariants) {
+      for (const Brightness brightness : kBrightnesses) {
+        const ColorScheme s = scheme(seed, brightness, variant);
+        const double away = brightness == Brightness::dark ? 1 : -1;
+        const std::pair<NamedRole, NamedRole> pairs[] = {
+            {ROLE(primaryContainer), ROLE(primary)},     {ROLE(secondaryContainer), ROLE(secondary)},
+            {ROLE(tertiaryContainer), ROLE(tertiary)},   {ROLE(errorContainer), ROLE(error)},
+        };
+        for (const auto& [container, accent] : pairs) {
+          EXPECT_GE((tone(s.*(accent.role)) - tone(s.*(container.role))) * away, 9.5)
+              << caseName(seed, brightness, variant) << ": " << accent.name << " vs " << container.name;
+        }
+        for (const auto& [fixed, dim] : {std::pair{ROLE(primaryFixed), ROLE(primaryFixedDim)},
+                                         std::pair{ROLE(secondaryFixed), ROLE(secondaryFixedDim)},
+                                         std::pair{ROLE(tertiaryFixed), ROLE(tertiaryFixedDim)}}) {
+          EXPECT_GE(tone(s.*(fixed.role)) - tone(s.*(dim.role)), 9.5)
+              << caseName(seed, brightness, variant) << ": " << fixed.name << " vs " << dim.name;
+        }
+      }
+    }
+  }
+}
+
+// Where each variant puts its accent hues, as turns from the seed's hue; the
+// fixed fills have a light tone in both themes and a well-defined hue.
+TEST(ColorSchemeTest, AccentHuesFollowTheVariant) {
   struct Case {
     SchemeVariant variant;
-    double turn;
+    double primary, secondary, tertiary;
   };
-  const Case cases[] = {{SchemeVariant::tonalSpot, 0}, {SchemeVariant::fidelity, 0}, {SchemeVariant::neutral, 0},
-                        {SchemeVariant::vibrant, 0},   {SchemeVariant::content, 0},  {SchemeVariant::rainbow, 0},
-                        {SchemeVariant::expressive, 240}, {SchemeVariant::fruitSalad, -50}};
+  const Case cases[] = {
+      {SchemeVariant::tonalSpot, 0, 0, 60}, {SchemeVariant::neutral, 0, 0, 0},    {SchemeVariant::rainbow, 0, 0, 60},
+      {SchemeVariant::fruitSalad, -50, -50, 0}, {SchemeVariant::expressive, 240, NAN, NAN},
+      {SchemeVariant::vibrant, 0, NAN, NAN},  {SchemeVariant::content, 0, 0, NAN}, {SchemeVariant::fidelity, 0, 0, NAN},
+  };
+  auto check = [](const ColorScheme& s, double seedHue, const Case& c, const std::string& name) {
+    EXPECT_LT(hueDistance(hueOf(s.primaryFixed), seedHue + c.primary), 6) << name << ": primary";
+    if (!std::isnan(c.secondary)) {
+      EXPECT_LT(hueDistance(hueOf(s.secondaryFixed), seedHue + c.secondary), 6) << name << ": secondary";
+    }
+    if (!std::isnan(c.tertiary)) {
+      EXPECT_LT(hueDistance(hueOf(s.tertiaryFixed), seedHue + c.tertiary), 6) << name << ": tertiary";
+    }
+  };
   for (const QRgb seed : kChromaticSeeds) {
     const double seedHue = hct::fromRgb(seed).hue;
     for (const auto& c : cases) {
       for (const Brightness brightness : kBrightnesses) {
-        const ColorScheme s = scheme(seed, brightness, c.variant);
-        // The fixed fill: a light tone in both themes, with a well-defined hue.
-        EXPECT_LT(hueDistance(hueOf(s.primaryFixed), seedHue + c.turn), 6) << caseName(seed, brightness, c.variant);
+        check(scheme(seed, brightness, c.variant), seedHue, c, caseName(seed, brightness, c.variant));
       }
     }
+  }
+  // Vibrant and expressive turn secondary and tertiary by the band the seed's
+  // hue falls in: red (27.4) and blue (282.8).
+  struct Banded {
+    QRgb seed;
+    Case turns;
+  };
+  const Banded banded[] = {{0xFFFF0000, {SchemeVariant::vibrant, 0, 18, 35}},
+                           {0xFFFF0000, {SchemeVariant::expressive, 240, 95, 120}},
+                           {0xFF0000FF, {SchemeVariant::vibrant, 0, 15, 30}},
+                           {0xFF0000FF, {SchemeVariant::expressive, 240, 45, 20}}};
+  for (const auto& b : banded) {
+    check(scheme(b.seed, Brightness::light, b.turns.variant), hct::fromRgb(b.seed).hue, b.turns,
+          caseName(b.seed, Brightness::light, b.turns.variant));
   }
 }
 
