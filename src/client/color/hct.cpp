@@ -199,43 +199,43 @@ struct Inside {
   bool converged = false;
 };
 
+// Luminance grows roughly as J^1.8.
+constexpr double kSlopeGuess = 1.8;
+
+// Where the solve for J starts, and where it ended: a good start for a
+// neighbouring hue.
+struct Lightness {
+  double j = 0;
+  double slope = kSlopeGuess;  // of log luminance over log J
+};
+
 // The colour of this hue and chroma with luminance y, found by solving for its
-// lightness J from `startJ`. `startJ` is left at the last J tried, a good
-// start for a neighbouring hue.
-Inside solveInside(const HueTerms& h, double chroma, double y, double& startJ) {
-  // Luminance grows roughly as J^1.8; a secant on the logarithms of both
-  // converges in a few steps.
-  constexpr double kSlopeGuess = 1.8;
-  constexpr double kTolerance = 1e-10;
+// lightness J: Newton steps on the logarithms of both, with the slope taken
+// from the last two steps.
+Inside solveInside(const HueTerms& h, double chroma, double y, Lightness& start) {
+  constexpr double kTolerance = 1e-9;
   constexpr double kNearlySolved = 1e-3;
   constexpr double kClearlyOutside = 0.02;
   const double target = std::log(y);
-  auto error = [&](double logJ, Vec3& lin) -> std::optional<double> {
-    const auto found = linearFromCam(std::exp(logJ), chroma, h);
-    if (!found) return std::nullopt;
-    const double luminanceFound = luminance(*found);
-    if (!(luminanceFound > 0)) return std::nullopt;
-    lin = *found;
-    return std::log(luminanceFound) - target;
-  };
-  Vec3 lin{};
-  double x0 = std::log(std::max(startJ, 1e-6));
-  auto f0 = error(x0, lin);
-  if (!f0) return {};
-  double x1 = x0 - *f0 / kSlopeGuess;
+  double x = std::log(std::max(start.j, 1e-6));
+  double slope = start.slope;
+  double lastX = 0, lastMiss = 0;
   for (int i = 0; i < 30; ++i) {
-    const auto f1 = error(x1, lin);
-    if (!f1) return {};
-    startJ = std::exp(x1);
-    if (std::abs(*f1) < kTolerance) return {inGamut(lin) ? std::optional(lin) : std::nullopt, true};
+    const auto lin = linearFromCam(std::exp(x), chroma, h);
+    if (!lin) return {};
+    const double luminanceFound = luminance(*lin);
+    if (!(luminanceFound > 0)) return {};
+    const double miss = std::log(luminanceFound) - target;
+    if (i > 0 && x != lastX) {
+      const double measured = (miss - lastMiss) / (x - lastX);
+      if (measured > 0.1 && measured < 10) slope = measured;
+    }
+    start = {std::exp(x), slope};
+    if (std::abs(miss) < kTolerance) return {inGamut(*lin) ? lin : std::nullopt, true};
     // Close to the answer and clearly outside: the answer is outside too.
-    if (std::abs(*f1) < kNearlySolved && !inGamut(lin, kClearlyOutside)) return {std::nullopt, true};
-    double slope = (*f1 - *f0) / (x1 - x0);
-    if (!(slope > 0.1 && slope < 10)) slope = kSlopeGuess;
-    const double step = std::clamp(-*f1 / slope, -1.0, 1.0);
-    x0 = x1;
-    f0 = f1;
-    x1 += step;
+    if (std::abs(miss) < kNearlySolved && !inGamut(*lin, kClearlyOutside)) return {std::nullopt, true};
+    lastX = x, lastMiss = miss;
+    x += std::clamp(-miss / slope, -1.0, 1.0);
   }
   return {};
 }
@@ -279,8 +279,16 @@ class Outline {
 
   [[nodiscard]] double y() const { return y_; }
 
+  // Where a search along the outline ended: a neighbouring hue starts there.
+  struct Mark {
+    int side = -1;
+    double at = 0;         // position along that side, 0 to 1
+    double hue = 0;        // the hue found there
+    double perDegree = 0;  // change of position per degree of hue there
+  };
+
   // The most colourful colour of the hue on this plane.
-  [[nodiscard]] Vec3 at(const HueTerms& h) const {
+  [[nodiscard]] Vec3 at(const HueTerms& h, Mark* mark = nullptr) const {
     int nearest = 0;
     for (int c = 0; c < count_; ++c) {
       const int next = (c + 1) % count_;
@@ -288,39 +296,78 @@ class Outline {
       const double offset = hueDelta(h.degrees, hues_[c]);
       if (std::abs(offset) < std::abs(hueDelta(h.degrees, hues_[nearest]))) nearest = c;
       if (span == 0 || offset * span < 0 || std::abs(offset) > std::abs(span)) continue;
-      return alongSide(corners_[c], corners_[next], h.degrees, std::abs(offset), std::abs(span), span > 0 ? 1 : -1);
+      // Along this side the hue runs from one corner's to the next's.
+      Search search{corners_[c], corners_[next], h.degrees, span > 0 ? 1.0 : -1.0};
+      search.missLo = -std::abs(offset);
+      search.missHi = std::abs(span) - std::abs(offset);
+      if (mark && mark->side == c) {
+        const double missThere = hueDelta(mark->hue, h.degrees) * search.direction;
+        if (missThere < 0 && mark->at > search.lo) search.lo = mark->at, search.missLo = missThere;
+        if (missThere > 0 && mark->at < search.hi) search.hi = mark->at, search.missHi = missThere;
+        search.guess = mark->at - missThere * mark->perDegree;
+      }
+      const Vec3 p = search.run();
+      if (mark) *mark = {c, search.at, search.hueAt, search.perDegree};
+      return p;
     }
+    if (mark) *mark = {};
     return corners_[nearest];
   }
 
  private:
-  // Along one side the hue runs from one corner's to the next's: a false
-  // position search (Illinois) for the point of the wanted hue.
-  static Vec3 alongSide(const Vec3& from, const Vec3& to, double hue, double offset, double span, double direction) {
-    constexpr double kHueTolerance = 5e-3;
+  // A false position search (Illinois) along one side for the point of the
+  // wanted hue; `miss` is the hue found less the hue wanted, in the direction
+  // the hue runs along the side.
+  struct Search {
+    const Vec3& from;
+    const Vec3& to;
+    double hue;
+    double direction;
     double lo = 0, hi = 1;
-    double missLo = -offset, missHi = span - offset;
-    if (missLo == 0) return from;
-    if (missHi == 0) return to;
-    int keptSide = 0;
-    Vec3 p = from;
-    for (int step = 0; step < 40 && hi - lo > 1e-12; ++step) {
-      const double s = (lo * missHi - hi * missLo) / (missHi - missLo);
-      for (int k = 0; k < 3; ++k) p[k] = from[k] + (to[k] - from[k]) * s;
-      const double miss = hueDelta(hueOfLinear(p), hue) * direction;
-      if (std::abs(miss) < kHueTolerance) break;
-      if (miss < 0) {
-        lo = s, missLo = miss;
-        if (keptSide == 1) missHi /= 2;
-        keptSide = 1;
-      } else {
-        hi = s, missHi = miss;
-        if (keptSide == -1) missLo /= 2;
-        keptSide = -1;
-      }
+    double missLo = 0, missHi = 0;
+    double guess = -1;  // a first position to try, when one is known
+    // Out: the position reached, its hue, and the change of position per
+    // degree of hue there.
+    double at = 0, hueAt = 0, perDegree = 0;
+
+    Vec3 pointAt(double s) const {
+      return {from[0] + (to[0] - from[0]) * s, from[1] + (to[1] - from[1]) * s, from[2] + (to[2] - from[2]) * s};
     }
-    return p;
-  }
+
+    Vec3 run() {
+      constexpr double kHueTolerance = 5e-3;
+      perDegree = (hi - lo) / (missHi - missLo);
+      if (missLo == 0 || missHi == 0) {
+        at = missLo == 0 ? lo : hi;
+        hueAt = hue;
+        return pointAt(at);
+      }
+      int keptSide = 0;
+      double lastAt = 0, lastMiss = 0;
+      Vec3 p;
+      for (int step = 0; step < 40 && hi - lo > 1e-12; ++step) {
+        const bool guessed = step == 0 && guess > lo && guess < hi;
+        at = guessed ? guess : (lo * missHi - hi * missLo) / (missHi - missLo);
+        p = pointAt(at);
+        hueAt = hueOfLinear(p);
+        const double miss = hueDelta(hueAt, hue) * direction;
+        if (step > 0 && miss != lastMiss) perDegree = (at - lastAt) / (miss - lastMiss);
+        lastAt = at, lastMiss = miss;
+        if (miss < 0) {
+          lo = at, missLo = miss;
+          if (keptSide == 1) missHi /= 2;
+          keptSide = guessed ? 0 : 1;
+        } else {
+          hi = at, missHi = miss;
+          if (keptSide == -1) missLo /= 2;
+          keptSide = guessed ? 0 : -1;
+        }
+        if (std::abs(miss) < kHueTolerance) break;
+      }
+      return p;
+    }
+
+  };
 
   double y_;
   std::array<Vec3, 12> corners_{};
@@ -377,14 +424,17 @@ QRgb greyOf(double tone) {
 
 // The colour of the hue and the outline's luminance nearest the chroma, given
 // what the solve inside found.
-Vec3 settle(const Inside& inside, const HueTerms& h, double chroma, const Outline& outline) {
+Vec3 settle(const Inside& inside, const HueTerms& h, double chroma, const Outline& outline,
+            Outline::Mark* mark = nullptr) {
   if (inside.color) return *inside.color;
-  const Vec3 edge = outline.at(h);
+  const Vec3 edge = outline.at(h, mark);
   if (inside.converged) return edge;
   // The solve failed: the chroma may yet be within reach.
   return camFromLinear(edge).chroma > chroma ? towardEdge(edge, outline.y(), chroma) : edge;
 }
 
+// No sRGB colour is more colourful than pure red, at chroma 113.4.
+constexpr double kMostChroma = 114;
 }  // namespace
 
 double wrapHue(double degrees) {
@@ -413,9 +463,10 @@ Hct fromRgb(QRgb rgb) {
 QRgb toRgb(double hue, double chroma, double tone) {
   if (isGrey(chroma, tone)) return greyOf(tone);
   const double y = yFromTone(tone) / 100;
-  double j = greyJ(y);
   const HueTerms h(wrapHue(hue));
-  const Inside inside = solveInside(h, chroma, y, j);
+  if (chroma > kMostChroma) return encode(Outline(y).at(h));
+  Lightness start{greyJ(y)};
+  const Inside inside = solveInside(h, chroma, y, start);
   if (inside.color) return encode(*inside.color);
   return encode(settle(inside, h, chroma, Outline(y)));
 }
@@ -426,12 +477,30 @@ std::array<QRgb, 360> hueCircle(double chroma, double tone) {
     colors.fill(greyOf(tone));
     return colors;
   }
+  // Neighbouring hues start where the last one ended: the solve inside from
+  // its lightness, the search along the outline from its place there. While
+  // the hues lie past the gamut, the outline is tried first.
   const Outline outline(yFromTone(tone) / 100);
-  double j = greyJ(outline.y());
+  Lightness start{greyJ(outline.y())};
+  double lastStep = 0;
+  Outline::Mark mark;
+  bool outside = chroma > kMostChroma;
   for (int hue = 0; hue < 360; ++hue) {
-    // Each hue starts from the lightness its neighbour ended at.
     const HueTerms h(hue);
-    colors[hue] = encode(settle(solveInside(h, chroma, outline.y(), j), h, chroma, outline));
+    if (outside) {
+      const Vec3 edge = outline.at(h, &mark);
+      if (chroma > kMostChroma || camFromLinear(edge).chroma <= chroma) {
+        colors[hue] = encode(edge);
+        continue;
+      }
+    }
+    // J changes smoothly with hue: carry the last change on.
+    const double lastJ = start.j;
+    if (hue > 0 && !outside) start.j += lastStep;
+    const Inside inside = solveInside(h, chroma, outline.y(), start);
+    lastStep = inside.color && !outside ? start.j - lastJ : 0;
+    outside = !inside.color;
+    colors[hue] = encode(settle(inside, h, chroma, outline, &mark));
   }
   return colors;
 }

@@ -22,16 +22,14 @@ double HueTemperature::warmth(QRgb rgb) {
   return -0.5 + 0.02 * std::pow(chroma, 1.07) * std::cos(hct::wrapHue(hue - 50) / kDegreesPerRadian);
 }
 
-HueTemperature::HueTemperature(QRgb seedRgb, const Hct& seed) : seed_(seed), seedWarmth_(warmth(seedRgb)) {
-  coldest_ = warmest_ = seed;
+HueTemperature::HueTemperature(QRgb seedRgb, const Hct& seed)
+    : seed_(seed), seedWarmth_(warmth(seedRgb)), colors_(hct::hueCircle(seed.chroma, seed.tone)) {
+  coldestHue_ = warmestHue_ = seed.hue;
   coldestWarmth_ = warmestWarmth_ = seedWarmth_;
-  const auto circle = hct::hueCircle(seed.chroma, seed.tone);
   for (int hue = 0; hue < kHues; ++hue) {
-    const QRgb rgb = circle[hue];
-    colors_[hue] = hct::fromRgb(rgb);
-    warmth_[hue] = warmth(rgb);
-    if (warmth_[hue] < coldestWarmth_) coldest_ = colors_[hue], coldestWarmth_ = warmth_[hue];
-    if (warmth_[hue] > warmestWarmth_) warmest_ = colors_[hue], warmestWarmth_ = warmth_[hue];
+    warmth_[hue] = warmth(colors_[hue]);
+    if (warmth_[hue] < coldestWarmth_) coldestHue_ = hue, coldestWarmth_ = warmth_[hue];
+    if (warmth_[hue] > warmestWarmth_) warmestHue_ = hue, warmestWarmth_ = warmth_[hue];
   }
 }
 
@@ -51,24 +49,24 @@ Hct HueTemperature::analogous() const {
   for (int i = 1; i <= kHues; ++i) {
     const int hue = (start + i) % kHues;
     travelled += std::abs(relative(warmth_[hue]) - relative(warmth_[(hue + kHues - 1) % kHues]));
-    if (travelled >= wanted) return colors_[hue];
+    if (travelled >= wanted) return hct::fromRgb(colors_[hue]);
   }
-  return colors_[start];
+  return hct::fromRgb(colors_[start]);
 }
 
 Hct HueTemperature::complement() const {
-  const bool seedOnColdToWarm = onArc(seed_.hue, coldest_.hue, warmest_.hue);
-  const double from = seedOnColdToWarm ? warmest_.hue : coldest_.hue;
-  const double to = seedOnColdToWarm ? coldest_.hue : warmest_.hue;
+  const bool seedOnColdToWarm = onArc(seed_.hue, coldestHue_, warmestHue_);
+  const double from = seedOnColdToWarm ? warmestHue_ : coldestHue_;
+  const double to = seedOnColdToWarm ? coldestHue_ : warmestHue_;
   const double wanted = 1 - relative(seedWarmth_);
-  Hct best = colors_[wholeHue(seed_.hue)];
+  int best = wholeHue(seed_.hue);
   double bestError = 1e9;
   for (int step = 0; step <= kHues; ++step) {
     const double hue = hct::wrapHue(from + step);
     if (!onArc(hue, from, to)) continue;
     const int index = wholeHue(hue);
     const double error = std::abs(wanted - relative(warmth_[index]));
-    if (error < bestError) best = colors_[index], bestError = error;
+    if (error < bestError) best = index, bestError = error;
   }
-  return best;
+  return hct::fromRgb(colors_[best]);
 }

@@ -31,8 +31,8 @@ class HueTemperature {
 
   Hct seed_;
   double seedWarmth_ = 0;
-  std::array<Hct, kHues> colors_{};
+  std::array<QRgb, kHues> colors_{};
   std::array<double, kHues> warmth_{};
-  Hct coldest_, warmest_;
+  double coldestHue_ = 0, warmestHue_ = 0;
   double coldestWarmth_ = 0, warmestWarmth_ = 0;
 };
