@@ -41,7 +41,9 @@ std::optional<double> darkerTone(double tone, double ratio) {
   return std::max(0.0, hct::toneFromY(y) - kToneMargin);
 }
 
-bool prefersLightForeground(double tone) { return std::round(tone) < 60; }
+bool prefersLightForeground(double tone) {
+  return std::round(tone) < 60;
+}
 
 // A tone for content on `background` with at least `ratio`, on the side the
 // background favours; where neither side reaches it, the side that comes nearer.
@@ -51,7 +53,8 @@ double foregroundTone(double background, double ratio) {
   const double lightRatio = contrastOfTones(light, background);
   const double darkRatio = contrastOfTones(dark, background);
   if (prefersLightForeground(background)) {
-    const bool bothShortAndClose = std::abs(lightRatio - darkRatio) < 0.1 && lightRatio < ratio && darkRatio < ratio;
+    const bool bothShortAndClose =
+        std::abs(lightRatio - darkRatio) < 0.1 && lightRatio < ratio && darkRatio < ratio;
     return lightRatio >= ratio || lightRatio >= darkRatio || bothShortAndClose ? light : dark;
   }
   return darkRatio >= ratio || darkRatio >= lightRatio ? dark : light;
@@ -68,7 +71,8 @@ constexpr double kErrorChroma = 84;
 
 // Rotation of a hue by the band it falls in: `bands` are the band limits,
 // `rotations` the turn within each band; a hue on a limit is not turned.
-double rotatedHue(double hue, const std::array<double, 9>& bands, const std::array<double, 9>& rotations) {
+double rotatedHue(double hue, const std::array<double, 9>& bands,
+                  const std::array<double, 9>& rotations) {
   for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
     if (bands[i] < hue && hue < bands[i + 1]) return hct::wrapHue(hue + rotations[i]);
   }
@@ -84,8 +88,8 @@ constexpr std::array<double, 9> kExpressiveTertiary{120, 120, 20, 45, 20, 15, 20
 
 // Dark yellow-greens read as unpleasant; such a colour is lifted to a light tone.
 Hct liked(const Hct& color) {
-  const bool disliked = std::round(color.hue) >= 90 && std::round(color.hue) <= 111 && std::round(color.chroma) > 16 &&
-                        std::round(color.tone) < 65;
+  const bool disliked = std::round(color.hue) >= 90 && std::round(color.hue) <= 111 &&
+                        std::round(color.chroma) > 16 && std::round(color.tone) < 65;
   return disliked ? hct::solve(color.hue, color.chroma, 70) : color;
 }
 
@@ -95,44 +99,44 @@ Palettes palettesFor(QRgb seedRgb, const Hct& seed, SchemeVariant variant) {
   Palettes p;
   p.error = {kErrorHue, kErrorChroma};
   switch (variant) {
-    case SchemeVariant::tonalSpot:
+    case SchemeVariant::tonalSpot:  // calm: the seed's hue at low chroma, a third turned 60°
       p.primary = {h, 36}, p.secondary = {h, 16}, p.tertiary = {h + 60, 24};
       p.neutral = {h, 6}, p.neutralVariant = {h, 8};
       break;
-    case SchemeVariant::neutral:
+    case SchemeVariant::neutral:  // nearly grey, with a trace of the seed's hue
       p.primary = {h, 12}, p.secondary = {h, 8}, p.tertiary = {h, 16};
       p.neutral = {h, 2}, p.neutralVariant = {h, 2};
       break;
-    case SchemeVariant::monochrome:
+    case SchemeVariant::monochrome:  // greys only; the roles differ by tone
       p.primary = p.secondary = p.tertiary = p.neutral = p.neutralVariant = {h, 0};
       break;
-    case SchemeVariant::vibrant:
+    case SchemeVariant::vibrant:  // the most colourful primary the gamut allows
       p.primary = {h, 200};
       p.secondary = {rotatedHue(h, kVibrantBands, kVibrantSecondary), 24};
       p.tertiary = {rotatedHue(h, kVibrantBands, kVibrantTertiary), 32};
       p.neutral = {h, 10}, p.neutralVariant = {h, 12};
       break;
-    case SchemeVariant::expressive:
+    case SchemeVariant::expressive:  // the primary turned away from the seed's hue
       p.primary = {h + 240, 40};
       p.secondary = {rotatedHue(h, kExpressiveBands, kExpressiveSecondary), 24};
       p.tertiary = {rotatedHue(h, kExpressiveBands, kExpressiveTertiary), 32};
       p.neutral = {h + 15, 8}, p.neutralVariant = {h + 15, 12};
       break;
-    case SchemeVariant::fidelity:
-    case SchemeVariant::content: {
+    case SchemeVariant::fidelity:  // the seed itself, and its opposite in warmth
+    case SchemeVariant::content: {  // the seed itself, and a neighbour in warmth
       p.primary = {h, c};
       p.secondary = {h, std::max(c - 32, c * 0.5)};
       const HueTemperature temperature(seedRgb, seed);
-      p.tertiary = TonalPalette::of(
-          liked(variant == SchemeVariant::fidelity ? temperature.complement() : temperature.analogous()));
+      p.tertiary = TonalPalette::of(liked(
+          variant == SchemeVariant::fidelity ? temperature.complement() : temperature.analogous()));
       p.neutral = {h, c / 8}, p.neutralVariant = {h, c / 8 + 4};
       break;
     }
-    case SchemeVariant::rainbow:
+    case SchemeVariant::rainbow:  // colourful accents on grey surfaces
       p.primary = {h, 48}, p.secondary = {h, 16}, p.tertiary = {h + 60, 24};
       p.neutral = {h, 0}, p.neutralVariant = {h, 0};
       break;
-    case SchemeVariant::fruitSalad:
+    case SchemeVariant::fruitSalad:  // accents turned 50° back; the seed's hue goes to the third
       p.primary = {h - 50, 48}, p.secondary = {h - 50, 36}, p.tertiary = {h, 36};
       p.neutral = {h, 10}, p.neutralVariant = {h, 16};
       break;
@@ -142,10 +146,18 @@ Palettes palettesFor(QRgb seedRgb, const Hct& seed, SchemeVariant variant) {
 
 // ---- Roles and their tones ----------------------------------------------------
 
-enum PaletteId { kPrimaryPalette, kSecondaryPalette, kTertiaryPalette, kErrorPalette, kNeutralPalette, kNeutralVariantPalette };
+enum PaletteId {
+  kPrimaryPalette,
+  kSecondaryPalette,
+  kTertiaryPalette,
+  kErrorPalette,
+  kNeutralPalette,
+  kNeutralVariantPalette
+};
 
-// The neutral roles, then eight roles for each accent.
-enum NeutralRole {
+// The surface roles (with the tint and the inverse primary read on them), then
+// eight roles for each accent.
+enum SurfaceRole {
   kBackground,
   kOnBackground,
   kSurface,
@@ -167,18 +179,28 @@ enum NeutralRole {
   kScrim,
   kSurfaceTint,
   kInversePrimary,
-  kNeutralRoles
+  kSurfaceRoles
 };
 
 // The accents in palette order; error has no fixed roles.
 enum Accent { kPrimary, kSecondary, kTertiary, kError, kAccents };
-enum AccentKind { kMain, kOn, kContainer, kOnContainer, kFixed, kFixedDim, kOnFixed, kOnFixedVariant, kKinds };
+enum AccentKind {
+  kMain,
+  kOn,
+  kContainer,
+  kOnContainer,
+  kFixed,
+  kFixedDim,
+  kOnFixed,
+  kOnFixedVariant,
+  kKinds
+};
 
 constexpr int kKindCount = kKinds;
 constexpr int role(Accent accent, AccentKind kind) {
-  return kNeutralRoles + static_cast<int>(accent) * kKindCount + static_cast<int>(kind);
+  return kSurfaceRoles + static_cast<int>(accent) * kKindCount + static_cast<int>(kind);
 }
-constexpr int kRoles = kNeutralRoles + static_cast<int>(kAccents) * kKindCount;
+constexpr int kRoles = kSurfaceRoles + static_cast<int>(kAccents) * kKindCount;
 constexpr int kNone = -1;
 
 // Contrast wanted against a role's background.
@@ -205,8 +227,9 @@ constexpr int kHighestSurface = kNone - 1;
 
 std::array<RoleRule, kRoles> makeRules() {
   std::array<RoleRule, kRoles> r{};
-  for (int fill : {kBackground, kSurface, kSurfaceDim, kSurfaceBright, kSurfaceContainerLowest, kSurfaceContainerLow,
-                   kSurfaceContainer, kSurfaceContainerHigh, kSurfaceContainerHighest, kInverseSurface}) {
+  for (int fill : {kBackground, kSurface, kSurfaceDim, kSurfaceBright, kSurfaceContainerLowest,
+                   kSurfaceContainerLow, kSurfaceContainer, kSurfaceContainerHigh,
+                   kSurfaceContainerHighest, kInverseSurface}) {
     r[fill].isFill = true;
   }
   r[kSurfaceVariant] = {kNeutralVariantPalette, kNone, kNone, 1, true};
@@ -250,15 +273,18 @@ class SchemeBuilder {
         palettes_(palettesFor(seedRgb_, seed_, variant)) {}
 
   QColor color(int role) {
-    const TonalPalette* palettes[] = {&palettes_.primary, &palettes_.secondary, &palettes_.tertiary,
-                                      &palettes_.error,   &palettes_.neutral,   &palettes_.neutralVariant};
+    const TonalPalette* palettes[] = {&palettes_.primary,  &palettes_.secondary,
+                                      &palettes_.tertiary, &palettes_.error,
+                                      &palettes_.neutral,  &palettes_.neutralVariant};
     return QColor::fromRgb(palettes[rules()[role].palette]->tone(tone(role)));
   }
 
  private:
   bool monochrome() const { return variant_ == SchemeVariant::monochrome; }
   // The variants that keep the seed's own colour for the primary container.
-  bool faithful() const { return variant_ == SchemeVariant::fidelity || variant_ == SchemeVariant::content; }
+  bool faithful() const {
+    return variant_ == SchemeVariant::fidelity || variant_ == SchemeVariant::content;
+  }
   double pick(double light, double dark) const { return dark_ ? dark : light; }
 
   int resolve(int role) const {
@@ -268,7 +294,7 @@ class SchemeBuilder {
 
   // The tone a role starts from, before contrast is checked.
   double initialTone(int r);
-  double neutralTone(NeutralRole r) const;
+  double surfaceTone(SurfaceRole r) const;
   double accentTone(Accent accent, AccentKind kind);
   // Stepping from `tone` toward darker (light theme) or lighter (dark theme),
   // the tone where the palette's colour comes nearest its full chroma.
@@ -289,38 +315,57 @@ class SchemeBuilder {
 
 double SchemeBuilder::initialTone(int r) {
   if (!initialTones_[r]) {
-    const int index = r - kNeutralRoles;
-    initialTones_[r] = r < kNeutralRoles ? neutralTone(static_cast<NeutralRole>(r))
+    const int index = r - kSurfaceRoles;
+    initialTones_[r] = r < kSurfaceRoles ? surfaceTone(static_cast<SurfaceRole>(r))
                                          : accentTone(static_cast<Accent>(index / kKindCount),
                                                       static_cast<AccentKind>(index % kKindCount));
   }
   return *initialTones_[r];
 }
 
-double SchemeBuilder::neutralTone(NeutralRole r) const {
+double SchemeBuilder::surfaceTone(SurfaceRole r) const {
   switch (r) {
     case kBackground:
-    case kSurface: return pick(98, 6);
-    case kSurfaceDim: return pick(87, 6);
-    case kSurfaceBright: return pick(98, 24);
-    case kSurfaceContainerLowest: return pick(100, 4);
-    case kSurfaceContainerLow: return pick(96, 10);
-    case kSurfaceContainer: return pick(94, 12);
-    case kSurfaceContainerHigh: return pick(92, 17);
-    case kSurfaceContainerHighest: return pick(90, 22);
+    case kSurface:
+      return pick(98, 6);
+    case kSurfaceDim:
+      return pick(87, 6);
+    case kSurfaceBright:
+      return pick(98, 24);
+    case kSurfaceContainerLowest:
+      return pick(100, 4);
+    case kSurfaceContainerLow:
+      return pick(96, 10);
+    case kSurfaceContainer:
+      return pick(94, 12);
+    case kSurfaceContainerHigh:
+      return pick(92, 17);
+    case kSurfaceContainerHighest:
+      return pick(90, 22);
     case kOnBackground:
-    case kOnSurface: return pick(10, 90);
-    case kSurfaceVariant: return pick(90, 30);
-    case kOnSurfaceVariant: return pick(30, 80);
-    case kInverseSurface: return pick(20, 90);
-    case kInverseOnSurface: return pick(95, 20);
-    case kOutline: return pick(50, 60);
-    case kOutlineVariant: return pick(80, 30);
+    case kOnSurface:
+      return pick(10, 90);
+    case kSurfaceVariant:
+      return pick(90, 30);
+    case kOnSurfaceVariant:
+      return pick(30, 80);
+    case kInverseSurface:
+      return pick(20, 90);
+    case kInverseOnSurface:
+      return pick(95, 20);
+    case kOutline:
+      return pick(50, 60);
+    case kOutlineVariant:
+      return pick(80, 30);
     case kShadow:
-    case kScrim: return 0;
-    case kSurfaceTint: return pick(40, 80);
-    case kInversePrimary: return pick(80, 40);
-    case kNeutralRoles: break;
+    case kScrim:
+      return 0;
+    case kSurfaceTint:
+      return pick(40, 80);
+    case kInversePrimary:
+      return pick(80, 40);
+    case kSurfaceRoles:
+      break;
   }
   return 0;
 }
@@ -329,19 +374,28 @@ double SchemeBuilder::accentTone(Accent accent, AccentKind kind) {
   const bool mono = monochrome();
   if (accent == kError) {
     switch (kind) {
-      case kMain: return pick(40, 80);
-      case kOn: return pick(100, 20);
-      case kContainer: return pick(90, 30);
-      default: return pick(10, 90);
+      case kMain:
+        return pick(40, 80);
+      case kOn:
+        return pick(100, 20);
+      case kContainer:
+        return pick(90, 30);
+      default:
+        return pick(10, 90);
     }
   }
   // Fixed fills keep their tones in light and dark alike.
   switch (kind) {
-    case kFixed: return mono ? (accent == kSecondary ? 80 : 40) : 90;
-    case kFixedDim: return mono ? (accent == kSecondary ? 70 : 30) : 80;
-    case kOnFixed: return mono && accent != kSecondary ? 100 : 10;
-    case kOnFixedVariant: return mono ? (accent == kSecondary ? 25 : 90) : 30;
-    default: break;
+    case kFixed:
+      return mono ? (accent == kSecondary ? 80 : 40) : 90;
+    case kFixedDim:
+      return mono ? (accent == kSecondary ? 70 : 30) : 80;
+    case kOnFixed:
+      return mono && accent != kSecondary ? 100 : 10;
+    case kOnFixedVariant:
+      return mono ? (accent == kSecondary ? 25 : 90) : 30;
+    default:
+      break;
   }
   if (mono) {
     // Greys: the accents differ by tone alone.
@@ -354,17 +408,21 @@ double SchemeBuilder::accentTone(Accent accent, AccentKind kind) {
     return pick(light[0], light[1]);
   }
   switch (kind) {
-    case kMain: return pick(40, 80);
-    case kOn: return pick(100, 20);
+    case kMain:
+      return pick(40, 80);
+    case kOn:
+      return pick(100, 20);
     case kContainer:
       if (!faithful()) return pick(90, 30);
       if (accent == kPrimary) return seed_.tone;
       if (accent == kSecondary) return toneForChroma(palettes_.secondary, pick(90, 30));
-      return liked(hct::solve(palettes_.tertiary.hue(), palettes_.tertiary.chroma(), seed_.tone)).tone;
+      return liked(hct::solve(palettes_.tertiary.hue(), palettes_.tertiary.chroma(), seed_.tone))
+          .tone;
     case kOnContainer:
       if (!faithful()) return pick(10, 90);
       return foregroundTone(initialTone(role(accent, kContainer)), kAccentContrast);
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -373,7 +431,8 @@ double SchemeBuilder::toneForChroma(const TonalPalette& palette, double start) c
   const double step = dark_ ? 1 : -1;
   double best = start;
   double bestChroma = hct::solve(palette.hue(), palette.chroma(), start).chroma;
-  for (double t = start + step; t >= 0 && t <= 100 && bestChroma < palette.chroma() - kCloseEnough; t += step) {
+  for (double t = start + step; t >= 0 && t <= 100 && bestChroma < palette.chroma() - kCloseEnough;
+       t += step) {
     const double chroma = hct::solve(palette.hue(), palette.chroma(), t).chroma;
     if (chroma < bestChroma) break;  // past the most colourful tone
     best = t;
@@ -393,17 +452,20 @@ double SchemeBuilder::tone(int role, const RoleRule& rule) {
   if (rule.background == kNone) return t;
   const double background = tone(resolve(rule.background));
   if (contrastOfTones(background, t) < rule.contrast) t = foregroundTone(background, rule.contrast);
-  if (rule.isFill && t >= 50 && t < 60) t = contrastOfTones(49, background) >= rule.contrast ? 49 : 60;
+  if (rule.isFill && t >= 50 && t < 60)
+    t = contrastOfTones(49, background) >= rule.contrast ? 49 : 60;
   if (rule.secondBackground == kNone) return t;
 
   // Content on two fills must read on both.
   const double other = tone(resolve(rule.secondBackground));
   const double upper = std::max(background, other);
   const double lower = std::min(background, other);
-  if (contrastOfTones(upper, t) >= rule.contrast && contrastOfTones(lower, t) >= rule.contrast) return t;
+  if (contrastOfTones(upper, t) >= rule.contrast && contrastOfTones(lower, t) >= rule.contrast)
+    return t;
   const auto light = lighterTone(upper, rule.contrast);
   const auto dark = darkerTone(lower, rule.contrast);
-  if (prefersLightForeground(background) || prefersLightForeground(other)) return light.value_or(100);
+  if (prefersLightForeground(background) || prefersLightForeground(other))
+    return light.value_or(100);
   if (light && !dark) return *light;
   return dark.value_or(0);
 }
@@ -413,7 +475,7 @@ double SchemeBuilder::tone(int role, const RoleRule& rule) {
 // surface keeps kPairDelta tones beyond the nearer, away from the muddy tones.
 double SchemeBuilder::twinTone(int role) {
   const RoleRule& rule = rules()[role];
-  const int index = role - kNeutralRoles;
+  const int index = role - kSurfaceRoles;
   const auto kind = static_cast<AccentKind>(index % kKindCount);
   const bool fixedPair = kind == kFixed || kind == kFixedDim;
   // The container is always nearer the surface; of the fixed pair, the lighter
@@ -477,9 +539,11 @@ ColorScheme build(QColor seed, Brightness brightness, SchemeVariant variant) {
   accent(kPrimary, c.primary, c.onPrimary, c.primaryContainer, c.onPrimaryContainer);
   fixed(kPrimary, c.primaryFixed, c.primaryFixedDim, c.onPrimaryFixed, c.onPrimaryFixedVariant);
   accent(kSecondary, c.secondary, c.onSecondary, c.secondaryContainer, c.onSecondaryContainer);
-  fixed(kSecondary, c.secondaryFixed, c.secondaryFixedDim, c.onSecondaryFixed, c.onSecondaryFixedVariant);
+  fixed(kSecondary, c.secondaryFixed, c.secondaryFixedDim, c.onSecondaryFixed,
+        c.onSecondaryFixedVariant);
   accent(kTertiary, c.tertiary, c.onTertiary, c.tertiaryContainer, c.onTertiaryContainer);
-  fixed(kTertiary, c.tertiaryFixed, c.tertiaryFixedDim, c.onTertiaryFixed, c.onTertiaryFixedVariant);
+  fixed(kTertiary, c.tertiaryFixed, c.tertiaryFixedDim, c.onTertiaryFixed,
+        c.onTertiaryFixedVariant);
   accent(kError, c.error, c.onError, c.errorContainer, c.onErrorContainer);
   c.surface = b.color(kSurface);
   c.onSurface = b.color(kOnSurface);

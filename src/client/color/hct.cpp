@@ -27,7 +27,8 @@ constexpr Vec3 mul(const Mat3& m, const Vec3& v) {
 constexpr Mat3 mul(const Mat3& a, const Mat3& b) {
   Mat3 out{};
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+    for (int c = 0; c < 3; ++c)
+      out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
   return out;
 }
 
@@ -36,9 +37,12 @@ constexpr Mat3 inverse(const Mat3& m) {
   const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
   const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
   const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
-  return {{{c00 / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det, (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
-           {c01 / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det, (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
-           {c02 / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det, (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}}};
+  return {{{c00 / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det,
+            (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
+           {c01 / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det,
+            (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
+           {c02 / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det,
+            (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}}};
 }
 
 // Linear sRGB (0..1) to CIE XYZ (0..100) under D65.
@@ -51,20 +55,25 @@ constexpr Mat3 kXyzToCone{{{0.401288, 0.650173, -0.051461},
                            {-0.002079, 0.048952, 0.953127}}};
 constexpr Vec3 kWhiteXyz = mul(kLinearToXyz, Vec3{1, 1, 1});
 // Luminance (0..1) of a linear sRGB colour.
-constexpr Vec3 kLuminance{kLinearToXyz[1][0] / 100, kLinearToXyz[1][1] / 100, kLinearToXyz[1][2] / 100};
+constexpr Vec3 kLuminance{kLinearToXyz[1][0] / 100, kLinearToXyz[1][1] / 100,
+                          kLinearToXyz[1][2] / 100};
 
-double luminance(const Vec3& lin) { return kLuminance[0] * lin[0] + kLuminance[1] * lin[1] + kLuminance[2] * lin[2]; }
+double luminance(const Vec3& lin) {
+  return kLuminance[0] * lin[0] + kLuminance[1] * lin[1] + kLuminance[2] * lin[2];
+}
 
-double labF(double t) { return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16) / 116; }
+double labF(double t) {
+  return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16) / 116;
+}
 
 // The fixed viewing conditions and what follows from them.
 struct Viewing {
-  Mat3 toCone;        // linear sRGB to chromatically adapted cone responses
-  Mat3 fromCone;      // and back
-  double fl = 0;      // luminance-level adaptation factor
-  double nbb = 0;     // background induction factor (also the chromatic one)
-  double cz = 0;      // exponent of lightness: surround c times base z
-  double aw = 0;      // achromatic response of the white
+  Mat3 toCone;             // linear sRGB to chromatically adapted cone responses
+  Mat3 fromCone;           // and back
+  double fl = 0;           // luminance-level adaptation factor
+  double nbb = 0;          // background induction factor (also the chromatic one)
+  double cz = 0;           // exponent of lightness: surround c times base z
+  double aw = 0;           // achromatic response of the white
   double chromaScale = 0;  // (1.64 - 0.29^n)^0.73
   double hueScale = 0;     // 50000 / 13 * Nc * Ncb
 };
@@ -91,7 +100,8 @@ Viewing makeViewing() {
   const double k4 = k * k * k * k;
   Viewing v;
   v.fl = k4 * adaptingLuminance + 0.1 * (1 - k4) * (1 - k4) * std::cbrt(5 * adaptingLuminance);
-  const double degree = std::clamp(kF * (1 - std::exp((-adaptingLuminance - 42) / 92) / 3.6), 0.0, 1.0);
+  const double degree =
+      std::clamp(kF * (1 - std::exp((-adaptingLuminance - 42) / 92) / 3.6), 0.0, 1.0);
   const Vec3 white = mul(kXyzToCone, kWhiteXyz);
   Mat3 adapt{};
   for (int i = 0; i < 3; ++i) adapt[i][i] = degree * kWhiteXyz[1] / white[i] + 1 - degree;
@@ -131,7 +141,9 @@ double hueOfResponses(const Responses& x) {
   return wrapHue(std::atan2(b, a) * kDegreesPerRadian);
 }
 
-double hueOfLinear(const Vec3& lin) { return hueOfResponses(responses(lin)); }
+double hueOfLinear(const Vec3& lin) {
+  return hueOfResponses(responses(lin));
+}
 
 struct Cam {
   double hue = 0, chroma = 0, j = 0;
@@ -179,12 +191,14 @@ std::optional<Vec3> linearFromCam(double j, double chroma, const HueTerms& h) {
   const Vec3 cone{expand((460 * p2 + 451 * a + 288 * b) / 1403, v.fl),
                   expand((460 * p2 - 891 * a - 261 * b) / 1403, v.fl),
                   expand((460 * p2 - 220 * a - 6300 * b) / 1403, v.fl)};
-  if (!std::isfinite(cone[0]) || !std::isfinite(cone[1]) || !std::isfinite(cone[2])) return std::nullopt;
+  if (!std::isfinite(cone[0]) || !std::isfinite(cone[1]) || !std::isfinite(cone[2]))
+    return std::nullopt;
   return mul(v.fromCone, cone);
 }
 
 bool inGamut(const Vec3& lin, double slack = 1e-6) {
-  return std::all_of(lin.begin(), lin.end(), [slack](double c) { return c >= -slack && c <= 1 + slack; });
+  return std::all_of(lin.begin(), lin.end(),
+                     [slack](double c) { return c >= -slack && c <= 1 + slack; });
 }
 
 // Lightness J of the grey with luminance y.
@@ -233,7 +247,8 @@ Inside solveInside(const HueTerms& h, double chroma, double y, Lightness& start)
     start = {std::exp(x), slope};
     if (std::abs(miss) < kTolerance) return {inGamut(*lin) ? lin : std::nullopt, true};
     // Close to the answer and clearly outside: the answer is outside too.
-    if (std::abs(miss) < kNearlySolved && !inGamut(*lin, kClearlyOutside)) return {std::nullopt, true};
+    if (std::abs(miss) < kNearlySolved && !inGamut(*lin, kClearlyOutside))
+      return {std::nullopt, true};
     lastX = x, lastMiss = miss;
     x += std::clamp(-miss / slope, -1.0, 1.0);
   }
@@ -263,9 +278,10 @@ class Outline {
         p[l] = fixed >> 1;
         p[axis] = (y - kLuminance[i] * p[i] - kLuminance[l] * p[l]) / kLuminance[axis];
         if (p[axis] < 0 || p[axis] > 1) continue;
-        const bool seen = std::any_of(corners_.begin(), corners_.begin() + count_, [&](const Vec3& q) {
-          return std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]) < 1e-12;
-        });
+        const bool seen =
+            std::any_of(corners_.begin(), corners_.begin() + count_, [&](const Vec3& q) {
+              return std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]) < 1e-12;
+            });
         if (!seen) corners_[count_++] = p;
       }
     }
@@ -331,7 +347,8 @@ class Outline {
     double at = 0, hueAt = 0, perDegree = 0;
 
     Vec3 pointAt(double s) const {
-      return {from[0] + (to[0] - from[0]) * s, from[1] + (to[1] - from[1]) * s, from[2] + (to[2] - from[2]) * s};
+      return {from[0] + (to[0] - from[0]) * s, from[1] + (to[1] - from[1]) * s,
+              from[2] + (to[2] - from[2]) * s};
     }
 
     Vec3 run() {
@@ -344,7 +361,9 @@ class Outline {
       }
       int keptSide = 0;
       double lastAt = 0, lastMiss = 0;
-      Vec3 p;
+      at = lo;
+      hueAt = hue + missLo * direction;
+      Vec3 p = pointAt(lo);
       for (int step = 0; step < 40 && hi - lo > 1e-12; ++step) {
         const bool guessed = step == 0 && guess > lo && guess < hi;
         at = guessed ? guess : (lo * missHi - hi * missLo) / (missHi - missLo);
@@ -366,7 +385,6 @@ class Outline {
       }
       return p;
     }
-
   };
 
   double y_;
@@ -410,12 +428,18 @@ int byteFromLinear(double lin) {
   return std::clamp(static_cast<int>(std::lround(c * 255)), 0, 255);
 }
 
-QRgb encode(const Vec3& lin) { return qRgb(byteFromLinear(lin[0]), byteFromLinear(lin[1]), byteFromLinear(lin[2])); }
+QRgb encode(const Vec3& lin) {
+  return qRgb(byteFromLinear(lin[0]), byteFromLinear(lin[1]), byteFromLinear(lin[2]));
+}
 
-Vec3 decode(QRgb rgb) { return {linearFromByte(qRed(rgb)), linearFromByte(qGreen(rgb)), linearFromByte(qBlue(rgb))}; }
+Vec3 decode(QRgb rgb) {
+  return {linearFromByte(qRed(rgb)), linearFromByte(qGreen(rgb)), linearFromByte(qBlue(rgb))};
+}
 
 // Below this chroma, and at the ends of the tone range, colours are greys.
-bool isGrey(double chroma, double tone) { return chroma < 1e-4 || tone < 1e-4 || tone > 100 - 1e-4; }
+bool isGrey(double chroma, double tone) {
+  return chroma < 1e-4 || tone < 1e-4 || tone > 100 - 1e-4;
+}
 
 QRgb greyOf(double tone) {
   const double y = std::clamp(yFromTone(tone) / 100, 0.0, 1.0);
@@ -505,7 +529,9 @@ std::array<QRgb, 360> hueCircle(double chroma, double tone) {
   return colors;
 }
 
-Hct solve(double hue, double chroma, double tone) { return fromRgb(toRgb(hue, chroma, tone)); }
+Hct solve(double hue, double chroma, double tone) {
+  return fromRgb(toRgb(hue, chroma, tone));
+}
 
 Lab labFromRgb(QRgb rgb) {
   const Vec3 xyz = mul(kLinearToXyz, decode(rgb));

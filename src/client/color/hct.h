@@ -23,7 +23,9 @@ namespace hct {
 // `chroma`: where the gamut ends below that chroma, the most colourful colour
 // of that hue and tone. A chroma near 0, or a tone at 0 or 100, gives a grey.
 [[nodiscard]] QRgb toRgb(double hue, double chroma, double tone);
-[[nodiscard]] inline QRgb toRgb(const Hct& hct) { return toRgb(hct.hue, hct.chroma, hct.tone); }
+[[nodiscard]] inline QRgb toRgb(const Hct& hct) {
+  return toRgb(hct.hue, hct.chroma, hct.tone);
+}
 
 // toRgb of this chroma and tone at every whole hue, 0 to 359.
 [[nodiscard]] std::array<QRgb, 360> hueCircle(double chroma, double tone);

@@ -6,7 +6,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
-int wholeHue(double hue) { return static_cast<int>(std::lround(hue)) % 360; }
+int wholeHue(double hue) {
+  return static_cast<int>(std::lround(hue)) % 360;
+}
 
 // Whether `angle` lies on the arc that runs up from `from` to `to`.
 bool onArc(double angle, double from, double to) {
@@ -19,7 +21,8 @@ double HueTemperature::warmth(QRgb rgb) {
   const hct::Lab lab = hct::labFromRgb(rgb);
   const double hue = hct::wrapHue(std::atan2(lab.b, lab.a) * kDegreesPerRadian);
   const double chroma = std::hypot(lab.a, lab.b);
-  return -0.5 + 0.02 * std::pow(chroma, 1.07) * std::cos(hct::wrapHue(hue - 50) / kDegreesPerRadian);
+  return -0.5 +
+         0.02 * std::pow(chroma, 1.07) * std::cos(hct::wrapHue(hue - 50) / kDegreesPerRadian);
 }
 
 HueTemperature::HueTemperature(QRgb seedRgb, const Hct& seed)
@@ -42,7 +45,8 @@ Hct HueTemperature::analogous() const {
   const int start = wholeHue(seed_.hue);
   double total = 0;
   for (int i = 0; i < kHues; ++i) {
-    total += std::abs(relative(warmth_[(start + i + 1) % kHues]) - relative(warmth_[(start + i) % kHues]));
+    total += std::abs(relative(warmth_[(start + i + 1) % kHues]) -
+                      relative(warmth_[(start + i) % kHues]));
   }
   const double wanted = total / 6;
   double travelled = 0;

@@ -21,21 +21,60 @@ struct NamedRole {
   const char* name;
 };
 
-#define ROLE(field) NamedRole{&ColorScheme::field, #field}
+#define ROLE(field)             \
+  NamedRole {                   \
+    &ColorScheme::field, #field \
+  }
 
 const NamedRole kAllRoles[] = {
-    ROLE(primary),          ROLE(onPrimary),          ROLE(primaryContainer),       ROLE(onPrimaryContainer),
-    ROLE(primaryFixed),     ROLE(primaryFixedDim),    ROLE(onPrimaryFixed),         ROLE(onPrimaryFixedVariant),
-    ROLE(secondary),        ROLE(onSecondary),        ROLE(secondaryContainer),     ROLE(onSecondaryContainer),
-    ROLE(secondaryFixed),   ROLE(secondaryFixedDim),  ROLE(onSecondaryFixed),       ROLE(onSecondaryFixedVariant),
-    ROLE(tertiary),         ROLE(onTertiary),         ROLE(tertiaryContainer),      ROLE(onTertiaryContainer),
-    ROLE(tertiaryFixed),    ROLE(tertiaryFixedDim),   ROLE(onTertiaryFixed),        ROLE(onTertiaryFixedVariant),
-    ROLE(error),            ROLE(onError),            ROLE(errorContainer),         ROLE(onErrorContainer),
-    ROLE(surface),          ROLE(onSurface),          ROLE(surfaceVariant),         ROLE(onSurfaceVariant),
-    ROLE(surfaceDim),       ROLE(surfaceBright),      ROLE(surfaceContainerLowest), ROLE(surfaceContainerLow),
-    ROLE(surfaceContainer), ROLE(surfaceContainerHigh), ROLE(surfaceContainerHighest), ROLE(background),
-    ROLE(onBackground),     ROLE(outline),            ROLE(outlineVariant),         ROLE(shadow),
-    ROLE(scrim),            ROLE(inverseSurface),     ROLE(onInverseSurface),       ROLE(inversePrimary),
+    ROLE(primary),
+    ROLE(onPrimary),
+    ROLE(primaryContainer),
+    ROLE(onPrimaryContainer),
+    ROLE(primaryFixed),
+    ROLE(primaryFixedDim),
+    ROLE(onPrimaryFixed),
+    ROLE(onPrimaryFixedVariant),
+    ROLE(secondary),
+    ROLE(onSecondary),
+    ROLE(secondaryContainer),
+    ROLE(onSecondaryContainer),
+    ROLE(secondaryFixed),
+    ROLE(secondaryFixedDim),
+    ROLE(onSecondaryFixed),
+    ROLE(onSecondaryFixedVariant),
+    ROLE(tertiary),
+    ROLE(onTertiary),
+    ROLE(tertiaryContainer),
+    ROLE(onTertiaryContainer),
+    ROLE(tertiaryFixed),
+    ROLE(tertiaryFixedDim),
+    ROLE(onTertiaryFixed),
+    ROLE(onTertiaryFixedVariant),
+    ROLE(error),
+    ROLE(onError),
+    ROLE(errorContainer),
+    ROLE(onErrorContainer),
+    ROLE(surface),
+    ROLE(onSurface),
+    ROLE(surfaceVariant),
+    ROLE(onSurfaceVariant),
+    ROLE(surfaceDim),
+    ROLE(surfaceBright),
+    ROLE(surfaceContainerLowest),
+    ROLE(surfaceContainerLow),
+    ROLE(surfaceContainer),
+    ROLE(surfaceContainerHigh),
+    ROLE(surfaceContainerHighest),
+    ROLE(background),
+    ROLE(onBackground),
+    ROLE(outline),
+    ROLE(outlineVariant),
+    ROLE(shadow),
+    ROLE(scrim),
+    ROLE(inverseSurface),
+    ROLE(onInverseSurface),
+    ROLE(inversePrimary),
     ROLE(surfaceTint),
 };
 
@@ -79,19 +118,22 @@ const ContrastPair kPairs[] = {
     {ROLE(inverseSurface), ROLE(inversePrimary), 3},
 };
 
-const SchemeVariant kVariants[] = {SchemeVariant::tonalSpot,  SchemeVariant::fidelity, SchemeVariant::monochrome,
-                                   SchemeVariant::neutral,    SchemeVariant::vibrant,  SchemeVariant::expressive,
-                                   SchemeVariant::content,    SchemeVariant::rainbow,  SchemeVariant::fruitSalad};
+const SchemeVariant kVariants[] = {
+    SchemeVariant::tonalSpot, SchemeVariant::fidelity, SchemeVariant::monochrome,
+    SchemeVariant::neutral,   SchemeVariant::vibrant,  SchemeVariant::expressive,
+    SchemeVariant::content,   SchemeVariant::rainbow,  SchemeVariant::fruitSalad};
 
 const Brightness kBrightnesses[] = {Brightness::light, Brightness::dark};
 
 // Grey, the primaries, yellow, the ends of the tone range, the default seed
 // and the user's palette.
-const QRgb kSeeds[] = {0xFF808080, 0xFFFF0000, 0xFF0000FF, 0xFFFFFF00, 0xFF00FF00, 0xFF0A0A0A, 0xFFFAFAFA,
-                       0xFF03A9F4, 0xFF795548, 0xFFBBC9CC, 0xFFABD397, 0xFFD8C0C3, 0xFF665390};
+const QRgb kSeeds[] = {0xFF808080, 0xFFFF0000, 0xFF0000FF, 0xFFFFFF00, 0xFF00FF00,
+                       0xFF0A0A0A, 0xFFFAFAFA, 0xFF03A9F4, 0xFF795548, 0xFFBBC9CC,
+                       0xFFABD397, 0xFFD8C0C3, 0xFF665390};
 
 // Seeds with a clear hue, for the checks that need one.
-const QRgb kChromaticSeeds[] = {0xFFFF0000, 0xFF0000FF, 0xFFFFFF00, 0xFF03A9F4, 0xFF795548, 0xFF665390, 0xFFABD397};
+const QRgb kChromaticSeeds[] = {0xFFFF0000, 0xFF0000FF, 0xFFFFFF00, 0xFF03A9F4,
+                                0xFF795548, 0xFF665390, 0xFFABD397};
 
 double linear(int channel) {
   const double c = channel / 255.0;
@@ -119,7 +161,9 @@ ColorScheme scheme(QRgb seed, Brightness brightness, SchemeVariant variant) {
   return generateColorScheme(QColor::fromRgb(seed), brightness, variant);
 }
 
-double hueOf(const QColor& c) { return hct::fromRgb(c.rgb()).hue; }
+double hueOf(const QColor& c) {
+  return hct::fromRgb(c.rgb()).hue;
+}
 
 double hueDistance(double a, double b) {
   const double d = std::fmod(std::abs(a - b), 360.0);
@@ -133,9 +177,10 @@ TEST(ColorSchemeTest, EveryPairIsReadableInEveryVariant) {
         const ColorScheme s = scheme(seed, brightness, variant);
         for (const auto& pair : kPairs) {
           const double ratio = contrast(s.*(pair.fill.role), s.*(pair.content.role));
-          EXPECT_GE(ratio, pair.ratio) << caseName(seed, brightness, variant) << ": " << pair.content.name << " on "
-                                       << pair.fill.name << " (" << qPrintable((s.*(pair.content.role)).name())
-                                       << " on " << qPrintable((s.*(pair.fill.role)).name()) << ")";
+          EXPECT_GE(ratio, pair.ratio)
+              << caseName(seed, brightness, variant) << ": " << pair.content.name << " on "
+              << pair.fill.name << " (" << qPrintable((s.*(pair.content.role)).name()) << " on "
+              << qPrintable((s.*(pair.fill.role)).name()) << ")";
         }
       }
     }
@@ -149,8 +194,10 @@ TEST(ColorSchemeTest, EveryRoleIsOpaqueAndTheBrightnessIsKept) {
         const ColorScheme s = scheme(seed, brightness, variant);
         EXPECT_EQ(s.brightness, brightness);
         for (const auto& role : kAllRoles) {
-          EXPECT_TRUE((s.*(role.role)).isValid()) << caseName(seed, brightness, variant) << ": " << role.name;
-          EXPECT_EQ((s.*(role.role)).alpha(), 255) << caseName(seed, brightness, variant) << ": " << role.name;
+          EXPECT_TRUE((s.*(role.role)).isValid())
+              << caseName(seed, brightness, variant) << ": " << role.name;
+          EXPECT_EQ((s.*(role.role)).alpha(), 255)
+              << caseName(seed, brightness, variant) << ": " << role.name;
         }
       }
     }
@@ -175,7 +222,8 @@ TEST(ColorSchemeTest, VariantsOfOneSeedAreDistinct) {
 // not by a rounding step somewhere.
 TEST(ColorSchemeTest, VariantsOfAColourfulSeedDifferInTheirAccents) {
   auto distance = [](const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
   };
   for (const QRgb seed : kChromaticSeeds) {
     for (const Brightness brightness : kBrightnesses) {
@@ -183,11 +231,13 @@ TEST(ColorSchemeTest, VariantsOfAColourfulSeedDifferInTheirAccents) {
         for (std::size_t j = i + 1; j < std::size(kVariants); ++j) {
           const ColorScheme a = scheme(seed, brightness, kVariants[i]);
           const ColorScheme b = scheme(seed, brightness, kVariants[j]);
-          const int largest = std::max({distance(a.primary, b.primary), distance(a.secondary, b.secondary),
-                                        distance(a.tertiary, b.tertiary), distance(a.primaryContainer, b.primaryContainer),
-                                        distance(a.secondaryContainer, b.secondaryContainer),
-                                        distance(a.tertiaryContainer, b.tertiaryContainer), distance(a.surface, b.surface)});
-          EXPECT_GE(largest, 12) << caseName(seed, brightness, kVariants[i]) << " vs " << enumName(kVariants[j]);
+          const int largest = std::max(
+              {distance(a.primary, b.primary), distance(a.secondary, b.secondary),
+               distance(a.tertiary, b.tertiary), distance(a.primaryContainer, b.primaryContainer),
+               distance(a.secondaryContainer, b.secondaryContainer),
+               distance(a.tertiaryContainer, b.tertiaryContainer), distance(a.surface, b.surface)});
+          EXPECT_GE(largest, 12) << caseName(seed, brightness, kVariants[i]) << " vs "
+                                 << enumName(kVariants[j]);
         }
       }
     }
@@ -207,12 +257,15 @@ TEST(ColorSchemeTest, AccentsKeepApartFromTheirContainers) {
         const ColorScheme s = scheme(seed, brightness, variant);
         const double away = brightness == Brightness::dark ? 1 : -1;
         const std::pair<NamedRole, NamedRole> pairs[] = {
-            {ROLE(primaryContainer), ROLE(primary)},     {ROLE(secondaryContainer), ROLE(secondary)},
-            {ROLE(tertiaryContainer), ROLE(tertiary)},   {ROLE(errorContainer), ROLE(error)},
+            {ROLE(primaryContainer), ROLE(primary)},
+            {ROLE(secondaryContainer), ROLE(secondary)},
+            {ROLE(tertiaryContainer), ROLE(tertiary)},
+            {ROLE(errorContainer), ROLE(error)},
         };
         for (const auto& [container, accent] : pairs) {
           EXPECT_GE((tone(s.*(accent.role)) - tone(s.*(container.role))) * away, 9.5)
-              << caseName(seed, brightness, variant) << ": " << accent.name << " vs " << container.name;
+              << caseName(seed, brightness, variant) << ": " << accent.name << " vs "
+              << container.name;
         }
         for (const auto& [fixed, dim] : {std::pair{ROLE(primaryFixed), ROLE(primaryFixedDim)},
                                          std::pair{ROLE(secondaryFixed), ROLE(secondaryFixedDim)},
@@ -233,24 +286,28 @@ TEST(ColorSchemeTest, AccentHuesFollowTheVariant) {
     double primary, secondary, tertiary;
   };
   const Case cases[] = {
-      {SchemeVariant::tonalSpot, 0, 0, 60}, {SchemeVariant::neutral, 0, 0, 0},    {SchemeVariant::rainbow, 0, 0, 60},
-      {SchemeVariant::fruitSalad, -50, -50, 0}, {SchemeVariant::expressive, 240, NAN, NAN},
-      {SchemeVariant::vibrant, 0, NAN, NAN},  {SchemeVariant::content, 0, 0, NAN}, {SchemeVariant::fidelity, 0, 0, NAN},
+      {SchemeVariant::tonalSpot, 0, 0, 60},       {SchemeVariant::neutral, 0, 0, 0},
+      {SchemeVariant::rainbow, 0, 0, 60},         {SchemeVariant::fruitSalad, -50, -50, 0},
+      {SchemeVariant::expressive, 240, NAN, NAN}, {SchemeVariant::vibrant, 0, NAN, NAN},
+      {SchemeVariant::content, 0, 0, NAN},        {SchemeVariant::fidelity, 0, 0, NAN},
   };
   auto check = [](const ColorScheme& s, double seedHue, const Case& c, const std::string& name) {
     EXPECT_LT(hueDistance(hueOf(s.primaryFixed), seedHue + c.primary), 6) << name << ": primary";
     if (!std::isnan(c.secondary)) {
-      EXPECT_LT(hueDistance(hueOf(s.secondaryFixed), seedHue + c.secondary), 6) << name << ": secondary";
+      EXPECT_LT(hueDistance(hueOf(s.secondaryFixed), seedHue + c.secondary), 6)
+          << name << ": secondary";
     }
     if (!std::isnan(c.tertiary)) {
-      EXPECT_LT(hueDistance(hueOf(s.tertiaryFixed), seedHue + c.tertiary), 6) << name << ": tertiary";
+      EXPECT_LT(hueDistance(hueOf(s.tertiaryFixed), seedHue + c.tertiary), 6)
+          << name << ": tertiary";
     }
   };
   for (const QRgb seed : kChromaticSeeds) {
     const double seedHue = hct::fromRgb(seed).hue;
     for (const auto& c : cases) {
       for (const Brightness brightness : kBrightnesses) {
-        check(scheme(seed, brightness, c.variant), seedHue, c, caseName(seed, brightness, c.variant));
+        check(scheme(seed, brightness, c.variant), seedHue, c,
+              caseName(seed, brightness, c.variant));
       }
     }
   }
@@ -278,7 +335,8 @@ TEST(ColorSchemeTest, MonochromeIsGreyButForErrors) {
         if (std::string(role.name).find("rror") != std::string::npos) continue;
         const QColor c = s.*(role.role);
         EXPECT_TRUE(c.red() == c.green() && c.green() == c.blue())
-            << caseName(seed, brightness, SchemeVariant::monochrome) << ": " << role.name << " " << qPrintable(c.name());
+            << caseName(seed, brightness, SchemeVariant::monochrome) << ": " << role.name << " "
+            << qPrintable(c.name());
       }
       EXPECT_NE(s.error.red(), s.error.blue());
     }
@@ -291,7 +349,8 @@ TEST(ColorSchemeTest, FaithfulVariantsKeepTheSeedAsPrimaryContainer) {
   for (const QRgb seed : {0xFF03A9F4u, 0xFF795548u, 0xFF665390u, 0xFF0000FFu, 0xFFABD397u}) {
     for (const SchemeVariant variant : {SchemeVariant::content, SchemeVariant::fidelity}) {
       for (const Brightness brightness : kBrightnesses) {
-        EXPECT_EQ(scheme(seed, brightness, variant).primaryContainer.rgb(), seed) << caseName(seed, brightness, variant);
+        EXPECT_EQ(scheme(seed, brightness, variant).primaryContainer.rgb(), seed)
+            << caseName(seed, brightness, variant);
       }
     }
   }
@@ -320,7 +379,8 @@ TEST(ColorSchemeTest, ErrorRolesDoNotDependOnTheSeed) {
       for (const SchemeVariant variant : kVariants) {
         const ColorScheme s = scheme(seed, brightness, variant);
         EXPECT_EQ(s.error, reference.error) << caseName(seed, brightness, variant);
-        EXPECT_EQ(s.errorContainer, reference.errorContainer) << caseName(seed, brightness, variant);
+        EXPECT_EQ(s.errorContainer, reference.errorContainer)
+            << caseName(seed, brightness, variant);
       }
     }
     EXPECT_GT(reference.error.red(), reference.error.blue());
@@ -336,12 +396,15 @@ TEST(ColorSchemeTest, SurfaceContainersStepAwayFromTheSurface) {
         const ColorScheme s = scheme(seed, brightness, variant);
         const bool dark = brightness == Brightness::dark;
         const double surfaceTone = hct::fromRgb(s.surface.rgb()).tone;
-        EXPECT_TRUE(dark ? surfaceTone < 10 : surfaceTone > 90) << caseName(seed, brightness, variant);
+        EXPECT_TRUE(dark ? surfaceTone < 10 : surfaceTone > 90)
+            << caseName(seed, brightness, variant);
         const QColor steps[] = {s.surfaceContainerLowest, s.surfaceContainerLow, s.surfaceContainer,
                                 s.surfaceContainerHigh, s.surfaceContainerHighest};
         for (std::size_t i = 1; i < std::size(steps); ++i) {
-          const double before = relativeLuminance(steps[i - 1]), after = relativeLuminance(steps[i]);
-          EXPECT_TRUE(dark ? after > before : after < before) << caseName(seed, brightness, variant) << " step " << i;
+          const double before = relativeLuminance(steps[i - 1]),
+                       after = relativeLuminance(steps[i]);
+          EXPECT_TRUE(dark ? after > before : after < before)
+              << caseName(seed, brightness, variant) << " step " << i;
         }
       }
     }
@@ -350,8 +413,10 @@ TEST(ColorSchemeTest, SurfaceContainersStepAwayFromTheSurface) {
 
 TEST(ColorSchemeTest, SeedAlphaIsIgnored) {
   for (const SchemeVariant variant : {SchemeVariant::tonalSpot, SchemeVariant::content}) {
-    const ColorScheme opaque = generateColorScheme(QColor(0x03, 0xA9, 0xF4), Brightness::light, variant);
-    EXPECT_EQ(generateColorScheme(QColor(0x03, 0xA9, 0xF4, 0x40), Brightness::light, variant), opaque);
+    const ColorScheme opaque =
+        generateColorScheme(QColor(0x03, 0xA9, 0xF4), Brightness::light, variant);
+    EXPECT_EQ(generateColorScheme(QColor(0x03, 0xA9, 0xF4, 0x40), Brightness::light, variant),
+              opaque);
     EXPECT_EQ(generateColorScheme(QColor(0x03, 0xA9, 0xF4, 0), Brightness::light, variant), opaque);
   }
 }
@@ -367,7 +432,8 @@ TEST(ColorSchemeTest, RepeatedRequestsGiveTheSameSchemes) {
   };
   std::vector<Request> requests;
   for (const QRgb seed : kSeeds) {
-    for (const SchemeVariant variant : {SchemeVariant::content, SchemeVariant::tonalSpot, SchemeVariant::vibrant}) {
+    for (const SchemeVariant variant :
+         {SchemeVariant::content, SchemeVariant::tonalSpot, SchemeVariant::vibrant}) {
       for (const Brightness brightness : kBrightnesses) {
         requests.push_back({seed, brightness, variant, scheme(seed, brightness, variant)});
       }
@@ -375,10 +441,12 @@ TEST(ColorSchemeTest, RepeatedRequestsGiveTheSameSchemes) {
   }
   ASSERT_GT(requests.size(), 64u);  // more than are remembered
   for (const auto& r : requests) {
-    EXPECT_EQ(scheme(r.seed, r.brightness, r.variant), r.first) << caseName(r.seed, r.brightness, r.variant);
+    EXPECT_EQ(scheme(r.seed, r.brightness, r.variant), r.first)
+        << caseName(r.seed, r.brightness, r.variant);
   }
   for (auto r = requests.rbegin(); r != requests.rend(); ++r) {
-    EXPECT_EQ(scheme(r->seed, r->brightness, r->variant), r->first) << caseName(r->seed, r->brightness, r->variant);
+    EXPECT_EQ(scheme(r->seed, r->brightness, r->variant), r->first)
+        << caseName(r->seed, r->brightness, r->variant);
   }
 }
 
@@ -403,7 +471,8 @@ TEST(ColorSchemeTest, PureBlack) {
       }
 
       ColorScheme rest = black;
-      rest.surface = s.surface, rest.background = s.background, rest.surfaceContainer = s.surfaceContainer;
+      rest.surface = s.surface, rest.background = s.background,
+      rest.surfaceContainer = s.surfaceContainer;
       EXPECT_EQ(rest, s);
     }
   }

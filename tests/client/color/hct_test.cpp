@@ -8,7 +8,9 @@
 
 namespace {
 
-QString hexOf(QRgb rgb) { return QStringLiteral("#%1").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0')); }
+QString hexOf(QRgb rgb) {
+  return QStringLiteral("#%1").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
+}
 
 double hueDistance(double a, double b) {
   const double d = std::fmod(std::abs(a - b), 360.0);
@@ -19,13 +21,14 @@ double hueDistance(double a, double b) {
 TEST(HctTest, RoundTripsTableOfColours) {
   const QRgb colours[] = {
       0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF010101, 0xFFFEFEFE, 0xFF0A0A0A, 0xFFFAFAFA,  // greys
-      0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF,              // cube corners
-      0xFF03A9F4, 0xFF795548, 0xFFBBC9CC, 0xFFABD397, 0xFFD8C0C3, 0xFF665390,              // the palette
+      0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF,  // cube corners
+      0xFF03A9F4, 0xFF795548, 0xFFBBC9CC, 0xFFABD397, 0xFFD8C0C3, 0xFF665390,  // the palette
       0xFF6750A4, 0xFF010203, 0xFFFDFEFF, 0xFF7F0000, 0xFF00007F, 0xFF123456, 0xFFFFAB40,
   };
   for (const QRgb rgb : colours) {
     const Hct hct = hct::fromRgb(rgb);
-    EXPECT_EQ(hexOf(hct::toRgb(hct)), hexOf(rgb)) << "hue " << hct.hue << " chroma " << hct.chroma << " tone " << hct.tone;
+    EXPECT_EQ(hexOf(hct::toRgb(hct)), hexOf(rgb))
+        << "hue " << hct.hue << " chroma " << hct.chroma << " tone " << hct.tone;
   }
 }
 
@@ -38,7 +41,8 @@ TEST(HctTest, RoundTripsLatticeThroughTheCube) {
       for (int b = 0; b < 256; b += 15) {
         const QRgb rgb = qRgb(r, g, b);
         const QRgb back = hct::toRgb(hct::fromRgb(rgb));
-        if (back != rgb && ++failures <= 5) ADD_FAILURE() << qPrintable(hexOf(rgb)) << " came back as " << qPrintable(hexOf(back));
+        if (back != rgb && ++failures <= 5)
+          ADD_FAILURE() << qPrintable(hexOf(rgb)) << " came back as " << qPrintable(hexOf(back));
       }
     }
   }
@@ -53,10 +57,8 @@ TEST(HctTest, KnownColoursHaveTheirAppearance) {
     double hue, chroma, tone;
   };
   const Case cases[] = {
-      {0xFFFF0000, 27.41, 113.36, 53.24},
-      {0xFF00FF00, 142.14, 108.41, 87.74},
-      {0xFF0000FF, 282.76, 87.23, 32.30},
-      {0xFFFFFFFF, 209.54, 2.87, 100.00},
+      {0xFFFF0000, 27.41, 113.36, 53.24}, {0xFF00FF00, 142.14, 108.41, 87.74},
+      {0xFF0000FF, 282.76, 87.23, 32.30}, {0xFFFFFFFF, 209.54, 2.87, 100.00},
       {0xFF000000, 0.00, 0.00, 0.00},
   };
   for (const auto& c : cases) {
@@ -83,7 +85,8 @@ TEST(HctTest, SolvesReachableColours) {
   struct Case {
     double hue, chroma, tone;
   };
-  const Case cases[] = {{27, 40, 50}, {120, 30, 80}, {210, 20, 30}, {282, 60, 35}, {330, 10, 95}, {5, 8, 5}, {90, 16, 60}};
+  const Case cases[] = {{27, 40, 50},  {120, 30, 80}, {210, 20, 30}, {282, 60, 35},
+                        {330, 10, 95}, {5, 8, 5},     {90, 16, 60}};
   for (const auto& c : cases) {
     const Hct got = hct::solve(c.hue, c.chroma, c.tone);
     EXPECT_NEAR(got.tone, c.tone, 0.5) << c.hue << "/" << c.chroma << "/" << c.tone;
@@ -102,7 +105,8 @@ TEST(HctTest, ClampsChromaToTheGamut) {
       EXPECT_NEAR(got.tone, tone, 0.5) << hue << "/" << tone;
       EXPECT_LT(hueDistance(got.hue, hue), 2.5) << hue << "/" << tone;
       const int channels[] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
-      const bool onFace = std::any_of(std::begin(channels), std::end(channels), [](int c) { return c == 0 || c == 255; });
+      const bool onFace = std::any_of(std::begin(channels), std::end(channels),
+                                      [](int c) { return c == 0 || c == 255; });
       EXPECT_TRUE(onFace) << hue << "/" << tone << " gave " << qPrintable(hexOf(rgb));
       // A lower chroma of the same hue and tone is less colourful.
       EXPECT_LT(hct::solve(hue, got.chroma * 0.8, tone).chroma, got.chroma) << hue << "/" << tone;
@@ -115,7 +119,8 @@ TEST(HctTest, GreysAndEndsOfTheToneRange) {
   EXPECT_EQ(hexOf(hct::toRgb(123, 50, 100)), QStringLiteral("#ffffff"));
   for (const double tone : {5.0, 40.0, 77.0}) {
     const QRgb grey = hct::toRgb(200, 0, tone);
-    EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey)) << qPrintable(hexOf(grey));
+    EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey))
+        << qPrintable(hexOf(grey));
     EXPECT_NEAR(hct::fromRgb(grey).tone, tone, 0.5);
   }
 }
@@ -130,7 +135,8 @@ TEST(HctTest, HueCircleMatchesSingleSolves) {
     for (int hue = 0; hue < 360; hue += 7) {
       const QRgb single = hct::toRgb(hue, c.chroma, c.tone);
       const QRgb fromCircle = circle[hue];
-      EXPECT_LE(std::abs(qRed(single) - qRed(fromCircle)) + std::abs(qGreen(single) - qGreen(fromCircle)) +
+      EXPECT_LE(std::abs(qRed(single) - qRed(fromCircle)) +
+                    std::abs(qGreen(single) - qGreen(fromCircle)) +
                     std::abs(qBlue(single) - qBlue(fromCircle)),
                 1)
           << hue << ": " << qPrintable(hexOf(single)) << " vs " << qPrintable(hexOf(fromCircle));
