@@ -10,7 +10,7 @@
 
 struct Hct {
   double hue = 0;     // degrees, 0 <= hue < 360
-  double chroma = 0;  // 0 for greys; rarely above 130 inside sRGB
+  double chroma = 0;  // 0 for greys; at most 113.4 inside sRGB (pure red)
   double tone = 0;    // CIE L*, 0 (black) to 100 (white)
 };
 

@@ -204,12 +204,21 @@ TEST(ColorSchemeTest, EveryRoleIsOpaqueAndTheBrightnessIsKept) {
   }
 }
 
-// The nine variants of one seed give nine different schemes.
+// The nine variants of one seed give nine different schemes. One exception:
+// content and fidelity differ only in their third colour, the seed's warmer
+// or cooler neighbour, and a seed without colour (black and the greys next to
+// it) has neither, so there the two coincide.
 TEST(ColorSchemeTest, VariantsOfOneSeedAreDistinct) {
+  auto faithfulPair = [](SchemeVariant a, SchemeVariant b) {
+    return (a == SchemeVariant::content && b == SchemeVariant::fidelity) ||
+           (a == SchemeVariant::fidelity && b == SchemeVariant::content);
+  };
   for (const QRgb seed : kSeeds) {
+    const bool colourless = hct::fromRgb(seed).chroma < 1;
     for (const Brightness brightness : kBrightnesses) {
       for (std::size_t i = 0; i < std::size(kVariants); ++i) {
         for (std::size_t j = i + 1; j < std::size(kVariants); ++j) {
+          if (colourless && faithfulPair(kVariants[i], kVariants[j])) continue;
           EXPECT_NE(scheme(seed, brightness, kVariants[i]), scheme(seed, brightness, kVariants[j]))
               << caseName(seed, brightness, kVariants[i]) << " vs " << enumName(kVariants[j]);
         }
