@@ -452,20 +452,23 @@ double SchemeBuilder::tone(int role, const RoleRule& rule) {
   if (rule.background == kNone) return t;
   const double background = tone(resolve(rule.background));
   if (contrastOfTones(background, t) < rule.contrast) t = foregroundTone(background, rule.contrast);
-  if (rule.isFill && t >= 50 && t < 60)
+  if (rule.isFill && t >= 50 && t < 60) {
     t = contrastOfTones(49, background) >= rule.contrast ? 49 : 60;
+  }
   if (rule.secondBackground == kNone) return t;
 
   // Content on two fills must read on both.
   const double other = tone(resolve(rule.secondBackground));
   const double upper = std::max(background, other);
   const double lower = std::min(background, other);
-  if (contrastOfTones(upper, t) >= rule.contrast && contrastOfTones(lower, t) >= rule.contrast)
+  if (contrastOfTones(upper, t) >= rule.contrast && contrastOfTones(lower, t) >= rule.contrast) {
     return t;
+  }
   const auto light = lighterTone(upper, rule.contrast);
   const auto dark = darkerTone(lower, rule.contrast);
-  if (prefersLightForeground(background) || prefersLightForeground(other))
+  if (prefersLightForeground(background) || prefersLightForeground(other)) {
     return light.value_or(100);
+  }
   if (light && !dark) return *light;
   return dark.value_or(0);
 }
