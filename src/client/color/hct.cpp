@@ -26,9 +26,9 @@ constexpr Vec3 mul(const Mat3& m, const Vec3& v) {
 
 constexpr Mat3 mul(const Mat3& a, const Mat3& b) {
   Mat3 out{};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+  }
   return out;
 }
 
@@ -191,8 +191,9 @@ std::optional<Vec3> linearFromCam(double j, double chroma, const HueTerms& h) {
   const Vec3 cone{expand((460 * p2 + 451 * a + 288 * b) / 1403, v.fl),
                   expand((460 * p2 - 891 * a - 261 * b) / 1403, v.fl),
                   expand((460 * p2 - 220 * a - 6300 * b) / 1403, v.fl)};
-  if (!std::isfinite(cone[0]) || !std::isfinite(cone[1]) || !std::isfinite(cone[2]))
+  if (!std::isfinite(cone[0]) || !std::isfinite(cone[1]) || !std::isfinite(cone[2])) {
     return std::nullopt;
+  }
   return mul(v.fromCone, cone);
 }
 
