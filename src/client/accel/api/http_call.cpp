@@ -62,22 +62,32 @@ QNetworkAccessManager& client() {
 
 QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray body, Limits limits) {
   const auto url = request.url();
-  request.setTransferTimeout(static_cast<int>(limits.inactivity.count()));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
       verb == "GET" ? client().get(request) : client().sendCustomRequest(request, verb, body));
 
+  // Both limits abort the reply themselves, so a time-out is told apart from a cancel.
   bool timedOut = false;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, raw = reply.get()] {
+  const auto expire = [&timedOut, raw = reply.get()] {
     timedOut = true;
     raw->abort();
-  });
+  };
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, reply.get(), expire);
   deadline.start(limits.total);
+  QTimer idle;
+  idle.setSingleShot(true);
+  QObject::connect(&idle, &QTimer::timeout, reply.get(), expire);
+  idle.start(limits.inactivity);
+  const auto moved = [&idle] { idle.start(); };
+  QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, moved);
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, moved);
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &idle, moved);
   auto finished = qCoro(reply.get()).waitForFinished();
   co_await std::move(finished);
   deadline.stop();
+  idle.stop();
 
   Outcome outcome;
   outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
