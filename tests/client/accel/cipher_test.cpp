@@ -91,3 +91,40 @@ TEST_F(EccCipherTest, SharedCoordinateKeepsItsLeadingZeroBytes) {
 }
 
 }  // namespace
+
+#include "accel/security/base64.h"
+
+namespace {
+
+TEST(StrictBase64, AcceptsOnlyTheStandardAlphabetWithPadding) {
+  struct Case {
+    const char* text;
+    std::optional<QByteArray> decoded;
+  } cases[] = {
+      {"aGVsbG8=", QByteArray("hello")},
+      {"aGVsbG8h", QByteArray("hello!")},
+      {"aGVsbA==", QByteArray("hell")},
+      {"+/+/", QByteArray::fromHex("fbffbf")},
+      {"", std::nullopt},
+      {"aGVsbG8", std::nullopt},      // length not a multiple of 4
+      {"aGVs bG8=", std::nullopt},    // blank
+      {"aGVsbG8=\n", std::nullopt},   // line break
+      {"aG=sbG8=", std::nullopt},     // "=" inside
+      {"aGVsb===", std::nullopt},     // three "="
+      {"aGVsbA=A", std::nullopt},     // "=" before the last character
+      {"aGV-bG8_", std::nullopt},     // URL alphabet
+      {"{\"a\":1}", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeBase64Strict(QByteArrayView(c.text)), c.decoded) << c.text;
+    // Whatever decodes agrees with Qt's own decoder.
+    if (c.decoded) {
+      EXPECT_EQ(*c.decoded, QByteArray::fromBase64(c.text)) << c.text;
+    }
+  }
+  const auto bytes = QByteArray::fromHex("00ff10e0c3a17f80");
+  for (qsizetype length = 1; length <= bytes.size(); ++length)
+    EXPECT_EQ(decodeBase64Strict(bytes.left(length).toBase64()), bytes.left(length)) << length;
+}
+
+}  // namespace

@@ -1,12 +1,12 @@
 #include "accel/config/app_config_service.h"
 
-#include <QStringDecoder>
 #include <QUrlQuery>
 #include <memory>
 
 #include "accel/accel_log.h"
 #include "accel/api/http_call.h"
 #include "accel/config/accel_settings.h"
+#include "accel/security/base64.h"
 #include "accel/security/ecc_cipher.h"
 #include "common/completer.h"
 #include "common/url_safety.h"
@@ -31,8 +31,8 @@ QString withoutTrailingSlash(QString url) {
   return url;
 }
 
-Json parseObject(const QString& text) {
-  auto json = jsonio::parse(text.toStdString());
+Json parseObject(const QByteArray& text) {
+  auto json = jsonio::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
   if (!json.is_object()) throw JsonReadError("the configuration is not a JSON object");
   return json;
 }
@@ -79,30 +79,28 @@ QString AppConfigService::apiBaseUrl() {
   return {};
 }
 
-Json AppConfigService::_parseConfig(const QString& text) {
-  // 1. Plain JSON, used as it stands.
-  if (text.startsWith(QLatin1Char('{'))) return parseObject(text);
+Json AppConfigService::_parseConfig(const QString& text) { return _parseConfig(text.toUtf8()); }
 
-  // 2. Base64 of UTF-8; anything else is the enciphered form as a whole.
-  const auto decodedBytes =
-      QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  QString decoded;
-  bool decodedOk = static_cast<bool>(decodedBytes) && !text.isEmpty();
-  if (decodedOk) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    decoded = utf8.decode(*decodedBytes);
-    decodedOk = !utf8.hasError();
+Json AppConfigService::_parseConfig(const QByteArray& text) {
+  // 1. Plain JSON, used as it stands.
+  if (text.startsWith('{')) return parseObject(text);
+
+  // 2./3. Base64 of UTF-8 JSON; anything else is the enciphered form of the
+  // downloaded text as a whole.
+  const auto decoded = decodeBase64Strict(text);
+  if (!decoded || !decoded->startsWith('{') || !QByteArrayView(*decoded).isValidUtf8()) {
+    if (!decoded) throw CipherError("the configuration is not valid Base64");
+    // The JSON reader refuses text that is not UTF-8.
+    return parseObject(EccCipher::decryptBytes(*decoded, false));
   }
-  // 3. Decoded text that is no JSON object: the downloaded text is the cipher text.
-  if (!decodedOk || !decoded.startsWith(QLatin1Char('{'))) return parseObject(EccCipher::decrypt(text));
 
   // 4. Base64 JSON, maybe with the real configuration in `encrypted`.
-  auto outer = parseObject(decoded);
+  auto outer = parseObject(*decoded);
   const auto encrypted = outer.find("encrypted");
   if (encrypted == outer.end()) return outer;
   try {
     if (!encrypted->is_string()) throw JsonReadError("the member \"encrypted\" is not a text");
-    return parseObject(EccCipher::decrypt(QString::fromStdString(encrypted->get<std::string>())));
+    return parseObject(EccCipher::decrypt(QString::fromStdString(encrypted->get<std::string>())).toUtf8());
   } catch (const std::exception& error) {
     accelLog(kTag + QStringLiteral("encrypted 字段解密失败: ") + QString::fromUtf8(error.what()));
     return outer;
@@ -151,8 +149,7 @@ QCoro::Task<std::optional<AppConfig>> AppConfigService::fetchConfig() {
       continue;
     }
     try {
-      const auto text = QString::fromUtf8(outcome.body).trimmed();
-      auto config = _sanitized(AppConfig::fromJson(_parseConfig(text)));
+      auto config = _sanitized(AppConfig::fromJson(_parseConfig(outcome.body.trimmed())));
       state().config = config;
       auto probe = _findValidDomain();
       co_await std::move(probe);

@@ -54,6 +54,8 @@ class AppConfigService {
 
   // The configuration's JSON object from the downloaded text. Throws.
   [[nodiscard]] static Json _parseConfig(const QString& text);
+  // The same for the downloaded text as UTF-8 bytes.
+  [[nodiscard]] static Json _parseConfig(const QByteArray& text);
 
   // The domains, with those the client may not use (not https) dropped.
   [[nodiscard]] static AppConfig _sanitized(AppConfig config);

@@ -1,6 +1,5 @@
 #include "accel/security/ecc_cipher.h"
 
-#include <QStringDecoder>
 #include <memory>
 #include <mutex>
 #include <openssl/bn.h>
@@ -10,6 +9,7 @@
 #include <openssl/sha.h>
 
 #include "accel/config/accel_settings.h"
+#include "accel/security/base64.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ std::unique_ptr<KeyState>& keyState() {
 }
 
 QByteArray strictBase64(const QString& text, const char* what) {
-  auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || text.isEmpty()) throw CipherError(std::string(what) + " is not valid Base64");
-  return *decoded;
+  auto decoded = decodeBase64Strict(text.toLatin1());
+  if (!decoded) throw CipherError(std::string(what) + " is not valid Base64");
+  return *std::move(decoded);
 }
 
 void loadKey(KeyState& state) {
@@ -91,8 +91,12 @@ QByteArray EccCipher::_bigIntToBytes(const QByteArray& bigEndian) {
 }
 
 QString EccCipher::decrypt(const QString& text) {
+  (void)loadedKey();
+  return QString::fromUtf8(decryptBytes(strictBase64(text, "the cipher text")));
+}
+
+QByteArray EccCipher::decryptBytes(const QByteArray& bytes, bool checkUtf8) {
   const auto& key = loadedKey();
-  const auto bytes = strictBase64(text, "the cipher text");
   if (bytes.size() < kMinBytes) throw CipherError("密文长度不足");
   const auto* raw = reinterpret_cast<const unsigned char*>(bytes.constData());
 
@@ -134,8 +138,6 @@ QString EccCipher::decrypt(const QString& text) {
   if (padding < 1 || padding > kBlockBytes) throw CipherError("填充无效");
   plain.chop(padding);
 
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString result = utf8.decode(plain);
-  if (utf8.hasError()) throw CipherError("the plain text is not valid UTF-8");
-  return result;
+  if (checkUtf8 && !QByteArrayView(plain).isValidUtf8()) throw CipherError("the plain text is not valid UTF-8");
+  return plain;
 }

@@ -27,6 +27,9 @@ class EccCipher {
 
   // The deciphered UTF-8 text. Throws CipherError.
   [[nodiscard]] static QString decrypt(const QString& text);
+  // The same from the Base64-decoded cipher text. The answer is checked to be
+  // UTF-8 unless the caller's own reading checks it (the JSON reader does).
+  [[nodiscard]] static QByteArray decryptBytes(const QByteArray& bytes, bool checkUtf8 = true);
 
   // Forgets the loaded private key, so the next deciphering reads the setting
   // again (tests change it).
