@@ -3,6 +3,9 @@
 #include "accel_support.h"
 #include "fake_http_server.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -169,6 +172,77 @@ TEST_F(ApiClientTest, OnlyARefusalDropsTheStoredSession) {
   usePanel(server);
   EXPECT_EQ(awaitTask(UserApi::checkLogin()), SessionCheck::refused);
   EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApiClientTest, LoginStoresTheTextFormsOfItsReplyOnlyOnSuccess) {
+  struct Case {
+    const char* name;
+    fake::Response response;
+    std::optional<QString> authData;  // the session afterwards
+    std::optional<QString> token;
+  } cases[] = {
+      {"numeric token", reply(200, R"({"status":"success","data":{"token":12345,"auth_data":"Bearer n"}})"),
+       QStringLiteral("Bearer n"), QStringLiteral("12345")},
+      {"no token", reply(200, R"({"status":"success","data":{"auth_data":"Bearer m"}})"), QStringLiteral("Bearer m"),
+       std::nullopt},
+      {"refused", reply(422, R"({"message":"邮箱或密码错误"})"), QStringLiteral("Bearer before"),
+       QStringLiteral("before")},
+      {"success without an object", reply(200, R"({"status":"success","data":"ok"})"), QStringLiteral("Bearer before"),
+       QStringLiteral("before")},
+  };
+  for (const auto& c : cases) {
+    fake::HttpServer server([&](const fake::Request&) { return c.response; });
+    usePanel(server);
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer before"), QStringLiteral("before")));
+    const auto response = awaitTask(UserApi::login(QStringLiteral("a@b.c"), QStringLiteral("password")));
+    EXPECT_EQ(AuthService::authData(), c.authData) << c.name;
+    EXPECT_EQ(AuthService::token(), c.token) << c.name;
+    // The page gets the reply itself.
+    EXPECT_EQ(response.statusCode, c.response.status) << c.name;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(Json::parse(server.requests().front().body.toStdString()).dump(),
+              R"({"email":"a@b.c","password":"password"})");
+  }
+}
+
+TEST(AccelSettingsTest, ReadFromTheEnvironment) {
+  qputenv("NORVALE_ACCEL_CONFIG_URLS", " https://a.test/web-config_tg.json,https://b.test/c.json  http://127.0.0.1:9/x ");
+  qputenv("NORVALE_ACCEL_CONFIG_KEY", "");
+  QTemporaryDir dir;
+  const auto keyFile = dir.filePath(QStringLiteral("key"));
+  QFile file(keyFile);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("  S0VZ\n");
+  file.close();
+  qputenv("NORVALE_ACCEL_CONFIG_KEY_FILE", keyFile.toUtf8());
+  qputenv("NORVALE_ACCEL_LOOPBACK_HTTP", "1");
+  auto settings = AccelSettings::fromEnvironment();
+  EXPECT_EQ(settings.storageUrls.size(), 3u);
+  EXPECT_EQ(settings.storageUrls[1], QStringLiteral("https://b.test/c.json"));
+  EXPECT_EQ(settings.configPrivateKey, QStringLiteral("S0VZ"));
+  EXPECT_TRUE(settings.allowLoopbackHttp);
+  struct Case {
+    const char* url;
+    bool loopbackAllowed;
+    bool allowed;
+  } cases[] = {
+      {"https://panel.test", false, true},         {"http://panel.test", true, false},
+      {"http://127.0.0.1:8080", true, true},       {"http://127.0.0.1:8080", false, false},
+      {"http://localhost:1", true, true},          {"http://[::1]:1", true, true},
+      {"https://user:pw@panel.test", false, false}, {"ftp://panel.test", true, false},
+      {"javascript:alert(1)", true, false},
+  };
+  for (const auto& c : cases) {
+    settings.allowLoopbackHttp = c.loopbackAllowed;
+    EXPECT_EQ(settings.isAllowedRemoteUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+  }
+  for (const char* name : {"NORVALE_ACCEL_CONFIG_URLS", "NORVALE_ACCEL_CONFIG_KEY", "NORVALE_ACCEL_CONFIG_KEY_FILE",
+                           "NORVALE_ACCEL_LOOPBACK_HTTP"})
+    qunsetenv(name);
 }
 
 }  // namespace

@@ -292,6 +292,8 @@ TEST_F(SubscriptionTest, EndToEndWithTheStandInPanelAndKernel) {
   EXPECT_EQ(host_.list.size(), 1u);
   EXPECT_EQ(host_.applied, std::vector<QString>{id});
 
+  // The slower line's downloads end before the panel goes.
+  QTest::qWait(400);
   awaitTask(bridge.service->destroy());
 }
 
