@@ -1,0 +1,44 @@
+#pragma once
+
+// One HTTP exchange of the account module with time limits, reduced to what the
+// callers read: the status and body, or the kind of transport failure.
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QString>
+#include <chrono>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+namespace accel_http {
+
+struct Limits {
+  // No bytes moved for this long (connecting, sending or receiving).
+  std::chrono::milliseconds inactivity{30'000};
+  // The whole exchange.
+  std::chrono::milliseconds total{90'000};
+};
+
+struct Outcome {
+  enum class Failure { none, timeout, connection, other };
+  Failure failure = Failure::none;
+  // The server's status; 0 when no reply came.
+  int status = 0;
+  QByteArray contentType;
+  QByteArray body;
+  // The network library's description of a failure, with addresses redacted.
+  QString errorText;
+
+  [[nodiscard]] bool replied() const { return status != 0; }
+};
+
+// The network client of the account module: the application's proxy rule,
+// certificates verified in the ordinary way. Lives as long as the application.
+QNetworkAccessManager& client();
+
+// Sends `verb` ("GET" or "POST") with `body`. Never throws for network failures.
+[[nodiscard]] QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray body, Limits limits);
+
+}  // namespace accel_http

@@ -1,0 +1,283 @@
+#include "accel/api/subscription_service.h"
+
+#include <memory>
+
+#include "accel/accel_host.h"
+#include "accel/accel_log.h"
+#include "accel/api/user_api.h"
+#include "accel/config/app_config.h"
+#include "common/completer.h"
+#include "common/profile_extension.h"
+#include "common/url_safety.h"
+#include "common/utils.h"
+#include "models/subscription_info.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("[SubscriptionService] ");
+
+void note(const QString& text) { accelLog(kTag + text); }
+
+QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+std::optional<QString> headerText(const HttpResponse& response, QByteArrayView name) {
+  const auto value = response.header(name);
+  if (!value) return std::nullopt;
+  return QString::fromUtf8(*value);
+}
+
+AccelHost& host() {
+  auto* installed = accelHost();
+  if (!installed) throw std::logic_error("the client has not attached the account module");
+  return *installed;
+}
+
+// Clears the in-progress flag on every way out.
+class ImportGuard {
+ public:
+  explicit ImportGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ImportGuard() { flag_ = false; }
+  ImportGuard(const ImportGuard&) = delete;
+  ImportGuard& operator=(const ImportGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+SubscriptionService& SubscriptionService::instance() {
+  static SubscriptionService service;
+  return service;
+}
+
+Profile SubscriptionService::_withSubscription(Profile profile, const SubscribeResult& result) {
+  if (!profile.label || profile.label->isEmpty()) {
+    const auto fileName = Utils::getFileNameForDisposition(headerText(result.response, "content-disposition"));
+    profile.label = fileName && !fileName->isEmpty() ? *fileName : profile.id;
+  }
+  profile.url = result.subscribeUrl;
+  profile.subscriptionInfo = SubscriptionInfo::formHString(headerText(result.response, "subscription-userinfo"));
+  return profile;
+}
+
+QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSubscribeUrl() {
+  note(QStringLiteral("开始获取最快订阅URL"));
+  try {
+    auto call = UserApi::getSubscribe();
+    const auto response = co_await std::move(call);
+    if (!response.success || response.data.is_null()) {
+      note(QStringLiteral("获取订阅信息失败: ") + response.message.value_or(QString()));
+      co_return std::nullopt;
+    }
+    const auto& data = jsonio::object(response.data, "subscribe");
+    if (const auto list = data.find("subscribe_list"); list != data.end() && !list->is_null()) {
+      if (!list->is_array()) throw JsonReadError("subscribe_list is not a list");
+      if (!list->empty()) {
+        std::vector<QString> addresses;
+        for (const auto& element : *list) addresses.push_back(accel_json::anyText(element));
+        note(QStringLiteral("使用 subscribe_list，共 %1 个URL，开始并发竞速").arg(addresses.size()));
+        auto race = _raceSubscribeUrls(std::move(addresses));
+        co_return co_await std::move(race);
+      }
+    }
+    const auto address = accel_json::text(data, "subscribe_url");
+    if (address.isEmpty()) {
+      note(QStringLiteral("无可用订阅地址"));
+      co_return std::nullopt;
+    }
+    note(QStringLiteral("使用单个 subscribe_url: ") + safeUrlForLog(address));
+    try {
+      auto download = request().getFileResponseForUrl(QUrl(address));
+      auto reply = co_await std::move(download);
+      co_return SubscribeResult{address, std::move(reply)};
+    } catch (const std::exception& error) {
+      note(QStringLiteral("获取订阅失败: ") + errorText(error));
+      co_return std::nullopt;
+    }
+  } catch (const std::exception& error) {
+    note(QStringLiteral("fetchFastestSubscribeUrl 异常: ") + errorText(error));
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeUrls(std::vector<QString> addresses) {
+  if (addresses.empty()) co_return std::nullopt;
+  struct Race {
+    std::size_t failures = 0;
+    std::size_t total = 0;
+    Completer<std::optional<SubscribeResult>> winner;
+  };
+  auto race = std::make_shared<Race>();
+  race->total = addresses.size();
+  for (const auto& address : addresses) {
+    [](QString address, std::shared_ptr<Race> race) -> QCoro::Task<> {
+      try {
+        auto download = request().getFileResponseForUrl(QUrl(address));
+        auto reply = co_await std::move(download);
+        if (race->winner.complete(SubscribeResult{address, std::move(reply)}))
+          note(QStringLiteral("URL竞速获胜: ") + safeUrlForLog(address));
+      } catch (const std::exception& error) {
+        note(QStringLiteral("URL请求失败: ") + safeUrlForLog(address) + QStringLiteral(", 错误: ") + errorText(error));
+        if (++race->failures == race->total && !race->winner.isCompleted()) {
+          note(QStringLiteral("所有URL都失败了"));
+          race->winner.complete(std::nullopt);
+        }
+      }
+    }(address, race);
+  }
+  auto settled = race->winner.future();
+  co_return co_await std::move(settled);
+}
+
+QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile profile, SubscribeResult result) {
+  note(QStringLiteral("_updateExistingProfileWithResult: profile.id=") + profile.id);
+  try {
+    auto check = host().validateConfigFormBytes(result.response.body);
+    const auto error = co_await std::move(check);
+    if (!error.isEmpty()) {
+      note(QStringLiteral("配置验证失败: ") + error);
+      co_return false;
+    }
+    auto save = ProfileExtension::saveFile(_withSubscription(std::move(profile), result), result.response.body);
+    auto saved = co_await std::move(save);
+    saved.isUpdating = false;
+    auto store = host().setProfileAndAutoApply(saved);
+    co_await std::move(store);
+    note(QStringLiteral("配置更新成功: ") + safeUrlForLog(result.subscribeUrl));
+    co_return true;
+  } catch (const std::exception& error) {
+    note(QStringLiteral("更新配置失败: ") + errorText(error));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result) {
+  note(QStringLiteral("_importFromResult 开始: url=") + safeUrlForLog(result.subscribeUrl));
+  try {
+    auto check = host().validateConfigFormBytes(result.response.body);
+    const auto error = co_await std::move(check);
+    if (!error.isEmpty()) {
+      note(QStringLiteral("配置验证失败: ") + error);
+      co_return false;
+    }
+    const auto fileName = Utils::getFileNameForDisposition(headerText(result.response, "content-disposition"));
+    auto profile = Profile::normal(fileName && !fileName->isEmpty() ? *fileName : QString::fromUtf8(kDefaultLabel),
+                                   result.subscribeUrl, host().profiles());
+    profile.subscriptionInfo = SubscriptionInfo::formHString(headerText(result.response, "subscription-userinfo"));
+    auto save = ProfileExtension::saveFile(std::move(profile), result.response.body);
+    auto saved = co_await std::move(save);
+    auto add = host().addProfile(saved);
+    co_await std::move(add);
+    note(QStringLiteral("订阅导入成功: ") + safeUrlForLog(result.subscribeUrl));
+    co_return true;
+  } catch (const std::exception& error) {
+    note(QStringLiteral("导入订阅结果失败: ") + errorText(error));
+    co_return false;
+  }
+}
+
+QCoro::Task<> SubscriptionService::_reportClient() {
+  try {
+    auto call = UserApi::reportClient();
+    co_await std::move(call);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<bool> SubscriptionService::autoImportSubscription() {
+  if (isImporting_) {
+    note(QStringLiteral("正在导入中，跳过"));
+    co_return false;
+  }
+  ImportGuard guard(isImporting_);
+  note(QStringLiteral("开始自动导入订阅"));
+  try {
+    auto fetch = fetchFastestSubscribeUrl();
+    const auto result = co_await std::move(fetch);
+    if (!result) {
+      note(QStringLiteral("获取订阅URL失败"));
+      co_return false;
+    }
+    const auto profiles = host().profiles();
+    for (const auto& profile : profiles) {
+      if (profile.url.isEmpty()) continue;
+      auto update = _updateExistingProfileWithResult(profile, *result);
+      if (co_await std::move(update)) {
+        auto report = _reportClient();
+        co_await std::move(report);
+        co_return true;
+      }
+    }
+    auto add = _importFromResult(*result);
+    const bool added = co_await std::move(add);
+    if (added) {
+      if (profiles.empty()) note(QStringLiteral("订阅导入成功"));
+      auto report = _reportClient();
+      co_await std::move(report);
+    }
+    co_return added;
+  } catch (const std::exception& error) {
+    note(QStringLiteral("自动导入订阅异常: ") + errorText(error));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
+  if (isImporting_) {
+    note(QStringLiteral("正在导入中，跳过"));
+    co_return false;
+  }
+  ImportGuard guard(isImporting_);
+  try {
+    auto fetch = fetchFastestSubscribeUrl();
+    const auto result = co_await std::move(fetch);
+    if (!result) {
+      note(QStringLiteral("获取订阅URL失败"));
+      co_return false;
+    }
+    auto check = host().validateConfigFormBytes(result->response.body);
+    const auto error = co_await std::move(check);
+    if (!error.isEmpty()) {
+      note(QStringLiteral("配置验证失败: ") + error);
+      co_return false;
+    }
+    // The profile that holds the subscription; a local file profile is never replaced.
+    std::optional<Profile> target;
+    for (const auto& profile : host().profiles())
+      if (!profile.url.isEmpty()) {
+        target = profile;
+        break;
+      }
+    bool done = false;
+    if (target) {
+      auto update = _updateExistingProfileWithResult(*target, *result);
+      done = co_await std::move(update);
+    } else {
+      auto add = _importFromResult(*result);
+      done = co_await std::move(add);
+    }
+    if (done) {
+      auto report = _reportClient();
+      co_await std::move(report);
+    }
+    co_return done;
+  } catch (const std::exception& error) {
+    note(QStringLiteral("强制刷新并替换失败: ") + errorText(error));
+    co_return false;
+  }
+}
+
+namespace AccelControllerExt {
+
+QCoro::Task<std::optional<LatestSubscription>> fetchLatestSubscription(Profile profile) {
+  auto fetch = SubscriptionService::instance().fetchFastestSubscribeUrl();
+  const auto result = co_await std::move(fetch);
+  if (!result) co_return std::nullopt;
+  auto check = host().validateConfigFormBytes(result->response.body);
+  const auto error = co_await std::move(check);
+  if (!error.isEmpty()) throw ProfileValidationError(error.toStdString());
+  co_return LatestSubscription{result->response.body, SubscriptionService::_withSubscription(std::move(profile), *result)};
+}
+
+}  // namespace AccelControllerExt

@@ -1,0 +1,98 @@
+#include "accel/auth/auth_service.h"
+
+#include <stdexcept>
+
+#include "accel/accel_log.h"
+#include "common/data_protection.h"
+#include "common/preferences.h"
+
+namespace {
+
+struct Session {
+  std::optional<QString> authData;
+  std::optional<QString> token;
+};
+
+Session& session() {
+  static Session instance;
+  return instance;
+}
+
+const QString kTag = QStringLiteral("[AuthService] ");
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+void storeProtected(const char* key, const QString& value) {
+  const auto protectedText = dataProtection().protectText(value);
+  if (!protectedText) throw StoreError(std::string("the value of ") + key + " cannot be protected");
+  if (!preferences().setString(QString::fromLatin1(key), *protectedText))
+    throw StoreError(std::string("the preference store did not take ") + key);
+}
+
+// The clear value under `key`, or none. A legacy clear value is moved to the
+// protected form.
+std::optional<QString> loadProtected(const char* key) {
+  const auto stored = preferences().getString(QString::fromLatin1(key));
+  if (!stored) return std::nullopt;
+  if (DataProtection::isProtectedText(*stored)) {
+    auto clear = dataProtection().unprotectText(*stored);
+    if (!clear) throw StoreError(std::string("the value of ") + key + " cannot be unprotected");
+    return clear;
+  }
+  try {
+    storeProtected(key, *stored);
+  } catch (const StoreError&) {
+    // Never leave the clear form behind; the value still serves this run.
+    preferences().remove(QString::fromLatin1(key));
+    throw;
+  }
+  return stored;
+}
+
+}  // namespace
+
+const std::optional<QString>& AuthService::authData() { return session().authData; }
+const std::optional<QString>& AuthService::token() { return session().token; }
+
+bool AuthService::isLoggedIn() { return session().authData && !session().authData->isEmpty(); }
+
+QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::optional<QString> token) {
+  session().authData = authData;
+  session().token = token;
+  try {
+    if (token) storeProtected(kTokenKey, *token);
+    if (authData) storeProtected(kAuthDataKey, *authData);
+  } catch (const std::exception& error) {
+    accelLog(kTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+  }
+  co_return;
+}
+
+QCoro::Task<> AuthService::loadAuthFromLocal() {
+  const auto load = [](const char* key, std::optional<QString>& into) {
+    try {
+      into = loadProtected(key);
+    } catch (const std::exception& error) {
+      into.reset();
+      accelLog(kTag + QStringLiteral("加载认证信息失败: ") + QString::fromUtf8(error.what()));
+    }
+  };
+  load(kTokenKey, session().token);
+  load(kAuthDataKey, session().authData);
+  co_return;
+}
+
+QCoro::Task<> AuthService::logout() {
+  session().authData.reset();
+  session().token.reset();
+  bool ok = true;
+  for (const char* key : {kTokenKey, kAuthDataKey, kUserInfoKey}) {
+    const auto name = QString::fromLatin1(key);
+    if (!preferences().remove(name)) ok = false;
+  }
+  if (!ok) accelLog(kTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
+  co_return;
+}

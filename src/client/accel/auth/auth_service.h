@@ -1,0 +1,29 @@
+#pragma once
+
+// The panel session: the auth data sent as "Authorization" and the token,
+// held in memory and kept across restarts in the preference store, each value
+// protected with the user's data protection (never in the clear).
+
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class AuthService {
+ public:
+  static constexpr auto kTokenKey = "auth_token";
+  static constexpr auto kAuthDataKey = "auth_data";
+  static constexpr auto kUserInfoKey = "user_info";
+
+  // Sets both values in memory (none clears one), then stores each one that is set.
+  static QCoro::Task<> saveAuth(std::optional<QString> authData, std::optional<QString> token);
+  // Reads both values from the store; a value an older version stored in the
+  // clear is used, stored again protected, and its clear form removed.
+  static QCoro::Task<> loadAuthFromLocal();
+  // Forgets both values and removes the session keys from the store.
+  static QCoro::Task<> logout();
+
+  [[nodiscard]] static bool isLoggedIn();
+  [[nodiscard]] static const std::optional<QString>& authData();
+  [[nodiscard]] static const std::optional<QString>& token();
+};

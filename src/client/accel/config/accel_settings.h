@@ -1,0 +1,35 @@
+#pragma once
+
+// Installation settings of the account module: where the remote configuration
+// is published, the key that deciphers it and the hosts of the chat services.
+// None of them is a constant of the code; they come from the environment (or
+// are set by tests) and are read once, at first use.
+//
+//   NORVALE_ACCEL_CONFIG_URLS      storage addresses of the configuration, separated by blanks or commas
+//   NORVALE_ACCEL_CONFIG_KEY       the configuration's private key: 44 characters of Base64
+//   NORVALE_ACCEL_CONFIG_KEY_FILE  a file holding that key (used when the key itself is not set)
+//   NORVALE_ACCEL_CHATWOOT_HOST    base address of the hosted Chatwoot service
+//   NORVALE_ACCEL_CRISP_HOST       base address of the Crisp service
+//   NORVALE_ACCEL_LOOPBACK_HTTP    "1": plain http to 127.0.0.1 is accepted (tests and the local demo)
+
+#include <QString>
+#include <QUrl>
+#include <vector>
+
+struct AccelSettings {
+  std::vector<QString> storageUrls;
+  QString configPrivateKey;
+  QString chatwootHost;
+  QString crispHost;
+  bool allowLoopbackHttp = false;
+
+  [[nodiscard]] static AccelSettings fromEnvironment();
+
+  // Whether the remote configuration may name `url` as a panel domain, a
+  // storage address or a download address: https, or http to a loopback
+  // address when allowed.
+  [[nodiscard]] bool isAllowedRemoteUrl(const QUrl& url) const;
+};
+
+// The process-wide settings, read from the environment at first use.
+AccelSettings& accelSettings();

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "accel_support.h"
+#include "fake_http_server.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+fake::Response reply(int status, QByteArray body, QByteArray contentType = "application/json") {
+  fake::Response response{status, {{"Content-Type", contentType}}, std::move(body)};
+  return response;
+}
+
+class ApiClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    accel_test::resetModule();
+    ApiClient::instance().setLimits({300ms, 2000ms});
+  }
+  void TearDown() override {
+    ApiClient::instance().setLimits({30'000ms, 90'000ms});
+    accel_test::resetModule();
+  }
+
+  // Points the panel address at `server`.
+  static void usePanel(const fake::HttpServer& server, const QString& suffix = QString()) {
+    AppConfig config;
+    config.domain = {server.url(QString()).toString() + suffix};
+    AppConfigService::setConfigForTesting(config);
+  }
+};
+
+TEST_F(ApiClientTest, EnvelopeRule) {
+  struct Case {
+    const char* name;
+    fake::Response response;
+    bool success;
+    Json data;
+    std::optional<QString> message;
+  } cases[] = {
+      {"status success", reply(200, R"({"status":"success","data":{"a":1},"message":"ok"})"), true, Json{{"a", 1}},
+       QStringLiteral("ok")},
+      {"200 with status fail is a failure", reply(200, R"({"status":"fail","data":null,"message":"不行"})"), false,
+       nullptr, QStringLiteral("不行")},
+      {"200 with another status text is a failure", reply(200, R"({"status":"pending","data":3})"), false, 3,
+       std::nullopt},
+      {"200 without status", reply(200, R"({"data":[1,2]})"), true, Json::array({1, 2}), std::nullopt},
+      {"201 without status keeps data and message", reply(201, R"({"data":"x","message":7})"), false, "x",
+       QStringLiteral("7")},
+      {"201 with status success", reply(201, R"({"status":"success","data":1})"), true, 1, std::nullopt},
+      {"200 with a list", reply(200, "[1,2]"), true, Json::array({1, 2}), std::nullopt},
+      {"200 with text", reply(200, "plain", "text/plain"), true, "plain", std::nullopt},
+      {"JSON body with a text content type stays text", reply(200, R"({"status":"fail"})", "text/html"), true,
+       R"({"status":"fail"})", std::nullopt},
+      {"204 empty", reply(204, ""), false, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fake::HttpServer server([&](const fake::Request&) { return c.response; });
+    usePanel(server);
+    const auto response = awaitTask(ApiClient::instance().get(QStringLiteral("/x")));
+    EXPECT_EQ(response.success, c.success) << c.name;
+    EXPECT_EQ(response.data, c.data) << c.name;
+    EXPECT_EQ(response.message, c.message) << c.name;
+  }
+}
+
+TEST_F(ApiClientTest, ErrorTable) {
+  fake::HttpServer json422([](const fake::Request&) { return reply(422, R"({"message":"邮箱已存在"})"); });
+  fake::HttpServer bare500([](const fake::Request&) { return reply(500, R"({"error":1})"); });
+  fake::HttpServer html422([](const fake::Request&) { return reply(422, "<html>no</html>", "text/html"); });
+  fake::HttpServer silent([](const fake::Request&) { return fake::Response{200, {}, {}, 0, true}; });
+  struct Case {
+    const char* name;
+    QString base;
+    QString message;
+  } cases[] = {
+      {"4xx with a JSON message", json422.url(QString()).toString(), QStringLiteral("邮箱已存在")},
+      {"5xx JSON without message", bare500.url(QString()).toString(), QStringLiteral("请求失败")},
+      {"4xx with HTML", html422.url(QString()).toString(), QStringLiteral("请求失败: 422")},
+      {"never answers", silent.url(QString()).toString(), QStringLiteral("网络连接超时")},
+      {"refused connection", QStringLiteral("http://127.0.0.1:1"), QStringLiteral("网络连接失败")},
+  };
+  for (const auto& c : cases) {
+    AppConfig config;
+    config.domain = {c.base};
+    AppConfigService::setConfigForTesting(config);
+    const auto response = awaitTask(ApiClient::instance().post(QStringLiteral("/x"), Json{{"a", 1}}));
+    EXPECT_FALSE(response.success) << c.name;
+    EXPECT_TRUE(response.data.is_null()) << c.name;
+    EXPECT_EQ(response.message, c.message) << c.name;
+  }
+}
+
+TEST_F(ApiClientTest, AuthorizationHeaderAndAddresses) {
+  fake::HttpServer server([](const fake::Request&) { return reply(200, R"({"status":"success"})"); });
+  // A base address with a trailing slash gives no "//".
+  usePanel(server, QStringLiteral("/"));
+  awaitTask(AuthService::saveAuth(std::nullopt, std::nullopt));
+  awaitTask(ApiClient::instance().get(QStringLiteral("/user/info")));
+  awaitTask(AuthService::saveAuth(QString(), QStringLiteral("t")));
+  awaitTask(ApiClient::instance().get(QStringLiteral("/user/info")));
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer abc"), QStringLiteral("t")));
+  awaitTask(ApiClient::instance().get(QStringLiteral("/user/ticket/fetch?id=5"), {{QStringLiteral("q"), QStringLiteral("a&b=c d")}}));
+  awaitTask(ApiClient::instance().postFormUrlEncoded(QStringLiteral("/user/order/checkout"),
+                                                     {{QStringLiteral("trade_no"), QStringLiteral("1&x=2")},
+                                                      {QStringLiteral("method"), QStringLiteral("1")}}));
+  const auto& requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].target, QByteArray("/user/info"));
+  EXPECT_FALSE(requests[0].header("authorization").has_value());
+  EXPECT_FALSE(requests[1].header("authorization").has_value());
+  EXPECT_EQ(requests[2].header("authorization"), QByteArray("Bearer abc"));
+  EXPECT_EQ(requests[2].target, QByteArray("/user/ticket/fetch?id=5&q=a%26b%3Dc%20d"));
+  EXPECT_EQ(requests[3].method, QByteArray("POST"));
+  EXPECT_EQ(requests[3].header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+  EXPECT_EQ(requests[3].body, QByteArray("trade_no=1%26x%3D2&method=1"));
+}
+
+TEST_F(ApiClientTest, NoPanelAddressFailsBeforeSending) {
+  EXPECT_TRUE(failsWith<ApiBaseUrlError>(ApiClient::instance().get(QStringLiteral("/user/info"))));
+  try {
+    awaitTask(ApiClient::instance().post(QStringLiteral("/x"), Json::object()));
+    ADD_FAILURE();
+  } catch (const ApiBaseUrlError& error) {
+    EXPECT_STREQ(error.what(), "API 基础地址未配置");
+  }
+  // Site settings fall back to their defaults and the fetch answers false.
+  EXPECT_FALSE(awaitTask(SiteConfigService::fetchConfig()));
+  EXPECT_TRUE(SiteConfigService::isEmailVerify());
+}
+
+TEST_F(ApiClientTest, OnlyARefusalDropsTheStoredSession) {
+  struct Case {
+    const char* name;
+    std::optional<fake::Response> response;  // none: nobody listens
+    SessionCheck check;
+  } cases[] = {
+      {"accepted", reply(200, R"({"status":"success","data":{"is_login":true}})"), SessionCheck::valid},
+      {"401", reply(401, R"({"message":"未登录"})"), SessionCheck::refused},
+      {"403", reply(403, R"({"status":"fail","message":"未登录或登陆已过期"})"), SessionCheck::refused},
+      {"says not logged in", reply(200, R"({"status":"success","data":{"is_login":false}})"), SessionCheck::refused},
+      {"200 with status fail", reply(200, R"({"status":"fail","message":"x"})"), SessionCheck::refused},
+      {"500", reply(500, R"({"message":"boom"})"), SessionCheck::unknown},
+      {"502 HTML", reply(502, "<html/>", "text/html"), SessionCheck::unknown},
+      {"time-out", fake::Response{200, {}, {}, 0, true}, SessionCheck::unknown},
+      {"connection refused", std::nullopt, SessionCheck::unknown},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<fake::HttpServer> server;
+    AppConfig config;
+    if (c.response) {
+      server = std::make_unique<fake::HttpServer>([&](const fake::Request&) { return *c.response; });
+      config.domain = {server->url(QString()).toString()};
+    } else {
+      config.domain = {QStringLiteral("http://127.0.0.1:1")};
+    }
+    AppConfigService::setConfigForTesting(config);
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    EXPECT_EQ(awaitTask(UserApi::checkLogin()), c.check) << c.name;
+    const bool kept = c.check != SessionCheck::refused;
+    EXPECT_EQ(AuthService::isLoggedIn(), kept) << c.name;
+    awaitTask(AuthService::loadAuthFromLocal());
+    EXPECT_EQ(AuthService::isLoggedIn(), kept) << c.name << " (stored)";
+  }
+  // Without a session nothing is asked.
+  awaitTask(AuthService::logout());
+  fake::HttpServer server([](const fake::Request&) { return reply(200, R"({"status":"success"})"); });
+  usePanel(server);
+  EXPECT_EQ(awaitTask(UserApi::checkLogin()), SessionCheck::refused);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApiClientTest, LoginStoresTheTextFormsOfItsReplyOnlyOnSuccess) {
+  struct Case {
+    const char* name;
+    fake::Response response;
+    std::optional<QString> authData;  // the session afterwards
+    std::optional<QString> token;
+  } cases[] = {
+      {"numeric token", reply(200, R"({"status":"success","data":{"token":12345,"auth_data":"Bearer n"}})"),
+       QStringLiteral("Bearer n"), QStringLiteral("12345")},
+      {"no token", reply(200, R"({"status":"success","data":{"auth_data":"Bearer m"}})"), QStringLiteral("Bearer m"),
+       std::nullopt},
+      {"refused", reply(422, R"({"message":"邮箱或密码错误"})"), QStringLiteral("Bearer before"),
+       QStringLiteral("before")},
+      {"success without an object", reply(200, R"({"status":"success","data":"ok"})"), QStringLiteral("Bearer before"),
+       QStringLiteral("before")},
+  };
+  for (const auto& c : cases) {
+    fake::HttpServer server([&](const fake::Request&) { return c.response; });
+    usePanel(server);
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer before"), QStringLiteral("before")));
+    const auto response = awaitTask(UserApi::login(QStringLiteral("a@b.c"), QStringLiteral("password")));
+    EXPECT_EQ(AuthService::authData(), c.authData) << c.name;
+    EXPECT_EQ(AuthService::token(), c.token) << c.name;
+    // The page gets the reply itself.
+    EXPECT_EQ(response.statusCode, c.response.status) << c.name;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(Json::parse(server.requests().front().body.toStdString()).dump(),
+              R"({"email":"a@b.c","password":"password"})");
+  }
+}
+
+TEST(AccelSettingsTest, ReadFromTheEnvironment) {
+  qputenv("NORVALE_ACCEL_CONFIG_URLS", " https://a.test/web-config_tg.json,https://b.test/c.json  http://127.0.0.1:9/x ");
+  qputenv("NORVALE_ACCEL_CONFIG_KEY", "");
+  QTemporaryDir dir;
+  const auto keyFile = dir.filePath(QStringLiteral("key"));
+  QFile file(keyFile);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("  S0VZ\n");
+  file.close();
+  qputenv("NORVALE_ACCEL_CONFIG_KEY_FILE", keyFile.toUtf8());
+  qputenv("NORVALE_ACCEL_LOOPBACK_HTTP", "1");
+  auto settings = AccelSettings::fromEnvironment();
+  EXPECT_EQ(settings.storageUrls.size(), 3u);
+  EXPECT_EQ(settings.storageUrls[1], QStringLiteral("https://b.test/c.json"));
+  EXPECT_EQ(settings.configPrivateKey, QStringLiteral("S0VZ"));
+  EXPECT_TRUE(settings.allowLoopbackHttp);
+  struct Case {
+    const char* url;
+    bool loopbackAllowed;
+    bool allowed;
+  } cases[] = {
+      {"https://panel.test", false, true},         {"http://panel.test", true, false},
+      {"http://127.0.0.1:8080", true, true},       {"http://127.0.0.1:8080", false, false},
+      {"http://localhost:1", true, true},          {"http://[::1]:1", true, true},
+      {"https://user:pw@panel.test", false, false}, {"ftp://panel.test", true, false},
+      {"javascript:alert(1)", true, false},
+  };
+  for (const auto& c : cases) {
+    settings.allowLoopbackHttp = c.loopbackAllowed;
+    EXPECT_EQ(settings.isAllowedRemoteUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+  }
+  for (const char* name : {"NORVALE_ACCEL_CONFIG_URLS", "NORVALE_ACCEL_CONFIG_KEY", "NORVALE_ACCEL_CONFIG_KEY_FILE",
+                           "NORVALE_ACCEL_LOOPBACK_HTTP"})
+    qunsetenv(name);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include "accel/accel_module.h"
+#include "accel_support.h"
+#include "common/profile_extension.h"
+#include "core/controller.h"
+#include "core/fake_kernel.h"
+#include "fake_http_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The client's side as the controller gives it, backed by the real profile files.
+class FakeHost : public AccelHost {
+ public:
+  std::vector<Profile> list;
+  std::optional<QString> currentId;
+  std::vector<QString> applied;
+  std::function<QCoro::Task<QString>(QByteArray)> validator;
+
+  std::vector<Profile> profiles() const override { return list; }
+  QCoro::Task<> addProfile(Profile profile) override {
+    store(profile);
+    if (!currentId) currentId = profile.id;
+    co_return;
+  }
+  QCoro::Task<> setProfileAndAutoApply(Profile profile) override {
+    store(profile);
+    if (currentId == profile.id) applied.push_back(profile.id);
+    co_return;
+  }
+  QCoro::Task<QString> validateConfigFormBytes(QByteArray bytes) override {
+    auto check = validator(std::move(bytes));
+    co_return co_await std::move(check);
+  }
+
+  [[nodiscard]] std::optional<Profile> byId(const QString& id) const {
+    for (const auto& profile : list)
+      if (profile.id == id) return profile;
+    return std::nullopt;
+  }
+
+ private:
+  void store(const Profile& profile) {
+    for (auto& existing : list)
+      if (existing.id == profile.id) {
+        existing = profile;
+        return;
+      }
+    list.push_back(profile);
+  }
+};
+
+// Accepts what looks like a kernel configuration.
+QCoro::Task<QString> simpleCheck(QByteArray bytes) {
+  co_return bytes.contains("proxies:") ? QString() : QStringLiteral("not a configuration");
+}
+
+const QByteArray kYaml = "proxies:\n  - {name: a, type: ss, server: 192.0.2.1, port: 1, cipher: aes-128-gcm, password: x}\n";
+
+QByteArray fileOf(const QString& id) {
+  QFile file(appPath().getProfilePath(id));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One subscription host: answers with `body` after `delayMs`, or `status`.
+fake::Response subscription(QByteArray body, int delayMs = 0, int status = 200, bool named = true) {
+  fake::Response response{status, {{"subscription-userinfo", "upload=1; download=2; total=30; expire=4"}}, std::move(body)};
+  if (named) response.headers.append({QByteArray("content-disposition"), QByteArray("attachment; filename*=UTF-8''%E6%88%91%E7%9A%84.yaml")});
+  response.delayMs = delayMs;
+  return response;
+}
+
+class SubscriptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    accel_test::resetModule();
+    host_.validator = simpleCheck;
+    setAccelHost(&host_);
+    ProfileExtension::setValidator(simpleCheck);
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+  }
+  void TearDown() override {
+    setAccelHost(nullptr);
+    ProfileExtension::setValidator({});
+    accel_test::resetModule();
+  }
+
+  // A panel whose /user/getSubscribe answers `data`; it also counts reports.
+  void panelAnswering(Json data) {
+    panel_ = std::make_unique<fake::HttpServer>([this, data](const fake::Request& request) {
+      if (request.target == "/user/reportClient") ++reports_;
+      return fake::Response{200, {{"Content-Type", "application/json"}},
+                            QByteArray::fromStdString(Json{{"status", "success"}, {"data", data}}.dump())};
+    });
+    AppConfig config;
+    config.domain = {panel_->url(QString()).toString()};
+    AppConfigService::setConfigForTesting(config);
+  }
+
+  static Profile urlProfile(const QString& id, const QString& url) {
+    Profile profile;
+    profile.id = id;
+    profile.url = url;
+    return profile;
+  }
+
+  FakeHost host_;
+  std::unique_ptr<fake::HttpServer> panel_;
+  int reports_ = 0;
+  SubscriptionService& service_ = SubscriptionService::instance();
+};
+
+TEST_F(SubscriptionTest, RaceTakesTheFirstCompleteDownloadAndAddsAProfile) {
+  fake::HttpServer failing([](const fake::Request&) { return subscription("", 0, 404); });
+  fake::HttpServer slow([](const fake::Request&) { return subscription(kYaml + "# slow\n", 500); });
+  fake::HttpServer fast([](const fake::Request&) { return subscription(kYaml + "# fast\n", 150); });
+  const auto fastUrl = fast.url(QStringLiteral("/sub?token=secret-fast")).toString();
+  panelAnswering(Json{{"subscribe_list", Json::array({failing.url(QStringLiteral("/sub")).toString().toStdString(),
+                                                      slow.url(QStringLiteral("/sub")).toString().toStdString(),
+                                                      fastUrl.toStdString()})},
+                      {"subscribe_url", "http://127.0.0.1:1/unused"}});
+  EXPECT_TRUE(awaitTask(service_.autoImportSubscription()));
+  EXPECT_FALSE(service_.isImporting());
+  ASSERT_EQ(host_.list.size(), 1u);
+  const auto& added = host_.list.front();
+  EXPECT_EQ(added.url, fastUrl);
+  EXPECT_EQ(added.label, QStringLiteral("我的.yaml"));
+  EXPECT_EQ(host_.currentId, added.id);
+  ASSERT_TRUE(added.subscriptionInfo.has_value());
+  EXPECT_EQ(added.subscriptionInfo->total, 30);
+  EXPECT_TRUE(added.lastUpdateDate.has_value());
+  EXPECT_EQ(fileOf(added.id), kYaml + "# fast\n");
+  EXPECT_EQ(reports_, 1);
+}
+
+TEST_F(SubscriptionTest, SingleAddressWhenTheListIsEmpty) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml, 0, 200, false); });
+  panelAnswering(Json{{"subscribe_list", Json::array()}, {"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
+  EXPECT_TRUE(awaitTask(service_.autoImportSubscription()));
+  ASSERT_EQ(host_.list.size(), 1u);
+  EXPECT_EQ(host_.list.front().label, QStringLiteral("自动订阅"));
+  EXPECT_EQ(host.requests().size(), 1u);
+}
+
+TEST_F(SubscriptionTest, NothingToImport) {
+  struct Case {
+    const char* name;
+    Json data;
+  } cases[] = {
+      {"no address", Json{{"subscribe_list", nullptr}, {"subscribe_url", ""}}},
+      {"list of the wrong type", Json{{"subscribe_list", "x"}}},
+      {"address of the wrong type", Json{{"subscribe_url", 5}}},
+      {"data not an object", Json::array({1})},
+      {"null data", nullptr},
+      {"every download fails", Json{{"subscribe_list", Json::array({"http://127.0.0.1:1/a", "ftp://x.test/b"})}}},
+  };
+  for (const auto& c : cases) {
+    panelAnswering(c.data);
+    EXPECT_FALSE(awaitTask(service_.fetchFastestSubscribeUrl()).has_value()) << c.name;
+    EXPECT_FALSE(awaitTask(service_.autoImportSubscription())) << c.name;
+    EXPECT_TRUE(host_.list.empty()) << c.name;
+    EXPECT_EQ(reports_, 0) << c.name;
+  }
+}
+
+TEST_F(SubscriptionTest, KernelRejectionEndsTheOperation) {
+  fake::HttpServer host([](const fake::Request&) { return subscription("not yaml at all"); });
+  panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
+  host_.list = {urlProfile(QStringLiteral("p1"), QStringLiteral("http://old.test/s"))};
+  EXPECT_FALSE(awaitTask(service_.autoImportSubscription()));
+  EXPECT_FALSE(awaitTask(service_.forceRefreshAndReplaceSubscription()));
+  EXPECT_EQ(host_.list.size(), 1u);
+  EXPECT_EQ(host_.list.front().url, QStringLiteral("http://old.test/s"));
+  EXPECT_EQ(reports_, 0);
+  EXPECT_THROW(awaitTask(AccelModule::fetchLatestSubscription(host_.list.front())), ProfileValidationError);
+}
+
+TEST_F(SubscriptionTest, UpdatesTheSubscriptionProfileAndNeverALocalFile) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml + "# new\n"); });
+  const auto address = host.url(QStringLiteral("/s?token=abc")).toString();
+  panelAnswering(Json{{"subscribe_url", address.toStdString()}});
+
+  Profile local;
+  local.id = QStringLiteral("local1");
+  local.label = QStringLiteral("Local");
+  local = awaitTask(ProfileExtension::saveFile(local, kYaml + "# local\n"));
+  auto mine = urlProfile(QStringLiteral("sub1"), QStringLiteral("http://old.test/s"));
+  mine.label = QStringLiteral("Mine");
+  mine.selectedMap = {{QStringLiteral("G"), QStringLiteral("a")}};
+  mine.autoUpdateDuration = std::chrono::minutes(42);
+  mine.overrideData.enable = true;
+  host_.list = {local, mine};
+  host_.currentId = mine.id;
+
+  EXPECT_TRUE(awaitTask(service_.autoImportSubscription()));
+  auto updated = *host_.byId(QStringLiteral("sub1"));
+  EXPECT_EQ(updated.url, address);
+  EXPECT_EQ(updated.label, QStringLiteral("Mine"));
+  EXPECT_EQ(updated.selectedMap, mine.selectedMap);
+  EXPECT_EQ(updated.autoUpdateDuration, mine.autoUpdateDuration);
+  EXPECT_TRUE(updated.overrideData.enable);
+  EXPECT_EQ(updated.subscriptionInfo->download, 2);
+  EXPECT_EQ(fileOf(QStringLiteral("sub1")), kYaml + "# new\n");
+  EXPECT_EQ(host_.applied, std::vector<QString>{QStringLiteral("sub1")});
+
+  // The forced refresh replaces the same profile; the file profile keeps its content.
+  EXPECT_TRUE(awaitTask(service_.forceRefreshAndReplaceSubscription()));
+  EXPECT_EQ(host_.list.size(), 2u);
+  EXPECT_EQ(fileOf(QStringLiteral("local1")), kYaml + "# local\n");
+  EXPECT_TRUE(host_.byId(QStringLiteral("local1"))->url.isEmpty());
+  EXPECT_EQ(reports_, 2);
+
+  // With only a file profile the forced refresh adds a new one.
+  host_.list = {local};
+  EXPECT_TRUE(awaitTask(service_.forceRefreshAndReplaceSubscription()));
+  ASSERT_EQ(host_.list.size(), 2u);
+  EXPECT_EQ(host_.list.back().url, address);
+  EXPECT_EQ(fileOf(QStringLiteral("local1")), kYaml + "# local\n");
+}
+
+TEST_F(SubscriptionTest, OneImportAtATime) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml, 300); });
+  panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
+  auto first = service_.autoImportSubscription();
+  EXPECT_TRUE(service_.isImporting());
+  EXPECT_FALSE(awaitTask(service_.autoImportSubscription()));
+  EXPECT_FALSE(awaitTask(service_.forceRefreshAndReplaceSubscription()));
+  // The latest subscription for a profile may run beside it.
+  const auto latest = awaitTask(AccelModule::fetchLatestSubscription(urlProfile(QStringLiteral("x"), QString())));
+  ASSERT_TRUE(latest.has_value());
+  EXPECT_EQ(latest->bytes, kYaml);
+  EXPECT_EQ(latest->profile.url, host.url(QStringLiteral("/s")).toString());
+  EXPECT_EQ(latest->profile.label, QStringLiteral("我的.yaml"));
+  EXPECT_TRUE(host_.list.empty());  // nothing stored by it
+  EXPECT_TRUE(awaitTask(first));
+  EXPECT_FALSE(service_.isImporting());
+  EXPECT_EQ(host_.list.size(), 1u);
+}
+
+TEST_F(SubscriptionTest, LogLinesNeverCarryTheSubscriptionToken) {
+  static QStringList lines;
+  lines.clear();
+  const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
+  fake::HttpServer failing([](const fake::Request&) { return subscription("", 0, 500); });
+  fake::HttpServer good([](const fake::Request&) { return subscription(kYaml, 50); });
+  panelAnswering(Json{{"subscribe_list", Json::array({failing.url(QStringLiteral("/a?token=SECRET1")).toString().toStdString(),
+                                                      good.url(QStringLiteral("/b?token=SECRET2")).toString().toStdString()})}});
+  EXPECT_TRUE(awaitTask(service_.autoImportSubscription()));
+  QTest::qWait(50);
+  qInstallMessageHandler(previous);
+  EXPECT_FALSE(lines.isEmpty());
+  for (const auto& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("SECRET"))) << line.toStdString();
+  EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("[SubscriptionService] URL竞速获胜: ")));
+}
+
+// Login on the stand-in panel, the subscription checked by the stand-in kernel.
+TEST_F(SubscriptionTest, EndToEndWithTheStandInPanelAndKernel) {
+  accel_test::PanelProcess panel({QStringLiteral("--slow-subscription-ms"), QStringLiteral("200")});
+  const auto kernelProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/lumvikCore");
+  if (!panel.running() || !QFileInfo(kernelProgram).isExecutable())
+    GTEST_SKIP() << "the stand-in panel and kernel are not built beside the tests";
+  awaitTask(AuthService::logout());
+  TestBridge bridge(quickTimeouts(), std::size_t{64} << 20, kernelProgram);
+  bridge.helper.admin = false;
+  CoreController kernel(*bridge.service);
+  ASSERT_EQ(awaitTask(kernel.preload()), QString());
+  ASSERT_TRUE(awaitTask(kernel.init(10)));
+  const auto check = [&kernel](QByteArray bytes) { return kernel.validateConfigFormBytes(std::move(bytes)); };
+  host_.validator = check;
+  ProfileExtension::setValidator(check);
+
+  AppConfig config;
+  config.domain = {panel.base()};
+  AppConfigService::setConfigForTesting(config);
+  ASSERT_TRUE(awaitTask(UserApi::login(QStringLiteral("demo@lumvik.test"), QStringLiteral("demo12345"))).success);
+  EXPECT_EQ(awaitTask(UserApi::checkLogin()), SessionCheck::valid);
+
+  ASSERT_TRUE(awaitTask(service_.autoImportSubscription()));
+  ASSERT_EQ(host_.list.size(), 1u);
+  const auto id = host_.list.front().id;
+  EXPECT_EQ(host_.currentId, id);
+  EXPECT_TRUE(host_.list.front().url.endsWith(QStringLiteral("line=2")));  // the faster of the two lines
+  EXPECT_EQ(host_.list.front().subscriptionInfo->total, 100LL << 30);
+  EXPECT_TRUE(fileOf(id).contains("节点选择"));
+
+  EXPECT_TRUE(awaitTask(service_.forceRefreshAndReplaceSubscription()));
+  EXPECT_EQ(host_.list.size(), 1u);
+  EXPECT_EQ(host_.applied, std::vector<QString>{id});
+
+  // The slower line's downloads end before the panel goes.
+  QTest::qWait(400);
+  awaitTask(bridge.service->destroy());
+}
+
+}  // namespace
