@@ -14,7 +14,11 @@
 
 #include <qcoro/qcorofuture.h>
 
-// SpiderMonkey's headers are noisy under -Wextra; they are system headers here.
+// Rooted values link themselves into the context's list of roots on the stack,
+// which GCC's dangling-pointer check takes for a mistake once inlined.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 #include <js/Array.h>
 #include <js/CallAndConstruct.h>
 #include <js/CharacterEncoding.h>
