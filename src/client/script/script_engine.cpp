@@ -48,7 +48,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Worker threads get a large stack; the engine may use part of it.
-constexpr uint kWorkerStackBytes = 16u * 1024 * 1024;
+constexpr unsigned kWorkerStackBytes = 16u * 1024 * 1024;
 constexpr std::size_t kNativeStackQuotaBytes = 4u * 1024 * 1024;
 constexpr std::uint32_t kHeapMaxBytes = 1024u * 1024 * 1024;
 

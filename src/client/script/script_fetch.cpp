@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <climits>
 #include <future>
 
 #include "common/http_overrides.h"
