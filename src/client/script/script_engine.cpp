@@ -115,7 +115,6 @@ class Engine {
 
   void enter(Evaluation* evaluation);
   void leave(Evaluation* evaluation);
-  [[nodiscard]] bool stopping() const { return stopping_; }
 
  private:
   Engine() : ready_(JS_Init()) { pool_.setStackSize(kWorkerStackBytes); }
