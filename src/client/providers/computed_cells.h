@@ -25,8 +25,8 @@ struct GetDelayArgs {
   QString proxyName;
   std::optional<QString> testUrl;
 
-  auto operator<=>(const GetDelayArgs&) const = default;
   bool operator==(const GetDelayArgs&) const = default;
+  bool operator<(const GetDelayArgs& o) const { return std::tie(proxyName, testUrl) < std::tie(o.proxyName, o.testUrl); }
   [[nodiscard]] QString toString() const;
 };
 
