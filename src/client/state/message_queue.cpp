@@ -10,15 +10,17 @@ MessageQueue::~MessageQueue() {
   queue_.clear();
 }
 
-void MessageQueue::message(const QString& text, std::optional<MessageAction> actionState) {
+QString MessageQueue::message(const QString& text, std::optional<MessageAction> actionState) {
   CommonMessage message;
   message.id = Utils::uuidV4();
   message.text = text;
   message.duration = CommonMessage::kDefaultDuration;
   message.actionState = std::move(actionState);
+  auto id = message.id;
   queue_.push_back(std::move(message));
   commonPrint().log(QStringLiteral("message: ") + text);
   processQueue();
+  return id;
 }
 
 void MessageQueue::processQueue() {

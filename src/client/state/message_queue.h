@@ -22,8 +22,9 @@ class MessageQueue final : public QObject {
   explicit MessageQueue(OneShotTimers& timers, QObject* parent = nullptr);
   ~MessageQueue() override;
 
-  // Queues a notice and shows it when none is shown; returns at once.
-  void message(const QString& text, std::optional<MessageAction> actionState = std::nullopt);
+  // Queues a notice and shows it when none is shown; returns at once with the
+  // notice's id.
+  QString message(const QString& text, std::optional<MessageAction> actionState = std::nullopt);
   // Drops a queued notice with the id, or ends it when it is shown (the user
   // swiped it away or pressed its action).
   void cancelMessage(const QString& id);
