@@ -153,7 +153,7 @@ const Computed<ConfigFileState>& configFileStateProvider() {
       // The live fields reach the kernel through updateParams.
       KarvoConfig patch = c;
       const KarvoConfig defaults;
-      patch.tun.enable = defaults.tun.enable;
+      patch.tun = defaults.tun;
       patch.mixedPort = defaults.mixedPort;
       patch.allowLan = defaults.allowLan;
       patch.findProcessMode = defaults.findProcessMode;
