@@ -175,6 +175,10 @@ void releaseIfUnused(Node& node) {
 
 }  // namespace detail
 
+Reader::~Reader() {
+  for (const auto& edge : edges_) detail::releaseIfUnused(*edge->source);
+}
+
 void Reader::addEdge(Node& source, std::unique_ptr<detail::SelectionBase> selection) {
   auto edge = std::make_unique<detail::Edge>();
   edge->source = &source;

@@ -144,6 +144,10 @@ class Source : public Node {
 class Reader {
  public:
   explicit Reader(Node& target) : target_(target) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  // Sources mounted for a computation that failed are dropped again.
+  ~Reader();
 
   // The provider's value; the cell recomputes when it changes.
   template <class P>
@@ -309,8 +313,10 @@ class Computed {
 
   [[nodiscard]] Source<T>& node() const {
     if (!node_) {
-      node_ = std::make_unique<detail::ComputedNode<T>>(name_, compute_, [this] { node_.reset(); });
-      node_->mount();
+      // Kept only once its first value exists.
+      auto node = std::make_unique<detail::ComputedNode<T>>(name_, compute_, [this] { node_.reset(); });
+      node->mount();
+      node_ = std::move(node);
     }
     return *node_;
   }
@@ -367,9 +373,9 @@ class Family {
     auto node = std::make_unique<detail::ComputedNode<T>>(
         memberText(name_, key), [compute = compute_, key](Reader& reader) { return compute(reader, key); },
         [this, key] { members_.erase(key); });
+    node->mount();
     auto& ref = *node;
     members_.emplace(key, std::move(node));
-    ref.mount();
     return ref;
   }
 
@@ -447,7 +453,9 @@ class Scope {
   std::vector<std::shared_ptr<detail::WatcherCore>> watchers_;
 };
 
-// The scope that lives exactly as long as `owner` (made on first use).
+// The scope that lives exactly as long as `owner` (made on first use). It goes
+// with the owner's children, after the owner's own destructor body: an owner
+// that changes cells in its destructor clears its scope first.
 Scope& scopeOf(QObject* owner);
 
 template <class P, class F>

@@ -1,6 +1,11 @@
 #include "state/startup.h"
 
+#include <QLocale>
+
 #include "common/http_overrides.h"
+#include "common/utils.h"
+#include "l10n/app_localization_delegate.h"
+#include "l10n/app_localizations.h"
 #include "common/print.h"
 #include "common/request.h"
 #include "providers/app_state_cells.h"
@@ -19,6 +24,10 @@ Preferences::ConfigLoad initAppState(const AppStateStart& start) {
 
   auto load = preferences().loadConfig();
   replaceSettings(load.config);
+  // The stored language, else the system's, resolved against the supported ones.
+  const auto locale = Utils::getLocaleForString(load.config.appSetting.locale)
+                          .value_or(AppLocale::fromQLocale(QLocale::system()));
+  AppLocalizations::load(AppLocalizationDelegate::resolve(locale));
 
   connectStateSources();
   norvaleHttpOverrides().install();

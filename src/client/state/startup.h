@@ -16,8 +16,8 @@ struct AppStateStart {
 };
 
 // Fills GlobalState (the initial runtime state, the stored settings through
-// `preferences().loadConfig()`), connects the state sources and installs the
-// HTTP override. The result tells the caller what it must tell the user
+// `preferences().loadConfig()`), loads the messages of the stored language,
+// connects the state sources and installs the HTTP override. The result tells the caller what it must tell the user
 // (unreadable settings kept in a backup, an unavailable store).
 Preferences::ConfigLoad initAppState(const AppStateStart& start);
 

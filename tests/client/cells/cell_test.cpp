@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "cells/cell.h"
@@ -275,6 +276,33 @@ TEST(CellRules, ABatchDeliversSeveralChangesOnce) {
   }
   EXPECT_EQ(computed, 1);
   EXPECT_EQ(seen, (std::vector<int>{3}));
+}
+
+}  // namespace
+
+namespace {
+
+// A computation that fails keeps the last value and what it watched; a cell
+// that fails on its first computation is not kept.
+TEST(CellRules, AFailingComputationKeepsTheLastGoodValue) {
+  Value<int> source(QStringLiteral("source"), 1);
+  Computed<int> checked(QStringLiteral("checked"), [&](Reader& r) {
+    const int v = r.watch(source);
+    if (v < 0) throw std::runtime_error("negative");
+    return v;
+  });
+  Scope scope;
+  std::vector<int> seen;
+  scope.watch(checked, [&](int v) { seen.push_back(v); });
+  source.set(-1);
+  source.set(3);
+  EXPECT_EQ(seen, (std::vector<int>{1, 3}));
+
+  scope.clear();
+  source.set(-5);
+  EXPECT_THROW(cells::read(checked), std::runtime_error);
+  EXPECT_FALSE(checked.isMounted());
+  EXPECT_EQ(source.dependantCount(), 0U);
 }
 
 }  // namespace
