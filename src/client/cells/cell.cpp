@@ -29,13 +29,14 @@ struct Engine {
 
   Node* popLowest() {
     for (std::size_t h = 0; h < buckets.size(); ++h) {
-      auto& bucket = buckets[h];
-      while (!bucket.empty()) {
-        Node* node = bucket.back();
-        bucket.pop_back();
+      while (!buckets[h].empty()) {
+        Node* node = buckets[h].back();
+        buckets[h].pop_back();
+        const auto height = static_cast<std::size_t>(node->height_);
         // Raised after it was queued: it belongs to a later bucket.
-        if (static_cast<std::size_t>(node->height_) > h) {
-          buckets[static_cast<std::size_t>(node->height_)].push_back(node);
+        if (height > h) {
+          if (buckets.size() <= height) buckets.resize(height + 1);
+          buckets[height].push_back(node);
           continue;
         }
         --queuedCount;
@@ -125,6 +126,12 @@ Batch::~Batch() {
   auto& e = engine();
   if (--e.batchDepth > 0 || e.draining) return;
   e.run();
+}
+
+void Node::raiseHeight(int height) {
+  if (height <= height_) return;
+  height_ = height;
+  for (auto* edge : dependants_) edge->target->raiseHeight(height_ + 1);
 }
 
 void Node::release() {

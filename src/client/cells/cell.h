@@ -111,7 +111,9 @@ class Node {
   virtual bool recompute() { return false; }
   // Nothing watches or depends on the node any more.
   virtual void unused() {}
-  void setHeight(int height) { height_ = height; }
+  // Heights only grow: a node stays above everything it ever read, and its
+  // dependants above it.
+  void raiseHeight(int height);
 
  private:
   friend struct Engine;
@@ -286,7 +288,7 @@ class ComputedNode final : public Source<T> {
     for (auto& edge : edges) addEdge(*edge);
     dropEdges();
     edges_ = std::move(edges);
-    this->setHeight(reader.height());
+    this->raiseHeight(reader.height());
   }
   void dropEdges() {
     for (auto& edge : edges_) removeEdge(*edge);

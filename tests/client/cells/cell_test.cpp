@@ -306,3 +306,32 @@ TEST(CellRules, AFailingComputationKeepsTheLastGoodValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// y switches to a deeper chain without changing its value, so w (which reads
+// v and y) is not recomputed then. A later change of v must still reach w only
+// after y, once.
+TEST(CellRules, ACellThatDeepensKeepsItsDependantsAfterIt) {
+  Value<int> v(QStringLiteral("v"), 0);
+  Value<bool> deep(QStringLiteral("deep"), false);
+  Computed<int> x1(QStringLiteral("x1"), [&](Reader& r) { return r.watch(v) + 1; });
+  Computed<int> x2(QStringLiteral("x2"), [&](Reader& r) { return r.watch(x1) + 1; });
+  Computed<int> x3(QStringLiteral("x3"), [&](Reader& r) { return r.watch(x2) + 1; });
+  Computed<int> y(QStringLiteral("y"), [&](Reader& r) { return r.watch(deep) ? r.watch(x3) - 2 : r.watch(x1); });
+  std::vector<std::pair<int, int>> computations;
+  Computed<int> w(QStringLiteral("w"), [&](Reader& r) {
+    computations.emplace_back(r.watch(v), r.watch(y));
+    return computations.back().first + computations.back().second;
+  });
+  Scope scope;
+  std::vector<int> seen;
+  scope.listen(w, [&](int, int next) { seen.push_back(next); });
+  deep.set(true);
+  computations.clear();
+  v.set(10);
+  EXPECT_EQ(computations, (std::vector<std::pair<int, int>>{{10, 11}}));
+  EXPECT_EQ(seen, std::vector<int>{21});
+}
+
+}  // namespace
