@@ -424,15 +424,16 @@ class Scope {
     using T = typename std::remove_reference_t<decltype(source)>::Value;
     auto core = std::make_shared<detail::WatcherCore>();
     core->node = &source;
-    core->fire = [&source, onChange = std::move(onChange), last = source.get()]() mutable {
+    auto callback = std::make_shared<F>(std::move(onChange));
+    core->fire = [&source, callback, last = source.get()]() mutable {
       T next = source.get();
       T previous = std::exchange(last, next);
-      onChange(previous, next);
+      (*callback)(previous, next);
     };
     add(core);
     if (fireImmediately) {
       const T& now = source.get();
-      onChange(now, now);
+      (*callback)(now, now);
     }
   }
 
@@ -442,9 +443,10 @@ class Scope {
     auto& source = provider.node();
     auto core = std::make_shared<detail::WatcherCore>();
     core->node = &source;
-    core->fire = [&source, onValue]() { onValue(source.get()); };
+    auto callback = std::make_shared<F>(std::move(onValue));
+    core->fire = [&source, callback]() { (*callback)(source.get()); };
     add(core);
-    onValue(source.get());
+    (*callback)(source.get());
   }
 
   void clear();

@@ -74,7 +74,8 @@ TEST(CellRules, WatchIsCalledAtOnceAndListenOnlyWhenAsked) {
   std::vector<int> watched, listened, immediate;
   scope.watch(cell, [&](int v) { watched.push_back(v); });
   scope.listen(cell, [&](int, int v) { listened.push_back(v); });
-  scope.listen(cell, [&](int, int v) { immediate.push_back(v); }, true);
+  // A callback that owns its state must still work when called at once.
+  scope.listen(cell, [&immediate, tag = std::make_shared<int>(1)](int, int v) { immediate.push_back(v * *tag); }, true);
   cell.set(6);
   EXPECT_EQ(watched, (std::vector<int>{5, 6}));
   EXPECT_EQ(listened, (std::vector<int>{6}));
