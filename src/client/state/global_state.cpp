@@ -1,0 +1,119 @@
+#include "state/global_state.h"
+
+#include <exception>
+
+#include "common/package_info.h"
+#include "common/print.h"
+#include "core/controller.h"
+#include "models/script.h"
+
+GlobalState& globalState() {
+  static GlobalState instance;
+  return instance;
+}
+
+GlobalState::GlobalState() { useDefaults(); }
+
+void GlobalState::useDefaults() {
+  timers_ = &eventLoopTimers();
+  now_ = [] { return DateTime::now(); };
+  startListener_ = [] { return coreController().startListener(); };
+  stopListener_ = [] { return coreController().stopListener(); };
+}
+
+void GlobalState::useClock(OneShotTimers& timers, std::function<DateTime()> now) {
+  timers_ = &timers;
+  now_ = std::move(now);
+}
+
+void GlobalState::useListenerCalls(ListenerCall start, ListenerCall stop) {
+  startListener_ = std::move(start);
+  stopListener_ = std::move(stop);
+}
+
+void GlobalState::setAppController(QObject* controller) {
+  appController_ = controller;
+  controllerReady_ = true;
+}
+
+bool GlobalState::isStart() const { return proxyStartedAt.has_value() && *proxyStartedAt <= now(); }
+
+QString GlobalState::ua() const {
+  if (const auto& globalUa = config.patchKarvoConfig.globalUa) return *globalUa;
+  return packageVersion.isEmpty() ? PackageInfoExtension::ua() : PackageInfoExtension::ua(packageVersion);
+}
+
+SetupState GlobalState::getSetupState(const std::optional<QString>& profileId) const {
+  SetupState state;
+  state.profileId = profileId;
+  state.overrideDns = config.overrideDns;
+  state.dns = config.patchKarvoConfig.dns;
+  const auto profile = ProfilesExt::getProfile(config.profiles, profileId);
+  if (!profile) return state;
+  if (profile->lastUpdateDate) state.profileLastUpdateDate = profile->lastUpdateDate->millisecondsSinceEpoch();
+  const auto& overwrite = profile->overwrite;
+  state.overwriteType = overwrite.type;
+  state.addedRules = overwrite.standardOverwrite.addedRules;
+  const auto& disabled = overwrite.standardOverwrite.disabledRuleIds;
+  for (const auto& rule : config.rules) {
+    if (std::find(disabled.begin(), disabled.end(), rule.id) == disabled.end()) state.addedRules.push_back(rule);
+  }
+  if (const auto script = ScriptsExt::get(config.scripts, overwrite.scriptOverwrite.scriptId))
+    state.scriptContent = script->content;
+  return state;
+}
+
+QCoro::Task<void> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks) {
+  if (!proxyStartedAt) proxyStartedAt = now();
+  co_await startListener_();
+  startUpdateTasks(std::move(tasks));
+}
+
+QCoro::Task<void> GlobalState::handleStop() {
+  proxyStartedAt.reset();
+  co_await stopListener_();
+  stopUpdateTasks();
+}
+
+QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<std::vector<UpdateTask>> tasks) {
+  if (updateTimer_) co_return;
+  if (tasks) updateTaskList = std::move(*tasks);
+  if (updateTaskList.empty()) co_return;
+  loopWanted_ = true;
+  // The running pass arms the next one when it ends.
+  if (passRunning_) co_return;
+  passRunning_ = true;
+  co_await executorUpdateTask();
+  passRunning_ = false;
+  if (!loopWanted_ || updateTimer_) co_return;
+  updateTimer_ = timers_->start(kUpdateInterval, [this] {
+    updateTimer_.reset();
+    startUpdateTasks();
+  });
+}
+
+QCoro::Task<void> GlobalState::executorUpdateTask() {
+  // A copy: changing the list while a pass runs does not disturb the pass.
+  const auto tasks = updateTaskList;
+  for (const auto& task : tasks) {
+    try {
+      co_await task();
+    } catch (const std::exception& error) {
+      commonPrint().log(QStringLiteral("update task failed: ") + QString::fromUtf8(error.what()), LogLevel::warning);
+    } catch (...) {
+      commonPrint().log(QStringLiteral("update task failed"), LogLevel::warning);
+    }
+  }
+}
+
+void GlobalState::stopUpdateTasks() {
+  loopWanted_ = false;
+  updateTimer_.reset();
+}
+
+void GlobalState::showNotifier(const QString& text, std::optional<MessageAction> actionState) {
+  if (text.isEmpty() || messageQueue_.isNull()) return;
+  messageQueue_->message(text, std::move(actionState));
+}
+
+void GlobalState::setMessageQueue(MessageQueue* queue) { messageQueue_ = queue; }

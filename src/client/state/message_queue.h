@@ -1,0 +1,45 @@
+#pragma once
+
+// The client's queue of short notices: shown one at a time, in the order asked
+// for, each for three seconds unless dismissed. The status manager draws the
+// shown message from `shownMessages` and passes the user's dismissals back.
+
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cells/cell.h"
+#include "common/one_shot_timers.h"
+#include "models/common_message.h"
+
+class MessageQueue final : public QObject {
+ public:
+  // Timers of `timers` remove shown messages; tests pass a manual clock.
+  explicit MessageQueue(OneShotTimers& timers, QObject* parent = nullptr);
+  ~MessageQueue() override;
+
+  // Queues a notice and shows it when none is shown; returns at once with the
+  // notice's id.
+  QString message(const QString& text, std::optional<MessageAction> actionState = std::nullopt);
+  // Drops a queued notice with the id, or ends it when it is shown (the user
+  // swiped it away or pressed its action).
+  void cancelMessage(const QString& id);
+
+  // At most one message: the one shown now.
+  [[nodiscard]] cells::Value<std::vector<CommonMessage>>& shownMessages() { return shownMessages_; }
+  [[nodiscard]] std::size_t queuedCount() const { return queue_.size(); }
+
+ private:
+  void processQueue();
+  void removeMessage(const QString& id);
+
+  OneShotTimers& timers_;
+  cells::Value<std::vector<CommonMessage>> shownMessages_{QStringLiteral("shownMessages")};
+  std::deque<CommonMessage> queue_;
+  std::map<QString, std::unique_ptr<PendingTimer>> timersById_;
+  bool busy_ = false;
+};

@@ -1,0 +1,54 @@
+#include "state/startup.h"
+
+#include <QLocale>
+
+#include "common/http_overrides.h"
+#include "common/utils.h"
+#include "l10n/app_localization_delegate.h"
+#include "l10n/app_localizations.h"
+#include "common/print.h"
+#include "common/request.h"
+#include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
+#include "state/global_state.h"
+
+Preferences::ConfigLoad initAppState(const AppStateStart& start) {
+  auto& state = globalState();
+  state.preReleaseBuild = false;
+  state.coreSha256 = start.coreSha256;
+  state.packageVersion = start.version;
+  AppState appState;
+  appState.version = start.windowsMajorVersion;
+  appState.brightness = start.brightness;
+  state.appState = std::move(appState);
+
+  auto load = preferences().loadConfig();
+  replaceSettings(load.config);
+  // The stored language, else the system's, resolved against the supported ones.
+  const auto locale = Utils::getLocaleForString(load.config.appSetting.locale)
+                          .value_or(AppLocale::fromQLocale(QLocale::system()));
+  AppLocalizations::load(AppLocalizationDelegate::resolve(locale));
+
+  connectStateSources();
+  norvaleHttpOverrides().install();
+  return load;
+}
+
+void connectStateSources() {
+  commonPrint().setSink([](const QString& line, LogLevel level) {
+    if (!globalState().controllerReady()) return;
+    Log log;
+    log.logLevel = level;
+    log.payload = line;
+    log.dateTime = Log::timeNow();
+    logsProvider().addAppLog(std::move(log));
+  });
+  request().setCoreSha256Source([] { return globalState().coreSha256.value_or(QString()); });
+  request().setUserAgentSource([] { return globalState().ua(); });
+  norvaleHttpOverrides().setRouteSource([] {
+    const auto& state = globalState();
+    return ProxyRoute{state.appState.runTime.has_value(), state.config.patchKarvoConfig.mixedPort};
+  });
+}
+
+void resetAppSettings() { replaceSettings(Config::freshInstall()); }

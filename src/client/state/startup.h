@@ -1,0 +1,32 @@
+#pragma once
+
+// What the start-up does to the application state before the first frame.
+
+#include <QString>
+
+#include "common/preferences.h"
+#include "models/brightness.h"
+
+struct AppStateStart {
+  int windowsMajorVersion = 0;
+  Brightness brightness = Brightness::light;
+  // The expected kernel digest built into the client.
+  QString coreSha256;
+  QString version;
+};
+
+// Fills GlobalState (the initial runtime state, the stored settings through
+// `preferences().loadConfig()`), loads the messages of the stored language,
+// connects the state sources and installs the HTTP override. The result tells the caller what it must tell the user
+// (unreadable settings kept in a backup, an unavailable store).
+Preferences::ConfigLoad initAppState(const AppStateStart& start);
+
+// The sources the common services read the state through: the client's log
+// lines reach the log cell (once a controller exists), the user agent and the
+// kernel digest come from GlobalState, and the client's HTTP follows the
+// proxy's running state and mixed port.
+void connectStateSources();
+
+// Clearing data: the settings of a new installation, through the cells, so
+// that every watcher sees them and no cell keeps an old record.
+void resetAppSettings();

@@ -1,0 +1,160 @@
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/http_overrides.h"
+#include "common/package_info.h"
+#include "common/print.h"
+#include "providers/settings_cells.h"
+#include "providers/state_fixture.h"
+#include "state/message_queue.h"
+#include "state/startup.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using GlobalStateTest = StateTest;
+
+TEST_F(GlobalStateTest, TheUserAgentFollowsTheGlobalSetting) {
+  globalState().packageVersion = QStringLiteral("1.2.3");
+  EXPECT_EQ(globalState().ua(), PackageInfoExtension::ua(QStringLiteral("1.2.3")));
+  patchKarvoConfigProvider().update([](KarvoConfig c) {
+    c.globalUa = QStringLiteral("custom/1");
+    return c;
+  });
+  EXPECT_EQ(globalState().ua(), QStringLiteral("custom/1"));
+  patchKarvoConfigProvider().update([](KarvoConfig c) {
+    c.globalUa.reset();
+    return c;
+  });
+  EXPECT_EQ(globalState().ua(), PackageInfoExtension::ua(QStringLiteral("1.2.3")));
+}
+
+TEST_F(GlobalStateTest, TheSetupStateNamesTheScriptOfTheOverride) {
+  Profile p;
+  p.id = QStringLiteral("p");
+  p.lastUpdateDate = DateTime::fromMicrosecondsSinceEpoch(5'000'000);
+  p.overwrite.type = OverwriteType::script;
+  p.overwrite.scriptOverwrite.scriptId = QStringLiteral("s");
+  globalState().config.profiles = {p};
+  globalState().config.scripts = {Script{QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("main")}};
+  const auto state = globalState().getSetupState(QStringLiteral("p"));
+  EXPECT_EQ(state.overwriteType, OverwriteType::script);
+  EXPECT_EQ(state.scriptContent, QStringLiteral("main"));
+  EXPECT_EQ(state.profileLastUpdateDate, 5000);
+  EXPECT_FALSE(globalState().getSetupState(std::nullopt).profileLastUpdateDate.has_value());
+}
+
+class MessageQueueTest : public StateTest {
+ protected:
+  std::vector<QString> shown() {
+    std::vector<QString> texts;
+    for (const auto& m : queue.shownMessages().value()) texts.push_back(m.text);
+    return texts;
+  }
+  MessageQueue queue{clock_};
+};
+
+TEST_F(MessageQueueTest, NoticesShowOneAfterAnotherForThreeSecondsEach) {
+  queue.message(QStringLiteral("one"));
+  clock_.advance(200ms);
+  queue.message(QStringLiteral("two"));
+  queue.message(QStringLiteral("three"));
+  const std::vector<std::pair<std::chrono::milliseconds, std::vector<QString>>> timeline{
+      {2799ms, {"one"}}, {1ms, {"two"}}, {3000ms, {"three"}}, {2999ms, {"three"}}, {1ms, {}}};
+  for (const auto& [wait, expected] : timeline) {
+    clock_.advance(wait);
+    EXPECT_EQ(shown(), expected) << clock_.now().count();
+  }
+}
+
+TEST_F(MessageQueueTest, DismissingTheShownNoticeBringsTheNextAtOnce) {
+  queue.message(QStringLiteral("one"));
+  queue.message(QStringLiteral("two"));
+  queue.message(QStringLiteral("three"));
+  clock_.advance(1s);
+  queue.cancelMessage(queue.shownMessages().value().front().id);
+  EXPECT_EQ(shown(), std::vector<QString>{"two"});
+  clock_.advance(2999ms);
+  EXPECT_EQ(shown(), std::vector<QString>{"two"}) << "its own three seconds start when it shows";
+  clock_.advance(1ms);
+  EXPECT_EQ(shown(), std::vector<QString>{"three"});
+}
+
+TEST_F(MessageQueueTest, CancellingAWaitingNoticeLeavesTheShownOne) {
+  queue.message(QStringLiteral("one"));
+  const auto two = queue.message(QStringLiteral("two"));
+  queue.message(QStringLiteral("three"));
+  clock_.advance(1s);
+  queue.cancelMessage(two);
+  EXPECT_EQ(shown(), std::vector<QString>{"one"});
+  EXPECT_EQ(queue.queuedCount(), 1U);
+  clock_.advance(1999ms);
+  EXPECT_EQ(shown(), std::vector<QString>{"one"}) << "the shown notice keeps its time";
+  clock_.advance(1ms);
+  EXPECT_EQ(shown(), std::vector<QString>{"three"});
+}
+
+TEST_F(MessageQueueTest, GlobalNoticesNeedTextAndAQueue) {
+  globalState().setMessageQueue(nullptr);
+  globalState().showNotifier(QStringLiteral("lost"));
+  globalState().setMessageQueue(&queue);
+  globalState().showNotifier(QString());
+  EXPECT_TRUE(shown().empty());
+  globalState().showNotifier(QStringLiteral("hello"));
+  EXPECT_EQ(shown(), std::vector<QString>{"hello"});
+  globalState().setMessageQueue(nullptr);
+}
+
+// The client's own lines reach the log list only once a controller exists, and
+// without waiting for a kernel line.
+TEST_F(GlobalStateTest, StateSourcesFeedTheLogListAndTheHttpRoute) {
+  connectStateSources();
+  const bool hadController = globalState().controllerReady();
+  commonPrint().log(QStringLiteral("before"));
+  if (!hadController) {
+    EXPECT_EQ(globalState().appState.logs.size(), 0U);
+  }
+  QObject controller;
+  globalState().setAppController(&controller);
+  cells::Scope scope;
+  std::vector<QString> seen;
+  scope.listen(logsProvider(), [&](const auto&, const FixedList<Log>& logs) {
+    seen.push_back(logs[logs.size() - 1].payload);
+  });
+  commonPrint().log(QStringLiteral("after"));
+  clock_.advance(Logs::kAppLogThrottle);
+  EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("[APP] after")});
+
+  const QUrl url(QStringLiteral("https://example.com/"));
+  EXPECT_EQ(norvaleHttpOverrides().handleFindProxy(url), QStringLiteral("DIRECT"));
+  patchKarvoConfigProvider().update([](KarvoConfig c) {
+    c.mixedPort = 7000;
+    return c;
+  });
+  runTimeProvider().set(1);
+  EXPECT_EQ(norvaleHttpOverrides().handleFindProxy(url), QStringLiteral("PROXY localhost:7000"));
+  commonPrint().setSink({});
+}
+
+TEST_F(GlobalStateTest, StartUpLoadsTheSettingsThroughTheCells) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+  globalState().config.overrideDns = true;
+  cells::Scope scope;
+  int told = 0;
+  scope.listen(overrideDnsProvider(), [&](bool, bool) { ++told; });
+  const auto load = initAppState({.windowsMajorVersion = 10, .brightness = Brightness::dark,
+                                  .coreSha256 = QString(64, QLatin1Char('a')), .version = QStringLiteral("0.1.0")});
+  EXPECT_EQ(load.source, Preferences::ConfigLoad::Source::fresh);
+  EXPECT_EQ(globalState().config, Config::freshInstall());
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(globalState().appState.version, 10);
+  EXPECT_EQ(globalState().appState.brightness, Brightness::dark);
+  EXPECT_FALSE(globalState().preReleaseBuild);
+  commonPrint().setSink({});
+}
+
+}  // namespace
