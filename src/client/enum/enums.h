@@ -662,6 +662,8 @@ namespace GroupTypeExt {
 // "fallback", "load-balance", "relay" (exact). Any other text throws JsonReadError
 // ("unimplemented group type ...").
 GroupType parseProfileType(std::string_view keyword);
+// The configuration keyword of `type`, as parseProfileType reads it.
+std::string_view keyword(GroupType type);
 
 // URLTest and Fallback: the kernel itself picks the proxy unless the user fixed one.
 constexpr bool isComputedSelected(GroupType type) {

@@ -4,6 +4,7 @@
 // no key and no modifiers.
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <set>
 
@@ -12,7 +13,7 @@
 
 struct HotKeyAction {
   HotAction action = HotAction::start;
-  std::optional<int> key;  // USB HID usage code; none when no key is bound
+  std::optional<std::int64_t> key;  // USB HID usage code; none when no key is bound
   std::set<KeyboardModifier> modifiers;
 
   bool operator==(const HotKeyAction&) const = default;

@@ -178,6 +178,16 @@ TEST(Enums, GroupTypeOperations) {
   for (const auto type : enumValues<GroupType>())
     if (GroupTypeExt::isComputedSelected(type)) computed.push_back(type);
   EXPECT_EQ(computed, (std::vector{GroupType::URLTest, GroupType::Fallback}));
+
+  // The keyword written for a group type is the one read back.
+  const std::pair<GroupType, std::string_view> keywords[] = {
+      {GroupType::Selector, "select"},        {GroupType::URLTest, "url-test"}, {GroupType::Fallback, "fallback"},
+      {GroupType::LoadBalance, "load-balance"}, {GroupType::Relay, "relay"},
+  };
+  for (const auto& [type, keyword] : keywords) {
+    EXPECT_EQ(GroupTypeExt::keyword(type), keyword);
+    EXPECT_EQ(GroupTypeExt::parseProfileType(keyword), type) << keyword;
+  }
 }
 
 TEST(Enums, LogLevelColors) {
