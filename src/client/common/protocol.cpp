@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "common/service_commands.h"
 #include "platform/registry.h"
 
 Protocol& protocol() {
@@ -11,7 +12,7 @@ Protocol& protocol() {
 }
 
 QString Protocol::openCommand(const QString& executablePath) {
-  return QLatin1Char('"') + executablePath + QStringLiteral("\" \"%1\"");
+  return QLatin1Char('"') + windowsPath(executablePath) + QStringLiteral("\" \"%1\"");
 }
 
 QString Protocol::executablePath() { return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()); }
