@@ -11,9 +11,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/detached.h"
-#include "common/helper_service_bridge.h"
 #include "common/print.h"
 #include "core/controller.h"
+#include "core/helper_service_bridge.h"
+#include "core/profile_kernel_check.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "platform/os_version.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
 
   AppLocalizations::load(AppLocalizationDelegate::resolve(AppLocale::fromQLocale(QLocale::system())));
   installHelperServiceBridge();
+  installProfileKernelCheck();
 
 #ifndef _WIN32
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {

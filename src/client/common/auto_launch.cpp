@@ -2,8 +2,8 @@
 
 #include "common/print.h"
 #include "common/protocol.h"
-#include "common/service_commands.h"
 #include "platform/registry.h"
+#include "platform/service_commands.h"
 
 namespace {
 

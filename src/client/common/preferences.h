@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json_io.h"
 #include "common/data_protection.h"
 #include "models/config.h"
-#include "models/json_io.h"
 #include "models/karvo_config.h"
 
 class Preferences {

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "common/service_commands.h"
 #include "platform/registry.h"
+#include "platform/service_commands.h"
 
 Protocol& protocol() {
   static Protocol instance;

@@ -9,11 +9,11 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "base/url_safety.h"
 #include "common/app_path.h"
 #include "common/completer.h"
 #include "common/http_overrides.h"
 #include "common/package_info.h"
-#include "common/url_safety.h"
 
 namespace {
 

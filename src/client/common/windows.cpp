@@ -11,8 +11,8 @@
 #include "common/print.h"
 #include "common/request.h"
 #include "common/retry.h"
-#include "common/service_commands.h"
 #include "platform/elevation.h"
+#include "platform/service_commands.h"
 #include "platform/service_tool.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <span>
 #include <string_view>
 
-#include "enum/enum_traits.h"
-#include "models/json_io.h"
+#include "base/enum_traits.h"
+#include "base/json_io.h"
 
 // The kernel's outbound mode.
 enum class Mode { rule, global, direct };

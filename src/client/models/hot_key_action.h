@@ -8,8 +8,8 @@
 #include <optional>
 #include <set>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 
 struct HotKeyAction {
   HotAction action = HotAction::start;

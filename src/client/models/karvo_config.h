@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
 #include "models/dns.h"
-#include "models/json_io.h"
 #include "models/text_map.h"
 
 struct Tun {

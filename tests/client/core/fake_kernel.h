@@ -23,8 +23,8 @@
 #include "core/service.h"
 
 #include <qcoro/qcorotimer.h>
+#include "base/json_io.h"
 #include "models/core/delay.h"
-#include "models/json_io.h"
 #include "models/log.h"
 #include "models/tracker_info.h"
 

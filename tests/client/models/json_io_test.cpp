@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/date_time.h"
-#include "models/json_io.h"
+#include "base/date_time.h"
+#include "base/json_io.h"
 #include "models/text_form.h"
 #include "scoped_time_zone.h"
 

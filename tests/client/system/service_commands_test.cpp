@@ -2,7 +2,7 @@
 
 #include "common/auto_launch.h"
 #include "common/protocol.h"
-#include "common/service_commands.h"
+#include "platform/service_commands.h"
 
 namespace {
 

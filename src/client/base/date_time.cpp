@@ -1,4 +1,4 @@
-#include "models/date_time.h"
+#include "base/date_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "enum/enum_traits.h"
+#include "base/enum_traits.h"
 
 using Json = nlohmann::ordered_json;
 

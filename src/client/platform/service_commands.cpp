@@ -1,4 +1,4 @@
-#include "common/service_commands.h"
+#include "platform/service_commands.h"
 
 #include <QStringList>
 
