@@ -5,7 +5,8 @@
 //   sorted groups, against a plain JSON parse of the same bytes.
 // - KernelRoundTrip/*: requests answered by the stand-in kernel through the
 //   bridge, against the same request written and read on a bare blocking socket
-//   to a second kernel process.
+//   to a second kernel process. The pipelined one keeps 64 requests in flight
+//   and reports wall-clock round trips per second for both.
 
 #include <benchmark/benchmark.h>
 
@@ -184,6 +185,22 @@ class RawKernel {
     process_.kill();
     process_.waitForFinished(2'000);
   }
+  // Writes `count` requests at once, then reads their `count` results.
+  bool pipelined(const QByteArray& line, int count) {
+    QByteArray batch;
+    for (int i = 0; i < count; ++i) batch += line;
+    socket_->write(batch);
+    socket_->flush();
+    for (int read = 0; read < count;) {
+      while (!socket_->canReadLine())
+        if (!socket_->waitForReadyRead(5'000)) return false;
+      while (socket_->canReadLine() && read < count) {
+        socket_->readLine();
+        ++read;
+      }
+    }
+    return true;
+  }
   bool roundTrip(const QByteArray& line) {
     socket_->write(line);
     socket_->flush();
@@ -250,7 +267,9 @@ void BM_KernelRoundTrip(benchmark::State& state) {
   state.counters["x_bare_socket"] = viaBridge / viaSocket;
 }
 
-// Many requests in flight at once, matched by id.
+// Many requests in flight at once, matched by id. Wall-clock time: the figure
+// is round trips per second, beside the same batch written and read on a bare
+// socket.
 void BM_KernelRoundTripPipelined(benchmark::State& state) {
   auto& b = bridge();
   if (!b.error.isEmpty()) {
@@ -258,7 +277,13 @@ void BM_KernelRoundTripPipelined(benchmark::State& state) {
     return;
   }
   const auto inFlight = static_cast<int>(state.range(0));
+  const QByteArray line = QByteArray::fromStdString(Action{ActionMethod::getIsInit, nullptr, QStringLiteral("raw#1")}.toLine()) + '\n';
+  double viaBridge = 0;
+  double viaSocket = 0;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const bool rawOk = b.raw->pipelined(line, inFlight);
+    const auto t1 = Clock::now();
     std::vector<QCoro::Task<std::optional<bool>>> tasks;
     tasks.reserve(static_cast<std::size_t>(inFlight));
     for (int i = 0; i < inFlight; ++i) tasks.push_back(b.service->isInit());
@@ -268,11 +293,23 @@ void BM_KernelRoundTripPipelined(benchmark::State& state) {
         return;
       }
     }
+    const auto t2 = Clock::now();
+    if (!rawOk) {
+      state.SkipWithError("a bare round trip got no answer");
+      return;
+    }
+    viaSocket += seconds(t1 - t0);
+    viaBridge += seconds(t2 - t1);
+    state.SetIterationTime(seconds(t2 - t1));
   }
-  state.SetItemsProcessed(state.iterations() * inFlight);
+  const double trips = static_cast<double>(state.iterations()) * inFlight;
+  state.SetItemsProcessed(static_cast<int64_t>(trips));
+  state.counters["round_trips_per_s"] = trips / viaBridge;
+  state.counters["bare_round_trips_per_s"] = trips / viaSocket;
+  state.counters["x_bare_socket"] = viaBridge / viaSocket;
 }
 
 BENCHMARK(BM_KernelRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KernelRoundTripPipelined)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelRoundTripPipelined)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@ export CCACHE_NOHASHDIR=true CCACHE_BASEDIR=$PWD
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVALE_SANITIZE=ON -DNORVALE_BUILD_TESTS=ON -DNORVALE_SHARED_LIB=ON
 cmake --build "$build" -j "$(nproc)"
+bash scripts/check-windows-sources.sh
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp}
 export QT_QPA_PLATFORM=offscreen

@@ -2,6 +2,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <exception>
 #ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,9 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/helper_service_bridge.h"
+#include "common/detached.h"
 #include "common/print.h"
 #include "core/controller.h"
+#include "core/helper_service_bridge.h"
+#include "core/profile_kernel_check.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "platform/os_version.h"
@@ -32,7 +35,12 @@ void onSignal(int) {
 
 QCoro::Task<> runSession() {
   commonPrint().log(QStringLiteral("Starting the kernel"));
-  const QString startError = co_await coreController().preload();
+  QString startError;
+  try {
+    startError = co_await coreController().preload();
+  } catch (const std::exception& e) {
+    startError = QString::fromUtf8(e.what());
+  }
   if (!startError.isEmpty()) {
     commonPrint().log(QStringLiteral("Kernel start failed: ") + startError, LogLevel::error);
     QCoreApplication::exit(1);
@@ -62,6 +70,7 @@ int main(int argc, char** argv) {
 
   AppLocalizations::load(AppLocalizationDelegate::resolve(AppLocale::fromQLocale(QLocale::system())));
   installHelperServiceBridge();
+  installProfileKernelCheck();
 
 #ifndef _WIN32
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
@@ -70,11 +79,11 @@ int main(int argc, char** argv) {
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
       notifier->setEnabled(false);
-      stopSession();
+      runDetached(stopSession(), QStringLiteral("Stopping the session"));
     });
   }
 #endif
 
-  QTimer::singleShot(0, &app, [] { runSession(); });
+  QTimer::singleShot(0, &app, [] { runDetached(runSession(), QStringLiteral("The kernel session")); });
   return QApplication::exec();
 }

@@ -48,11 +48,7 @@ AppPath& appPath() {
 }
 
 QString AppPath::homeDirPath() const {
-  auto data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  // The platform names no data location: keep the files under the user's home
-  // rather than in the working directory.
-  if (data.isEmpty()) data = join(QDir::homePath(), QStringLiteral(".local/share"));
-  return join(data, QString::fromLatin1(kApplicationName));
+  return platform::homeDirPath();
 }
 
 QString AppPath::profilesPath() const { return join(homeDirPath(), QStringLiteral("profiles")); }

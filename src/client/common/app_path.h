@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "platform/home_dir.h"
+
 // A profile id that cannot safely become part of a file name.
 class InvalidProfileIdError : public std::invalid_argument {
  public:
@@ -51,6 +53,5 @@ class AppPath {
   AppPath() = default;
 };
 
-inline constexpr auto kApplicationName = "norvale";
 
 AppPath& appPath();

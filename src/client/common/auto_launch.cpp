@@ -3,6 +3,7 @@
 #include "common/print.h"
 #include "common/protocol.h"
 #include "platform/registry.h"
+#include "platform/service_commands.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ AutoLaunch& autoLaunch() {
   return instance;
 }
 
-QString AutoLaunch::runValue(const QString& executablePath) { return QLatin1Char('"') + executablePath + QLatin1Char('"'); }
+QString AutoLaunch::runValue(const QString& executablePath) {
+  return QLatin1Char('"') + windowsPath(executablePath) + QLatin1Char('"');
+}
 
 bool AutoLaunch::isEnabledBy(const std::optional<QString>& run, const std::optional<QByteArray>& approved,
                              const QString& executablePath) {

@@ -5,8 +5,8 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 
+#include "base/url_safety.h"
 #include "common/print.h"
-#include "common/url_safety.h"
 
 namespace {
 

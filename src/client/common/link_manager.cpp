@@ -3,9 +3,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "base/url_safety.h"
 #include "common/app_links.h"
 #include "common/print.h"
-#include "common/url_safety.h"
 
 LinkManager& linkManager() {
   static LinkManager instance;

@@ -5,13 +5,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 // Texts as UTF-8 (the library's coming default).
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
+#include "base/string_ext.h"
 #include "common/app_path.h"
 #include "l10n/app_localizations.h"
 
@@ -40,12 +40,6 @@ class QtPickerDialogs final : public PickerDialogs {
     return QImage(path);
   }
 };
-
-// StringExtension.isUrl: http, https or ftp followed by "://".
-bool isUrl(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^(http|https|ftp)://"));
-  return pattern.match(text).hasMatch();
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
   const auto image = dialogs_->pickImage(appPath().downloadDirPath());
   if (!image) co_return std::nullopt;
   const auto text = readQrText(*image);
-  if (!text || !isUrl(*text)) throw PickerError(AppLocalizations::current().pleaseUploadValidQrcode().toStdString());
+  if (!text || !StringExtension::isUrl(*text)) throw PickerError(AppLocalizations::current().pleaseUploadValidQrcode().toStdString());
   co_return *text;
 }
 

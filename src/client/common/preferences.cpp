@@ -105,6 +105,8 @@ std::optional<Config> Preferences::getConfig() {
       // version; it is protected at the next save.
       if (DataProtection::isProtectedText(stored)) {
         const auto clear = protection_.unprotectText(stored);
+        // The stored text is kept for the next save, which must not erase it.
+        passwordUnreadable_ = !clear;
         if (!clear) log(QStringLiteral("the stored WebDAV password cannot be unprotected; it must be entered again"));
         *password = clear.value_or(QString()).toStdString();
       }
@@ -124,21 +126,44 @@ bool Preferences::saveConfig(const Config& config) {
     log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
     return false;
   }
+  bool passwordReplaced = false;
   Json document = config.toJson();
-  if (Json* password = davPassword(document); password && !password->get_ref<const std::string&>().empty()) {
-    const auto protectedText = protection_.protectText(QString::fromStdString(password->get<std::string>()));
-    if (protectedText) {
+  if (Json* password = davPassword(document)) {
+    const auto& clear = password->get_ref<const std::string&>();
+    const auto kept = storedProtectedPassword();
+    if (clear.empty()) {
+      // An empty password in memory stands for one this run could not read.
+      if (passwordUnreadable_ && kept) *password = *kept;
+    } else if (const auto protectedText = protection_.protectText(QString::fromStdString(clear))) {
       *password = protectedText->toStdString();
+      passwordReplaced = true;
     } else {
       // Never stored in the clear, and no reason to lose every other setting:
-      // the document goes without the password, which stays in memory.
-      log(QStringLiteral("the WebDAV password cannot be protected; the settings are saved without it"));
-      *password = std::string();
+      // the stored protected password stays as it is, and the new one stays in memory.
+      log(QStringLiteral("the WebDAV password cannot be protected; the stored one is kept"));
+      *password = kept.value_or(std::string());
     }
   }
   Json store = store_;
   store[kConfigKey] = dumpCompact(document);
-  return commit(std::move(store));
+  if (!commit(std::move(store))) return false;
+  if (passwordReplaced) passwordUnreadable_ = false;
+  return true;
+}
+
+std::optional<std::string> Preferences::storedProtectedPassword() const {
+  const auto text = storedText(kConfigKey);
+  if (!text) return std::nullopt;
+  try {
+    Json document = jsonio::parse(*text);
+    const Json* password = davPassword(document);
+    if (!password) return std::nullopt;
+    auto value = password->get<std::string>();
+    if (!DataProtection::isProtectedText(QString::fromStdString(value))) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<KarvoConfig> Preferences::getKarvoConfig() {

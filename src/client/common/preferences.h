@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json_io.h"
 #include "common/data_protection.h"
 #include "models/config.h"
-#include "models/json_io.h"
 #include "models/karvo_config.h"
 
 class Preferences {
@@ -40,9 +40,10 @@ class Preferences {
   // unavailable or holds none. A stored text that cannot be read throws
   // JsonReadError, after the text has been copied to a backup file.
   [[nodiscard]] std::optional<Config> getConfig();
-  // Stores the settings with the WebDAV password protected; a password that
-  // cannot be protected is left out rather than stored in the clear. False when
-  // the store is unavailable or the write fails.
+  // Stores the settings with the WebDAV password protected. A password that
+  // cannot be protected is never stored in the clear: the stored protected one
+  // stays. A stored password that could not be read is kept while the settings
+  // carry an empty one. False when the store is unavailable or the write fails.
   bool saveConfig(const Config& config);
 
   // The legacy kernel settings patch; absent when unavailable or missing. An
@@ -92,6 +93,8 @@ class Preferences {
   // Whether "config" may be written: true unless it holds an unreadable text
   // whose backup still cannot be made.
   bool configReplaceable();
+  // The WebDAV password of the stored settings in its protected form, if any.
+  [[nodiscard]] std::optional<std::string> storedProtectedPassword() const;
   void log(const QString& text) const;
 
   QString filePath_;
@@ -101,6 +104,8 @@ class Preferences {
   // "config" holds a text that could not be read and has no backup yet:
   // it must not be overwritten.
   bool configPinned_ = false;
+  // The stored WebDAV password could not be unprotected when the settings were read.
+  bool passwordUnreadable_ = false;
   // Backup files written by this store, by key.
   std::map<std::string, QString> backups_;
 };

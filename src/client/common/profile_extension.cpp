@@ -11,7 +11,6 @@
 #include "common/app_path.h"
 #include "common/request.h"
 #include "common/utils.h"
-#include "core/controller.h"
 
 namespace {
 
@@ -25,8 +24,8 @@ QCoro::Task<QString> validate(QByteArray bytes) {
     auto check = validator()(std::move(bytes));
     co_return co_await std::move(check);
   }
-  auto check = coreController().validateConfigFormBytes(std::move(bytes));
-  co_return co_await std::move(check);
+  // A check that cannot run is no acceptance.
+  throw std::logic_error("the kernel's configuration check is not installed");
 }
 
 // Empty on success, else why the write failed.

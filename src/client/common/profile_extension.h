@@ -46,6 +46,8 @@ class ProfileExtension {
   // Restores a missing file of a subscription profile; the profile record is not changed.
   [[nodiscard]] static QCoro::Task<> checkAndUpdate(Profile profile);
 
-  // The kernel's check by default; tests install their own.
+  // The kernel's check, installed at start-up by installProfileKernelCheck()
+  // (core/profile_kernel_check.h); tests install their own. Without one, saving
+  // fails.
   static void setValidator(Validator validator);
 };

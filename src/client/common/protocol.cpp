@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "platform/registry.h"
+#include "platform/service_commands.h"
 
 Protocol& protocol() {
   static Protocol instance;
@@ -11,7 +12,7 @@ Protocol& protocol() {
 }
 
 QString Protocol::openCommand(const QString& executablePath) {
-  return QLatin1Char('"') + executablePath + QStringLiteral("\" \"%1\"");
+  return QLatin1Char('"') + windowsPath(executablePath) + QStringLiteral("\" \"%1\"");
 }
 
 QString Protocol::executablePath() { return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()); }

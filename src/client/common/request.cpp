@@ -1,6 +1,7 @@
 #include "common/request.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -8,11 +9,11 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "base/url_safety.h"
 #include "common/app_path.h"
 #include "common/completer.h"
 #include "common/http_overrides.h"
 #include "common/package_info.h"
-#include "common/url_safety.h"
 
 namespace {
 
@@ -251,7 +252,8 @@ QCoro::Task<bool> Request::startCoreByHelper(QString arg) {
 
 QCoro::Task<bool> Request::startCoreByHelper(QString path, QString arg) {
   try {
-    const Json body = {{"path", path.toStdString()}, {"arg", arg.toStdString()}};
+    // The helper runs this very file: the path goes in the system's own form.
+    const Json body = {{"path", QDir::toNativeSeparators(path).toStdString()}, {"arg", arg.toStdString()}};
     auto call = helperCall(QStringLiteral("/start"), {HelperBody::Kind::json, QByteArray::fromStdString(body.dump())});
     const auto reply = co_await std::move(call);
     co_return reply && reply->statusCode == 200 && reply->body.isEmpty();

@@ -59,9 +59,11 @@ class Request {
   static constexpr auto kHelperBaseUrl = "http://127.0.0.1:47890";
 
   struct Limits {
-    // Downloads: no bytes for this long, or the whole transfer longer than `downloadTotal`.
+    // Downloads end when no bytes came for `downloadInactivity`. A slow transfer
+    // that keeps receiving goes on; only one longer than `downloadTotal` (generous,
+    // for subscriptions of many megabytes) is cut off.
     std::chrono::milliseconds downloadInactivity{30'000};
-    std::chrono::milliseconds downloadTotal{120'000};
+    std::chrono::milliseconds downloadTotal{600'000};
     std::chrono::milliseconds ipLookup{10'000};
     std::chrono::milliseconds helperCall{2'000};
   };

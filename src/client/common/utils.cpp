@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <cmath>
 
+#include "base/ids.h"
 #include "common/network_interface_ext.h"
 
 namespace {
@@ -73,15 +74,9 @@ Utils& utils() {
   return instance;
 }
 
-QString Utils::id() {
-  constexpr int kLetters = 8;
-  auto text = QString::number(DateTime::now().microsecondsSinceEpoch());
-  auto* random = QRandomGenerator::global();
-  for (int i = 0; i < kLetters; ++i) text += QChar(char16_t(u'a' + random->bounded(26)));
-  return text;
-}
+QString Utils::id() { return Ids::id(); }
 
-QString Utils::uuidV4() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString Utils::uuidV4() { return Ids::uuidV4(); }
 
 QString Utils::generateRandomString() {
   static constexpr char16_t kAlphanumeric[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

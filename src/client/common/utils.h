@@ -6,17 +6,15 @@
 #include <optional>
 #include <utility>
 
+#include "base/date_time.h"
 #include "l10n/app_locale.h"
-#include "models/date_time.h"
 
 // Small stateless helpers shared by the whole client. Every operation is static;
 // `utils()` is the process-wide instance for callers that prefer it.
 class Utils {
  public:
-  // The current time in decimal microseconds since the epoch followed by eight
-  // random letters "a" to "z", e.g. "1714557600123456qwertyui".
+  // Ids::id() and Ids::uuidV4() (base/ids.h), for callers that use Utils.
   [[nodiscard]] static QString id();
-  // A random version-4 UUID in lower case, e.g. "3f2b...-....-4...-[89ab]...-............".
   [[nodiscard]] static QString uuidV4();
   // 20 to 200 characters, each with even odds an ASCII letter or digit or a CJK
   // ideograph U+4E00..U+9FA5.

@@ -2,21 +2,47 @@
 
 #include <QProcess>
 
-#include <qcoro/qcoroprocess.h>
+#include <QTimer>
+
 #include <qcoro/qcorotimer.h>
 
 #include "common/app_path.h"
+#include "common/completer.h"
 #include "common/print.h"
 #include "common/request.h"
 #include "common/retry.h"
-#include "common/service_commands.h"
 #include "platform/elevation.h"
+#include "platform/service_commands.h"
 #include "platform/service_tool.h"
 
 namespace {
 
 constexpr std::intptr_t kShellAccepted = 32;
 constexpr std::chrono::milliseconds kStartLimit{5000};
+constexpr std::chrono::milliseconds kKillLimit{1000};
+
+// Starts `tool` and waits, without blocking the thread, until it runs (true) or
+// could not start within `limit` (false).
+QCoro::Task<bool> startAwaited(QProcess& tool, std::chrono::milliseconds limit) {
+  Completer<bool> outcome;
+  QObject::connect(&tool, &QProcess::started, &tool, [outcome]() mutable { outcome.complete(true); });
+  QObject::connect(&tool, &QProcess::errorOccurred, &tool, [outcome](QProcess::ProcessError error) mutable {
+    if (error == QProcess::FailedToStart) outcome.complete(false);
+  });
+  QTimer::singleShot(limit, &tool, [outcome]() mutable { outcome.complete(false); });
+  tool.start();
+  if (tool.state() == QProcess::NotRunning) outcome.complete(false);
+  co_return co_await outcome.future();
+}
+
+// Waits, without blocking the thread, until `tool` has ended (true) or `limit` passed.
+QCoro::Task<bool> endAwaited(QProcess& tool, std::chrono::milliseconds limit) {
+  if (tool.state() == QProcess::NotRunning) co_return true;
+  Completer<bool> outcome;
+  QObject::connect(&tool, &QProcess::finished, &tool, [outcome]() mutable { outcome.complete(true); });
+  QTimer::singleShot(limit, &tool, [outcome]() mutable { outcome.complete(false); });
+  co_return co_await outcome.future();
+}
 
 }  // namespace
 
@@ -39,19 +65,20 @@ QCoro::Task<WindowsHelperServiceStatus> Windows::checkService() const {
   QProcess tool;
   tool.setProgram(platform::service_tool::path());
   tool.setArguments({QStringLiteral("query"), QString::fromLatin1(kHelperServiceName)});
-  // Whether the program could be started is known at once.
-  tool.start();
-  if (!tool.waitForStarted(static_cast<int>(kStartLimit.count()))) {
+  // The interface thread never waits on the tool: its start and end are awaited.
+  auto start = startAwaited(tool, kStartLimit);
+  if (!co_await std::move(start)) {
     // A missing or blocked tool only means the helper cannot be used: the
     // kernel is then started directly.
     commonPrint().log(QStringLiteral("service tool cannot run: ") + tool.errorString(), LogLevel::warning);
     co_return WindowsHelperServiceStatus::none;
   }
-  auto finished = qCoro(tool).waitForFinished(waits_.serviceTool);
+  auto finished = endAwaited(tool, waits_.serviceTool);
   if (!co_await std::move(finished)) {
     commonPrint().log(QStringLiteral("service tool did not end"), LogLevel::warning);
     tool.kill();
-    tool.waitForFinished(1000);
+    auto killed = endAwaited(tool, kKillLimit);
+    co_await std::move(killed);
     co_return WindowsHelperServiceStatus::none;
   }
   if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) co_return WindowsHelperServiceStatus::none;

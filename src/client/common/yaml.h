@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 // Writes the kernel's configuration file and the profile preview: block style,
 // two-space indentation, texts always double-quoted.

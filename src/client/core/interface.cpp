@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "common/detached.h"
 #include "common/print.h"
 #include "common/with_timeout.h"
 
@@ -51,9 +52,8 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeConnected(
 
 void CoreHandlerInterface::fireAndForget(ActionMethod method, Json data) {
   // The task runs on by itself; its result completes and drops its entry as usual.
-  [](CoreHandlerInterface* self, ActionMethod m, Json d) -> QCoro::Task<> {
-    co_await self->invokeConnected(m, std::move(d));
-  }(this, method, std::move(data));
+  runDetached(invokeConnected(method, std::move(data)),
+              QStringLiteral("Kernel request ") + methodName(method));
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::text(
@@ -165,9 +165,11 @@ QCoro::Task<std::optional<bool>> CoreHandlerInterface::stopListener() {
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(SetupParams params) {
+  const auto alive = alive_;
   // Lambdas are made outside `co_await` expressions (GCC 12 destroys such temporaries twice).
   auto encoding = QtConcurrent::run([params] { return kernelwire::text(params.toJson()); });
   const std::string encoded = co_await encoding;
+  if (!*alive) co_return std::nullopt;
   co_return co_await text(ActionMethod::setupConfig, encoded);
 }
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 inline constexpr std::size_t kMaxJsonLineDepth = 512;
 

@@ -15,6 +15,9 @@ KernelConnection::KernelConnection(QTcpSocket* socket, Handlers handlers, std::s
                                    QObject* parent)
     : QObject(parent), socket_(socket), handlers_(std::move(handlers)), decoder_(maxLineBytes) {
   socket->setParent(this);
+  // Requests and results are small lines: send each at once, never held back
+  // waiting for the answer to an earlier one.
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   connect(socket, &QTcpSocket::readyRead, this, &KernelConnection::readAvailable);
   connect(socket, &QTcpSocket::disconnected, this, &KernelConnection::streamEnded);
   // Bytes that arrived before the handlers were connected.

@@ -39,10 +39,8 @@ QByteArray endpoint(const QByteArray& address, quint16 port) {
   return address + ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
 }
 
-}  // namespace
-
-PeerOwner loopbackPeerOwner(quint16 peerPort, quint16 serverPort, qint64 pid) {
-  if (pid <= 0) return PeerOwner::unknown;
+// The socket inode of 127.0.0.1:peerPort -> 127.0.0.1:serverPort, if listed.
+std::optional<QByteArray> peerInode(quint16 peerPort, quint16 serverPort) {
   const QByteArray v4 = loopbackWord();
   const QByteArray mapped = QByteArray("0000000000000000FFFF0000") + v4;
   auto inode = connectionInode(QStringLiteral("/proc/net/tcp"), endpoint(v4, peerPort),
@@ -50,7 +48,24 @@ PeerOwner loopbackPeerOwner(quint16 peerPort, quint16 serverPort, qint64 pid) {
   if (!inode)
     inode = connectionInode(QStringLiteral("/proc/net/tcp6"), endpoint(mapped, peerPort),
                             endpoint(mapped, serverPort));
-  if (!inode || *inode == "0") return PeerOwner::unknown;
+  if (!inode || *inode == "0") return std::nullopt;
+  return inode;
+}
+
+bool holdsSocket(const QDir& fds, const QString& wanted) {
+  const QStringList entries = fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files);
+  for (const auto& entry : entries) {
+    if (QFile::symLinkTarget(fds.filePath(entry)).endsWith(wanted)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PeerOwner loopbackPeerOwner(quint16 peerPort, quint16 serverPort, qint64 pid) {
+  if (pid <= 0) return PeerOwner::unknown;
+  const auto inode = peerInode(peerPort, serverPort);
+  if (!inode) return PeerOwner::unknown;
 
   const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
   if (!fds.exists()) return PeerOwner::differs;  // the kernel is gone
@@ -61,4 +76,24 @@ PeerOwner loopbackPeerOwner(quint16 peerPort, quint16 serverPort, qint64 pid) {
     if (QFile::symLinkTarget(fds.filePath(entry)).endsWith(wanted)) return PeerOwner::matches;
   }
   return PeerOwner::differs;
+}
+
+PeerOwner loopbackPeerImage(quint16 peerPort, quint16 serverPort, const QString& image) {
+  const auto inode = peerInode(peerPort, serverPort);
+  if (!inode) return PeerOwner::unknown;
+  const QString wanted = QStringLiteral("socket:[%1]").arg(QString::fromLatin1(*inode));
+  const QString expected = QFileInfo(image).canonicalFilePath();
+  const QDir proc(QStringLiteral("/proc"));
+  for (const auto& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    entry.toLongLong(&numeric);
+    if (!numeric) continue;
+    const QDir fds(proc.filePath(entry + QStringLiteral("/fd")));
+    if (!holdsSocket(fds, wanted)) continue;
+    const QString program = QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/exe")));
+    if (program.isEmpty()) return PeerOwner::unknown;
+    return !expected.isEmpty() && program == expected ? PeerOwner::matches : PeerOwner::differs;
+  }
+  // The holder's descriptors are not readable here (another user's process).
+  return PeerOwner::unknown;
 }

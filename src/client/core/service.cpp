@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/app_path.h"
+#include "common/detached.h"
 #include "common/print.h"
 #include "common/retry.h"
 #include "common/with_timeout.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds kKillAfterTerminate{2'000};
+// How long a shutdown waits for a killed kernel to be gone.
+constexpr std::chrono::milliseconds kKillWait{1'000};
 
 void logWarning(const QString& text) { commonPrint().log(text, LogLevel::warning); }
 
@@ -43,7 +46,7 @@ CoreService& coreService() {
 
 CoreService::CoreService(Options options) : options_(std::move(options)) {
   connect(&server_, &QTcpServer::newConnection, this, &CoreService::acceptPending);
-  initServer();
+  runDetached(initServer(), QStringLiteral("Binding the kernel socket"));
 }
 
 CoreService::~CoreService() {
@@ -56,6 +59,7 @@ CoreService::~CoreService() {
   }
   clearCompleter();
   startOutcome_.complete(QStringLiteral("the kernel bridge was destroyed"));
+  startEnded_.complete();
   // Whoever still waits for the socket or a connection stops waiting.
   serverReady_.complete(0);
   connection_.complete(false);
@@ -119,14 +123,18 @@ QString CoreService::refusalReason(QTcpSocket* socket) const {
   if (!awaitingStart_) return QStringLiteral("no kernel start is awaited");
   if (!socket->peerAddress().isLoopback()) return QStringLiteral("the peer is not on this machine");
   const qint64 pid = kernelProcessId();
-  if (pid > 0) {
-    switch (loopbackPeerOwner(socket->peerPort(), server_.serverPort(), pid)) {
-      case PeerOwner::matches: break;
-      case PeerOwner::differs: return QStringLiteral("the peer is not the kernel started by the client");
-      case PeerOwner::unknown:
-        logWarning(QStringLiteral("The owner of the kernel connection cannot be checked here"));
-        break;
-    }
+  // A kernel started here must be that process; one started by the helper
+  // service must at least be the kernel program beside the client.
+  const PeerOwner owner = pid > 0 ? loopbackPeerOwner(socket->peerPort(), server_.serverPort(), pid)
+                                  : loopbackPeerImage(socket->peerPort(), server_.serverPort(), corePath());
+  switch (owner) {
+    case PeerOwner::matches: break;
+    case PeerOwner::differs:
+      return pid > 0 ? QStringLiteral("the peer is not the kernel started by the client")
+                     : QStringLiteral("the peer is not the kernel program beside the client");
+    case PeerOwner::unknown:
+      logWarning(QStringLiteral("The owner of the kernel connection cannot be checked here"));
+      break;
   }
   return {};
 }
@@ -200,18 +208,27 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
   sendMessage(Action{method, std::move(data), id}.toLine(), id);
 
   const auto alive = alive_;
+  auto timedOut = std::make_shared<bool>(false);
   TimeLimit<std::shared_ptr<ActionResult>> time;
   time.limit = timeout.value_or(options_.timeouts.request);
-  time.cleanupDelay = options_.timeouts.dropGrace;
-  time.onTimeout = [] { return std::shared_ptr<ActionResult>(); };
-  // Every entry stays until its drop time, so a late result finds it and is dropped quietly.
-  time.onCleanup = [this, alive, id, entry]() mutable {
+  time.onTimeout = [timedOut] {
+    *timedOut = true;
+    return std::shared_ptr<ActionResult>();
+  };
+  const auto reply = co_await withTimeout(entry.future(), std::move(time));
+  if (!*alive) co_return std::nullopt;
+  auto drop = [this, alive, id, entry]() mutable {
     entry.safeComplete();
     if (!*alive) return;
     const auto it = pending_.find(id);
     if (it != pending_.end()) pending_.erase(it);
   };
-  const auto reply = co_await withTimeout(entry.future(), std::move(time));
+  if (*timedOut) {
+    // The entry stays a little longer, so a late result finds it and is dropped quietly.
+    QTimer::singleShot(options_.timeouts.dropGrace, this, drop);
+  } else {
+    drop();
+  }
   if (!reply) co_return std::nullopt;
   // Only this request waits for the entry, so its result can be moved out.
   co_return std::move(*reply);
@@ -229,10 +246,11 @@ void CoreService::sendMessage(const std::string& line, const QString& id) {
     write();
     return;
   }
-  [](Completer<bool> connection, std::shared_ptr<bool> alive, std::function<void()> send) -> QCoro::Task<> {
+  runDetached([](Completer<bool> connection, std::shared_ptr<bool> alive, std::function<void()> send) -> QCoro::Task<> {
     co_await connection.future();
     if (*alive) send();
-  }(connection_, alive_, write);
+  }(connection_, alive_, write),
+              QStringLiteral("Sending ") + id);
 }
 
 void CoreService::handleResult(ActionResult result) {
@@ -272,8 +290,33 @@ QCoro::Task<QString> CoreService::preload() {
 
 QCoro::Task<> CoreService::start() {
   const auto alive = alive_;
+  // One start at a time: a later start waits until the earlier one has ended, so
+  // nothing it sets up is stopped by the earlier one.
+  while (starting_) {
+    co_await startEnded_.future();
+    if (!*alive) co_return;
+  }
+  starting_ = true;
+  startEnded_ = Completer<void>();
+  try {
+    co_await startOnce();
+  } catch (...) {
+    if (*alive) endStartTurn();
+    throw;
+  }
+  if (*alive) endStartTurn();
+}
+
+void CoreService::endStartTurn() {
+  starting_ = false;
+  // Waiting starts resume from the event loop, never inside the ending one.
+  QTimer::singleShot(0, this, [ended = startEnded_]() mutable { ended.complete(); });
+}
+
+QCoro::Task<> CoreService::startOnce() {
+  const auto alive = alive_;
   // A start begins from nothing: no kernel held, no connection attached.
-  if (process_ || connection_.isCompleted()) {
+  if (process_ || connection_.isCompleted() || awaitingStart_) {
     co_await shutdown();
     if (!*alive) co_return;
   }
@@ -305,8 +348,11 @@ QCoro::Task<> CoreService::start() {
     }
     if (!*alive) co_return;
     if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
-    // Its kernel cannot be checked from here; it is accepted while awaited.
-    if (started) co_return;
+    if (started) {
+      // Its kernel is accepted only within the start's limit.
+      runDetached(closeHelperStart(outcome), QStringLiteral("Waiting for the helper's kernel"));
+      co_return;
+    }
     // A failed or timed-out call may still have started a kernel: stop it before
     // starting one directly, so two kernels never run.
     try {
@@ -320,6 +366,7 @@ QCoro::Task<> CoreService::start() {
   if (outcome.isCompleted()) co_return;  // a kernel connected meanwhile
 
   startDirect(arg);
+  const QPointer<QProcess> started = process_;
   const auto limit = options_.timeouts.kernelConnect;
   TimeLimit<QString> time;
   time.limit = limit;
@@ -332,9 +379,25 @@ QCoro::Task<> CoreService::start() {
   if (!outcome.isCompleted()) {
     // The kernel stayed silent: stop it, so it cannot connect after the start gave up.
     failStart(failure);
-    stopProcess();
+    if (started && started == process_) stopProcess();
   }
   throw CoreStartError(failure);
+}
+
+QCoro::Task<> CoreService::closeHelperStart(Completer<QString> outcome) {
+  const auto alive = alive_;
+  const auto limit = options_.timeouts.kernelConnect;
+  TimeLimit<QString> time;
+  time.limit = limit;
+  time.onTimeout = [limit] {
+    return QStringLiteral("The kernel did not connect within %1 s").arg(seconds(limit));
+  };
+  const QString failure = co_await withTimeout(outcome.future(), std::move(time));
+  if (!*alive || failure.isEmpty() || outcome.isCompleted()) co_return;
+  // Still this start's wait: stop accepting, and stop whatever the helper started.
+  failStart(failure);
+  logWarning(failure);
+  co_await helper().stopCoreByHelper();
 }
 
 void CoreService::startDirect(const QString& arg) {
@@ -366,19 +429,20 @@ void CoreService::failStart(const QString& message) {
   startOutcome_.complete(message);
 }
 
-void CoreService::stopProcess() {
-  if (!process_) return;
-  QProcess* process = process_;
+QPointer<QProcess> CoreService::stopProcess() {
+  if (!process_) return nullptr;
+  QPointer<QProcess> process = process_;
   process_ = nullptr;
   if (process->state() == QProcess::NotRunning) {
     process->deleteLater();
-    return;
+    return nullptr;
   }
   connect(process, &QProcess::finished, process, &QObject::deleteLater);
   terminateKernel(*process);
   QTimer::singleShot(kKillAfterTerminate, process, [process] {
     if (process->state() != QProcess::NotRunning) process->kill();
   });
+  return process;
 }
 
 QCoro::Task<bool> CoreService::shutdown() {
@@ -392,7 +456,15 @@ QCoro::Task<bool> CoreService::shutdown() {
     logWarning(QStringLiteral("Helper service stop failed: ") + QString::fromUtf8(e.what()));
   }
   if (!*alive) co_return true;
-  stopProcess();
+  // The kernel is gone when this returns (or, at worst, killed and waited for).
+  const QPointer<QProcess> stopping = stopProcess();
+  if (stopping) {
+    // The stopped process deletes itself once it has finished.
+    Completer<void> ended;
+    connect(stopping.data(), &QObject::destroyed, stopping.data(), [ended]() mutable { ended.complete(); });
+    QTimer::singleShot(kKillAfterTerminate + kKillWait, [ended]() mutable { ended.complete(); });
+    co_await ended.future();
+  }
   co_return true;
 }
 

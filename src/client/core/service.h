@@ -57,14 +57,17 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // Starts the kernel program (through the helper service when the system allows
   // it, otherwise directly) and, for a direct start, waits until it connects.
   // Throws CoreStartError when the program cannot be started, exits before
-  // connecting or does not connect within the limit.
+  // connecting or does not connect within the limit. One start runs at a time;
+  // a second call waits for the first to end. A kernel the helper service
+  // started is accepted only within the same limit.
   QCoro::Task<> start();
   // The port of the bound server socket (waits for the bind).
   [[nodiscard]] QCoro::Task<quint16> serverPort();
   // Dispatches one result: completes its request, or passes an event on.
   void handleResult(ActionResult result);
 
-  // Number of requests in the pending table (entries stay until their drop time).
+  // Number of requests in the pending table: those waiting, and those that timed
+  // out, for a short grace time.
   [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
   // The process id of a kernel started here, 0 when none is held.
   [[nodiscard]] qint64 kernelProcessId() const;
@@ -80,6 +83,10 @@ class CoreService : public QObject, public CoreHandlerInterface {
   using Pending = Completer<std::shared_ptr<ActionResult>>;
 
   QCoro::Task<> initServer();
+  QCoro::Task<> startOnce();
+  void endStartTurn();
+  // Ends the wait for a kernel the helper service started once its limit passed.
+  QCoro::Task<> closeHelperStart(Completer<QString> outcome);
   bool bindOnce();
   void acceptPending();
   void attachSocket(QTcpSocket* socket);
@@ -90,7 +97,8 @@ class CoreService : public QObject, public CoreHandlerInterface {
   void handleInvokeCrashEvent();
   void sendMessage(const std::string& line, const QString& id);
   void startDirect(const QString& arg);
-  void stopProcess();
+  // Stops the held kernel; the process while it is still ending.
+  QPointer<QProcess> stopProcess();
   void failStart(const QString& message);
   [[nodiscard]] QString corePath() const;
   [[nodiscard]] HelperServiceClient& helper() const;
@@ -109,6 +117,9 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // Open while a start waits for its kernel: "" when connected, else why it failed.
   bool awaitingStart_ = false;
   Completer<QString> startOutcome_;
+  // A start is running; later ones wait for `startEnded_`.
+  bool starting_ = false;
+  Completer<void> startEnded_;
   bool destroyed_ = false;
 };
 

@@ -82,17 +82,29 @@ std::span<const Qt::Key> KeyboardModifierExt::keys(KeyboardModifier modifier) {
   return {};
 }
 
+namespace {
+
+// The configuration keywords of the group types, read and written alike.
+constexpr std::array<std::pair<std::string_view, GroupType>, 5> kGroupKeywords{{
+    {"select", GroupType::Selector},
+    {"url-test", GroupType::URLTest},
+    {"fallback", GroupType::Fallback},
+    {"load-balance", GroupType::LoadBalance},
+    {"relay", GroupType::Relay},
+}};
+
+}  // namespace
+
 GroupType GroupTypeExt::parseProfileType(std::string_view keyword) {
-  static constexpr std::array<std::pair<std::string_view, GroupType>, 5> kKeywords{{
-      {"select", GroupType::Selector},
-      {"url-test", GroupType::URLTest},
-      {"fallback", GroupType::Fallback},
-      {"load-balance", GroupType::LoadBalance},
-      {"relay", GroupType::Relay},
-  }};
-  for (const auto& [text, type] : kKeywords)
+  for (const auto& [text, type] : kGroupKeywords)
     if (text == keyword) return type;
   throw JsonReadError("unimplemented group type \"" + std::string(keyword) + "\"");
+}
+
+std::string_view GroupTypeExt::keyword(GroupType type) {
+  for (const auto& [text, value] : kGroupKeywords)
+    if (value == type) return text;
+  return kGroupKeywords.front().first;
 }
 
 QStringList GroupTypeExt::valueList() {

@@ -13,8 +13,8 @@
 #include <span>
 #include <string_view>
 
-#include "enum/enum_traits.h"
-#include "models/json_io.h"
+#include "base/enum_traits.h"
+#include "base/json_io.h"
 
 // The kernel's outbound mode.
 enum class Mode { rule, global, direct };
@@ -662,6 +662,8 @@ namespace GroupTypeExt {
 // "fallback", "load-balance", "relay" (exact). Any other text throws JsonReadError
 // ("unimplemented group type ...").
 GroupType parseProfileType(std::string_view keyword);
+// The configuration keyword of `type`, as parseProfileType reads it.
+std::string_view keyword(GroupType type);
 
 // URLTest and Fallback: the kernel itself picks the proxy unless the user fixed one.
 constexpr bool isComputedSelected(GroupType type) {

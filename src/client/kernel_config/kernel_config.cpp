@@ -16,7 +16,7 @@
 
 #include "common/app_path.h"
 #include "common/package_info.h"
-#include "common/string_ext.h"
+#include "base/string_ext.h"
 #include "common/yaml.h"
 #include "core/controller.h"
 

@@ -18,7 +18,7 @@
 
 #include "models/config.h"
 #include "models/core/params.h"
-#include "models/json_io.h"
+#include "base/json_io.h"
 #include "models/karvo_config.h"
 #include "models/rule.h"
 #include "models/view_models.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 namespace {
 

@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "base/num_ext.h"
 #include "models/text_form.h"
 
 namespace {
 
 constexpr double kMobileMaxWidth = 600;
 constexpr double kLaptopMaxWidth = 840;
-
-bool sameReal(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 bool sameSize(const QSizeF& a, const QSizeF& b) {
   return sameReal(a.width(), b.width()) && sameReal(a.height(), b.height());

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "common/fixed_list.h"
+#include "base/fixed_list.h"
 #include "enum/enums.h"
 #include "models/brightness.h"
 #include "models/core/external_provider.h"

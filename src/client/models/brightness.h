@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "enum/enum_traits.h"
+#include "base/enum_traits.h"
 
 // The operating system's light or dark appearance.
 enum class Brightness { light, dark };

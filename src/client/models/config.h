@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_io.h"
 #include "models/dav.h"
 #include "models/hot_key_action.h"
-#include "models/json_io.h"
 #include "models/karvo_config.h"
 #include "models/profile.h"
 #include "models/rule.h"

@@ -1,6 +1,6 @@
 #include "models/dav.h"
 
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 #include "models/text_form.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 struct DAV {
   static constexpr auto kDefaultFileName = "backup.zip";

@@ -6,8 +6,8 @@
 #include <QString>
 #include <vector>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 #include "models/text_map.h"
 
 struct FallbackFilter {

@@ -2,9 +2,10 @@
 
 #include <QFileInfo>
 
-#include "common/date_time_ext.h"
-#include "common/num_ext.h"
+#include "base/num_ext.h"
+#include "models/date_time_ext.h"
 #include "models/text_form.h"
+#include "models/traffic.h"
 
 FileInfo FileInfo::fromFile(const QFileInfo& file) {
   return {file.size(), DateTime::fromQDateTime(file.lastModified())};

@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "models/date_time.h"
+#include "base/date_time.h"
 
 class QFileInfo;
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 
 // One member of a group; a member that is itself a group carries a group type
 // name as `type` and its own selection as `now`.

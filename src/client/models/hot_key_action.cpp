@@ -4,7 +4,7 @@
 
 HotKeyAction HotKeyAction::fromJson(const Json& json) {
   const auto& o = jsonio::object(json, "HotKeyAction");
-  return {jsonio::required<HotAction>(o, "action"), jsonio::optional<int>(o, "key"),
+  return {jsonio::required<HotAction>(o, "action"), jsonio::optional<std::int64_t>(o, "key"),
           jsonio::field<std::set<KeyboardModifier>>(o, "modifiers")};
 }
 

@@ -4,15 +4,16 @@
 // no key and no modifiers.
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <set>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 
 struct HotKeyAction {
   HotAction action = HotAction::start;
-  std::optional<int> key;  // USB HID usage code; none when no key is bound
+  std::optional<std::int64_t> key;  // USB HID usage code; none when no key is bound
   std::set<KeyboardModifier> modifiers;
 
   bool operator==(const HotKeyAction&) const = default;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <string_view>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 struct IpInfo {
   static constexpr std::string_view kTypeName = "IpInfo";

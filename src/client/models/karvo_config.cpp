@@ -10,21 +10,6 @@ namespace {
 
 using Texts = std::vector<QString>;
 
-// The configuration keywords of proxy-group types, in GroupType order.
-constexpr std::array<std::pair<GroupType, std::string_view>, 5> kGroupKeywords{{
-    {GroupType::Selector, "select"},
-    {GroupType::URLTest, "url-test"},
-    {GroupType::Fallback, "fallback"},
-    {GroupType::LoadBalance, "load-balance"},
-    {GroupType::Relay, "relay"},
-}};
-
-std::string_view groupKeyword(GroupType type) {
-  for (const auto& [value, keyword] : kGroupKeywords)
-    if (value == type) return keyword;
-  return kGroupKeywords.front().second;
-}
-
 // A text that is not a FindProcessMode name reads as `always`.
 FindProcessMode readFindProcessMode(const Json& object) {
   const Json* value = jsonio::find(object, "find-process-mode");
@@ -164,7 +149,7 @@ ProxyGroup ProxyGroup::fromJson(const Json& json) {
 Json ProxyGroup::toJson() const {
   return {
       {"name", jsonio::write(name)},
-      {"type", std::string(groupKeyword(type))},
+      {"type", std::string(GroupTypeExt::keyword(type))},
       {"proxies", jsonio::write(proxies)},
       {"use", jsonio::write(use)},
       {"interval", jsonio::write(interval)},
@@ -207,17 +192,17 @@ KarvoConfig KarvoConfig::fromJson(const Json& json) {
   const auto& o = jsonio::object(json, "KarvoConfig");
   const KarvoConfig d;
   KarvoConfig c;
-  c.mixedPort = jsonio::field<int>(o, "mixed-port", d.mixedPort);
-  c.socksPort = jsonio::field<int>(o, "socks-port", d.socksPort);
-  c.port = jsonio::field<int>(o, "port", d.port);
-  c.redirPort = jsonio::field<int>(o, "redir-port", d.redirPort);
-  c.tproxyPort = jsonio::field<int>(o, "tproxy-port", d.tproxyPort);
+  c.mixedPort = jsonio::field<std::int64_t>(o, "mixed-port", d.mixedPort);
+  c.socksPort = jsonio::field<std::int64_t>(o, "socks-port", d.socksPort);
+  c.port = jsonio::field<std::int64_t>(o, "port", d.port);
+  c.redirPort = jsonio::field<std::int64_t>(o, "redir-port", d.redirPort);
+  c.tproxyPort = jsonio::field<std::int64_t>(o, "tproxy-port", d.tproxyPort);
   c.mode = jsonio::field<Mode>(o, "mode", d.mode);
   c.allowLan = jsonio::field<bool>(o, "allow-lan", d.allowLan);
   c.logLevel = jsonio::field<LogLevel>(o, "log-level", d.logLevel);
   c.ipv6 = jsonio::field<bool>(o, "ipv6", d.ipv6);
   c.findProcessMode = readFindProcessMode(o);
-  c.keepAliveInterval = jsonio::field<int>(o, "keep-alive-interval", d.keepAliveInterval);
+  c.keepAliveInterval = jsonio::field<std::int64_t>(o, "keep-alive-interval", d.keepAliveInterval);
   c.unifiedDelay = jsonio::field<bool>(o, "unified-delay", d.unifiedDelay);
   c.tcpConcurrent = jsonio::field<bool>(o, "tcp-concurrent", d.tcpConcurrent);
   c.tun = nested<Tun>(o, "tun", [](const Json& v) { return Tun::safeFormJson(&v); });

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
 #include "models/dns.h"
-#include "models/json_io.h"
 #include "models/text_map.h"
 
 struct Tun {
@@ -77,18 +77,20 @@ struct ProxyGroup {
   [[nodiscard]] QString toString() const;
 };
 
+// Whole numbers are 64-bit, as the stored document allows; a stored number
+// beyond a field's range reads as the nearest bound.
 struct KarvoConfig {
-  int mixedPort = 7890;
-  int socksPort = 0;
-  int port = 0;
-  int redirPort = 0;
-  int tproxyPort = 0;
+  std::int64_t mixedPort = 7890;
+  std::int64_t socksPort = 0;
+  std::int64_t port = 0;
+  std::int64_t redirPort = 0;
+  std::int64_t tproxyPort = 0;
   Mode mode = Mode::rule;
   bool allowLan = false;
   LogLevel logLevel = LogLevel::error;
   bool ipv6 = true;
   FindProcessMode findProcessMode = FindProcessMode::always;
-  int keepAliveInterval = 30;
+  std::int64_t keepAliveInterval = 30;
   bool unifiedDelay = true;
   bool tcpConcurrent = true;
   Tun tun;

@@ -1,6 +1,6 @@
 #include "models/log.h"
 
-#include "models/date_time.h"
+#include "base/date_time.h"
 #include "models/text_form.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 
 struct Log {
   LogLevel logLevel = LogLevel::info;

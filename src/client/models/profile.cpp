@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 #include "models/text_form.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
+#include "base/date_time.h"
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/date_time.h"
-#include "models/json_io.h"
 #include "models/rule.h"
 #include "models/subscription_info.h"
 

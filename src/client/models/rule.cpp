@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "common/utils.h"
+#include "base/ids.h"
 #include "models/text_form.h"
 
 namespace {
@@ -13,7 +13,7 @@ const QString kNoResolve = QStringLiteral("no-resolve");
 
 }  // namespace
 
-Rule Rule::fromValue(const QString& line) { return {Utils::uuidV4(), line}; }
+Rule Rule::fromValue(const QString& line) { return {Ids::uuidV4(), line}; }
 
 Rule Rule::fromJson(const Json& json) {
   const auto& o = jsonio::object(json, "Rule");

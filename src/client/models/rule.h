@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 
 // A stored rule line with its identifier.
 struct Rule {

@@ -1,10 +1,10 @@
 #include "models/script.h"
 
-#include "common/utils.h"
+#include "base/ids.h"
 #include "models/text_form.h"
 
 Script Script::create(QString label, QString content) {
-  return {Utils::uuidV4(), std::move(label), std::move(content)};
+  return {Ids::uuidV4(), std::move(label), std::move(content)};
 }
 
 Script Script::fromJson(const Json& json) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 struct Script {
   QString id;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 
 struct AppSettingProps {
   static const std::vector<DashboardWidget>& defaultDashboardWidgets();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 // Traffic quota and expiry reported by a subscription server. Byte counts, and
 // the end of the subscription in seconds since the epoch (0: no end given).

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "enum/enum_traits.h"
+#include "base/enum_traits.h"
 
 template <class T>
 concept TextRecord = requires(const T& value) {

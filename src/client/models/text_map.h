@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 #include "models/text_form.h"
 
 class TextMap {

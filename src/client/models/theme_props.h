@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "enum/enum_traits.h"
-#include "models/json_io.h"
+#include "base/enum_traits.h"
+#include "base/json_io.h"
 
 // The toolkit's theme mode.
 enum class ThemeMode { system, light, dark };

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/date_time.h"
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/date_time.h"
-#include "models/json_io.h"
 
 // Details of a connection; ports are texts, as the kernel sends them.
 struct Metadata {

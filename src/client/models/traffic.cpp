@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "common/num_ext.h"
+#include "base/num_ext.h"
+#include "enum/enums.h"
 #include "models/text_form.h"
 
 namespace {
@@ -43,3 +44,19 @@ QString Traffic::toString() const {
 QString TrafficShow::toString() const {
   return TextForm(QStringLiteral("TrafficShow")).add("value", value).add("unit", unit).str();
 }
+
+namespace NumExt {
+
+TrafficShow traffic(double bytes) {
+  constexpr double kStep = 1024;
+  const auto units = enumValues<TrafficUnit>();
+  std::size_t unit = 0;
+  while (bytes >= kStep && unit + 1 < units.size()) {
+    bytes /= kStep;
+    ++unit;
+  }
+  const auto name = enumName(units[unit]);
+  return {fixed(bytes), QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))};
+}
+
+}  // namespace NumExt

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 // Upload and download byte counts: per update or in total as the kernel reports
 // them, or one connection's totals. Integral counts are written back as integers.
@@ -34,3 +34,9 @@ struct TrafficShow {
   bool operator==(const TrafficShow&) const = default;
   [[nodiscard]] QString toString() const;
 };
+
+namespace NumExt {
+// A byte count in the largest unit up to TB that keeps it at least 1: 1536 gives
+// "1.5" "KB", 1023 gives "1023" "B".
+[[nodiscard]] TrafficShow traffic(double bytes);
+}  // namespace NumExt

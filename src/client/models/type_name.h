@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "enum/enum_traits.h"
+#include "base/enum_traits.h"
 
 template <class T>
 struct TypeName {

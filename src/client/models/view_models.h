@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "base/num_ext.h"
 #include "enum/enums.h"
 #include "models/brightness.h"
 #include "models/dns.h"
@@ -24,8 +25,6 @@
 #include "models/text_form.h"
 #include "models/type_name.h"
 
-// Reals are equal when identical (NaN included) or numerically equal.
-[[nodiscard]] inline bool sameReal(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 struct GroupsState {
   // Every group and proxy with its current selection emptied.

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "common/app_path.h"
-#include "models/json_io.h"
+#include "base/json_io.h"
+#include "platform/home_dir.h"
 
 // The stand-in keeps every value in one JSON document:
 // {"<key>": {"<name>": {"type": "string" | "binary", "value": "<text or base64>"}}}.
@@ -18,7 +18,7 @@ constexpr auto kStoreName = "registry.json";
 constexpr auto kString = "string";
 constexpr auto kBinary = "binary";
 
-QString storePath() { return QDir(appPath().homeDirPath()).filePath(QString::fromLatin1(kStoreName)); }
+QString storePath() { return QDir(homeDirPath()).filePath(QString::fromLatin1(kStoreName)); }
 
 std::string keyId(const QString& key) { return key.toLower().toStdString(); }
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "common/service_commands.h"
+#include "platform/service_commands.h"
 
 namespace platform::service_tool {
 namespace {

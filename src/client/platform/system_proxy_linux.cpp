@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/app_path.h"
-#include "models/json_io.h"
+#include "base/json_io.h"
+#include "platform/home_dir.h"
 
 namespace platform::system_proxy {
 namespace {
@@ -17,12 +17,12 @@ std::optional<State>& memory() {
   return state;
 }
 
-QString filePath() { return QDir(appPath().homeDirPath()).filePath(QStringLiteral("system_proxy.json")); }
+QString filePath() { return QDir(homeDirPath()).filePath(QStringLiteral("system_proxy.json")); }
 
 bool record(const State& state) {
   memory() = state;
   Json json = {{"enabled", state.enabled}, {"port", state.port}, {"bypassDomain", jsonio::write(std::vector<QString>(state.bypassDomain.begin(), state.bypassDomain.end()))}};
-  if (!QDir().mkpath(appPath().homeDirPath())) return false;
+  if (!QDir().mkpath(homeDirPath())) return false;
   QSaveFile file(filePath());
   const auto bytes = QByteArray::fromStdString(json.dump(2));
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "cells/key_text.h"
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 
 namespace {
 

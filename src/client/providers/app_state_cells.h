@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "common/fixed_list.h"
+#include "base/fixed_list.h"
 #include "common/one_shot_timers.h"
 #include "models/core/delay.h"
 #include "models/core/external_provider.h"

@@ -40,7 +40,7 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 #include "script/script_fetch.h"
 
 namespace {

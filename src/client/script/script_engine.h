@@ -18,7 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 // The engine's error text: a syntax error, an exception, no `main`, a result that
 // is not an object, or a script stopped at its time limit.

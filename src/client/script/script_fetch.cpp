@@ -7,7 +7,7 @@
 #include <future>
 
 #include "common/http_overrides.h"
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 
 namespace {
 

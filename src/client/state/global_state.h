@@ -20,7 +20,7 @@
 #include "models/app_state.h"
 #include "models/common_message.h"
 #include "models/config.h"
-#include "models/date_time.h"
+#include "base/date_time.h"
 #include "models/view_models.h"
 
 #include "state/message_queue.h"

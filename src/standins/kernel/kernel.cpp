@@ -36,6 +36,22 @@ int levelRank(std::string_view level) {
 
 std::string textArgument(const Json& data) { return data.is_string() ? data.get<std::string>() : std::string(); }
 
+// Simulated subscription figures of a downloaded proxy provider, as the kernel
+// reads them from the host's "subscription-userinfo" header.
+Json subscriptionInfo(const ProviderEntry& provider) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  constexpr std::int64_t kTotal = std::int64_t{100} << 30;
+  // 2030-01-01T00:00:00Z.
+  constexpr std::int64_t kExpire = 1893456000;
+  const auto count = static_cast<std::int64_t>(provider.count());
+  Json info = Json::object();
+  info["Upload"] = count * kMiB;
+  info["Download"] = count * 10 * kMiB;
+  info["Total"] = kTotal;
+  info["Expire"] = kExpire;
+  return info;
+}
+
 Json delayRecord(const std::string& name, const std::string& url, int value) {
   Json delay = Json::object();
   delay["name"] = name;
@@ -47,6 +63,19 @@ Json delayRecord(const std::string& name, const std::string& url, int value) {
 // Checks the kernel settings of an update and returns the message of the first bad one.
 std::string checkSettings(const Json& update) {
   static const std::array<std::string_view, 4> flags = {"allow-lan", "ipv6", "tcp-concurrent", "unified-delay"};
+  const Json defaults = defaultSettings();
+  for (const auto& [key, value] : update.items()) {
+    if (!defaults.contains(key)) return "unknown setting: " + key;
+  }
+  if (update.contains("tun") && update.at("tun").is_object()) {
+    for (const auto& [key, value] : update.at("tun").items()) {
+      if (!defaults.at("tun").contains(key)) return "unknown tun setting: " + key;
+    }
+    if (update.at("tun").contains("enable") && !update.at("tun").at("enable").is_boolean())
+      return "tun.enable must be a boolean";
+    if (update.at("tun").contains("auto-route") && !update.at("tun").at("auto-route").is_boolean())
+      return "tun.auto-route must be a boolean";
+  }
   for (const auto& flag : flags) {
     if (update.contains(flag) && !update.at(flag).is_boolean()) return std::string(flag) + " must be a boolean";
   }
@@ -135,10 +164,14 @@ void Kernel::handle(const Request& request) {
       {"getProxies", [](Kernel& k, const Request& r) { k.reply(r, proxiesSnapshot(k.config_, k.selections_)); }},
       {"changeProxy", &Kernel::changeProxy},
       {"getTraffic",
-       [](Kernel& k, const Request& r) { k.reply(r, toJsonText(k.traffic_.traffic(r.data.is_boolean() && r.data.get<bool>()))); }},
+       [](Kernel& k, const Request& r) {
+         if (k.refuseNonFlag(r)) return;
+         k.reply(r, toJsonText(k.traffic_.traffic(r.data.get<bool>())));
+       }},
       {"getTotalTraffic",
        [](Kernel& k, const Request& r) {
-         k.reply(r, toJsonText(k.traffic_.totalTraffic(r.data.is_boolean() && r.data.get<bool>())));
+         if (k.refuseNonFlag(r)) return;
+         k.reply(r, toJsonText(k.traffic_.totalTraffic(r.data.get<bool>())));
        }},
       {"resetTraffic",
        [](Kernel& k, const Request& r) {
@@ -220,6 +253,12 @@ void Kernel::handle(const Request& request) {
     std::fprintf(stderr, "lumvikCore: %s failed: %s\n", request.method.c_str(), error.what());
     reply(request, std::string("internal error: ") + error.what(), kCodeError);
   }
+}
+
+bool Kernel::refuseNonFlag(const Request& request) {
+  if (request.data.is_boolean()) return false;
+  reply(request, request.method + " expects a boolean", kCodeError);
+  return true;
 }
 
 void Kernel::initKarvo(const Request& request) {
@@ -356,6 +395,7 @@ Json Kernel::providerRecord(const ProviderEntry& provider) const {
   record["type"] = provider.ruleProvider ? "Rule" : "Proxy";
   if (provider.path) record["path"] = provider.path->string();
   record["count"] = provider.count();
+  if (!provider.ruleProvider && provider.vehicle == Vehicle::Http) record["subscription-info"] = subscriptionInfo(provider);
   record["isUpdating"] = false;
   record["vehicle-type"] = vehicleName(provider.vehicle);
   // A provider never loaded carries the zero time, as the kernel writes it.

@@ -58,6 +58,8 @@ class Kernel {
   [[nodiscard]] std::chrono::milliseconds scaled(int milliseconds) const;
   [[nodiscard]] bool needsHome(std::string_view method) const;
 
+  // Answers an error when a request's data is not the boolean it must be.
+  bool refuseNonFlag(const Request& request);
   void initKarvo(const Request& request);
   void shutdown(const Request& request);
   void validateConfig(const Request& request);

@@ -90,7 +90,7 @@ std::string eventLine(std::string_view type, const Json& data) {
 }
 
 std::optional<Json> recordArgument(const Json& data) {
-  if (data.is_object()) return data;
+  // The protocol carries records as JSON text; a nested object is refused.
   if (!data.is_string()) return std::nullopt;
   Json value = Json::parse(data.get_ref<const std::string&>(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "color/hct.h"
-#include "enum/enum_traits.h"
+#include "base/enum_traits.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "await_task.h"
 #include "common/completer.h"
+#include "common/detached.h"
+#include "common/print.h"
 #include "common/retry.h"
 #include "common/with_timeout.h"
 
@@ -148,6 +150,29 @@ TEST(CompleterTest, ErrorsAndVoid) {
   done.complete();
   QCoro::waitFor(waiting);
   EXPECT_TRUE(done.isCompleted());
+}
+
+// A task nobody awaits still reports how it failed.
+TEST(RunDetachedTest, AnErrorOfATaskNobodyAwaitsIsLogged) {
+  std::vector<std::pair<QString, LogLevel>> lines;
+  commonPrint().setSink([&](const QString& line, LogLevel level) { lines.emplace_back(line, level); });
+  Completer<int> gate;
+  bool finished = false;
+  runDetached([](Completer<int> g) -> QCoro::Task<int> {
+    const int value = co_await g.future();
+    throw std::runtime_error("kernel missing " + std::to_string(value));
+  }(gate), QStringLiteral("The kernel session"));
+  runDetached([](Completer<int> g, bool& done) -> QCoro::Task<> {
+    co_await g.future();
+    done = true;
+  }(gate, finished), QStringLiteral("Quiet"));
+  gate.complete(7);
+  QTest::qWait(0);
+  commonPrint().setSink({});
+  EXPECT_TRUE(finished);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].first, QStringLiteral("[APP] The kernel session failed: kernel missing 7"));
+  EXPECT_EQ(lines[0].second, LogLevel::error);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "common/collection_ext.h"
+#include "base/collection_ext.h"
 
 namespace {
 

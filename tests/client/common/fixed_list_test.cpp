@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/fixed_list.h"
+#include "base/fixed_list.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "base/num_ext.h"
+#include "base/string_ext.h"
 #include "common/color_ext.h"
-#include "common/date_time_ext.h"
 #include "common/keyboard_key_ext.h"
-#include "common/num_ext.h"
-#include "common/string_ext.h"
 #include "enum/enums.h"
 #include "l10n/app_localizations.h"
+#include "models/date_time_ext.h"
+#include "models/traffic.h"
 
 namespace {
 

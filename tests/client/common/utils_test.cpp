@@ -2,8 +2,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include "base/date_time.h"
 #include "common/utils.h"
-#include "models/date_time.h"
 
 namespace {
 

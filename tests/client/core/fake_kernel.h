@@ -5,6 +5,7 @@
 // awaited kernel), a recorder of kernel events and a capture of the
 // application log.
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTest>
@@ -22,8 +23,8 @@
 #include "core/service.h"
 
 #include <qcoro/qcorotimer.h>
+#include "base/json_io.h"
 #include "models/core/delay.h"
-#include "models/json_io.h"
 #include "models/log.h"
 #include "models/tracker_info.h"
 
@@ -165,8 +166,10 @@ struct TestBridge {
   CoreEventManager events;
   std::unique_ptr<CoreService> service;
 
+  // The test program plays the kernel "beside the client" by default, so its
+  // own connections pass the check of a helper-started kernel's program.
   explicit TestBridge(CoreTimeouts timeouts = quickTimeouts(), std::size_t maxLineBytes = 1 << 20,
-                      QString corePath = QStringLiteral("/nonexistent/lumvikCore")) {
+                      QString corePath = QCoreApplication::applicationFilePath()) {
     CoreService::Options options;
     options.corePath = std::move(corePath);
     options.timeouts = timeouts;

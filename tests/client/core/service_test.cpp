@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include "core/errors.h"
+#include "core/kernel_connection.h"
 #include "fake_kernel.h"
 #include "models/core/delay.h"
 #include "models/log.h"
@@ -37,6 +42,36 @@ TEST(CoreService, RepliesAreMatchedById) {
   kernel->reply(a, "first");
   EXPECT_EQ(wait(first)->data, "first");
   EXPECT_EQ(wait(second)->data, "second");
+}
+
+// An answered request leaves nothing behind: a pile of answered entries (and
+// their timers) would slow every later request.
+TEST(CoreService, AnAnsweredRequestDropsItsEntryAtOnce) {
+  TestBridge bridge;
+  auto kernel = bridge.connectKernel();
+  kernel->answer("getTraffic", "t");
+  for (int i = 0; i < 20; ++i) {
+    auto request = bridge.service->invoke(ActionMethod::getTraffic, true, std::nullopt);
+    ASSERT_EQ(wait(request)->data, "t");
+    EXPECT_EQ(bridge.service->pendingCount(), 0u) << i;
+  }
+}
+
+// Without TCP_NODELAY a request sent while another is unanswered waits for the
+// delayed acknowledgement (about 40 ms, up to 200 ms on Windows).
+TEST(KernelConnection, TheKernelSocketSendsWithoutDelay) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+  QTcpSocket peer;
+  peer.connectToHost(QHostAddress(QHostAddress::LocalHost), server.serverPort());
+  ASSERT_TRUE(server.waitForNewConnection(5000));
+  QTcpSocket* accepted = server.nextPendingConnection();
+  ASSERT_NE(accepted, nullptr);
+  KernelConnection connection(accepted, {}, 1 << 20);
+  int noDelay = 0;
+  socklen_t size = sizeof noDelay;
+  ASSERT_EQ(::getsockopt(static_cast<int>(accepted->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+  EXPECT_NE(noDelay, 0);
 }
 
 TEST(CoreService, MalformedLinesAreSkippedAndTheConnectionGoesOn) {
@@ -207,6 +242,46 @@ TEST(CoreService, TheServerPortIsNotShared) {
   }
 }
 
+// The parameters are encoded on a worker; a bridge destroyed meanwhile is not
+// touched when the worker is done.
+TEST(CoreService, ASetUpOutlivedByItsBridgeGivesNoValue) {
+  TestBridge bridge;
+  auto setup = bridge.service->setupConfig(SetupParams{});
+  bridge.service.reset();
+  EXPECT_FALSE(awaitTask(setup).has_value());
+}
+
+// A kernel started by the helper service is accepted only within the start's
+// limit, and only from the kernel program beside the client.
+TEST(CoreService, AHelperStartedKernelIsCheckedLikeADirectOne) {
+  {
+    auto timeouts = quickTimeouts();
+    timeouts.kernelConnect = 300ms;
+    TestBridge bridge(timeouts);
+    QSignalSpy refused(bridge.service.get(), &CoreService::connectionRefused);
+    awaitTask(bridge.service->start());
+    EXPECT_EQ(bridge.helper.starts, 1);
+    // The limit passes: the helper's kernel is stopped and no longer awaited.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.helper.stops == 1; }, 5000));
+    FakeKernel late(bridge.port());
+    ASSERT_TRUE(late.waitConnected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.count() == 1; }, 5000));
+    EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("no kernel start is awaited"));
+    EXPECT_FALSE(bridge.service->isCompleted());
+  }
+  {
+    // The program beside the client is another file than the one connecting.
+    TestBridge bridge(quickTimeouts(), 1 << 20, QStringLiteral("/bin/sleep"));
+    QSignalSpy refused(bridge.service.get(), &CoreService::connectionRefused);
+    awaitTask(bridge.service->start());
+    FakeKernel impostor(bridge.port());
+    ASSERT_TRUE(impostor.waitConnected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.count() == 1; }, 5000));
+    EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("the peer is not the kernel program beside the client"));
+    EXPECT_FALSE(bridge.service->isCompleted());
+  }
+}
+
 TEST(CoreService, AConnectionIsRefusedWhenNoStartIsAwaited) {
   TestBridge bridge;
   QSignalSpy refused(bridge.service.get(), &CoreService::connectionRefused);
@@ -280,6 +355,60 @@ TEST(CoreService, AShutdownDuringTheStartCancelsIt) {
   EXPECT_EQ(startErrorOf(start), QStringLiteral("The kernel start was cancelled by a shutdown"));
   // Nothing was started after the shutdown.
   EXPECT_EQ(bridge.service->kernelProcessId(), 0);
+}
+
+// A kernel that never connects and writes its process id to `pids` first.
+QString silentKernel(const QTemporaryDir& dir, const char* extra = "") {
+  const QString script = dir.filePath(QStringLiteral("lumvikCore"));
+  QFile file(script);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(QByteArray("#!/bin/sh\n") + extra + "echo $$ >> '" + dir.filePath(QStringLiteral("pids")).toUtf8() +
+             "'\nexec sleep 30\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return script;
+}
+
+QList<qint64> startedPids(const QTemporaryDir& dir) {
+  QFile file(dir.filePath(QStringLiteral("pids")));
+  QList<qint64> pids;
+  if (!file.open(QIODevice::ReadOnly)) return pids;
+  for (const auto& line : file.readAll().split('\n'))
+    if (!line.trimmed().isEmpty()) pids.append(line.trimmed().toLongLong());
+  return pids;
+}
+
+bool processGone(qint64 pid) { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+// Two overlapping starts: the first one's time-out must neither stop what the
+// second set up nor leave its own kernel running.
+TEST(CoreService, OverlappingStartsRunOneAfterTheOther) {
+  QTemporaryDir dir;
+  auto timeouts = quickTimeouts();
+  timeouts.kernelConnect = 700ms;
+  DirectBridge bridge(silentKernel(dir), timeouts);
+  auto first = bridge.service->start();
+  auto second = bridge.service->start();
+  EXPECT_EQ(startErrorOf(first), QStringLiteral("The kernel did not connect within 0.7 s"));
+  // The second start had not begun when the first gave up.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return startedPids(dir).size() == 1; }, 5000));
+  EXPECT_EQ(startErrorOf(second), QStringLiteral("The kernel did not connect within 0.7 s"));
+  const auto pids = startedPids(dir);
+  ASSERT_EQ(pids.size(), 2);
+  EXPECT_NE(pids[0], pids[1]);
+  for (const auto pid : pids) EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, 5000)) << pid;
+}
+
+// destroy() returns only once the kernel process has ended.
+TEST(CoreService, DestroyWaitsForTheKernelToEnd) {
+  QTemporaryDir dir;
+  DirectBridge bridge(silentKernel(dir));
+  auto start = bridge.service->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids(dir).size() == 1; }, 5000));
+  const qint64 pid = startedPids(dir).at(0);
+  awaitTask(bridge.service->destroy());
+  EXPECT_TRUE(processGone(pid));
+  EXPECT_EQ(startErrorOf(start), QStringLiteral("The kernel start was cancelled by a shutdown"));
 }
 
 TEST(CoreService, OnlyTheStartedKernelMayConnect) {

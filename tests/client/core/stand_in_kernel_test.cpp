@@ -155,6 +155,7 @@ proxies:
   - {name: a, type: ss, server: 192.0.2.1, port: 8388, cipher: aes-128-gcm, password: x}
 proxy-providers:
   sub: {type: file, path: ./providers/sub.yaml}
+  remote: {type: http, url: "http://sub.example/list", path: ./providers/remote.yaml}
 rule-providers:
   ads: {type: inline, behavior: domain, payload: [example.com, example.org]}
 proxy-groups:
@@ -186,11 +187,18 @@ rules:
   EXPECT_EQ(run(controller.setupConfig({{}, QStringLiteral("http://t")})), QString());
 
   const auto providers = run(controller.getExternalProviders());
-  ASSERT_EQ(providers.size(), 2u);
+  ASSERT_EQ(providers.size(), 3u);
   EXPECT_EQ(providers[0].name, QStringLiteral("sub"));
   EXPECT_EQ(providers[0].count, 1);
-  EXPECT_EQ(providers[1].name, QStringLiteral("ads"));
-  EXPECT_EQ(providers[1].count, 2);
+  EXPECT_FALSE(providers[0].subscriptionInfo.has_value());
+  // A downloaded provider carries subscription figures, read as the client reads them.
+  EXPECT_EQ(providers[1].name, QStringLiteral("remote"));
+  EXPECT_EQ(providers[1].vehicleType, QStringLiteral("HTTP"));
+  ASSERT_TRUE(providers[1].subscriptionInfo.has_value());
+  EXPECT_GT(providers[1].subscriptionInfo->total, 0);
+  EXPECT_GT(providers[1].subscriptionInfo->expire, 0);
+  EXPECT_EQ(providers[2].name, QStringLiteral("ads"));
+  EXPECT_EQ(providers[2].count, 2);
   const auto sub = run(controller.getExternalProvider(QStringLiteral("sub")));
   ASSERT_TRUE(sub.has_value());
   EXPECT_EQ(sub->vehicleType, QStringLiteral("File"));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
+#include <type_traits>
 
 #include "enum/enums.h"
 #include "models/text_form.h"
@@ -143,6 +146,167 @@ TEST(Enums, EveryEnumerationRoundTripsThroughJson) {
   expectDistinctNamesAndRoundTrip<FunctionTag>();
 }
 
+// "value=json|..." in declared order, from the code's table.
+template <class E>
+std::string namesOf() {
+  std::string text;
+  for (const auto& entry : EnumInfo<E>::entries) {
+    if (!text.empty()) text += '|';
+    text += std::string(entry.name) + '=' + std::string(entry.json);
+  }
+  return text;
+}
+
+// Reads every JSON name of the literal table below and writes the value back:
+// "value=json|..." again, so a table whose names and values got out of step shows.
+template <class E>
+std::function<std::string(const std::string&)> readsBack() {
+  return [](const std::string& expected) {
+    std::string text;
+    std::size_t start = 0;
+    while (start <= expected.size()) {
+      const auto end = std::min(expected.find('|', start), expected.size());
+      const auto pair = expected.substr(start, end - start);
+      const auto json = pair.substr(pair.find('=') + 1);
+      const Json wire = std::is_same_v<E, ResultType> ? Json(std::stoi(json)) : Json(json);
+      const E value = jsonio::read<E>(wire);
+      if (!text.empty()) text += '|';
+      text += std::string(enumName(value)) + '=' + (wire.is_string() ? wire.get<std::string>() : wire.dump());
+      if (jsonio::write(value) != wire) text += "(written differently)";
+      start = end + 1;
+    }
+    return text;
+  };
+}
+
+// Every enumeration's value names and JSON names, written out literally: a name
+// changed or reordered in the code's tables fails here, not only in a round trip
+// through those same tables.
+TEST(Enums, NamesAreTheLiteralOnes) {
+  struct Case {
+    const char* type;
+    std::function<std::string()> names;
+    std::function<std::function<std::string(const std::string&)>()> reader;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Mode", [] { return namesOf<Mode>(); }, [] { return readsBack<Mode>(); },
+       "rule=rule|global=global|direct=direct"},
+      {"LogLevel", [] { return namesOf<LogLevel>(); }, [] { return readsBack<LogLevel>(); },
+       "debug=debug|info=info|warning=warning|error=error|silent=silent"},
+      {"DnsMode", [] { return namesOf<DnsMode>(); }, [] { return readsBack<DnsMode>(); },
+       "normal=normal|fakeIp=fake-ip|redirHost=redir-host|hosts=hosts"},
+      {"TunStack", [] { return namesOf<TunStack>(); }, [] { return readsBack<TunStack>(); },
+       "gvisor=gvisor|system=system|mixed=mixed"},
+      {"GeodataLoader", [] { return namesOf<GeodataLoader>(); }, [] { return readsBack<GeodataLoader>(); },
+       "standard=standard|memconservative=memconservative"},
+      {"FindProcessMode", [] { return namesOf<FindProcessMode>(); }, [] { return readsBack<FindProcessMode>(); },
+       "always=always|off=off"},
+      {"ExternalControllerStatus", [] { return namesOf<ExternalControllerStatus>(); }, [] { return readsBack<ExternalControllerStatus>(); },
+       "close=|open=127.0.0.1:9090"},
+      {"RouteMode", [] { return namesOf<RouteMode>(); }, [] { return readsBack<RouteMode>(); },
+       "bypassPrivate=bypassPrivate|config=config"},
+      {"GroupType", [] { return namesOf<GroupType>(); }, [] { return readsBack<GroupType>(); },
+       "Selector=Selector|URLTest=URLTest|Fallback=Fallback|LoadBalance=LoadBalance|Relay=Relay"},
+      {"RuleAction", [] { return namesOf<RuleAction>(); }, [] { return readsBack<RuleAction>(); },
+       "DOMAIN=DOMAIN|DOMAIN_SUFFIX=DOMAIN-SUFFIX|DOMAIN_KEYWORD=DOMAIN-KEYWORD"
+       "|DOMAIN_REGEX=DOMAIN-REGEX|GEOSITE=GEOSITE|IP_CIDR=IP-CIDR|IP_CIDR6=IP-CIDR6"
+       "|IP_SUFFIX=IP-SUFFIX|IP_ASN=IP-ASN|GEOIP=GEOIP|SRC_GEOIP=SRC-GEOIP|SRC_IP_ASN=SRC-IP-ASN"
+       "|SRC_IP_CIDR=SRC-IP-CIDR|SRC_IP_SUFFIX=SRC-IP-SUFFIX|DST_PORT=DST-PORT|SRC_PORT=SRC-PORT"
+       "|IN_PORT=IN-PORT|IN_TYPE=IN-TYPE|IN_USER=IN-USER|IN_NAME=IN-NAME"
+       "|PROCESS_PATH=PROCESS-PATH|PROCESS_PATH_REGEX=PROCESS-PATH-REGEX"
+       "|PROCESS_NAME=PROCESS-NAME|PROCESS_NAME_REGEX=PROCESS-NAME-REGEX|UID=UID|NETWORK=NETWORK"
+       "|DSCP=DSCP|RULE_SET=RULE-SET|AND=AND|OR=OR|NOT=NOT|SUB_RULE=SUB-RULE|MATCH=MATCH"},
+      {"RuleTarget", [] { return namesOf<RuleTarget>(); }, [] { return readsBack<RuleTarget>(); },
+       "DIRECT=DIRECT|REJECT=REJECT|MATCH=MATCH"},
+      {"OverrideRuleType", [] { return namesOf<OverrideRuleType>(); }, [] { return readsBack<OverrideRuleType>(); },
+       "override=override|added=added"},
+      {"OverwriteType", [] { return namesOf<OverwriteType>(); }, [] { return readsBack<OverwriteType>(); },
+       "standard=standard|script=script"},
+      {"ActionMethod", [] { return namesOf<ActionMethod>(); }, [] { return readsBack<ActionMethod>(); },
+       "message=message|initKarvo=initKarvo|getIsInit=getIsInit|forceGc=forceGc"
+       "|shutdown=shutdown|validateConfig=validateConfig|updateConfig=updateConfig"
+       "|getConfig=getConfig|getProxies=getProxies|changeProxy=changeProxy|getTraffic=getTraffic"
+       "|getTotalTraffic=getTotalTraffic|resetTraffic=resetTraffic|asyncTestDelay=asyncTestDelay"
+       "|getConnections=getConnections|closeConnections=closeConnections"
+       "|resetConnections=resetConnections|closeConnection=closeConnection"
+       "|getExternalProviders=getExternalProviders|getExternalProvider=getExternalProvider"
+       "|updateGeoData=updateGeoData|updateExternalProvider=updateExternalProvider"
+       "|sideLoadExternalProvider=sideLoadExternalProvider|startLog=startLog|stopLog=stopLog"
+       "|startListener=startListener|stopListener=stopListener|getCountryCode=getCountryCode"
+       "|getMemory=getMemory|crash=crash|setupConfig=setupConfig|deleteFile=deleteFile"
+       "|setState=setState|startTun=startTun|stopTun=stopTun|getRunTime=getRunTime"
+       "|updateDns=updateDns|getAndroidVpnOptions=getAndroidVpnOptions"
+       "|getCurrentProfileName=getCurrentProfileName"},
+      {"CoreEventType", [] { return namesOf<CoreEventType>(); }, [] { return readsBack<CoreEventType>(); },
+       "log=log|delay=delay|request=request|loaded=loaded|crash=crash"},
+      {"ResultType", [] { return namesOf<ResultType>(); }, [] { return readsBack<ResultType>(); },
+       "success=0|error=-1"},
+      {"CoreStatus", [] { return namesOf<CoreStatus>(); }, [] { return readsBack<CoreStatus>(); },
+       "connecting=connecting|connected=connected|disconnected=disconnected"},
+      {"AuthorizeCode", [] { return namesOf<AuthorizeCode>(); }, [] { return readsBack<AuthorizeCode>(); },
+       "none=none|success=success|error=error"},
+      {"WindowsHelperServiceStatus", [] { return namesOf<WindowsHelperServiceStatus>(); }, [] { return readsBack<WindowsHelperServiceStatus>(); },
+       "none=none|presence=presence|running=running"},
+      {"ProfileType", [] { return namesOf<ProfileType>(); }, [] { return readsBack<ProfileType>(); },
+       "file=file|url=url"},
+      {"PageLabel", [] { return namesOf<PageLabel>(); }, [] { return readsBack<PageLabel>(); },
+       "dashboard=dashboard|proxies=proxies|profiles=profiles|tools=tools|logs=logs"
+       "|requests=requests|resources=resources|connections=connections|home=home|plans=plans"
+       "|profile=profile"},
+      {"NavigationItemMode", [] { return namesOf<NavigationItemMode>(); }, [] { return readsBack<NavigationItemMode>(); },
+       "mobile=mobile|desktop=desktop|more=more"},
+      {"ViewMode", [] { return namesOf<ViewMode>(); }, [] { return readsBack<ViewMode>(); },
+       "mobile=mobile|laptop=laptop|desktop=desktop"},
+      {"SupportPlatform", [] { return namesOf<SupportPlatform>(); }, [] { return readsBack<SupportPlatform>(); },
+       "Windows=Windows|macOS=macOS|Linux=Linux|Android=Android"},
+      {"DashboardWidget", [] { return namesOf<DashboardWidget>(); }, [] { return readsBack<DashboardWidget>(); },
+       "outboundModeV2=outboundModeV2|outboundMode=outboundMode|trafficUsage=trafficUsage"
+       "|networkDetection=networkDetection|tunButton=tunButton|vpnButton=vpnButton"
+       "|systemProxyButton=systemProxyButton"},
+      {"ProxiesType", [] { return namesOf<ProxiesType>(); }, [] { return readsBack<ProxiesType>(); },
+       "tab=tab|list=list"},
+      {"ProxiesLayout", [] { return namesOf<ProxiesLayout>(); }, [] { return readsBack<ProxiesLayout>(); },
+       "loose=loose|standard=standard|tight=tight"},
+      {"ProxyCardType", [] { return namesOf<ProxyCardType>(); }, [] { return readsBack<ProxyCardType>(); },
+       "expand=expand|shrink=shrink|min=min"},
+      {"ProxiesSortType", [] { return namesOf<ProxiesSortType>(); }, [] { return readsBack<ProxiesSortType>(); },
+       "none=none|delay=delay|name=name"},
+      {"ProxiesIconStyle", [] { return namesOf<ProxiesIconStyle>(); }, [] { return readsBack<ProxiesIconStyle>(); },
+       "none=none|standard=standard|icon=icon"},
+      {"AccessControlMode", [] { return namesOf<AccessControlMode>(); }, [] { return readsBack<AccessControlMode>(); },
+       "acceptSelected=acceptSelected|rejectSelected=rejectSelected"},
+      {"AccessSortType", [] { return namesOf<AccessSortType>(); }, [] { return readsBack<AccessSortType>(); },
+       "none=none|name=name|time=time"},
+      {"RecoveryStrategy", [] { return namesOf<RecoveryStrategy>(); }, [] { return readsBack<RecoveryStrategy>(); },
+       "compatible=compatible|override=override"},
+      {"HotAction", [] { return namesOf<HotAction>(); }, [] { return readsBack<HotAction>(); },
+       "start=start|view=view|mode=mode|proxy=proxy|tun=tun"},
+      {"KeyboardModifier", [] { return namesOf<KeyboardModifier>(); }, [] { return readsBack<KeyboardModifier>(); },
+       "alt=alt|capsLock=capsLock|control=control|fn=fn|meta=meta|shift=shift"},
+      {"TrafficUnit", [] { return namesOf<TrafficUnit>(); }, [] { return readsBack<TrafficUnit>(); },
+       "B=B|KB=KB|MB=MB|GB=GB|TB=TB"},
+      {"Language", [] { return namesOf<Language>(); }, [] { return readsBack<Language>(); },
+       "yaml=yaml|javaScript=javaScript|json=json"},
+      {"ChipType", [] { return namesOf<ChipType>(); }, [] { return readsBack<ChipType>(); },
+       "action=action|delete=delete"},
+      {"CommonCardType", [] { return namesOf<CommonCardType>(); }, [] { return readsBack<CommonCardType>(); },
+       "plain=plain|filled=filled"},
+      {"QueryTag", [] { return namesOf<QueryTag>(); }, [] { return readsBack<QueryTag>(); },
+       "proxies=proxies"},
+      {"FunctionTag", [] { return namesOf<FunctionTag>(); }, [] { return readsBack<FunctionTag>(); },
+       "updateKarvoConfig=updateKarvoConfig|setupKarvoConfig=setupKarvoConfig"
+       "|updateStatus=updateStatus|updateGroups=updateGroups|addCheckIpNum=addCheckIpNum"
+       "|applyProfile=applyProfile|savePreferences=savePreferences|changeProxy=changeProxy"
+       "|checkIp=checkIp|handleWill=handleWill|updateDelay=updateDelay|autoLaunch=autoLaunch"
+       "|renderPause=renderPause|logs=logs|requests=requests|loadedProvider=loadedProvider"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.names(), c.expected) << c.type;
+    EXPECT_EQ(c.reader()(c.expected), c.expected) << c.type;
+  }
+}
+
 // Entries out of declared order would change the offered choices and the
 // traffic unit's power of 1024.
 TEST(Enums, EntriesFollowDeclaredOrder) {
@@ -178,6 +342,16 @@ TEST(Enums, GroupTypeOperations) {
   for (const auto type : enumValues<GroupType>())
     if (GroupTypeExt::isComputedSelected(type)) computed.push_back(type);
   EXPECT_EQ(computed, (std::vector{GroupType::URLTest, GroupType::Fallback}));
+
+  // The keyword written for a group type is the one read back.
+  const std::pair<GroupType, std::string_view> keywords[] = {
+      {GroupType::Selector, "select"},        {GroupType::URLTest, "url-test"}, {GroupType::Fallback, "fallback"},
+      {GroupType::LoadBalance, "load-balance"}, {GroupType::Relay, "relay"},
+  };
+  for (const auto& [type, keyword] : keywords) {
+    EXPECT_EQ(GroupTypeExt::keyword(type), keyword);
+    EXPECT_EQ(GroupTypeExt::parseProfileType(keyword), type) << keyword;
+  }
 }
 
 TEST(Enums, LogLevelColors) {

@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -53,6 +54,46 @@ TEST(Download, FailuresCarryNoToken) {
   request().setLimits(saved);
   EXPECT_NE(stalled.find("timed out"), std::string::npos) << stalled;
   EXPECT_EQ(stalled.find("s3cret"), std::string::npos) << stalled;
+}
+
+// A slow download that keeps receiving data is not cut off: only a pause longer
+// than the idle limit ends it; the total limit is generous (large subscriptions).
+TEST(Download, ASlowTransferThatKeepsReceivingIsNotCutOff) {
+  EXPECT_EQ(Request::Limits{}.downloadInactivity, 30s);
+  EXPECT_GE(Request::Limits{}.downloadTotal, 10min);
+
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  constexpr int kChunks = 12;
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    while (auto* socket = server.nextPendingConnection()) {
+      auto received = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+        received->append(socket->readAll());
+        if (!received->contains("\r\n\r\n") || received->contains("sent")) return;
+        received->append("sent");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kChunks) + "\r\n\r\n");
+        // One byte every 50 ms: always active, longer in total than the test's total limit.
+        auto* drip = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, sent] {
+          socket->write("x");
+          if (++*sent == kChunks) drip->stop();
+        });
+        drip->start(50);
+      });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+  const auto saved = request().limits();
+  auto limits = saved;
+  limits.downloadInactivity = 400ms;
+  request().setLimits(limits);
+  const auto url = QUrl(QStringLiteral("http://127.0.0.1:%1/s").arg(server.serverPort()));
+  HttpResponse response;
+  EXPECT_NO_THROW(response = awaitTask(request().getFileResponseForUrl(url)));
+  request().setLimits(saved);
+  EXPECT_EQ(response.body, QByteArray(kChunks, 'x'));
 }
 
 TEST(Download, OnlyHttpAndHttpsAreFetched) {

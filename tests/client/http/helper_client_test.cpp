@@ -3,9 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "await_task.h"
+#include "base/json_io.h"
 #include "common/request.h"
 #include "fake_http_server.h"
-#include "models/json_io.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(HelperClientTest, StopPostsWithoutBody) {
 
 }  // namespace
 
-#include "common/helper_service_bridge.h"
+#include "core/helper_service_bridge.h"
 #include "core/helper_service_client.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "models/date_time.h"
-#include "models/json_io.h"
+#include "base/date_time.h"
+#include "base/json_io.h"
 #include "models/text_form.h"
+#include "scoped_time_zone.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(TextForm, WritesRecordsEnumsAndCollections) {
 }
 
 TEST(DateTime, Iso8601RoundTripsMicroseconds) {
-  qputenv("TZ", "UTC");
+  const ScopedTimeZone zone("UTC");
   struct Case {
     const char* in;
     const char* iso;
@@ -135,6 +136,39 @@ TEST(DateTime, Iso8601RoundTripsMicroseconds) {
   for (const char* bad : {"", "yesterday", "2024-13-01", "2024-05-01T25:00:00", "2024-05-01T24:30:00",
                           "2024-05-01T24:00:00.5"})
     EXPECT_FALSE(DateTime::parse(bad)) << bad;
+}
+
+// A local time that the zone skips is still a valid text: it reads as the first
+// moment after the gap, never as a failure (which would drop whole documents).
+TEST(DateTime, LocalTimesInsideADaylightSavingGapRead) {
+  struct Case {
+    const char* zone;
+    const char* in;
+    const char* local;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", "2024-03-31T02:30:00.000", "2024-03-31T03:00:00.000"},
+      {"Europe/Berlin", "2024-03-31T02:00:00", "2024-03-31T03:00:00.000"},
+      {"Europe/Berlin", "2024-03-31T02:59:59.999999", "2024-03-31T03:00:00.000"},
+      {"Europe/Berlin", "2024-03-31T03:00:00.250", "2024-03-31T03:00:00.250"},
+      {"Europe/Berlin", "2024-03-31T01:59:59.5", "2024-03-31T01:59:59.500"},
+      // The autumn overlap stays readable too.
+      {"Europe/Berlin", "2024-10-27T02:30:00.000", "2024-10-27T02:30:00.000"},
+      {"America/New_York", "2024-03-10T02:15:00.000", "2024-03-10T03:00:00.000"},
+      // A half-hour shift.
+      {"Australia/Lord_Howe", "2024-10-06T02:10:00.000", "2024-10-06T02:30:00.000"},
+  };
+  for (const auto& c : cases) {
+    const ScopedTimeZone zone(c.zone);
+    const auto value = DateTime::parse(c.in);
+    ASSERT_TRUE(value) << c.zone << " " << c.in;
+    EXPECT_FALSE(value->isUtc()) << c.in;
+    EXPECT_EQ(value->toIso8601(), QString::fromLatin1(c.local)) << c.zone << " " << c.in;
+    EXPECT_EQ(DateTime::fromJson(value->toJson()), *value) << c.in;
+  }
+  // The instant of the Berlin gap's end: 01:00 UTC.
+  const ScopedTimeZone zone("Europe/Berlin");
+  EXPECT_EQ(DateTime::parse("2024-03-31T02:30:00")->toUtc().toIso8601(), QStringLiteral("2024-03-31T01:00:00.000Z"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 // Reads `json` as a T and gives the record's text form, or "error: <message>".
 template <class T>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/one_shot_timers.h"
-#include "models/date_time.h"
+#include "base/date_time.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 

@@ -133,6 +133,35 @@ TEST(Config, ReaderCases) {
   }
 }
 
+// Whole numbers of the stored document are 64-bit; one beyond even that range
+// reads as the nearest bound instead of making every other setting unreadable.
+TEST(Config, LargeAndAbsurdWholeNumbersKeepTheDocument) {
+  struct Case {
+    const char* patch;
+    std::int64_t mixedPort;
+    std::int64_t keepAlive;
+  };
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  const Case cases[] = {
+      {R"("mixed-port":4294967296,"keep-alive-interval":3000000000)", 4294967296, 3000000000},
+      {R"("mixed-port":1e300,"keep-alive-interval":-1e300)", kMax, kMin},
+      {R"("mixed-port":18446744073709551615,"keep-alive-interval":-9223372036854775808)", kMax, kMin},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(R"({"currentProfileId":"1","profiles":[{"id":"1","autoUpdateDuration":1}],)") +
+                             R"("hotKeyActions":[{"action":"mode","key":70000000000}],)" +
+                             R"("patchKarvoConfig":{)" + c.patch + "}}";
+    const Config config = Config::fromJson(jsonio::parse(text));
+    EXPECT_EQ(config.patchKarvoConfig.mixedPort, c.mixedPort) << c.patch;
+    EXPECT_EQ(config.patchKarvoConfig.keepAliveInterval, c.keepAlive) << c.patch;
+    ASSERT_EQ(config.hotKeyActions.size(), 1u) << c.patch;
+    EXPECT_EQ(config.hotKeyActions[0].key, 70000000000) << c.patch;
+    EXPECT_EQ(config.profiles.size(), 1u) << c.patch;
+    EXPECT_EQ(Config::fromJson(config.toJson()), config) << c.patch;
+  }
+}
+
 TEST(Config, WindowSizeAndCurrentProfile) {
   EXPECT_EQ(WindowPropsExt::size({0, 600}), QSizeF(1024, 768));
   EXPECT_EQ(WindowPropsExt::size({800.5, 600}), QSizeF(800.5, 600));

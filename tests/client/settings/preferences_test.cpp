@@ -102,6 +102,59 @@ TEST_F(PreferencesTest, UnreadableProtectedPasswordIsDroppedNotGuessed) {
   EXPECT_EQ(config->dav->user, "me");
 }
 
+// A stored password that cannot be read this time (key file missing or
+// damaged) stays stored as it is through later saves, also when a new password
+// cannot be protected either; once the key is back, it reads again.
+TEST_F(PreferencesTest, UnreadableProtectedPasswordSurvivesLaterSaves) {
+  const QString keyPath = dir_.filePath(QString::fromLatin1(DataProtection::kKeyFileName));
+  const QString keptKey = keyPath + QStringLiteral(".kept");
+  struct Case {
+    const char* fault;
+    bool damageKey;       // else the key file is missing
+    const char* newPassword;  // typed after the failed read
+  };
+  const Case cases[] = {
+      {"missing key, password untouched", false, ""},
+      {"damaged key, password untouched", true, ""},
+      {"damaged key, new password cannot be protected", true, "typed-anew"},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(path());
+    QFile::remove(keyPath);
+    QFile::remove(keptKey);
+    {
+      Preferences prefs(path());
+      ASSERT_TRUE(prefs.saveConfig(withDav(QStringLiteral("pw"))));
+    }
+    const auto storedPassword = [&] {
+      return Json::parse(storeOnDisk()["config"].get<std::string>())["dav"]["password"].get<std::string>();
+    };
+    const std::string protectedText = storedPassword();
+    ASSERT_TRUE(QFile::rename(keyPath, keptKey));
+    if (c.damageKey) {
+      QFile key(keyPath);
+      ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+      key.write("damaged");
+    }
+    {
+      Preferences prefs(path());
+      auto config = prefs.getConfig();
+      ASSERT_TRUE(config && config->dav) << c.fault;
+      EXPECT_TRUE(config->dav->password.isEmpty()) << c.fault;
+      config->appSetting.minimizeOnExit = !config->appSetting.minimizeOnExit;
+      config->dav->password = QString::fromLatin1(c.newPassword);
+      ASSERT_TRUE(prefs.saveConfig(*config)) << c.fault;
+      EXPECT_EQ(storedPassword(), protectedText) << c.fault;
+      EXPECT_FALSE(fileBytes().contains("typed-anew")) << c.fault;
+      ASSERT_TRUE(prefs.saveConfig(*config)) << c.fault;
+      EXPECT_EQ(storedPassword(), protectedText) << c.fault;
+    }
+    QFile::remove(keyPath);
+    ASSERT_TRUE(QFile::rename(keptKey, keyPath));
+    EXPECT_EQ(Preferences(path()).getConfig()->dav->password, "pw") << c.fault;
+  }
+}
+
 // A password that cannot be protected must neither be stored in the clear nor
 // keep every other setting from being saved.
 TEST_F(PreferencesTest, UnprotectablePasswordIsLeftOutAndTheRestSaved) {

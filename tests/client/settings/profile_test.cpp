@@ -4,6 +4,7 @@
 
 #include "common/app_path.h"
 #include "models/profile.h"
+#include "models/scoped_time_zone.h"
 
 namespace {
 
@@ -94,6 +95,17 @@ TEST(Profile, ReaderCases) {
       EXPECT_TRUE(c.check(Profile::fromJson(parse(c.json)))) << c.fault;
     }
   }
+}
+
+// A stored date inside the local zone's daylight-saving gap is a valid text; a
+// failure here would make the whole settings document unreadable.
+TEST(Profile, ADateInADaylightSavingGapReads) {
+  const ScopedTimeZone zone("Europe/Berlin");
+  const auto profile =
+      Profile::fromJson(parse(R"({"id":"1","autoUpdateDuration":1,"lastUpdateDate":"2024-03-31T02:30:00.000"})"));
+  ASSERT_TRUE(profile.lastUpdateDate);
+  EXPECT_EQ(profile.lastUpdateDate->toIso8601(), QStringLiteral("2024-03-31T03:00:00.000"));
+  EXPECT_EQ(Profile::fromJson(profile.toJson()), profile);
 }
 
 TEST(Profile, NormalIdsAreUniqueAndSafeForPaths) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "await_task.h"
 #include "common/app_path.h"
@@ -123,6 +124,20 @@ TEST_F(HelperServiceTest, AToolThatCannotRunCountsAsNotInstalled) {
   qputenv("NORVALE_SERVICE_TOOL", dir_.filePath(QStringLiteral("missing")).toUtf8());
   EXPECT_EQ(awaitTask(windows().checkService()), WindowsHelperServiceStatus::none);
   EXPECT_FALSE(awaitTask(system().checkIsAdmin()));
+}
+
+// A tool that never ends is stopped after its limit, and the interface thread
+// keeps running its events the whole time (the tool is an awaited process).
+TEST_F(HelperServiceTest, AHangingToolIsAwaitedAndStopped) {
+  writeScript(QStringLiteral("hang"), "#!/bin/sh\nexec sleep 30\n");
+  qputenv("NORVALE_SERVICE_TOOL", dir_.filePath(QStringLiteral("hang")).toUtf8());
+  windows().setWaits({.settle = 400ms, .retry = 700ms, .serviceTool = 300ms});
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(20ms);
+  EXPECT_EQ(awaitTask(windows().checkService()), WindowsHelperServiceStatus::none);
+  EXPECT_GE(ticks, 5);
 }
 
 TEST_F(HelperServiceTest, AnElevatedClientNeedsNoServiceTool) {

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 
 #include "await_task.h"
+#include "base/json_io.h"
 #include "common/auto_launch.h"
 #include "common/protocol.h"
-#include "models/json_io.h"
 #include "platform/registry.h"
 #include "platform/system_proxy.h"
 #include "system/temp_home.h"

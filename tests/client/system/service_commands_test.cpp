@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/service_commands.h"
+#include "common/auto_launch.h"
+#include "common/protocol.h"
+#include "platform/service_commands.h"
 
 namespace {
 
@@ -40,6 +42,29 @@ TEST(ServiceCommands, RefusesPathsTheShellWouldInterpret) {
   // The tools must come from a plain system directory.
   EXPECT_FALSE(helperInstallArguments(false, QStringLiteral("C:\\h.exe"), QStringLiteral("C:\\Win dows\\System32")));
   EXPECT_FALSE(helperInstallArguments(false, QStringLiteral("C:\\h.exe"), QStringLiteral("C:\\%windir%")));
+}
+
+// Qt reports paths with "/"; whatever reaches Windows as a command or a
+// registry value is written with "\\".
+TEST(ServiceCommands, PathsReachWindowsWithNativeSeparators) {
+  const auto install = helperInstallArguments(false, QStringLiteral("C:/Program Files/Norvale/lumvikHelperService.exe"),
+                                              QStringLiteral("C:/Windows/System32"));
+  ASSERT_TRUE(install.has_value());
+  EXPECT_EQ(*install,
+            QStringLiteral("/c C:\\Windows\\System32\\sc.exe create lumvikHelperService binPath= \"\\\"C:\\Program "
+                           "Files\\Norvale\\lumvikHelperService.exe\\\"\" start= auto && C:\\Windows\\System32\\sc.exe start "
+                           "lumvikHelperService"));
+  const struct {
+    QString value;
+    QString expected;
+  } values[] = {
+      {AutoLaunch::runValue(QStringLiteral("C:/Program Files/N/norvale.exe")),
+       QStringLiteral("\"C:\\Program Files\\N\\norvale.exe\"")},
+      {Protocol::openCommand(QStringLiteral("C:/Program Files/N/norvale.exe")),
+       QStringLiteral("\"C:\\Program Files\\N\\norvale.exe\" \"%1\"")},
+      {windowsPath(QStringLiteral("C:/a/b\\c")), QStringLiteral("C:\\a\\b\\c")},
+  };
+  for (const auto& v : values) EXPECT_EQ(v.value, v.expected);
 }
 
 TEST(ServiceCommands, SystemProgramPath) {

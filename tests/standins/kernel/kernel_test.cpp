@@ -122,6 +122,35 @@ TEST_F(KernelTest, FileRequestsWaitForTheHomeDirectory) {
   EXPECT_EQ(answer("getIsInit"), true);
 }
 
+// As strict as the protocol, so the stand-in cannot hide a client fault.
+TEST_F(KernelTest, RequestsOfTheWrongShapeAreRefused) {
+  init();
+  struct Case {
+    const char* method;
+    Json data;
+    Json data_expected;
+    int code;
+  };
+  const Case cases[] = {
+      {"initKarvo", Json{{"home-dir", home_.path().string()}, {"version", 10}}, false, 0},
+      {"changeProxy", Json{{"group-name", "Proxy"}, {"proxy-name", "HK 01"}}, "invalid change parameters", 0},
+      {"updateConfig", Json{{"mode", "global"}}, "invalid update parameters", 0},
+      {"updateConfig", R"({"mode":"global","mixed-prot":7890})", "unknown setting: mixed-prot", 0},
+      {"updateConfig", R"({"tun":{"enable":true,"stak":"gvisor"}})", "unknown tun setting: stak", 0},
+      {"updateConfig", R"({"tun":{"enable":"yes"}})", "tun.enable must be a boolean", 0},
+      {"updateConfig", R"({"ipv6":1})", "ipv6 must be a boolean", 0},
+      {"getTraffic", "true", "getTraffic expects a boolean", -1},
+      {"getTotalTraffic", nullptr, "getTotalTraffic expects a boolean", -1},
+  };
+  for (const auto& c : cases) {
+    const Json line = result(call(c.method, c.data));
+    EXPECT_EQ(line["data"], c.data_expected) << c.method << " " << c.data.dump();
+    EXPECT_EQ(line["code"], c.code) << c.method << " " << c.data.dump();
+  }
+  // Nothing of the refused updates was applied.
+  EXPECT_EQ(answer("updateConfig", R"({"mode":"direct"})"), "");
+}
+
 TEST_F(KernelTest, InitialisationNeedsAnAbsoluteHome) {
   EXPECT_EQ(answer("initKarvo", R"({"home-dir":"relative","version":10})"), false);
   EXPECT_EQ(answer("initKarvo", "not json"), false);

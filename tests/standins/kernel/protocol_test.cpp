@@ -83,7 +83,8 @@ TEST(ResultLines, AreByteExact) {
 
 TEST(RecordArgument, TakesJsonTextOrAnObject) {
   EXPECT_EQ(recordArgument(R"({"group-name":"A","proxy-name":""})")->at("group-name"), "A");
-  EXPECT_EQ(recordArgument(Json{{"a", 1}})->at("a"), 1);
+  // Records travel as JSON text; a nested object would hide a client that forgot to encode.
+  EXPECT_FALSE(recordArgument(Json{{"a", 1}}));
   EXPECT_FALSE(recordArgument("not json"));
   EXPECT_FALSE(recordArgument("[1,2]"));
   EXPECT_FALSE(recordArgument(nullptr));

@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "accel/api/http_call.h"
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 struct ApiResponse {
   bool success = false;

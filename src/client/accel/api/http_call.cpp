@@ -10,7 +10,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "common/http_overrides.h"
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 
 namespace accel_http {
 

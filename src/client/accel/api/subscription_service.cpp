@@ -8,7 +8,7 @@
 #include "accel/config/app_config.h"
 #include "common/completer.h"
 #include "common/profile_extension.h"
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 #include "common/utils.h"
 #include "models/subscription_info.h"
 

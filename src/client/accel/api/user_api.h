@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "accel/api/api_client.h"
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 struct Notice {
   QString title;

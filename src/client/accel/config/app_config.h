@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 struct AppVersion {
   QString windows = QStringLiteral("0.0.0");

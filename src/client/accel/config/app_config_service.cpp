@@ -9,7 +9,7 @@
 #include "accel/security/base64.h"
 #include "accel/security/ecc_cipher.h"
 #include "common/completer.h"
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "accel/config/app_config.h"
 #include "common/update_check.h"
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 class AppConfigService {
  public:

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 #include "models/result.h"
 
 namespace kernelwire {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 // One delay measurement of a proxy under a test URL. A value of -1 means the
 // test failed; no value means none was given.

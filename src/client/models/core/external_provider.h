@@ -3,8 +3,8 @@
 #include <QString>
 #include <optional>
 
-#include "models/date_time.h"
-#include "models/json_io.h"
+#include "base/date_time.h"
+#include "base/json_io.h"
 #include "models/subscription_info.h"
 
 // The kernel's subscription map ({"Upload", "Download", "Total", "Expire"}, each a

@@ -6,8 +6,8 @@
 #include <QString>
 #include <map>
 
+#include "base/json_io.h"
 #include "enum/enums.h"
-#include "models/json_io.h"
 #include "models/karvo_config.h"
 
 struct InitParams {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 // The kernel's snapshot of all proxies and groups ("getProxies"): the entries by
 // name, and the member names of the "GLOBAL" group, the order of the groups.

@@ -1,4 +1,4 @@
-#include "common/url_safety.h"
+#include "base/url_safety.h"
 
 QString safeUrlForLog(const QUrl& url) {
   if (!url.isValid()) return QStringLiteral("<invalid url>");

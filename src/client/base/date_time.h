@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 class DateTime {
  public:

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/collection_ext.h"
+#include "base/collection_ext.h"
 
 // A history list that keeps only its newest items (oldest first). `copyWith`
 // gives a new identity over the same items, so a state cell holding the list sees

@@ -1,4 +1,4 @@
-#include "models/date_time.h"
+#include "base/date_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -22,6 +22,29 @@ QString fractionText(std::int64_t micros) {
   QString text = QStringLiteral(".%1").arg(millis, 3, 10, QLatin1Char('0'));
   if (rest != 0) text += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
   return text;
+}
+
+// The instant of a local date and time. A time that the local zone skips (a
+// daylight-saving gap) reads as the first valid moment after the gap.
+QDateTime localInstant(const QDate& date, const QTime& time) {
+  QDateTime value(date, time);
+  if (value.isValid()) return value;
+  // Read with the offset in force before the gap, the time lands past the gap's
+  // start; the start itself is the last moment whose offset differs from there.
+  const int offsetBefore = QDateTime(date.addDays(-1), time).offsetFromUtc();
+  const std::int64_t asUtc = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+  std::int64_t after = asUtc - std::int64_t{offsetBefore} * 1000;
+  const int offsetAfter = QDateTime::fromMSecsSinceEpoch(after).offsetFromUtc();
+  if (offsetAfter <= offsetBefore) return QDateTime::fromMSecsSinceEpoch(after);
+  std::int64_t before = after - std::int64_t{offsetAfter - offsetBefore} * 1000;
+  while (after - before > 1) {
+    const std::int64_t middle = before + (after - before) / 2;
+    if (QDateTime::fromMSecsSinceEpoch(middle).offsetFromUtc() == offsetAfter)
+      after = middle;
+    else
+      before = middle;
+  }
+  return QDateTime::fromMSecsSinceEpoch(after);
 }
 
 }  // namespace
@@ -86,8 +109,11 @@ std::optional<DateTime> DateTime::parse(std::string_view input) {
   const QString zone = match.captured(8);
 
   QDateTime value;
+  std::int64_t extraMicros = fractionMicros;
   if (zone.isEmpty()) {
-    value = QDateTime(date, time);
+    value = localInstant(date, time);
+    // The first moment after a gap carries no fraction of the skipped time.
+    if (value.time() != time) extraMicros = 0;
   } else if (zone.compare(QStringLiteral("z"), Qt::CaseInsensitive) == 0) {
     value = QDateTime(date, time, QTimeZone::utc());
   } else {
@@ -98,7 +124,7 @@ std::optional<DateTime> DateTime::parse(std::string_view input) {
   }
   if (hour == 24) value = value.addDays(1);
   if (!value.isValid()) return std::nullopt;
-  return DateTime(value.toMSecsSinceEpoch() * kMicrosPerMilli + fractionMicros, !zone.isEmpty());
+  return DateTime(value.toMSecsSinceEpoch() * kMicrosPerMilli + extraMicros, !zone.isEmpty());
 }
 
 DateTime DateTime::fromJson(const Json& json) {

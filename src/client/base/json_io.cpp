@@ -1,4 +1,4 @@
-#include "models/json_io.h"
+#include "base/json_io.h"
 
 namespace jsonio {
 

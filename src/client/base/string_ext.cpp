@@ -1,4 +1,4 @@
-#include "common/string_ext.h"
+#include "base/string_ext.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

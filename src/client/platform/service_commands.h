@@ -9,6 +9,9 @@
 inline constexpr auto kHelperServiceName = "lumvikHelperService";
 inline constexpr auto kHelperProgramName = "lumvikHelperService.exe";
 
+// `path` with Windows separators: every "/" becomes "\\" (Qt reports paths with "/").
+[[nodiscard]] QString windowsPath(const QString& path);
+
 // `systemDir` joined with a program's file name, e.g. "C:\\Windows\\System32\\sc.exe".
 [[nodiscard]] QString systemProgramPath(const QString& systemDir, const QString& fileName);
 
@@ -17,6 +20,7 @@ inline constexpr auto kHelperProgramName = "lumvikHelperService.exe";
 // when `reinstall`):
 //   /c [<sys>\taskkill.exe /F /IM lumvikHelperService.exe & <sys>\sc.exe delete lumvikHelperService &]
 //      <sys>\sc.exe create lumvikHelperService binPath= "<helperPath>" start= auto && <sys>\sc.exe start lumvikHelperService
+// Both paths are written with Windows separators.
 // The tools are named by their full system paths so that no planted program runs
 // elevated. None when the helper path is empty or holds a character that the
 // command shell would interpret inside quotes (" % ^ & | < > or a line break), or

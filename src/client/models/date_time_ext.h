@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "models/date_time.h"
+#include "base/date_time.h"
 
 // Texts of local times.
 namespace DateTimeExtension {

@@ -10,7 +10,8 @@
 //
 // Reading rules: a missing or null key takes the field's default; a missing
 // required key, a value of the wrong JSON kind or an unknown enumeration name is
-// an error and nothing is built. Integer fields accept reals and drop the fraction.
+// an error and nothing is built. Integer fields accept reals and drop the fraction;
+// a number beyond an integer field's range reads as the nearest bound.
 
 #include <QString>
 #include <cmath>
@@ -25,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "enum/enum_traits.h"
+#include "base/enum_traits.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -123,26 +124,28 @@ struct JsonCodec<bool> {
 template <class T>
   requires(std::integral<T> && !std::same_as<T, bool>)
 struct JsonCodec<T> {
+  // A number beyond the type's range reads as the nearest bound: one absurd
+  // stored value must not make a whole document unreadable.
   static T read(const Json& json) {
-    if (json.is_number_integer() || json.is_number_unsigned()) {
-      if (json.is_number_unsigned()) {
-        const auto value = json.get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-          throw JsonReadError("integer out of range");
-        return static_cast<T>(value);
-      }
+    using Limits = std::numeric_limits<T>;
+    if (json.is_number_unsigned()) {
+      const auto value = json.get<std::uint64_t>();
+      if (value > static_cast<std::uint64_t>(Limits::max())) return Limits::max();
+      return static_cast<T>(value);
+    }
+    if (json.is_number_integer()) {
       const auto value = json.get<std::int64_t>();
-      if (value < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-          (value > 0 && static_cast<std::uint64_t>(value) >
-                            static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
-        throw JsonReadError("integer out of range");
+      if (value < 0 && value < static_cast<std::int64_t>(Limits::min())) return Limits::min();
+      if (value > 0 && static_cast<std::uint64_t>(value) > static_cast<std::uint64_t>(Limits::max()))
+        return Limits::max();
       return static_cast<T>(value);
     }
     if (json.is_number_float()) {
       const double value = std::trunc(json.get<double>());
-      if (!std::isfinite(value) || value < static_cast<double>(std::numeric_limits<T>::min()) ||
-          value >= static_cast<double>(std::numeric_limits<T>::max()))
-        throw JsonReadError("integer out of range");
+      if (std::isnan(value)) jsonio::throwKind("number", json);
+      if (value <= static_cast<double>(Limits::min())) return Limits::min();
+      // The bound as a double may round up past the largest value.
+      if (value >= static_cast<double>(Limits::max())) return Limits::max();
       return static_cast<T>(value);
     }
     jsonio::throwKind("number", json);

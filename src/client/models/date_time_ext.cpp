@@ -1,4 +1,4 @@
-#include "common/date_time_ext.h"
+#include "models/date_time_ext.h"
 
 #include <cstdint>
 

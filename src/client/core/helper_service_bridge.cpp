@@ -1,4 +1,4 @@
-#include "common/helper_service_bridge.h"
+#include "core/helper_service_bridge.h"
 
 #include "common/request.h"
 #include "common/system.h"

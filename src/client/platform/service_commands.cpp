@@ -1,4 +1,4 @@
-#include "common/service_commands.h"
+#include "platform/service_commands.h"
 
 #include <QStringList>
 
@@ -8,8 +8,13 @@ constexpr QStringView kShellSpecials = u"\"%^&|<>\r\n";
 
 }  // namespace
 
+QString windowsPath(const QString& path) {
+  QString native = path;
+  return native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
 QString systemProgramPath(const QString& systemDir, const QString& fileName) {
-  auto dir = systemDir;
+  auto dir = windowsPath(systemDir);
   while (dir.endsWith(QLatin1Char('\\')) || dir.endsWith(QLatin1Char('/'))) dir.chop(1);
   return dir + QLatin1Char('\\') + fileName;
 }
@@ -35,7 +40,7 @@ std::optional<QString> helperInstallArguments(bool reinstall, const QString& hel
   // The service's image path is stored quoted (`"\"<path>\""`): an unquoted path with blanks
   // would let the service manager run a program planted earlier on that path.
   words << sc << QStringLiteral("create") << service
-        << QStringLiteral("binPath= \"\\\"") + helperPath + QStringLiteral("\\\"\"") << QStringLiteral("start= auto")
+        << QStringLiteral("binPath= \"\\\"") + windowsPath(helperPath) + QStringLiteral("\\\"\"") << QStringLiteral("start= auto")
         << QStringLiteral("&&") << sc << QStringLiteral("start") << service;
   return words.join(QLatin1Char(' '));
 }
