@@ -1,5 +1,8 @@
 #include "state/startup.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QLocale>
 
 #include "common/http_overrides.h"
@@ -47,7 +50,9 @@ void connectStateSources() {
   request().setUserAgentSource([] { return globalState().ua(); });
   norvaleHttpOverrides().setRouteSource([] {
     const auto& state = globalState();
-    return ProxyRoute{state.appState.runTime.has_value(), state.config.patchKarvoConfig.mixedPort};
+    // A stored port outside the valid range routes nowhere rather than wrapping.
+    const auto port = std::clamp<std::int64_t>(state.config.patchKarvoConfig.mixedPort, 0, 65535);
+    return ProxyRoute{state.appState.runTime.has_value(), static_cast<int>(port)};
   });
 }
 
