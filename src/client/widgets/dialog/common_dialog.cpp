@@ -28,7 +28,11 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
   scroll_->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll_));
   scroll_->setWidgetResizable(true);
   scroll_->viewport()->setAutoFillBackground(false);
-  if (content_) scroll_->setWidget(content_);
+  if (content_) {
+    scroll_->setWidget(content_);
+    // The scroll area fills its widget's background; the dialog paints its own.
+    content_->setAutoFillBackground(false);
+  }
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, metrics::kDialogPadding, 0, metrics::kDialogPadding);
@@ -87,7 +91,15 @@ void CommonDialog::applySize() {
     content_->setFixedWidth(box.width());
     wanted = content_->hasHeightForWidth() ? content_->heightForWidth(box.width()) : content_->sizeHint().height();
   }
-  scroll_->setFixedHeight(std::min(wanted, box.height()));
+  // Like the toolkit's dialog, the content also gives way so that the title and
+  // the actions stay inside the view.
+  int chrome = 2 * metrics::kDialogPadding + title_->sizeHint().height() + padding_.top() + padding_.bottom();
+  for (QWidget* action : actions_) {
+    chrome = std::max(chrome, 2 * metrics::kDialogPadding + title_->sizeHint().height() + padding_.top() +
+                                  padding_.bottom() + metrics::kDialogActionsGap + action->sizeHint().height());
+  }
+  const int room = std::max(0, viewSize_.height() - 2 * metrics::kDialogViewInsetY - chrome);
+  scroll_->setFixedHeight(std::min({wanted, box.height(), room}));
   updateGeometry();
 }
 

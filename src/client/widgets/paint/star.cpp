@@ -1,51 +1,35 @@
 #include "widgets/paint/star.h"
 
-#include <QLineF>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-}
+constexpr int kSamplesPerPoint = 48;
+}  // namespace
 
 QPainterPath starPath(const QRectF& bounds, const StarShape& shape) {
-  const double points = std::max(2.0, shape.points);
+  const double points = std::max(1.0, shape.points);
   const QPointF centre = bounds.center();
   const double outer = std::min(bounds.width(), bounds.height()) / 2;
-  const double inner = outer * shape.innerRadiusRatio;
-  const int whole = static_cast<int>(std::ceil(points));
-  const double step = 2 * kPi / points;
-  std::vector<QPointF> vertices;
-  for (int i = 0; i < whole; ++i) {
-    const double a = -kPi / 2 + i * step;
-    vertices.emplace_back(centre.x() + outer * std::cos(a), centre.y() + outer * std::sin(a));
-    const double b = a + step / 2;
-    vertices.emplace_back(centre.x() + inner * std::cos(b), centre.y() + inner * std::sin(b));
-  }
-  // Round every corner with a quadratic curve through it.
+  double inner = outer * std::clamp(shape.innerRadiusRatio, 0.0, 1.0);
+  inner += (outer - inner) * std::clamp(shape.squash, 0.0, 1.0) * 0.5;
+  // Wave exponents: below 1 the wave turns sharply, above 1 it dwells round.
+  const auto exponent = [](double rounding) { return 0.35 + 1.3 * std::clamp(rounding, 0.0, 1.0); };
+  const double pointSharpness = exponent(shape.pointRounding);
+  const double valleySharpness = exponent(shape.valleyRounding);
+  const int samples = static_cast<int>(std::ceil(points)) * kSamplesPerPoint;
   QPainterPath path;
-  const int n = static_cast<int>(vertices.size());
-  auto cut = [&](int i, double rounding) {
-    const QPointF prev = vertices[(i + n - 1) % n];
-    const QPointF cur = vertices[i];
-    const QPointF next = vertices[(i + 1) % n];
-    const double f = std::clamp(rounding, 0.0, 1.0) / 2;
-    return std::pair{cur + (prev - cur) * f, cur + (next - cur) * f};
-  };
-  for (int i = 0; i < n; ++i) {
-    const double rounding = i % 2 == 0 ? shape.pointRounding : shape.valleyRounding;
-    const auto [in, out] = cut(i, rounding);
-    if (i == 0) path.moveTo(in); else path.lineTo(in);
-    path.quadTo(vertices[i], out);
+  for (int i = 0; i <= samples; ++i) {
+    const double theta = 2 * kPi * i / samples;
+    const double wave = (1 + std::cos(points * theta)) / 2;  // 1 at a point, 0 in a valley
+    // Shape the top and the bottom of the wave apart.
+    const double shaped = wave >= 0.5 ? 1 - std::pow(2 * (1 - wave), pointSharpness) / 2
+                                      : std::pow(2 * wave, valleySharpness) / 2;
+    const double r = inner + (outer - inner) * shaped;
+    const QPointF p(centre.x() + r * std::sin(theta), centre.y() - r * std::cos(theta));
+    if (i == 0) path.moveTo(p); else path.lineTo(p);
   }
   path.closeSubpath();
-  if (shape.squash > 0) {
-    // Squash fills the valleys up towards a circle between the two radii.
-    const double radius = inner + (outer - inner) * shape.squash * (inner / outer);
-    QPainterPath circle;
-    circle.addEllipse(centre, radius, radius);
-    path = path.united(circle);
-  }
   return path;
 }

@@ -56,6 +56,7 @@ inline constexpr int kWidgetRowGap = 16;
 
 // Dialogs.
 inline constexpr int kDialogInsetFromView = 40;
+inline constexpr int kDialogViewInsetY = 24;
 inline constexpr int kDialogMaxContentWidth = 300;
 inline constexpr int kDialogMaxContentHeight = 500;
 inline constexpr int kDialogRadius = 28;
