@@ -293,6 +293,8 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
   route->setFrame(frame);
   frame->setGeometry(rect());
   routes_.emplace_back(route);
+  // Pages learn their place (a back button) before the transition takes their picture.
+  Q_EMIT routesChanged();
   if (!from || transition == PageTransition::none) {
     frame->show();
     if (from) from->hide();
@@ -305,7 +307,6 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
       if (fromGuard) fromGuard->hide();
     });
   }
-  Q_EMIT routesChanged();
   return route;
 }
 

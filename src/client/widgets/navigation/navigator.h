@@ -106,6 +106,7 @@ class Navigator final : public QWidget {
   [[nodiscard]] bool canPop() const { return routes_.size() > 1; }
   [[nodiscard]] int depth() const { return static_cast<int>(routes_.size()); }
   [[nodiscard]] Route* topRoute() const { return routes_.empty() ? nullptr : routes_.back().data(); }
+  [[nodiscard]] Route* rootRoute() const { return routes_.empty() ? nullptr : routes_.front().data(); }
   [[nodiscard]] bool isAnimating() const;
 
   // A back request (Escape, the window's back, a back button): true when a

@@ -219,7 +219,7 @@ void CommonScaffold::rebuildAppBar() {
 
   const Route* route = Navigator::routeOf(this);
   const Navigator* navigator = Navigator::of(this);
-  const bool routeCanPop = route && navigator && navigator->depth() > 1 && navigator->topRoute() == route;
+  const bool routeCanPop = route && navigator && navigator->rootRoute() && route != navigator->rootRoute();
   bar.back->setVisible(searching || routeCanPop);
   bar.leadingGap->setFixedWidth(bar.back->isVisible() ? metrics::kActionSpace : metrics::kAppBarTitleLeft - metrics::kActionSpace);
   bar.title->setVisible(!searching);
@@ -302,8 +302,23 @@ void CommonScaffold::resizeEvent(QResizeEvent* event) {
   placeFloatingButton();
 }
 
+bool CommonScaffold::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) watchNavigator();
+  return QWidget::event(event);
+}
+
+void CommonScaffold::watchNavigator() {
+  // The automatic back button follows the navigator's stack.
+  Navigator* navigator = Navigator::of(this);
+  if (!appBar_ || !navigator || navigator == watchedNavigator_) return;
+  if (watchedNavigator_) disconnect(watchedNavigator_, nullptr, this, nullptr);
+  watchedNavigator_ = navigator;
+  connect(navigator, &Navigator::routesChanged, this, [this] { rebuildAppBar(); });
+}
+
 void CommonScaffold::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  watchNavigator();
   rebuildAppBar();
   placeFloatingButton();
 }

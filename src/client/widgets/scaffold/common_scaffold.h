@@ -79,6 +79,7 @@ class CommonScaffold : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void enterSearch();
@@ -88,6 +89,7 @@ class CommonScaffold : public QWidget {
   void rebuildKeywords();
   void setKeywords(QStringList keywords);
   void placeFloatingButton();
+  void watchNavigator();
   void onSearchText(const QString& text);
 
   Options options_;
@@ -98,6 +100,7 @@ class CommonScaffold : public QWidget {
   QWidget* keywordRow_ = nullptr;
   FlowLayout* keywordLayout_ = nullptr;
   bool settingText_ = false;
+  QPointer<class Navigator> watchedNavigator_;
 };
 
 // The plain page: a title, actions and a body.
