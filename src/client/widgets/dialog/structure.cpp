@@ -70,7 +70,9 @@ void ScrollToEndBox::scrollToEnd(bool fast) {
   });
 }
 
-bool ScrollToEndBox::eventFilter(QObject*, QEvent* event) {
+bool ScrollToEndBox::eventFilter(QObject* watched, QEvent* event) {
+  // The viewport passes its wheel events on to the bar: count them once.
+  if (child_ && watched == child_->verticalScrollBar() && event->type() == QEvent::Wheel) return false;
   switch (event->type()) {
     case QEvent::Wheel:
     case QEvent::MouseButtonPress:
