@@ -209,6 +209,22 @@ TEST_F(NavigatorTest, MessageDialogAnswers) {
   EXPECT_EQ(out->value, true);
 }
 
+TEST_F(NavigatorTest, PagePushedFromADialogLiesAboveIt) {
+  auto* dialog = new QLabel(QStringLiteral("dialog"));
+  Route* modal = navigator->showModalRoute(dialog, {});
+  auto* page = new QLabel(QStringLiteral("page"));
+  Route* pushed = navigator->pushRoute(page, PageTransition::fade);
+  settle();
+  const auto stack = navigator->children();
+  EXPECT_GT(stack.indexOf(pushed->frame()), stack.indexOf(modal->frame()));
+  EXPECT_TRUE(page->isVisibleTo(navigator.get()));
+  // Back pops the page first, then the dialog.
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(navigator->topRoute(), modal);
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(navigator->depth(), 1);
+}
+
 TEST(PageTransitionTest, FollowsTheViewMode) {
   EXPECT_EQ(pageTransitionFor(ViewMode::mobile), PageTransition::sharedAxisHorizontal);
   EXPECT_EQ(pageTransitionFor(ViewMode::laptop), PageTransition::fade);

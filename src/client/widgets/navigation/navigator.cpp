@@ -390,14 +390,15 @@ bool Navigator::isAnimating() const {
 }
 
 void Navigator::restack() {
-  // Pages, then a running page transition, then modal layers in order.
+  // Frames in route order (a page pushed from a dialog lies above it); a running
+  // page transition right above the top page.
+  QWidget* topPage = topPageFrame();
   for (const auto& route : routes_) {
-    if (route && route->kind() == Route::Kind::page && route->frame()) route->frame()->lower();
+    if (!route || !route->frame()) continue;
+    route->frame()->raise();
+    if (route->frame() == topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
   }
-  if (transitionLayer_->isRunning()) transitionLayer_->raise();
-  for (const auto& route : routes_) {
-    if (route && route->kind() == Route::Kind::modal && route->frame()) route->frame()->raise();
-  }
+  if (!topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
 }
 
 bool Navigator::handleBack() {
