@@ -1,11 +1,12 @@
-// Widget library benchmarks, each a ratio against a baseline measured in the
-// same run:
-// - BM_ScaffoldPagePaint: painting a scaffold page of 30 cards with chips,
+// Widget library benchmarks. Each iteration measures the subject and its
+// baseline one after the other, so the ratio holds on a busy machine too; the
+// times are the painting thread's CPU time.
+// - BM_ScaffoldPagePaint: painting a scaffold page of 30 cards with chips;
 //   counter "vsPlainLabels" against a plain QWidget page of 30 QLabels.
 // - BM_BlurredOverlayFrame: one frame of a dialog over its blurred 1280×800
-//   page, counter "vsPlainGrab" against a plain grab of the page.
-// - BM_BlurredOverlayOpen: opening it (the page's picture taken and blurred),
-//   same baseline.
+//   page; counter "vsPlainGrab" against a plain grab of the page.
+// - BM_BlurredOverlayOpen: opening that overlay (the page's picture taken and
+//   blurred once); same baseline.
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +15,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
-#include <vector>
 
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/common_chip.h"
@@ -27,15 +25,16 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/paint/blur.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/paint/text_cache.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/theme/theme.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kCards = 30;
 constexpr int kColumns = 3;
+constexpr double kCardRadius = 12;
 const QSize kPageSize(1280, 800);
 
 // Widgets need a QApplication, made before any benchmark asks for a core one.
@@ -50,10 +49,23 @@ const QSize kPageSize(1280, 800);
   return true;
 }();
 
-// A card as the screens paint them: a rounded surface with a title, a subtitle and a chip.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+template <class F>
+double timed(F run) {
+  const double start = threadSeconds();
+  run();
+  return threadSeconds() - start;
+}
+
+// A card as the screens paint one: a rounded surface with a title and a chip.
 class BenchCard final : public QWidget {
  public:
-  explicit BenchCard(int index) : index_(index) {
+  explicit BenchCard(int index) : title_(QStringLiteral("Proxy group %1").arg(index)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 40, 16, 8);
     column->addWidget(new CommonChip(QStringLiteral("DIRECT %1").arg(index), ChipType::action, [] {}), 0,
@@ -63,18 +75,14 @@ class BenchCard final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const auto& scheme = theme().scheme();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, scheme.surfaceContainer);
-    painter.setFont(theme().font(TextRole::titleMedium));
+    fillRoundedRect(painter, QRectF(rect()), kCardRadius, scheme.surfaceContainer);
     painter.setPen(scheme.onSurface);
-    painter.drawText(QRectF(16, 8, width() - 32, 24), Qt::AlignVCenter, QStringLiteral("Proxy group %1").arg(index_));
+    drawCachedText(painter, QPointF(16, 8), title_, theme().font(TextRole::titleMedium));
   }
 
  private:
-  int index_;
+  QString title_;
 };
 
 std::unique_ptr<QWidget> scaffoldPage() {
@@ -109,35 +117,21 @@ void prepare(QWidget& page) {
   QCoreApplication::processEvents();
 }
 
-double paintSeconds(QWidget& page, QImage& target) {
-  const auto start = Clock::now();
-  page.render(&target);
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Median of repeated runs of `run` (seconds each).
-template <class F>
-double median(F run, int count = 31) {
-  std::vector<double> runs;
-  for (int i = 0; i < count; ++i) runs.push_back(run());
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
-}
-
 void BM_ScaffoldPagePaint(benchmark::State& state) {
   auto page = scaffoldPage();
   auto plain = plainLabelsPage();
   prepare(*page);
   prepare(*plain);
   QImage target(kPageSize, QImage::Format_ARGB32_Premultiplied);
-  const double baseline = median([&] { return paintSeconds(*plain, target); });
-  double total = 0;
+  double subject = 0;
+  double baseline = 0;
   for (auto _ : state) {
-    const double seconds = paintSeconds(*page, target);
+    baseline += timed([&] { plain->render(&target); });
+    const double seconds = timed([&] { page->render(&target); });
     state.SetIterationTime(seconds);
-    total += seconds;
+    subject += seconds;
   }
-  state.counters["vsPlainLabels"] = total / static_cast<double>(state.iterations()) / baseline;
+  state.counters["vsPlainLabels"] = subject / baseline;
 }
 
 struct OverlayScene {
@@ -146,8 +140,7 @@ struct OverlayScene {
 
   OverlayScene() {
     navigator.resize(kPageSize);
-    auto owned = scaffoldPage();
-    page = owned.release();
+    page = scaffoldPage().release();
     navigator.setRoot(page);
     navigator.show();
     QCoreApplication::processEvents();
@@ -155,47 +148,49 @@ struct OverlayScene {
   void openDialog() {
     auto* text = new QLabel(QStringLiteral("Are you sure you want to delete the current profile?"));
     text->setWordWrap(true);
-    navigator.showModalRoute(new CommonDialog(QStringLiteral("tip"), text, {new TextButton(QStringLiteral("Cancel")),
-                                                                            new TextButton(QStringLiteral("Confirm"))}),
+    navigator.showModalRoute(new CommonDialog(QStringLiteral("tip"), text,
+                                              {new TextButton(QStringLiteral("Cancel")),
+                                               new TextButton(QStringLiteral("Confirm"))}),
                              commonDialogOptions(true));
     frameClock().pump(300);
     QCoreApplication::processEvents();
   }
 };
 
-double plainGrabSeconds(QWidget& page) {
-  const auto start = Clock::now();
-  const QPixmap shot = page.grab();
+void grabOf(QWidget& widget) {
+  const QPixmap shot = widget.grab();
   benchmark::DoNotOptimize(shot.cacheKey());
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_BlurredOverlayFrame(benchmark::State& state) {
   OverlayScene scene;
-  const double baseline = median([&] { return plainGrabSeconds(*scene.page); });
   scene.openDialog();
-  double total = 0;
+  double subject = 0;
+  double baseline = 0;
   for (auto _ : state) {
-    const double seconds = plainGrabSeconds(scene.navigator);  // the whole frame: page, blur, barrier, dialog
+    baseline += timed([&] { grabOf(*scene.page); });
+    // The whole frame: the blurred page, the barrier and the dialog.
+    const double seconds = timed([&] { grabOf(scene.navigator); });
     state.SetIterationTime(seconds);
-    total += seconds;
+    subject += seconds;
   }
-  state.counters["vsPlainGrab"] = total / static_cast<double>(state.iterations()) / baseline;
+  state.counters["vsPlainGrab"] = subject / baseline;
 }
 
 void BM_BlurredOverlayOpen(benchmark::State& state) {
   OverlayScene scene;
-  const double baseline = median([&] { return plainGrabSeconds(*scene.page); });
-  double total = 0;
+  double subject = 0;
+  double baseline = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const QImage blurred = commonFilter(scene.navigator.grab().toImage());
-    benchmark::DoNotOptimize(blurred.constBits());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    baseline += timed([&] { grabOf(*scene.page); });
+    const double seconds = timed([&] {
+      const QImage blurred = commonFilter(scene.navigator.grab().toImage());
+      benchmark::DoNotOptimize(blurred.constBits());
+    });
     state.SetIterationTime(seconds);
-    total += seconds;
+    subject += seconds;
   }
-  state.counters["vsPlainGrab"] = total / static_cast<double>(state.iterations()) / baseline;
+  state.counters["vsPlainGrab"] = subject / baseline;
 }
 
 }  // namespace

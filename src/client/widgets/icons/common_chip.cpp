@@ -6,6 +6,8 @@
 #include <QPainterPath>
 
 #include "widgets/icons/icon.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 
 CommonChip::CommonChip(QString label, ChipType type, std::function<void()> onPressed, QWidget* parent)
@@ -34,11 +36,11 @@ TextStyle CommonChip::labelStyle() const {
 }
 
 QSize CommonChip::sizeHint() const {
-  const QFontMetricsF fm(labelStyle().font);
-  double width = metrics::kChipPaddingX * 2 + metrics::kChipLabelPadding * 2 + fm.horizontalAdvance(label_);
+  const QSizeF text = cachedTextSize(label_, labelStyle().font);
+  double width = metrics::kChipPaddingX * 2 + metrics::kChipLabelPadding * 2 + text.width();
   if (!avatar_.isEmpty()) width += metrics::kChipIconSize;
   if (type_ == ChipType::delete_) width += metrics::kChipIconSize;
-  const int height = std::max(metrics::kChipHeight, static_cast<int>(std::ceil(fm.height())) + 12);
+  const int height = std::max(metrics::kChipHeight, static_cast<int>(std::ceil(text.height())) + 12);
   return {static_cast<int>(std::ceil(width)), height};
 }
 
@@ -51,19 +53,21 @@ QRect CommonChip::targetRect() const {
 
 void CommonChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  const size_t key = qHashMulti(0, theme().generation(), pressed_, hovered_, label_, avatar_,
+                                labelStyle_ ? labelStyle_->font.key() : QString(),
+                                labelStyle_ ? labelStyle_->color.rgba() : 0u);
+  cache_.paint(painter, size(), key, [this](QPainter& p) { draw(p); });
+}
+
+void CommonChip::draw(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& scheme = theme().scheme();
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath shape;
-  shape.addRoundedRect(box, metrics::kChipRadius, metrics::kChipRadius);
-  painter.setPen(QPen(scheme.outlineVariant, 1));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(shape);
   if (pressed_ || hovered_) {
     QColor layer = scheme.onSurfaceVariant;
     layer.setAlpha(pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-    painter.fillPath(shape, layer);
+    fillRoundedRect(painter, QRectF(rect()), metrics::kChipRadius, layer);
   }
+  strokeRoundedRect(painter, QRectF(rect()), metrics::kChipRadius, scheme.outlineVariant);
   const auto style = labelStyle();
   double x = metrics::kChipPaddingX;
   const double icon = metrics::kChipIconSize;
@@ -73,10 +77,9 @@ void CommonChip::paintEvent(QPaintEvent*) {
     x += icon;
   }
   x += metrics::kChipLabelPadding;
-  const QFontMetricsF fm(style.font);
-  painter.setFont(style.font);
   painter.setPen(style.color);
-  painter.drawText(QRectF(x, 0, fm.horizontalAdvance(label_) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+  const QSizeF text = cachedTextSize(label_, style.font);
+  drawCachedText(painter, QPointF(x, (height() - text.height()) / 2), label_, style.font);
   if (type_ == ChipType::delete_) {
     paintIcon(painter, QRectF(width() - metrics::kChipPaddingX - icon, iconTop, icon, icon), Icons::cancel,
               scheme.onSurfaceVariant);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "widgets/paint/paint_cache.h"
 #include "widgets/theme/theme.h"
 
 #include "enum/enums.h"
@@ -34,6 +35,7 @@ class CommonChip final : public QWidget {
 
  private:
   [[nodiscard]] TextStyle labelStyle() const;
+  void draw(QPainter& painter) const;
 
   QString label_;
   ChipType type_;
@@ -42,4 +44,5 @@ class CommonChip final : public QWidget {
   std::optional<TextStyle> labelStyle_;
   bool pressed_ = false;
   bool hovered_ = false;
+  PaintCache cache_;
 };

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -9,12 +10,10 @@ void paintIcon(QPainter& painter, const QRectF& rect, const QString& name, const
   const double side = std::min(rect.width(), rect.height());
   QFont font(Theme::iconFamily());
   font.setPixelSize(std::max(1, static_cast<int>(side)));
+  const QSizeF size = cachedTextSize(name, font);
   painter.save();
-  painter.setFont(font);
   painter.setPen(color);
-  QRectF square(0, 0, side, side);
-  square.moveCenter(rect.center());
-  painter.drawText(square, Qt::AlignCenter, name);
+  drawCachedText(painter, rect.center() - QPointF(size.width() / 2, size.height() / 2), name, font);
   painter.restore();
 }
 

@@ -35,17 +35,21 @@ class PageFrame final : public RouteFrame {
     layout->setSpacing(0);
     layout->addWidget(page);
     setAutoFillBackground(false);
+    page_ = page;
   }
   [[nodiscard]] PageTransition transition() const { return transition_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // A page that paints all of itself needs no surface below.
+    if (page_ && page_->testAttribute(Qt::WA_OpaquePaintEvent) && page_->geometry() == rect()) return;
     QPainter painter(this);
     painter.fillRect(rect(), theme().scheme().surface);
   }
 
  private:
   PageTransition transition_;
+  QPointer<QWidget> page_;
 };
 
 QPixmap snapshotOf(QWidget* widget, const QSize& size) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "widgets/theme/metrics.h"
@@ -27,6 +28,21 @@ std::array<int, kBoxes> boxRadii(double sigma) {
   return radii;
 }
 
+// Rounded division of a window sum by the window width, as a multiply and a shift.
+class Divider {
+ public:
+  explicit Divider(int width) : multiplier_((std::uint64_t{1} << kShift) / static_cast<std::uint64_t>(width) + 1),
+                                half_(static_cast<std::uint64_t>(width / 2)) {}
+  quint32 operator()(int sum) const {
+    return static_cast<quint32>(((static_cast<std::uint64_t>(sum) + half_) * multiplier_) >> kShift);
+  }
+
+ private:
+  static constexpr int kShift = 32;
+  std::uint64_t multiplier_;
+  std::uint64_t half_;
+};
+
 int mirror(int i, int n) {
   if (n == 1) return 0;
   const int period = 2 * (n - 1);
@@ -35,15 +51,28 @@ int mirror(int i, int n) {
   return i < n ? i : period - i;
 }
 
-// One box pass over `count` pixels spaced `stride` apart (4 bytes per pixel).
-void boxLine(const uchar* src, uchar* dst, int count, int stride, int radius) {
+// One box pass over `count` pixels spaced `stride` pixels apart. The line is
+// first copied with its mirrored margins, so the running sums need no checks.
+void boxLine(const quint32* src, quint32* dst, int count, qsizetype stride, int radius, std::vector<quint32>& line) {
+  line.resize(static_cast<size_t>(count + 2 * radius + 1));
+  for (int i = -radius; i < 0; ++i) line[static_cast<size_t>(i + radius)] = src[mirror(i, count) * stride];
+  for (int i = 0; i < count; ++i) line[static_cast<size_t>(i + radius)] = src[i * stride];
+  for (int i = count; i <= count + radius; ++i) line[static_cast<size_t>(i + radius)] = src[mirror(i, count) * stride];
   const int width = 2 * radius + 1;
-  for (int c = 0; c < 4; ++c) {
-    int sum = 0;
-    for (int i = -radius; i <= radius; ++i) sum += src[mirror(i, count) * stride + c];
-    for (int i = 0; i < count; ++i) {
-      dst[i * stride + c] = static_cast<uchar>((sum + width / 2) / width);
-      sum += src[mirror(i + radius + 1, count) * stride + c] - src[mirror(i - radius, count) * stride + c];
+  const Divider divide(width);
+  int sum[4] = {0, 0, 0, 0};
+  for (int i = 0; i < width; ++i) {
+    const quint32 p = line[static_cast<size_t>(i)];
+    for (int c = 0; c < 4; ++c) sum[c] += static_cast<int>((p >> (8 * c)) & 0xFF);
+  }
+  for (int i = 0; i < count; ++i) {
+    quint32 out = 0;
+    for (int c = 0; c < 4; ++c) out |= divide(sum[c]) << (8 * c);
+    dst[i * stride] = out;
+    const quint32 in = line[static_cast<size_t>(i + width)];
+    const quint32 gone = line[static_cast<size_t>(i)];
+    for (int c = 0; c < 4; ++c) {
+      sum[c] += static_cast<int>((in >> (8 * c)) & 0xFF) - static_cast<int>((gone >> (8 * c)) & 0xFF);
     }
   }
 }
@@ -53,14 +82,34 @@ void boxBlur(QImage& image, int radius) {
   const int w = image.width();
   const int h = image.height();
   QImage tmp(image.size(), image.format());
-  const auto bpl = image.bytesPerLine();
+  std::vector<quint32> line;
   for (int y = 0; y < h; ++y) {
-    boxLine(image.constScanLine(y), tmp.scanLine(y), w, 4, radius);
+    boxLine(reinterpret_cast<const quint32*>(image.constScanLine(y)), reinterpret_cast<quint32*>(tmp.scanLine(y)), w,
+            1, radius, line);
   }
-  uchar* out = image.bits();
-  const uchar* in = tmp.constBits();
-  for (int x = 0; x < w; ++x) {
-    boxLine(in + x * 4, out + x * 4, h, static_cast<int>(bpl), radius);
+  // The vertical pass walks whole rows (cache friendly) with one running sum per column.
+  const Divider divide(2 * radius + 1);
+  std::vector<int> sums(static_cast<size_t>(w) * 4, 0);
+  const auto row = [&](int y) { return reinterpret_cast<const quint32*>(tmp.constScanLine(mirror(y, h))); };
+  const auto add = [&](const quint32* r, int sign) {
+    for (int x = 0; x < w; ++x) {
+      const quint32 p = r[x];
+      int* s = &sums[static_cast<size_t>(x) * 4];
+      s[0] += sign * static_cast<int>(p & 0xFF);
+      s[1] += sign * static_cast<int>((p >> 8) & 0xFF);
+      s[2] += sign * static_cast<int>((p >> 16) & 0xFF);
+      s[3] += sign * static_cast<int>(p >> 24);
+    }
+  };
+  for (int y = -radius; y <= radius; ++y) add(row(y), 1);
+  for (int y = 0; y < h; ++y) {
+    auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int* s = &sums[static_cast<size_t>(x) * 4];
+      out[x] = divide(s[0]) | divide(s[1]) << 8 | divide(s[2]) << 16 | divide(s[3]) << 24;
+    }
+    add(row(y + radius + 1), 1);
+    add(row(y - radius), -1);
   }
 }
 

@@ -76,6 +76,8 @@ class AppBar final : public QWidget {
 };
 
 CommonScaffold::CommonScaffold(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+  // It paints its whole area: nothing below needs painting.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   Q_ASSERT(options_.body);
   Q_ASSERT(options_.appBar || !options_.title.isNull());
   auto* column = new QVBoxLayout(this);
@@ -209,7 +211,7 @@ void CommonScaffold::rebuildAppBar() {
     shown.push_back(bar.close);
   } else {
     if (appBarState_.searchState && appBarState_.searchState->autoAddSearch) shown.push_back(bar.search);
-    shown.insert(shown.end(), options_.actions.begin(), options_.actions.end());
+    for (QWidget* action : options_.actions) shown.push_back(action);
   }
   for (QWidget* w : {static_cast<QWidget*>(bar.search), static_cast<QWidget*>(bar.close)}) {
     w->setVisible(std::find(shown.begin(), shown.end(), w) != shown.end());

@@ -121,6 +121,8 @@ void Theme::rebuild() {
   // Pure black applies to dark schemes only.
   scheme_ = toPureBlack(generateColorScheme(seed_, brightness_, variant_), pureBlack_ && isDark());
   lineHeights_.clear();
+  fonts_ = {};
+  ++generation_;
   Q_EMIT changed();
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     for (QWidget* widget : QApplication::allWidgets()) widget->update();
@@ -128,12 +130,16 @@ void Theme::rebuild() {
 }
 
 TextStyle Theme::style(TextRole role) const {
-  const auto spec = roleSpec(role);
-  QFont f;
-  f.setFamilies(textFamilies());
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.size * textScale_))));
-  f.setWeight(spec.weight);
-  return {f, scheme_.onSurface};
+  const auto index = static_cast<size_t>(role);
+  if (!fonts_[index]) {
+    const auto spec = roleSpec(role);
+    QFont f;
+    f.setFamilies(textFamilies());
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.size * textScale_))));
+    f.setWeight(spec.weight);
+    fonts_[index] = f;
+  }
+  return {*fonts_[index], scheme_.onSurface};
 }
 
 double Theme::ap(double value) const { return value * ((textScale_ - 1) * 0.5 + 1); }

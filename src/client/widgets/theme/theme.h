@@ -19,7 +19,9 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <array>
 #include <map>
+#include <optional>
 
 #include "color/color_scheme.h"
 #include "models/brightness.h"
@@ -72,6 +74,8 @@ class Theme final : public QObject {
   // The text-scale factor in force (already clamped to 0.8..1.4).
   [[nodiscard]] double textScale() const { return textScale_; }
   [[nodiscard]] bool isDark() const { return brightness_ == Brightness::dark; }
+  // Raised on every change: part of the key of cached pictures.
+  [[nodiscard]] quint64 generation() const { return generation_; }
 
   void setSeed(const QColor& seed);
   void setVariant(SchemeVariant variant);
@@ -124,9 +128,12 @@ class Theme final : public QObject {
   Brightness brightness_ = Brightness::light;
   bool pureBlack_ = false;
   double textScale_ = 1.0;
+  quint64 generation_ = 0;
 
   ColorScheme scheme_;
   mutable std::map<TextRole, double> lineHeights_;
+  // Fonts of the roles, made on first use after each change.
+  mutable std::array<std::optional<QFont>, static_cast<size_t>(TextRole::labelSmall) + 1> fonts_;
 };
 
 Theme& theme();
