@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
@@ -10,6 +11,9 @@
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/paint/blur.h"
+#include "widgets/paint/paint_cache.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/paint/text_cache.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/theme/theme.h"
 
@@ -179,6 +183,70 @@ TEST(PageTableTest, EightPagesInOrderWithTheirLayouts) {
   std::unique_ptr<QWidget> registered(items[6].builder(nullptr));
   EXPECT_EQ(qobject_cast<QLabel*>(registered.get())->text(), "logs page");
   Navigation::registerPage(PageLabel::logs, {});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShapesTest, RoundedSurfacesFillTheInsideAndRoundTheCorners) {
+  QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    fillRoundedRect(painter, QRectF(0, 0, 60, 40), 10, Qt::red);
+  }
+  // Inside and the middle of every edge are filled; the very corners are not.
+  for (const QPoint p : {QPoint(30, 20), QPoint(30, 0), QPoint(30, 39), QPoint(0, 20), QPoint(59, 20)}) {
+    EXPECT_EQ(image.pixelColor(p), QColor(Qt::red)) << p.x() << "," << p.y();
+  }
+  for (const QPoint p : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 39), QPoint(59, 39)}) {
+    EXPECT_EQ(image.pixelColor(p).alpha(), 0) << p.x() << "," << p.y();
+  }
+  // A point just inside each corner's arc is covered: every corner faces the right way.
+  for (const QPoint p : {QPoint(4, 4), QPoint(55, 4), QPoint(4, 35), QPoint(55, 35)}) {
+    EXPECT_GT(image.pixelColor(p).alpha(), 200) << p.x() << "," << p.y();
+  }
+
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    strokeRoundedRect(painter, QRectF(0, 0, 60, 40), 8, Qt::blue);
+  }
+  EXPECT_EQ(image.pixelColor(30, 0), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(30, 39), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(0, 20), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(59, 20), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(30, 20).alpha(), 0);  // an outline only
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+}
+
+TEST(PaintCacheTest, RedrawsOnlyWhenTheKeyOrSizeChanges) {
+  QImage target(20, 20, QImage::Format_ARGB32_Premultiplied);
+  PaintCache cache;
+  int draws = 0;
+  const auto paint = [&](size_t key, QSize size) {
+    QPainter painter(&target);
+    cache.paint(painter, size, key, [&](QPainter& p) {
+      ++draws;
+      p.fillRect(QRect(QPoint(), size), Qt::green);
+    });
+  };
+  paint(1, {10, 10});
+  paint(1, {10, 10});
+  EXPECT_EQ(draws, 1);
+  paint(2, {10, 10});
+  paint(2, {12, 10});
+  EXPECT_EQ(draws, 3);
+  EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::green));
+}
+
+TEST(TextCacheTest, SizesMatchTheFontsMetrics) {
+  const QFont font = theme().font(TextRole::bodyMedium);
+  const QSizeF size = cachedTextSize("Proxy group 7", font);
+  EXPECT_NEAR(size.width(), QFontMetricsF(font).horizontalAdvance("Proxy group 7"), 1.0);
+  EXPECT_GT(size.height(), 0);
+  EXPECT_TRUE(cachedTextSize(QString(), font).isEmpty());
 }
 
 }  // namespace

@@ -47,14 +47,10 @@ void CommonScrollBar::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(rect()), radius, radius);
     painter.fillPath(path, track);
   }
+  // The thumb where the style hit-tests it, so dragging matches the picture.
   QStyleOptionSlider option;
   initStyleOption(&option);
-  const double range = maximum() - minimum() + pageStep();
-  const bool vertical = orientation() == Qt::Vertical;
-  const double length = vertical ? height() : width();
-  const double thumbLength = std::max<double>(metrics::kScrollBarThickness * 4, length * pageStep() / range);
-  const double start = (length - thumbLength) * (value() - minimum()) / std::max(1, maximum() - minimum());
-  const QRectF thumb = vertical ? QRectF(0, start, width(), thumbLength) : QRectF(start, 0, thumbLength, height());
+  const QRectF thumb(style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this));
   QColor color = scheme.onSurfaceVariant;
   color.setAlpha(active || thumbAlways_ ? metrics::kAlpha60 : metrics::kAlpha38);
   QPainterPath path;
