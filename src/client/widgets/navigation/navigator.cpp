@@ -240,6 +240,9 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new Pa
 
 Navigator::~Navigator() {
   transitionLayer_->finish();
+  // The pages go first, so that an awaiter resumed below finds its page gone
+  // rather than half of a navigator.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   // Routes end without a result; their awaiters go on.
   auto routes = std::move(routes_);
   for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
