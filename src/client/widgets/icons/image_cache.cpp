@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
+#include "common/http_overrides.h"
 #include "common/string_ext.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
@@ -75,7 +76,8 @@ void IconCache::fetch(const QUrl& url, Reply reply) {
     fetcher_(url, std::move(reply));
     return;
   }
-  static auto* manager = new QNetworkAccessManager();  // lives for the whole process
+  // The client's own HTTP client: through the kernel while the proxy runs.
+  static QNetworkAccessManager* manager = norvaleHttpOverrides().createHttpClient().release();  // lives for the whole process
   QNetworkRequest request(url);
   request.setTransferTimeout(static_cast<int>(metrics::kIconTimeout.count()));
   // Redirects may not leave http and https.

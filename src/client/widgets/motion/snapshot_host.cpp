@@ -5,6 +5,20 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+namespace {
+
+// The child's picture on a transparent ground (its own background only where it paints one).
+QPixmap pictureOf(QWidget* child) {
+  const qreal dpr = child->devicePixelRatioF();
+  QPixmap pixmap(child->size() * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  child->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+  return pixmap;
+}
+
+}  // namespace
+
 SnapshotHost::SnapshotHost(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
   if (child_) {
     child_->setParent(this);
@@ -24,7 +38,7 @@ void SnapshotHost::setTransform(const SnapshotTransform& transform) {
     child_->setGeometry(rect());
     child_->ensurePolished();
     if (child_->layout()) child_->layout()->activate();
-    snapshot_ = child_->grab();
+    snapshot_ = pictureOf(child_);
     child_->hide();
   }
   update();
@@ -41,7 +55,7 @@ void SnapshotHost::resizeEvent(QResizeEvent* event) {
   // Grabbing here would resize again; take the new snapshot once the event is done.
   QTimer::singleShot(0, this, [this] {
     if (!isShowingSnapshot() || !child_) return;
-    snapshot_ = child_->grab();
+    snapshot_ = pictureOf(child_);
     update();
   });
 }
