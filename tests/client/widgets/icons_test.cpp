@@ -173,3 +173,70 @@ TEST_F(IconCacheTest, TargetIconSources) {
 }
 
 }  // namespace
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "fake_http_server.h"
+
+namespace {
+
+// The real download path against a local server.
+class IconDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    iconCache().setDirectory(dir.path());
+  }
+  void TearDown() override { iconCache().setDirectory(QString()); }
+
+  std::optional<QString> download(const QUrl& url) {
+    std::optional<QString> result;
+    bool done = false;
+    QEventLoop loop;
+    iconCache().download(url.toString(), [&](std::optional<QString> path) {
+      result = std::move(path);
+      done = true;
+      loop.quit();
+    });
+    if (!done) {
+      QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a stuck download fails the test, never hangs it
+      loop.exec();
+    }
+    EXPECT_TRUE(done);
+    return result;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(IconDownloadTest, StoresSmallBodiesAndDropsLargeOnesAndBadRedirects) {
+  const QByteArray png = pngBytes(Qt::red);
+  fake::HttpServer server([&](const fake::Request& request) {
+    fake::Response response;
+    if (request.target == "/small.png") {
+      response.body = png;
+    } else if (request.target == "/large.png") {
+      response.body = QByteArray(3 * 1024 * 1024, 'x');
+    } else if (request.target == "/away") {
+      response.status = 302;
+      response.headers.append(qMakePair(QByteArray("Location"), QByteArray("file:///etc/hosts")));
+    } else {
+      response.status = 404;
+    }
+    return response;
+  });
+
+  const auto small = download(server.url("/small.png"));
+  ASSERT_TRUE(small.has_value());
+  QFile stored(*small);
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll(), png);
+
+  EXPECT_FALSE(download(server.url("/large.png")).has_value());
+  EXPECT_FALSE(QFile::exists(iconCache().pathFor(server.url("/large.png").toString())));
+  EXPECT_FALSE(download(server.url("/away")).has_value());
+  EXPECT_FALSE(download(server.url("/missing.png")).has_value());
+}
+
+}  // namespace
