@@ -6,12 +6,16 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <vector>
 
 #include "gallery.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/dialog/structure.h"
 #include "widgets/effects/press_effects.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/icons/icon.h"
@@ -224,6 +228,26 @@ QWidget* pressPage() {
   return page;
 }
 
+// A log-like list kept at its end, with the client's scroll bar and a floating button.
+QWidget* structurePage() {
+  auto* list = new QWidget();
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(16, 8, 16, 8);
+  for (int i = 1; i <= 40; ++i) {
+    rows->addWidget(text(QStringLiteral("[APP] line %1 · 日志 %1").arg(i), TextRole::bodyMedium, i % 2 == 0));
+  }
+  auto* area = new QScrollArea();
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(list);
+  list->setAutoFillBackground(false);
+  area->viewport()->setAutoFillBackground(false);
+  area->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, area, true, true));
+  auto* box = new ScrollToEndBox(area, false, [] {});
+  auto* page = new FloatLayout(new FloatWrapper(new DemoFab()), box);
+  return new BaseScaffold(AppLocalizations::current().logs(), {}, page);
+}
+
 const GalleryRegistration kPages{{
     {.name = QStringLiteral("scaffold"), .size = {400, 560}, .build = scaffoldPage},
     {.name = QStringLiteral("scaffold-search"),
@@ -282,6 +306,13 @@ const GalleryRegistration kPages{{
          }},
     {.name = QStringLiteral("icons-texts-indicators"), .size = {480, 460}, .build = iconsPage, .settleMs = 400},
     {.name = QStringLiteral("press-effects"), .size = {320, 130}, .build = pressPage, .prepare = holdPress},
+    {.name = QStringLiteral("structure"),
+     .size = {360, 420},
+     .build = structurePage,
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           if (auto* box = page->findChild<ScrollToEndBox*>()) box->rebuild(true, true);
+         }},
     {.name = QStringLiteral("curves"), .size = {420, 560}, .build = [] { return new CurvePlot(); }},
 }};
 

@@ -87,3 +87,36 @@ TEST_F(ScrollToEndTest, BoxGoneBeforeTheFrameEndsDoesNothing) {
 }
 
 }  // namespace
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "widgets/dialog/common_scroll_bar.h"
+
+namespace {
+
+TEST(CommonScrollBarTest, ThinBarPaintsItsThumbWhereItIsHitTested) {
+  QScrollArea area;
+  auto* content = new QWidget();
+  content->setFixedSize(100, 2000);
+  area.setWidget(content);
+  auto* bar = new CommonScrollBar(Qt::Vertical, &area, true, true);
+  area.setVerticalScrollBar(bar);
+  area.resize(200, 200);
+  area.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->width(), 6);
+  QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  bar->render(&image);
+  // Some pixels of the top part (the thumb at value 0) are painted.
+  int painted = 0;
+  for (int y = 0; y < 20; ++y) painted += image.pixelColor(3, y).alpha() > 100 ? 1 : 0;
+  EXPECT_GT(painted, 10);
+  // Interactive: a click on the track pages down.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, bar->height() - 5));
+  EXPECT_GT(bar->value(), 0);
+}
+
+}  // namespace

@@ -12,8 +12,10 @@ CommonScrollBar::CommonScrollBar(Qt::Orientation orientation, QWidget* parent, b
     : QScrollBar(orientation, parent), trackAlways_(trackAlways), thumbAlways_(thumbAlways) {}
 
 QSize CommonScrollBar::sizeHint() const {
-  return orientation() == Qt::Vertical ? QSize(metrics::kScrollBarThickness, 0)
-                                       : QSize(0, metrics::kScrollBarThickness);
+  // The length is the minimum a thumb needs; the scroll area stretches it.
+  const int length = metrics::kScrollBarThickness * 4;
+  return orientation() == Qt::Vertical ? QSize(metrics::kScrollBarThickness, length)
+                                       : QSize(length, metrics::kScrollBarThickness);
 }
 
 void CommonScrollBar::install(QAbstractScrollArea* area, bool trackAlways, bool thumbAlways) {
