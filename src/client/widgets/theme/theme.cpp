@@ -12,13 +12,13 @@
 
 namespace {
 
-struct RoleSpec {
+struct RoleMetrics {
   double size;
   QFont::Weight weight;
 };
 
 // Sizes and weights of the Material 3 type scale.
-RoleSpec roleSpec(TextRole role) {
+RoleMetrics roleMetrics(TextRole role) {
   switch (role) {
     case TextRole::displayLarge: return {57, QFont::Normal};
     case TextRole::displayMedium: return {45, QFont::Normal};
@@ -132,11 +132,11 @@ void Theme::rebuild() {
 TextStyle Theme::style(TextRole role) const {
   const auto index = static_cast<size_t>(role);
   if (!fonts_[index]) {
-    const auto spec = roleSpec(role);
+    const auto sizing = roleMetrics(role);
     QFont f;
     f.setFamilies(textFamilies());
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.size * textScale_))));
-    f.setWeight(spec.weight);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(sizing.size * textScale_))));
+    f.setWeight(sizing.weight);
     fonts_[index] = f;
   }
   return {*fonts_[index], scheme_.onSurface};
