@@ -112,7 +112,9 @@ TooltipText::TooltipText(QString text, std::optional<TextStyle> style, QWidget* 
         if (ms < static_cast<double>(metrics::kLongPress.count())) return;
         press_->stop();
         if (const auto tip = tooltip()) {
-          QToolTip::showText(mapToGlobal(QPoint(0, 0)), *tip, this);
+          // Above the text: the toolkit puts a tip about a line below the point it is given.
+          const int line = qRound(Theme::computeTextSize(*tip, style().font).height());
+          QToolTip::showText(mapToGlobal(QPoint(0, -2 * line - metrics::kTooltipOffset)), *tip, this);
           Q_EMIT tooltipShown(*tip);
         }
       })) {

@@ -81,6 +81,9 @@ inline constexpr int kChipPaddingX = 8;
 inline constexpr int kChipLabelPadding = 4;
 inline constexpr int kChipIconSize = 18;
 
+// Tooltips: how far above the point the toolkit's offset is undone.
+inline constexpr int kTooltipOffset = 16;
+
 // Indicators.
 inline constexpr int kProgressHeight = 6;
 inline constexpr int kSubscriptionBarGap = 8;
