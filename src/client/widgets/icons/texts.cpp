@@ -113,7 +113,7 @@ TooltipText::TooltipText(QString text, std::optional<TextStyle> style, QWidget* 
         press_->stop();
         if (const auto tip = tooltip()) {
           // Above the text: the toolkit puts a tip about a line below the point it is given.
-          const int line = qRound(Theme::computeTextSize(*tip, style().font).height());
+          const int line = qRound(Theme::computeTextSize(*tip, this->style().font).height());
           QToolTip::showText(mapToGlobal(QPoint(0, -2 * line - metrics::kTooltipOffset)), *tip, this);
           Q_EMIT tooltipShown(*tip);
         }
