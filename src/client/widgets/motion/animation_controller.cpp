@@ -8,6 +8,8 @@
 namespace {
 constexpr double kLower = 0;
 constexpr double kUpper = 1;
+// Frame times are sums of doubles: a leg ends within this of its duration.
+constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 AnimationController::AnimationController(QObject* parent, std::chrono::milliseconds duration,
@@ -73,7 +75,7 @@ void AnimationController::animateTo(double target, std::optional<std::chrono::mi
                        : duration_.count() * std::abs(target - begin) / (kUpper - kLower);
   if (begin == target) ms = 0;
   run([=](double t) { return ms <= 0 ? target : lerp(begin, target, curve.transform(t / ms)); },
-      [=](double t) { return t >= ms; }, running, ended);
+      [=](double t) { return t >= ms - kTimeEpsilon; }, running, ended);
 }
 
 void AnimationController::repeat(bool reverse) {

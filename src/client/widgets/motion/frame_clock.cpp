@@ -1,6 +1,7 @@
 #include "widgets/motion/frame_clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "widgets/theme/metrics.h"
 
@@ -22,7 +23,8 @@ double FrameClock::now() const {
 
 void FrameClock::setManual(bool manual) {
   if (manual == manual_) return;
-  manualNow_ = now();
+  // Whole milliseconds, so that stepped times add up exactly.
+  manualNow_ = std::ceil(now());
   manual_ = manual;
   if (manual_) {
     timer_.stop();
