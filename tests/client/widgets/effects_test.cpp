@@ -82,3 +82,51 @@ TEST(DragDecoratorTest, LiftsByTwoPercent) {
 }
 
 }  // namespace
+
+#include <QImage>
+#include <QPainter>
+
+#include "widgets/motion/snapshot_host.h"
+
+namespace {
+
+// A child that fills itself with one colour.
+class Swatch : public QWidget {
+ public:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::red);
+  }
+};
+
+TEST(SnapshotHostTest, PaintsATransformedPictureWhileMovingAndTheLiveChildAtRest) {
+  auto* child = new Swatch();
+  SnapshotHost host(child);
+  host.resize(100, 100);
+  host.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(child->isVisible());
+
+  host.setTransform({.scale = 0.5, .opacity = 1});
+  EXPECT_TRUE(host.isShowingSnapshot());
+  EXPECT_FALSE(child->isVisible());
+  QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::red));  // the centre stays
+  EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);        // the edges shrank away
+  EXPECT_EQ(image.pixelColor(90, 50).alpha(), 0);
+
+  // Moved and faded.
+  host.setTransform({.opacity = 0.5, .offset = {30, 0}});
+  image.fill(Qt::transparent);
+  host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(image.pixelColor(10, 50).alpha(), 0);
+  EXPECT_NEAR(image.pixelColor(60, 50).alphaF(), 0.5, 0.02);
+
+  host.setTransform({});
+  EXPECT_FALSE(host.isShowingSnapshot());
+  EXPECT_TRUE(child->isVisible());
+}
+
+}  // namespace
