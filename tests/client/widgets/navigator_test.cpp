@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -222,6 +223,21 @@ TEST_F(NavigatorTest, PagePushedFromADialogLiesAboveIt) {
   EXPECT_TRUE(navigator->handleBack());
   EXPECT_EQ(navigator->topRoute(), modal);
   EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(NavigatorTest, EscapeDismissesTheTopDialog) {
+  navigator->show();
+  auto out = std::make_shared<Recorder<bool>>();
+  auto* content = new QLabel(QStringLiteral("dialog"));
+  record(showCommonDialog<bool>(root, content), out);
+  settle();
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(Navigator::routeOf(focused), navigator->topRoute());  // keys go to the dialog's layer
+  QTest::keyClick(focused, Qt::Key_Escape);
+  ASSERT_TRUE(out->finished);
+  EXPECT_FALSE(out->value.has_value());
   EXPECT_EQ(navigator->depth(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/navigation/navigator.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -156,6 +157,10 @@ class ModalFrame final : public RouteFrame {
     applyValue();
     show();
     raise();
+    // Keys go to the layer (Escape dismisses it), not to the page below.
+    previousFocus_ = QApplication::focusWidget();
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
     controller_->forward();
   }
 
@@ -163,6 +168,7 @@ class ModalFrame final : public RouteFrame {
     if (closing_) return;
     closing_ = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (previousFocus_) previousFocus_->setFocus();
     controller_->reverse();
   }
 
@@ -231,6 +237,7 @@ class ModalFrame final : public RouteFrame {
   QImage background_;
   SnapshotHost* host_;
   AnimationController* controller_;
+  QPointer<QWidget> previousFocus_;
   bool closing_ = false;
 };
 
