@@ -1,8 +1,9 @@
 // Widget library benchmarks. Each iteration measures the subject and its
 // baseline one after the other, so the ratio holds on a busy machine too; the
 // times are the painting thread's CPU time.
-// - BM_ScaffoldPagePaint: painting a scaffold page of 30 cards with chips;
-//   counter "vsPlainLabels" against a plain QWidget page of 30 QLabels.
+// - BM_ScaffoldPagePaint: painting a scaffold page of 30 cards with chips
+//   (cards with kept pictures, and cards painting every frame); counter
+//   "vsPlainLabels" against a plain QWidget page of 30 QLabels.
 // - BM_BlurredOverlayFrame: one frame of a dialog over its blurred 1280×800
 //   page; counter "vsPlainGrab" against a plain grab of the page.
 // - BM_BlurredOverlayOpen: opening that overlay (the page's picture taken and
@@ -25,6 +26,7 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/paint/blur.h"
+#include "widgets/paint/paint_cache.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/paint/text_cache.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -65,7 +67,7 @@ double timed(F run) {
 // A card as the screens paint one: a rounded surface with a title and a chip.
 class BenchCard final : public QWidget {
  public:
-  explicit BenchCard(int index) : title_(QStringLiteral("Proxy group %1").arg(index)) {
+  BenchCard(int index, bool cached) : title_(QStringLiteral("Proxy group %1").arg(index)), cached_(cached) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 40, 16, 8);
     column->addWidget(new CommonChip(QStringLiteral("DIRECT %1").arg(index), ChipType::action, [] {}), 0,
@@ -75,6 +77,14 @@ class BenchCard final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    if (!cached_) {
+      draw(painter);
+      return;
+    }
+    cache_.paint(painter, size(), qHashMulti(0, theme().generation(), title_), [this](QPainter& p) { draw(p); });
+  }
+
+  void draw(QPainter& painter) const {
     const auto& scheme = theme().scheme();
     fillRoundedRect(painter, QRectF(rect()), kCardRadius, scheme.surfaceContainer);
     painter.setPen(scheme.onSurface);
@@ -83,14 +93,16 @@ class BenchCard final : public QWidget {
 
  private:
   QString title_;
+  bool cached_;
+  PaintCache cache_;
 };
 
-std::unique_ptr<QWidget> scaffoldPage() {
+std::unique_ptr<QWidget> scaffoldPage(bool cachedCards = true) {
   auto* body = new QWidget();
   auto* grid = new QGridLayout(body);
   grid->setContentsMargins(16, 16, 16, 16);
   grid->setSpacing(8);
-  for (int i = 0; i < kCards; ++i) grid->addWidget(new BenchCard(i), i / kColumns, i % kColumns);
+  for (int i = 0; i < kCards; ++i) grid->addWidget(new BenchCard(i, cachedCards), i / kColumns, i % kColumns);
   static SharedFunction<void(const QString&)> onSearch([](const QString&) {});
   auto page = std::make_unique<CommonScaffold>(CommonScaffold::Options{
       .title = QStringLiteral("Proxies"),
@@ -117,8 +129,10 @@ void prepare(QWidget& page) {
   QCoreApplication::processEvents();
 }
 
+// Argument 1: the cards keep their pictures (PaintCache), as the library's own
+// chips do; 0: every card paints itself on every frame.
 void BM_ScaffoldPagePaint(benchmark::State& state) {
-  auto page = scaffoldPage();
+  auto page = scaffoldPage(state.range(0) != 0);
   auto plain = plainLabelsPage();
   prepare(*page);
   prepare(*plain);
@@ -195,6 +209,6 @@ void BM_BlurredOverlayOpen(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ScaffoldPagePaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaffoldPagePaint)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurredOverlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurredOverlayOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
