@@ -16,7 +16,8 @@ enum class CornerKind { disc, ring };
 // bottom-left, 3 bottom-right): a quarter of a disc, or of a one-pixel ring, of
 // `radius` in `color`.
 const QPixmap& corner(CornerKind kind, int quadrant, int radius, const QColor& color, qreal dpr) {
-  static QHash<QString, QPixmap> cache;
+  // Never destroyed: pictures must not outlive the application at exit.
+  static auto& cache = *new QHash<QString, QPixmap>();
   const QString key = QStringLiteral("%1/%2/%3/%4/%5")
                           .arg(static_cast<int>(kind))
                           .arg(quadrant)

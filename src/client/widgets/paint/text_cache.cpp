@@ -17,7 +17,8 @@ struct Key {
 size_t qHash(const Key& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font); }
 
 QStaticText& cached(const QString& text, const QFont& font) {
-  static QHash<Key, QStaticText> cache;
+  // Never destroyed: laid-out texts must not outlive the application's fonts at exit.
+  static auto& cache = *new QHash<Key, QStaticText>();
   Key key{text, font.key()};
   auto it = cache.find(key);
   if (it == cache.end()) {
