@@ -1,0 +1,38 @@
+#pragma once
+
+// Pages of the gallery. A file adds its pages at start-up:
+//
+//   namespace {
+//   const GalleryRegistration kPages{{
+//       {.name = "chips", .size = {360, 200}, .build = [] { return new ChipsDemo(); }},
+//       {.name = "dialog", .size = {400, 500}, .build = ..., .prepare = [](Navigator& n) { ... }},
+//   }};
+//   }
+//
+// Each page is built inside a navigator of its size, then `prepare` may open
+// routes or press things; the frame clock is stepped to rest before the picture.
+
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class Navigator;
+class QWidget;
+
+struct GalleryPage {
+  QString name;
+  QSize size{400, 300};
+  std::function<QWidget*()> build;
+  std::function<void(Navigator& navigator, QWidget* page)> prepare;
+  // Milliseconds of frame clock stepped after prepare (mid-animation pictures use less).
+  double settleMs = 1000;
+};
+
+std::vector<GalleryPage>& galleryPages();
+
+struct GalleryRegistration {
+  explicit GalleryRegistration(std::vector<GalleryPage> pages) {
+    for (auto& page : pages) galleryPages().push_back(std::move(page));
+  }
+};

@@ -1,0 +1,154 @@
+#include "widgets/dialog/common_dialog.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*> actions,
+                           std::optional<QMargins> contentPadding, QWidget* parent)
+    : QWidget(parent),
+      title_(new QLabel(std::move(title), this)),
+      content_(content),
+      scroll_(new QScrollArea(this)),
+      actions_(std::move(actions)),
+      padding_(contentPadding.value_or(QMargins(metrics::kDialogPadding, metrics::kDialogTitleGap,
+                                                metrics::kDialogPadding, 0))) {
+  title_->setWordWrap(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll_));
+  scroll_->setWidgetResizable(true);
+  scroll_->viewport()->setAutoFillBackground(false);
+  if (content_) {
+    scroll_->setWidget(content_);
+    // The scroll area fills its widget's background; the dialog paints its own.
+    content_->setAutoFillBackground(false);
+  }
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, metrics::kDialogPadding, 0, metrics::kDialogPadding);
+  column->setSpacing(0);
+  auto* titleRow = new QHBoxLayout();
+  titleRow->setContentsMargins(metrics::kDialogPadding, 0, metrics::kDialogPadding, 0);
+  titleRow->addWidget(title_);
+  column->addLayout(titleRow);
+  auto* contentRow = new QHBoxLayout();
+  contentRow->setContentsMargins(padding_);
+  contentRow->addWidget(scroll_);
+  column->addLayout(contentRow);
+  if (!actions_.empty()) {
+    column->addSpacing(metrics::kDialogActionsGap);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(metrics::kDialogPadding, 0, metrics::kDialogPadding, 0);
+    row->setSpacing(metrics::kDialogActionSpacing);
+    row->addStretch(1);
+    for (QWidget* action : actions_) row->addWidget(action);
+    column->addLayout(row);
+  }
+  onThemeChanged(this, [this] {
+    title_->setFont(theme().font(TextRole::headlineSmall));
+    QPalette p = title_->palette();
+    p.setColor(QPalette::WindowText, theme().scheme().onSurface);
+    title_->setPalette(p);
+    applySize();
+  });
+  setViewSize(QSize(metrics::kDialogMaxContentWidth + metrics::kDialogInsetFromView,
+                    metrics::kDialogMaxContentHeight + metrics::kDialogInsetFromView));
+}
+
+QSize CommonDialog::contentBox(const QSize& view) {
+  const int width = std::max(0, std::min(view.width() - metrics::kDialogInsetFromView, metrics::kDialogMaxContentWidth));
+  const int height =
+      std::max(0, std::min(view.height() - metrics::kDialogInsetFromView, metrics::kDialogMaxContentHeight));
+  return {width, height};
+}
+
+void CommonDialog::setViewSize(const QSize& size) {
+  viewSize_ = size;
+  applySize();
+}
+
+void CommonDialog::setMaxContentHeight(std::optional<int> height) {
+  maxContentHeight_ = height;
+  applySize();
+}
+
+void CommonDialog::applySize() {
+  QSize box = contentBox(viewSize_);
+  if (maxContentHeight_) box.setHeight(std::min(box.height(), *maxContentHeight_));
+  scroll_->setFixedWidth(box.width());
+  int wanted = 0;
+  if (content_) {
+    content_->setFixedWidth(box.width());
+    wanted = content_->hasHeightForWidth() ? content_->heightForWidth(box.width()) : content_->sizeHint().height();
+  }
+  // Like the toolkit's dialog, the content also gives way so that the title and
+  // the actions stay inside the view.
+  int chrome = 2 * metrics::kDialogPadding + title_->sizeHint().height() + padding_.top() + padding_.bottom();
+  for (QWidget* action : actions_) {
+    chrome = std::max(chrome, 2 * metrics::kDialogPadding + title_->sizeHint().height() + padding_.top() +
+                                  padding_.bottom() + metrics::kDialogActionsGap + action->sizeHint().height());
+  }
+  const int room = std::max(0, viewSize_.height() - 2 * metrics::kDialogViewInsetY - chrome);
+  scroll_->setFixedHeight(std::min({wanted, box.height(), room}));
+  updateGeometry();
+}
+
+QSize CommonDialog::sizeHint() const { return layout()->sizeHint(); }
+
+void CommonDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), metrics::kDialogRadius, metrics::kDialogRadius);
+  painter.fillPath(shape, theme().scheme().surfaceContainerHigh);
+}
+
+TextButton::TextButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+  setText(text);
+  setCursor(Qt::PointingHandCursor);
+  connect(&theme(), &Theme::changed, this, [this] { updateGeometry(); });
+}
+
+QSize TextButton::sizeHint() const {
+  const QFontMetricsF fm(theme().font(TextRole::labelLarge));
+  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + 2 * metrics::kButtonPaddingX,
+          std::max(metrics::kButtonHeight, static_cast<int>(std::ceil(fm.height())) + 16)};
+}
+
+void TextButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void TextButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void TextButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor color = theme().scheme().primary;
+  if (isDown() || hovered_) {
+    QColor layer = color;
+    layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), metrics::kButtonRadius, metrics::kButtonRadius);
+    painter.fillPath(shape, layer);
+  }
+  painter.setFont(theme().font(TextRole::labelLarge));
+  painter.setPen(color);
+  painter.drawText(rect(), Qt::AlignCenter, text());
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The frame of every dialog: a title, content that scrolls inside a box of
+// min(view width − 40, 300) by at most min(view height − 40, 500), and a row of
+// actions. Shown through showCommonDialog (navigation/dialogs.h).
+//
+//   auto* dialog = new CommonDialog(l10n.tip(), message,
+//                                   {new TextButton(l10n.cancel(), ...), new TextButton(l10n.confirm(), ...)});
+
+#include <QAbstractButton>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "widgets/navigation/navigator.h"
+
+class QLabel;
+class QScrollArea;
+
+class CommonDialog final : public QWidget, public ViewSizeAware {
+  Q_OBJECT
+ public:
+  CommonDialog(QString title, QWidget* content, std::vector<QWidget*> actions = {},
+               std::optional<QMargins> contentPadding = {}, QWidget* parent = nullptr);
+
+  // The content box for a view: width min(w − 40, 300) (not below 0), height cap min(h − 40, 500).
+  [[nodiscard]] static QSize contentBox(const QSize& viewSize);
+
+  void setViewSize(const QSize& size) override;
+  // A lower cap on the content's height than the view allows.
+  void setMaxContentHeight(std::optional<int> height);
+  [[nodiscard]] QSize viewSize() const { return viewSize_; }
+  [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+  [[nodiscard]] QWidget* content() const { return content_; }
+  [[nodiscard]] QLabel* titleLabel() const { return title_; }
+  [[nodiscard]] const std::vector<QWidget*>& actions() const { return actions_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void applySize();
+
+  QLabel* title_;
+  QPointer<QWidget> content_;
+  QScrollArea* scroll_;
+  std::vector<QWidget*> actions_;
+  QMargins padding_;
+  QSize viewSize_;
+  std::optional<int> maxContentHeight_;
+};
+
+// A flat text button for dialog actions, in the primary colour.
+class TextButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit TextButton(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  bool hovered_ = false;
+};

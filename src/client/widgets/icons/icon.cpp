@@ -1,0 +1,87 @@
+#include "widgets/icons/icon.h"
+
+#include <QPainter>
+
+#include "widgets/paint/text_cache.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+void paintIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color) {
+  const double side = std::min(rect.width(), rect.height());
+  QFont font(Theme::iconFamily());
+  font.setPixelSize(std::max(1, static_cast<int>(side)));
+  const QSizeF size = cachedTextSize(name, font);
+  painter.save();
+  painter.setPen(color);
+  drawCachedText(painter, rect.center() - QPointF(size.width() / 2, size.height() / 2), name, font);
+  painter.restore();
+}
+
+IconWidget::IconWidget(QString name, int size, QWidget* parent) : QWidget(parent), name_(std::move(name)), size_(size) {
+  setFixedSize(size, size);
+}
+
+void IconWidget::setName(const QString& name) {
+  if (name == name_) return;
+  name_ = name;
+  update();
+}
+
+void IconWidget::setColor(std::optional<QColor> color) {
+  color_ = color;
+  update();
+}
+
+void IconWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintIcon(painter, QRectF(rect()), name_, color_.value_or(theme().scheme().onSurfaceVariant));
+}
+
+IconButton::IconButton(QString name, QWidget* parent) : QAbstractButton(parent), name_(std::move(name)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleName(name_);
+  setFixedSize(sizeHint());
+}
+
+void IconButton::setIconName(const QString& name) {
+  name_ = name;
+  setAccessibleName(name);
+  update();
+}
+
+void IconButton::setColor(std::optional<QColor> color) {
+  color_ = color;
+  update();
+}
+
+QSize IconButton::sizeHint() const { return {metrics::kIconButtonSize, metrics::kIconButtonSize}; }
+
+void IconButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void IconButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor color = isEnabled() ? color_.value_or(theme().scheme().onSurfaceVariant)
+                                   : [] { QColor c = theme().scheme().onSurface; c.setAlpha(metrics::kAlpha38); return c; }();
+  if (isDown() || hovered_) {
+    QColor layer = color;
+    layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(layer);
+    painter.drawEllipse(QRectF(rect()));
+  }
+  const double icon = metrics::kIconSize;
+  paintIcon(painter, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), name_, color);
+}

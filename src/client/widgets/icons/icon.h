@@ -1,0 +1,70 @@
+#pragma once
+
+// Icons from the Material icons font, named by their ligature names
+// ("search", "arrow_back", "expand_more", ...).
+//
+//   paintIcon(painter, rect, Icons::search, scheme.onSurfaceVariant);
+//   auto* button = new IconButton(Icons::close, parent);
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class QPainter;
+
+namespace Icons {
+inline const QString search = QStringLiteral("search");
+inline const QString arrowBack = QStringLiteral("arrow_back");
+inline const QString close = QStringLiteral("close");
+inline const QString cancel = QStringLiteral("cancel");
+inline const QString expandMore = QStringLiteral("expand_more");
+inline const QString add = QStringLiteral("add");
+inline const QString more = QStringLiteral("more_vert");
+// The default group icon.
+inline const QString defaultTarget = QStringLiteral("language");
+}  // namespace Icons
+
+// Paints the icon centred in `rect` at the rect's smaller side.
+void paintIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
+
+// A painted icon of a fixed size; its colour follows the theme unless set.
+class IconWidget : public QWidget {
+  Q_OBJECT
+ public:
+  IconWidget(QString name, int size, QWidget* parent = nullptr);
+  void setName(const QString& name);
+  void setColor(std::optional<QColor> color);
+  [[nodiscard]] const QString& name() const { return name_; }
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString name_;
+  int size_;
+  std::optional<QColor> color_;
+};
+
+// A round icon button (40 wide, 24 icon) with hover and pressed state layers.
+class IconButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit IconButton(QString name, QWidget* parent = nullptr);
+  void setIconName(const QString& name);
+  [[nodiscard]] const QString& iconName() const { return name_; }
+  // The icon's colour; the theme's onSurfaceVariant when unset.
+  void setColor(std::optional<QColor> color);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QString name_;
+  std::optional<QColor> color_;
+  bool hovered_ = false;
+};

@@ -1,0 +1,164 @@
+#include "widgets/icons/texts.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QToolTip>
+#include <cmath>
+
+#include "widgets/motion/frame_clock.h"
+#include "widgets/theme/metrics.h"
+
+namespace {
+
+const QRegularExpression& emojiPattern() {
+  // One emoji: a flag (two regional indicators), a keycap, or a pictograph with
+  // its modifier or presentation selector, joined by ZWJ to more of them.
+  static const QRegularExpression pattern(QStringLiteral(
+      "\\p{Regional_Indicator}\\p{Regional_Indicator}"
+      "|[0-9#*]\\x{FE0F}?\\x{20E3}"
+      "|\\p{Extended_Pictographic}(?:\\x{FE0F}|\\p{Emoji_Modifier})?"
+      "(?:\\x{200D}\\p{Extended_Pictographic}(?:\\x{FE0F}|\\p{Emoji_Modifier})?)*"));
+  return pattern;
+}
+
+}  // namespace
+
+std::vector<TextSpan> buildTextSpans(const QString& text) {
+  std::vector<TextSpan> spans;
+  qsizetype at = 0;
+  auto it = emojiPattern().globalMatch(text);
+  while (it.hasNext()) {
+    const auto match = it.next();
+    if (match.capturedStart() > at) spans.push_back({text.mid(at, match.capturedStart() - at), false});
+    spans.push_back({match.captured(), true});
+    at = match.capturedEnd();
+  }
+  if (at < text.size()) spans.push_back({text.mid(at), false});
+  return spans;
+}
+
+EmojiText::EmojiText(QString text, std::optional<TextStyle> style, std::optional<int> maxLines, QWidget* parent)
+    : QWidget(parent), style_(std::move(style)), maxLines_(maxLines) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setText(text);
+  connect(&theme(), &Theme::changed, this, [this] { updateGeometry(); });
+}
+
+void EmojiText::setText(const QString& text) {
+  text_ = text;
+  spans_ = buildTextSpans(text);
+  updateGeometry();
+  update();
+}
+
+TextStyle EmojiText::style() const { return style_.value_or(theme().style(TextRole::bodyMedium)); }
+
+double EmojiText::layOut(QTextLayout& layout, double width) const {
+  const TextStyle s = style();
+  layout.setText(text_);
+  layout.setFont(s.font);
+  QList<QTextLayout::FormatRange> formats;
+  int at = 0;
+  for (const auto& span : spans_) {
+    if (span.emoji) {
+      QTextCharFormat format;
+      format.setFontFamilies({Theme::emojiFamily()});
+      formats.append({at, static_cast<int>(span.text.size()), format});
+    }
+    at += static_cast<int>(span.text.size());
+  }
+  layout.setFormats(formats);
+  layout.beginLayout();
+  double y = 0;
+  int lines = 0;
+  while (!maxLines_ || lines < *maxLines_) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    ++lines;
+  }
+  layout.endLayout();
+  return y;
+}
+
+QSize EmojiText::sizeHint() const {
+  QTextLayout layout;
+  layOut(layout, 1e6);
+  return {static_cast<int>(std::ceil(layout.maximumWidth())),
+          static_cast<int>(std::ceil(layout.boundingRect().height()))};
+}
+
+int EmojiText::heightForWidth(int width) const {
+  QTextLayout layout;
+  return static_cast<int>(std::ceil(layOut(layout, width)));
+}
+
+void EmojiText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setClipRect(rect());  // overflow: clip
+  painter.setPen(style().color);
+  QTextLayout layout;
+  layOut(layout, width());
+  layout.draw(&painter, QPointF());
+}
+
+TooltipText::TooltipText(QString text, std::optional<TextStyle> style, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(std::move(style)), press_(new Ticker(this, [this](double ms) {
+        if (ms < static_cast<double>(metrics::kLongPress.count())) return;
+        press_->stop();
+        if (const auto tip = tooltip()) {
+          // Above the text: the toolkit puts a tip about a line below the point it is given.
+          const int line = qRound(Theme::computeTextSize(*tip, this->style().font).height());
+          QToolTip::showText(mapToGlobal(QPoint(0, -2 * line - metrics::kTooltipOffset)), *tip, this);
+          Q_EMIT tooltipShown(*tip);
+        }
+      })) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  connect(&theme(), &Theme::changed, this, [this] { updateGeometry(); });
+}
+
+void TooltipText::setText(const QString& text) {
+  text_ = text;
+  updateGeometry();
+  update();
+}
+
+TextStyle TooltipText::style() const { return style_.value_or(theme().style(TextRole::bodyMedium)); }
+
+bool TooltipText::isCut() const { return Theme::computeTextSize(text_, style().font).width() > width(); }
+
+std::optional<QString> TooltipText::tooltip() const {
+  if (!isCut()) return std::nullopt;
+  return text_;
+}
+
+QSize TooltipText::sizeHint() const {
+  const QSizeF size = Theme::computeTextSize(text_, style().font);
+  return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+QSize TooltipText::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void TooltipText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const TextStyle s = style();
+  painter.setFont(s.font);
+  painter.setPen(s.color);
+  const QString shown = QFontMetricsF(s.font).elidedText(text_, Qt::ElideRight, width());
+  painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+void TooltipText::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) press_->start();
+  QWidget::mousePressEvent(event);
+}
+
+void TooltipText::mouseReleaseEvent(QMouseEvent* event) {
+  press_->stop();
+  QWidget::mouseReleaseEvent(event);
+}

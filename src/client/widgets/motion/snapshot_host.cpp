@@ -1,0 +1,81 @@
+#include "widgets/motion/snapshot_host.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace {
+
+// The child's picture on a transparent ground (its own background only where it paints one).
+QPixmap pictureOf(QWidget* child) {
+  const qreal dpr = child->devicePixelRatioF();
+  QPixmap pixmap(child->size() * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  child->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+  return pixmap;
+}
+
+}  // namespace
+
+SnapshotHost::SnapshotHost(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+  if (child_) {
+    child_->setParent(this);
+    child_->setGeometry(rect());
+  }
+}
+
+void SnapshotHost::setTransform(const SnapshotTransform& transform) {
+  if (transform == transform_) return;
+  const bool wasIdentity = transform_.isIdentity();
+  transform_ = transform;
+  if (!child_) return;
+  if (transform_.isIdentity()) {
+    snapshot_ = {};
+    child_->show();
+  } else if (wasIdentity) {
+    child_->setGeometry(rect());
+    child_->ensurePolished();
+    if (child_->layout()) child_->layout()->activate();
+    snapshot_ = pictureOf(child_);
+    child_->hide();
+  }
+  update();
+}
+
+QSize SnapshotHost::sizeHint() const { return child_ ? child_->sizeHint() : QWidget::sizeHint(); }
+QSize SnapshotHost::minimumSizeHint() const {
+  return child_ ? child_->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void SnapshotHost::resizeEvent(QResizeEvent* event) {
+  if (child_) child_->setGeometry(QRect(QPoint(), event->size()));
+  if (!isShowingSnapshot() || !child_) return;
+  // Grabbing here would resize again; take the new snapshot once the event is done.
+  QTimer::singleShot(0, this, [this] {
+    if (!isShowingSnapshot() || !child_) return;
+    snapshot_ = pictureOf(child_);
+    update();
+  });
+}
+
+void SnapshotHost::paintTransformed(QPainter& painter, const QPixmap& pixmap, const QRectF& rect,
+                                    const SnapshotTransform& transform) {
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setOpacity(painter.opacity() * transform.opacity);
+  const QPointF c = rect.center();
+  painter.translate(c + transform.offset);
+  painter.rotate(transform.rotationDegrees);
+  painter.scale(transform.scale, transform.scale);
+  painter.translate(-c);
+  painter.drawPixmap(rect, pixmap, QRectF(pixmap.rect()));
+  painter.restore();
+}
+
+void SnapshotHost::paintEvent(QPaintEvent*) {
+  if (!isShowingSnapshot() || snapshot_.isNull()) return;
+  QPainter painter(this);
+  paintTransformed(painter, snapshot_, QRectF(rect()), transform_);
+}

@@ -1,0 +1,52 @@
+#include "widgets/navigation/dialogs.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include "l10n/app_localizations.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+PageTransition pageTransitionFor(ViewMode mode) {
+  return mode == ViewMode::mobile ? PageTransition::sharedAxisHorizontal : PageTransition::fade;
+}
+
+ModalOptions commonDialogOptions(bool filter) {
+  ModalOptions options;
+  options.barrierColor = QColor(0, 0, 0, metrics::kBarrierAlpha);
+  options.barrierDismissible = true;
+  options.blur = filter;
+  options.inDuration = metrics::kDialogIn;
+  options.outDuration = metrics::kDialogOut;
+  return options;
+}
+
+QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title,
+                                                   bool cancelable) {
+  const auto l10n = AppLocalizations::current();
+  auto* text = new QLabel(message);
+  text->setWordWrap(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text->setFont(theme().font(TextRole::bodyMedium));
+  QPalette palette = text->palette();
+  palette.setColor(QPalette::WindowText, theme().scheme().onSurfaceVariant);
+  text->setPalette(palette);
+  std::vector<QWidget*> actions;
+  TextButton* cancel = cancelable ? new TextButton(l10n.cancel()) : nullptr;
+  auto* confirm = new TextButton(l10n.confirm());
+  if (cancel) actions.push_back(cancel);
+  actions.push_back(confirm);
+  auto* dialog = new CommonDialog(title.isEmpty() ? l10n.tip() : title, text, actions);
+  dialog->setMaxContentHeight(metrics::kMessageMaxHeight);
+  QPointer<CommonDialog> guard(dialog);
+  const auto answer = [guard](bool value) {
+    if (!guard) return;
+    if (Navigator* navigator = Navigator::of(guard)) {
+      if (Route* route = Navigator::routeOf(guard)) navigator->popRoute(route, value);
+    }
+  };
+  if (cancel) QObject::connect(cancel, &QAbstractButton::clicked, dialog, [answer] { answer(false); });
+  QObject::connect(confirm, &QAbstractButton::clicked, dialog, [answer] { answer(true); });
+  co_return co_await showCommonDialog<bool>(context, dialog);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The routes that pages open:
+//
+//   auto value = co_await showCommonDialog<QString>(this, new CommonDialog(...));   // none when dismissed
+//   auto ok = co_await showMessageDialog(this, text);                              // true, false or none
+//   auto saved = co_await BaseNavigator::push<bool>(this, new EditorPage(...));
+//
+// `context` is any widget inside the navigator. Without a navigator the widget
+// given is deleted and the result is none.
+
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "enum/enums.h"
+#include "models/app_state.h"
+#include "widgets/navigation/navigator.h"
+
+// The transition of a pushed page in a layout: shared axis on mobile, fade otherwise.
+[[nodiscard]] PageTransition pageTransitionFor(ViewMode mode);
+// Fade-and-scale modal: 150 ms in, 75 ms out, black barrier at 38 % that
+// dismisses, and the common blur behind when `filter` is on.
+[[nodiscard]] ModalOptions commonDialogOptions(bool filter = true);
+
+template <class T>
+QCoro::Task<std::optional<T>> showCommonDialog(QWidget* context, QWidget* dialog, bool filter = true) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) {
+    delete dialog;
+    co_return std::nullopt;
+  }
+  co_return co_await navigator->showModal<T>(dialog, commonDialogOptions(filter));
+}
+
+// The dialog frame with a title ("tip" when empty), the message as selectable
+// text in a box 300 wide and at most 200 high, Cancel (when it can be
+// cancelled; false) and Confirm (true). None when dismissed.
+QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title = {},
+                                                   bool cancelable = true);
+
+namespace BaseNavigator {
+
+// Pushes `page`: the barrier cannot dismiss it; its transition follows the
+// layout of the navigator's width.
+template <class T>
+QCoro::Task<std::optional<T>> push(QWidget* context, QWidget* page) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) {
+    delete page;
+    co_return std::nullopt;
+  }
+  co_return co_await navigator->push<T>(page, pageTransitionFor(AppStateExt::viewMode(navigator->width())));
+}
+
+}  // namespace BaseNavigator

@@ -1,0 +1,473 @@
+#include "widgets/navigation/navigator.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "models/app_state.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/curves.h"
+#include "widgets/navigation/back_block.h"
+#include "widgets/navigation/pop_scope.h"
+#include "widgets/paint/blur.h"
+#include "widgets/theme/theme.h"
+
+// Holds one route's content and knows its route.
+class RouteFrame : public QWidget {
+ public:
+  RouteFrame(Route* route, QWidget* parent) : QWidget(parent), route_(route) {}
+  [[nodiscard]] Route* route() const { return route_; }
+
+ private:
+  QPointer<Route> route_;
+};
+
+namespace {
+
+class PageFrame final : public RouteFrame {
+ public:
+  PageFrame(Route* route, QWidget* page, PageTransition transition, QWidget* parent)
+      : RouteFrame(route, parent), transition_(transition) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(page);
+    setAutoFillBackground(false);
+    page_ = page;
+  }
+  [[nodiscard]] PageTransition transition() const { return transition_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    // A page that paints all of itself needs no surface below.
+    if (page_ && page_->testAttribute(Qt::WA_OpaquePaintEvent) && page_->geometry() == rect()) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), theme().scheme().surface);
+  }
+
+ private:
+  PageTransition transition_;
+  QPointer<QWidget> page_;
+};
+
+QPixmap snapshotOf(QWidget* widget, const QSize& size) {
+  widget->resize(size);
+  widget->ensurePolished();
+  if (widget->layout()) widget->layout()->activate();
+  return widget->grab();
+}
+
+}  // namespace
+
+// Paints the two pages of a page transition from their snapshots.
+class PageTransitionLayer final : public QWidget {
+ public:
+  explicit PageTransitionLayer(QWidget* parent) : QWidget(parent), controller_(new AnimationController(this)) {
+    hide();
+    connect(controller_, &AnimationController::valueChanged, this, [this] { update(); });
+    connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
+      if (s == AnimationController::Status::completed) finish();
+    });
+  }
+
+  void start(const QPixmap& from, const QPixmap& to, PageTransition kind, bool popping,
+             std::chrono::milliseconds duration, std::function<void()> done) {
+    finish();
+    from_ = from;
+    to_ = to;
+    kind_ = kind;
+    popping_ = popping;
+    done_ = std::move(done);
+    show();
+    raise();
+    controller_->setDuration(duration);
+    controller_->forward(0.0);
+  }
+
+  // Jumps to the end of a running transition.
+  void finish() {
+    controller_->stop();
+    if (!done_) return;
+    hide();
+    from_ = {};
+    to_ = {};
+    auto done = std::move(done_);
+    done_ = nullptr;
+    done();
+  }
+
+  [[nodiscard]] bool isRunning() const { return static_cast<bool>(done_); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const double t = controller_->value();
+    const QRectF r(rect());
+    if (kind_ == PageTransition::fade) {
+      // The upper page (new on push, leaving on pop) fades over the lower one.
+      const QPixmap& lower = popping_ ? to_ : from_;
+      const QPixmap& upper = popping_ ? from_ : to_;
+      painter.drawPixmap(r, lower, QRectF(lower.rect()));
+      SnapshotHost::paintTransformed(painter, upper, r, {.opacity = popping_ ? 1 - t : t});
+      return;
+    }
+    // Shared axis: the leaving page fades out over the first 30 % while sliding
+    // away; the coming page fades in afterwards while sliding in.
+    painter.fillRect(rect(), theme().scheme().surface);
+    const double slide = Curves::fastOutSlowIn.transform(t) * metrics::kSharedAxisShift;
+    const double dir = popping_ ? -1 : 1;
+    const double outOpacity = 1 - Interval(0, 0.3).transform(t);
+    const double inOpacity = Interval(0.3, 1).transform(t);
+    SnapshotHost::paintTransformed(painter, from_, r, {.opacity = outOpacity, .offset = {-dir * slide, 0}});
+    SnapshotHost::paintTransformed(painter, to_, r,
+                                   {.opacity = inOpacity, .offset = {dir * (metrics::kSharedAxisShift - slide), 0}});
+  }
+
+ private:
+  AnimationController* controller_;
+  QPixmap from_;
+  QPixmap to_;
+  PageTransition kind_ = PageTransition::fade;
+  bool popping_ = false;
+  std::function<void()> done_;
+};
+
+// A modal layer: the barrier (over the blurred page) and the content.
+class ModalFrame final : public RouteFrame {
+ public:
+  ModalFrame(Navigator* navigator, Route* route, QWidget* content, ModalOptions options, QImage background)
+      : RouteFrame(route, navigator),
+        navigator_(navigator),
+        options_(std::move(options)),
+        background_(std::move(background)),
+        host_(new SnapshotHost(content, this)),
+        controller_(new AnimationController(this, options_.inDuration, options_.outDuration)) {
+    if (!options_.barrierColor.isValid()) options_.barrierColor = QColor(0, 0, 0, metrics::kBarrierAlpha);
+    setAccessibleName(options_.barrierLabel);
+    connect(controller_, &AnimationController::valueChanged, this, [this] { applyValue(); });
+    connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
+      if (s == AnimationController::Status::dismissed && closing_) deleteLater();
+      if (s == AnimationController::Status::completed) applyValue();
+    });
+    setGeometry(navigator->rect());
+    place();
+    applyValue();
+    show();
+    raise();
+    // Keys go to the layer (Escape dismisses it), not to the page below.
+    previousFocus_ = QApplication::focusWidget();
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
+    controller_->forward();
+  }
+
+  void close() {
+    if (closing_) return;
+    closing_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (previousFocus_) previousFocus_->setFocus();
+    controller_->reverse();
+  }
+
+  [[nodiscard]] bool isClosing() const { return closing_; }
+  [[nodiscard]] bool blurs() const { return options_.blur; }
+  [[nodiscard]] bool isAnimating() const { return controller_->isAnimating(); }
+  void setBackground(QImage background) {
+    background_ = std::move(background);
+    update();
+  }
+
+  void place() {
+    QWidget* content = host_->child();
+    if (auto* aware = dynamic_cast<ViewSizeAware*>(content)) aware->setViewSize(size());
+    const QSize hint = host_->sizeHint().boundedTo(size());
+    const QRect area = rect();
+    QRect target = options_.placement ? options_.placement(area, hint) : QRect(QPoint(), hint);
+    if (!options_.placement) target.moveCenter(area.center());
+    host_->setGeometry(target);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const double t = controller_->value();
+    if (!background_.isNull()) {
+      painter.setOpacity(t);
+      painter.drawImage(rect(), background_);
+      painter.setOpacity(1);
+    }
+    QColor barrier = options_.barrierColor;
+    barrier.setAlphaF(barrier.alphaF() * t);
+    painter.fillRect(rect(), barrier);
+  }
+
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (closing_ || !options_.barrierDismissible) return;
+    if (!host_->geometry().contains(event->position().toPoint())) navigator_->popRoute(route());
+  }
+
+ private:
+  void applyValue() {
+    const double t = controller_->value();
+    const bool atRest = !closing_ && controller_->isCompleted();
+    if (atRest) {
+      host_->setTransform({});
+    } else if (options_.transform) {
+      host_->setTransform(options_.transform(t, closing_));
+    } else {
+      host_->setTransform(fadeScale(t, closing_));
+    }
+    update();
+  }
+
+  static SnapshotTransform fadeScale(double t, bool closing) {
+    if (closing) return {.opacity = t};
+    return {.scale = lerp(metrics::kDialogStartScale, 1, Curves::fastOutSlowIn.transform(t)),
+            .opacity = Interval(0, 0.3).transform(t)};
+  }
+
+  Navigator* navigator_;
+  ModalOptions options_;
+  QImage background_;
+  SnapshotHost* host_;
+  AnimationController* controller_;
+  QPointer<QWidget> previousFocus_;
+  bool closing_ = false;
+};
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new PageTransitionLayer(this)) {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+Navigator::~Navigator() {
+  transitionLayer_->finish();
+  // The pages go first, so that an awaiter resumed below finds its page gone
+  // rather than half of a navigator.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  // Routes end without a result; their awaiters go on.
+  auto routes = std::move(routes_);
+  for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+    if (*it) (*it)->complete({});
+  }
+}
+
+Navigator* Navigator::of(const QWidget* widget) {
+  for (auto* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* navigator = qobject_cast<Navigator*>(w)) return navigator;
+  }
+  return nullptr;
+}
+
+Route* Navigator::routeOf(const QWidget* widget) {
+  for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
+    if (auto* frame = dynamic_cast<RouteFrame*>(w)) return frame->route();
+  }
+  return nullptr;
+}
+
+void Navigator::setRoot(QWidget* page) {
+  transitionLayer_->finish();
+  auto old = std::move(routes_);
+  routes_.clear();
+  for (auto it = old.rbegin(); it != old.rend(); ++it) {
+    if (!*it) continue;
+    Route* route = *it;
+    if (QWidget* frame = route->frame()) frame->deleteLater();
+    route->complete({});
+    route->deleteLater();
+  }
+  auto* route = new Route(Route::Kind::page, this);
+  auto* frame = new PageFrame(route, page, PageTransition::none, this);
+  route->setFrame(frame);
+  frame->setGeometry(rect());
+  frame->show();
+  routes_.emplace_back(route);
+  restack();
+  Q_EMIT routesChanged();
+}
+
+QWidget* Navigator::topPageFrame() const {
+  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+    if (*it && (*it)->kind() == Route::Kind::page) return (*it)->frame();
+  }
+  return nullptr;
+}
+
+Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
+  transitionLayer_->finish();
+  QWidget* from = topPageFrame();
+  auto* route = new Route(Route::Kind::page, this);
+  auto* frame = new PageFrame(route, page, transition, this);
+  route->setFrame(frame);
+  frame->setGeometry(rect());
+  routes_.emplace_back(route);
+  // Pages learn their place (a back button) before the transition takes their picture.
+  Q_EMIT routesChanged();
+  if (!from || transition == PageTransition::none) {
+    frame->show();
+    if (from) from->hide();
+    restack();
+  } else {
+    QPointer<QWidget> fromGuard(from);
+    QPointer<QWidget> toGuard(frame);
+    startPageTransition(from, frame, transition, false, [fromGuard, toGuard] {
+      if (toGuard) toGuard->show();
+      if (fromGuard) fromGuard->hide();
+    });
+  }
+  return route;
+}
+
+Route* Navigator::showModalRoute(QWidget* content, ModalOptions options) {
+  transitionLayer_->finish();
+  QImage background;
+  if (options.blur) background = commonFilter(grab().toImage());
+  auto* route = new Route(Route::Kind::modal, this);
+  routes_.emplace_back(route);
+  auto* frame = new ModalFrame(this, route, content, std::move(options), std::move(background));
+  route->setFrame(frame);
+  Q_EMIT routesChanged();
+  return route;
+}
+
+void Navigator::pop(std::any result) {
+  if (Route* top = topRoute()) popRoute(top, std::move(result));
+}
+
+bool Navigator::popRoute(Route* route, std::any result) {
+  const auto it = std::find(routes_.begin(), routes_.end(), route);
+  if (it == routes_.end() || it == routes_.begin() || route->isDone()) return false;
+  removeRoute(route, std::move(result));
+  return true;
+}
+
+void Navigator::removeRoute(Route* route, std::any result) {
+  const bool wasTopPage = route->kind() == Route::Kind::page && route->frame() == topPageFrame();
+  routes_.erase(std::find(routes_.begin(), routes_.end(), route));
+  if (route->kind() == Route::Kind::modal) {
+    if (auto* frame = dynamic_cast<ModalFrame*>(route->frame())) frame->close();
+  } else if (wasTopPage) {
+    transitionLayer_->finish();
+    auto* frame = static_cast<PageFrame*>(route->frame());
+    QWidget* below = topPageFrame();
+    QPointer<QWidget> fromGuard(frame);
+    QPointer<QWidget> toGuard(below);
+    const auto done = [fromGuard, toGuard] {
+      if (toGuard) toGuard->show();
+      if (fromGuard) fromGuard->deleteLater();
+    };
+    if (!frame || !below || frame->transition() == PageTransition::none) {
+      done();
+      restack();
+    } else {
+      startPageTransition(frame, below, frame->transition(), true, done);
+    }
+  } else if (QWidget* frame = route->frame()) {
+    frame->deleteLater();
+  }
+  Q_EMIT routesChanged();
+  route->complete(std::move(result));
+  route->deleteLater();
+}
+
+void Navigator::startPageTransition(QWidget* from, QWidget* to, PageTransition transition, bool popping,
+                                    std::function<void()> done) {
+  const QPixmap fromShot = snapshotOf(from, size());
+  const QPixmap toShot = snapshotOf(to, size());
+  from->hide();
+  to->hide();
+  const auto duration = transition == PageTransition::sharedAxisHorizontal ? metrics::kMobilePageTransition
+                                                                            : metrics::kDesktopPageTransition;
+  QPointer<Navigator> self(this);
+  transitionLayer_->setGeometry(rect());
+  transitionLayer_->start(fromShot, toShot, transition, popping, duration, [self, done = std::move(done)] {
+    done();
+    if (self) self->restack();
+  });
+  restack();
+}
+
+bool Navigator::isAnimating() const {
+  if (transitionLayer_->isRunning()) return true;
+  for (const auto& route : routes_) {
+    if (auto* frame = route ? dynamic_cast<ModalFrame*>(route->frame()) : nullptr; frame && frame->isAnimating()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Navigator::restack() {
+  // Frames in route order (a page pushed from a dialog lies above it); a running
+  // page transition right above the top page.
+  QWidget* topPage = topPageFrame();
+  for (const auto& route : routes_) {
+    if (!route || !route->frame()) continue;
+    route->frame()->raise();
+    if (route->frame() == topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
+  }
+  if (!topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
+}
+
+bool Navigator::handleBack() {
+  Route* top = topRoute();
+  if (!top) return false;
+  if (QWidget* frame = top->frame()) {
+    const auto guards = frame->findChildren<CommonPopScope*>();
+    if (!guards.isEmpty()) {
+      for (const QPointer<CommonPopScope> guard : guards) {
+        if (guard) guard->handlePopAttempt();
+      }
+      return true;
+    }
+  }
+  if (canPop()) {
+    popRoute(top);
+    return true;
+  }
+  if (backBlock().isBlocked()) return true;
+  Q_EMIT backAtRoot();
+  return false;
+}
+
+QImage Navigator::snapshotBelow(QWidget* frame) {
+  // Hide the layer and those above it while the page behind is taken.
+  std::vector<QWidget*> hidden;
+  bool above = false;
+  for (const auto& route : routes_) {
+    if (route && route->frame() == frame) above = true;
+    if (above && route && route->frame() && route->frame()->isVisible()) {
+      route->frame()->hide();
+      hidden.push_back(route->frame());
+    }
+  }
+  const QImage shot = grab().toImage();
+  for (QWidget* w : hidden) w->show();
+  return shot;
+}
+
+void Navigator::resizeEvent(QResizeEvent*) {
+  for (const auto& route : routes_) {
+    if (route && route->frame()) route->frame()->setGeometry(rect());
+  }
+  transitionLayer_->setGeometry(rect());
+  for (const auto& route : routes_) {
+    auto* frame = route ? dynamic_cast<ModalFrame*>(route->frame()) : nullptr;
+    if (frame && frame->blurs()) frame->setBackground(commonFilter(snapshotBelow(frame)));
+  }
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    handleBack();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

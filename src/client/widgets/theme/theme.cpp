@@ -1,0 +1,202 @@
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "common/color_ext.h"
+#include "widgets/theme/metrics.h"
+
+namespace {
+
+struct RoleMetrics {
+  double size;
+  QFont::Weight weight;
+};
+
+// Sizes and weights of the Material 3 type scale.
+RoleMetrics roleMetrics(TextRole role) {
+  switch (role) {
+    case TextRole::displayLarge: return {57, QFont::Normal};
+    case TextRole::displayMedium: return {45, QFont::Normal};
+    case TextRole::displaySmall: return {36, QFont::Normal};
+    case TextRole::headlineLarge: return {32, QFont::Normal};
+    case TextRole::headlineMedium: return {28, QFont::Normal};
+    case TextRole::headlineSmall: return {24, QFont::Normal};
+    case TextRole::titleLarge: return {22, QFont::Normal};
+    case TextRole::titleMedium: return {16, QFont::Medium};
+    case TextRole::titleSmall: return {14, QFont::Medium};
+    case TextRole::bodyLarge: return {16, QFont::Normal};
+    case TextRole::bodyMedium: return {14, QFont::Normal};
+    case TextRole::bodySmall: return {12, QFont::Normal};
+    case TextRole::labelLarge: return {14, QFont::Medium};
+    case TextRole::labelMedium: return {12, QFont::Medium};
+    case TextRole::labelSmall: return {11, QFont::Medium};
+  }
+  return {14, QFont::Normal};
+}
+
+const QStringList& textFamilies() {
+  static const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("Noto Color Emoji")};
+  return families;
+}
+
+QColor withAlpha(QColor c, int alpha) {
+  c.setAlpha(alpha);
+  return c;
+}
+
+}  // namespace
+
+TextStyle TextStyle::toBold() const {
+  auto f = font;
+  f.setWeight(QFont::Bold);
+  return {f, color};
+}
+
+TextStyle TextStyle::toSoftBold() const {
+  auto f = font;
+  f.setWeight(QFont::Medium);
+  return {f, color};
+}
+
+TextStyle TextStyle::toLight() const {
+  return {font, color.isValid() ? withAlpha(color, metrics::kAlpha80) : color};
+}
+
+TextStyle TextStyle::toLighter() const {
+  return {font, color.isValid() ? withAlpha(color, metrics::kAlpha60) : color};
+}
+
+TextStyle TextStyle::adjustSize(int delta) const {
+  auto f = font;
+  f.setPixelSize(std::max(1, f.pixelSize() + delta));
+  return {f, color};
+}
+
+Theme::Theme() { rebuild(); }
+
+Theme& theme() {
+  static auto* instance = new Theme();  // lives for the whole process
+  return *instance;
+}
+
+void Theme::setSeed(const QColor& seed) {
+  const QColor opaque = QColor::fromRgb(seed.rgb());
+  if (opaque == seed_) return;
+  seed_ = opaque;
+  rebuild();
+}
+
+void Theme::setVariant(SchemeVariant variant) {
+  if (variant == variant_) return;
+  variant_ = variant;
+  rebuild();
+}
+
+void Theme::setBrightness(Brightness brightness) {
+  if (brightness == brightness_) return;
+  brightness_ = brightness;
+  rebuild();
+}
+
+void Theme::setPureBlack(bool pureBlack) {
+  if (pureBlack == pureBlack_) return;
+  pureBlack_ = pureBlack;
+  rebuild();
+}
+
+void Theme::setTextScale(double scale) {
+  const double clamped = std::isfinite(scale) ? std::clamp(scale, metrics::kMinTextScale, metrics::kMaxTextScale) : 1.0;
+  if (clamped == textScale_) return;
+  textScale_ = clamped;
+  rebuild();
+}
+
+void Theme::rebuild() {
+  // Pure black applies to dark schemes only.
+  scheme_ = toPureBlack(generateColorScheme(seed_, brightness_, variant_), pureBlack_ && isDark());
+  lineHeights_.clear();
+  fonts_ = {};
+  ++generation_;
+  Q_EMIT changed();
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    for (QWidget* widget : QApplication::allWidgets()) widget->update();
+  }
+}
+
+TextStyle Theme::style(TextRole role) const {
+  const auto index = static_cast<size_t>(role);
+  if (!fonts_[index]) {
+    const auto sizing = roleMetrics(role);
+    QFont f;
+    f.setFamilies(textFamilies());
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(sizing.size * textScale_))));
+    f.setWeight(sizing.weight);
+    fonts_[index] = f;
+  }
+  return {*fonts_[index], scheme_.onSurface};
+}
+
+double Theme::ap(double value) const { return value * ((textScale_ - 1) * 0.5 + 1); }
+
+QMargins Theme::baseInfoEdgeInsets() const {
+  const int v = apInt(metrics::kBaseInfoInset);
+  return {v, v, v, v};
+}
+
+QMargins Theme::listHeaderPadding() const {
+  return {apInt(metrics::kListHeaderLeft), apInt(metrics::kListHeaderTop), apInt(metrics::kListHeaderRight),
+          apInt(metrics::kListHeaderBottom)};
+}
+
+double Theme::widgetHeight(int rows) const {
+  return ap(std::max(0, rows * metrics::kWidgetRowHeight - metrics::kWidgetRowGap));
+}
+
+QColor Theme::darken3PrimaryContainer() const {
+  const QColor base = scheme_.primaryContainer.isValid() ? scheme_.primaryContainer : scheme_.primary;
+  return ColorExtension::blendDarken(base, isDark(), 0.3);
+}
+
+QColor Theme::darken2SecondaryContainer() const {
+  const QColor base = scheme_.secondaryContainer.isValid() ? scheme_.secondaryContainer : scheme_.secondary;
+  return ColorExtension::blendDarken(base, isDark(), 0.2);
+}
+
+double Theme::lineHeight(TextRole role) const {
+  if (const auto it = lineHeights_.find(role); it != lineHeights_.end()) return it->second;
+  const double h = computeTextSize(QStringLiteral("X"), font(role)).height();
+  lineHeights_.emplace(role, h);
+  return h;
+}
+
+QSizeF Theme::computeTextSize(const QString& text, const QFont& font) {
+  const QFontMetricsF fm(font);
+  return {fm.horizontalAdvance(text), fm.height()};
+}
+
+QString Theme::iconFamily() { return QStringLiteral("Material Icons"); }
+QString Theme::emojiFamily() { return QStringLiteral("Noto Color Emoji"); }
+
+void Theme::registerFonts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  static const char* const kFontFiles[] = {
+      "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
+      "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
+      "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+      "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+  };
+  for (const char* path : kFontFiles) {
+    // A missing file leaves the platform's fallback in place.
+    QFontDatabase::addApplicationFont(QString::fromUtf8(path));
+  }
+}

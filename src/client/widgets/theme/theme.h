@@ -1,0 +1,146 @@
+#pragma once
+
+// The one theme object of the client: the colour scheme (every role, from the
+// seed-colour generator), the text styles scaled by the text scale, and the
+// helpers that depend on them. Widgets read it when they paint and repaint when
+// it changes.
+//
+//   const auto& scheme = theme().scheme();
+//   painter.setPen(scheme.onSurface);
+//   painter.setFont(theme().font(TextRole::titleMedium));
+//   const int inset = qRound(theme().ap(16));
+//
+// Changing any input (seed, variant, brightness, pure black, text scale) emits
+// `changed()` once and repaints every widget of the application.
+
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <array>
+#include <map>
+#include <optional>
+
+#include "color/color_scheme.h"
+#include "models/brightness.h"
+#include "models/theme_props.h"
+
+class QWidget;
+
+// The Material type scale.
+enum class TextRole {
+  displayLarge,
+  displayMedium,
+  displaySmall,
+  headlineLarge,
+  headlineMedium,
+  headlineSmall,
+  titleLarge,
+  titleMedium,
+  titleSmall,
+  bodyLarge,
+  bodyMedium,
+  bodySmall,
+  labelLarge,
+  labelMedium,
+  labelSmall,
+};
+
+// A font with the colour it is drawn in.
+struct TextStyle {
+  QFont font;
+  QColor color;
+
+  [[nodiscard]] TextStyle toBold() const;      // weight 700
+  [[nodiscard]] TextStyle toSoftBold() const;  // weight 500
+  [[nodiscard]] TextStyle toLight() const;     // colour at alpha 204
+  [[nodiscard]] TextStyle toLighter() const;   // colour at alpha 153
+  [[nodiscard]] TextStyle adjustSize(int delta) const;
+  [[nodiscard]] TextStyle withColor(const QColor& c) const { return {font, c}; }
+};
+
+class Theme final : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr QRgb kDefaultSeed = 0xFF03A9F4;
+
+  // Inputs.
+  [[nodiscard]] QColor seed() const { return seed_; }
+  [[nodiscard]] SchemeVariant variant() const { return variant_; }
+  [[nodiscard]] Brightness brightness() const { return brightness_; }
+  [[nodiscard]] bool pureBlack() const { return pureBlack_; }
+  // The text-scale factor in force (already clamped to 0.8..1.4).
+  [[nodiscard]] double textScale() const { return textScale_; }
+  [[nodiscard]] bool isDark() const { return brightness_ == Brightness::dark; }
+  // Raised on every change: part of the key of cached pictures.
+  [[nodiscard]] quint64 generation() const { return generation_; }
+
+  void setSeed(const QColor& seed);
+  void setVariant(SchemeVariant variant);
+  void setBrightness(Brightness brightness);
+  void setPureBlack(bool pureBlack);
+  // Clamped to 0.8..1.4.
+  void setTextScale(double scale);
+
+  // Derived values, recomputed on every change.
+  [[nodiscard]] const ColorScheme& scheme() const { return scheme_; }
+  [[nodiscard]] TextStyle style(TextRole role) const;
+  [[nodiscard]] QFont font(TextRole role) const { return style(role).font; }
+
+  // A length that follows the text scale: value × ((scale − 1) × 0.5 + 1).
+  [[nodiscard]] double ap(double value) const;
+  [[nodiscard]] int apInt(double value) const { return qRound(ap(value)); }
+
+  // Scaled insets: 16 on every side; section headers 16, 24, 8, 8.
+  [[nodiscard]] QMargins baseInfoEdgeInsets() const;
+  [[nodiscard]] QMargins listHeaderPadding() const;
+  // The height of a dashboard card of `rows` rows: (rows × 96 − 16, not below 0) scaled.
+  [[nodiscard]] double widgetHeight(int rows) const;
+
+  // The primary container (primary when unset) blended 30 % toward black (light)
+  // or white (dark); the secondary container blended 20 %.
+  [[nodiscard]] QColor darken3PrimaryContainer() const;
+  [[nodiscard]] QColor darken2SecondaryContainer() const;
+
+  // Height of one line ("X") in a role's style, cached until the next change.
+  [[nodiscard]] double lineHeight(TextRole role) const;
+  // The size of a text laid out in one line without a width limit.
+  [[nodiscard]] static QSizeF computeTextSize(const QString& text, const QFont& font);
+
+  // Font families: text (with CJK and emoji fallbacks), icons, emoji.
+  [[nodiscard]] static QString iconFamily();
+  [[nodiscard]] static QString emojiFamily();
+  // Registers the icon, emoji and CJK fonts from the system's font folders once.
+  static void registerFonts();
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  friend Theme& theme();
+  Theme();
+  void rebuild();
+
+  QColor seed_{kDefaultSeed};
+  SchemeVariant variant_ = SchemeVariant::content;
+  Brightness brightness_ = Brightness::light;
+  bool pureBlack_ = false;
+  double textScale_ = 1.0;
+  quint64 generation_ = 0;
+
+  ColorScheme scheme_;
+  mutable std::map<TextRole, double> lineHeights_;
+  // Fonts of the roles, made on first use after each change.
+  mutable std::array<std::optional<QFont>, static_cast<size_t>(TextRole::labelSmall) + 1> fonts_;
+};
+
+Theme& theme();
+
+// Calls `apply` now and after every theme change while `owner` lives.
+template <class F>
+void onThemeChanged(QObject* owner, F apply) {
+  apply();
+  QObject::connect(&theme(), &Theme::changed, owner, apply);
+}

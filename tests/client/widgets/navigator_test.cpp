@@ -1,0 +1,250 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/back_block.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/navigation/pop_scope.h"
+
+namespace {
+
+// A navigator with a root page, on the stepped clock.
+class NavigatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frameClock().setManual(true);
+    navigator = std::make_unique<Navigator>();
+    navigator->resize(800, 600);
+    root = new QLabel(QStringLiteral("root"));
+    navigator->setRoot(root);
+  }
+  void TearDown() override {
+    navigator.reset();
+    settle();
+  }
+  static void settle() {
+    frameClock().pump(500);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<Navigator> navigator;
+  QLabel* root = nullptr;
+};
+
+// Awaits a route and records what came back.
+template <class T>
+struct Recorder {
+  bool finished = false;
+  std::optional<T> value;
+};
+
+template <class T>
+QCoro::Task<> record(QCoro::Task<std::optional<T>> task, std::shared_ptr<Recorder<T>> out) {
+  out->value = co_await std::move(task);
+  out->finished = true;
+}
+
+TEST_F(NavigatorTest, PushAndPopDeliverTypedResults) {
+  auto out = std::make_shared<Recorder<QString>>();
+  auto* page = new QLabel(QStringLiteral("editor"));
+  record(navigator->push<QString>(page, PageTransition::fade), out);
+  EXPECT_EQ(navigator->depth(), 2);
+  EXPECT_EQ(Navigator::of(page), navigator.get());
+  EXPECT_FALSE(out->finished);
+  settle();
+  navigator->pop(QString("saved"));
+  ASSERT_TRUE(out->finished);
+  EXPECT_EQ(out->value, QString("saved"));
+  EXPECT_EQ(navigator->depth(), 1);
+
+  // A pop without a result, or with a value of another type, gives none.
+  for (const std::any& result : {std::any(), std::any(42)}) {
+    auto none = std::make_shared<Recorder<QString>>();
+    record(navigator->push<QString>(new QLabel(), PageTransition::sharedAxisHorizontal), none);
+    settle();
+    navigator->pop(result);
+    ASSERT_TRUE(none->finished);
+    EXPECT_FALSE(none->value.has_value());
+  }
+  // The root page never pops.
+  navigator->pop(QString("x"));
+  EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(NavigatorTest, PopGuardsDecideAsynchronously) {
+  bool allow = false;
+  int asked = 0;
+  auto* content = new QLabel(QStringLiteral("form"));
+  auto* guard = new CommonPopScope(content, [&]() -> QCoro::Task<bool> {
+    ++asked;
+    co_return allow;
+  });
+  auto out = std::make_shared<Recorder<int>>();
+  record(navigator->push<int>(guard, PageTransition::none), out);
+
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(navigator->depth(), 2);  // refused: the page stays
+  EXPECT_FALSE(out->finished);
+
+  allow = true;
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(navigator->depth(), 1);
+  ASSERT_TRUE(out->finished);
+  EXPECT_FALSE(out->value.has_value());  // popped without a result
+}
+
+TEST_F(NavigatorTest, BackBlockIsACounter) {
+  QSignalSpy atRoot(navigator.get(), &Navigator::backAtRoot);
+  auto* first = new SystemBackBlock(new QLabel(), root);
+  auto* second = new SystemBackBlock(new QLabel(), root);
+  EXPECT_FALSE(backBlock().isBlocked());  // only from the end of the frame
+  QCoreApplication::processEvents();
+  EXPECT_EQ(backBlock().count(), 2);
+
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(atRoot.size(), 0);
+
+  // The first block going away leaves the second one holding.
+  delete first;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(backBlock().isBlocked());
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(atRoot.size(), 0);
+
+  delete second;
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(backBlock().isBlocked());
+  EXPECT_FALSE(navigator->handleBack());
+  EXPECT_EQ(atRoot.size(), 1);
+
+  // A block removed before its first frame ended never held, and releases nothing.
+  backBlock().block();
+  delete new SystemBackBlock(nullptr, root);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(backBlock().count(), 1);
+  backBlock().unblock();
+}
+
+TEST_F(NavigatorTest, BarrierDismissalGivesNoResult) {
+  auto out = std::make_shared<Recorder<bool>>();
+  auto* dialog = new QLabel(QStringLiteral("dialog"));
+  dialog->setFixedSize(200, 100);
+  record(showCommonDialog<bool>(root, dialog), out);
+  EXPECT_EQ(navigator->depth(), 2);
+  settle();
+  ASSERT_TRUE(Navigator::routeOf(dialog));
+  QWidget* barrier = Navigator::routeOf(dialog)->frame();
+  // A click on the dialog itself does nothing; one on the barrier dismisses.
+  QTest::mouseClick(barrier, Qt::LeftButton, {}, dialog->parentWidget()->geometry().center());
+  EXPECT_FALSE(out->finished);
+  QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(out->finished);
+  EXPECT_FALSE(out->value.has_value());
+  EXPECT_EQ(navigator->depth(), 1);
+  settle();
+
+  // A modal that the barrier cannot dismiss stays.
+  ModalOptions options;
+  options.barrierDismissible = false;
+  options.blur = false;
+  auto kept = std::make_shared<Recorder<bool>>();
+  auto* content = new QLabel(QStringLiteral("kept"));
+  record(navigator->showModal<bool>(content, options), kept);
+  settle();
+  QTest::mouseClick(Navigator::routeOf(content)->frame(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(kept->finished);
+  navigator->pop(true);
+  EXPECT_EQ(kept->value, true);
+}
+
+// A page awaits a route's result and closes before it arrives.
+class Opener : public QLabel {
+ public:
+  QCoro::Task<> open(Navigator* navigator, std::shared_ptr<int> resumed) {
+    QPointer<Opener> self(this);
+    const auto value = co_await navigator->push<int>(new QLabel(), PageTransition::none);
+    ++*resumed;
+    if (!self) co_return;
+    result = value;
+  }
+  std::optional<int> result;
+};
+
+TEST_F(NavigatorTest, ResultForAClosedPageChangesNothing) {
+  auto resumed = std::make_shared<int>(0);
+  auto* opener = new Opener();
+  opener->open(navigator.get(), resumed);
+  delete opener;
+  navigator->pop(7);
+  EXPECT_EQ(*resumed, 1);  // resumed once, saw the page gone, ended (no leak under ASan)
+
+  // The navigator itself going away ends pending routes without a result.
+  auto out = std::make_shared<Recorder<int>>();
+  record(navigator->push<int>(new QLabel(), PageTransition::fade), out);
+  navigator.reset();
+  ASSERT_TRUE(out->finished);
+  EXPECT_FALSE(out->value.has_value());
+}
+
+TEST_F(NavigatorTest, MessageDialogAnswers) {
+  auto out = std::make_shared<Recorder<bool>>();
+  record(showMessageDialog(root, QStringLiteral("Delete?")), out);
+  settle();
+  auto buttons = navigator->topRoute()->frame()->findChildren<QAbstractButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  // Cancel first, Confirm second.
+  buttons[1]->click();
+  ASSERT_TRUE(out->finished);
+  EXPECT_EQ(out->value, true);
+}
+
+TEST_F(NavigatorTest, PagePushedFromADialogLiesAboveIt) {
+  auto* dialog = new QLabel(QStringLiteral("dialog"));
+  Route* modal = navigator->showModalRoute(dialog, {});
+  auto* page = new QLabel(QStringLiteral("page"));
+  Route* pushed = navigator->pushRoute(page, PageTransition::fade);
+  settle();
+  const auto stack = navigator->children();
+  EXPECT_GT(stack.indexOf(pushed->frame()), stack.indexOf(modal->frame()));
+  EXPECT_TRUE(page->isVisibleTo(navigator.get()));
+  // Back pops the page first, then the dialog.
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(navigator->topRoute(), modal);
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(NavigatorTest, EscapeDismissesTheTopDialog) {
+  navigator->show();
+  auto out = std::make_shared<Recorder<bool>>();
+  auto* content = new QLabel(QStringLiteral("dialog"));
+  record(showCommonDialog<bool>(root, content), out);
+  settle();
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(Navigator::routeOf(focused), navigator->topRoute());  // keys go to the dialog's layer
+  QTest::keyClick(focused, Qt::Key_Escape);
+  ASSERT_TRUE(out->finished);
+  EXPECT_FALSE(out->value.has_value());
+  EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST(PageTransitionTest, FollowsTheViewMode) {
+  EXPECT_EQ(pageTransitionFor(ViewMode::mobile), PageTransition::sharedAxisHorizontal);
+  EXPECT_EQ(pageTransitionFor(ViewMode::laptop), PageTransition::fade);
+  EXPECT_EQ(pageTransitionFor(ViewMode::desktop), PageTransition::fade);
+}
+
+}  // namespace

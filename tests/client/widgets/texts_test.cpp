@@ -1,0 +1,100 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/motion/frame_clock.h"
+
+#include "common/date_time_ext.h"
+
+namespace {
+
+TEST(EmojiTextTest, SpansSplitTextAndEmoji) {
+  struct Case {
+    QString text;
+    std::vector<TextSpan> spans;
+  };
+  const std::vector<Case> cases{
+      {"Tokyo 01", {{"Tokyo 01", false}}},
+      {"东京节点", {{"东京节点", false}}},
+      {"😀", {{"😀", true}}},
+      {"a😀b", {{"a", false}, {"😀", true}, {"b", false}}},
+      {"🇯🇵 JP", {{"🇯🇵", true}, {" JP", false}}},                        // flag
+      {"👨‍👩‍👧", {{"👨‍👩‍👧", true}}},                                    // ZWJ sequence
+      {"👍🏽!", {{"👍🏽", true}, {"!", false}}},                          // skin tone
+      {"1️⃣2", {{"1️⃣", true}, {"2", false}}},                          // keycap; a bare digit is text
+      {"✈️✈️", {{"✈️", true}, {"✈️", true}}},                            // two emoji
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(buildTextSpans(c.text), c.spans) << c.text.toStdString();
+  }
+}
+
+TEST(TooltipTextTest, OnlyACutTextShowsItsWholeTextOnALongPress) {
+  frameClock().setManual(true);
+  const QString longText = "A very long proxy group name that cannot fit";
+  TooltipText cut(longText);
+  cut.setFixedWidth(60);
+  cut.show();
+  QSignalSpy shown(&cut, &TooltipText::tooltipShown);
+  EXPECT_TRUE(cut.isCut());
+  // A short press shows nothing.
+  QTest::mousePress(&cut, Qt::LeftButton);
+  frameClock().advance(200);
+  QTest::mouseRelease(&cut, Qt::LeftButton);
+  frameClock().advance(400);
+  EXPECT_EQ(shown.size(), 0);
+  // A long press shows the whole text.
+  QTest::mousePress(&cut, Qt::LeftButton);
+  frameClock().advance(250);
+  frameClock().advance(260);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0][0].toString(), longText);
+  QTest::mouseRelease(&cut, Qt::LeftButton);
+
+  TooltipText fits("DIRECT");
+  fits.resize(fits.sizeHint() + QSize(20, 0));
+  fits.show();
+  EXPECT_FALSE(fits.isCut());
+  EXPECT_FALSE(fits.tooltip().has_value());
+}
+
+TEST(SubscriptionInfoViewTest, EmptyFullAndLongTerm) {
+  EXPECT_TRUE(SubscriptionInfoView(std::nullopt).isEmpty());
+  EXPECT_TRUE(SubscriptionInfoView(SubscriptionInfo{.upload = 5, .download = 5, .total = 0}).isEmpty());
+  EXPECT_EQ(SubscriptionInfoView(std::nullopt).sizeHint(), QSize(0, 0));
+
+  const SubscriptionInfoView longTerm(SubscriptionInfo{.upload = 512, .download = 1024, .total = 1024 * 1024});
+  EXPECT_EQ(longTerm.text(), "1.5KB / 1MB · Long term effective");
+  EXPECT_NEAR(longTerm.progress(), 1536.0 / (1024 * 1024), 1e-12);
+
+  const SubscriptionInfoView over(SubscriptionInfo{.upload = 3000, .download = 3000, .total = 1000});
+  EXPECT_EQ(over.progress(), 1);
+
+  const std::int64_t expire = 1798761600;
+  const SubscriptionInfoView dated(
+      SubscriptionInfo{.upload = 0, .download = 1LL << 30, .total = 10LL << 30, .expire = expire});
+  EXPECT_EQ(dated.text(), "1GB / 10GB · " +
+                              DateTimeExtension::show(DateTime::fromMicrosecondsSinceEpoch(expire * 1'000'000)));
+}
+
+TEST(CommonCircleLoadingTest, TurnsAndSwellsOnTheSteppedClock) {
+  frameClock().setManual(true);
+  auto* loading = new CommonCircleLoading();
+  EXPECT_EQ(loading->points(), 3);
+  frameClock().advance(500);
+  EXPECT_NEAR(loading->points(), 6, 1e-9);  // ease-in-out is half way at half time
+  frameClock().advance(500);
+  EXPECT_NEAR(loading->points(), 9, 1e-9);
+  EXPECT_NEAR(loading->turns(), 1.0 / 3, 1e-9);
+  frameClock().advance(1000);
+  EXPECT_NEAR(loading->points(), 3, 1e-9);  // and back
+  const int before = frameClock().activeTickers();
+  delete loading;
+  frameClock().advance(16);
+  EXPECT_EQ(frameClock().activeTickers(), before - 2);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "widgets/layout/builder.h"
+#include "widgets/navigation/page_table.h"
+#include "widgets/paint/blur.h"
+#include "widgets/paint/paint_cache.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/paint/text_cache.h"
+#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+// Puts the theme back as the other tests expect it.
+class ThemeTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    theme().setTextScale(1);
+    theme().setBrightness(Brightness::light);
+    theme().setPureBlack(false);
+    theme().setSeed(QColor::fromRgb(Theme::kDefaultSeed));
+  }
+};
+
+TEST_F(ThemeTest, TextScaleIsClampedAndScalesSizes) {
+  struct Case {
+    double asked;
+    double used;
+  };
+  for (const auto& c : std::vector<Case>{{1.2, 1.2}, {0.5, 0.8}, {2.0, 1.4}, {std::nan(""), 1.0}, {1.0, 1.0}}) {
+    theme().setTextScale(c.asked);
+    EXPECT_DOUBLE_EQ(theme().textScale(), c.used) << c.asked;
+  }
+  theme().setTextScale(1.2);
+  EXPECT_NEAR(theme().ap(16), 17.6, 1e-12);
+  EXPECT_EQ(theme().font(TextRole::bodyMedium).pixelSize(), 17);  // 14 × 1.2, rounded
+  EXPECT_EQ(theme().listHeaderPadding(), QMargins(18, 26, 9, 9));
+  theme().setTextScale(1);
+  EXPECT_EQ(theme().font(TextRole::bodyMedium).pixelSize(), 14);
+  EXPECT_EQ(theme().baseInfoEdgeInsets(), QMargins(16, 16, 16, 16));
+  EXPECT_EQ(theme().listHeaderPadding(), QMargins(16, 24, 8, 8));
+  EXPECT_EQ(theme().widgetHeight(1), 80);
+  EXPECT_EQ(theme().widgetHeight(0), 0);
+  const double small = theme().lineHeight(TextRole::titleMedium);
+  theme().setTextScale(1.4);
+  EXPECT_GT(theme().lineHeight(TextRole::titleMedium), small);  // the cache went with the change
+}
+
+TEST_F(ThemeTest, EveryInputChangeIsAnnouncedOnceAndRepaints) {
+  QSignalSpy changed(&theme(), &Theme::changed);
+  theme().setBrightness(Brightness::light);  // no change
+  EXPECT_EQ(changed.size(), 0);
+
+  // A shown widget repaints when the theme changes.
+  struct Counter : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  } counter;
+  counter.resize(10, 10);
+  counter.show();
+  QCoreApplication::processEvents();
+  const int before = counter.paints;
+
+  const QColor lightSurface = theme().scheme().surface;
+  theme().setBrightness(Brightness::dark);
+  EXPECT_EQ(changed.size(), 1);
+  EXPECT_TRUE(theme().isDark());
+  EXPECT_NE(theme().scheme().surface, lightSurface);
+  QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, before);
+
+  theme().setPureBlack(true);
+  EXPECT_EQ(theme().scheme().surface, QColor(Qt::black));
+  theme().setBrightness(Brightness::light);  // pure black is for dark schemes
+  EXPECT_NE(theme().scheme().surface, QColor(Qt::black));
+
+  const QColor primary = theme().scheme().primary;
+  theme().setSeed(QColor(0xFF, 0x57, 0x22, 0x40));  // alpha ignored
+  EXPECT_EQ(theme().seed().alpha(), 255);
+  EXPECT_NE(theme().scheme().primary, primary);
+  theme().setVariant(SchemeVariant::vibrant);
+  EXPECT_EQ(changed.size(), 5);
+  theme().setVariant(SchemeVariant::content);
+}
+
+TEST_F(ThemeTest, TextStyleHelpers) {
+  const TextStyle base = theme().style(TextRole::labelMedium);
+  EXPECT_EQ(base.toBold().font.weight(), QFont::Bold);
+  EXPECT_EQ(base.toSoftBold().font.weight(), QFont::Medium);
+  EXPECT_EQ(base.toLight().color.alpha(), 204);
+  EXPECT_EQ(base.toLighter().color.alpha(), 153);
+  EXPECT_EQ(base.adjustSize(2).font.pixelSize(), base.font.pixelSize() + 2);
+  const TextStyle colourless{base.font, QColor()};
+  EXPECT_FALSE(colourless.toLight().color.isValid());
+}
+
+TEST(BlurTest, MirroredEdgesKeepFlatAreasAndSpreadPointsEvenly) {
+  QImage flat(40, 30, QImage::Format_ARGB32_Premultiplied);
+  flat.fill(QColor(200, 100, 50));
+  const QImage blurred = commonFilter(flat);
+  ASSERT_EQ(blurred.size(), flat.size());
+  // With mirrored (not zero) edges the corners keep their colour.
+  for (const QPoint p : {QPoint(0, 0), QPoint(39, 29), QPoint(20, 15), QPoint(39, 0)}) {
+    const QColor c = blurred.pixelColor(p);
+    EXPECT_NEAR(c.red(), 200, 2);
+    EXPECT_NEAR(c.green(), 100, 2);
+    EXPECT_NEAR(c.blue(), 50, 2);
+  }
+
+  QImage dot(41, 41, QImage::Format_ARGB32_Premultiplied);
+  dot.fill(Qt::black);
+  for (int y = 18; y <= 22; ++y) {
+    for (int x = 18; x <= 22; ++x) dot.setPixelColor(x, y, Qt::white);
+  }
+  const QImage spread = gaussianBlur(dot, 2.0);
+  const int centre = spread.pixelColor(20, 20).red();
+  EXPECT_LT(centre, 255);
+  EXPECT_GT(centre, 60);
+  // Symmetric about the centre, fading with distance.
+  EXPECT_NEAR(spread.pixelColor(14, 20).red(), spread.pixelColor(26, 20).red(), 2);
+  EXPECT_NEAR(spread.pixelColor(20, 14).red(), spread.pixelColor(20, 26).red(), 2);
+  EXPECT_GT(spread.pixelColor(16, 20).red(), spread.pixelColor(13, 20).red());
+  EXPECT_EQ(spread.pixelColor(0, 0).red(), 0);
+  EXPECT_EQ(gaussianBlur(dot, 0), dot);
+}
+
+TEST(LayoutBuilderTest, TheCodeHasTheShapeOfThePage) {
+  QWidget page;
+  auto* title = new QLabel("title");
+  auto* name = new QLabel("name");
+  auto* save = new QLabel("save");
+  auto* body = new QLabel("body");
+  Column{Margins{16}, Spacing{8}, title, Row{Spacing{4}, name, Stretch{}, save}, Space{24}, Item{body, 1}}.attachTo(&page);
+  auto* column = qobject_cast<QBoxLayout*>(page.layout());
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->direction(), QBoxLayout::TopToBottom);
+  EXPECT_EQ(column->contentsMargins(), QMargins(16, 16, 16, 16));
+  EXPECT_EQ(column->spacing(), 8);
+  ASSERT_EQ(column->count(), 4);
+  EXPECT_EQ(column->itemAt(0)->widget(), title);
+  auto* row = qobject_cast<QBoxLayout*>(column->itemAt(1)->layout());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->direction(), QBoxLayout::LeftToRight);
+  EXPECT_EQ(row->itemAt(0)->widget(), name);
+  EXPECT_TRUE(row->itemAt(1)->spacerItem());
+  EXPECT_EQ(row->itemAt(2)->widget(), save);
+  EXPECT_EQ(column->itemAt(2)->spacerItem()->sizeHint().height(), 24);
+  EXPECT_EQ(column->itemAt(3)->widget(), body);
+  EXPECT_EQ(column->stretch(3), 1);
+  EXPECT_EQ(body->parentWidget(), &page);
+}
+
+TEST(PageTableTest, EightPagesInOrderWithTheirLayouts) {
+  using M = NavigationItemMode;
+  const auto items = Navigation::getOriginalItems();
+  ASSERT_EQ(items.size(), 8u);
+  const std::vector<PageLabel> order{PageLabel::dashboard, PageLabel::proxies,     PageLabel::profiles,
+                                     PageLabel::requests,  PageLabel::connections, PageLabel::resources,
+                                     PageLabel::logs,      PageLabel::tools};
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(items[i].label, order[i]);
+  EXPECT_EQ(items[5].modes, std::vector<M>{M::more});
+  for (const size_t i : {3u, 4u, 6u}) EXPECT_EQ(items[i].modes, (std::vector<M>{M::desktop, M::more}));
+  EXPECT_EQ(items[0].keep, false);
+  EXPECT_EQ(items[3].description, QString("requestsDesc"));
+  EXPECT_EQ(items[0].icon, "space_dashboard");
+  // The same builder across calls, so the shell can tell the items apart.
+  EXPECT_EQ(items[6].builder, Navigation::getOriginalItems()[6].builder);
+
+  // Until a screen registers its page, the entry builds an empty page titled with its label.
+  std::unique_ptr<QWidget> placeholder(items[6].builder(nullptr));
+  auto* scaffold = qobject_cast<CommonScaffold*>(placeholder.get());
+  ASSERT_TRUE(scaffold);
+  EXPECT_EQ(scaffold->findChild<QLabel*>()->text(), "Logs");
+  Navigation::registerPage(PageLabel::logs, [](QWidget* parent) -> QWidget* { return new QLabel("logs page", parent); });
+  std::unique_ptr<QWidget> registered(items[6].builder(nullptr));
+  EXPECT_EQ(qobject_cast<QLabel*>(registered.get())->text(), "logs page");
+  Navigation::registerPage(PageLabel::logs, {});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShapesTest, RoundedSurfacesFillTheInsideAndRoundTheCorners) {
+  QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    fillRoundedRect(painter, QRectF(0, 0, 60, 40), 10, Qt::red);
+  }
+  // Inside and the middle of every edge are filled; the very corners are not.
+  for (const QPoint p : {QPoint(30, 20), QPoint(30, 0), QPoint(30, 39), QPoint(0, 20), QPoint(59, 20)}) {
+    EXPECT_EQ(image.pixelColor(p), QColor(Qt::red)) << p.x() << "," << p.y();
+  }
+  for (const QPoint p : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 39), QPoint(59, 39)}) {
+    EXPECT_EQ(image.pixelColor(p).alpha(), 0) << p.x() << "," << p.y();
+  }
+  // A point just inside each corner's arc is covered: every corner faces the right way.
+  for (const QPoint p : {QPoint(4, 4), QPoint(55, 4), QPoint(4, 35), QPoint(55, 35)}) {
+    EXPECT_GT(image.pixelColor(p).alpha(), 200) << p.x() << "," << p.y();
+  }
+
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    strokeRoundedRect(painter, QRectF(0, 0, 60, 40), 8, Qt::blue);
+  }
+  EXPECT_EQ(image.pixelColor(30, 0), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(30, 39), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(0, 20), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(59, 20), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(30, 20).alpha(), 0);  // an outline only
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+}
+
+TEST(PaintCacheTest, RedrawsOnlyWhenTheKeyOrSizeChanges) {
+  QImage target(20, 20, QImage::Format_ARGB32_Premultiplied);
+  PaintCache cache;
+  int draws = 0;
+  const auto paint = [&](size_t key, QSize size) {
+    QPainter painter(&target);
+    cache.paint(painter, size, key, [&](QPainter& p) {
+      ++draws;
+      p.fillRect(QRect(QPoint(), size), Qt::green);
+    });
+  };
+  paint(1, {10, 10});
+  paint(1, {10, 10});
+  EXPECT_EQ(draws, 1);
+  paint(2, {10, 10});
+  paint(2, {12, 10});
+  EXPECT_EQ(draws, 3);
+  EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::green));
+}
+
+TEST(TextCacheTest, SizesMatchTheFontsMetrics) {
+  const QFont font = theme().font(TextRole::bodyMedium);
+  const QSizeF size = cachedTextSize("Proxy group 7", font);
+  EXPECT_NEAR(size.width(), QFontMetricsF(font).horizontalAdvance("Proxy group 7"), 1.0);
+  EXPECT_GT(size.height(), 0);
+  EXPECT_TRUE(cachedTextSize(QString(), font).isEmpty());
+}
+
+}  // namespace
