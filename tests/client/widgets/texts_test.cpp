@@ -6,7 +6,7 @@
 #include "widgets/icons/texts.h"
 #include "widgets/motion/frame_clock.h"
 
-#include "common/date_time_ext.h"
+#include "models/date_time_ext.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QSvgRenderer>
 
 #include "common/http_overrides.h"
-#include "common/string_ext.h"
+#include "base/string_ext.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/date_time_ext.h"
-#include "common/num_ext.h"
+#include "models/date_time_ext.h"
+#include "base/num_ext.h"
 #include "l10n/app_localizations.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/paint/star.h"
