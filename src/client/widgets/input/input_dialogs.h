@@ -3,11 +3,13 @@
 // The dialogs that edit one text, one entry of a list or map, or pick one option.
 // Each gives its result by closing with it; a dismissed dialog gives none.
 //
-//   auto text = co_await showInputDialog(this, {.title = l10n.port(), .value = "7890",
-//                                               .validator = portValidator, .resetValue = "7890"});
-//   auto entry = co_await showAddDialog(this, {.title = l10n.add(), .keyField = Field{l10n.key()},
-//                                              .valueField = Field{l10n.value()}});
-//   auto index = co_await showOptionsDialog(this, l10n.logLevel(), {"debug", "info"}, 1);
+//   InputDialog::Options options{.title = l10n.port(), .value = "7890", .resetValue = "7890",
+//                                .validator = portValidator};
+//   auto text = co_await showInputDialog(this, std::move(options));
+//   auto index = co_await showOptionsDialog(this, title, texts, 1);
+//
+// Build the options as a named local before co_await: GCC 12 destroys a braced
+// temporary inside a co_await expression twice.
 
 #include <QPlainTextEdit>
 #include <QStringList>

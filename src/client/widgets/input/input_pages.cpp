@@ -100,7 +100,8 @@ void InputPage::handleDelete() {
 
 QCoro::Task<> InputPage::handleReset() {
   QPointer<InputPage> self(this);
-  const auto confirmed = co_await showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  const QString question = AppLocalizations::current().resetPageChangesTip();
+  const auto confirmed = co_await showMessageDialog(this, question);
   if (!self || confirmed != true) co_return;
   model_.reset();
   refresh();

@@ -128,19 +128,23 @@ void ListItem::tap() {
 
 QCoro::Task<> ListItem::openInput(InputDelegate d) {
   QPointer<ListItem> self(this);
-  auto result = co_await showInputDialog(this, {.title = d.title,
-                                                .value = d.value,
-                                                .suffixText = d.suffixText,
-                                                .resetValue = d.resetValue,
-                                                .validator = d.validator,
-                                                .mode = ValidationMode::onUserInteraction});
+  // Named, not a temporary inside the co_await expression.
+  InputDialog::Options options{.title = d.title,
+                               .value = d.value,
+                               .suffixText = d.suffixText,
+                               .resetValue = d.resetValue,
+                               .validator = d.validator,
+                               .mode = ValidationMode::onUserInteraction};
+  auto result = co_await showInputDialog(this, std::move(options));
   if (!self) co_return;
   if (d.onChanged) d.onChanged(result);
 }
 
 QCoro::Task<> ListItem::openOptions(OptionsDelegateErased d) {
   QPointer<ListItem> self(this);
-  auto result = co_await showOptionsDialog(this, d.title, d.texts, d.current);
+  QString title = d.title;
+  QStringList texts = d.texts;
+  auto result = co_await showOptionsDialog(this, std::move(title), std::move(texts), d.current);
   if (!self) co_return;
   if (d.onChanged) d.onChanged(result);
 }
@@ -153,9 +157,11 @@ QCoro::Task<> ListItem::openPage(OpenDelegate d) {
     co_return;
   }
   QPointer<ListItem> self(this);
-  auto result = co_await showExtendAny(this, [page = d.page](SheetType, OpenContainer::Close close) {
+  SheetCloseBuilder builder = [page = d.page](SheetType, OpenContainer::Close close) {
     return page ? page(std::move(close)) : new QWidget();
-  }, ExtendProps{.maxWidth = d.maxWidth, .blur = d.blur, .forceFull = true});
+  };
+  const ExtendProps props{.maxWidth = d.maxWidth, .blur = d.blur, .forceFull = true};
+  auto result = co_await showExtendAny(this, std::move(builder), props);
   if (!self) co_return;
   if (d.onChanged) d.onChanged(result);
 }

@@ -3,10 +3,12 @@
 // Secondary content by view mode: a bottom sheet on narrow windows (up to 600
 // wide), a side sheet from the right edge otherwise, or a pushed page.
 //
-//   auto result = co_await showSheet<QString>(this, [](SheetType type) {
-//     return new AdaptiveSheetScaffold(type, body, l10n.settings());
-//   });
-//   co_await showExtend<bool>(this, builder, {.maxWidth = 420, .blur = false});
+//   SheetBuilder builder = [](SheetType type) { return new AdaptiveSheetScaffold(type, body, l10n.settings()); };
+//   auto result = co_await showSheet<QString>(this, std::move(builder));
+//   const ExtendProps props{.maxWidth = 420, .blur = false};
+//   co_await showExtend<bool>(this, std::move(builder), props);
+//
+// (Name lambdas and braced options before co_await: GCC 12 mishandles such temporaries.)
 //
 // Content ends its sheet with closeSheet(widgetInside, value); tapping the
 // scrim ends it without a result.
@@ -54,13 +56,15 @@ QCoro::Task<std::any> showExtendAny(QWidget* context, SheetCloseBuilder builder,
 
 template <class T>
 QCoro::Task<std::optional<T>> showSheet(QWidget* context, SheetBuilder builder, SheetProps props = {}) {
-  co_return resultAs<T>(co_await showSheetAny(context, std::move(builder), props));
+  const std::any result = co_await showSheetAny(context, std::move(builder), props);
+  co_return resultAs<T>(result);
 }
 
 template <class T>
 QCoro::Task<std::optional<T>> showExtend(QWidget* context, SheetBuilder builder, ExtendProps props = {}) {
-  co_return resultAs<T>(co_await showExtendAny(
-      context, [builder = std::move(builder)](SheetType type, auto) { return builder(type); }, props));
+  SheetCloseBuilder withClose = [builder = std::move(builder)](SheetType type, auto) { return builder(type); };
+  const std::any result = co_await showExtendAny(context, std::move(withClose), props);
+  co_return resultAs<T>(result);
 }
 
 // The surface a side or bottom sheet's content stands on.
