@@ -114,6 +114,7 @@ TEST_F(PopupTest, EntriesLeafClosesFirstSubMenuSlides) {
   EXPECT_TRUE(items->isSubMenuShown());
   EXPECT_EQ(items->subTitle(), QStringLiteral("More"));
   EXPECT_EQ(items->slide()->topChild(), items->slide()->second());
+  EXPECT_EQ(popupHost()->height(), items->slide()->second()->sizeHint().height()) << "the frame follows the sub-menu";
   // Back slides to the main list, keeping the sub-entries.
   click(items->backButton());
   settle();

@@ -167,11 +167,14 @@ void CommonCard::keyPressEvent(QKeyEvent* event) {
 }
 
 void CommonCard::focusInEvent(QFocusEvent* event) {
+  // Only keyboard focus shows; a window's first focus does not.
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
   applyColors();
   QWidget::focusInEvent(event);
 }
 
 void CommonCard::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
   applyColors();
   QWidget::focusOutEvent(event);
 }

@@ -68,7 +68,7 @@ class CommonCard : public QWidget {
   [[nodiscard]] bool isPressable() const { return static_cast<bool>(options_.onPressed); }
   [[nodiscard]] CommonCardType type() const { return options_.type; }
   [[nodiscard]] double radius() const;
-  [[nodiscard]] bool isActive() const { return isPressable() && (hovered_ || pressed_ || hasFocus()); }
+  [[nodiscard]] bool isActive() const { return isPressable() && (hovered_ || pressed_ || keyboardFocus_); }
   [[nodiscard]] CardStyle currentStyle() const;
   [[nodiscard]] QWidget* child() const { return child_; }
   [[nodiscard]] QWidget* selectWidget() const { return options_.selectWidget; }
@@ -100,6 +100,7 @@ class CommonCard : public QWidget {
   QVBoxLayout* layout_;
   bool hovered_ = false;
   bool pressed_ = false;
+  bool keyboardFocus_ = false;
 };
 
 // A card's header row: icon and label (cut with a tooltip), then the actions.

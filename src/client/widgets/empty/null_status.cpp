@@ -111,6 +111,12 @@ NullStatus::NullStatus(QString label, EmptyIllustration illustration, QWidget* p
 
 void NullStatus::resizeEvent(QResizeEvent*) { place(); }
 
+QSize NullStatus::sizeHint() const {
+  const QSize picture = illustration_->size();
+  return {std::max(picture.width(), label_->sizeHint().width()),
+          picture.height() + parts::kEmptyGap + label_->sizeHint().height()};
+}
+
 void NullStatus::place() {
   const QSize picture = illustration_->size();
   const int labelHeight = label_->heightForWidth(width()) > 0 ? label_->heightForWidth(width()) : label_->sizeHint().height();

@@ -74,6 +74,7 @@ class NullStatus final : public QWidget {
   NullStatus(QString label, EmptyIllustration illustration, QWidget* parent = nullptr);
   [[nodiscard]] IllustrationView* illustration() const { return illustration_; }
   [[nodiscard]] class QLabel* label() const { return label_; }
+  QSize sizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -96,7 +96,10 @@ void OutlinedTextField::fitHeight() {
   }
   lines = std::clamp(lines, 1, std::max(1, options_.maxLines));
   editor_->setVerticalScrollBarPolicy(lines >= options_.maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  editor_->setFixedHeight(lines * fm.lineSpacing() + 2);
+  const int height = lines * fm.lineSpacing() + 2;
+  if (editor_->height() == height && editor_->minimumHeight() == height) return;
+  editor_->setFixedHeight(height);
+  Q_EMIT heightChanged();
 }
 
 bool OutlinedTextField::validate() {
@@ -105,10 +108,12 @@ bool OutlinedTextField::validate() {
 }
 
 void OutlinedTextField::showError(std::optional<QString> error) {
+  const bool wasShown = errorLabel_->isVisibleTo(this);
   error_ = std::move(error);
   errorLabel_->setText(error_.value_or(QString()));
   errorLabel_->setVisible(error_.has_value());
   update();
+  if (wasShown != error_.has_value()) Q_EMIT heightChanged();
 }
 
 bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
@@ -151,6 +156,21 @@ void DialogShell::setViewSize(const QSize& size) {
   updateGeometry();
 }
 
+void DialogShell::refit() {
+  if (!frame_) return;
+  if (QWidget* layout = frame_->content()) {
+    if (layout->layout()) layout->layout()->activate();
+  }
+  frame_->setViewSize(frame_->viewSize());
+  // Inside a modal layer: the layer's content box takes the new size, centred.
+  QWidget* host = parentWidget();
+  QWidget* area = host ? host->parentWidget() : nullptr;
+  if (!area) return;
+  QRect target(QPoint(), sizeHint().boundedTo(area->size()));
+  target.moveCenter(area->rect().center());
+  host->setGeometry(target);
+}
+
 QSize DialogShell::sizeHint() const { return frame_ ? frame_->sizeHint() : QWidget::sizeHint(); }
 
 void DialogShell::close(std::any result) {
@@ -183,6 +203,7 @@ InputDialog::InputDialog(Options options, QWidget* parent) : DialogShell(parent)
   submitButton_ = submit;
   actions.push_back(submit);
   connect(field_, &OutlinedTextField::submitted, this, [this] { this->submit(); });
+  connect(field_, &OutlinedTextField::heightChanged, this, [this] { refit(); });
   setFrame(new CommonDialog(options_.title, field_, actions));
 }
 
@@ -224,6 +245,9 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
                                        }});
   column->addWidget(valueField_);
   connect(valueField_, &OutlinedTextField::submitted, this, [this] { submit(); });
+  for (auto* field : {keyField_, valueField_}) {
+    if (field) connect(field, &OutlinedTextField::heightChanged, this, [this] { refit(); });
+  }
   auto* confirm = new TextButton(l10n.confirm());
   connect(confirm, &QAbstractButton::clicked, this, [this] { submit(); });
   confirmButton_ = confirm;

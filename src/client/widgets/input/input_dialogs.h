@@ -53,6 +53,8 @@ class OutlinedTextField final : public QWidget {
 
  Q_SIGNALS:
   void submitted();
+  // The field's height changed (a message appeared or went, a line was added).
+  void heightChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +84,8 @@ class DialogShell : public QWidget, public ViewSizeAware {
 
  protected:
   void setFrame(CommonDialog* frame);
+  // Sizes the dialog again after its content grew or shrank.
+  void refit();
   // Ends the dialog's route with `result`.
   void close(std::any result);
 

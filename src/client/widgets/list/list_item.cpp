@@ -364,7 +364,6 @@ QWidget* generateListView(const std::vector<QWidget*>& items) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
   auto* content = new QWidget();
-  content->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, parts::kListBottomSpace);
@@ -372,5 +371,7 @@ QWidget* generateListView(const std::vector<QWidget*>& items) {
   for (QWidget* item : items) column->addWidget(item);
   column->addStretch(1);
   scroll->setWidget(content);
+  // The list stands on whatever surface holds it.
+  content->setAutoFillBackground(false);
   return scroll;
 }

@@ -288,7 +288,7 @@ CommonPopupMenu::CommonPopupMenu(std::vector<PopupMenuItemData> items, QWidget* 
   });
 }
 
-QSize CommonPopupMenu::sizeHint() const { return layout()->sizeHint(); }
+QSize CommonPopupMenu::sizeHint() const { return items_->sizeHint(); }
 
 void CommonPopupMenu::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

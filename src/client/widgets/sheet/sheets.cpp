@@ -194,6 +194,12 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, QStr
   column->addWidget(new CommonScaffold({.body = body, .appBar = bar, .backgroundColor = theme().scheme().surface}));
 }
 
+QSize AdaptiveSheetScaffold::sizeHint() const {
+  QSize hint = layout()->sizeHint();
+  if (type_ == SheetType::sideSheet) hint.setWidth(std::max(hint.width(), parts::kSideSheetMaxWidth));
+  return hint;
+}
+
 QWidget* AdaptiveSheetScaffold::buildBar(bool leading, bool close) {
   auto* bar = new SheetBar();
   auto* row = new QHBoxLayout(bar);

@@ -98,6 +98,9 @@ class AdaptiveSheetScaffold final : public QWidget {
   [[nodiscard]] QWidget* dragHandle() const { return dragHandle_; }
   [[nodiscard]] bool isTitleCentered() const { return titleCentered_; }
 
+  // A side sheet's scaffold takes the sheet's whole width, like a page.
+  QSize sizeHint() const override;
+
  private:
   QWidget* buildBar(bool leading, bool close);
 
