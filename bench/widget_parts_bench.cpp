@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 
+#include "l10n/app_localizations.h"
 #include "widgets/input/input_pages.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/theme.h"
@@ -26,8 +27,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRules = 20000;
 const QSize kPageSize(800, 900);
 
-// The application object of the benchmark program (another file may have made it).
+void ensureApplicationObject();
+
+// The application object of the benchmark program (another file may have made it) and the texts.
 void ensureApplication() {
+  ensureApplicationObject();
+  AppLocalizations::load(AppLocale{QStringLiteral("en")});
+}
+
+void ensureApplicationObject() {
   if (QApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;

@@ -96,7 +96,7 @@ QWidget* rowsPage() {
                      .delegate = SwitchDelegate{true, [](bool) {}}}),
        new ListItem({.leading = new IconWidget(QStringLiteral("network_ping"), 24),
                      .title = ListItem::text(l10n.mixedPort()),
-                     .trailing = new QLabel(QStringLiteral("7890")),
+                     .trailing = ListItem::subtitleText(QStringLiteral("7890")),
                      .delegate = InputDelegate{.title = l10n.mixedPort(), .value = QStringLiteral("7890")}}),
        new ListItem({.leading = new IconWidget(QStringLiteral("feedback"), 24),
                      .title = ListItem::text(l10n.logLevel()),

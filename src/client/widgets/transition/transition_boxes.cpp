@@ -10,12 +10,22 @@
 
 namespace {
 
+// The widget's own pixels on a transparent ground (grab() would fill in the window colour).
+QPixmap transparentShot(QWidget* widget) {
+  const qreal ratio = widget->devicePixelRatioF();
+  QPixmap shot(widget->size() * ratio);
+  shot.setDevicePixelRatio(ratio);
+  shot.fill(Qt::transparent);
+  widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+  return shot;
+}
+
 QPixmap shotOf(QWidget* widget, const QSize& size) {
   if (!widget) return {};
   widget->resize(size);
   widget->ensurePolished();
   if (widget->layout()) widget->layout()->activate();
-  return widget->grab();
+  return transparentShot(widget);
 }
 
 QSize hintOf(const QWidget* widget) {
@@ -83,7 +93,7 @@ void SwitcherBox::setChild(QWidget* child, const QVariant& key) {
   if (animate) {
     if (controller_->isAnimating()) finish();
     outgoingRect_ = old->geometry();
-    outgoing_ = old->grab();
+    outgoing_ = transparentShot(old);
   }
   if (old) old->deleteLater();
   child_ = child;
