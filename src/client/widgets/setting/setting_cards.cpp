@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,35 +52,26 @@ QWidget* textBox(const QString& text) {
   return box;
 }
 
-// A plain coloured tile of the swatch.
-class Tile final : public QWidget {
- public:
-  explicit Tile(int role) : role_(role) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const ColorScheme& s = scopedScheme(this);
-    const QColor colors[] = {s.primary, s.secondary, s.tertiary.isValid() ? s.tertiary : s.secondary};
-    painter.fillRect(rect(), colors[role_]);
-  }
-
- private:
-  int role_;
-};
-
-// The swatch's round 72 × 72 picture.
+// The swatch's round 72 × 72 picture: three tiles placed by the grid rule (two
+// columns, no spacing), drawn inside a smooth circle.
 class Swatch final : public QWidget {
  public:
   Swatch() {
     setFixedSize(parts::kSwatchSide, parts::kSwatchSide);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* grid = new Grid(2, 0, 0, this);
-    grid->addItem(new GridItem(new Tile(0), 1, 2));
-    grid->addItem(new GridItem(new Tile(1), 1, 1));
-    grid->addItem(new GridItem(new Tile(2), 1, 1));
-    grid->setGeometry(rect());
-    setMask(QRegion(rect(), QRegion::Ellipse));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    painter.setClipPath(circle);
+    const ColorScheme& s = scopedScheme(this);
+    const QColor colors[] = {s.primary, s.secondary, s.tertiary.isValid() ? s.tertiary : s.secondary};
+    const auto placement = placeGrid({{1, 2, {}}, {1, 1, {}}, {1, 1, {}}}, width(), 2, 0, 0);
+    for (std::size_t i = 0; i < placement.rects.size(); ++i) painter.fillRect(placement.rects[i], colors[i]);
   }
 };
 

@@ -144,12 +144,14 @@ void SwitcherBox::paintEvent(QPaintEvent*) {
 }
 
 FadeScaleEnterBox::FadeScaleEnterBox(QWidget* child, QWidget* parent)
-    : SnapshotHost(child, parent), controller_(new AnimationController(this, parts::kSwitcher)) {
-  connect(controller_, &AnimationController::valueChanged, this, [this](double v) {
-    setTransform(controller_->isCompleted() ? SnapshotTransform{} : transformAt(Curves::easeInOut.transform(v)));
-  });
+    : QWidget(parent), child_(child), controller_(new AnimationController(this, parts::kSwitcher)) {
+  if (child_) child_->setParent(this);
+  connect(controller_, &AnimationController::valueChanged, this, [this] { update(); });
   connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
-    if (s == AnimationController::Status::completed) setTransform({});
+    if (s != AnimationController::Status::completed) return;
+    shot_ = {};
+    if (child_) child_->show();
+    update();
   });
 }
 
@@ -158,12 +160,34 @@ SnapshotTransform FadeScaleEnterBox::transformAt(double a) {
           .opacity = Interval(0, parts::kEnterOpacityEnd).transform(a)};
 }
 
+SnapshotTransform FadeScaleEnterBox::transform() const {
+  if (!started_ || controller_->isCompleted()) return {};
+  return transformAt(Curves::easeInOut.transform(controller_->value()));
+}
+
+QSize FadeScaleEnterBox::sizeHint() const { return hintOf(child_); }
+QSize FadeScaleEnterBox::minimumSizeHint() const { return child_ ? child_->minimumSizeHint() : QSize(0, 0); }
+bool FadeScaleEnterBox::hasHeightForWidth() const { return child_ && child_->hasHeightForWidth(); }
+int FadeScaleEnterBox::heightForWidth(int width) const { return child_ ? child_->heightForWidth(width) : 0; }
+
+void FadeScaleEnterBox::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+  if (!shot_.isNull() && child_) shot_ = shotOf(child_, size());
+}
+
 void FadeScaleEnterBox::showEvent(QShowEvent* event) {
-  SnapshotHost::showEvent(event);
-  if (started_) return;
+  QWidget::showEvent(event);
+  if (started_ || !child_) return;
   started_ = true;
-  setTransform(transformAt(0));
+  shot_ = shotOf(child_, size());
+  child_->hide();
   controller_->forward();
+}
+
+void FadeScaleEnterBox::paintEvent(QPaintEvent*) {
+  if (shot_.isNull()) return;
+  QPainter painter(this);
+  SnapshotHost::paintTransformed(painter, shot_, QRectF(rect()), transform());
 }
 
 AnimatedCrossSlide::AnimatedCrossSlide(QWidget* first, QWidget* second, CrossSlideState state, QWidget* parent)

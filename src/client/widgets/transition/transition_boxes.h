@@ -81,19 +81,31 @@ class FadeScaleBox final : public SwitcherBox {
 };
 
 // Fades and scales its child in once, when first shown; never replays.
-class FadeScaleEnterBox final : public SnapshotHost {
+class FadeScaleEnterBox final : public QWidget {
   Q_OBJECT
  public:
   explicit FadeScaleEnterBox(QWidget* child, QWidget* parent = nullptr);
   [[nodiscard]] AnimationController* controller() const { return controller_; }
+  [[nodiscard]] QWidget* child() const { return child_; }
+  // The transform in force (identity at rest).
+  [[nodiscard]] SnapshotTransform transform() const;
   // opacity = a through the interval 0..0.3; scale = 0.7 + 0.3 × legacyDecelerate(a).
   [[nodiscard]] static SnapshotTransform transformAt(double a);
 
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  QPointer<QWidget> child_;
   AnimationController* controller_;
+  QPixmap shot_;
   bool started_ = false;
 };
 
