@@ -125,6 +125,16 @@ TEST_F(ContainerTest, ClosesIntoTheRowsNewPlaceAfterAScroll) {
   settle(400);
 }
 
+TEST_F(ContainerTest, WindowClosedWhileGrowingIsSafe) {
+  build();
+  container->open();
+  frameClock().pump(100);
+  // The navigator (and the transition layer with it) goes first.
+  navigator.reset();
+  settle();
+  SUCCEED();
+}
+
 TEST(SwitcherBoxes, EqualKeysDoNotAnimateNewKeysDo) {
   frameClock().setManual(true);
   for (auto kind : {SwitcherBox::Kind::fadeThrough, SwitcherBox::Kind::fadeRotationScale, SwitcherBox::Kind::fadeScale}) {

@@ -78,7 +78,7 @@ OpenContainer::OpenContainer(QWidget* closed, OpenBuilder openBuilder, OnClosed 
   });
 }
 
-OpenContainer::~OpenContainer() { delete layer_; }
+OpenContainer::~OpenContainer() { delete layer_.data(); }
 
 QWidget* OpenContainer::layer() const { return layer_; }
 

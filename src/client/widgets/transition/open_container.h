@@ -63,7 +63,7 @@ class OpenContainer final : public QObject {
   QPointer<Navigator> navigator_;
   QPointer<Route> route_;
   QPointer<QWidget> page_;
-  class OpenContainerLayer* layer_ = nullptr;
+  QPointer<class OpenContainerLayer> layer_;
   AnimationController* controller_;
   QRect closedRect_;
   QPixmap closedShot_;
