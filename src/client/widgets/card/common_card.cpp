@@ -1,0 +1,236 @@
+#include "widgets/card/common_card.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "widgets/card/parts_metrics.h"
+#include "widgets/card/shape.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
+#include "widgets/setting/primary_color_box.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+QColor withAlpha(QColor color, int alpha) {
+  color.setAlpha(alpha);
+  return color;
+}
+
+}  // namespace
+
+CardStyle CommonCard::styleFor(const ColorScheme& s, CommonCardType type, bool selected, bool active) {
+  if (type == CommonCardType::filled) {
+    if (selected) return {withAlpha(s.secondaryContainer, metrics::kAlpha80), s.onSecondaryContainer, std::nullopt};
+    return {s.surfaceContainerHigh, s.onSurfaceVariant, std::nullopt};
+  }
+  if (selected) {
+    return {s.secondaryContainer, s.onSecondaryContainer, active ? withAlpha(s.primary, metrics::kAlpha80) : s.primary};
+  }
+  return {s.surfaceContainerLow, s.onSurfaceVariant,
+          active ? withAlpha(s.primary, metrics::kAlpha60) : s.surfaceContainerHighest};
+}
+
+CommonCard::CommonCard(QWidget* child, Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), child_(child), layout_(new QVBoxLayout(this)) {
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  if (options_.info) {
+    QMargins inset = theme().baseInfoEdgeInsets();
+    inset.setBottom(0);
+    header_ = new InfoHeader(*options_.info, {}, inset, this);
+    layout_->addWidget(header_);
+  }
+  if (child_) layout_->addWidget(child_, 1);
+  if (options_.selectWidget) {
+    options_.selectWidget->setParent(this);
+    options_.selectWidget->setVisible(options_.selected);
+  }
+  setAttribute(Qt::WA_Hover);
+  setFocusPolicy(isPressable() ? Qt::TabFocus : Qt::NoFocus);
+  onThemeChanged(this, [this] { applyColors(); });
+}
+
+double CommonCard::radius() const { return options_.radius.value_or(parts::kCardRadius); }
+
+CardStyle CommonCard::currentStyle() const {
+  return styleFor(scopedScheme(this), options_.type, options_.selected, isActive());
+}
+
+void CommonCard::setSelected(bool selected) {
+  if (selected == options_.selected) return;
+  options_.selected = selected;
+  if (options_.selectWidget) {
+    options_.selectWidget->setVisible(selected);
+    placeOverlay();
+  }
+  applyColors();
+}
+
+void CommonCard::setOnPressed(std::function<void()> onPressed) {
+  options_.onPressed = std::move(onPressed);
+  setFocusPolicy(isPressable() ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(isPressable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  applyColors();
+}
+
+void CommonCard::applyColors() {
+  const CardStyle style = currentStyle();
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, style.foreground);
+  p.setColor(QPalette::Text, style.foreground);
+  p.setColor(QPalette::ButtonText, style.foreground);
+  setPalette(p);
+  if (isPressable()) setCursor(Qt::PointingHandCursor);
+  update();
+}
+
+void CommonCard::placeOverlay() {
+  if (!options_.selectWidget || !options_.selected) return;
+  options_.selectWidget->setGeometry(rect());
+  options_.selectWidget->raise();
+}
+
+QSize CommonCard::sizeHint() const { return layout_->sizeHint(); }
+QSize CommonCard::minimumSizeHint() const { return layout_->minimumSize(); }
+bool CommonCard::hasHeightForWidth() const { return layout_->hasHeightForWidth(); }
+int CommonCard::heightForWidth(int width) const { return layout_->heightForWidth(width); }
+
+void CommonCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const CardStyle style = currentStyle();
+  const double border = style.border ? parts::kCardBorder : 0;
+  const QRectF outer = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  const QPainterPath shape = roundedRectPath(outer, radius());
+  painter.fillPath(shape, style.background);
+  if (isPressable() && (hovered_ || pressed_)) {
+    painter.fillPath(shape, withAlpha(style.foreground, pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha));
+  }
+  if (style.border) {
+    painter.setPen(QPen(*style.border, parts::kCardBorder));
+    painter.drawPath(shape);
+  }
+}
+
+void CommonCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeOverlay();
+}
+
+void CommonCard::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  applyColors();
+  QWidget::enterEvent(event);
+}
+
+void CommonCard::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  pressed_ = false;
+  applyColors();
+  QWidget::leaveEvent(event);
+}
+
+void CommonCard::mousePressEvent(QMouseEvent* event) {
+  if (!isPressable() || event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  pressed_ = true;
+  applyColors();
+}
+
+void CommonCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_) {
+    event->ignore();
+    return;
+  }
+  pressed_ = false;
+  applyColors();
+  if (rect().contains(event->position().toPoint()) && options_.onPressed) {
+    const auto onPressed = options_.onPressed;  // the card may be rebuilt by the callback
+    onPressed();
+  }
+}
+
+void CommonCard::keyPressEvent(QKeyEvent* event) {
+  if (isPressable() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+    const auto onPressed = options_.onPressed;
+    onPressed();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void CommonCard::focusInEvent(QFocusEvent* event) {
+  // Only keyboard focus shows; a window's first focus does not.
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  applyColors();
+  QWidget::focusInEvent(event);
+}
+
+void CommonCard::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  applyColors();
+  QWidget::focusOutEvent(event);
+}
+
+InfoHeader::InfoHeader(Info info, std::vector<QWidget*> actions, std::optional<QMargins> padding, QWidget* parent)
+    : QWidget(parent), info_(std::move(info)) {
+  QMargins inset = padding.value_or(theme().baseInfoEdgeInsets());
+  if (!actions.empty()) {
+    const int less = theme().apInt(parts::kInfoActionsInset);
+    inset.setTop(std::max(0, inset.top() - less));
+    inset.setBottom(std::max(0, inset.bottom() - less));
+  }
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(inset);
+  row->setSpacing(0);
+  const QColor color = theme().scheme().onSurfaceVariant;
+  if (info_.iconName) {
+    auto* icon = new IconWidget(*info_.iconName, metrics::kIconSize, this);
+    icon->setColor(color);
+    row->addWidget(icon);
+    row->addSpacing(parts::kInfoGap);
+  }
+  label_ = new TooltipText(info_.label, theme().style(TextRole::titleSmall).withColor(color), this);
+  row->addWidget(label_, 1);
+  row->addSpacing(parts::kInfoGap);
+  if (!actions.empty()) {
+    auto* box = new QWidget(this);
+    auto* actionRow = new QHBoxLayout(box);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->addStretch(1);
+    for (QWidget* action : actions) actionRow->addWidget(action);
+    box->setFixedHeight(qRound(theme().lineHeight(TextRole::titleSmall) + theme().ap(parts::kInfoActionsExtra)));
+    row->addWidget(box);
+  }
+}
+
+SelectIcon::SelectIcon(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize SelectIcon::sizeHint() const {
+  const int side = parts::kSelectIconSize + 2 * parts::kSelectIconPadding;
+  return {side, side};
+}
+
+void SelectIcon::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QSize hint = sizeHint();
+  QRectF circle(QPointF(0, 0), QSizeF(hint));
+  circle.moveCenter(QRectF(rect()).center());
+  const ColorScheme& s = scopedScheme(this);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(s.inversePrimary);
+  painter.drawEllipse(circle);
+  paintIcon(painter, circle.adjusted(parts::kSelectIconPadding, parts::kSelectIconPadding, -parts::kSelectIconPadding,
+                                     -parts::kSelectIconPadding),
+            QStringLiteral("check"), s.onPrimaryContainer);
+}

@@ -1,0 +1,305 @@
+#include "widgets/input/input_dialogs.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "widgets/card/parts_metrics.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/list/controls.h"
+#include "widgets/list/list_item.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+void colorLabel(QLabel* label, const QColor& color, TextRole role) {
+  label->setFont(theme().font(role));
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  label->setPalette(p);
+}
+
+}  // namespace
+
+OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
+    : QWidget(parent),
+      options_(std::move(options)),
+      label_(new QLabel(options_.label, this)),
+      editor_(new QPlainTextEdit(this)),
+      suffix_(new QLabel(options_.suffixText, this)),
+      errorLabel_(new QLabel(this)) {
+  editor_->setFrameShape(QFrame::NoFrame);
+  editor_->setPlainText(options_.text);
+  editor_->setPlaceholderText(options_.hintText);
+  editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor_->setTabChangesFocus(true);
+  editor_->viewport()->setAutoFillBackground(false);
+  editor_->setAutoFillBackground(false);
+  editor_->document()->setDocumentMargin(0);
+  editor_->installEventFilter(this);
+  editor_->moveCursor(QTextCursor::End);
+  suffix_->setVisible(!options_.suffixText.isEmpty());
+  label_->setVisible(!options_.label.isEmpty());
+  errorLabel_->setWordWrap(true);
+  errorLabel_->hide();
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(parts::kFieldErrorGap);
+  column->addWidget(label_);
+  auto* frameRow = new QHBoxLayout();
+  frameRow->setContentsMargins(parts::kFieldPaddingX, parts::kFieldPaddingY, parts::kFieldPaddingX,
+                               parts::kFieldPaddingY);
+  frameRow->addWidget(editor_, 1);
+  frameRow->addWidget(suffix_);
+  column->addLayout(frameRow);
+  column->addWidget(errorLabel_);
+
+  connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+    fitHeight();
+    if (options_.mode == ValidationMode::onUserInteraction) {
+      interacted_ = true;
+      validate();
+    }
+  });
+  onThemeChanged(this, [this] {
+    const ColorScheme& s = theme().scheme();
+    colorLabel(label_, s.onSurfaceVariant, TextRole::bodySmall);
+    colorLabel(suffix_, s.onSurfaceVariant, TextRole::bodyLarge);
+    colorLabel(errorLabel_, s.error, TextRole::bodySmall);
+    editor_->setFont(theme().font(TextRole::bodyLarge));
+    QPalette p = editor_->palette();
+    p.setColor(QPalette::Text, s.onSurface);
+    p.setColor(QPalette::Base, Qt::transparent);
+    editor_->setPalette(p);
+    fitHeight();
+  });
+}
+
+QString OutlinedTextField::text() const { return editor_->toPlainText(); }
+void OutlinedTextField::setText(const QString& text) { editor_->setPlainText(text); }
+
+void OutlinedTextField::fitHeight() {
+  const QFontMetrics fm(editor_->font());
+  int lines = 0;
+  for (QTextBlock block = editor_->document()->begin(); block.isValid(); block = block.next()) {
+    lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+  }
+  lines = std::clamp(lines, 1, std::max(1, options_.maxLines));
+  editor_->setVerticalScrollBarPolicy(lines >= options_.maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int height = lines * fm.lineSpacing() + 2;
+  if (editor_->height() == height && editor_->minimumHeight() == height) return;
+  editor_->setFixedHeight(height);
+  Q_EMIT heightChanged();
+}
+
+bool OutlinedTextField::validate() {
+  showError(options_.validator ? options_.validator(text()) : std::nullopt);
+  return !error_;
+}
+
+void OutlinedTextField::showError(std::optional<QString> error) {
+  const bool wasShown = errorLabel_->isVisibleTo(this);
+  error_ = std::move(error);
+  errorLabel_->setText(error_.value_or(QString()));
+  errorLabel_->setVisible(error_.has_value());
+  update();
+  if (wasShown != error_.has_value()) Q_EMIT heightChanged();
+}
+
+bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+      Q_EMIT submitted();
+      return true;
+    }
+  }
+  if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (event->type() == QEvent::FocusOut && options_.mode == ValidationMode::onUnfocus) validate();
+    update();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void OutlinedTextField::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = theme().scheme();
+  const QRect frame = editor_->geometry().adjusted(-parts::kFieldPaddingX, -parts::kFieldPaddingY,
+                                                   width() - editor_->geometry().right() - 1, parts::kFieldPaddingY);
+  const bool focused = editor_->hasFocus();
+  const QColor color = error_ ? s.error : (focused ? s.primary : s.outline);
+  painter.setPen(QPen(color, focused || error_ ? 2 : 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), parts::kFieldRadius, parts::kFieldRadius);
+}
+
+void DialogShell::setFrame(CommonDialog* frame) {
+  frame_ = frame;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(frame);
+}
+
+void DialogShell::setViewSize(const QSize& size) {
+  if (frame_) frame_->setViewSize(size);
+  updateGeometry();
+}
+
+void DialogShell::refit() {
+  if (!frame_) return;
+  if (QWidget* layout = frame_->content()) {
+    if (layout->layout()) layout->layout()->activate();
+  }
+  frame_->setViewSize(frame_->viewSize());
+  // Inside a modal layer: the layer's content box takes the new size, centred.
+  QWidget* host = parentWidget();
+  QWidget* area = host ? host->parentWidget() : nullptr;
+  if (!area) return;
+  QRect target(QPoint(), sizeHint().boundedTo(area->size()));
+  target.moveCenter(area->rect().center());
+  host->setGeometry(target);
+}
+
+QSize DialogShell::sizeHint() const { return frame_ ? frame_->sizeHint() : QWidget::sizeHint(); }
+
+void DialogShell::close(std::any result) {
+  if (Navigator* navigator = Navigator::of(this)) {
+    if (Route* route = Navigator::routeOf(this)) navigator->popRoute(route, std::move(result));
+  }
+}
+
+InputDialog::InputDialog(Options options, QWidget* parent) : DialogShell(parent), options_(std::move(options)) {
+  const auto l10n = AppLocalizations::current();
+  field_ = new OutlinedTextField({.label = options_.labelText.value_or(QString()),
+                                  .text = options_.value,
+                                  .hintText = options_.hintText.value_or(QString()),
+                                  .suffixText = options_.suffixText.value_or(QString()),
+                                  .maxLines = parts::kInputDialogMaxLines,
+                                  .mode = options_.mode,
+                                  .validator = [v = options_.validator](const QString& text) {
+                                    return v ? v(text) : std::nullopt;
+                                  }});
+  std::vector<QWidget*> actions;
+  // Decided once, from the initial value: typing neither adds nor removes it.
+  if (options_.resetValue && options_.value != *options_.resetValue) {
+    auto* reset = new TextButton(l10n.reset());
+    connect(reset, &QAbstractButton::clicked, this, [this] { this->reset(); });
+    resetButton_ = reset;
+    actions.push_back(reset);
+  }
+  auto* submit = new TextButton(l10n.submit());
+  connect(submit, &QAbstractButton::clicked, this, [this] { this->submit(); });
+  submitButton_ = submit;
+  actions.push_back(submit);
+  connect(field_, &OutlinedTextField::submitted, this, [this] { this->submit(); });
+  connect(field_, &OutlinedTextField::heightChanged, this, [this] { refit(); });
+  setFrame(new CommonDialog(options_.title, field_, actions));
+}
+
+void InputDialog::submit() {
+  if (!field_->validate()) return;
+  close(field_->text());
+}
+
+void InputDialog::reset() {
+  if (options_.resetValue) close(*options_.resetValue);
+}
+
+std::optional<QString> AddDialog::check(const Field& field, const QString& emptyLabel, const QString& text) {
+  if (auto error = field.validate(text)) return error;
+  if (text.isEmpty()) return AppLocalizations::current().emptyTip(emptyLabel);
+  return std::nullopt;
+}
+
+AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), options_(std::move(options)) {
+  const auto l10n = AppLocalizations::current();
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(parts::kFieldGap);
+  if (options_.keyField) {
+    keyField_ = new OutlinedTextField({.label = options_.keyField->label,
+                                       .text = options_.keyField->value,
+                                       .maxLines = parts::kAddDialogMaxLines,
+                                       .validator = [f = *options_.keyField, label = l10n.key()](const QString& t) {
+                                         return check(f, label, t);
+                                       }});
+    column->addWidget(keyField_);
+  }
+  valueField_ = new OutlinedTextField({.label = options_.valueField.label,
+                                       .text = options_.valueField.value,
+                                       .maxLines = parts::kAddDialogMaxLines,
+                                       .validator = [f = options_.valueField, label = l10n.value()](const QString& t) {
+                                         return check(f, label, t);
+                                       }});
+  column->addWidget(valueField_);
+  connect(valueField_, &OutlinedTextField::submitted, this, [this] { submit(); });
+  for (auto* field : {keyField_, valueField_}) {
+    if (field) connect(field, &OutlinedTextField::heightChanged, this, [this] { refit(); });
+  }
+  auto* confirm = new TextButton(l10n.confirm());
+  connect(confirm, &QAbstractButton::clicked, this, [this] { submit(); });
+  confirmButton_ = confirm;
+  setFrame(new CommonDialog(options_.title, content, {confirm}));
+}
+
+void AddDialog::submit() {
+  bool valid = true;
+  if (keyField_) valid = keyField_->validate() && valid;
+  valid = valueField_->validate() && valid;
+  if (!valid) return;
+  close(Entry{keyField_ ? keyField_->text() : QString(), valueField_->text()});
+}
+
+OptionsDialog::OptionsDialog(QString title, QStringList options, int current, QWidget* parent)
+    : DialogShell(parent), current_(current) {
+  auto* group = new RadioGroupBox(current >= 0 ? QVariant(current) : QVariant(), [this](const QVariant& value) {
+    close(value.isValid() ? std::any(value.toInt()) : std::any());
+  });
+  auto* column = new QVBoxLayout(group);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (int i = 0; i < options.size(); ++i) {
+    auto* row = new ListItem({.title = ListItem::text(options[i]),
+                              .padding = QMargins(parts::kOptionRowLeft, 0, parts::kOptionRowRight, 0),
+                              .horizontalTitleGap = parts::kOptionTitleGap,
+                              .delegate = RadioDelegate{.value = i, .onTap = [this, i] { close(i); }}});
+    rows_.push_back(row);
+    column->addWidget(row);
+  }
+  setFrame(new CommonDialog(std::move(title), group, {},
+                            QMargins(parts::kOptionsInsetX, parts::kOptionsInsetY, parts::kOptionsInsetX,
+                                     parts::kOptionsInsetY)));
+}
+
+void OptionsDialog::showEvent(QShowEvent* event) {
+  DialogShell::showEvent(event);
+  // A long list opens at the current choice.
+  QTimer::singleShot(0, this, [this] {
+    if (current_ < 0 || current_ >= static_cast<int>(rows_.size()) || !frame()) return;
+    frame()->scrollArea()->ensureWidgetVisible(rows_[static_cast<std::size_t>(current_)], 0, 0);
+  });
+}
+
+QCoro::Task<std::optional<QString>> showInputDialog(QWidget* context, InputDialog::Options options) {
+  co_return co_await showCommonDialog<QString>(context, new InputDialog(std::move(options)));
+}
+
+QCoro::Task<std::optional<AddDialog::Entry>> showAddDialog(QWidget* context, AddDialog::Options options) {
+  co_return co_await showCommonDialog<AddDialog::Entry>(context, new AddDialog(std::move(options)));
+}
+
+QCoro::Task<std::optional<int>> showOptionsDialog(QWidget* context, QString title, QStringList options, int current) {
+  co_return co_await showCommonDialog<int>(context, new OptionsDialog(std::move(title), std::move(options), current));
+}

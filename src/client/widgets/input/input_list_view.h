@@ -1,0 +1,72 @@
+#pragma once
+
+// The entries of a list or map page, painted: only the rows on screen are
+// drawn, so a page of tens of thousands of rules opens and scrolls at once.
+// Consecutive rows form one rounded block with thin separators and a check box
+// at the end. A long press lifts a row; dragging moves it and releasing drops it.
+
+#include <QAbstractScrollArea>
+#include <functional>
+
+#include "widgets/input/input_list_model.h"
+
+class Ticker;
+
+class InputListView final : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  using Text = std::function<QString(const InputListModel::Entry&)>;
+  struct Callbacks {
+    std::function<void(quint64 id)> onSelected;   // the check box, or any press while selecting
+    std::function<void(quint64 id)> onPressed;    // a press while nothing is selected
+    std::function<void(int oldIndex, int newIndex)> onReorder;  // newIndex as a list reports it
+  };
+
+  InputListView(const InputListModel* model, Text title, Text subtitle, Callbacks callbacks, QWidget* parent = nullptr);
+
+  // The model changed: scroll range and picture follow.
+  void modelChanged();
+
+  [[nodiscard]] int rowHeight() const;
+  // A row's rectangle in viewport coordinates (where it lies at rest).
+  [[nodiscard]] QRect rowRect(int index) const;
+  [[nodiscard]] QRect checkBoxRect(int index) const;
+  [[nodiscard]] int indexAt(const QPoint& viewportPos) const;
+  [[nodiscard]] bool isDragging() const { return dragIndex_ >= 0; }
+  [[nodiscard]] int dragIndex() const { return dragIndex_; }
+  // Where the lifted row would land (its index after the move).
+  [[nodiscard]] int dropIndex() const { return dropIndex_; }
+  // Rows painted by the last paint (the virtualisation at work).
+  [[nodiscard]] int lastPaintedRows() const { return lastPainted_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void updateRange();
+  void startDrag();
+  void updateDrop();
+  void autoScroll();
+  [[nodiscard]] int contentTop(int index) const;
+  void paintRow(class QPainter& painter, int index, const QRect& rect, bool decorator) const;
+
+  const InputListModel* model_;
+  Text title_;
+  Text subtitle_;
+  Callbacks callbacks_;
+  Ticker* longPress_;
+  Ticker* scroller_;
+  int pressIndex_ = -1;
+  QPoint pressPos_;
+  QPoint pointer_;
+  int grabOffset_ = 0;
+  int dragIndex_ = -1;
+  int dropIndex_ = -1;
+  bool pressCancelled_ = false;
+  int lastPainted_ = 0;
+};

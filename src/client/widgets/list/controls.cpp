@@ -1,0 +1,186 @@
+#include "widgets/list/controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "widgets/card/parts_metrics.h"
+#include "widgets/icons/icon.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/setting/primary_color_box.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+CommonSwitch::CommonSwitch(bool value, std::function<void(bool)> onChanged, QWidget* parent)
+    : QWidget(parent), value_(value), onChanged_(std::move(onChanged)),
+      position_(new AnimationController(this, parts::kSwitchMove)) {
+  position_->setValue(value ? 1 : 0);
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+  connect(position_, &AnimationController::valueChanged, this, [this] { update(); });
+}
+
+void CommonSwitch::setValue(bool value) {
+  if (value == value_) return;
+  value_ = value;
+  if (value) position_->forward(); else position_->reverse();
+}
+
+QSize CommonSwitch::sizeHint() const { return {parts::kSwitchWidth, parts::kSwitchHeight}; }
+
+void CommonSwitch::mousePressEvent(QMouseEvent* event) {
+  pressed_ = true;
+  update();
+  event->accept();
+}
+
+void CommonSwitch::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (!pressed_) return;
+  pressed_ = false;
+  update();
+  if (rect().contains(event->position().toPoint()) && onChanged_) {
+    const auto onChanged = onChanged_;
+    onChanged(!value_);
+  }
+}
+
+void CommonSwitch::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = scopedScheme(this);
+  const double t = Curves::easeInOut.transform(position_->value());
+  const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+  const double r = track.height() / 2;
+  const QColor trackColor = t > 0.5 ? s.primary : s.surfaceContainerHighest;
+  painter.setBrush(trackColor);
+  painter.setPen(t > 0.5 ? Qt::NoPen : QPen(s.outline, 2));
+  painter.drawRoundedRect(track, r, r);
+  const double thumb = pressed_ ? parts::kSwitchThumbPressed : lerp(parts::kSwitchThumbOff, parts::kSwitchThumbOn, t);
+  const double cx = lerp(track.left() + r, track.right() - r, t);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(t > 0.5 ? s.onPrimary : s.outline);
+  painter.drawEllipse(QPointF(cx, track.center().y()), thumb / 2, thumb / 2);
+}
+
+RadioGroupBox::RadioGroupBox(QVariant groupValue, std::function<void(const QVariant&)> onChanged, QWidget* parent)
+    : QWidget(parent), groupValue_(std::move(groupValue)), onChanged_(std::move(onChanged)) {}
+
+void RadioGroupBox::setGroupValue(const QVariant& value) {
+  groupValue_ = value;
+  for (auto* radio : findChildren<CommonRadio*>()) radio->update();
+}
+
+void RadioGroupBox::change(const QVariant& value) {
+  if (onChanged_) {
+    const auto onChanged = onChanged_;
+    onChanged(value);
+  }
+}
+
+RadioGroupBox* RadioGroupBox::of(const QWidget* widget) {
+  for (auto* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* group = qobject_cast<RadioGroupBox*>(w)) return group;
+  }
+  return nullptr;
+}
+
+CommonRadio::CommonRadio(QVariant value, QWidget* parent) : QWidget(parent), value_(std::move(value)) {
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+}
+
+QSize CommonRadio::sizeHint() const { return {parts::kRadioSize, parts::kRadioSize}; }
+
+bool CommonRadio::isSelected() const {
+  const auto* group = RadioGroupBox::of(this);
+  return group && group->groupValue() == value_;
+}
+
+void CommonRadio::toggle() {
+  auto* group = RadioGroupBox::of(this);
+  if (!group) return;
+  group->change(isSelected() ? QVariant() : value_);
+}
+
+void CommonRadio::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void CommonRadio::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (rect().contains(event->position().toPoint())) toggle();
+}
+
+void CommonRadio::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = scopedScheme(this);
+  const bool selected = isSelected();
+  const QColor color = selected ? s.primary : s.onSurfaceVariant;
+  const QRectF outer = QRectF(rect()).adjusted(2, 2, -2, -2);
+  painter.setPen(QPen(color, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(outer);
+  if (selected) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(outer.center(), parts::kRadioDot / 2.0, parts::kRadioDot / 2.0);
+  }
+}
+
+CommonCheckBox::CommonCheckBox(std::optional<bool> value, std::function<void(std::optional<bool>)> onChanged,
+                               QWidget* parent)
+    : QWidget(parent), value_(value), onChanged_(std::move(onChanged)) {
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+}
+
+void CommonCheckBox::setValue(std::optional<bool> value) {
+  value_ = value;
+  update();
+}
+
+QSize CommonCheckBox::sizeHint() const { return {parts::kCheckBoxSize, parts::kCheckBoxSize}; }
+
+void CommonCheckBox::paint(QPainter& painter, const QRectF& rect, bool value) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = theme().scheme();
+  QRectF circle(0, 0, parts::kCheckBoxInner, parts::kCheckBoxInner);
+  circle.moveCenter(rect.center());
+  if (value) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(s.primary);
+    painter.drawEllipse(circle);
+    paintIcon(painter, circle.adjusted(2, 2, -2, -2), QStringLiteral("check"), s.onPrimary);
+  } else {
+    painter.setPen(QPen(s.onSurfaceVariant, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+  }
+  painter.restore();
+}
+
+void CommonCheckBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint(painter, QRectF(rect()), value_.value_or(false));
+}
+
+void CommonCheckBox::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void CommonCheckBox::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (!rect().contains(event->position().toPoint()) || !onChanged_) return;
+  const auto onChanged = onChanged_;
+  onChanged(!value_.value_or(false));
+}
+
+Divider::Divider(int indent, int endIndent, bool transparent, int height, QWidget* parent)
+    : QWidget(parent), indent_(indent), endIndent_(endIndent), transparent_(transparent) {
+  setFixedHeight(height);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Divider::paintEvent(QPaintEvent*) {
+  if (transparent_) return;
+  QPainter painter(this);
+  painter.fillRect(QRect(indent_, 0, width() - indent_ - endIndent_, 1), theme().scheme().outlineVariant);
+}

@@ -1,0 +1,377 @@
+#include "widgets/list/list_item.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "models/app_state.h"
+#include "widgets/card/common_card.h"
+#include "widgets/card/parts_metrics.h"
+#include "widgets/card/shape.h"
+#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/input/input_dialogs.h"
+#include "widgets/list/controls.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/sheet/sheets.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+#include "widgets/transition/open_container.h"
+
+namespace {
+
+QLabel* styledLabel(const QString& text, TextRole role, const QColor& color, bool wrap) {
+  auto* label = new QLabel(text);
+  label->setWordWrap(wrap);
+  label->setFont(theme().font(role));
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  label->setPalette(p);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+}  // namespace
+
+QWidget* ListItem::text(const QString& text) {
+  return styledLabel(text, TextRole::bodyLarge, theme().scheme().onSurface, true);
+}
+
+QWidget* ListItem::subtitleText(const QString& text) {
+  return styledLabel(text, TextRole::bodyMedium, theme().scheme().onSurfaceVariant, true);
+}
+
+ListItem::ListItem(Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), row_(new QHBoxLayout(this)) {
+  const int vertical = std::max(parts::kRowMinVertical, options_.padding.top());
+  row_->setContentsMargins(options_.padding.left(), vertical, options_.padding.right(),
+                           std::max(parts::kRowMinVertical, options_.padding.bottom()));
+  row_->setSpacing(0);
+
+  QWidget* leading = options_.leading;
+  QWidget* trailing = options_.trailing;
+  if (auto* d = std::get_if<SwitchDelegate>(&options_.delegate)) {
+    // The switch replaces the trailing element; the row's own is not shown.
+    if (trailing) trailing->deleteLater();
+    switch_ = new CommonSwitch(d->value, d->onChanged);
+    trailing = switch_;
+  } else if (auto* r = std::get_if<RadioDelegate>(&options_.delegate)) {
+    if (leading) leading->deleteLater();
+    radio_ = new CommonRadio(r->value);
+    leading = radio_;
+  } else if (auto* o = std::get_if<OpenDelegate>(&options_.delegate)) {
+    container_ = new OpenContainer(
+        this, [page = o->page](OpenContainer::Close close) { return page ? page(std::move(close)) : new QWidget(); },
+        [onChanged = o->onChanged](const std::any& result) {
+          if (onChanged) onChanged(result);
+        });
+  }
+  if (leading) {
+    row_->addWidget(leading, 0, Qt::AlignVCenter);
+    row_->addSpacing(options_.horizontalTitleGap.value_or(parts::kRowTitleGap));
+  }
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(0);
+  texts->setContentsMargins(0, 0, 0, 0);
+  if (options_.title) texts->addWidget(options_.title);
+  if (options_.subtitle) texts->addWidget(options_.subtitle);
+  row_->addLayout(texts, 1);
+  if (trailing) {
+    row_->addSpacing(parts::kRowTitleGap);
+    row_->addWidget(trailing, 0, Qt::AlignVCenter);
+  }
+  setMinimumHeight(options_.dense ? parts::kRowMinHeight - 8 : parts::kRowMinHeight);
+  setAttribute(Qt::WA_Hover);
+  if (isTappable()) setCursor(Qt::PointingHandCursor);
+}
+
+ListItem::~ListItem() = default;
+
+bool ListItem::isTappable() const {
+  if (std::holds_alternative<std::monostate>(options_.delegate)) return static_cast<bool>(options_.onTap);
+  if (auto* r = std::get_if<RadioDelegate>(&options_.delegate)) return static_cast<bool>(r->onTap);
+  return true;
+}
+
+void ListItem::tap() {
+  std::visit(
+      [this](const auto& d) {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, std::monostate>) {
+          if (options_.onTap) {
+            const auto onTap = options_.onTap;
+            onTap();
+          }
+        } else if constexpr (std::is_same_v<D, SwitchDelegate>) {
+          if (d.onChanged) {
+            const auto onChanged = d.onChanged;
+            onChanged(!d.value);
+          }
+        } else if constexpr (std::is_same_v<D, InputDelegate>) {
+          openInput(d);
+        } else if constexpr (std::is_same_v<D, OptionsDelegateErased>) {
+          openOptions(d);
+        } else if constexpr (std::is_same_v<D, OpenDelegate>) {
+          openPage(d);
+        } else if constexpr (std::is_same_v<D, RadioDelegate>) {
+          if (d.onTap) {
+            const auto onTap = d.onTap;
+            onTap();
+          }
+        }
+      },
+      options_.delegate);
+}
+
+QCoro::Task<> ListItem::openInput(InputDelegate d) {
+  QPointer<ListItem> self(this);
+  // Named, not a temporary inside the co_await expression.
+  InputDialog::Options options{.title = d.title,
+                               .value = d.value,
+                               .suffixText = d.suffixText,
+                               .resetValue = d.resetValue,
+                               .validator = d.validator,
+                               .mode = ValidationMode::onUserInteraction};
+  auto result = co_await showInputDialog(this, std::move(options));
+  if (!self) co_return;
+  if (d.onChanged) d.onChanged(result);
+}
+
+QCoro::Task<> ListItem::openOptions(OptionsDelegateErased d) {
+  QPointer<ListItem> self(this);
+  QString title = d.title;
+  QStringList texts = d.texts;
+  auto result = co_await showOptionsDialog(this, std::move(title), std::move(texts), d.current);
+  if (!self) co_return;
+  if (d.onChanged) d.onChanged(result);
+}
+
+QCoro::Task<> ListItem::openPage(OpenDelegate d) {
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) co_return;
+  if (AppStateExt::viewMode(navigator->width()) == ViewMode::mobile) {
+    if (container_) container_->open();
+    co_return;
+  }
+  QPointer<ListItem> self(this);
+  SheetCloseBuilder builder = [page = d.page](SheetType, OpenContainer::Close close) {
+    return page ? page(std::move(close)) : new QWidget();
+  };
+  const ExtendProps props{.maxWidth = d.maxWidth, .blur = d.blur, .forceFull = true};
+  auto result = co_await showExtendAny(this, std::move(builder), props);
+  if (!self) co_return;
+  if (d.onChanged) d.onChanged(result);
+}
+
+QSize ListItem::sizeHint() const { return row_->sizeHint().expandedTo(minimumSize()); }
+QSize ListItem::minimumSizeHint() const { return row_->minimumSize().expandedTo(minimumSize()); }
+
+void ListItem::paintEvent(QPaintEvent*) {
+  if (!isTappable() || !(hovered_ || pressed_)) return;
+  QPainter painter(this);
+  QColor layer = theme().scheme().onSurface;
+  layer.setAlpha(pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha);
+  painter.fillRect(rect(), layer);
+}
+
+void ListItem::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void ListItem::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  pressed_ = false;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void ListItem::mousePressEvent(QMouseEvent* event) {
+  if (!isTappable() || event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  pressed_ = true;
+  update();
+}
+
+void ListItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_) {
+    event->ignore();
+    return;
+  }
+  pressed_ = false;
+  update();
+  if (rect().contains(event->position().toPoint())) tap();
+}
+
+ListHeader::ListHeader(const QString& title, std::optional<QMargins> padding, QWidget* parent)
+    : QWidget(parent), title_(title) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(padding.value_or(theme().listHeaderPadding()));
+  row->setSpacing(0);
+  QColor color = theme().scheme().onSurfaceVariant;
+  color.setAlpha(metrics::kAlpha80);
+  TextStyle style = theme().style(TextRole::labelLarge);
+  style.font.setWeight(QFont::DemiBold);
+  auto* label = styledLabel(title, TextRole::labelLarge, color, true);
+  label->setFont(style.font);
+  row->addWidget(label, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  row->addSpacing(parts::kHeaderTrailingGap);
+}
+
+QMargins ListHeader::padding() const { return layout()->contentsMargins(); }
+
+CommonSelectedListItem::CommonSelectedListItem(bool selected, QWidget* title, std::function<void()> onSelected,
+                                               std::function<void()> onPressed, QWidget* parent)
+    : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(parts::kSelectedItemMarginX, parts::kSelectedItemMarginY, parts::kSelectedItemMarginX,
+                            parts::kSelectedItemMarginY);
+  checkBox_ = new CommonCheckBox(selected, [onSelected](std::optional<bool>) {
+    if (onSelected) onSelected();
+  });
+  auto* row = new ListItem({.title = title, .trailing = checkBox_});
+  row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  row->setMinimumHeight(qRound(theme().lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
+  card_ = new CommonCard(row, {.type = CommonCardType::filled,
+                               .selected = selected,
+                               .onPressed = std::move(onPressed),
+                               .radius = parts::kSelectedItemRadius});
+  outer->addWidget(card_);
+}
+
+CommonInputListItem::CommonInputListItem(Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* row = new ListItem({.title = options_.title,
+                            .subtitle = options_.subtitle,
+                            .trailing = options_.trailing,
+                            .padding = QMargins(parts::kRowPaddingX, parts::kInputItemVertical, parts::kRowPaddingX,
+                                                parts::kInputItemVertical)});
+  column->addWidget(row);
+  if (hasDivider()) column->addWidget(new Divider(parts::kInputDividerInset, parts::kInputDividerInset));
+  card_ = new CommonCard(content, {.type = CommonCardType::filled,
+                                   .selected = options_.selected,
+                                   .onPressed = options_.onPressed,
+                                   .radius = 0});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(card_);
+}
+
+std::array<double, 4> CommonInputListItem::corners() const {
+  if (options_.decorator) return {0, 0, 0, 0};
+  const double top = options_.isFirst ? parts::kInputItemRadius : 0;
+  const double bottom = options_.isLast ? parts::kInputItemRadius : 0;
+  return {top, top, bottom, bottom};
+}
+
+void CommonInputListItem::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The card paints square; the block's rounded corners are cut out of it.
+  const auto c = corners();
+  if (c == std::array<double, 4>{0, 0, 0, 0} || width() <= 0 || height() <= 0) return;
+  QRegion keep(roundedRectPath(QRectF(rect()), c[0], c[1], c[2], c[3]).toFillPolygon().toPolygon());
+  card_->setMask(keep);
+}
+
+std::function<void()> CommonSelectedInputListItem::pressAction(const Options& o) {
+  if (o.decorator) return {};
+  return o.selecting ? o.onSelected : o.onPressed;
+}
+
+CommonSelectedInputListItem::CommonSelectedInputListItem(Options o, QWidget* parent)
+    : CommonInputListItem({.decorator = o.decorator,
+                           .isFirst = o.isFirst,
+                           .isLast = o.isLast,
+                           .title = o.title,
+                           .subtitle = o.subtitle,
+                           .trailing = new CommonCheckBox(o.selected,
+                                                          [onSelected = o.onSelected](std::optional<bool>) {
+                                                            if (onSelected) onSelected();
+                                                          }),
+                           .selected = o.selected,
+                           .onPressed = pressAction(o)},
+                          parent) {}
+
+std::vector<QWidget*> generateSection(const std::vector<QWidget*>& items, const std::optional<QString>& title,
+                                      bool isFirst) {
+  std::vector<QWidget*> result;
+  if (items.empty()) return result;
+  if (title) {
+    QMargins padding = theme().listHeaderPadding();
+    if (isFirst) padding.setTop(theme().apInt(parts::kHeaderFirstTop));
+    result.push_back(new ListHeader(*title, padding));
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) result.push_back(new Divider());
+    result.push_back(items[i]);
+  }
+  return result;
+}
+
+namespace {
+
+// A column clipped to a rounded rectangle.
+class RoundedGroup final : public QWidget {
+ public:
+  explicit RoundedGroup(double radius) : radius_(radius) {}
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (width() > 0 && height() > 0) {
+      setMask(QRegion(roundedRectPath(QRectF(rect()), radius_).toFillPolygon().toPolygon()));
+    }
+  }
+
+ private:
+  double radius_;
+};
+
+}  // namespace
+
+QWidget* generateSectionV2(const std::vector<QWidget*>& items, const QString& title) {
+  auto* section = new QWidget();
+  auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (!items.empty()) column->addWidget(new ListHeader(title));
+  auto* group = new RoundedGroup(parts::kSectionGroupRadius);
+  group->setObjectName(QStringLiteral("sectionGroup"));
+  auto* groupColumn = new QVBoxLayout(group);
+  groupColumn->setContentsMargins(0, 0, 0, 0);
+  groupColumn->setSpacing(0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) groupColumn->addWidget(new Divider(0, 0, true, parts::kSectionGap));
+    groupColumn->addWidget(new CommonCard(items[i], {.type = CommonCardType::filled, .radius = parts::kSectionItemRadius}));
+  }
+  column->addWidget(group);
+  return section;
+}
+
+QWidget* generateListView(const std::vector<QWidget*>& items) {
+  auto* scroll = new QScrollArea();
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
+  auto* content = new QWidget();
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, parts::kListBottomSpace);
+  column->setSpacing(0);
+  for (QWidget* item : items) column->addWidget(item);
+  column->addStretch(1);
+  scroll->setWidget(content);
+  // The list stands on whatever surface holds it.
+  content->setAutoFillBackground(false);
+  return scroll;
+}

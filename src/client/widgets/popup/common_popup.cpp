@@ -1,0 +1,302 @@
+#include "widgets/popup/common_popup.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "widgets/card/parts_metrics.h"
+#include "widgets/card/shape.h"
+#include "widgets/icons/icon.h"
+#include "widgets/list/controls.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/curves.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/sheet/sheets.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+#include "widgets/transition/transition_boxes.h"
+
+QPoint overflowAwarePosition(const QPoint& point, const QSize& popup, const QSize& area) {
+  // qBound-like: the lower bound wins when the range is empty (a popup larger than the room).
+  const auto bound = [](int lo, int value, int hi) { return std::max(lo, std::min(value, hi)); };
+  const int x = bound(0, point.x() - popup.width(), area.width() - parts::kPopupMargin - popup.width());
+  const int y = bound(0, point.y(), area.height() - parts::kPopupMargin - popup.height());
+  return {x, y};
+}
+
+namespace {
+
+// The popup's shape while it opens: eased with overshoot, scaled about its
+// top-right corner, sliding down 2 % of its height.
+SnapshotTransform popupTransform(double t, const QSizeF& size) {
+  const double c = Curves::easeOutBack.transform(t);
+  const double w = size.width();
+  const double h = size.height();
+  return {.scale = std::max(0.0, c),
+          .opacity = std::clamp(c, 0.0, 1.0),
+          .offset = {w / 2 * (1 - c), -h / 2 * (1 - c) - parts::kPopupSlide * h * (1 - c)}};
+}
+
+}  // namespace
+
+CommonPopupBox::CommonPopupBox(std::function<QWidget*(Open open)> targetBuilder, std::function<QWidget*()> popupBuilder,
+                               QWidget* parent)
+    : QWidget(parent), popupBuilder_(std::move(popupBuilder)) {
+  QPointer<CommonPopupBox> self(this);
+  target_ = targetBuilder([self](QPoint offset) {
+    if (self) self->open(offset);
+  });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (target_) layout->addWidget(target_);
+}
+
+QSize CommonPopupBox::sizeHint() const { return layout()->sizeHint(); }
+
+QPoint CommonPopupBox::anchorPoint() const {
+  Navigator* navigator = Navigator::of(this);
+  const QPoint corner = navigator ? mapTo(navigator, QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
+  return corner + offset_ + QPoint(parts::kPopupAnchorDx, parts::kPopupAnchorDy);
+}
+
+QCoro::Task<> CommonPopupBox::open(QPoint offset) {
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator || isOpen_) co_return;
+  offset_ = offset;
+  isOpen_ = true;
+  watchAncestors();
+  popup_ = popupBuilder_ ? popupBuilder_() : new QWidget();
+  auto size = std::make_shared<QSizeF>();
+  QPointer<CommonPopupBox> self(this);
+  ModalOptions options;
+  options.barrierColor = Qt::transparent;
+  options.barrierDismissible = true;
+  options.blur = false;
+  options.barrierLabel = QString();
+  options.inDuration = parts::kPopup;
+  options.outDuration = parts::kPopup;
+  options.placement = [self, size](const QRect& area, const QSize& hint) {
+    *size = QSizeF(hint);
+    const QPoint point = self ? self->anchorPoint() : QPoint();
+    return QRect(overflowAwarePosition(point, hint, area.size()), hint);
+  };
+  options.transform = [size](double t, bool) { return popupTransform(t, *size); };
+  route_ = navigator->showModalRoute(popup_, std::move(options));
+  co_await route_->result();
+  if (!self) co_return;
+  isOpen_ = false;
+}
+
+void CommonPopupBox::updateOffset() {
+  if (!isOpen_ || !popup_) return;
+  QWidget* host = popup_->parentWidget();
+  Navigator* navigator = Navigator::of(this);
+  if (!host || !navigator) return;
+  host->move(overflowAwarePosition(anchorPoint(), host->size(), navigator->size()));
+}
+
+void CommonPopupBox::watchAncestors() {
+  for (QWidget* w = this; w; w = w->parentWidget()) {
+    w->removeEventFilter(this);
+    w->installEventFilter(this);
+    if (qobject_cast<Navigator*>(w)) break;
+  }
+}
+
+bool CommonPopupBox::eventFilter(QObject* watched, QEvent* event) {
+  if (isOpen_ && !queued_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    // Follows the button once the layout has settled.
+    queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      queued_ = false;
+      updateOffset();
+    });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+class PopupMenuRow final : public QAbstractButton {
+ public:
+  PopupMenuRow(PopupMenuItemData item, std::function<void()> onPress) : item_(std::move(item)) {
+    setEnabled(item_.isEnabled());
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover);
+    connect(this, &QAbstractButton::clicked, this, std::move(onPress));
+  }
+
+  [[nodiscard]] QFont labelFont() const {
+    QFont font = theme().font(TextRole::bodyMedium);
+    font.setPixelSize(parts::kPopupLabelSize);
+    return font;
+  }
+
+  [[nodiscard]] std::pair<QColor, QColor> colors() const {
+    const ColorScheme& s = theme().scheme();
+    QColor fg = item_.danger ? s.onError : s.onSurface;
+    const QColor bg = item_.danger ? s.error : s.surfaceContainer;
+    if (!isEnabled()) fg.setAlpha(parts::kPopupDisabledAlpha);
+    return {fg, bg};
+  }
+
+  QSize sizeHint() const override {
+    const QFontMetrics fm(labelFont());
+    int w = parts::kPopupItemPadding + fm.horizontalAdvance(item_.label) + parts::kPopupItemRightPadding;
+    if (item_.icon) w += parts::kPopupIconSize + parts::kPopupIconGap;
+    const int h = 2 * parts::kPopupItemPadding + std::max(fm.height(), item_.icon ? parts::kPopupIconSize : 0);
+    return {std::max(w, parts::kPopupItemMinWidth), h};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto [fg, bg] = colors();
+    painter.fillRect(rect(), bg);
+    if (isEnabled() && (underMouse() || isDown())) {
+      QColor layer = fg;
+      layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
+      painter.fillRect(rect(), layer);
+    }
+    int x = parts::kPopupItemPadding;
+    if (item_.icon) {
+      paintIcon(painter, QRectF(x, (height() - parts::kPopupIconSize) / 2.0, parts::kPopupIconSize, parts::kPopupIconSize),
+                *item_.icon, fg);
+      x += parts::kPopupIconSize + parts::kPopupIconGap;
+    }
+    painter.setFont(labelFont());
+    painter.setPen(fg);
+    const QRect textRect(x, 0, width() - x - parts::kPopupItemRightPadding, height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(labelFont()).elidedText(item_.label, Qt::ElideRight, textRect.width()));
+  }
+
+ private:
+  PopupMenuItemData item_;
+};
+
+class BackButton final : public QAbstractButton {
+ public:
+  BackButton() {
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(parts::kSubMenuBackSize + 2 * parts::kSubMenuBackPadding,
+                 parts::kSubMenuBackSize + 2 * parts::kSubMenuBackPadding);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = theme().scheme().onSurfaceVariant;
+    color.setAlpha(metrics::kAlpha80);
+    paintIcon(painter, QRectF(rect()).adjusted(parts::kSubMenuBackPadding, parts::kSubMenuBackPadding,
+                                               -parts::kSubMenuBackPadding, -parts::kSubMenuBackPadding),
+              Icons::arrowBack, color);
+  }
+};
+
+}  // namespace
+
+PopupMenuItems::PopupMenuItems(std::vector<PopupMenuItemData> items, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)) {
+  auto* main = new QWidget();
+  auto* column = new QVBoxLayout(main);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const PopupMenuItemData& item = items_[i];
+    QPointer<PopupMenuItems> self(this);
+    auto* row = new PopupMenuRow(item, [self, item] {
+      if (!self) return;
+      if (item.hasSubItems()) {
+        self->showSubMenu(item);
+        return;
+      }
+      // The popup closes first, then the entry's action runs.
+      closeSheet(self);
+      if (item.onPressed) item.onPressed();
+    });
+    rows_.push_back(row);
+    column->addWidget(row);
+    if (i + 1 < items_.size()) {
+      auto* divider = new Divider();
+      dividers_.push_back(divider);
+      column->addWidget(divider);
+    }
+  }
+  slide_ = new AnimatedCrossSlide(main, new QWidget(), CrossSlideState::showFirst, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(slide_);
+}
+
+QSize PopupMenuItems::sizeHint() const { return slide_->sizeHint(); }
+
+void PopupMenuItems::showSubMenu(const PopupMenuItemData& item) {
+  subTitle_ = item.label;
+  auto* sub = new QWidget();
+  auto* column = new QVBoxLayout(sub);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(parts::kSubMenuLeft, parts::kSubMenuTop, 0, parts::kSubMenuBottom);
+  header->setSpacing(parts::kSubMenuGap);
+  auto* back = new BackButton();
+  connect(back, &QAbstractButton::clicked, this, [this] { hideSubMenu(); });
+  backButton_ = back;
+  header->addWidget(back);
+  if (!item.label.isEmpty()) {
+    auto* title = new QLabel(item.label);
+    title->setFont(theme().font(TextRole::bodySmall));
+    QPalette p = title->palette();
+    QColor color = theme().scheme().onSurfaceVariant;
+    color.setAlpha(metrics::kAlpha80);
+    p.setColor(QPalette::WindowText, color);
+    title->setPalette(p);
+    header->addWidget(title, 1);
+  }
+  column->addLayout(header);
+  subMenu_ = new PopupMenuItems(item.subItems);
+  column->addWidget(subMenu_);
+  slide_->setSecond(sub);
+  subShown_ = true;
+  slide_->setState(CrossSlideState::showSecond);
+  updateGeometry();
+}
+
+void PopupMenuItems::hideSubMenu() {
+  subShown_ = false;
+  slide_->setState(CrossSlideState::showFirst);
+  updateGeometry();
+}
+
+CommonPopupMenu::CommonPopupMenu(std::vector<PopupMenuItemData> items, QWidget* parent)
+    : QWidget(parent), items_(new PopupMenuItems(std::move(items))) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(items_);
+  connect(items_->slide()->controller(), &AnimationController::valueChanged, this, [this] {
+    // The popup's frame follows the height of the list it shows.
+    if (QWidget* host = parentWidget()) host->resize(host->width(), sizeHint().height());
+  });
+}
+
+QSize CommonPopupMenu::sizeHint() const { return items_->sizeHint(); }
+
+void CommonPopupMenu::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  setMask(QRegion(roundedRectPath(QRectF(rect()), parts::kPopupRadius).toFillPolygon().toPolygon()));
+}
+
+void CommonPopupMenu::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(roundedRectPath(QRectF(rect()), parts::kPopupRadius), theme().scheme().surfaceContainer);
+}

@@ -1,0 +1,230 @@
+#include "widgets/sheet/sheets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "models/app_state.h"
+#include "widgets/card/parts_metrics.h"
+#include "widgets/card/shape.h"
+#include "widgets/icons/icon.h"
+#include "widgets/motion/curves.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scaffold/gen_actions.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+void closeSheet(QWidget* inside, std::any result) {
+  Navigator* navigator = Navigator::of(inside);
+  Route* route = Navigator::routeOf(inside);
+  if (navigator && route) navigator->popRoute(route, std::move(result));
+}
+
+ModalOptions sideSheetOptions(int maxWidth, bool blur) {
+  auto width = std::make_shared<double>(0);
+  ModalOptions options;
+  options.barrierColor = QColor(0, 0, 0, parts::kSideSheetBarrierAlpha);
+  options.barrierDismissible = true;
+  options.blur = blur;
+  options.inDuration = parts::kSideSheetIn;
+  options.outDuration = parts::kSideSheetOut;
+  options.placement = [width, maxWidth](const QRect& area, const QSize& hint) {
+    const int w = std::min({hint.width(), maxWidth, area.width()});
+    *width = w;
+    return QRect(area.right() - w + 1, area.top(), w, area.height());
+  };
+  options.transform = [width](double t, bool) {
+    return SnapshotTransform{.offset = {*width * (1 - Curves::standardDecelerate.transform(t)), 0}};
+  };
+  return options;
+}
+
+ModalOptions bottomSheetOptions(bool isScrollControlled) {
+  auto height = std::make_shared<double>(0);
+  ModalOptions options;
+  options.blur = false;
+  options.inDuration = parts::kBottomSheetIn;
+  options.outDuration = parts::kBottomSheetOut;
+  options.placement = [height, isScrollControlled](const QRect& area, const QSize& hint) {
+    const int w = std::min(area.width(), parts::kBottomSheetMaxWidth);
+    const int cap = isScrollControlled ? area.height() : qRound(area.height() * parts::kBottomSheetHeightRatio);
+    const int h = std::min(hint.height(), cap);
+    *height = h;
+    return QRect(area.left() + (area.width() - w) / 2, area.bottom() - h + 1, w, h);
+  };
+  options.transform = [height](double t, bool) {
+    return SnapshotTransform{.offset = {0, *height * (1 - Curves::fastOutSlowIn.transform(t))}};
+  };
+  return options;
+}
+
+SheetSurface::SheetSurface(QWidget* content, bool bottom, QWidget* parent)
+    : QWidget(parent), content_(content), bottom_(bottom) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content_);
+}
+
+QSize SheetSurface::sizeHint() const { return layout()->sizeHint(); }
+
+void SheetSurface::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = theme().scheme();
+  if (bottom_) {
+    painter.fillPath(roundedRectPath(QRectF(rect()), parts::kBottomSheetRadius, parts::kBottomSheetRadius, 0, 0),
+                     s.surfaceContainerLow);
+  } else {
+    painter.fillRect(rect(), s.surface);
+  }
+}
+
+QCoro::Task<std::any> showModalSideSheetAny(QWidget* context, QWidget* content, int maxWidth, bool blur,
+                                            bool /*isScrollControlled: the side sheet is always full height*/) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) {
+    delete content;
+    co_return std::any();
+  }
+  Route* route = navigator->showModalRoute(new SheetSurface(content, false), sideSheetOptions(maxWidth, blur));
+  co_return co_await route->result();
+}
+
+QCoro::Task<std::any> showSheetAny(QWidget* context, SheetBuilder builder, SheetProps props) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) co_return std::any();
+  if (AppStateExt::viewMode(navigator->width()) == ViewMode::mobile) {
+    Route* route = navigator->showModalRoute(new SheetSurface(builder(SheetType::bottomSheet), true),
+                                             bottomSheetOptions(props.isScrollControlled));
+    co_return co_await route->result();
+  }
+  co_return co_await showModalSideSheetAny(context, builder(SheetType::sideSheet), parts::kSideSheetMaxWidth, true,
+                                           props.isScrollControlled);
+}
+
+QCoro::Task<std::any> showExtendAny(QWidget* context, SheetCloseBuilder builder, ExtendProps props) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) co_return std::any();
+  // The content closes the route that holds it; it learns its widget once built.
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  auto close = [holder](std::any result) {
+    if (*holder) closeSheet(*holder, std::move(result));
+  };
+  const ViewMode mode = AppStateExt::viewMode(navigator->width());
+  if (mode == ViewMode::mobile || props.forceFull) {
+    QWidget* page = builder(SheetType::page, close);
+    *holder = page;
+    Route* route = navigator->pushRoute(page, pageTransitionFor(mode));
+    co_return co_await route->result();
+  }
+  QWidget* content = builder(SheetType::sideSheet, close);
+  *holder = content;
+  co_return co_await showModalSideSheetAny(context, content, props.maxWidth.value_or(parts::kSideSheetMaxWidth),
+                                           props.blur);
+}
+
+namespace {
+
+QLabel* titleLabel(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setFont(theme().font(TextRole::titleLarge));
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, theme().scheme().onSurface);
+  label->setPalette(p);
+  return label;
+}
+
+class DragHandle final : public QWidget {
+ public:
+  DragHandle() { setFixedSize(parts::kDragHandleWidth, parts::kDragHandleHeight); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedRectPath(QRectF(rect()), parts::kDragHandleHeight / 2.0), theme().scheme().onSurfaceVariant);
+  }
+};
+
+// The side sheet's and page's app bar: surface background, title not centred.
+class SheetBar final : public QWidget {
+ public:
+  SheetBar() { setFixedHeight(metrics::kAppBarHeight); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), theme().scheme().surface);
+  }
+};
+
+}  // namespace
+
+AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, QString title,
+                                             std::vector<QWidget*> actions, QWidget* parent)
+    : QWidget(parent), type_(type), title_(std::move(title)), actions_(std::move(actions)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (type_ == SheetType::bottomSheet) {
+    column->addSpacing(parts::kDragHandleTop);
+    dragHandle_ = new DragHandle();
+    column->addWidget(dragHandle_, 0, Qt::AlignHCenter);
+    auto* bar = new QWidget();
+    bar->setFixedHeight(metrics::kAppBarHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(parts::kSheetBarPadding + metrics::kAppBarTitleLeft, 0, parts::kSheetBarPadding, 0);
+    row->setSpacing(0);
+    titleCentered_ = actions_.empty();
+    if (titleCentered_) {
+      row->addWidget(titleLabel(title_), 1, Qt::AlignCenter);
+    } else {
+      row->addWidget(titleLabel(title_), 1);
+      fillActions(row, actions_);
+    }
+    column->addWidget(bar);
+    if (body) column->addWidget(body, 1);
+    return;
+  }
+  const bool close = type_ == SheetType::sideSheet && actions_.empty();
+  QWidget* bar = buildBar(!close, close);
+  column->addWidget(new CommonScaffold({.body = body, .appBar = bar, .backgroundColor = theme().scheme().surface}));
+}
+
+QSize AdaptiveSheetScaffold::sizeHint() const {
+  QSize hint = layout()->sizeHint();
+  if (type_ == SheetType::sideSheet) hint.setWidth(std::max(hint.width(), parts::kSideSheetMaxWidth));
+  return hint;
+}
+
+QWidget* AdaptiveSheetScaffold::buildBar(bool leading, bool close) {
+  auto* bar = new SheetBar();
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  if (leading) {
+    auto* back = new IconButton(Icons::arrowBack);
+    connect(back, &QAbstractButton::clicked, this, [this] {
+      if (Navigator* n = Navigator::of(this)) n->handleBack();
+    });
+    backButton_ = back;
+    row->addSpacing(metrics::kActionSpace);
+    row->addWidget(back);
+    row->addSpacing(metrics::kActionSpace);
+  } else {
+    row->addSpacing(metrics::kAppBarTitleLeft);
+  }
+  row->addWidget(titleLabel(title_), 1);
+  std::vector<QWidget*> actions = actions_;
+  if (close) {
+    auto* button = new IconButton(Icons::close);
+    connect(button, &QAbstractButton::clicked, this, [this] { closeSheet(this); });
+    closeButton_ = button;
+    actions.insert(actions.begin(), button);
+  }
+  fillActions(row, actions);
+  return bar;
+}

@@ -1,0 +1,241 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "widgets/icons/icon.h"
+#include "widgets/list/controls.h"
+#include "widgets/popup/common_popup.h"
+#include "widgets/sheet/sheets.h"
+#include "widgets/transition/transition_boxes.h"
+
+namespace {
+
+TEST(PopupPlacement, KeepsInsideTheAreaNearEveryEdge) {
+  const QSize area(800, 600);
+  const QSize popup(200, 150);
+  const struct {
+    QPoint point;
+    QPoint expected;
+    const char* fault;
+  } cases[] = {
+      {{400, 100}, {200, 100}, "room everywhere: the right edge at the point"},
+      {{790, 100}, {584, 100}, "right edge: 16 from the window's right edge"},
+      {{100, 100}, {0, 100}, "left edge: never past it"},
+      {{400, 560}, {200, 434}, "bottom: moved up to end 16 above the bottom"},
+      {{400, -30}, {200, 0}, "top: never past it"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(overflowAwarePosition(c.point, popup, area), c.expected) << c.fault;
+  }
+  // Larger than the window on both axes (the clamp range is empty): it starts at
+  // the top-left corner instead of being thrown off the window.
+  EXPECT_EQ(overflowAwarePosition({790, 590}, QSize(900, 700), area), QPoint(0, 0));
+  EXPECT_EQ(overflowAwarePosition({790, 10}, QSize(790, 100), area), QPoint(0, 10)) << "wider than room minus 16";
+}
+
+class PopupTest : public PartsTest {
+ protected:
+  CommonPopupBox* box = nullptr;
+  std::vector<QString> ran;
+
+  void build(QPoint at) {
+    auto* page = new QWidget();
+    std::vector<PopupMenuItemData> items{
+        {.label = QStringLiteral("Edit"), .onPressed = [this] { ran.push_back(QStringLiteral("edit")); },
+         .icon = QStringLiteral("edit")},
+        {.label = QStringLiteral("More"),
+         .subItems = {{.label = QStringLiteral("Inner"), .onPressed = [this] { ran.push_back(QStringLiteral("inner")); }}}},
+        {.label = QStringLiteral("Disabled")},
+        {.label = QStringLiteral("Delete"), .onPressed = [this] { ran.push_back(QStringLiteral("delete")); }, .danger = true},
+    };
+    box = new CommonPopupBox(
+        [](CommonPopupBox::Open open) {
+          auto* button = new IconButton(Icons::more);
+          QObject::connect(button, &QAbstractButton::clicked, [open] { open(QPoint()); });
+          return button;
+        },
+        [items] { return new CommonPopupMenu(items); }, page);
+    box->move(at);
+    box->resize(box->sizeHint());
+    setRoot(page);
+  }
+  QWidget* popupHost() const { return box->popup() ? box->popup()->parentWidget() : nullptr; }
+};
+
+TEST_F(PopupTest, OpensAnchoredAndStaysInsideAtTheRightEdge) {
+  build(QPoint(760, 10));
+  click(box->target());
+  settle();
+  ASSERT_TRUE(box->isOpen());
+  QWidget* host = popupHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->geometry().right() + 1, 800 - 16) << "16 from the right edge";
+  EXPECT_EQ(host->y(), 10 - 8);
+  // Resizing the window moves the popup with its button (here the button keeps
+  // its place and the room on the right shrinks).
+  navigator->resize(700, 600);
+  box->move(660, 10);
+  settle();
+  EXPECT_EQ(host->geometry().right() + 1, 700 - 16);
+  // A tap outside closes it.
+  QTest::mouseClick(navigator->topRoute()->frame(), Qt::LeftButton, {}, QPoint(5, 500));
+  settle();
+  EXPECT_FALSE(box->isOpen());
+}
+
+TEST_F(PopupTest, NearTheBottomThePopupMovesUp) {
+  build(QPoint(300, 560));
+  click(box->target());
+  settle();
+  QWidget* host = popupHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->geometry().bottom() + 1, 600 - 16);
+}
+
+TEST_F(PopupTest, EntriesLeafClosesFirstSubMenuSlides) {
+  build(QPoint(300, 20));
+  click(box->target());
+  settle();
+  auto* menu = qobject_cast<CommonPopupMenu*>(box->popup());
+  ASSERT_NE(menu, nullptr);
+  PopupMenuItems* items = menu->items();
+  ASSERT_EQ(items->rows().size(), 4u);
+  EXPECT_EQ(items->dividers().size(), 3u) << "no divider after the last entry";
+  EXPECT_FALSE(items->rows()[2]->isEnabled()) << "an entry without action cannot be pressed";
+
+  // An entry with sub-entries keeps the popup open and slides to the sub-menu.
+  click(items->rows()[1]);
+  settle();
+  EXPECT_TRUE(box->isOpen());
+  EXPECT_TRUE(items->isSubMenuShown());
+  EXPECT_EQ(items->subTitle(), QStringLiteral("More"));
+  EXPECT_EQ(items->slide()->topChild(), items->slide()->second());
+  EXPECT_EQ(popupHost()->height(), items->slide()->second()->sizeHint().height()) << "the frame follows the sub-menu";
+  // Back slides to the main list, keeping the sub-entries.
+  click(items->backButton());
+  settle();
+  EXPECT_FALSE(items->isSubMenuShown());
+  ASSERT_NE(items->subMenu(), nullptr);
+
+  // A leaf: the popup is already closing when the action runs.
+  bool closedFirst = false;
+  ran.clear();
+  QObject::connect(navigator.get(), &Navigator::routesChanged, [&] { closedFirst = ran.empty(); });
+  click(items->rows()[0]);
+  settle();
+  EXPECT_TRUE(closedFirst);
+  EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("edit")});
+  EXPECT_FALSE(box->isOpen());
+}
+
+TEST(CrossSlide, StartsAtOnceAndReversesFromWhereItIs) {
+  frameClock().setManual(true);
+  auto* first = new QLabel(QStringLiteral("first"));
+  auto* second = new QLabel(QStringLiteral("second\nline"));
+  AnimatedCrossSlide slide(first, second, CrossSlideState::showSecond);
+  slide.resize(200, 100);
+  slide.show();
+  EXPECT_EQ(slide.value(), 1) << "showSecond from the start: no animation";
+  EXPECT_EQ(slide.topChild(), second);
+  slide.setState(CrossSlideState::showFirst);
+  frameClock().pump(100);
+  const double mid = slide.value();
+  EXPECT_GT(mid, 0);
+  EXPECT_LT(mid, 1);
+  slide.setState(CrossSlideState::showSecond);
+  frameClock().advance(16);
+  EXPECT_GT(slide.value(), mid) << "turns back from the current position";
+  EXPECT_LT(slide.value(), 1);
+  frameClock().pump(300);
+  EXPECT_EQ(slide.value(), 1);
+}
+
+class SheetTest : public PartsTest {
+ protected:
+  QWidget* root = nullptr;
+  void SetUp() override {
+    PartsTest::SetUp();
+    root = new QWidget();
+    setRoot(root);
+  }
+};
+
+TEST_F(SheetTest, ViewModeChoosesTheSheet) {
+  for (const int width : {600, 601}) {
+    navigator->resize(width, 600);
+    settle();
+    auto out = std::make_shared<Outcome<QString>>();
+    keep(showSheet<QString>(root, [](SheetType type) {
+           return new QLabel(type == SheetType::bottomSheet ? QStringLiteral("bottom") : QStringLiteral("side"));
+         }),
+         out);
+    settle();
+    auto* label = top<QLabel>();
+    ASSERT_NE(label, nullptr);
+    QWidget* host = label->parentWidget()->parentWidget();
+    if (width <= 600) {
+      EXPECT_EQ(label->text(), QStringLiteral("bottom"));
+      EXPECT_EQ(host->geometry().bottom() + 1, 600) << "stands on the bottom edge";
+    } else {
+      EXPECT_EQ(label->text(), QStringLiteral("side"));
+      EXPECT_EQ(host->geometry().right() + 1, width) << "a narrow side sheet still touches the right edge";
+      EXPECT_EQ(host->height(), 600);
+      EXPECT_LE(host->width(), 360);
+    }
+    closeSheet(label, QStringLiteral("done"));
+    settle();
+    EXPECT_EQ(out->value, QStringLiteral("done"));
+  }
+}
+
+TEST_F(SheetTest, ExtendPushesPagesOnMobileOrWhenAskedAndScrimDismisses) {
+  const struct {
+    int width;
+    bool forceFull;
+    Route::Kind kind;
+  } cases[] = {{500, false, Route::Kind::page}, {900, true, Route::Kind::page}, {900, false, Route::Kind::modal}};
+  for (const auto& c : cases) {
+    navigator->resize(c.width, 600);
+    settle();
+    auto out = std::make_shared<Outcome<QString>>();
+    const ExtendProps props{.blur = false, .forceFull = c.forceFull};
+    keep(showExtend<QString>(root, [](SheetType) { return new QLabel(QStringLiteral("content")); }, props), out);
+    settle();
+    ASSERT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->topRoute()->kind(), c.kind) << c.width << c.forceFull;
+    if (c.kind == Route::Kind::modal) {
+      // Tapping the scrim closes the sheet without a result.
+      QTest::mouseClick(navigator->topRoute()->frame(), Qt::LeftButton, {}, QPoint(10, 300));
+    } else {
+      navigator->pop();
+    }
+    settle();
+    EXPECT_TRUE(out->finished);
+    EXPECT_FALSE(out->value.has_value());
+  }
+}
+
+TEST_F(SheetTest, AdaptiveScaffoldHeaders) {
+  AdaptiveSheetScaffold sideNoActions(SheetType::sideSheet, new QLabel(), QStringLiteral("Title"));
+  EXPECT_NE(sideNoActions.closeButton(), nullptr);
+  EXPECT_EQ(sideNoActions.backButton(), nullptr);
+  AdaptiveSheetScaffold sideActions(SheetType::sideSheet, new QLabel(), QStringLiteral("Title"),
+                                    {new QPushButton(QStringLiteral("a"))});
+  EXPECT_EQ(sideActions.closeButton(), nullptr);
+  EXPECT_NE(sideActions.backButton(), nullptr);
+  AdaptiveSheetScaffold page(SheetType::page, new QLabel(), QStringLiteral("Title"));
+  EXPECT_EQ(page.closeButton(), nullptr);
+  EXPECT_NE(page.backButton(), nullptr);
+  AdaptiveSheetScaffold bottom(SheetType::bottomSheet, new QLabel(), QStringLiteral("Title"));
+  EXPECT_TRUE(bottom.isTitleCentered());
+  EXPECT_NE(bottom.dragHandle(), nullptr);
+  AdaptiveSheetScaffold bottomActions(SheetType::bottomSheet, new QLabel(), QStringLiteral("Title"),
+                                      {new QPushButton(QStringLiteral("a"))});
+  EXPECT_FALSE(bottomActions.isTitleCentered());
+}
+
+}  // namespace
