@@ -1,12 +1,15 @@
 #include <dirent.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "caller/peer_process.h"
 
@@ -57,38 +60,104 @@ std::optional<unsigned long> peerSocketInode(const ConnectionEndpoints& endpoint
   return std::nullopt;
 }
 
+bool isProcessFolder(const char* name) {
+  if (name[0] == '\0') return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
+
+// Whether process `pid` has `socketLink` ("socket:[inode]") among its open files.
+bool holdsSocket(const std::string& pid, const std::string& socketLink) {
+  const std::string fdFolder = "/proc/" + pid + "/fd";
+  DIR* descriptors = ::opendir(fdFolder.c_str());
+  if (descriptors == nullptr) return false;
+  bool holds = false;
+  while (const dirent* fd = ::readdir(descriptors)) {
+    if (fd->d_name[0] == '.') continue;
+    if (readLink(fdFolder + "/" + fd->d_name) == socketLink) {
+      holds = true;
+      break;
+    }
+  }
+  ::closedir(descriptors);
+  return holds;
+}
+
+bool processEnded(int pidfd) {
+  pollfd entry{pidfd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) != 0;
+}
+
+// The processes that held the connection at accept, each pinned by a pidfd so that a process
+// that ended cannot be mistaken for a later one with the same number.
+class PeerProcesses final : public CallerIdentity {
+ public:
+  struct Holder {
+    std::string pid;
+    int pidfd;
+    std::string image;
+  };
+
+  explicit PeerProcesses(std::string socketLink) : socketLink_(std::move(socketLink)) {}
+  ~PeerProcesses() override {
+    for (const auto& holder : holders_) ::close(holder.pidfd);
+  }
+  PeerProcesses(const PeerProcesses&) = delete;
+  PeerProcesses& operator=(const PeerProcesses&) = delete;
+
+  void add(Holder holder) { holders_.push_back(std::move(holder)); }
+  [[nodiscard]] bool empty() const { return holders_.empty(); }
+
+  // Each process is alive, runs the same image and still holds the connection.
+  [[nodiscard]] bool stillAllowed() const override {
+    for (const auto& holder : holders_) {
+      if (processEnded(holder.pidfd)) return false;
+      if (readLink("/proc/" + holder.pid + "/exe") != holder.image) return false;
+      if (!holdsSocket(holder.pid, socketLink_)) return false;
+    }
+    return !holders_.empty();
+  }
+
+ private:
+  std::string socketLink_;
+  std::vector<Holder> holders_;
+};
+
 }  // namespace
 
-std::optional<std::vector<std::string>> peerProcessImages(const ConnectionEndpoints& endpoints) {
+std::shared_ptr<const CallerIdentity> identifyPeer(const ConnectionEndpoints& endpoints,
+                                                   const ImageFilter& allowed) {
   const auto inode = peerSocketInode(endpoints);
-  if (!inode) return std::nullopt;
-  const std::string wanted = "socket:[" + std::to_string(*inode) + "]";
+  if (!inode) return nullptr;
+  const std::string socketLink = "socket:[" + std::to_string(*inode) + "]";
 
-  std::vector<std::string> images;
+  auto identity = std::make_shared<PeerProcesses>(socketLink);
   DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return std::nullopt;
+  if (processes == nullptr) return nullptr;
+  bool refused = false;
   while (const dirent* process = ::readdir(processes)) {
+    if (!isProcessFolder(process->d_name)) continue;
     const std::string pid = process->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string fdFolder = "/proc/" + pid + "/fd";
-    DIR* descriptors = ::opendir(fdFolder.c_str());
-    if (descriptors == nullptr) continue;
-    bool holds = false;
-    while (const dirent* fd = ::readdir(descriptors)) {
-      if (fd->d_name[0] == '.') continue;
-      if (readLink(fdFolder + "/" + fd->d_name) == wanted) {
-        holds = true;
-        break;
-      }
+    if (!holdsSocket(pid, socketLink)) continue;
+    // Pin the process, then confirm that the pinned one holds the socket and read its image.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, std::stoi(pid), 0));
+    if (pidfd < 0) {
+      refused = true;
+      break;
     }
-    ::closedir(descriptors);
-    if (!holds) continue;
-    // A holder whose image cannot be read (or was replaced on disk) fails the check.
-    images.push_back(readLink("/proc/" + pid + "/exe").value_or(std::string()));
+    const auto image = readLink("/proc/" + pid + "/exe");
+    if (!image || !holdsSocket(pid, socketLink) || !allowed(*image)) {
+      ::close(pidfd);
+      refused = true;  // one holder that is not the client is enough
+      break;
+    }
+    identity->add({pid, pidfd, *image});
   }
   ::closedir(processes);
-  if (images.empty()) return std::nullopt;
-  return images;
+  if (refused || identity->empty()) return nullptr;
+  return identity;
 }
 
 std::string currentExecutablePath() { return readLink("/proc/self/exe").value_or(std::string()); }

@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,14 @@ asio::error_code openListenerSocket(asio::ip::tcp::acceptor& acceptor) {
   acceptor.assign(asio::ip::tcp::v4(), fd, error);
   if (error) ::close(fd);
   return error;
+}
+
+size_t socketRoom() {
+  // Room for the runtime, the started program's pipes and a pinned caller per connection.
+  constexpr rlim_t kReserved = 64;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return limit.rlim_cur > 2 * kReserved ? static_cast<size_t>(limit.rlim_cur - kReserved) : kReserved;
 }
 
 }  // namespace lumvik
