@@ -1,7 +1,12 @@
 #include <dirent.h>
 #include <limits.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,8 +39,51 @@ bool parseEndpoint(const std::string& text, uint32_t& address, uint16_t& port) {
   return true;
 }
 
-// The inode of the socket whose local end is the peer's and whose remote end is ours.
-std::optional<unsigned long> peerSocketInode(const ConnectionEndpoints& endpoints) {
+// The inode of the peer's socket, asked of the kernel's socket diagnostics for exactly this
+// connection.
+std::optional<unsigned long> peerSocketInodeByDiag(const ConnectionEndpoints& endpoints) {
+  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0U;
+  message.request.id.idiag_sport = htons(endpoints.peerPort);
+  message.request.id.idiag_dport = htons(endpoints.localPort);
+  message.request.id.idiag_src[0] = htonl(endpoints.peerAddress);
+  message.request.id.idiag_dst[0] = htonl(endpoints.localAddress);
+  message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  std::optional<unsigned long> inode;
+  if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) ==
+      static_cast<ssize_t>(sizeof message)) {
+    alignas(nlmsghdr) char reply[8192];
+    const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+    if (n > 0) {
+      auto* header = reinterpret_cast<nlmsghdr*>(reply);
+      int left = static_cast<int>(n);
+      for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) break;
+        const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        if (found->idiag_inode != 0) inode = found->idiag_inode;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return inode;
+}
+
+// The same from the socket table, where the diagnostics are not available.
+std::optional<unsigned long> peerSocketInodeByTable(const ConnectionEndpoints& endpoints) {
   std::ifstream table("/proc/net/tcp");
   std::string line;
   std::getline(table, line);  // column titles
@@ -58,6 +106,12 @@ std::optional<unsigned long> peerSocketInode(const ConnectionEndpoints& endpoint
     }
   }
   return std::nullopt;
+}
+
+// The inode of the socket whose local end is the peer's and whose remote end is ours.
+std::optional<unsigned long> peerSocketInode(const ConnectionEndpoints& endpoints) {
+  if (auto inode = peerSocketInodeByDiag(endpoints)) return inode;
+  return peerSocketInodeByTable(endpoints);
 }
 
 bool isProcessFolder(const char* name) {
@@ -132,31 +186,39 @@ std::shared_ptr<const CallerIdentity> identifyPeer(const ConnectionEndpoints& en
   const auto inode = peerSocketInode(endpoints);
   if (!inode) return nullptr;
   const std::string socketLink = "socket:[" + std::to_string(*inode) + "]";
+  const std::string self = std::to_string(::getpid());
 
+  // First the processes that run an allowed image (one link each): unless one of them holds
+  // the socket, the caller is someone else, found without reading every process's files.
+  std::vector<std::string> processes;
+  bool candidateHolds = false;
+  if (DIR* folder = ::opendir("/proc")) {
+    while (const dirent* process = ::readdir(folder)) {
+      if (!isProcessFolder(process->d_name) || process->d_name == self) continue;
+      processes.emplace_back(process->d_name);
+      if (candidateHolds) continue;
+      const auto image = readLink("/proc/" + processes.back() + "/exe");
+      candidateHolds = image && allowed(*image) && holdsSocket(processes.back(), socketLink);
+    }
+    ::closedir(folder);
+  }
+  if (!candidateHolds) return nullptr;
+
+  // Then every holder, each of which must run an allowed image.
   auto identity = std::make_shared<PeerProcesses>(socketLink);
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return nullptr;
-  bool refused = false;
-  while (const dirent* process = ::readdir(processes)) {
-    if (!isProcessFolder(process->d_name)) continue;
-    const std::string pid = process->d_name;
+  for (const auto& pid : processes) {
     if (!holdsSocket(pid, socketLink)) continue;
     // Pin the process, then confirm that the pinned one holds the socket and read its image.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, std::stoi(pid), 0));
-    if (pidfd < 0) {
-      refused = true;
-      break;
-    }
+    if (pidfd < 0) return nullptr;
     const auto image = readLink("/proc/" + pid + "/exe");
     if (!image || !holdsSocket(pid, socketLink) || !allowed(*image)) {
       ::close(pidfd);
-      refused = true;  // one holder that is not the client is enough
-      break;
+      return nullptr;  // one holder that is not the client is enough
     }
     identity->add({pid, pidfd, *image});
   }
-  ::closedir(processes);
-  if (refused || identity->empty()) return nullptr;
+  if (identity->empty()) return nullptr;
   return identity;
 }
 
