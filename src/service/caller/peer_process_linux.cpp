@@ -4,10 +4,8 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -139,35 +137,44 @@ bool holdsSocket(const std::string& pid, const std::string& socketLink) {
   return holds;
 }
 
-bool processEnded(int pidfd) {
-  pollfd entry{pidfd, POLLIN, 0};
-  return ::poll(&entry, 1, 0) != 0;
+// When the process started (clock ticks after boot): with the number, it names one process,
+// never a later one that reuses the number.
+std::optional<unsigned long long> startTime(const std::string& pid) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return std::nullopt;
+  // The name in parentheses may hold anything; the fields after it are plain. The start time
+  // is the 22nd field, the 20th after the name.
+  const size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(nameEnd + 1));
+  std::string field;
+  for (int i = 0; i < 19; ++i) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  unsigned long long ticks = 0;
+  if (!(fields >> ticks)) return std::nullopt;
+  return ticks;
 }
 
-// The processes that held the connection at accept, each pinned by a pidfd so that a process
-// that ended cannot be mistaken for a later one with the same number.
+// The processes that held the connection at accept, each named by its number and start time.
 class PeerProcesses final : public CallerIdentity {
  public:
   struct Holder {
     std::string pid;
-    int pidfd;
+    unsigned long long started;
     std::string image;
   };
 
   explicit PeerProcesses(std::string socketLink) : socketLink_(std::move(socketLink)) {}
-  ~PeerProcesses() override {
-    for (const auto& holder : holders_) ::close(holder.pidfd);
-  }
-  PeerProcesses(const PeerProcesses&) = delete;
-  PeerProcesses& operator=(const PeerProcesses&) = delete;
 
   void add(Holder holder) { holders_.push_back(std::move(holder)); }
   [[nodiscard]] bool empty() const { return holders_.empty(); }
 
-  // Each process is alive, runs the same image and still holds the connection.
+  // Each process is the same, runs the same image and still holds the connection.
   [[nodiscard]] bool stillAllowed() const override {
     for (const auto& holder : holders_) {
-      if (processEnded(holder.pidfd)) return false;
+      if (startTime(holder.pid) != holder.started) return false;
       if (readLink("/proc/" + holder.pid + "/exe") != holder.image) return false;
       if (!holdsSocket(holder.pid, socketLink_)) return false;
     }
@@ -208,15 +215,13 @@ std::shared_ptr<const CallerIdentity> identifyPeer(const ConnectionEndpoints& en
   auto identity = std::make_shared<PeerProcesses>(socketLink);
   for (const auto& pid : processes) {
     if (!holdsSocket(pid, socketLink)) continue;
-    // Pin the process, then confirm that the pinned one holds the socket and read its image.
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, std::stoi(pid), 0));
-    if (pidfd < 0) return nullptr;
+    // Name the process, then confirm that the one so named holds the socket and read its image.
+    const auto started = startTime(pid);
     const auto image = readLink("/proc/" + pid + "/exe");
-    if (!image || !holdsSocket(pid, socketLink) || !allowed(*image)) {
-      ::close(pidfd);
+    if (!started || !image || !allowed(*image) || !holdsSocket(pid, socketLink) || startTime(pid) != started) {
       return nullptr;  // one holder that is not the client is enough
     }
-    identity->add({pid, pidfd, *image});
+    identity->add({pid, *started, *image});
   }
   if (identity->empty()) return nullptr;
   return identity;

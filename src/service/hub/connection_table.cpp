@@ -6,7 +6,8 @@ std::unique_ptr<ConnectionTable::Ticket> ConnectionTable::admit(std::function<vo
   std::function<void()> closeOldest;
   uint64_t id = 0;
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!closed_.wait_for(lock, kClosingWait, [this] { return closing_ < kClosingSlack; })) return nullptr;
     if (entries_.size() - closing_ >= capacity_) {
       if (waiting_.empty()) return nullptr;
       const auto oldest = waiting_.begin();
@@ -49,8 +50,12 @@ void ConnectionTable::remove(uint64_t id) {
   const auto found = entries_.find(id);
   if (found == entries_.end()) return;
   if (found->second.waitingSince) waiting_.erase(*found->second.waitingSince);
-  if (found->second.closing) --closing_;
+  const bool wasClosing = found->second.closing;
   entries_.erase(found);
+  if (wasClosing) {
+    --closing_;
+    closed_.notify_all();
+  }
 }
 
 }  // namespace lumvik

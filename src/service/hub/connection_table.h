@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,7 +16,8 @@ namespace lumvik {
 // The open connections, at most `capacity` of them. A connection either waits for its client
 // (between requests or while a request arrives) or is busy (a handler runs for it). When a new
 // connection would pass the cap, the connection that has waited longest is closed; when every
-// connection is busy, the new one is refused.
+// connection is busy, the new one is refused. While `kClosingSlack` connections closed for room
+// still hold their sockets, a new connection waits (up to `kClosingWait`) for them to let go.
 class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
  public:
   // One admitted connection; it leaves the table when the ticket is destroyed.
@@ -34,6 +37,9 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     std::shared_ptr<ConnectionTable> table_;
     uint64_t id_;
   };
+
+  static constexpr size_t kClosingSlack = 32;
+  static constexpr std::chrono::seconds kClosingWait{1};
 
   explicit ConnectionTable(size_t capacity) : capacity_(capacity) {}
 
@@ -57,6 +63,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
 
   const size_t capacity_;
   mutable std::mutex mutex_;
+  std::condition_variable closed_;
   std::unordered_map<uint64_t, Entry> entries_;
   std::map<uint64_t, uint64_t> waiting_;  // waiting since (an increasing count) -> id
   size_t closing_ = 0;
