@@ -60,6 +60,27 @@ TEST_F(CallerTest, OnlyTheClientBesideTheHelperStartsAndStops) {
   EXPECT_TRUE(peer.waitClosed(peer.pids()[0], 20000));
 }
 
+// The caller is identified once per connection: refusing a request costs no new look-up, so
+// thousands of refused requests on one connection are answered within the client's 2-second
+// limit for a single call.
+TEST_F(CallerTest, RefusedRequestsOnOneConnectionAreAnsweredWithoutANewLookUpEach) {
+  constexpr int kRequests = 2000;
+  std::string pipelined;
+  for (int i = 0; i < kRequests; ++i) pipelined += request("POST", "/stop");
+  RawHttpConnection connection(helper_->port());
+  const auto started = std::chrono::steady_clock::now();
+  connection.sendBytes(pipelined);
+  int refused = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto reply = connection.readReply();
+    if (!reply) break;
+    refused += reply->status == 403 ? 1 : 0;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(refused, kRequests);
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
 // A connection changes hands after the helper has seen its first caller: the process that holds
 // it replaces itself with another program (exec), keeping the socket, and that program sends
 // POST /start. Only a connection that was the client when accepted, and still is, may start.
