@@ -2,8 +2,11 @@
 //
 // Checked properties besides "no crash, no hang":
 // - an error message ends with " at line L column C", L at least 1;
-// - a body that is read is valid JSON to the reference parser (nlohmann), which finds the same
-//   path and argument in it, as an object's members or an array's two items;
+// - the path and argument read are valid UTF-8;
+// - where the reference parser (nlohmann) also reads a body that ours reads, it finds the same
+//   path and argument in it, as an object's members or an array's two items. (Like the reader it
+//   stands for, ours skips the strings of members it ignores without checking their UTF-8 or
+//   surrogate escapes, which the reference refuses.)
 // - the path and argument read, written back as a JSON object, read as the same.
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <string_view>
 #include <variant>
 
+#include "common/utf8.h"
 #include "hub/start_params_reader.h"
 
 namespace {
@@ -60,7 +64,7 @@ std::string jsonString(std::string_view text) {
 
 void checkAgainstReference(std::string_view body, const StartParams& params) {
   const auto reference = nlohmann::json::parse(body, nullptr, false);
-  check(!reference.is_discarded());
+  if (reference.is_discarded()) return;
   if (reference.is_array()) {
     check(reference.size() == 2 && reference[0].is_string() && reference[1].is_string());
     check(reference[0].get<std::string>() == params.path && reference[1].get<std::string>() == params.arg);
@@ -81,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const auto& params = std::get<StartParams>(result);
+  check(lumvik::isValidUtf8(params.path) && lumvik::isValidUtf8(params.arg));
   checkAgainstReference(body, params);
 
   const std::string written = "{\"path\":" + jsonString(params.path) + ",\"arg\":" + jsonString(params.arg) + "}";
