@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <memory>
+#include <set>
 
 #include "h2_frames.h"
+#include "helper_fixture.h"
 #include "helper_process.h"
+#include "kernel_peer.h"
 #include "hub/connection_table.h"
 #include "plain_socket.h"
+#include "process_probe.h"
 #include "raw_http.h"
 
 namespace lumvik::test {
@@ -93,6 +99,45 @@ TEST_F(TimeLimitTest, Http2StreamsThatStallAreResetAndIdleConnectionsClosed) {
     }
     EXPECT_FALSE(answered);
   }
+}
+
+// HTTP/2: eight requests fill the streams in progress, so a ninth waits for room; the client
+// resets it meanwhile, and its work (here: a start) is never done.
+class Http2CancelTest : public HelperTest {};
+
+TEST_F(Http2CancelTest, ARequestResetBeforeItsTurnIsNeverHandled) {
+  KernelPeer peer;
+  const std::string body = startBody(kernel(), peer.arg());
+  std::string bytes = h2ClientStart();
+  for (uint32_t stream = 1; stream <= 15; stream += 2) bytes += h2Request(stream, "GET", "/ping");
+  bytes += h2Request(17, "POST", "/start", kH2EndHeaders);
+  bytes += h2Frame(kH2Data, kH2EndStream, 17, body);
+  bytes += h2ResetFrame(17);
+  bytes += h2Request(19, "GET", "/logs");
+
+  const int fd = connectLoopback(port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, bytes));
+  // Every other stream is answered; stream 19 comes after the reset one.
+  std::string received;
+  std::set<uint32_t> answered;
+  char chunk[16384];
+  while (answered.size() < 9) {
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, kWaitMs) != 1) break;
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    received.append(chunk, static_cast<size_t>(n));
+    answered.clear();
+    for (const auto& frame : h2Frames(received)) {
+      if (frame.type == kH2Headers) answered.insert(frame.stream);
+    }
+  }
+  EXPECT_EQ(answered, (std::set<uint32_t>{1, 3, 5, 7, 9, 11, 13, 15, 19}));
+  // The connection stays open meanwhile: its caller could still start programs.
+  EXPECT_FALSE(peer.waitForConnections(1, 1000));
+  EXPECT_TRUE(childrenRunning(helper_->pid(), kernel()).empty());
+  ::close(fd);
 }
 
 TEST(ConnectionCapTest, TheConnectionsThatWaitedLongestMakeRoom) {
