@@ -13,7 +13,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp}
 export QT_QPA_PLATFORM=offscreen
 "$build/bin/norvale_gallery" "$build/gallery"
-# The kernel line decoder under libFuzzer, for a short bounded time.
-FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash scripts/fuzz.sh > "$build/fuzz.log" 2>&1 || { tail -50 "$build/fuzz.log"; exit 1; }
-echo "fuzz: $(grep -E 'Done [0-9]+ runs' "$build/fuzz.log" | tail -1)"
+# The fuzz targets (kernel line decoder, helper request codec and /start body) under libFuzzer,
+# each for a short bounded time.
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh > "$build/fuzz.log" 2>&1 || { tail -50 "$build/fuzz.log"; exit 1; }
+grep -E '^== |Done [0-9]+ runs' "$build/fuzz.log" | paste -d' ' - - | sed 's/^== /fuzz: /'
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300

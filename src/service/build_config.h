@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hub/connection_limits.h"
+
 // Settings fixed when a helper program is built (see CMakeLists.txt): the one program digest
 // it allows, its port, and the callers that may start and stop programs.
 namespace lumvik::build {
@@ -17,6 +19,10 @@ namespace lumvik::build {
 
 // Executable paths allowed to call /start and /stop; empty means the client beside the helper.
 [[nodiscard]] std::vector<std::string> allowedCallers();
+
+// The connection limits: the defaults, the cap lowered to what the process may open; in test
+// builds LUMVIK_HELPER_TEST_{HEAD,BODY,IDLE}_MS and LUMVIK_HELPER_TEST_MAX_CONNECTIONS.
+[[nodiscard]] ConnectionLimits connectionLimits();
 
 // Test builds honour LUMVIK_HELPER_TEST_* variables; the shipped helper ignores them.
 [[nodiscard]] bool isTestBuild();

@@ -60,5 +60,59 @@ TEST_F(CallerTest, OnlyTheClientBesideTheHelperStartsAndStops) {
   EXPECT_TRUE(peer.waitClosed(peer.pids()[0], 20000));
 }
 
+// The caller is identified once per connection: refusing a request costs no new look-up, so
+// thousands of refused requests on one connection are answered within the client's 2-second
+// limit for a single call.
+TEST_F(CallerTest, RefusedRequestsOnOneConnectionAreAnsweredWithoutANewLookUpEach) {
+  constexpr int kRequests = 2000;
+  std::string pipelined;
+  for (int i = 0; i < kRequests; ++i) pipelined += request("POST", "/stop");
+  RawHttpConnection connection(helper_->port());
+  const auto started = std::chrono::steady_clock::now();
+  connection.sendBytes(pipelined);
+  int refused = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto reply = connection.readReply();
+    if (!reply) break;
+    refused += reply->status == 403 ? 1 : 0;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(refused, kRequests);
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+// A connection changes hands after the helper has seen its first caller: the process that holds
+// it replaces itself with another program (exec), keeping the socket, and that program sends
+// POST /start. Only a connection that was the client when accepted, and still is, may start.
+TEST_F(CallerTest, AConnectionHandedOverByExecIsJudgedByItsCallerAtAccept) {
+  struct Case {
+    const char* name;
+    fs::path first;   // connects and asks GET /ping
+    fs::path second;  // takes the connection over and asks POST /start
+    bool starts;
+  };
+  const std::vector<Case> cases = {
+      // The fault: another program hands its connection to the client and picks the port.
+      {"other program, then the client", folder_ / "elsewhere" / "norvale", folder_ / "norvale", false},
+      {"the client, then another program", folder_ / "norvale", folder_ / "elsewhere" / "norvale", false},
+      {"the client throughout", folder_ / "norvale", folder_ / "norvale", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelPeer peer;
+    const auto result = runCommand({c.first.string(), "--hand-over", std::to_string(helper_->port()),
+                                    c.second.string(), "POST", "/start",
+                                    startBody(SERVICE_TEST_KERNEL, peer.arg())});
+    if (c.starts) {
+      EXPECT_EQ(result.output, "200\n");
+      ASSERT_TRUE(peer.waitForConnections(1, 20000));
+      EXPECT_EQ(call(folder_ / "norvale", "POST", "/stop").output, "200\n");
+    } else {
+      EXPECT_EQ(result.output, "403\n" + std::string(kCallerNotAllowed));
+      EXPECT_EQ(peer.connectedCount(), 0U);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumvik::test

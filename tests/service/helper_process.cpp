@@ -1,5 +1,6 @@
 #include "helper_process.h"
 
+#include <sys/resource.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -118,6 +119,10 @@ bool HelperProcess::launch(const Options& options) {
   if (options.withChannel) ::close(pair[1]);
   if (failure != 0) throw std::runtime_error("cannot start " + binary);
   channel_ = pair[0];
+  if (options.fileLimit) {
+    const rlimit limit{static_cast<rlim_t>(*options.fileLimit), static_cast<rlim_t>(*options.fileLimit)};
+    if (::prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) != 0) throw std::runtime_error("prlimit failed");
+  }
 
   if (options.withChannel && options.start) {
     sendLine("START lumvikHelperService");

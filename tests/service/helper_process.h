@@ -23,6 +23,7 @@ class HelperProcess {
     bool start = true;         // send the start and wait for the status report
     bool waitForPing = true;   // wait until the port answers
     std::optional<uint16_t> port;
+    std::optional<uint64_t> fileLimit;  // the helper's limit of open files, set before its start
   };
 
   explicit HelperProcess(Options options);

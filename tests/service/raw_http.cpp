@@ -19,6 +19,10 @@ RawHttpConnection::RawHttpConnection(uint16_t port) : socket_(context_) {
   socket_.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port));
 }
 
+RawHttpConnection::RawHttpConnection(Adopt socket) : socket_(context_) {
+  socket_.assign(asio::ip::tcp::v4(), socket.fd);
+}
+
 void RawHttpConnection::sendBytes(const std::string& bytes) {
   asio::error_code ignored;
   asio::write(socket_, asio::buffer(bytes), ignored);

@@ -21,6 +21,14 @@ struct Reply {
 class RawHttpConnection {
  public:
   explicit RawHttpConnection(uint16_t port);
+  // Takes over a connected socket.
+  struct Adopt {
+    int fd;
+  };
+  explicit RawHttpConnection(Adopt socket);
+
+  // The socket, for handing it on.
+  [[nodiscard]] int nativeHandle() { return socket_.native_handle(); }
 
   void sendBytes(const std::string& bytes);
   // The next reply, or nothing if the connection ended first.

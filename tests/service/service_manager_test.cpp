@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +125,89 @@ TEST_F(ServiceManagerTest, RefusesWhatScRefuses) {
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/escape.sock"));
   EXPECT_EQ(sc({"frobnicate"}).exitCode, 1);
+}
+
+// A connection to the supervisor of a running service, as the manager's commands make one.
+int connectToSupervisor(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  return fd;
+}
+
+// One line from the supervisor, or "" when none came within the socket's time limit.
+std::string readReplyLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (::recv(fd, &c, 1, 0) == 1) {
+    if (c == '\n') return line;
+    line += c;
+  }
+  return "";
+}
+
+// Many commands at once: controls that the service answers (each answer removes its client),
+// queries, clients that hang up before their answer or without a word, and clients that stay
+// silent for a while. Every command is answered, and the service still stops.
+TEST_F(ServiceManagerTest, ManyConcurrentCommandsAreAllAnsweredWhileSomeClientsHangUp) {
+  ASSERT_EQ(create().exitCode, 0);
+  ASSERT_EQ(sc({"start", kService}).exitCode, 0);
+  const std::string socketPath = folder_ + "/state/" + kService + ".sock";
+  enum class Kind { Interrogate, Query, HangUpAfterControl, HangUpSilently, SilentAWhile };
+  constexpr Kind kKinds[] = {Kind::Interrogate, Kind::SilentAWhile, Kind::Query, Kind::HangUpAfterControl,
+                             Kind::Interrogate, Kind::HangUpSilently};
+  constexpr int kClients = 120;
+
+  std::atomic<int> busy{0};
+  std::atomic<int> unanswered{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    const Kind kind = kKinds[i % std::size(kKinds)];
+    if (kind != Kind::SilentAWhile) ++busy;
+    clients.emplace_back([&, kind] {
+      const int fd = connectToSupervisor(socketPath);
+      if (fd < 0) {
+        ++unanswered;
+        if (kind != Kind::SilentAWhile) {
+          --busy;
+          busy.notify_all();
+        }
+        return;
+      }
+      std::string command;
+      switch (kind) {
+        case Kind::Interrogate: command = "CONTROL 4\n"; break;
+        case Kind::Query: command = "QUERY\n"; break;
+        case Kind::HangUpAfterControl: command = "CONTROL 4\n"; break;
+        case Kind::HangUpSilently: break;
+        case Kind::SilentAWhile:
+          // Speaks only when the others are done (or have given up on their answers).
+          for (int left = busy.load(); left > 0; left = busy.load()) busy.wait(left);
+          command = "QUERY\n";
+          break;
+      }
+      if (!command.empty()) (void)::send(fd, command.data(), command.size(), MSG_NOSIGNAL);
+      if (kind == Kind::Interrogate || kind == Kind::Query || kind == Kind::SilentAWhile) {
+        if (!readReplyLine(fd).starts_with("STATUS 16 4 ")) ++unanswered;
+      }
+      ::close(fd);
+      if (kind != Kind::SilentAWhile) {
+        --busy;
+        busy.notify_all();
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(unanswered.load(), 0);
+  EXPECT_NE(sc({"query", kService}).output.find(kRunning), std::string::npos);
+  EXPECT_EQ(sc({"stop", kService}).exitCode, 0);
 }
 
 }  // namespace

@@ -13,14 +13,12 @@ std::string clientBeside(const std::string& helperPath) {
 CallerCheck makeCallerCheck(std::vector<std::string> allowedImages) {
   for (auto& image : allowedImages) image = canonicalPath(image);
   return [allowed = std::move(allowedImages)](const ConnectionEndpoints& endpoints) {
-    const auto images = peerProcessImages(endpoints);
-    if (!images || images->empty()) return false;
-    for (const auto& image : *images) {
-      bool known = false;
-      for (const auto& candidate : allowed) known = known || sameImage(image, candidate);
-      if (!known) return false;
-    }
-    return true;
+    return identifyPeer(endpoints, [&allowed](const std::string& image) {
+      for (const auto& candidate : allowed) {
+        if (sameImage(image, candidate)) return true;
+      }
+      return false;
+    });
   };
 }
 

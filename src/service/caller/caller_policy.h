@@ -16,8 +16,8 @@ inline constexpr std::string_view kClientExecutable = "norvale";
 // The client program installed beside the helper at `helperPath`.
 [[nodiscard]] std::string clientBeside(const std::string& helperPath);
 
-// A check that accepts a connection only when every process holding its peer end runs one of
-// the allowed images.
+// The identification run when a connection is accepted: it trusts the connection only when
+// every process holding its peer end runs one of the allowed images.
 [[nodiscard]] CallerCheck makeCallerCheck(std::vector<std::string> allowedImages);
 
 }  // namespace lumvik

@@ -13,21 +13,34 @@ namespace {
 
 constexpr DWORD kMaxPath = 32768;
 
-std::optional<std::string> imageOfProcess(DWORD pid) {
-  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process == nullptr) return std::nullopt;
+std::optional<std::string> imageOfProcess(HANDLE process) {
   std::wstring path(kMaxPath, L'\0');
   DWORD length = kMaxPath;
-  const BOOL ok = ::QueryFullProcessImageNameW(process, 0, path.data(), &length);
-  ::CloseHandle(process);
-  if (!ok) return std::nullopt;
+  if (!::QueryFullProcessImageNameW(process, 0, path.data(), &length)) return std::nullopt;
   path.resize(length);
   return narrow(path);
 }
 
-}  // namespace
+// The owner process of the connection at accept, kept open: a process handle names that one
+// process for as long as it is held, and a process cannot replace its image.
+class OwnerProcess final : public CallerIdentity {
+ public:
+  OwnerProcess(HANDLE process, std::string image) : process_(process), image_(std::move(image)) {}
+  ~OwnerProcess() override { ::CloseHandle(process_); }
+  OwnerProcess(const OwnerProcess&) = delete;
+  OwnerProcess& operator=(const OwnerProcess&) = delete;
 
-std::optional<std::vector<std::string>> peerProcessImages(const ConnectionEndpoints& endpoints) {
+  [[nodiscard]] bool stillAllowed() const override {
+    if (::WaitForSingleObject(process_, 0) != WAIT_TIMEOUT) return false;
+    return imageOfProcess(process_) == image_;
+  }
+
+ private:
+  HANDLE process_;
+  std::string image_;
+};
+
+std::optional<DWORD> ownerOf(const ConnectionEndpoints& endpoints) {
   std::vector<char> storage;
   DWORD size = 0;
   DWORD result = ERROR_INSUFFICIENT_BUFFER;
@@ -46,12 +59,27 @@ std::optional<std::vector<std::string>> peerProcessImages(const ConnectionEndpoi
     const auto remotePort = ntohs(static_cast<u_short>(row.dwRemotePort));
     if (localAddress == endpoints.peerAddress && localPort == endpoints.peerPort &&
         remoteAddress == endpoints.localAddress && remotePort == endpoints.localPort) {
-      const auto image = imageOfProcess(row.dwOwningPid);
-      if (!image) return std::nullopt;
-      return std::vector<std::string>{*image};
+      return row.dwOwningPid;
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const CallerIdentity> identifyPeer(const ConnectionEndpoints& endpoints,
+                                                   const ImageFilter& allowed) {
+  const auto pid = ownerOf(endpoints);
+  if (!pid) return nullptr;
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, *pid);
+  if (process == nullptr) return nullptr;
+  const auto image = imageOfProcess(process);
+  // The handle was opened after the table was read: the owner must still own the connection.
+  if (!image || !allowed(*image) || ownerOf(endpoints) != pid) {
+    ::CloseHandle(process);
+    return nullptr;
+  }
+  return std::make_shared<OwnerProcess>(process, *image);
 }
 
 std::string currentExecutablePath() {

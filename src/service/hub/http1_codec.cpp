@@ -257,6 +257,7 @@ std::string_view reasonPhrase(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 415: return "Unsupported Media Type";
     case 431: return "Request Header Fields Too Large";
     case 505: return "HTTP Version Not Supported";

@@ -1,15 +1,16 @@
 #include <nghttp2/nghttp2.h>
 
 #include <asio/bind_executor.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/buffer.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
-#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <optional>
 
 #include "hub/http1_codec.h"
 #include "hub/http2_connection.h"
@@ -19,18 +20,16 @@ namespace lumvik {
 namespace {
 
 using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 constexpr size_t kReadChunk = 16384;
 constexpr uint32_t kMaxConcurrentStreams = 100;
 
+// Runs on the connection's strand (the socket's executor); handlers run on the workers.
 class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
  public:
-  Http2Connection(tcp::socket socket, std::shared_ptr<const RouteChain> chain,
-                  ConnectionEndpoints endpoints)
-      : socket_(std::move(socket)),
-        strand_(asio::make_strand(socket_.get_executor())),
-        chain_(std::move(chain)),
-        endpoints_(endpoints) {}
+  Http2Connection(tcp::socket socket, const ConnectionContext& context)
+      : socket_(std::move(socket)), strand_(socket_.get_executor()), context_(context) {}
 
   ~Http2Connection() {
     if (session_ != nullptr) nghttp2_session_del(session_);
@@ -39,14 +38,20 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
   Http2Connection(const Http2Connection&) = delete;
   Http2Connection& operator=(const Http2Connection&) = delete;
 
-  [[nodiscard]] const asio::strand<tcp::socket::executor_type>& strand() const { return strand_; }
-
-  // Runs on the strand until the session or the connection ends.
+  // Runs until the session or the connection ends.
   asio::awaitable<void> run(std::string received) {
     if (!startSession()) co_return;
+    watchdog_ = std::make_shared<Watchdog>(strand_, [weak = weak_from_this()] {
+      if (const auto self = weak.lock()) self->enforceDeadlines();
+    });
+    context_.closer->bind([weak = weak_from_this()] {
+      if (const auto self = weak.lock()) self->finish();
+    });
+    becameIdle_ = Clock::now();
     bool more = feed(received);
-    while (more) {
+    while (more && !closed_) {
       flush();
+      armWatchdog();
       if (nghttp2_session_want_read(session_) == 0 && nghttp2_session_want_write(session_) == 0) break;
       char chunk[kReadChunk];
       asio::error_code error;
@@ -67,6 +72,11 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
     bool overflowed = false;
     std::string responseBody;
     size_t sent = 0;
+    // The client must finish its part (head, body, taking the response) by then.
+    std::optional<Clock::time_point> deadline;
+    // Set when the client resets the stream; a handler not yet begun then does nothing.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    bool queued = false;
   };
 
   bool startSession() {
@@ -91,6 +101,50 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
     return rv >= 0;
   }
 
+  [[nodiscard]] bool idle() const { return streams_.empty() && pending_ == 0; }
+
+  // The next deadline: the idle limit while no stream is open, else the earliest stream's.
+  void armWatchdog() {
+    if (closed_) return;
+    std::optional<Clock::time_point> next;
+    if (idle()) next = becameIdle_ + context_.limits.idle;
+    if (writing_) next = std::min(next.value_or(Clock::time_point::max()), writeStarted_ + context_.limits.body);
+    for (const auto& [id, stream] : streams_) {
+      if (stream.deadline && (!next || *stream.deadline < *next)) next = stream.deadline;
+    }
+    if (next) {
+      watchdog_->expireAt(*next);
+    } else {
+      watchdog_->disarm();
+    }
+  }
+
+  // Resets every stream that is late, and ends a connection idle for too long.
+  void enforceDeadlines() {
+    if (closed_) return;
+    const auto now = Clock::now();
+    // A client that takes nothing we send holds the connection no longer than a body.
+    if (writing_ && now >= writeStarted_ + context_.limits.body) {
+      finish();
+      return;
+    }
+    if (idle() && now >= becameIdle_ + context_.limits.idle) {
+      nghttp2_session_terminate_session(session_, NGHTTP2_NO_ERROR);
+      readDone_ = true;
+      flush();
+      maybeFinish();
+      return;
+    }
+    for (auto& [id, stream] : streams_) {
+      if (stream.deadline && *stream.deadline <= now) {
+        stream.deadline.reset();
+        nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_CANCEL);
+      }
+    }
+    flush();
+    armWatchdog();
+  }
+
   void maybeFinish() {
     if (closed_ || writing_) return;
     const bool sessionDone =
@@ -99,7 +153,9 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
   }
 
   void finish() {
+    if (closed_) return;
     closed_ = true;
+    watchdog_->disarm();
     asio::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -117,6 +173,7 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
     }
     if (outgoing_.empty()) return;
     writing_ = true;
+    writeStarted_ = Clock::now();
     asio::async_write(socket_, asio::buffer(outgoing_),
                       asio::bind_executor(strand_, [self = shared_from_this()](asio::error_code error, size_t) {
                         self->writing_ = false;
@@ -125,36 +182,63 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
                           return;
                         }
                         self->flush();
+                        self->armWatchdog();
                         self->maybeFinish();
                       }));
   }
 
-  // A complete request goes to a worker; its response comes back to the strand.
-  void dispatch(int32_t streamId) {
+  // A complete request waits for room among the streams in progress.
+  void requestComplete(int32_t streamId) {
     const auto found = streams_.find(streamId);
     if (found == streams_.end()) return;
     Stream& stream = found->second;
+    stream.deadline.reset();
     if (stream.overflowed) {
       stream.request.bodyReadError = "error reading a body from connection: the body is longer than " +
                                      std::to_string(kMaxBodyBytes) + " bytes";
     }
-    ++pending_;
-    asio::post(socket_.get_executor(), [self = shared_from_this(), streamId,
-                                        request = stream.request]() {
-      HttpResponse response = self->chain_->handle(request);
-      asio::post(self->strand_, [self, streamId, response = std::move(response)]() mutable {
-        self->respond(streamId, std::move(response));
-      });
-    });
+    stream.queued = true;
+    queue_.push_back(streamId);
+    startQueued();
   }
 
-  void respond(int32_t streamId, HttpResponse response) {
-    --pending_;
+  void startQueued() {
+    while (!closed_ && pending_ < context_.limits.maxStreamsInProgress && !queue_.empty()) {
+      const int32_t streamId = queue_.front();
+      queue_.pop_front();
+      const auto found = streams_.find(streamId);
+      if (found == streams_.end()) continue;
+      Stream& stream = found->second;
+      stream.queued = false;
+      if (pending_++ == 0) context_.ticket->busy();
+      asio::post(context_.workers, [self = shared_from_this(), streamId, request = stream.request,
+                                    cancelled = stream.cancelled]() {
+        std::optional<HttpResponse> response;
+        if (!cancelled->load()) response = self->context_.chain->handle(request);
+        asio::post(self->strand_, [self, streamId, response = std::move(response)]() mutable {
+          self->respond(streamId, std::move(response));
+        });
+      });
+    }
+  }
+
+  void respond(int32_t streamId, std::optional<HttpResponse> response) {
+    if (--pending_ == 0) {
+      context_.ticket->waiting();
+      if (streams_.empty()) becameIdle_ = Clock::now();
+    }
+    startQueued();
     if (closed_) return;
     const auto found = streams_.find(streamId);
-    if (found == streams_.end()) return;
-    Stream& stream = found->second;
+    if (found != streams_.end() && response) submitResponse(streamId, found->second, std::move(*response));
+    flush();
+    armWatchdog();
+    maybeFinish();
+  }
+
+  void submitResponse(int32_t streamId, Stream& stream, HttpResponse response) {
     stream.responseBody = std::move(response.body);
+    stream.deadline = Clock::now() + context_.limits.body;
     const std::string status = std::to_string(response.status);
     const std::string length = std::to_string(stream.responseBody.size());
     std::vector<nghttp2_nv> headers;
@@ -174,16 +258,17 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
     const bool isHead = stream.request.method == "HEAD";
     nghttp2_submit_response(session_, streamId, headers.data(), headers.size(),
                             stream.responseBody.empty() || isHead ? nullptr : &provider);
-    flush();
-    maybeFinish();
   }
 
   static Http2Connection& self(void* userData) { return *static_cast<Http2Connection*>(userData); }
 
   static int onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, void* userData) {
     if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
-      Stream& stream = self(userData).streams_[frame->hd.stream_id];
-      stream.request.connection = self(userData).endpoints_;
+      Http2Connection& connection = self(userData);
+      Stream& stream = connection.streams_[frame->hd.stream_id];
+      stream.request.connection = connection.context_.endpoints;
+      stream.request.caller = connection.context_.caller;
+      stream.deadline = Clock::now() + connection.context_.limits.head;
     }
     return 0;
   }
@@ -218,15 +303,26 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
   }
 
   static int onFrame(nghttp2_session*, const nghttp2_frame* frame, void* userData) {
+    Http2Connection& connection = self(userData);
     const bool ends = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
     if ((frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) && ends) {
-      self(userData).dispatch(frame->hd.stream_id);
+      connection.requestComplete(frame->hd.stream_id);
+    } else if (frame->hd.type == NGHTTP2_HEADERS) {
+      // The head is complete; the body has its own limit.
+      const auto found = connection.streams_.find(frame->hd.stream_id);
+      if (found != connection.streams_.end()) found->second.deadline = Clock::now() + connection.context_.limits.body;
     }
     return 0;
   }
 
   static int onStreamClose(nghttp2_session*, int32_t streamId, uint32_t, void* userData) {
-    self(userData).streams_.erase(streamId);
+    Http2Connection& connection = self(userData);
+    const auto found = connection.streams_.find(streamId);
+    if (found == connection.streams_.end()) return 0;
+    found->second.cancelled->store(true);
+    if (found->second.queued) std::erase(connection.queue_, streamId);
+    connection.streams_.erase(found);
+    if (connection.idle()) connection.becameIdle_ = Clock::now();
     return 0;
   }
 
@@ -241,29 +337,28 @@ class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
   }
 
   tcp::socket socket_;
-  asio::strand<tcp::socket::executor_type> strand_;
-  std::shared_ptr<const RouteChain> chain_;
-  ConnectionEndpoints endpoints_;
+  asio::any_io_executor strand_;
+  ConnectionContext context_;
+  std::shared_ptr<Watchdog> watchdog_;
   nghttp2_session* session_ = nullptr;
   std::map<int32_t, Stream> streams_;
+  std::deque<int32_t> queue_;  // complete requests waiting for room, oldest first
   std::string outgoing_;
+  Clock::time_point becameIdle_;
+  Clock::time_point writeStarted_;
   bool writing_ = false;
   bool readDone_ = false;
   bool closed_ = false;
-  size_t pending_ = 0;
+  size_t pending_ = 0;  // handlers posted and not yet answered
 };
 
 }  // namespace
 
 bool http2Available() { return true; }
 
-asio::awaitable<void> serveHttp2(tcp::socket socket, std::string received,
-                                 std::shared_ptr<const RouteChain> chain,
-                                 ConnectionEndpoints endpoints) {
-  auto connection = std::make_shared<Http2Connection>(std::move(socket), std::move(chain), endpoints);
-  // The session lives on its strand; this task waits for it to end.
-  auto session = asio::co_spawn(connection->strand(), connection->run(std::move(received)),
-                               asio::use_awaitable);
+asio::awaitable<void> serveHttp2(tcp::socket socket, std::string received, const ConnectionContext& context) {
+  auto connection = std::make_shared<Http2Connection>(std::move(socket), context);
+  auto session = connection->run(std::move(received));
   co_await std::move(session);
 }
 

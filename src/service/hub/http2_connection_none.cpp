@@ -5,8 +5,7 @@ namespace lumvik {
 // Builds without nghttp2 answer the HTTP/2 preface as an HTTP/1.1 request (505).
 bool http2Available() { return false; }
 
-asio::awaitable<void> serveHttp2(asio::ip::tcp::socket, std::string,
-                                 std::shared_ptr<const RouteChain>, ConnectionEndpoints) {
+asio::awaitable<void> serveHttp2(asio::ip::tcp::socket, std::string, const ConnectionContext&) {
   co_return;
 }
 

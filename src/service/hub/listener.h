@@ -1,6 +1,8 @@
 #pragma once
 
 #include <asio/ip/tcp.hpp>
+#include <cstddef>
+#include <cstdint>
 
 namespace lumvik {
 
@@ -8,5 +10,8 @@ namespace lumvik {
 // also allows binding over connections in TIME_WAIT, as Windows does by default; it never
 // allows two listeners on one address.
 [[nodiscard]] asio::error_code openListenerSocket(asio::ip::tcp::acceptor& acceptor);
+
+// How many connections the process can hold open besides its other files and handles.
+[[nodiscard]] size_t socketRoom();
 
 }  // namespace lumvik

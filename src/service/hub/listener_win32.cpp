@@ -14,4 +14,7 @@ asio::error_code openListenerSocket(asio::ip::tcp::acceptor& acceptor) {
   return error;
 }
 
+// Sockets are kernel handles without a per-process limit that matters here.
+size_t socketRoom() { return SIZE_MAX; }
+
 }  // namespace lumvik

@@ -67,6 +67,11 @@ std::string_view targetPath(std::string_view target) {
 }
 
 // The first path segment of the target: no query, no percent-decoding, one leading "/" dropped.
+// A caller not identified at accept is never trusted; one that was must still be the same.
+bool isAllowedCaller(const HttpRequest& request) {
+  return request.caller != nullptr && request.caller->stillAllowed();
+}
+
 std::string_view firstSegment(std::string_view target) {
   std::string_view path = targetPath(target);
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -76,11 +81,15 @@ std::string_view firstSegment(std::string_view target) {
 }  // namespace
 
 RouteChain::RouteChain(std::string allowedSha256, std::shared_ptr<ChildSlot> slot,
-                       std::shared_ptr<LogRing> log, CallerCheck isAllowedCaller)
+                       std::shared_ptr<LogRing> log, CallerCheck identifyCaller)
     : allowedSha256_(std::move(allowedSha256)),
       slot_(std::move(slot)),
       log_(std::move(log)),
-      isAllowedCaller_(std::move(isAllowedCaller)) {}
+      identifyCaller_(std::move(identifyCaller)) {}
+
+std::shared_ptr<const CallerIdentity> RouteChain::identifyCaller(const ConnectionEndpoints& endpoints) const {
+  return identifyCaller_ ? identifyCaller_(endpoints) : nullptr;
+}
 
 HttpResponse RouteChain::handle(const HttpRequest& request) const {
   const std::string_view segment = firstSegment(request.target);
@@ -104,7 +113,7 @@ HttpResponse RouteChain::handle(const HttpRequest& request) const {
       case RouteId::Logs:
         return text(kOk, log_->joined(), kLogsContentType);
       case RouteId::Stop:
-        if (!isAllowedCaller_(request.connection)) {
+        if (!isAllowedCaller(request)) {
           refuse(otherRefusal(kForbidden, std::string(kCallerNotAllowed)));
           continue;
         }
@@ -123,7 +132,7 @@ HttpResponse RouteChain::handle(const HttpRequest& request) const {
           refuse(otherRefusal(kBadRequest, "Request body deserialize error: " + *message));
           continue;
         }
-        if (!isAllowedCaller_(request.connection)) {
+        if (!isAllowedCaller(request)) {
           refuse(otherRefusal(kForbidden, std::string(kCallerNotAllowed)));
           continue;
         }

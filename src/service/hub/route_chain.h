@@ -10,8 +10,9 @@
 
 namespace lumvik {
 
-// Decides whether the peer of a connection may start and stop programs.
-using CallerCheck = std::function<bool(const ConnectionEndpoints&)>;
+// Identifies the peer of a newly accepted connection: an identity when it is the program
+// allowed to start and stop programs, nothing otherwise.
+using CallerCheck = std::function<std::shared_ptr<const CallerIdentity>(const ConnectionEndpoints&)>;
 
 inline constexpr std::string_view kTextContentType = "text/plain; charset=utf-8";
 inline constexpr std::string_view kLogsContentType = "text/plain";
@@ -26,15 +27,19 @@ inline constexpr std::string_view kCallerNotAllowed =
 class RouteChain {
  public:
   RouteChain(std::string allowedSha256, std::shared_ptr<ChildSlot> slot,
-             std::shared_ptr<LogRing> log, CallerCheck isAllowedCaller);
+             std::shared_ptr<LogRing> log, CallerCheck identifyCaller);
 
   [[nodiscard]] HttpResponse handle(const HttpRequest& request) const;
+
+  // Run once per connection, when it is accepted; the result goes with each of its requests.
+  [[nodiscard]] std::shared_ptr<const CallerIdentity> identifyCaller(
+      const ConnectionEndpoints& endpoints) const;
 
  private:
   std::string allowedSha256_;
   std::shared_ptr<ChildSlot> slot_;
   std::shared_ptr<LogRing> log_;
-  CallerCheck isAllowedCaller_;
+  CallerCheck identifyCaller_;
 };
 
 }  // namespace lumvik

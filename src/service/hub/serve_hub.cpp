@@ -3,6 +3,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/ip/address_v4.hpp>
+#include <asio/strand.hpp>
 #include <chrono>
 #include <thread>
 
@@ -31,15 +32,19 @@ bool isTransientAcceptError(const asio::error_code& error) {
 
 }  // namespace
 
-void serveHub(asio::io_context& runtime, std::shared_ptr<const RouteChain> chain, uint16_t port) {
+void serveHub(asio::io_context& runtime, std::shared_ptr<const RouteChain> chain, uint16_t port,
+              const ConnectionLimits& limits) {
   tcp::acceptor acceptor(runtime);
   asio::error_code error = openListenerSocket(acceptor);
   if (!error) acceptor.bind(tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
   if (!error) acceptor.listen(kBacklog, error);
   if (error) failListener(port, error);
 
+  const auto table = std::make_shared<ConnectionTable>(limits.maxConnections);
   for (;;) {
-    tcp::socket socket(runtime);
+    // Each connection lives on a strand of its own; its handlers run on the runtime's workers.
+    const asio::any_io_executor strand = asio::make_strand(runtime);
+    tcp::socket socket(strand);
     acceptor.accept(socket, error);
     if (error) {
       if (!isTransientAcceptError(error)) std::this_thread::sleep_for(kAcceptRetryDelay);
@@ -55,7 +60,12 @@ void serveHub(asio::io_context& runtime, std::shared_ptr<const RouteChain> chain
     if (localError || peerError || !local.address().is_v4() || !peer.address().is_v4()) continue;
     const ConnectionEndpoints endpoints{local.address().to_v4().to_uint(), local.port(),
                                         peer.address().to_v4().to_uint(), peer.port()};
-    asio::co_spawn(runtime, serveConnection(std::move(socket), chain, endpoints), asio::detached);
+    const auto closer = std::make_shared<ConnectionCloser>(strand);
+    std::shared_ptr<ConnectionTable::Ticket> ticket = table->admit([closer] { closer->closeSoon(); });
+    // Every connection is busy in a handler: this one waits for none of them.
+    if (!ticket) continue;
+    ConnectionContext context{chain, endpoints, limits, std::move(ticket), closer, runtime.get_executor(), nullptr};
+    asio::co_spawn(strand, serveConnection(std::move(socket), std::move(context)), asio::detached);
   }
 }
 

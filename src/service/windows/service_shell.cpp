@@ -76,7 +76,7 @@ bool runService(Runtime& runtime) {
   gReporterStorage = reporter;
   gReporter.store(&*gReporterStorage, std::memory_order_release);
   if (!reporter->report(scm::ServiceStatus{})) return false;
-  serveHub(runtime.context(), buildRouteSet(), build::hubPort());
+  serveHub(runtime.context(), buildRouteSet(), build::hubPort(), build::connectionLimits());
   return true;
 }
 

@@ -134,9 +134,17 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
   bool processRunning = true;
 
   while (processRunning) {
+    // Each client's poll entry goes with the client itself, not with its place in the list:
+    // an answer below may remove a client before the entries are looked at.
     std::vector<pollfd> entries{{listenFd, POLLIN, 0}, {processFd, POLLIN, 0},
                                 {channelOpen ? channelFd : -1, POLLIN, 0}};
-    for (auto& client : clients) entries.push_back({client.channel.fd(), POLLIN, 0});
+    std::vector<std::list<Client>::iterator> polled;
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+      // A client waiting for the service's answer is not read until the answer came.
+      if (it->waitingFor) continue;
+      entries.push_back({it->channel.fd(), POLLIN, 0});
+      polled.push_back(it);
+    }
     if (::poll(entries.data(), entries.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -157,6 +165,7 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
           uint32_t code = 0;
           uint32_t result = 0;
           in >> code >> result;
+          // Only a waiting client is removed here, and waiting clients were not polled.
           for (auto it = clients.begin(); it != clients.end(); ++it) {
             if (it->waitingFor == code) {
               writeAll(it->channel.fd(), result == 0 ? statusLine(status) : "ERROR " + std::to_string(result) + "\n");
@@ -174,20 +183,15 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
       if (fd >= 0) clients.push_back(Client{LineChannel(fd), std::nullopt});
     }
 
-    size_t index = 3;
-    for (auto it = clients.begin(); it != clients.end(); ++index) {
-      if (entries.size() <= index || entries[index].revents == 0 || it->waitingFor) {
-        ++it;
-        continue;
-      }
+    for (size_t k = 0; k < polled.size(); ++k) {
+      if (entries[3 + k].revents == 0) continue;
+      const auto it = polled[k];
       const bool open = it->channel.fill();
       const auto line = it->channel.takeLine();
       if (!line) {
         if (!open) {
           ::close(it->channel.fd());
-          it = clients.erase(it);
-        } else {
-          ++it;
+          clients.erase(it);
         }
         continue;
       }
@@ -204,7 +208,6 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
           reply = "ERROR " + std::to_string(kErrorServiceCannotAcceptControl) + "\n";
         } else {
           it->waitingFor = control;
-          ++it;
           continue;
         }
       } else {
@@ -212,7 +215,7 @@ void superviseService(const ServiceRegistry& registry, const std::string& name,
       }
       writeAll(it->channel.fd(), reply);
       ::close(it->channel.fd());
-      it = clients.erase(it);
+      clients.erase(it);
     }
 
     if (entries[1].revents != 0) {
