@@ -433,7 +433,12 @@ const QPixmap& SuperGrid::snapshot(int index) const {
       item.child->ensurePolished();
       item.child->resize(size);
       if (auto* layout = item.child->layout()) layout->activate();
-      pixmap = item.child->grab();
+      // Rendered without the window background, so rounded cards keep their corners.
+      const qreal dpr = devicePixelRatioF();
+      pixmap = QPixmap(size * dpr);
+      pixmap.setDevicePixelRatio(dpr);
+      pixmap.fill(Qt::transparent);
+      item.child->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
     }
     it = snapshots_.insert(item.key, pixmap);
   }
