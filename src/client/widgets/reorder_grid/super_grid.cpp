@@ -60,10 +60,10 @@ SuperGrid::SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spa
     if (s == AnimationController::Status::completed && dropping_) finishDrop();
   });
   connect(glide_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
-    if (s == AnimationController::Status::completed && deletingKey_ && dragIndex_ < 0 && !dropping_ &&
-        !deletes_.value(*deletingKey_).controller->isAnimating()) {
-      finishDelete(*deletingKey_);
-    }
+    if (s != AnimationController::Status::completed || !deletingKey_ || dragIndex_ >= 0 || dropping_) return;
+    const auto it = deletes_.constFind(*deletingKey_);
+    // The glide after the fade, not one that ran before it.
+    if (it != deletes_.cend() && it->controller->isCompleted()) finishDelete(*deletingKey_);
   });
   for (auto& item : children) {
     if (item.child) {
@@ -73,7 +73,7 @@ SuperGrid::SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spa
   }
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   onThemeChanged(this, [this] {
-    snapshots_.clear();
+    pictures_.clear();
     update();
   });
   setItems(std::move(children));
@@ -123,6 +123,7 @@ void SuperGrid::setItems(std::vector<SuperGridItem> items) {
   }
   items_ = std::move(items);
   currentItems_ = items_;
+  pictures_.clear();  // cards may have changed while they were out of sight
   rebuild();
   if (onUpdate_) onUpdate_();
 }
@@ -175,7 +176,7 @@ QSize SuperGrid::sizeHint() const {
 
 void SuperGrid::resizeEvent(QResizeEvent*) {
   relayout();
-  snapshots_.clear();
+  pictures_.clear();
 }
 
 void SuperGrid::showEvent(QShowEvent*) { syncShake(); }
@@ -382,7 +383,7 @@ void SuperGrid::finishDelete(const QString& key) {
     deletes_.erase(it);
   }
   shakeFactors_.remove(key);
-  snapshots_.remove(key);
+  pictures_.clear();
   if (child) child->deleteLater();
   setItems(std::move(next));
   initState();
@@ -423,86 +424,141 @@ std::optional<QRectF> SuperGrid::deleteButtonRect(int index) const {
                 kDeleteButtonBox, kDeleteButtonBox);
 }
 
-const QPixmap& SuperGrid::snapshot(int index) const {
-  const auto& item = items_[index];
-  const QSize size = rects_[index].size().toSize();
-  auto it = snapshots_.find(item.key);
-  if (it == snapshots_.end() || it->deviceIndependentSize().toSize() != size) {
-    QPixmap pixmap;
-    if (item.child && !size.isEmpty()) {
-      item.child->ensurePolished();
-      item.child->resize(size);
-      if (auto* layout = item.child->layout()) layout->activate();
-      // Rendered without the window background, so rounded cards keep their corners.
-      const qreal dpr = devicePixelRatioF();
-      pixmap = QPixmap(size * dpr);
-      pixmap.setDevicePixelRatio(dpr);
-      pixmap.fill(Qt::transparent);
-      item.child->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
-    it = snapshots_.insert(item.key, pixmap);
+QPixmap SuperGrid::picture(const QString& name, const QSizeF& size, const std::function<void(QPixmap&)>& paint) const {
+  const qreal dpr = devicePixelRatioF();
+  auto it = pictures_.find(name);
+  if (it == pictures_.end() || it->first != size) {
+    QPixmap pixmap((size * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    if (!size.isEmpty()) paint(pixmap);
+    it = pictures_.insert(name, {size, pixmap});
   }
-  return *it;
+  return it->second;
 }
 
-void SuperGrid::paintCard(QPainter& painter, int index, const QRectF& rect, double opacity, bool withCard,
-                          double elevation) const {
-  painter.save();
-  painter.setOpacity(painter.opacity() * opacity);
-  if (withCard) {
+QPixmap SuperGrid::contentPicture(int index) const {
+  const auto& item = items_[index];
+  const QSizeF size = rects_[index].size();
+  return picture(QStringLiteral("content:") + item.key, size, [&](QPixmap& pixmap) {
+    if (!item.child) return;
+    item.child->ensurePolished();
+    item.child->resize(size.toSize());
+    if (auto* layout = item.child->layout()) layout->activate();
+    // Rendered without the window background, so rounded cards keep their corners.
+    item.child->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+  });
+}
+
+QPixmap SuperGrid::cardPicture(int index, double elevation) const {
+  const QSizeF size = rects_[index].size();
+  const QSizeF outer = size + QSizeF(2 * elevation, 2 * elevation);
+  const QString name = QStringLiteral("card%1:").arg(elevation) + items_[index].key;
+  return picture(name, outer, [&](QPixmap& pixmap) {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(QPointF(elevation, elevation), size);
     for (int layer = kShadowLayers; layer > 0 && elevation > 0; --layer) {
       QPainterPath shadow;
       const double grow = elevation * layer / kShadowLayers;
-      shadow.addRoundedRect(rect.adjusted(-grow / 2, 0, grow / 2, grow), kCardRadius + grow, kCardRadius + grow);
+      shadow.addRoundedRect(r.adjusted(-grow / 2, 0, grow / 2, grow), kCardRadius + grow, kCardRadius + grow);
       painter.fillPath(shadow, QColor(0, 0, 0, kShadowAlpha));
     }
     QPainterPath card;
-    card.addRoundedRect(rect, kCardRadius, kCardRadius);
+    card.addRoundedRect(r, kCardRadius, kCardRadius);
     painter.fillPath(card, theme().scheme().surfaceContainer);
-  }
-  const QPixmap& picture = snapshot(index);
-  if (!picture.isNull()) painter.drawPixmap(rect, picture, QRectF(picture.rect()));
-  painter.restore();
+    painter.drawPixmap(r.topLeft(), contentPicture(index));
+  });
+}
+
+int SuperGrid::shakeLevel() const {
+  return qRound(Curves::easeInOut.transform(shake_->value()) * (kShakeLevels - 1));
+}
+
+QPixmap SuperGrid::turnedPicture(int index, int level, const QMarginsF& margins) const {
+  const QSizeF size = rects_[index].size();
+  const QString name = QStringLiteral("turn%1:").arg(level) + items_[index].key;
+  const QSizeF outer = size.grownBy(margins);
+  return picture(name, outer, [&](QPixmap& pixmap) {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(QPointF(margins.left(), margins.top()), size);
+    const double swing = lerp(-kShakeAmplitude, kShakeAmplitude, static_cast<double>(level) / (kShakeLevels - 1));
+    const QPointF c = r.center();
+    painter.translate(c);
+    painter.rotate(shakeFactors_.value(items_[index].key, kShakeFactorMin) * swing * kRadiansToDegrees);
+    painter.translate(-c);
+    painter.drawPixmap(r.topLeft(), contentPicture(index));
+    painter.drawPixmap(QPointF(r.right() + kDeleteButtonOverhang - kDeleteButtonBox, r.top() - kDeleteButtonOverhang),
+                       buttonPicture());
+  });
+}
+
+QPixmap SuperGrid::buttonPicture() const {
+  return picture(QStringLiteral("delete"), QSizeF(kDeleteButtonBox, kDeleteButtonBox), [](QPixmap& pixmap) {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = theme().scheme();
+    const QRectF box(0, 0, kDeleteButtonBox, kDeleteButtonBox);
+    QPainterPath circle;
+    circle.addEllipse(box);
+    painter.fillPath(circle, scheme.primary);
+    paintIcon(painter,
+              box.adjusted(kDeleteButtonPadding, kDeleteButtonPadding, -kDeleteButtonPadding, -kDeleteButtonPadding),
+              Icons::close, scheme.onPrimary);
+  });
 }
 
 void SuperGrid::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const auto& scheme = theme().scheme();
   for (int i = 0; i < length(); ++i) {
     if (dropping_ && i == dragIndex_) continue;  // an empty box where the copy lands
     const QRectF r = shownRect(i);
     if (i == dragIndex_) {
-      paintCard(painter, i, QRectF(r.topLeft(), draggedSize_), kPlaceholderOpacity, true, 0);
+      painter.setOpacity(kPlaceholderOpacity);
+      painter.drawPixmap(r.topLeft().toPoint(), cardPicture(i, 0));
+      painter.setOpacity(1);
+      continue;
+    }
+    const double angle = shakeAngle(i);
+    const double gone = deleteProgress(i);
+    const auto button = deleteButtonRect(i);
+    if (angle == 0 && gone == 0) {
+      painter.drawPixmap(r.topLeft().toPoint(), contentPicture(i));
+      if (button) painter.drawPixmap(button->topLeft().toPoint(), buttonPicture());
+      continue;
+    }
+    if (gone == 0 && button) {
+      // A wobbling card is drawn from pictures turned once per swing level, so
+      // a frame costs plain copies, not a turned drawing of every card.
+      const int level = shakeLevel();
+      // Room for the turn on every side, and for the button above and to the right.
+      const double turn = std::ceil(std::hypot(r.width(), r.height()) / 2 * kShakeAmplitude) + 1;
+      const QMarginsF margins(turn, turn + kDeleteButtonOverhang, turn + kDeleteButtonOverhang, turn);
+      // Whole pixels: a picture at a fractional place would be resampled.
+      painter.drawPixmap((r.topLeft() - QPointF(margins.left(), margins.top())).toPoint(),
+                         turnedPicture(i, level, margins));
       continue;
     }
     painter.save();
     const QPointF c = r.center();
     painter.translate(c);
-    painter.rotate(shakeAngle(i) * kRadiansToDegrees);
-    const double gone = deleteProgress(i);
+    painter.rotate(angle * kRadiansToDegrees);
     const double scale = lerp(1, kDeleteScale, gone);
     painter.scale(scale, scale);
     painter.translate(-c);
     painter.setOpacity(1 - gone);
-    paintCard(painter, i, r, 1, false, 0);
-    if (const auto button = deleteButtonRect(i)) {
-      QPainterPath circle;
-      circle.addEllipse(*button);
-      painter.fillPath(circle, scheme.primary);
-      paintIcon(painter, button->adjusted(kDeleteButtonPadding, kDeleteButtonPadding, -kDeleteButtonPadding,
-                                          -kDeleteButtonPadding),
-                Icons::close, scheme.onPrimary);
-    }
+    painter.drawPixmap(r.topLeft(), contentPicture(i));
+    if (button) painter.drawPixmap(button->topLeft(), buttonPicture());
     painter.restore();
   }
   if (dragIndex_ >= 0 && !dropping_) {
-    paintCard(painter, dragIndex_, QRectF(pointer_ - grabOffset_, draggedSize_), 1, true, kFeedbackElevation);
+    const QPointF at = pointer_ - grabOffset_ - QPointF(kFeedbackElevation, kFeedbackElevation);
+    painter.drawPixmap(at.toPoint(), cardPicture(dragIndex_, kFeedbackElevation));
   }
-  if (dropping_ && flight_ && dragIndex_ >= 0) {
-    paintCard(painter, dragIndex_, QRectF(flightOffset(), draggedSize_), 1, false, 0);
-  }
+  if (dropping_ && flight_ && dragIndex_ >= 0) painter.drawPixmap(flightOffset().toPoint(), contentPicture(dragIndex_));
 }
 
 void SuperGrid::mousePressEvent(QMouseEvent* event) {

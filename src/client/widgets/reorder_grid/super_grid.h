@@ -14,6 +14,7 @@
 //   co_await grid->isTransformCompleter();   // before reading the order while a drop may fly
 
 #include <QHash>
+#include <QMarginsF>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,8 @@ namespace super_grid_metrics {
 inline constexpr double kShakeAmplitude = 0.012;  // radians
 inline constexpr double kShakeFactorMin = 0.7;
 inline constexpr double kShakeFactorMax = 1.0;
+// Painted swing levels: about one per frame of a 120 ms swing at 60 frames a second.
+inline constexpr int kShakeLevels = 9;
 inline constexpr std::chrono::milliseconds kShake{120};
 inline constexpr std::chrono::milliseconds kGlide{300};
 inline constexpr std::chrono::milliseconds kDelete{300};
@@ -144,9 +147,16 @@ class SuperGrid final : public QWidget {
   void autoScroll(double dy);
   [[nodiscard]] int indexOfKey(const QString& key) const;
   [[nodiscard]] int itemAt(const QPointF& point) const;
-  [[nodiscard]] const QPixmap& snapshot(int index) const;
-  void paintCard(QPainter& painter, int index, const QRectF& rect, double opacity, bool withCard,
-                 double elevation) const;
+  // Pictures painted once and kept until the theme, the size or the list changes.
+  [[nodiscard]] QPixmap picture(const QString& name, const QSizeF& size,
+                                const std::function<void(QPixmap&)>& paint) const;
+  [[nodiscard]] QPixmap contentPicture(int index) const;
+  // The content on a plain card, lifted by `elevation` (its shadow grows the picture on every side).
+  [[nodiscard]] QPixmap cardPicture(int index, double elevation) const;
+  [[nodiscard]] QPixmap buttonPicture() const;
+  // The swing quantised to one of kShakeLevels, and a card with its button turned to a level.
+  [[nodiscard]] int shakeLevel() const;
+  [[nodiscard]] QPixmap turnedPicture(int index, int level, const QMarginsF& margins) const;
 
   GridSpacing spacing_;
   std::function<void()> onUpdate_;
@@ -156,7 +166,7 @@ class SuperGrid final : public QWidget {
   double layoutHeight_ = 0;
   QHash<QString, double> shakeFactors_;
   QHash<QString, DeleteState> deletes_;
-  mutable QHash<QString, QPixmap> snapshots_;
+  mutable QHash<QString, std::pair<QSizeF, QPixmap>> pictures_;  // by name: the size asked for, the picture
 
   // Drag and glide state, reset by initState().
   std::vector<int> order_;
