@@ -49,7 +49,8 @@ class BenchCard final : public QWidget {
     painter.fillPath(shape, scheme.surfaceContainer);
     painter.setFont(theme().font(TextRole::titleMedium));
     painter.setPen(scheme.onSurface);
-    painter.drawText(QRectF(16, 8, width() - 32, 24), Qt::AlignVCenter, QStringLiteral("Card %1").arg(index_));
+    painter.drawText(QRectF(16, 8, width() - 32, 24), Qt::AlignVCenter,
+                     QStringLiteral("Card %1").arg(index_));
   }
 
  private:
@@ -64,9 +65,10 @@ std::unique_ptr<SuperGrid> editGrid() {
                      .mainAxisCellCount = i % 5 == 0 ? 2 : 1,
                      .child = new BenchCard(i)});
   }
-  auto grid = std::make_unique<SuperGrid>(std::move(items),
-                                          GridSpacing{.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing = 16},
-                                          [] {});
+  auto grid = std::make_unique<SuperGrid>(
+      std::move(items),
+      grid_placement::GridSpacing{.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing = 16},
+      [] {});
   grid->resize(kGridSize);
   grid->show();
   QCoreApplication::processEvents();

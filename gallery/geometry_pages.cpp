@@ -76,8 +76,10 @@ QWidget* segmentedPage() {
   padded->setPadding(QMargins(4, 4, 4, 4));
   auto* rtl = modeBar(QStringLiteral("rule"));
   rtl->setLayoutDirection(Qt::RightToLeft);
-  auto* longer = new CommonTabBar({{1, QStringLiteral("Rule")}, {2, QStringLiteral("Global 全局")},
-                                   {3, QStringLiteral("Direct")}, {4, QStringLiteral("Script")}},
+  auto* longer = new CommonTabBar({{1, QStringLiteral("Rule")},
+                                   {2, QStringLiteral("Global 全局")},
+                                   {3, QStringLiteral("Direct")},
+                                   {4, QStringLiteral("Script")}},
                                   4, theme().scheme().primaryContainer);
   Column{Margins{16},
          Spacing{8},
@@ -107,7 +109,8 @@ class DemoCard final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& scheme = theme().scheme();
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), super_grid_metrics::kCardRadius, super_grid_metrics::kCardRadius);
+    card.addRoundedRect(QRectF(rect()), super_grid_metrics::kCardRadius,
+                        super_grid_metrics::kCardRadius);
     painter.fillPath(card, scheme.surfaceContainerHigh);
     paintIcon(painter, QRectF(12, 12, 24, 24), icon_, scheme.primary);
     painter.setPen(scheme.onSurface);
@@ -129,19 +132,25 @@ SuperGrid* demoGrid() {
     std::optional<int> rows;
   };
   const std::vector<Spec> specs{
-      {"outbound", "Outbound mode", "call_split", 4, 2}, {"traffic", "Traffic usage", "data_usage", 4, 2},
-      {"network", "Network detection", "wifi", 4, 1},   {"tun", "TUN", "vpn_lock", 2, 1},
-      {"proxy", "System proxy", "settings_ethernet", 2, 1}, {"memory", "Memory", "memory", 2, 1},
-      {"ip", "IP", "public", 2, 1},                     {"speed", "Speed", "speed", 4, 1},
+      {"outbound", "Outbound mode", "call_split", 4, 2},
+      {"traffic", "Traffic usage", "data_usage", 4, 2},
+      {"network", "Network detection", "wifi", 4, 1},
+      {"tun", "TUN", "vpn_lock", 2, 1},
+      {"proxy", "System proxy", "settings_ethernet", 2, 1},
+      {"memory", "Memory", "memory", 2, 1},
+      {"ip", "IP", "public", 2, 1},
+      {"speed", "Speed", "speed", 4, 1},
   };
   std::vector<SuperGridItem> items;
   for (const auto& s : specs) {
-    items.push_back({.key = QString::fromLatin1(s.key),
-                     .crossAxisCellCount = s.span,
-                     .mainAxisCellCount = s.rows,
-                     .child = new DemoCard(QString::fromLatin1(s.title), QString::fromLatin1(s.icon))});
+    items.push_back(
+        {.key = QString::fromLatin1(s.key),
+         .crossAxisCellCount = s.span,
+         .mainAxisCellCount = s.rows,
+         .child = new DemoCard(QString::fromLatin1(s.title), QString::fromLatin1(s.icon))});
   }
-  return new SuperGrid(std::move(items), {.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing = 16}, [] {});
+  return new SuperGrid(std::move(items),
+                       {.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing = 16}, [] {});
 }
 
 QWidget* gridPage() {
@@ -170,36 +179,40 @@ QWidget* donutPage() {
   zeros->setFixedSize(80, 80);
   auto* one = new DonutChart({{5, scheme.secondary}}, 300ms);
   one->setFixedSize(80, 80);
-  auto* many = new DonutChart({{300, scheme.primary}, {120, scheme.secondary}, {40, scheme.tertiary},
-                               {8, scheme.error}},
-                              300ms);
+  auto* many = new DonutChart(
+      {{300, scheme.primary}, {120, scheme.secondary}, {40, scheme.tertiary}, {8, scheme.error}},
+      300ms);
   many->setFixedSize(80, 80);
   auto* tiny = new DonutChart({{3, scheme.primary}, {4, scheme.tertiary}}, 300ms);
   tiny->setFixedSize(14, 14);
-  Column{Margins{16},
-         Spacing{8},
-         Row{Spacing{16}, traffic, zeros, one, many, tiny, Stretch{}},
-         caption(QStringLiteral("1000 / 10 · 0 / 0 · one item · four items · 14 px")),
-         Stretch{}}
+  Column{Margins{16}, Spacing{8}, Row{Spacing{16}, traffic, zeros, one, many, tiny, Stretch{}},
+         caption(QStringLiteral("1000 / 10 · 0 / 0 · one item · four items · 14 px")), Stretch{}}
       .attachTo(page);
   return page;
 }
 
 void swapTraffic(QWidget* page) {
   const auto& scheme = theme().scheme();
-  page->findChildren<DonutChart*>().first()->setData({{10, scheme.primary}, {1000, scheme.tertiary}});
+  page->findChildren<DonutChart*>().first()->setData(
+      {{10, scheme.primary}, {1000, scheme.tertiary}});
 }
 
 const GalleryRegistration kPages{{
     {.name = QStringLiteral("palette"),
      .size = {300, 340},
      .build = [] { return palettePage(QColor(0xFF03A9F4)); },
-     .prepare = [](Navigator&, QWidget* page) { dragPalette(page, {125, 125}, {170, 90}); }},
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           dragPalette(page, {125, 125}, {170, 90});
+         }},
     {.name = QStringLiteral("palette-transparent-start"),
      .size = {300, 340},
      .build = [] { return palettePage(QColor(0, 0, 0, 0)); },
      // The ring at value 0: the hue moves although the colour stays black.
-     .prepare = [](Navigator&, QWidget* page) { dragPalette(page, {125, 125 + 115}, {125 - 81, 125 - 81}); }},
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           dragPalette(page, {125, 125 + 115}, {125 - 81, 125 - 81});
+         }},
     {.name = QStringLiteral("segmented"), .size = {360, 360}, .build = segmentedPage},
     {.name = QStringLiteral("segmented-sliding"),
      .size = {360, 360},

@@ -53,7 +53,9 @@ TEST(DonutGeometryTest, ArcAnglesForSeveralValueSets) {
       {{{5, kUp}}, {1}, "one item: a full ring minus one gap"},
       {{{0, kUp}, {0, kDown}}, {0.5, 0.5}, "zeros vanish instead of sharing equally"},
       {{{10, kUp}, {0, kDown}}, {11.0 / 12, 1.0 / 12}, "the stored value is not given + 1"},
-      {{{1, kUp}, {2, kDown}, {4, kUp}}, {2.0 / 10, 3.0 / 10, 5.0 / 10}, "shares out of proportion"},
+      {{{1, kUp}, {2, kDown}, {4, kUp}},
+       {2.0 / 10, 3.0 / 10, 5.0 / 10},
+       "shares out of proportion"},
   };
   for (const auto& k : cases) {
     const auto ring = donutRing(k.data, {120, 100}, 10);
@@ -82,7 +84,8 @@ TEST(DonutGeometryTest, TinyChartsDrawNothing) {
   }
   // Just big enough: every angle is a number.
   const auto small = donutRing(two, {24, 24}, 10);
-  for (const auto& arc : small.arcs) EXPECT_TRUE(std::isfinite(arc.start) && std::isfinite(arc.sweep));
+  for (const auto& arc : small.arcs)
+    EXPECT_TRUE(std::isfinite(arc.start) && std::isfinite(arc.sweep));
   // Many items whose gaps alone would close the ring.
   const std::vector<DonutChartData> many(12, DonutChartData(1, kUp));
   EXPECT_TRUE(donutRing(many, {30, 30}, 10).arcs.empty());

@@ -1,7 +1,8 @@
-#include <QLabel>
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
 #include <vector>
 
 #include "common/debouncer.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace grid_placement;
 
 TEST(GridPlacementTest, OriginForColumnHeights) {
   struct Case {
@@ -25,7 +27,11 @@ TEST(GridPlacementTest, OriginForColumnHeights) {
   const std::vector<Case> cases{
       {{0, 0, 0}, 1, 0, 0, "empty grid starts left"},
       {{10, 40, 12}, 1, 0, 10, "not the lowest column"},
-      {{40, 12, 10}, 1, 1, 12, "a column lower by less than the tolerance wins over an earlier one"},
+      {{40, 12, 10},
+       1,
+       1,
+       12,
+       "a column lower by less than the tolerance wins over an earlier one"},
       {{10, 10.5, 30}, 2, 0, 10, "columns within the tolerance block a span"},
       {{10, 13, 30}, 2, 0, 13, "a span must start at the height of its highest column"},
       {{30, 5, 5}, 2, 1, 5, "the run is not found right of a blocking column"},
@@ -46,7 +52,8 @@ TEST(GridPlacementTest, StaggeredLayoutOfMixedCards) {
 
   // Eight columns, width 800, spacing 16: stride 102; spans 4, 8 and 12 (clamped to 8).
   const GridSpacing wide{.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing = 16};
-  const auto b = staggeredLayout({{4, std::nullopt, 50}, {8, std::nullopt, 30}, {12, 1}}, wide, 800);
+  const auto b =
+      staggeredLayout({{4, std::nullopt, 50}, {8, std::nullopt, 30}, {12, 1}}, wide, 800);
   EXPECT_EQ(b.rects[0], QRectF(0, 0, 392, 50));
   EXPECT_EQ(b.rects[1], QRectF(0, 66, 800, 30));
   EXPECT_EQ(b.rects[2], QRectF(0, 112, 800, 86));
@@ -70,15 +77,19 @@ TEST(GridPlacementTest, OrderMovesShiftTheCardsBetween) {
 TEST(GridPlacementTest, PredictionMatchesTheLayoutOfTheSameOrder) {
   const GridSpacing spacing{.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing = 16};
   const double width = 800;
-  const std::vector<GridCell> cells{{8, 1}, {4, 2}, {4, 1}, {2, 1}, {2, 1}, {4, std::nullopt, 150},
-                                    {3, 1}, {5, 2}, {8, std::nullopt, 40}, {2, 1}};
+  const std::vector<GridCell> cells{{8, 1}, {4, 2}, {4, 1},
+                                    {2, 1}, {2, 1}, {4, std::nullopt, 150},
+                                    {3, 1}, {5, 2}, {8, std::nullopt, 40},
+                                    {2, 1}};
   const auto laid = staggeredLayout(cells, spacing, width);
   std::vector<QSizeF> sizes;
   for (const auto& r : laid.rects) sizes.push_back(r.size());
   const QSizeF grid(width, 5000);  // tall enough that the outline is never clamped
 
-  std::vector<std::vector<int>> orders{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
-                                       {2, 0, 5, 1, 3, 9, 4, 8, 6, 7}, {3, 4, 0, 1, 2, 5, 6, 7, 8, 9}};
+  std::vector<std::vector<int>> orders{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                       {9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+                                       {2, 0, 5, 1, 3, 9, 4, 8, 6, 7},
+                                       {3, 4, 0, 1, 2, 5, 6, 7, 8, 9}};
   for (const auto& order : orders) {
     std::vector<GridCell> reordered;
     for (int item : order) reordered.push_back(cells[item]);
@@ -96,9 +107,15 @@ TEST(GridPlacementTest, SlotSearchOnAnOutline) {
   // Columns 100 + 16 apart in a 448 wide grid; the second column is taller.
   const std::vector<OutlineSegment> outline{{116, 50}, {232, 120}, {448, 50}};
   EXPECT_EQ(nextOffset(outline, {100, 40}, 448), QPointF(0, 50));
-  EXPECT_EQ(nextOffset(outline, {216, 40}, 448), QPointF(232, 50)) << "a two-column card must not straddle the tall one";
+  EXPECT_EQ(nextOffset(outline, {216, 40}, 448), QPointF(232, 50))
+      << "a two-column card must not straddle the tall one";
   EXPECT_EQ(nextOffset(outline, {448, 40}, 448), QPointF(0, 120));
-  EXPECT_EQ(nextOffset({{448, 51}, }, {100, 10}, 448), QPointF(0, 51));
+  EXPECT_EQ(nextOffset(
+                {
+                    {448, 51},
+                },
+                {100, 10}, 448),
+            QPointF(0, 51));
 }
 
 // Five 100 × 100 cards in four columns, 16 apart: a row of four and one below.
@@ -109,9 +126,11 @@ class SuperGridTest : public ::testing::Test {
     debouncer().useTimers(timers);
     std::vector<SuperGridItem> items;
     for (const char* key : {"a", "b", "c", "d", "e"}) {
-      items.push_back({.key = key, .crossAxisCellCount = 1, .mainAxisCellCount = 1, .child = new QLabel(key)});
+      items.push_back(
+          {.key = key, .crossAxisCellCount = 1, .mainAxisCellCount = 1, .child = new QLabel(key)});
     }
-    grid = std::make_unique<SuperGrid>(std::move(items), GridSpacing{4, 16, 16}, [this] { ++updates; });
+    grid = std::make_unique<SuperGrid>(std::move(items), GridSpacing{4, 16, 16},
+                                       [this] { ++updates; });
     grid->resize(448 + 8, 300);
     grid->show();
   }
@@ -140,7 +159,10 @@ TEST_F(SuperGridTest, LaysOutAndReportsTheStartingList) {
   EXPECT_EQ(grid->itemRect(3), QRectF(348, 8, 100, 100));
   EXPECT_EQ(grid->itemRect(4), QRectF(0, 124, 100, 100));
   EXPECT_EQ(grid->heightForWidth(456), 8 + 216);
-  EXPECT_TRUE(grid->isTransformCompleted());
+  std::optional<bool> ready;
+  auto waiting = grid->isTransformCompleter().then([&](bool value) { ready = value; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ready, true) << "with no drop the owner must not wait";
 }
 
 TEST_F(SuperGridTest, PreviewGlidesThenDropCommitsAfterTheFlight) {
@@ -167,11 +189,16 @@ TEST_F(SuperGridTest, PreviewGlidesThenDropCommitsAfterTheFlight) {
   advance(320);
 
   grid->endDrag(centre(0));
-  EXPECT_EQ(keys(), (QStringList{"b", "a", "c", "d", "e"})) << "the order is set when the drag ends";
-  EXPECT_FALSE(grid->isTransformCompleted());
+  EXPECT_EQ(keys(), (QStringList{"b", "a", "c", "d", "e"}))
+      << "the order is set when the drag ends";
+  std::optional<bool> flown;
+  auto waiting = grid->isTransformCompleter().then([&](bool value) { flown = value; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(flown, std::nullopt) << "the owner must wait for the flight";
   EXPECT_EQ(updates, 1);
   advance(3000);
-  EXPECT_TRUE(grid->isTransformCompleted());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(flown, true);
   EXPECT_FALSE(grid->isDropping());
   EXPECT_EQ(updates, 2);
   EXPECT_EQ(keys(), (QStringList{"b", "a", "c", "d", "e"}));
@@ -232,7 +259,8 @@ TEST_F(SuperGridTest, ReleaseOutsideTheGridPutsEveryCardBack) {
 
 TEST_F(SuperGridTest, DeleteFadesGlidesThenCommitsAndTheNextCardIsWhole) {
   ASSERT_TRUE(grid->pressDelete(1));
-  EXPECT_FALSE(grid->pressDelete(2)) << "a second delete during the first must not take a stale index";
+  EXPECT_FALSE(grid->pressDelete(2))
+      << "a second delete during the first must not take a stale index";
   EXPECT_EQ(grid->deleteButtonRect(1), std::nullopt);
   advance(320);
   EXPECT_DOUBLE_EQ(grid->deleteProgress(1), 1);
@@ -246,7 +274,8 @@ TEST_F(SuperGridTest, DeleteFadesGlidesThenCommitsAndTheNextCardIsWhole) {
 }
 
 TEST_F(SuperGridTest, AddAppendsAndReportsOnce) {
-  grid->handleAdd({.key = "f", .crossAxisCellCount = 2, .mainAxisCellCount = 1, .child = new QLabel("f")});
+  grid->handleAdd(
+      {.key = "f", .crossAxisCellCount = 2, .mainAxisCellCount = 1, .child = new QLabel("f")});
   EXPECT_EQ(updates, 2);
   EXPECT_EQ(keys(), (QStringList{"a", "b", "c", "d", "e", "f"}));
   EXPECT_EQ(grid->itemRect(5), QRectF(116, 124, 216, 100));

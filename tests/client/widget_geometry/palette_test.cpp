@@ -1,17 +1,19 @@
-#include <QSignalSpy>
-#include <QTest>
+#include "widgets/palette/palette.h"
+
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <vector>
 
 #include "widgets/motion/frame_clock.h"
-#include "widgets/palette/palette.h"
 #include "widgets/palette/palette_geometry.h"
 
 namespace {
 
-// A 250 × 250 palette: centre (125, 125), ring from R = 105 to 125, square half side (105 − 8) / √2.
+// A 250 × 250 palette: centre (125, 125), ring from R = 105 to 125, square half side (105 − 8) /
+// √2.
 const QSizeF kBox(250, 250);
 const double kHalf = 97 / std::sqrt(2.0);
 
@@ -54,15 +56,17 @@ TEST(PaletteGeometryTest, HuesAroundTheRingRunClockwiseFromTheRight) {
     QPointF d;
     double hue;
   };
-  for (const auto& k : std::vector<Case>{{{1, 0}, 0}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{1, -1}, 315}}) {
+  for (const auto& k : std::vector<Case>{
+           {{1, 0}, 0}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{1, -1}, 315}}) {
     EXPECT_NEAR(vectorToHue(k.d), k.hue, 1e-9) << k.d.x() << "," << k.d.y();
   }
   // Round trip hue → thumb → hue, including the wrap at 360.
   const auto g = PaletteGeometry::of(kBox);
   for (double hue : {0.0, 1.0, 45.5, 90.0, 179.9, 270.0, 359.5}) {
     EXPECT_NEAR(vectorToHue(g.ringThumbCenter(hue) - g.center), hue, 1e-9) << hue;
-    EXPECT_NEAR(std::hypot((g.ringThumbCenter(hue) - g.center).x(), (g.ringThumbCenter(hue) - g.center).y()), 115,
-                1e-9);
+    EXPECT_NEAR(std::hypot((g.ringThumbCenter(hue) - g.center).x(),
+                           (g.ringThumbCenter(hue) - g.center).y()),
+                115, 1e-9);
   }
 }
 

@@ -1,6 +1,6 @@
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <vector>
 
 #include "widgets/motion/frame_clock.h"
@@ -37,11 +37,11 @@ TEST(SegmentGeometryTest, HitTestingInBothDirections) {
     int ltr, rtl;
   };
   const std::vector<Case> cases{
-      {-20, 0, 2},   // left of the row clamps to the first
-      {0, 0, 2},     {59.9, 0, 2}, {60, 0, 2},  // a right edge at x still counts
-      {60.5, 1, 1},  // the gap goes to the segment after it
-      {100, 1, 1},   {121, 1, 1},  {121.5, 2, 0},
-      {181, 2, 0},   {500, 2, 0},  // beyond the row caps at the last
+      {-20, 0, 2},                             // left of the row clamps to the first
+      {0, 0, 2},    {59.9, 0, 2}, {60, 0, 2},  // a right edge at x still counts
+      {60.5, 1, 1},                            // the gap goes to the segment after it
+      {100, 1, 1},  {121, 1, 1},  {121.5, 2, 0},
+      {181, 2, 0},  {500, 2, 0},  // beyond the row caps at the last
   };
   for (const auto& k : cases) {
     EXPECT_EQ(row.indexAt(k.x, false), k.ltr) << "x " << k.x;
@@ -63,7 +63,7 @@ TEST(SegmentGeometryTest, ThumbBoundsAndScaleAnchors) {
 
 TEST(SegmentGeometryTest, TooFarIsEuclideanBeyondTheEdges) {
   const QSizeF size(200, 40);
-  EXPECT_FALSE(isTooFar({150, 0}, size));    // 50 beyond the right edge
+  EXPECT_FALSE(isTooFar({150, 0}, size));  // 50 beyond the right edge
   EXPECT_TRUE(isTooFar({150.1, 0}, size));
   EXPECT_FALSE(isTooFar({130, 50}, size));   // 30, 30 → 42.4
   EXPECT_TRUE(isTooFar({140, 60}, size));    // 40, 40 → 56.6
@@ -75,8 +75,8 @@ class TabBarTest : public ::testing::Test {
   void SetUp() override {
     frameClock().setManual(true);
     bar = std::make_unique<CommonTabBar>(
-        std::vector<TabSegment>{{"rule", "Rule"}, {"global", "Global"}, {"direct", "Direct"}}, QVariant("rule"),
-        QColor(0xFF80CBC4));
+        std::vector<TabSegment>{{"rule", "Rule"}, {"global", "Global"}, {"direct", "Direct"}},
+        QVariant("rule"), QColor(0xFF80CBC4));
     bar->setOnChanged([this](const QVariant& v) {
       reported.push_back(v.toString());
       bar->setSelected(v);

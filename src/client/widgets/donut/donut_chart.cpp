@@ -6,8 +6,12 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/theme/theme.h"
 
-DonutChart::DonutChart(std::vector<DonutChartData> data, std::chrono::milliseconds duration, QWidget* parent)
-    : QWidget(parent), oldData_(data), data_(std::move(data)), controller_(new AnimationController(this, duration)) {
+DonutChart::DonutChart(std::vector<DonutChartData> data, std::chrono::milliseconds duration,
+                       QWidget* parent)
+    : QWidget(parent),
+      oldData_(data),
+      data_(std::move(data)),
+      controller_(new AnimationController(this, duration)) {
   connect(controller_, &AnimationController::valueChanged, this, [this] { update(); });
   onThemeChanged(this, [this] { update(); });
 }
@@ -19,7 +23,9 @@ void DonutChart::setData(std::vector<DonutChartData> data) {
   update();
 }
 
-double DonutChart::progress() const { return controller_->value(); }
+double DonutChart::progress() const {
+  return controller_->value();
+}
 
 std::vector<DonutChartData> DonutChart::shownData() const {
   return interpolateDonut(oldData_, data_, controller_->value());
@@ -42,6 +48,7 @@ void DonutChart::paintEvent(QPaintEvent*) {
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     // Qt counts sixteenths of a degree counter-clockwise; the arcs run clockwise.
-    painter.drawArc(circle, qRound(-qRadiansToDegrees(arc.start) * 16), qRound(-qRadiansToDegrees(arc.sweep) * 16));
+    painter.drawArc(circle, qRound(-qRadiansToDegrees(arc.start) * 16),
+                    qRound(-qRadiansToDegrees(arc.sweep) * 16));
   }
 }

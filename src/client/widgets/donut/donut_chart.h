@@ -18,7 +18,8 @@ class AnimationController;
 class DonutChart final : public QWidget {
   Q_OBJECT
  public:
-  DonutChart(std::vector<DonutChartData> data, std::chrono::milliseconds duration, QWidget* parent = nullptr);
+  DonutChart(std::vector<DonutChartData> data, std::chrono::milliseconds duration,
+             QWidget* parent = nullptr);
 
   // Every new data set restarts the change from the one shown before.
   void setData(std::vector<DonutChartData> data);

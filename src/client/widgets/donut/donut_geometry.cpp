@@ -25,7 +25,9 @@ size_t qHash(const DonutChartData& data, size_t seed) {
   return ::qHash(data.value(), seed) ^ ::qHash(data.color().rgba64(), seed);
 }
 
-double donutLogTransform(double value) { return value < kLogFloor ? 0 : std::log(value) * kLogBaseInv + 1; }
+double donutLogTransform(double value) {
+  return value < kLogFloor ? 0 : std::log(value) * kLogBaseInv + 1;
+}
 
 std::vector<DonutChartData> interpolateDonut(const std::vector<DonutChartData>& from,
                                              const std::vector<DonutChartData>& to, double t) {

@@ -43,7 +43,8 @@ class DonutChartData {
 // The data shown at progress t of a change from `from` to `to`: item by item on
 // the logarithmic scale when both have the same number of items, else `to`.
 [[nodiscard]] std::vector<DonutChartData> interpolateDonut(const std::vector<DonutChartData>& from,
-                                                           const std::vector<DonutChartData>& to, double t);
+                                                           const std::vector<DonutChartData>& to,
+                                                           double t);
 
 // One arc of the ring: angles in radians, clockwise on screen from the positive x axis.
 struct DonutArc {
@@ -60,4 +61,5 @@ struct DonutRing {
 
 // The ring for `data` in a box of `size` with stroke width `stroke`. A ring too
 // small for its stroke or its gaps draws nothing.
-[[nodiscard]] DonutRing donutRing(const std::vector<DonutChartData>& data, const QSizeF& size, double stroke);
+[[nodiscard]] DonutRing donutRing(const std::vector<DonutChartData>& data, const QSizeF& size,
+                                  double stroke);

@@ -18,9 +18,13 @@ Palette::Palette(const QColor& initial, QWidget* parent) : QWidget(parent), colo
   setFocusPolicy(Qt::ClickFocus);
 }
 
-void Palette::setColor(const QColor& color) { color_ = color; }
+void Palette::setColor(const QColor& color) {
+  color_ = color;
+}
 
-QSize Palette::sizeHint() const { return {kPreferredSide, kPreferredSide}; }
+QSize Palette::sizeHint() const {
+  return {kPreferredSide, kPreferredSide};
+}
 
 void Palette::pointerAt(const QPointF& point) {
   const auto g = geometryNow();
@@ -54,7 +58,9 @@ void Palette::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) pointerAt(event->position());
 }
 
-void Palette::mouseReleaseEvent(QMouseEvent*) { mode_ = PaletteArea::none; }
+void Palette::mouseReleaseEvent(QMouseEvent*) {
+  mode_ = PaletteArea::none;
+}
 
 void Palette::paintRing(QPainter& painter, const PaletteGeometry& g) {
   const qreal dpr = devicePixelRatioF();
@@ -68,7 +74,8 @@ void Palette::paintRing(QPainter& painter, const PaletteGeometry& g) {
     const double r = g.ringCenterRadius();
     const QRectF circle(g.center.x() - r, g.center.y() - r, 2 * r, 2 * r);
     for (int i = 0; i < palette_metrics::kHueSegments; ++i) {
-      QPen pen(QColor::fromHsvF(static_cast<float>(i / kFullTurn), 1.f, 1.f), palette_metrics::kRingWidth);
+      QPen pen(QColor::fromHsvF(static_cast<float>(i / kFullTurn), 1.f, 1.f),
+               palette_metrics::kRingWidth);
       pen.setCapStyle(Qt::FlatCap);
       p.setPen(pen);
       // Qt's angles run counter-clockwise in sixteenths of a degree; ours clockwise.
@@ -92,7 +99,9 @@ void Palette::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(square, palette_metrics::kSquareRadius, palette_metrics::kSquareRadius);
   QLinearGradient across(square.topLeft(), square.topRight());
   across.setColorAt(0, Qt::white);
-  across.setColorAt(1, QColor::fromHsvF(static_cast<float>(std::min(hue_, kFullTurn - 1e-9) / kFullTurn), 1.f, 1.f));
+  across.setColorAt(
+      1,
+      QColor::fromHsvF(static_cast<float>(std::min(hue_, kFullTurn - 1e-9) / kFullTurn), 1.f, 1.f));
   painter.fillPath(shape, across);
   QLinearGradient down(square.topLeft(), square.bottomLeft());
   down.setColorAt(0, Qt::transparent);
@@ -101,9 +110,11 @@ void Palette::paintEvent(QPaintEvent*) {
 
   const auto thumb = [&](const QPointF& at, double radius) {
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgba(palette_metrics::kThumbOuter), palette_metrics::kThumbOuterStroke));
+    painter.setPen(
+        QPen(QColor::fromRgba(palette_metrics::kThumbOuter), palette_metrics::kThumbOuterStroke));
     painter.drawEllipse(at, radius, radius);
-    painter.setPen(QPen(QColor::fromRgba(palette_metrics::kThumbInner), palette_metrics::kThumbInnerStroke));
+    painter.setPen(
+        QPen(QColor::fromRgba(palette_metrics::kThumbInner), palette_metrics::kThumbInnerStroke));
     painter.drawEllipse(at, radius, radius);
   };
   thumb(g.squareThumbCenter(sv_), palette_metrics::kSquareThumbRadius);

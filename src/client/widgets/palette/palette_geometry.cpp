@@ -29,14 +29,17 @@ PaletteArea PaletteGeometry::hitTest(const QPointF& point) const {
 SaturationValue PaletteGeometry::squareColorAt(const QPointF& point) const {
   if (squareHalf <= 0) return {};
   const QPointF d = point - center;
-  return {std::clamp(d.x() / (2 * squareHalf) + 0.5, 0.0, 1.0), std::clamp(0.5 - d.y() / (2 * squareHalf), 0.0, 1.0)};
+  return {std::clamp(d.x() / (2 * squareHalf) + 0.5, 0.0, 1.0),
+          std::clamp(0.5 - d.y() / (2 * squareHalf), 0.0, 1.0)};
 }
 
 QPointF PaletteGeometry::squareThumbCenter(const SaturationValue& sv) const {
   return center + QPointF((2 * sv.saturation - 1) * squareHalf, (1 - 2 * sv.value) * squareHalf);
 }
 
-QPointF PaletteGeometry::ringThumbCenter(double hue) const { return center + ringCenterRadius() * hueToVector(hue); }
+QPointF PaletteGeometry::ringThumbCenter(double hue) const {
+  return center + ringCenterRadius() * hueToVector(hue);
+}
 
 QPointF hueToVector(double hue) {
   const double a = qDegreesToRadians(hue);
@@ -44,14 +47,16 @@ QPointF hueToVector(double hue) {
 }
 
 double vectorToHue(const QPointF& vector) {
-  const double hue = std::fmod(qRadiansToDegrees(std::atan2(vector.y(), vector.x())) + kFullTurn, kFullTurn);
+  const double hue =
+      std::fmod(qRadiansToDegrees(std::atan2(vector.y(), vector.x())) + kFullTurn, kFullTurn);
   return hue >= kFullTurn ? 0 : hue;
 }
 
 QColor paletteColor(const QColor& previous, double hue, const SaturationValue& sv) {
   const int alpha = previous.isValid() && previous.alpha() > 0 ? previous.alpha() : kOpaque;
-  QColor c = QColor::fromHsvF(static_cast<float>(std::clamp(hue, 0.0, kFullTurn - 1e-9) / kFullTurn),
-                              static_cast<float>(sv.saturation), static_cast<float>(sv.value));
+  QColor c =
+      QColor::fromHsvF(static_cast<float>(std::clamp(hue, 0.0, kFullTurn - 1e-9) / kFullTurn),
+                       static_cast<float>(sv.saturation), static_cast<float>(sv.value));
   c.setAlpha(alpha);
   return c.toRgb();
 }

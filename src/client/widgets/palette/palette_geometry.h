@@ -45,7 +45,9 @@ struct PaletteGeometry {
   [[nodiscard]] static PaletteGeometry of(const QSizeF& size);
 
   // The radius of the ring's centre line.
-  [[nodiscard]] double ringCenterRadius() const { return side / 2 - palette_metrics::kRingWidth / 2; }
+  [[nodiscard]] double ringCenterRadius() const {
+    return side / 2 - palette_metrics::kRingWidth / 2;
+  }
   [[nodiscard]] double ringOuterRadius() const { return trackRadius + palette_metrics::kRingWidth; }
 
   // Square strictly inside (|d| < q on both axes), else the ring (R ≤ |d| ≤ R + 20), else none.

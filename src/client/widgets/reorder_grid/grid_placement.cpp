@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+namespace grid_placement {
 namespace {
 
 constexpr double kUnplaced = std::numeric_limits<double>::infinity();
@@ -40,7 +41,8 @@ GridOrigin gridOrigin(const std::vector<double>& columnHeights, int span) {
   return best;
 }
 
-StaggeredLayout staggeredLayout(const std::vector<GridCell>& cells, const GridSpacing& spacing, double width) {
+StaggeredLayout staggeredLayout(const std::vector<GridCell>& cells, const GridSpacing& spacing,
+                                double width) {
   StaggeredLayout out;
   const int n = std::max(1, spacing.columns);
   const double stride = (width + spacing.crossAxisSpacing) / n;
@@ -49,17 +51,20 @@ StaggeredLayout staggeredLayout(const std::vector<GridCell>& cells, const GridSp
   for (const auto& cell : cells) {
     const int span = std::clamp(cell.crossAxisCellCount, 1, n);
     const double w = span * stride - spacing.crossAxisSpacing;
-    const double h = cell.mainAxisCellCount ? *cell.mainAxisCellCount * stride - spacing.mainAxisSpacing
-                                            : cell.naturalHeight;
+    const double h = cell.mainAxisCellCount
+                         ? *cell.mainAxisCellCount * stride - spacing.mainAxisSpacing
+                         : cell.naturalHeight;
     const auto origin = gridOrigin(heights, span);
     out.rects.emplace_back(origin.column * stride, origin.top, w, h);
-    for (int c = origin.column; c < origin.column + span; ++c) heights[c] = origin.top + h + spacing.mainAxisSpacing;
+    for (int c = origin.column; c < origin.column + span; ++c)
+      heights[c] = origin.top + h + spacing.mainAxisSpacing;
   }
   out.height = *std::max_element(heights.begin(), heights.end()) - spacing.mainAxisSpacing;
   return out;
 }
 
-QPointF nextOffset(const std::vector<OutlineSegment>& outline, const QSizeF& size, double gridWidth) {
+QPointF nextOffset(const std::vector<OutlineSegment>& outline, const QSizeF& size,
+                   double gridWidth) {
   const double w = size.width();
   QPointF best(0, kUnplaced);
   for (const auto& candidate : outline) {
@@ -92,8 +97,10 @@ std::vector<QPointF> predictOffsets(const std::vector<int>& order, const std::ve
     const QSizeF size = item >= 0 && item < static_cast<int>(sizes.size()) ? sizes[item] : QSizeF();
     const QPointF at = nextOffset(outline, size, gridSize.width());
     offsets.push_back(at);
-    const double right = std::min(at.x() + size.width() + spacing.crossAxisSpacing, gridSize.width());
-    const double bottom = std::min(at.y() + size.height() + spacing.mainAxisSpacing, gridSize.height());
+    const double right =
+        std::min(at.x() + size.width() + spacing.crossAxisSpacing, gridSize.width());
+    const double bottom =
+        std::min(at.y() + size.height() + spacing.mainAxisSpacing, gridSize.height());
     const auto firstAtOrBeyond = [&](double x) {
       std::size_t i = 0;
       while (i < outline.size() && outline[i].right < x) ++i;
@@ -109,7 +116,8 @@ std::vector<QPointF> predictOffsets(const std::vector<int>& order, const std::ve
       outline.insert(outline.begin() + static_cast<std::ptrdiff_t>(k), {right, bottom});
     }
     if (k > j + 1) {
-      outline.erase(outline.begin() + static_cast<std::ptrdiff_t>(j + 1), outline.begin() + static_cast<std::ptrdiff_t>(k));
+      outline.erase(outline.begin() + static_cast<std::ptrdiff_t>(j + 1),
+                    outline.begin() + static_cast<std::ptrdiff_t>(k));
     }
   }
   return offsets;
@@ -128,3 +136,5 @@ std::vector<int> moveInOrder(const std::vector<int>& order, int from, int to) {
   next[to] = dragged;
   return next;
 }
+
+}  // namespace grid_placement

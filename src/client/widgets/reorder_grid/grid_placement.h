@@ -8,6 +8,7 @@
 // wins). The reorderable grid predicts where cards will go with a pixel-based
 // twin of the same rule over an outline of (right edge, top) segments.
 //
+//   using namespace grid_placement;
 //   const auto placed = staggeredLayout(cells, {.columns = 8, .mainAxisSpacing = 16,
 //                                               .crossAxisSpacing = 16}, 800);
 //   moveInOrder({0, 1, 2, 3, 4}, 1, 3);   // {0, 2, 3, 1, 4}
@@ -17,6 +18,9 @@
 #include <QSizeF>
 #include <optional>
 #include <vector>
+
+// Its own namespace: the staggered grid widget has layout types of its own.
+namespace grid_placement {
 
 // Heights closer than this count as equal.
 inline constexpr double kPlacementTolerance = 2.0000000001;
@@ -45,12 +49,12 @@ struct GridOrigin {
 
 struct StaggeredLayout {
   std::vector<QRectF> rects;  // per cell, relative to the grid's top-left corner
-  double height = 0;          // wanted height: tallest column − main spacing (may be negative when empty)
+  double height = 0;  // wanted height: tallest column − main spacing (may be negative when empty)
 };
 
 // Lays the cells out in order across `width`.
-[[nodiscard]] StaggeredLayout staggeredLayout(const std::vector<GridCell>& cells, const GridSpacing& spacing,
-                                              double width);
+[[nodiscard]] StaggeredLayout staggeredLayout(const std::vector<GridCell>& cells,
+                                              const GridSpacing& spacing, double width);
 
 // The free outline of a partly filled grid, left to right: each segment ends at
 // `right` (it starts where the previous one ends, the first at 0) and is free from `top` down.
@@ -61,13 +65,18 @@ struct OutlineSegment {
 };
 
 // Where a card of `size` goes on the outline of a grid `gridWidth` wide.
-[[nodiscard]] QPointF nextOffset(const std::vector<OutlineSegment>& outline, const QSizeF& size, double gridWidth);
+[[nodiscard]] QPointF nextOffset(const std::vector<OutlineSegment>& outline, const QSizeF& size,
+                                 double gridWidth);
 
 // The offsets that the cards would take in `order` (item index per position),
 // from their measured `sizes` (per item index): one offset per position.
-[[nodiscard]] std::vector<QPointF> predictOffsets(const std::vector<int>& order, const std::vector<QSizeF>& sizes,
-                                                  const QSizeF& gridSize, const GridSpacing& spacing);
+[[nodiscard]] std::vector<QPointF> predictOffsets(const std::vector<int>& order,
+                                                  const std::vector<QSizeF>& sizes,
+                                                  const QSizeF& gridSize,
+                                                  const GridSpacing& spacing);
 
 // The order after the dragged card, now at position `from`, moves to position
 // `to`: the cards between shift one place towards `from`.
 [[nodiscard]] std::vector<int> moveInOrder(const std::vector<int>& order, int from, int to);
+
+}  // namespace grid_placement

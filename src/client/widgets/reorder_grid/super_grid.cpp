@@ -19,6 +19,7 @@
 #include "widgets/theme/theme.h"
 
 using namespace super_grid_metrics;
+using namespace grid_placement;
 
 namespace {
 
@@ -27,7 +28,9 @@ constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
 constexpr int kShadowLayers = 3;
 constexpr int kShadowAlpha = 18;
 
-QPointF lerpPoint(const QPointF& a, const QPointF& b, double t) { return a + (b - a) * t; }
+QPointF lerpPoint(const QPointF& a, const QPointF& b, double t) {
+  return a + (b - a) * t;
+}
 
 std::vector<int> identityOrder(std::size_t n) {
   std::vector<int> order(n);
@@ -37,8 +40,8 @@ std::vector<int> identityOrder(std::size_t n) {
 
 }  // namespace
 
-SuperGrid::SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spacing, std::function<void()> onUpdate,
-                     QWidget* parent)
+SuperGrid::SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spacing,
+                     std::function<void()> onUpdate, QWidget* parent)
     : QWidget(parent),
       spacing_(spacing),
       onUpdate_(std::move(onUpdate)),
@@ -56,11 +59,14 @@ SuperGrid::SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spa
   for (auto* controller : {shake_, glide_, flightController_}) {
     connect(controller, &AnimationController::valueChanged, this, [this] { update(); });
   }
-  connect(flightController_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
-    if (s == AnimationController::Status::completed && dropping_) finishDrop();
-  });
+  connect(flightController_, &AnimationController::statusChanged, this,
+          [this](AnimationController::Status s) {
+            if (s == AnimationController::Status::completed && dropping_) finishDrop();
+          });
   connect(glide_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
-    if (s != AnimationController::Status::completed || !deletingKey_ || dragIndex_ >= 0 || dropping_) return;
+    if (s != AnimationController::Status::completed || !deletingKey_ || dragIndex_ >= 0 ||
+        dropping_)
+      return;
     const auto it = deletes_.constFind(*deletingKey_);
     // The glide after the fade, not one that ran before it.
     if (it != deletes_.cend() && it->controller->isCompleted()) finishDelete(*deletingKey_);
@@ -80,7 +86,9 @@ SuperGrid::SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spa
   initState();
 }
 
-SuperGrid::~SuperGrid() { debouncer().cancel(FunctionTag::handleWill); }
+SuperGrid::~SuperGrid() {
+  debouncer().cancel(FunctionTag::handleWill);
+}
 
 QStringList SuperGrid::currentKeys() const {
   QStringList keys;
@@ -103,21 +111,23 @@ void SuperGrid::setItems(std::vector<SuperGridItem> items) {
   // Everything per item is keyed by the item's key, so it follows the card through reorders.
   for (const auto& item : items) {
     if (!shakeFactors_.contains(item.key)) {
-      shakeFactors_.insert(item.key, kShakeFactorMin + QRandomGenerator::global()->generateDouble() *
-                                                           (kShakeFactorMax - kShakeFactorMin));
+      shakeFactors_.insert(item.key,
+                           kShakeFactorMin + QRandomGenerator::global()->generateDouble() *
+                                                 (kShakeFactorMax - kShakeFactorMin));
     }
     if (!deletes_.contains(item.key)) {
       auto* controller = new AnimationController(this, kDelete);
       connect(controller, &AnimationController::valueChanged, this, [this] { update(); });
       const QString key = item.key;
-      connect(controller, &AnimationController::statusChanged, this, [this, key](AnimationController::Status s) {
-        if (s != AnimationController::Status::completed || deletingKey_ != key) return;
-        // The card has faded: the others glide into its place, then the list shrinks.
-        preTransformState();
-        const int index = indexOfKey(key);
-        order_.erase(std::remove(order_.begin(), order_.end(), index), order_.end());
-        transform();
-      });
+      connect(controller, &AnimationController::statusChanged, this,
+              [this, key](AnimationController::Status s) {
+                if (s != AnimationController::Status::completed || deletingKey_ != key) return;
+                // The card has faded: the others glide into its place, then the list shrinks.
+                preTransformState();
+                const int index = indexOfKey(key);
+                order_.erase(std::remove(order_.begin(), order_.end(), index), order_.end());
+                transform();
+              });
       deletes_.insert(item.key, {controller, true});
     }
   }
@@ -143,7 +153,8 @@ std::vector<GridCell> SuperGrid::cells(double width) const {
   for (const auto& item : items_) {
     GridCell cell{item.crossAxisCellCount, item.mainAxisCellCount, 0};
     if (!cell.mainAxisCellCount && item.child) {
-      const int w = static_cast<int>(std::clamp(item.crossAxisCellCount, 1, n) * stride - spacing_.crossAxisSpacing);
+      const int w = static_cast<int>(std::clamp(item.crossAxisCellCount, 1, n) * stride -
+                                     spacing_.crossAxisSpacing);
       cell.naturalHeight = item.child->hasHeightForWidth() ? item.child->heightForWidth(w)
                                                            : item.child->sizeHint().height();
     }
@@ -179,8 +190,12 @@ void SuperGrid::resizeEvent(QResizeEvent*) {
   pictures_.clear();
 }
 
-void SuperGrid::showEvent(QShowEvent*) { syncShake(); }
-void SuperGrid::hideEvent(QHideEvent*) { syncShake(); }
+void SuperGrid::showEvent(QShowEvent*) {
+  syncShake();
+}
+void SuperGrid::hideEvent(QHideEvent*) {
+  syncShake();
+}
 
 void SuperGrid::syncShake() {
   const bool run = isVisible() && !dropping_ && !items_.empty();
@@ -253,7 +268,9 @@ QRectF SuperGrid::itemRect(int index) const {
   return rects_[index].translated(contentRect().topLeft());
 }
 
-QRectF SuperGrid::shownRect(int index) const { return itemRect(index).translated(displacement(index)); }
+QRectF SuperGrid::shownRect(int index) const {
+  return itemRect(index).translated(displacement(index));
+}
 
 int SuperGrid::itemAt(const QPointF& point) const {
   for (int i = static_cast<int>(items_.size()) - 1; i >= 0; --i) {
@@ -294,9 +311,12 @@ void SuperGrid::moveDrag(const QPointF& pointer) {
   if (entered != hovered_) {
     hovered_ = entered;
     if (entered >= 0) {
-      debouncer().call(FunctionTag::handleWill, [guard = QPointer<SuperGrid>(this), entered] {
-        if (guard) guard->handleWill(entered);
-      }, kTargetDebounce);
+      debouncer().call(
+          FunctionTag::handleWill,
+          [guard = QPointer<SuperGrid>(this), entered] {
+            if (guard) guard->handleWill(entered);
+          },
+          kTargetDebounce);
     }
   }
   update();
@@ -305,12 +325,15 @@ void SuperGrid::moveDrag(const QPointF& pointer) {
 void SuperGrid::autoScroll(double dy) {
   QScrollBar* bar = scrollArea_->verticalScrollBar();
   QWidget* viewport = scrollArea_->viewport();
-  const QRectF inViewport(QPointF(mapTo(viewport, draggedRect_.topLeft().toPoint())), draggedRect_.size());
+  const QRectF inViewport(QPointF(mapTo(viewport, draggedRect_.topLeft().toPoint())),
+                          draggedRect_.size());
   if (dy < 0 && inViewport.top() < 0) {
-    bar->setValue(bar->value() - static_cast<int>(std::min(kAutoScrollVelocity, -inViewport.top())));
+    bar->setValue(bar->value() -
+                  static_cast<int>(std::min(kAutoScrollVelocity, -inViewport.top())));
   } else if (dy > 0 && inViewport.bottom() > viewport->height()) {
-    bar->setValue(bar->value() +
-                  static_cast<int>(std::min(kAutoScrollVelocity, inViewport.bottom() - viewport->height())));
+    bar->setValue(
+        bar->value() +
+        static_cast<int>(std::min(kAutoScrollVelocity, inViewport.bottom() - viewport->height())));
   }
 }
 
@@ -330,7 +353,8 @@ void SuperGrid::drop(const QPointF& releasedAt) {
   std::vector<SuperGridItem> next = items_;
   const SuperGridItem dragged = next[dragIndex_];
   next.erase(next.begin() + dragIndex_);
-  next.insert(next.begin() + std::clamp(targetPosition_, 0, static_cast<int>(next.size())), dragged);
+  next.insert(next.begin() + std::clamp(targetPosition_, 0, static_cast<int>(next.size())),
+              dragged);
   currentItems_ = std::move(next);
   const QPointF origin = contentRect().topLeft();
   flight_ = {releasedAt - grabOffset_ - origin, targetOffset_};
@@ -342,11 +366,14 @@ void SuperGrid::drop(const QPointF& releasedAt) {
   update();
 }
 
-double SuperGrid::flightProgress() const { return flight_ ? flightController_->value() : 0; }
+double SuperGrid::flightProgress() const {
+  return flight_ ? flightController_->value() : 0;
+}
 
 QPointF SuperGrid::flightOffset() const {
   if (!flight_) return {};
-  return lerpPoint(flight_->first, flight_->second, flightController_->value()) + contentRect().topLeft();
+  return lerpPoint(flight_->first, flight_->second, flightController_->value()) +
+         contentRect().topLeft();
 }
 
 void SuperGrid::finishDrop() {
@@ -405,7 +432,8 @@ bool SuperGrid::wobbles(int index) const {
 
 double SuperGrid::shakeAngle(int index) const {
   if (!wobbles(index)) return 0;
-  const double swing = lerp(-kShakeAmplitude, kShakeAmplitude, Curves::easeInOut.transform(shake_->value()));
+  const double swing =
+      lerp(-kShakeAmplitude, kShakeAmplitude, Curves::easeInOut.transform(shake_->value()));
   return shakeFactors_.value(items_[index].key, kShakeFactorMin) * swing;
 }
 
@@ -420,11 +448,12 @@ std::optional<QRectF> SuperGrid::deleteButtonRect(int index) const {
   const auto it = deletes_.constFind(items_[index].key);
   if (it == deletes_.cend() || !it->buttonVisible) return std::nullopt;
   const QRectF card = shownRect(index);
-  return QRectF(card.right() + kDeleteButtonOverhang - kDeleteButtonBox, card.top() - kDeleteButtonOverhang,
-                kDeleteButtonBox, kDeleteButtonBox);
+  return QRectF(card.right() + kDeleteButtonOverhang - kDeleteButtonBox,
+                card.top() - kDeleteButtonOverhang, kDeleteButtonBox, kDeleteButtonBox);
 }
 
-QPixmap SuperGrid::picture(const QString& name, const QSizeF& size, const std::function<void(QPixmap&)>& paint) const {
+QPixmap SuperGrid::picture(const QString& name, const QSizeF& size,
+                           const std::function<void(QPixmap&)>& paint) const {
   const qreal dpr = devicePixelRatioF();
   auto it = pictures_.find(name);
   if (it == pictures_.end() || it->first != size) {
@@ -461,7 +490,8 @@ QPixmap SuperGrid::cardPicture(int index, double elevation) const {
     for (int layer = kShadowLayers; layer > 0 && elevation > 0; --layer) {
       QPainterPath shadow;
       const double grow = elevation * layer / kShadowLayers;
-      shadow.addRoundedRect(r.adjusted(-grow / 2, 0, grow / 2, grow), kCardRadius + grow, kCardRadius + grow);
+      shadow.addRoundedRect(r.adjusted(-grow / 2, 0, grow / 2, grow), kCardRadius + grow,
+                            kCardRadius + grow);
       painter.fillPath(shadow, QColor(0, 0, 0, kShadowAlpha));
     }
     QPainterPath card;
@@ -484,30 +514,35 @@ QPixmap SuperGrid::turnedPicture(int index, int level, const QMarginsF& margins)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r(QPointF(margins.left(), margins.top()), size);
-    const double swing = lerp(-kShakeAmplitude, kShakeAmplitude, static_cast<double>(level) / (kShakeLevels - 1));
+    const double swing =
+        lerp(-kShakeAmplitude, kShakeAmplitude, static_cast<double>(level) / (kShakeLevels - 1));
     const QPointF c = r.center();
     painter.translate(c);
-    painter.rotate(shakeFactors_.value(items_[index].key, kShakeFactorMin) * swing * kRadiansToDegrees);
+    painter.rotate(shakeFactors_.value(items_[index].key, kShakeFactorMin) * swing *
+                   kRadiansToDegrees);
     painter.translate(-c);
     painter.drawPixmap(r.topLeft(), contentPicture(index));
-    painter.drawPixmap(QPointF(r.right() + kDeleteButtonOverhang - kDeleteButtonBox, r.top() - kDeleteButtonOverhang),
+    painter.drawPixmap(QPointF(r.right() + kDeleteButtonOverhang - kDeleteButtonBox,
+                               r.top() - kDeleteButtonOverhang),
                        buttonPicture());
   });
 }
 
 QPixmap SuperGrid::buttonPicture() const {
-  return picture(QStringLiteral("delete"), QSizeF(kDeleteButtonBox, kDeleteButtonBox), [](QPixmap& pixmap) {
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto& scheme = theme().scheme();
-    const QRectF box(0, 0, kDeleteButtonBox, kDeleteButtonBox);
-    QPainterPath circle;
-    circle.addEllipse(box);
-    painter.fillPath(circle, scheme.primary);
-    paintIcon(painter,
-              box.adjusted(kDeleteButtonPadding, kDeleteButtonPadding, -kDeleteButtonPadding, -kDeleteButtonPadding),
-              Icons::close, scheme.onPrimary);
-  });
+  return picture(QStringLiteral("delete"), QSizeF(kDeleteButtonBox, kDeleteButtonBox),
+                 [](QPixmap& pixmap) {
+                   QPainter painter(&pixmap);
+                   painter.setRenderHint(QPainter::Antialiasing);
+                   const auto& scheme = theme().scheme();
+                   const QRectF box(0, 0, kDeleteButtonBox, kDeleteButtonBox);
+                   QPainterPath circle;
+                   circle.addEllipse(box);
+                   painter.fillPath(circle, scheme.primary);
+                   paintIcon(painter,
+                             box.adjusted(kDeleteButtonPadding, kDeleteButtonPadding,
+                                          -kDeleteButtonPadding, -kDeleteButtonPadding),
+                             Icons::close, scheme.onPrimary);
+                 });
 }
 
 void SuperGrid::paintEvent(QPaintEvent*) {
@@ -536,7 +571,8 @@ void SuperGrid::paintEvent(QPaintEvent*) {
       const int level = shakeLevel();
       // Room for the turn on every side, and for the button above and to the right.
       const double turn = std::ceil(std::hypot(r.width(), r.height()) / 2 * kShakeAmplitude) + 1;
-      const QMarginsF margins(turn, turn + kDeleteButtonOverhang, turn + kDeleteButtonOverhang, turn);
+      const QMarginsF margins(turn, turn + kDeleteButtonOverhang, turn + kDeleteButtonOverhang,
+                              turn);
       // Whole pixels: a picture at a fractional place would be resampled.
       painter.drawPixmap((r.topLeft() - QPointF(margins.left(), margins.top())).toPoint(),
                          turnedPicture(i, level, margins));
@@ -558,7 +594,8 @@ void SuperGrid::paintEvent(QPaintEvent*) {
     const QPointF at = pointer_ - grabOffset_ - QPointF(kFeedbackElevation, kFeedbackElevation);
     painter.drawPixmap(at.toPoint(), cardPicture(dragIndex_, kFeedbackElevation));
   }
-  if (dropping_ && flight_ && dragIndex_ >= 0) painter.drawPixmap(flightOffset().toPoint(), contentPicture(dragIndex_));
+  if (dropping_ && flight_ && dragIndex_ >= 0)
+    painter.drawPixmap(flightOffset().toPoint(), contentPicture(dragIndex_));
 }
 
 void SuperGrid::mousePressEvent(QMouseEvent* event) {

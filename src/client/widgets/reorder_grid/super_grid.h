@@ -8,7 +8,8 @@
 // released outside the grid goes back: every item returns to its place.
 // Items are known by their key, never by object identity.
 //
-//   auto* grid = new SuperGrid(items, {.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing = 16},
+//   auto* grid = new SuperGrid(items, {.columns = 8, .mainAxisSpacing = 16, .crossAxisSpacing =
+//   16},
 //                              [&] { save(grid->currentKeys()); });
 //   grid->handleAdd({.key = "traffic", .crossAxisCellCount = 4, .child = card});
 //   co_await grid->isTransformCompleter();   // before reading the order while a drop may fly
@@ -66,8 +67,8 @@ struct SuperGridItem {
 class SuperGrid final : public QWidget {
   Q_OBJECT
  public:
-  SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spacing, std::function<void()> onUpdate,
-            QWidget* parent = nullptr);
+  SuperGrid(std::vector<SuperGridItem> children, const grid_placement::GridSpacing& spacing,
+            std::function<void()> onUpdate, QWidget* parent = nullptr);
   ~SuperGrid() override;
 
   // The committed list: the order the owner saves.
@@ -95,7 +96,8 @@ class SuperGrid final : public QWidget {
   [[nodiscard]] const std::vector<int>& order() const { return order_; }
   [[nodiscard]] bool isDropping() const { return dropping_; }
   [[nodiscard]] bool isDeleting() const { return deletingKey_.has_value(); }
-  // The flight's progress along its spring (0 at release, 1 in the slot; above 1 while overshooting).
+  // The flight's progress along its spring (0 at release, 1 in the slot; above 1 while
+  // overshooting).
   [[nodiscard]] double flightProgress() const;
   [[nodiscard]] QPointF flightOffset() const;
   // Item rectangles as laid out (committed order), and where each one is shown now.
@@ -135,7 +137,7 @@ class SuperGrid final : public QWidget {
   void setItems(std::vector<SuperGridItem> items);
   void rebuild();
   void relayout();
-  [[nodiscard]] std::vector<GridCell> cells(double width) const;
+  [[nodiscard]] std::vector<grid_placement::GridCell> cells(double width) const;
   void initState();
   void preTransformState();
   void transform();
@@ -151,14 +153,15 @@ class SuperGrid final : public QWidget {
   [[nodiscard]] QPixmap picture(const QString& name, const QSizeF& size,
                                 const std::function<void(QPixmap&)>& paint) const;
   [[nodiscard]] QPixmap contentPicture(int index) const;
-  // The content on a plain card, lifted by `elevation` (its shadow grows the picture on every side).
+  // The content on a plain card, lifted by `elevation` (its shadow grows the picture on every
+  // side).
   [[nodiscard]] QPixmap cardPicture(int index, double elevation) const;
   [[nodiscard]] QPixmap buttonPicture() const;
   // The swing quantised to one of kShakeLevels, and a card with its button turned to a level.
   [[nodiscard]] int shakeLevel() const;
   [[nodiscard]] QPixmap turnedPicture(int index, int level, const QMarginsF& margins) const;
 
-  GridSpacing spacing_;
+  grid_placement::GridSpacing spacing_;
   std::function<void()> onUpdate_;
   std::vector<SuperGridItem> items_;
   std::vector<SuperGridItem> currentItems_;
@@ -166,7 +169,8 @@ class SuperGrid final : public QWidget {
   double layoutHeight_ = 0;
   QHash<QString, double> shakeFactors_;
   QHash<QString, DeleteState> deletes_;
-  mutable QHash<QString, std::pair<QSizeF, QPixmap>> pictures_;  // by name: the size asked for, the picture
+  mutable QHash<QString, std::pair<QSizeF, QPixmap>>
+      pictures_;  // by name: the size asked for, the picture
 
   // Drag and glide state, reset by initState().
   std::vector<int> order_;

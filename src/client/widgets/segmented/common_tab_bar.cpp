@@ -22,7 +22,9 @@ QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
                 QPointF(lerp(a.right(), b.right(), t), lerp(a.bottom(), b.bottom(), t)));
 }
 
-SpringSimulation thumbSpring() { return SpringSimulation(kThumbSpring, 0, 1, 0); }
+SpringSimulation thumbSpring() {
+  return SpringSimulation(kThumbSpring, 0, 1, 0);
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ CommonTabBar::CommonTabBar(std::vector<TabSegment> segments, std::optional<QVari
         // The long press joins the drag: the gesture stays with the control.
         if (gesture_ == Gesture::possible) gesture_ = Gesture::dragging;
       })) {
-  const auto makeTween = [this](double start, const Curve* curve, std::chrono::milliseconds duration) {
+  const auto makeTween = [this](double start, const Curve* curve,
+                                std::chrono::milliseconds duration) {
     Tween t{new AnimationController(this, duration), start, start, curve};
     t.controller->setValue(1);
     connect(t.controller, &AnimationController::valueChanged, this, [this] { update(); });
@@ -67,7 +70,8 @@ CommonTabBar::CommonTabBar(std::vector<TabSegment> segments, std::optional<QVari
   };
   thumbScale_ = makeTween(1, nullptr, {});
   for (std::size_t i = 0; i < segments_.size(); ++i) {
-    segmentStates_.push_back({makeTween(1, &Curves::ease, kOpacityChange), makeTween(1, nullptr, {}),
+    segmentStates_.push_back({makeTween(1, &Curves::ease, kOpacityChange),
+                              makeTween(1, nullptr, {}),
                               makeTween(kWeightNormal, &Curves::ease, kWeightChange)});
   }
   connect(thumbController_, &AnimationController::valueChanged, this, [this] {
@@ -81,8 +85,8 @@ CommonTabBar::CommonTabBar(std::vector<TabSegment> segments, std::optional<QVari
   }
   highlighted_ = selected_;
   for (std::size_t i = 0; i < segmentStates_.size(); ++i) {
-    segmentStates_[i].weight.retarget(highlighted_ == static_cast<int>(i) ? kWeightHighlighted : kWeightNormal,
-                                      false, false);
+    segmentStates_[i].weight.retarget(
+        highlighted_ == static_cast<int>(i) ? kWeightHighlighted : kWeightNormal, false, false);
   }
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   onThemeChanged(this, [this] {
@@ -125,14 +129,16 @@ QSizeF CommonTabBar::contentSize() const {
   // Measured in the bold weight, so a segment keeps its size when it is highlighted.
   const QFontMetricsF metrics(segmentFont(kWeightHighlighted));
   double width = 0;
-  for (const auto& segment : segments_) width = std::max(width, metrics.horizontalAdvance(segment.label));
+  for (const auto& segment : segments_)
+    width = std::max(width, metrics.horizontalAdvance(segment.label));
   return {std::ceil(width), std::ceil(metrics.height())};
 }
 
 SegmentRow CommonTabBar::row() const {
   const double inner = std::max(0, width() - padding_.left() - padding_.right());
   const QSizeF content = contentSize();
-  return SegmentRow::layout(static_cast<int>(segments_.size()), content.width(), content.height(), inner, inner);
+  return SegmentRow::layout(static_cast<int>(segments_.size()), content.width(), content.height(),
+                            inner, inner);
 }
 
 QRectF CommonTabBar::rowRect() const {
@@ -154,23 +160,35 @@ QSize CommonTabBar::sizeHint() const {
           static_cast<int>(std::ceil(h)) + padding_.top() + padding_.bottom()};
 }
 
-QSize CommonTabBar::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize CommonTabBar::minimumSizeHint() const {
+  return {0, sizeHint().height()};
+}
 
 int CommonTabBar::indexAtPoint(const QPointF& point) const {
   return row().indexAt(point.x() - rowRect().left(), rightToLeft());
 }
 
 std::optional<QRectF> CommonTabBar::thumbRect() const {
-  if (!highlighted_ || !lastThumb_) return std::nullopt;
+  if (!highlighted_) return std::nullopt;
   const auto r = row();
-  return scaleThumb(lastThumb_->translated(rowRect().topLeft()), thumbScale(),
-                    r.location(r.displayIndex(*highlighted_, rightToLeft())));
+  const int display = r.displayIndex(*highlighted_, rightToLeft());
+  // At rest the thumb stands on its segment, also before the first frame.
+  const QRectF unscaled = thumbController_->isAnimating() && lastThumb_ ? *lastThumb_ : r.thumbTarget(display);
+  return scaleThumb(unscaled.translated(rowRect().topLeft()), thumbScale(), r.location(display));
 }
 
-double CommonTabBar::thumbScale() const { return thumbScale_.value(); }
-double CommonTabBar::segmentOpacity(int index) const { return segmentStates_.at(index).opacity.value(); }
-double CommonTabBar::segmentScale(int index) const { return segmentStates_.at(index).scale.value(); }
-int CommonTabBar::segmentWeight(int index) const { return qRound(segmentStates_.at(index).weight.value()); }
+double CommonTabBar::thumbScale() const {
+  return thumbScale_.value();
+}
+double CommonTabBar::segmentOpacity(int index) const {
+  return segmentStates_.at(index).opacity.value();
+}
+double CommonTabBar::segmentScale(int index) const {
+  return segmentStates_.at(index).scale.value();
+}
+int CommonTabBar::segmentWeight(int index) const {
+  return qRound(segmentStates_.at(index).weight.value());
+}
 
 void CommonTabBar::setHighlighted(std::optional<int> index) {
   if (index == highlighted_) return;
@@ -208,11 +226,14 @@ void CommonTabBar::updateThumb() {
     thumbTween_ = {r.moveIntoBounds(lastThumb_.value_or(target)), target};
     tweenFrom_ = value;
   }
-  const double t = tweenFrom_ >= 1 ? 1 : std::clamp((value - tweenFrom_) / (1 - tweenFrom_), 0.0, 1.0);
+  const double t =
+      tweenFrom_ >= 1 ? 1 : std::clamp((value - tweenFrom_) / (1 - tweenFrom_), 0.0, 1.0);
   lastThumb_ = lerpRect(thumbTween_->first, thumbTween_->second, t);
 }
 
-void CommonTabBar::setThumbScaleTarget(double scale) { thumbScale_.retarget(scale, true); }
+void CommonTabBar::setThumbScaleTarget(double scale) {
+  thumbScale_.retarget(scale, true);
+}
 
 void CommonTabBar::updateSegments() {
   for (std::size_t i = 0; i < segmentStates_.size(); ++i) {
@@ -336,7 +357,8 @@ void CommonTabBar::paintEvent(QPaintEvent*) {
 
   if (const auto thumb = thumbRect()) {
     QPainterPath shadow;
-    const QRectF grown = thumb->adjusted(-kThumbShadowGrow, -kThumbShadowGrow, kThumbShadowGrow, kThumbShadowGrow);
+    const QRectF grown =
+        thumb->adjusted(-kThumbShadowGrow, -kThumbShadowGrow, kThumbShadowGrow, kThumbShadowGrow);
     shadow.addRoundedRect(grown, kThumbRadius + kThumbShadowGrow, kThumbRadius + kThumbShadowGrow);
     painter.fillPath(shadow, QColor::fromRgba(kThumbOutline));
     QPainterPath body;
@@ -352,9 +374,14 @@ void CommonTabBar::paintEvent(QPaintEvent*) {
     const double scale = segmentScale(index);
     QPointF anchor = box.center();
     switch (r.location(r.displayIndex(index, rightToLeft()))) {
-      case SegmentLocation::leftmost: anchor.setX(box.left()); break;
-      case SegmentLocation::rightmost: anchor.setX(box.right()); break;
-      case SegmentLocation::middle: break;
+      case SegmentLocation::leftmost:
+        anchor.setX(box.left());
+        break;
+      case SegmentLocation::rightmost:
+        anchor.setX(box.right());
+        break;
+      case SegmentLocation::middle:
+        break;
     }
     painter.save();
     painter.setOpacity(segmentOpacity(index));

@@ -33,10 +33,12 @@ class CommonTabBar final : public QWidget {
   Q_OBJECT
  public:
   // At least two segments, shown from the left in this order (left-to-right text).
-  CommonTabBar(std::vector<TabSegment> segments, std::optional<QVariant> selected, const QColor& thumbColor,
-               QWidget* parent = nullptr);
+  CommonTabBar(std::vector<TabSegment> segments, std::optional<QVariant> selected,
+               const QColor& thumbColor, QWidget* parent = nullptr);
 
-  void setOnChanged(std::function<void(const QVariant&)> onChanged) { onChanged_ = std::move(onChanged); }
+  void setOnChanged(std::function<void(const QVariant&)> onChanged) {
+    onChanged_ = std::move(onChanged);
+  }
   void setPadding(const QMargins& padding);
   void setThumbColor(const QColor& color);
   // The owner's selected value; ignored while the thumb is dragged.
@@ -112,7 +114,8 @@ class CommonTabBar final : public QWidget {
   std::function<void(const QVariant&)> onChanged_;
 
   AnimationController* thumbController_;
-  // The running slide: from a rectangle to the target, over the controller's values from `tweenFrom` to 1.
+  // The running slide: from a rectangle to the target, over the controller's values from
+  // `tweenFrom` to 1.
   std::optional<std::pair<QRectF, QRectF>> thumbTween_;
   double tweenFrom_ = 0;
   std::optional<QRectF> lastThumb_;  // unscaled, row coordinates

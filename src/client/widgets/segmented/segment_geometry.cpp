@@ -15,7 +15,8 @@ SegmentRow SegmentRow::layout(int count, double contentWidth, double contentHeig
   width = std::min(width, (maxWidth - separators) / count);
   row.segmentWidth = std::max(0.0, width);
   row.height = std::max(kMinHeight, contentHeight);
-  row.width = std::clamp(count * row.segmentWidth + separators, std::min(minWidth, maxWidth), maxWidth);
+  row.width =
+      std::clamp(count * row.segmentWidth + separators, std::min(minWidth, maxWidth), maxWidth);
   return row;
 }
 
@@ -60,9 +61,12 @@ QRectF scaleThumb(const QRectF& rect, double scale, SegmentLocation location) {
   const double h = rect.height() * scale;
   const double top = rect.center().y() - h / 2;
   switch (location) {
-    case SegmentLocation::leftmost: return {rect.left(), top, w, h};
-    case SegmentLocation::rightmost: return {rect.right() - w, top, w, h};
-    case SegmentLocation::middle: break;
+    case SegmentLocation::leftmost:
+      return {rect.left(), top, w, h};
+    case SegmentLocation::rightmost:
+      return {rect.right() - w, top, w, h};
+    case SegmentLocation::middle:
+      break;
   }
   return {rect.center().x() - w / 2, top, w, h};
 }

@@ -36,7 +36,8 @@ inline constexpr int kWeightNormal = 500;
 inline constexpr std::chrono::milliseconds kWeightChange{200};
 inline constexpr std::chrono::milliseconds kOpacityChange{470};
 // The one spring behind every thumb and scale run (critically damped).
-inline constexpr SpringDescription kThumbSpring{.mass = 1, .stiffness = 503.551, .damping = 44.8799};
+inline constexpr SpringDescription kThumbSpring{
+    .mass = 1, .stiffness = 503.551, .damping = 44.8799};
 }  // namespace segmented_metrics
 
 // Where a segment stands in the row: its thumb and content scale keep that edge.
@@ -50,8 +51,8 @@ struct SegmentRow {
 
   // Lays out `count` segments whose widest content is `contentWidth` and tallest
   // `contentHeight`, between the incoming minimum and maximum widths.
-  [[nodiscard]] static SegmentRow layout(int count, double contentWidth, double contentHeight, double minWidth,
-                                         double maxWidth);
+  [[nodiscard]] static SegmentRow layout(int count, double contentWidth, double contentHeight,
+                                         double minWidth, double maxWidth);
   // The natural width: (widest content + padding) × count + separators.
   [[nodiscard]] static double intrinsicWidth(int count, double contentWidth);
 
