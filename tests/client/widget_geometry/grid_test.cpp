@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <vector>
 
@@ -312,6 +314,49 @@ TEST_F(SuperGridTest, WobbleStaysWithinItsAmplitude) {
     largest = std::max(largest, std::abs(grid->shakeAngle(0)));
   }
   EXPECT_GT(largest, 0.012 * 0.7 * 0.9) << "the cards do not wobble";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SuperGridScrollTest, DraggingPastTheViewTopScrollsOnlyInsideAScrollingView) {
+  frameClock().setManual(true);
+  std::vector<SuperGridItem> items;
+  for (int i = 0; i < 8; ++i) {
+    items.push_back({.key = QString::number(i),
+                     .crossAxisCellCount = 1,
+                     .mainAxisCellCount = 1,
+                     .child = new QLabel(QString::number(i))});
+  }
+  QScrollArea area;
+  auto* grid = new SuperGrid(std::move(items),
+                             {.columns = 2, .mainAxisSpacing = 16, .crossAxisSpacing = 16}, [] {});
+  grid->resize(224, grid->heightForWidth(224));
+  area.setWidget(grid);
+  area.resize(260, 150);
+  area.show();
+  area.verticalScrollBar()->setValue(100);
+  ASSERT_EQ(area.verticalScrollBar()->value(), 100);
+
+  const QPointF start = grid->itemRect(2).center();  // the second row, inside the view
+  grid->beginDrag(2, start);
+  grid->moveDrag(start - QPointF(0, 80));
+  EXPECT_EQ(area.verticalScrollBar()->value(), 60) << "scrolls by at most its velocity per step";
+  grid->endDrag(start - QPointF(0, 80));
+  frameClock().pump(3000);
+
+  // The same drag without a scrolling view around the grid moves nothing else.
+  SuperGrid alone(
+      {{.key = "a", .crossAxisCellCount = 1, .mainAxisCellCount = 1, .child = new QLabel("a")}},
+      {.columns = 2}, [] {});
+  alone.resize(224, 200);
+  alone.show();
+  alone.beginDrag(0, alone.itemRect(0).center());
+  alone.moveDrag(alone.itemRect(0).center() - QPointF(0, 300));
+  alone.endDrag(alone.itemRect(0).center());
+  frameClock().pump(3000);
+  EXPECT_EQ(alone.currentKeys(), QStringList{"a"});
 }
 
 }  // namespace

@@ -186,3 +186,26 @@ TEST_F(TabBarTest, NoSelectionDrawsNoThumb) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new target during a slide continues from where the thumb is, never jumping.
+TEST(TabBarRetargetTest, ThumbTurnsMidSlideWithoutAJump) {
+  frameClock().setManual(true);
+  CommonTabBar bar({{1, "One"}, {2, "Two"}, {3, "Three"}}, QVariant(1), QColor(0xFF80CBC4));
+  bar.resize(302, 40);
+  bar.show();
+  bar.setSelected(3);
+  for (int frame = 0; frame < 4; ++frame) frameClock().advance(16);
+  const double before = bar.thumbRect()->left();
+  ASSERT_GT(before, bar.segmentRectOf(0).left() + 60)
+      << "the slide has not gone far enough to show a jump";
+  bar.setSelected(2);
+  frameClock().advance(16);
+  const double after = bar.thumbRect()->left();
+  EXPECT_LT(std::abs(after - before), 40) << "the thumb jumped";
+  frameClock().pump(1000);
+  EXPECT_EQ(bar.thumbRect(), bar.segmentRectOf(1).adjusted(-1, 0, 1, 0));
+}
+
+}  // namespace
