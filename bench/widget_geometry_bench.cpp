@@ -1,7 +1,8 @@
 // Card grid benchmark, a ratio against a baseline measured in the same run:
 // - BM_SuperGridEditFrame: one frame of the grid in edit mode, 16 wobbling
 //   cards and one dragged, counter "vsStaticPaint" against a static paint of
-//   the same 16 cards at their places (goal: at most 2).
+//   the same 16 cards at their places, painted beside every frame (goal: at
+//   most 2); "baseMs" is that static paint in milliseconds.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -105,21 +105,12 @@ double paintSeconds(QWidget& widget, QImage& target) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-template <class F>
-double median(F run, int count = 31) {
-  std::vector<double> runs;
-  for (int i = 0; i < count; ++i) runs.push_back(run());
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
-}
-
 void BM_SuperGridEditFrame(benchmark::State& state) {
   ensureApplication();
   frameClock().setManual(true);
   auto grid = editGrid();
   StaticGrid plain(*grid);
   QImage target(kGridSize, QImage::Format_ARGB32_Premultiplied);
-  const double baseline = median([&] { return paintSeconds(plain, target); });
 
   grid->beginDrag(1, grid->itemRect(1).center());
   grid->moveDrag(grid->itemRect(1).center() + QPointF(120, 90));
@@ -128,14 +119,18 @@ void BM_SuperGridEditFrame(benchmark::State& state) {
     frameClock().advance(16);
     paintSeconds(*grid, target);
   }
+  // The baseline is painted beside every frame, so a change of the machine's load hits both alike.
   double total = 0;
+  double baseline = 0;
   for (auto _ : state) {
+    baseline += paintSeconds(plain, target);
     frameClock().advance(16);  // the wobble moves on every frame
     const double seconds = paintSeconds(*grid, target);
     state.SetIterationTime(seconds);
     total += seconds;
   }
-  state.counters["vsStaticPaint"] = total / static_cast<double>(state.iterations()) / baseline;
+  state.counters["vsStaticPaint"] = total / baseline;
+  state.counters["baseMs"] = baseline / static_cast<double>(state.iterations()) * 1000;
 }
 
 }  // namespace

@@ -546,8 +546,8 @@ QPixmap SuperGrid::buttonPicture() const {
 }
 
 void SuperGrid::paintEvent(QPaintEvent*) {
+  // Pictures are copied at whole pixels; only the shrinking card of a delete is resampled.
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   for (int i = 0; i < length(); ++i) {
     if (dropping_ && i == dragIndex_) continue;  // an empty box where the copy lands
     const QRectF r = shownRect(i);
@@ -579,6 +579,7 @@ void SuperGrid::paintEvent(QPaintEvent*) {
       continue;
     }
     painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF c = r.center();
     painter.translate(c);
     painter.rotate(angle * kRadiansToDegrees);
