@@ -124,14 +124,14 @@ class DemoCard final : public QWidget {
 };
 
 SuperGrid* demoGrid() {
-  struct Spec {
+  struct CardEntry {
     const char* key;
     const char* title;
     const char* icon;
     int span;
     std::optional<int> rows;
   };
-  const std::vector<Spec> specs{
+  const std::vector<CardEntry> entries{
       {"outbound", "Outbound mode", "call_split", 4, 2},
       {"traffic", "Traffic usage", "data_usage", 4, 2},
       {"network", "Network detection", "wifi", 4, 1},
@@ -142,7 +142,7 @@ SuperGrid* demoGrid() {
       {"speed", "Speed", "speed", 4, 1},
   };
   std::vector<SuperGridItem> items;
-  for (const auto& s : specs) {
+  for (const auto& s : entries) {
     items.push_back(
         {.key = QString::fromLatin1(s.key),
          .crossAxisCellCount = s.span,
