@@ -1,0 +1,65 @@
+#pragma once
+
+// Geometry of the donut chart, free of any widget: the base-10 logarithmic
+// interpolation between two data sets and the arcs of a ring with gaps.
+//
+//   const auto data = interpolateDonut(oldData, newData, 0.5);
+//   for (const auto& arc : donutArcs(data, {120, 120}, 10)) { ... }
+
+#include <QColor>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+namespace donut_metrics {
+inline constexpr double kStrokeWidth = 10;  // scaled by the text scale
+// The gap is this many times the angle one stroke width spans on the ring.
+inline constexpr double kGapFactor = 1.2;
+}  // namespace donut_metrics
+
+// One item of the chart. It keeps the given value + 1, so a zero still shows.
+class DonutChartData {
+ public:
+  DonutChartData(double value, const QColor& color) : value_(value + 1), color_(color) {}
+  // An item holding `stored` as it is (interpolated items).
+  [[nodiscard]] static DonutChartData stored(double stored, const QColor& color);
+
+  [[nodiscard]] double value() const { return value_; }
+  [[nodiscard]] const QColor& color() const { return color_; }
+  [[nodiscard]] QString toString() const;
+  bool operator==(const DonutChartData& other) const = default;
+
+ private:
+  DonutChartData() = default;
+  double value_ = 0;
+  QColor color_;
+};
+
+[[nodiscard]] size_t qHash(const DonutChartData& data, size_t seed = 0);
+
+// 0 below 0.1, else log10(v) + 1.
+[[nodiscard]] double donutLogTransform(double value);
+
+// The data shown at progress t of a change from `from` to `to`: item by item on
+// the logarithmic scale when both have the same number of items, else `to`.
+[[nodiscard]] std::vector<DonutChartData> interpolateDonut(const std::vector<DonutChartData>& from,
+                                                           const std::vector<DonutChartData>& to,
+                                                           double t);
+
+// One arc of the ring: angles in radians, clockwise on screen from the positive x axis.
+struct DonutArc {
+  double start = 0;
+  double sweep = 0;
+  QColor color;
+};
+
+struct DonutRing {
+  double diameter = 0;  // of the stroke's centre line
+  double gap = 0;       // angle between neighbouring arcs
+  std::vector<DonutArc> arcs;
+};
+
+// The ring for `data` in a box of `size` with stroke width `stroke`. A ring too
+// small for its stroke or its gaps draws nothing.
+[[nodiscard]] DonutRing donutRing(const std::vector<DonutChartData>& data, const QSizeF& size,
+                                  double stroke);

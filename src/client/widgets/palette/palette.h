@@ -1,0 +1,52 @@
+#pragma once
+
+// The HSV colour wheel: a hue ring around a saturation/value square, each with
+// a draggable thumb. Every change the user makes is written back at once
+// through colorChanged(), so the caller can preview while the user drags.
+//
+//   auto* palette = new Palette(QColor(0xFF2196F3));
+//   connect(palette, &Palette::colorChanged, this, [](const QColor& c) { ... });
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include "widgets/palette/palette_geometry.h"
+
+class Palette final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Palette(const QColor& initial, QWidget* parent = nullptr);
+
+  // The held colour: the last one written, or the one the caller set.
+  [[nodiscard]] QColor color() const { return color_; }
+  // The caller puts a colour into the holder: the thumbs stay where they are,
+  // only the alpha is taken into the next change.
+  void setColor(const QColor& color);
+
+  [[nodiscard]] double hue() const { return hue_; }
+  [[nodiscard]] SaturationValue saturationValue() const { return sv_; }
+  [[nodiscard]] PaletteGeometry geometryNow() const { return PaletteGeometry::of(QSizeF(size())); }
+
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void colorChanged(const QColor& color);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void pointerAt(const QPointF& point);
+  void handleChange();
+  void paintRing(QPainter& painter, const PaletteGeometry& g);
+
+  double hue_ = 0;
+  SaturationValue sv_;
+  QColor color_;
+  PaletteArea mode_ = PaletteArea::none;
+  QImage ring_;  // the hue ring, drawn once per size
+};

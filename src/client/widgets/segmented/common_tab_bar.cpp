@@ -1,0 +1,396 @@
+#include "widgets/segmented/common_tab_bar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+using namespace segmented_metrics;
+
+namespace {
+
+QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
+  return QRectF(QPointF(lerp(a.left(), b.left(), t), lerp(a.top(), b.top(), t)),
+                QPointF(lerp(a.right(), b.right(), t), lerp(a.bottom(), b.bottom(), t)));
+}
+
+SpringSimulation thumbSpring() {
+  return SpringSimulation(kThumbSpring, 0, 1, 0);
+}
+
+}  // namespace
+
+double CommonTabBar::Tween::value() const {
+  const double t = controller->value();
+  return lerp(from, to, curve ? curve->transform(t) : t);
+}
+
+void CommonTabBar::Tween::retarget(double target, bool spring, bool animate) {
+  if (!animate) {
+    from = to = target;
+    controller->setValue(1);
+    return;
+  }
+  if (target == to) return;
+  from = value();
+  to = target;
+  if (spring) {
+    controller->animateWith(thumbSpring());
+  } else {
+    controller->forward(0);
+  }
+}
+
+CommonTabBar::CommonTabBar(std::vector<TabSegment> segments, std::optional<QVariant> selected,
+                           const QColor& thumbColor, QWidget* parent)
+    : QWidget(parent),
+      segments_(std::move(segments)),
+      thumbColor_(thumbColor),
+      thumbController_(new AnimationController(this)),
+      longPress_(new Ticker(this, [this](double ms) {
+        if (ms < static_cast<double>(metrics::kLongPress.count())) return;
+        longPress_->stop();
+        // The long press joins the drag: the gesture stays with the control.
+        if (gesture_ == Gesture::possible) gesture_ = Gesture::dragging;
+      })) {
+  const auto makeTween = [this](double start, const Curve* curve,
+                                std::chrono::milliseconds duration) {
+    Tween t{new AnimationController(this, duration), start, start, curve};
+    t.controller->setValue(1);
+    connect(t.controller, &AnimationController::valueChanged, this, [this] { update(); });
+    return t;
+  };
+  thumbScale_ = makeTween(1, nullptr, {});
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    segmentStates_.push_back({makeTween(1, &Curves::ease, kOpacityChange),
+                              makeTween(1, nullptr, {}),
+                              makeTween(kWeightNormal, &Curves::ease, kWeightChange)});
+  }
+  connect(thumbController_, &AnimationController::valueChanged, this, [this] {
+    updateThumb();
+    update();
+  });
+  if (selected) {
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      if (segments_[i].value == *selected) selected_ = static_cast<int>(i);
+    }
+  }
+  highlighted_ = selected_;
+  for (std::size_t i = 0; i < segmentStates_.size(); ++i) {
+    segmentStates_[i].weight.retarget(
+        highlighted_ == static_cast<int>(i) ? kWeightHighlighted : kWeightNormal, false, false);
+  }
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  onThemeChanged(this, [this] {
+    updateGeometry();
+    update();
+  });
+}
+
+void CommonTabBar::setPadding(const QMargins& padding) {
+  padding_ = padding;
+  updateGeometry();
+  updateThumb();
+  update();
+}
+
+void CommonTabBar::setThumbColor(const QColor& color) {
+  thumbColor_ = color;
+  update();
+}
+
+void CommonTabBar::setSelected(std::optional<QVariant> selected) {
+  std::optional<int> index;
+  if (selected) {
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      if (segments_[i].value == *selected) index = static_cast<int>(i);
+    }
+  }
+  selected_ = index;
+  if (!isThumbDragging() && selected_ != highlighted_) setHighlighted(selected_);
+}
+
+QFont CommonTabBar::segmentFont(int weight) const {
+  QFont font = theme().font(TextRole::labelLarge);
+  font.setPixelSize(kFontPixelSize);
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+  return font;
+}
+
+QSizeF CommonTabBar::contentSize() const {
+  // Measured in the bold weight, so a segment keeps its size when it is highlighted.
+  const QFontMetricsF metrics(segmentFont(kWeightHighlighted));
+  double width = 0;
+  for (const auto& segment : segments_)
+    width = std::max(width, metrics.horizontalAdvance(segment.label));
+  return {std::ceil(width), std::ceil(metrics.height())};
+}
+
+SegmentRow CommonTabBar::row() const {
+  const double inner = std::max(0, width() - padding_.left() - padding_.right());
+  const QSizeF content = contentSize();
+  return SegmentRow::layout(static_cast<int>(segments_.size()), content.width(), content.height(),
+                            inner, inner);
+}
+
+QRectF CommonTabBar::rowRect() const {
+  const auto r = row();
+  return {QPointF(padding_.left(), padding_.top()), QSizeF(r.width, r.height)};
+}
+
+QRectF CommonTabBar::segmentRectOf(int index) const {
+  const auto r = row();
+  return r.segmentRect(r.displayIndex(index, rightToLeft())).translated(rowRect().topLeft());
+}
+
+QSize CommonTabBar::sizeHint() const {
+  const QSizeF content = contentSize();
+  const auto n = static_cast<int>(segments_.size());
+  const double w = SegmentRow::intrinsicWidth(n, content.width());
+  const double h = std::max(kMinHeight, content.height());
+  return {static_cast<int>(std::ceil(w)) + padding_.left() + padding_.right(),
+          static_cast<int>(std::ceil(h)) + padding_.top() + padding_.bottom()};
+}
+
+QSize CommonTabBar::minimumSizeHint() const {
+  return {0, sizeHint().height()};
+}
+
+int CommonTabBar::indexAtPoint(const QPointF& point) const {
+  return row().indexAt(point.x() - rowRect().left(), rightToLeft());
+}
+
+std::optional<QRectF> CommonTabBar::thumbRect() const {
+  if (!highlighted_) return std::nullopt;
+  const auto r = row();
+  const int display = r.displayIndex(*highlighted_, rightToLeft());
+  // At rest the thumb stands on its segment, also before the first frame.
+  const QRectF unscaled = thumbController_->isAnimating() && lastThumb_ ? *lastThumb_ : r.thumbTarget(display);
+  return scaleThumb(unscaled.translated(rowRect().topLeft()), thumbScale(), r.location(display));
+}
+
+double CommonTabBar::thumbScale() const {
+  return thumbScale_.value();
+}
+double CommonTabBar::segmentOpacity(int index) const {
+  return segmentStates_.at(index).opacity.value();
+}
+double CommonTabBar::segmentScale(int index) const {
+  return segmentStates_.at(index).scale.value();
+}
+int CommonTabBar::segmentWeight(int index) const {
+  return qRound(segmentStates_.at(index).weight.value());
+}
+
+void CommonTabBar::setHighlighted(std::optional<int> index) {
+  if (index == highlighted_) return;
+  highlighted_ = index;
+  slideThumb();
+  updateSegments();
+}
+
+void CommonTabBar::slideThumb() {
+  thumbTween_.reset();
+  thumbController_->animateWith(thumbSpring());
+  updateThumb();
+  update();
+}
+
+void CommonTabBar::updateThumb() {
+  if (!highlighted_) {
+    lastThumb_.reset();
+    thumbTween_.reset();
+    return;
+  }
+  const auto r = row();
+  const QRectF target = r.thumbTarget(r.displayIndex(*highlighted_, rightToLeft()));
+  if (!thumbController_->isAnimating()) {
+    thumbTween_.reset();
+    lastThumb_ = target;
+    return;
+  }
+  const double value = thumbController_->value();
+  if (!thumbTween_) {
+    thumbTween_ = {lastThumb_ ? r.moveIntoBounds(*lastThumb_) : target, target};
+    tweenFrom_ = 0;
+  } else if (thumbTween_->second != target) {
+    // The target moved during the slide: the rest of the run goes to the new one.
+    thumbTween_ = {r.moveIntoBounds(lastThumb_.value_or(target)), target};
+    tweenFrom_ = value;
+  }
+  const double t =
+      tweenFrom_ >= 1 ? 1 : std::clamp((value - tweenFrom_) / (1 - tweenFrom_), 0.0, 1.0);
+  lastThumb_ = lerpRect(thumbTween_->first, thumbTween_->second, t);
+}
+
+void CommonTabBar::setThumbScaleTarget(double scale) {
+  thumbScale_.retarget(scale, true);
+}
+
+void CommonTabBar::updateSegments() {
+  for (std::size_t i = 0; i < segmentStates_.size(); ++i) {
+    const int index = static_cast<int>(i);
+    const bool pressed = pressed_ == index;
+    const bool highlighted = highlighted_ == index;
+    auto& state = segmentStates_[i];
+    state.opacity.retarget(pressed && !highlighted ? kPressedOpacity : 1, false);
+    state.scale.retarget(pressed && highlighted && isThumbDragging() ? kPressedScale : 1, true);
+    state.weight.retarget(highlighted ? kWeightHighlighted : kWeightNormal, false);
+  }
+  update();
+}
+
+void CommonTabBar::setPressed(std::optional<int> index) {
+  if (index == pressed_) return;
+  pressed_ = index;
+  updateSegments();
+}
+
+void CommonTabBar::report(int index) {
+  if (selected_ == index || !onChanged_) return;
+  onChanged_(segments_.at(index).value);
+}
+
+void CommonTabBar::dragDown(const QPointF& point) {
+  const int v = indexAtPoint(point);
+  startedOnHighlighted_ = highlighted_ == v ? Started::yes : Started::no;
+  setPressed(v);
+  if (isThumbDragging()) setThumbScaleTarget(kPressedScale);
+  updateSegments();
+}
+
+void CommonTabBar::dragUpdate(const QPointF& point) {
+  const int v = indexAtPoint(point);
+  if (isThumbDragging()) {
+    setPressed(v);
+    setHighlighted(v);
+    return;
+  }
+  const QPointF offset = point - QRectF(rect()).center();
+  setPressed(isTooFar(offset, QSizeF(size())) ? std::nullopt : std::optional<int>(v));
+}
+
+void CommonTabBar::dragEnd() {
+  std::optional<int> chosen;
+  if (isThumbDragging()) {
+    setThumbScaleTarget(1);
+    chosen = highlighted_;
+  } else if (pressed_) {
+    chosen = pressed_;
+    setHighlighted(pressed_);
+  }
+  // The drag is over before the owner hears of it, so a value it passes back at once counts.
+  startedOnHighlighted_ = Started::unknown;
+  setPressed(std::nullopt);
+  updateSegments();
+  if (chosen) report(*chosen);
+}
+
+void CommonTabBar::dragCancel() {
+  if (isThumbDragging()) setThumbScaleTarget(1);
+  startedOnHighlighted_ = Started::unknown;
+  setPressed(std::nullopt);
+  updateSegments();
+}
+
+void CommonTabBar::tapUp(const QPointF& point) {
+  if (isThumbDragging()) return;
+  const int v = indexAtPoint(point);
+  setPressed(std::nullopt);
+  report(v);
+}
+
+void CommonTabBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || gesture_ != Gesture::none || isThumbDragging()) return;
+  gesture_ = Gesture::possible;
+  downAt_ = event->position();
+  dragDown(event->position());
+  longPress_->start();
+}
+
+void CommonTabBar::mouseMoveEvent(QMouseEvent* event) {
+  if (gesture_ == Gesture::possible &&
+      (event->position() - downAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    gesture_ = Gesture::dragging;
+    longPress_->stop();
+  }
+  if (gesture_ == Gesture::dragging) dragUpdate(event->position());
+}
+
+void CommonTabBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  longPress_->stop();
+  const Gesture gesture = std::exchange(gesture_, Gesture::none);
+  if (gesture == Gesture::dragging) {
+    dragEnd();
+  } else if (gesture == Gesture::possible) {
+    // A tap: the drag that began at the press is cancelled.
+    tapUp(event->position());
+    dragCancel();
+  }
+}
+
+void CommonTabBar::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) {
+    thumbTween_.reset();
+    updateThumb();
+    update();
+  }
+  QWidget::changeEvent(event);
+}
+
+void CommonTabBar::paintEvent(QPaintEvent*) {
+  if (!thumbController_->isAnimating()) updateThumb();  // follows resizes at rest
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), kOutlineRadius, kOutlineRadius);
+  painter.setClipPath(outline);
+
+  if (const auto thumb = thumbRect()) {
+    QPainterPath shadow;
+    const QRectF grown =
+        thumb->adjusted(-kThumbShadowGrow, -kThumbShadowGrow, kThumbShadowGrow, kThumbShadowGrow);
+    shadow.addRoundedRect(grown, kThumbRadius + kThumbShadowGrow, kThumbRadius + kThumbShadowGrow);
+    painter.fillPath(shadow, QColor::fromRgba(kThumbOutline));
+    QPainterPath body;
+    body.addRoundedRect(*thumb, kThumbRadius, kThumbRadius);
+    painter.fillPath(body, thumbColor_);
+  }
+
+  const auto r = row();
+  const QColor text = theme().scheme().onSurface;
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    const int index = static_cast<int>(i);
+    const QRectF box = segmentRectOf(index);
+    const double scale = segmentScale(index);
+    QPointF anchor = box.center();
+    switch (r.location(r.displayIndex(index, rightToLeft()))) {
+      case SegmentLocation::leftmost:
+        anchor.setX(box.left());
+        break;
+      case SegmentLocation::rightmost:
+        anchor.setX(box.right());
+        break;
+      case SegmentLocation::middle:
+        break;
+    }
+    painter.save();
+    painter.setOpacity(segmentOpacity(index));
+    painter.translate(anchor);
+    painter.scale(scale, scale);
+    painter.translate(-anchor);
+    painter.setFont(segmentFont(segmentWeight(index)));
+    painter.setPen(text);
+    painter.drawText(box, Qt::AlignCenter, segments_[i].label);
+    painter.restore();
+  }
+}
