@@ -1,5 +1,7 @@
 #include "widgets/navigation/navigator.h"
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -249,7 +251,11 @@ Navigator::~Navigator() {
   transitionLayer_->finish();
   // The pages go first, so that an awaiter resumed below finds its page gone
   // rather than half of a navigator.
-  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  // Deleting one child may delete another (a page's transition layer), so
+  // each is checked before it goes.
+  QList<QPointer<QWidget>> children;
+  for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) children.append(child);
+  for (const auto& child : children) delete child.data();
   // Routes end without a result; their awaiters go on.
   auto routes = std::move(routes_);
   for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
