@@ -3,7 +3,7 @@
 // The application's back block: while any holder keeps it, a back request that
 // reaches the root (no route left to pop) neither exits nor minimises. A
 // counter, so two blocks shown at once hold until both are gone.
-class BackBlock {
+class NavigationBackBlock {
  public:
   void block() { ++count_; }
   // Never goes below zero.
@@ -17,4 +17,4 @@ class BackBlock {
   int count_ = 0;
 };
 
-BackBlock& backBlock();
+NavigationBackBlock& backBlock();

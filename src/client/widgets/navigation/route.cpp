@@ -4,8 +4,8 @@
 
 #include "widgets/navigation/back_block.h"
 
-BackBlock& backBlock() {
-  static BackBlock instance;
+NavigationBackBlock& backBlock() {
+  static NavigationBackBlock instance;
   return instance;
 }
 
