@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "kernel_config/kernel_config.h"
+#include "kernel_config_fixtures.h"
+
+namespace {
+
+// Each case: a profile as the kernel gives it, a change of the inputs, and the
+// parts of the written document that must come out (read back from the YAML
+// file). `keys` is the expected top-level key order when given.
+struct MergeCase {
+  const char* name;
+  Json profile;
+  std::function<void(MergeInputs&)> change;
+  std::vector<std::pair<std::string, Json>> expected;
+  std::vector<std::string> keys = {};
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs the merge and gives the document as a YAML reader sees the written file.
+Json mergeAndReadBack(const Json& profile, const MergeInputs& inputs) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("config.yaml"));
+  const Json merged = kernelconfig::mergeConfig(profile, inputs);
+  const QString error = kernelconfig::writeConfigFile(path, merged);
+  if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+  const Json back = readYamlFile(path);
+  // The file holds the same tree, in the same order, as the merge made.
+  EXPECT_EQ(back.dump(), merged.dump());
+  return back;
+}
+
+class MergeCases : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeCases, WritesTheExpectedParts) {
+  const auto& c = GetParam();
+  MergeInputs inputs = testMergeInputs();
+  if (c.change) c.change(inputs);
+  const Json document = mergeAndReadBack(c.profile, inputs);
+  for (const auto& [pointer, value] : c.expected) {
+    const Json::json_pointer at(pointer);
+    ASSERT_TRUE(document.contains(at)) << pointer << " missing in " << document.dump();
+    EXPECT_EQ(document.at(at).dump(), value.dump()) << pointer;
+  }
+  if (!c.keys.empty()) {
+    EXPECT_EQ(topLevelKeys(document), c.keys);
+  }
+}
+
+const Json kDnsOn = Json::parse(R"({"enable":true,"listen":"127.0.0.1:53","nameserver":["1.1.1.1"]})");
+const Json kPatchNameservers = Json::parse(R"(["https://dns.test/dns-query","system://"])");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeCases,
+    ::testing::Values(
+        // DNS: the profile's own section stays only while override-DNS is off and it is enabled.
+        MergeCase{"ProfileDnsKeptWhenEnabled", {{"dns", kDnsOn}}, nullptr, {{"/dns", kDnsOn}}},
+        MergeCase{"ProfileDnsGetsSystemDnsAppended",
+                  {{"dns", kDnsOn}},
+                  [](MergeInputs& in) { in.appendSystemDns = true; },
+                  {{"/dns/nameserver", Json::parse(R"(["1.1.1.1","system://"])")}, {"/dns/listen", "127.0.0.1:53"}}},
+        MergeCase{"SystemDnsNotAppendedTwice",
+                  {{"dns", Json::parse(R"({"enable":true,"nameserver":["system://","1.1.1.1"]})")}},
+                  [](MergeInputs& in) { in.appendSystemDns = true; },
+                  {{"/dns/nameserver", Json::parse(R"(["system://","1.1.1.1"])")}}},
+        MergeCase{"NoProfileDnsTakesPatchWithSystemDnsLast", Json::object(), nullptr,
+                  {{"/dns/nameserver", kPatchNameservers}, {"/dns/enable", true}}},
+        MergeCase{"PatchDnsWithAppendFlagHasSystemDnsOnce", Json::object(),
+                  [](MergeInputs& in) { in.appendSystemDns = true; }, {{"/dns/nameserver", kPatchNameservers}}},
+        MergeCase{"DisabledProfileDnsReplaced",
+                  {{"dns", Json::parse(R"({"enable":false,"nameserver":["9.9.9.9"],"x":1})")}}, nullptr,
+                  {{"/dns/nameserver", kPatchNameservers}, {"/dns/fake-ip-range", "198.18.0.1/16"}}},
+        MergeCase{"OverrideReplacesEnabledProfileDnsUnchanged",
+                  {{"dns", kDnsOn}},
+                  [](MergeInputs& in) { in.overrideDns = true; },
+                  {{"/dns/nameserver", Json::parse(R"(["https://dns.test/dns-query"])")},
+                   {"/dns/nameserver-policy", Json::parse(R"({"+.corp.test":["10.0.0.1","10.0.0.2"],)"
+                                                          R"("geosite:cn":"https://doh.test/dns-query"})")}}},
+        MergeCase{"OverrideWithDisabledProfileDnsAppendsSystemDns",
+                  {{"dns", Json::parse(R"({"enable":false})")}},
+                  [](MergeInputs& in) { in.overrideDns = true; }, {{"/dns/nameserver", kPatchNameservers}}},
+        // The DNS listener stays on loopback unless the LAN is allowed.
+        MergeCase{"DnsListenerOnLoopbackWithoutLan", Json::object(), nullptr, {{"/dns/listen", "127.0.0.1:1053"}}},
+        MergeCase{"DnsListenerOnEveryInterfaceWithLan", Json::object(),
+                  [](MergeInputs& in) { in.patch.allowLan = true; },
+                  {{"/dns/listen", "0.0.0.0:1053"}, {"/allow-lan", true}}},
+        MergeCase{"ProfileIpv6ListenerMovedToLoopback",
+                  {{"dns", Json::parse(R"({"enable":true,"listen":"[::]:53"})")}}, nullptr,
+                  {{"/dns/listen", "127.0.0.1:53"}}},
+        // Hosts: several addresses become a list, one stays the text as written; profile entries stay.
+        MergeCase{"HostsSplitAndMerged",
+                  {{"hosts", Json::parse(R"({"c.test":"4.4.4.4","a.test":"9.9.9.9"})")}},
+                  [](MergeInputs& in) {
+                    in.patch.hosts = TextMap{{QStringLiteral("a.test"), QStringLiteral("1.1.1.1;2.2.2.2")},
+                                             {QStringLiteral("b.test"), QStringLiteral(" 3.3.3.3 ")}};
+                  },
+                  {{"/hosts", Json::parse(R"({"c.test":"4.4.4.4","a.test":["1.1.1.1","2.2.2.2"],"b.test":" 3.3.3.3 "})")}}},
+        // Sniffer ports: lists of numbers become lists of texts; a text stays.
+        MergeCase{"SnifferPortsAsTexts",
+                  {{"sniffer", Json::parse(R"({"enable":true,"sniff":{"HTTP":{"ports":[80,8080]},)"
+                                           R"("TLS":{"ports":"443"},"QUIC":null}})")}},
+                  nullptr,
+                  {{"/sniffer", Json::parse(R"({"enable":true,"sniff":{"HTTP":{"ports":["80","8080"]},)"
+                                            R"("TLS":{"ports":"443"},"QUIC":null}})")}}},
+        // Providers: only http providers with a URL get the client's file location.
+        MergeCase{"ProviderPaths",
+                  {{"proxy-providers", Json::parse(R"({"sub":{"type":"http","url":"https://sub.test/p","path":"./x.yaml"},)"
+                                                   R"("nourl":{"type":"http","path":"./own.yaml"},)"
+                                                   R"("local":{"type":"file","url":"https://sub.test/p","path":"./f.yaml"}})")},
+                   {"rule-providers", Json::parse(R"({"ads":{"type":"http","behavior":"domain","url":"https://rules.test/r"}})")}},
+                  nullptr,
+                  {{"/proxy-providers/sub/path", "/home/u/profiles/providers/p1/proxies/6e57aff0d53f849cd711d5276941b285"},
+                   {"/proxy-providers/nourl/path", "./own.yaml"},
+                   {"/proxy-providers/local/path", "./f.yaml"},
+                   {"/rule-providers/ads", Json::parse(R"({"type":"http","behavior":"domain","url":"https://rules.test/r",)"
+                                                       R"("path":"/home/u/profiles/providers/p1/rules/c48a6433eab36497fe7b04dae8a93474"})")}}},
+        // Added rules: a MATCH target (any case) takes the profile's last MATCH target.
+        MergeCase{"MatchTargetFromLastProfileMatch",
+                  {{"rules", Json::parse(R"(["MATCH,Early","DOMAIN,a.test,DIRECT","MATCH,Proxy"])")}},
+                  [](MergeInputs& in) {
+                    in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,x.test,match")},
+                                     Rule{QStringLiteral("2"), QStringLiteral("IP-CIDR,10.0.0.0/8,Match,no-resolve")},
+                                     Rule{QStringLiteral("3"), QStringLiteral("DOMAIN,y.test,REJECT")}};
+                  },
+                  {{"/rules", Json::parse(R"(["DOMAIN,x.test,Proxy","IP-CIDR,10.0.0.0/8,Proxy,no-resolve",)"
+                                          R"("DOMAIN,y.test,REJECT","MATCH,Early","DOMAIN,a.test,DIRECT","MATCH,Proxy"])")}}},
+        MergeCase{"LaterMatchWithoutTargetIsSkipped",
+                  {{"rules", Json::parse(R"(["MATCH,Early","MATCH,"])")}},
+                  [](MergeInputs& in) { in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,x.test,MATCH")}}; },
+                  {{"/rules", Json::parse(R"(["DOMAIN,x.test,Early","MATCH,Early","MATCH,"])")}}},
+        MergeCase{"NoProfileMatchKeepsAddedLine",
+                  {{"rules", Json::parse(R"(["DOMAIN,a.test,DIRECT"])")}},
+                  [](MergeInputs& in) { in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,x.test,match")}}; },
+                  {{"/rules", Json::parse(R"(["DOMAIN,x.test,match","DOMAIN,a.test,DIRECT"])")}}},
+        // Keys the profile has keep their place with the client's values; "rules" goes last.
+        MergeCase{"ProfileKeysKeepTheirPlace",
+                  {{"rules", Json::parse(R"(["MATCH,DIRECT"])")}, {"mode", "global"}, {"mixed-port", 1234},
+                   {"tun", nullptr}, {"profile", Json::parse(R"({"store-selected":true,"store-fake-ip":true})")}},
+                  [](MergeInputs& in) { in.patch.mode = Mode::direct; },
+                  {{"/mode", "direct"},
+                   {"/mixed-port", 7890},
+                   {"/profile", Json::parse(R"({"store-selected":false,"store-fake-ip":true})")},
+                   {"/tun/auto-route", true}},
+                  {"mode", "mixed-port", "tun", "profile", "external-controller", "external-ui", "interface-name",
+                   "external-ui-url", "tcp-concurrent", "unified-delay", "ipv6", "log-level", "keep-alive-interval",
+                   "port", "socks-port", "redir-port", "tproxy-port", "find-process-mode", "allow-lan",
+                   "geodata-loader", "geox-url", "global-ua", "hosts", "dns", "rules"}},
+        // An open control API gets the stored secret, right after its address.
+        MergeCase{"OpenControllerWithSecret", Json::object(),
+                  [](MergeInputs& in) {
+                    in.patch.externalController = ExternalControllerStatus::open;
+                    in.controllerSecret = QStringLiteral("s3cr3t");
+                  },
+                  {{"/external-controller", "127.0.0.1:9090"}, {"/secret", "s3cr3t"}},
+                  {"external-controller", "secret", "external-ui", "interface-name", "external-ui-url",
+                   "tcp-concurrent", "unified-delay", "ipv6", "log-level", "keep-alive-interval", "mixed-port", "port",
+                   "socks-port", "redir-port", "tproxy-port", "find-process-mode", "allow-lan", "mode", "tun",
+                   "geodata-loader", "profile", "geox-url", "global-ua", "hosts", "dns", "rules"}},
+        MergeCase{"PatchUserAgentWins", Json::object(),
+                  [](MergeInputs& in) { in.patch.globalUa = QStringLiteral("custom/2"); }, {{"/global-ua", "custom/2"}}},
+        // User text that looks like YAML syntax reaches the file as text.
+        MergeCase{"UserTextStaysText", Json::object(),
+                  [](MergeInputs& in) {
+                    in.patch.hosts = TextMap{{QStringLiteral("evil: {x"), QStringLiteral("true")},
+                                             {QStringLiteral("n.test"), QStringLiteral("1.2.3.4\nmode: global")}};
+                  },
+                  {{"/hosts", Json::parse(R"({"evil: {x":"true","n.test":["1.2.3.4\nmode:","global"]})")},
+                   {"/mode", "rule"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The whole document for a profile that has neither "tun", "dns", "hosts" nor
+// "profile": every key and value, in order, as the kernel reads the file.
+TEST(MergeConfig, MinimalProfileGivesTheWholeDocument) {
+  const Json profile = Json::parse(R"({"proxies":[{"name":"a","type":"ss","server":"s.test","port":443}],)"
+                                   R"("rules":["MATCH,DIRECT"]})");
+  const Json expected = Json::parse(R"({
+    "proxies": [{"name": "a", "type": "ss", "server": "s.test", "port": 443}],
+    "external-controller": "",
+    "external-ui": "",
+    "interface-name": "",
+    "external-ui-url": "",
+    "tcp-concurrent": true,
+    "unified-delay": true,
+    "ipv6": true,
+    "log-level": "error",
+    "keep-alive-interval": 30,
+    "mixed-port": 7890,
+    "port": 0,
+    "socks-port": 0,
+    "redir-port": 0,
+    "tproxy-port": 0,
+    "find-process-mode": "always",
+    "allow-lan": false,
+    "mode": "rule",
+    "tun": {"enable": false, "device": "lumvik", "dns-hijack": ["any:53"], "stack": "mixed",
+            "route-address": [], "auto-route": true},
+    "geodata-loader": "memconservative",
+    "profile": {"store-selected": false},
+    "geox-url": {"mmdb": "https://geo.test/geoip.metadb", "asn": "https://geo.test/GeoLite2-ASN.mmdb",
+                 "geoip": "https://geo.test/geoip.dat", "geosite": "https://geo.test/geosite.dat"},
+    "global-ua": "norvale-test/1.0",
+    "hosts": {},
+    "dns": {
+      "enable": true,
+      "listen": "127.0.0.1:1053",
+      "prefer-h3": false,
+      "use-hosts": true,
+      "use-system-hosts": true,
+      "respect-rules": false,
+      "ipv6": false,
+      "default-nameserver": ["10.0.0.53"],
+      "enhanced-mode": "fake-ip",
+      "fake-ip-range": "198.18.0.1/16",
+      "fake-ip-filter": ["*.lan"],
+      "nameserver-policy": {"+.corp.test": ["10.0.0.1", "10.0.0.2"], "geosite:cn": "https://doh.test/dns-query"},
+      "nameserver": ["https://dns.test/dns-query", "system://"],
+      "fallback": ["tls://1.1.1.1"],
+      "proxy-server-nameserver": ["https://dns.test/dns-query"],
+      "fallback-filter": {"geoip": true, "geoip-code": "CN", "geosite": ["gfw"], "ipcidr": ["240.0.0.0/4"],
+                          "domain": ["+.example.com"]}
+    },
+    "rules": ["MATCH,DIRECT"]
+  })");
+  const Json document = mergeAndReadBack(profile, testMergeInputs());
+  EXPECT_EQ(document, expected);
+  // Same order of keys at every depth.
+  EXPECT_EQ(document.dump(), expected.dump());
+}
+
+TEST(MergeConfig, WithoutAddedRulesTheProfileListStaysAsItIs) {
+  EXPECT_EQ(mergeAndReadBack(Json::object(), testMergeInputs())["rules"], Json::array());
+  const Json rules = Json::parse(R"(["DOMAIN,a.test,DIRECT","MATCH,Proxy"])");
+  EXPECT_EQ(mergeAndReadBack({{"rules", rules}}, testMergeInputs())["rules"], rules);
+}
+
+TEST(MergeConfig, OpenControllerWithoutStoredSecretGetsARandomOne) {
+  MergeInputs inputs = testMergeInputs();
+  inputs.patch.externalController = ExternalControllerStatus::open;
+  const auto first = kernelconfig::mergeConfig(Json::object(), inputs)["secret"].get<std::string>();
+  const auto second = kernelconfig::mergeConfig(Json::object(), inputs)["secret"].get<std::string>();
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(first, second);
+  // A closed API writes no secret of its own.
+  EXPECT_FALSE(kernelconfig::mergeConfig(Json::object(), testMergeInputs()).contains("secret"));
+}
+
+struct FailureCase {
+  const char* name;
+  Json profile;
+  std::function<void(MergeInputs&)> change;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class MergeFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(MergeFailures, FailWithAText) {
+  const auto& c = GetParam();
+  MergeInputs inputs = testMergeInputs();
+  if (c.change) c.change(inputs);
+  try {
+    (void)kernelconfig::mergeConfig(c.profile, inputs);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STRNE(e.what(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeFailures,
+    ::testing::Values(
+        FailureCase{"AddedRuleWithOneToken", Json::object(),
+                    [](MergeInputs& in) { in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DIRECT")}}; }},
+        // Looking for the match target reads profile lines from the end until one has a target.
+        FailureCase{"ProfileLineReadForMatchTarget", {{"rules", Json::parse(R"(["MATCH,Proxy","broken"])")}},
+                    [](MergeInputs& in) { in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,x,MATCH")}}; }},
+        FailureCase{"RulesNotAList", {{"rules", "MATCH,DIRECT"}}, nullptr},
+        FailureCase{"ProfileIdNotAPathPart", Json::object(), [](MergeInputs& in) { in.profileId = QStringLiteral("../x"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "await_task.h"
+#include "fake_http_server.h"
+#include "script/script_engine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ScriptCase {
+  const char* name;
+  std::string script;
+  Json config;
+  // Either the configuration the script gives back ...
+  std::optional<Json> expected;
+  // ... or a text the error must hold.
+  std::string error;
+  std::chrono::milliseconds limit = ScriptLimits::kDefaultTimeLimit;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+std::string errorOf(QCoro::Task<Json> task) {
+  try {
+    const Json value = awaitTask(std::move(task));
+    return "no error, got " + value.dump();
+  } catch (const ScriptError& e) {
+    return e.what();
+  }
+}
+
+class ScriptCases : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptCases, GivesTheObjectOrTheEngineError) {
+  const auto& c = GetParam();
+  auto task = handleEvaluate(QString::fromStdString(c.script), c.config, ScriptLimits{c.limit});
+  if (c.expected) {
+    const Json result = awaitTask(std::move(task));
+    EXPECT_EQ(result, *c.expected);
+    // Key order is the script's order, not sorted.
+    EXPECT_EQ(result.dump(), c.expected->dump());
+  } else {
+    EXPECT_NE(errorOf(std::move(task)).find(c.error), std::string::npos) << c.error;
+  }
+}
+
+const Json kConfig = Json::parse(R"({"mode":"rule","proxies":[{"name":"a","port":443}],"rules":["MATCH,DIRECT"]})");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptCases,
+    ::testing::Values(
+        // The configuration arrives with an empty "proxy-providers" added; object spread works.
+        ScriptCase{"Plain", "function main(config) { return {...config, mode: 'global'}; }", kConfig,
+                   Json::parse(R"({"mode":"global","proxies":[{"name":"a","port":443}],"rules":["MATCH,DIRECT"],)"
+                               R"("proxy-providers":{}})")},
+        ScriptCase{"ProvidersKeptWhenPresent", "const main = (c) => c;",
+                   Json::parse(R"({"proxy-providers":{"p":{"type":"http"}},"z":1.5})"),
+                   Json::parse(R"({"proxy-providers":{"p":{"type":"http"}},"z":1.5})")},
+        // An async main is awaited: the value after its awaits counts.
+        ScriptCase{"Async",
+                   "async function main(config) {\n  await null;\n  config.rules.unshift('DOMAIN,x,DIRECT');\n"
+                   "  return config;\n}",
+                   kConfig,
+                   Json::parse(R"({"mode":"rule","proxies":[{"name":"a","port":443}],)"
+                               R"("rules":["DOMAIN,x,DIRECT","MATCH,DIRECT"],"proxy-providers":{}})")},
+        ScriptCase{"Throwing", "function main(config) {\n  throw new Error('no proxies');\n}", kConfig, {},
+                   "Error: no proxies (line 2)"},
+        ScriptCase{"AsyncRejecting", "async function main() { await null; throw new TypeError('late'); }", kConfig,
+                   {}, "TypeError: late"},
+        ScriptCase{"SyntaxError", "function main(config) { return {", kConfig, {}, "SyntaxError"},
+        ScriptCase{"NoMain", "const helper = 1;", kConfig, {}, "ReferenceError: main is not defined"},
+        ScriptCase{"NumberResult", "function main() { return 42; }", kConfig, {},
+                   "main must return an object, but it returned a number"},
+        ScriptCase{"ArrayResult", "function main(c) { return [c]; }", kConfig, {},
+                   "main must return an object, but it returned an array"},
+        ScriptCase{"AsyncUndefinedResult", "async function main() {}", kConfig, {},
+                   "main must return an object, but it returned undefined"},
+        ScriptCase{"NeverSettles", "function main() { return new Promise(() => {}); }", kConfig, {},
+                   "never settled"},
+        // An endless loop is stopped at the time limit, synchronous or after an await.
+        ScriptCase{"EndlessLoop", "function main() { for (;;) {} }", kConfig, {}, "time limit of 0.3 s", 300ms},
+        ScriptCase{"EndlessAsyncLoop", "async function main() { await null; while (true) {} }", kConfig, {},
+                   "time limit", 300ms},
+        ScriptCase{"DeepRecursion", "function f(n) { return f(n + 1) + 1; }\nfunction main() { return f(0); }",
+                   kConfig, {}, "too much recursion"},
+        // fetch reaches http and https only.
+        ScriptCase{"FetchFileScheme", "async function main(c) { await fetch('file:///etc/passwd'); return c; }",
+                   kConfig, {}, "TypeError: fetch: only http and https addresses can be fetched"},
+        ScriptCase{"FetchDataScheme",
+                   "async function main(c) { try { await fetch('data:text/plain,x'); } catch (e) {"
+                   " return {caught: e instanceof TypeError}; } return c; }",
+                   kConfig, Json::parse(R"({"caught":true})")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptFetch, ReadsAnHttpAnswerThroughTheCallingThread) {
+  fake::HttpServer server([](const fake::Request& request) {
+    fake::Response response;
+    response.headers = {{"Content-Type", "application/json"}, {"X-Seen", request.header("X-Token").value_or("")}};
+    response.body = R"({"rules":["DOMAIN,ads.example,REJECT"]})";
+    return response;
+  });
+  const std::string script = "async function main(config) {\n"
+                             "  const reply = await fetch('" + server.url("/list?x=1").toString().toStdString() +
+                             "', {headers: {'X-Token': 't1'}});\n"
+                             "  const body = await reply.json();\n"
+                             "  return {status: reply.status, ok: reply.ok, seen: reply.headers.get('x-seen'),\n"
+                             "          rules: [...body.rules, ...config.rules]};\n"
+                             "}";
+  const Json result = awaitTask(handleEvaluate(QString::fromStdString(script), kConfig));
+  EXPECT_EQ(result, Json::parse(R"({"status":200,"ok":true,"seen":"t1",)"
+                                R"("rules":["DOMAIN,ads.example,REJECT","MATCH,DIRECT"]})"));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].target, QByteArray("/list?x=1"));
+}
+
+TEST(ScriptFetch, AnswerThatNeverComesEndsAtTheTimeLimit) {
+  fake::HttpServer server([](const fake::Request&) {
+    fake::Response response;
+    response.hang = true;
+    return response;
+  });
+  const std::string script =
+      "async function main(c) { await fetch('" + server.url("/slow").toString().toStdString() + "'); return c; }";
+  EXPECT_NE(errorOf(handleEvaluate(QString::fromStdString(script), kConfig, ScriptLimits{300ms})).find("time limit"),
+            std::string::npos);
+}
+
+// The evaluation runs on a worker: the calling thread keeps handling its events
+// while an endless script waits for its time limit.
+TEST(ScriptEngine, CallingThreadStaysResponsiveDuringALongScript) {
+  auto task = handleEvaluate(QStringLiteral("function main() { for (;;) {} }"), kConfig, ScriptLimits{2000ms});
+  bool timerFired = false;
+  QTimer::singleShot(0, [&] { timerFired = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 1000));
+  EXPECT_FALSE(task.isReady());
+  EXPECT_NE(errorOf(std::move(task)).find("time limit"), std::string::npos);
+}
+
+TEST(ScriptEngine, EvaluationsRunSideBySideWithRuntimesOfTheirOwn) {
+  auto first = handleEvaluate(QStringLiteral("globalThis.mark = 1; function main(c) { return {mark: globalThis.mark}; }"),
+                              kConfig);
+  auto second = handleEvaluate(QStringLiteral("function main(c) { return {mark: globalThis.mark ?? 'none'}; }"), kConfig);
+  EXPECT_EQ(awaitTask(std::move(first)), Json::parse(R"({"mark":1})"));
+  EXPECT_EQ(awaitTask(std::move(second)), Json::parse(R"({"mark":"none"})"));
+}
+
+TEST(ScriptEngine, SourceWrapsTheScriptAndCallsMain) {
+  EXPECT_EQ(script::evaluationSource("function main(c) { return c; }", R"({"a":1})"),
+            "      function main(c) { return c; }\n      main({\"a\":1})\n    ");
+}
+
+}  // namespace
