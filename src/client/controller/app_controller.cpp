@@ -199,10 +199,13 @@ QCoro::Task<> AppController::autoUpdateProfiles() {
 QCoro::Task<bool> AppController::restartCore() {
   QPointer<AppController> self(this);
   globalState().coreRestartPending = true;
+  restarting_ = true;
   co_await core_->shutdown();
   if (!self) co_return false;
-  if (!co_await connectCore()) co_return false;
+  const bool connected = co_await connectCore();
   if (!self) co_return false;
+  restarting_ = false;
+  if (!connected) co_return false;
   co_await initCore();
   if (!self) co_return false;
   initProvider().set(true);
@@ -347,13 +350,16 @@ void AppController::stopProxyWithoutKernel() {
 QCoro::Task<> AppController::handleCoreCrash(QString message) {
   QPointer<AppController> self(this);
   auto& state = globalState();
-  const bool ownRestart = state.coreRestartPending;
-  if (!ownRestart && options_.ports.window->isResumed()) state.showNotifier(message);
+  if (!state.coreRestartPending && options_.ports.window->isResumed()) state.showNotifier(message);
   state.coreRestartPending = false;
+  // The exit shuts the kernel down itself.
+  if (exiting_) co_return;
   if (coreStatusProvider().value() != CoreStatus::connected) co_return;
+  // The end of a connection that the client itself shut down for a restart.
+  const bool ownShutdown = restarting_;
   coreStatusProvider().set(CoreStatus::disconnected);
   co_await core_->shutdown();
-  if (!self || ownRestart || exiting_ || crashRestarting_ || !state.isStart()) co_return;
+  if (!self || ownShutdown || restarting_ || exiting_ || crashRestarting_ || !state.isStart()) co_return;
 
   if (crashRestartUsed_) {
     logLine(QStringLiteral("the kernel stopped again while the proxy ran: ") + message, LogLevel::error);

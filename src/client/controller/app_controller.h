@@ -165,6 +165,8 @@ class AppController final : public QObject {
   // One automatic restart per run of the proxy.
   bool crashRestartUsed_ = false;
   bool crashRestarting_ = false;
+  // restartCore is shutting the kernel down and bringing it up.
+  bool restarting_ = false;
   // A restart through a helper installed just now is running.
   bool adminRestarting_ = false;
 };
