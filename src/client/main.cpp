@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <exception>
 #ifndef _WIN32
@@ -12,17 +13,32 @@
 
 #include "common/detached.h"
 #include "common/print.h"
+#include "common/utils.h"
+#include "common/window.h"
+#include "controller/app_controller.h"
+#include "controller/controller_listeners.h"
+#include "controller/detection_state.h"
+#include "controller/service_entry.h"
 #include "core/controller.h"
+#include "core/event_manager.h"
 #include "core/helper_service_bridge.h"
 #include "core/profile_kernel_check.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "platform/os_version.h"
+#include "state/global_state.h"
+#include "state/startup.h"
 
-// Until the window lands, the client runs a headless session: it starts the kernel,
-// initialises it, reports what it sees and keeps the connection until interrupted.
+// The client's entry. `norvale --service` runs the headless entry: the kernel
+// and the proxy without any window. Otherwise the regular start-up runs; until
+// the window lands it runs without one (no tray, dialogs dismissed).
+// SIGINT and SIGTERM end either in order.
 
 namespace {
+
+#ifndef NORVALE_CORE_SHA256
+#define NORVALE_CORE_SHA256 ""
+#endif
 
 #ifndef _WIN32
 int signalPipe[2] = {-1, -1};
@@ -33,29 +49,48 @@ void onSignal(int) {
 }
 #endif
 
-QCoro::Task<> runSession() {
-  commonPrint().log(QStringLiteral("Starting the kernel"));
-  QString startError;
-  try {
-    startError = co_await coreController().preload();
-  } catch (const std::exception& e) {
-    startError = QString::fromUtf8(e.what());
-  }
-  if (!startError.isEmpty()) {
-    commonPrint().log(QStringLiteral("Kernel start failed: ") + startError, LogLevel::error);
-    QCoreApplication::exit(1);
-    co_return;
-  }
-  const bool initialised = co_await coreController().init(platform::os_version::windowsMajorVersion());
-  commonPrint().log(initialised ? QStringLiteral("Kernel connected and initialised")
-                                : QStringLiteral("Kernel connected, initialisation failed"),
-                    initialised ? LogLevel::info : LogLevel::warning);
+// The ordinary end is code 0; a failed headless start ends with 1.
+int exitCode = 0;
+
+void loadLocale() {
+  const auto stored = Utils::getLocaleForString(globalState().config.appSetting.locale);
+  AppLocalizations::load(AppLocalizationDelegate::resolve(stored.value_or(AppLocale::fromQLocale(QLocale::system()))));
 }
 
-QCoro::Task<> stopSession() {
-  co_await coreController().shutdown();
-  co_await coreController().destroy();
-  QCoreApplication::quit();
+void reportSettingsLoad(const Preferences::ConfigLoad& load) {
+  using Source = Preferences::ConfigLoad::Source;
+  if (load.source == Source::recovered) {
+    for (const auto& path : load.backupPaths)
+      commonPrint().log(QStringLiteral("The stored settings could not be read; they were kept in ") + path +
+                            QStringLiteral(" and the defaults are used"),
+                        LogLevel::warning);
+  }
+  if (load.source == Source::unavailable)
+    commonPrint().log(QStringLiteral("The settings store could not be opened"), LogLevel::warning);
+}
+
+QCoro::Task<> runService(AppController& controller) {
+  QPointer<AppController> self(&controller);
+  const bool started = co_await runServiceEntry(controller);
+  if (!self || started || controller.exiting()) co_return;
+  exitCode = 1;
+  co_await controller.handleExit();
+}
+
+QCoro::Task<> runApp(AppController& controller) {
+  QPointer<AppController> self(&controller);
+  try {
+    auto setUp = window().init(globalState().config.windowProps);
+    co_await std::move(setUp);
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("window set-up: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+  }
+  if (!self) co_return;
+  std::vector<QString> profileIds;
+  for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
+  shakingStore(controller.core(), std::move(profileIds));
+  co_await controller.init();
+  if (self && !controller.exiting()) controller.initLink();
 }
 
 }  // namespace
@@ -67,23 +102,46 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("norvale"));
   QApplication::setApplicationVersion(QStringLiteral(NORVALE_VERSION));
+  const bool serviceMode = QCoreApplication::arguments().contains(QStringLiteral("--service"));
 
-  AppLocalizations::load(AppLocalizationDelegate::resolve(AppLocale::fromQLocale(QLocale::system())));
+  AppStateStart start;
+  start.windowsMajorVersion = platform::os_version::windowsMajorVersion();
+  start.coreSha256 = QStringLiteral(NORVALE_CORE_SHA256);
+  start.version = QStringLiteral(NORVALE_VERSION);
+  const auto load = initAppState(start);
+  loadLocale();
   installHelperServiceBridge();
   installProfileKernelCheck();
+
+  AppControllerOptions options;
+  options.serviceMode = serviceMode;
+  options.ports.window = std::make_shared<HeadlessWindow>([](int code) { QCoreApplication::exit(std::max(code, exitCode)); });
+  AppController controller(std::move(options));
+  globalState().setAppController(&controller);
+  ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState());
+  reportSettingsLoad(load);
 
 #ifndef _WIN32
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, &controller] {
       notifier->setEnabled(false);
-      runDetached(stopSession(), QStringLiteral("Stopping the session"));
+      commonPrint().log(QStringLiteral("stop requested"));
+      runDetached(controller.handleExit(), QStringLiteral("Stopping"));
     });
   }
 #endif
 
-  QTimer::singleShot(0, &app, [] { runDetached(runSession(), QStringLiteral("The kernel session")); });
-  return QApplication::exec();
+  QTimer::singleShot(0, &app, [&controller, serviceMode] {
+    if (serviceMode) {
+      runDetached(runService(controller), QStringLiteral("The headless session"));
+    } else {
+      runDetached(runApp(controller), QStringLiteral("Start-up"));
+    }
+  });
+  const int code = QApplication::exec();
+  globalState().setAppController(nullptr);
+  return code;
 }

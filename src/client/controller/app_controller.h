@@ -1,0 +1,172 @@
+#pragma once
+
+// AppController: the client's use-case layer. Screens, the tray, hot keys and the
+// account module start and stop the proxy, apply profiles and quit through it;
+// it brings the kernel up, keeps it usable and keeps the state cells in step.
+//
+// It keeps no state of its own beyond its collaborators: the kernel operations,
+// the user-interface ports and the preference store. Pending debounced calls live
+// in the shared debouncer.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "controller/ui_ports.h"
+#include "enum/enums.h"
+#include "models/core/delay.h"
+#include "models/profile.h"
+#include "models/result.h"
+#include "models/view_models.h"
+
+class CoreController;
+class Preferences;
+class PendingTimer;
+
+struct AppControllerOptions {
+  // nullptr: the process-wide ones.
+  CoreController* core = nullptr;
+  Preferences* preferences = nullptr;
+  UiPorts ports;
+  // Installs the helper service when TUN needs rights (System.authorizeCore).
+  std::function<QCoro::Task<AuthorizeCode>()> authorizeCore;
+  // Sets (port, bypass list) and clears the system proxy; default the platform's.
+  std::function<bool(int, const QStringList&)> startSystemProxy;
+  std::function<bool()> stopSystemProxy;
+  // The least time a kernel connection step takes (none in service mode).
+  std::chrono::milliseconds minimumConnectWait{300};
+  bool serviceMode = false;
+  // The exit ends the process after this long even when a step hangs.
+  std::chrono::milliseconds exitWatchdog{3000};
+  // Filled by the profile and update-check operations; empty means not available.
+  std::function<QCoro::Task<>(Profile)> updateProfileWithLatestUrl;
+  std::function<QCoro::Task<>(QString)> addProfileFormURL;
+  std::function<QCoro::Task<>()> autoCheckUpdate;
+};
+
+class AppController final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit AppController(AppControllerOptions options = {}, QObject* parent = nullptr);
+  ~AppController() override;
+
+  // ---- start-up ----
+  // After the first frame: tray, due profile updates, update check, start with
+  // the system and window visibility (not awaited), then the damaged-store
+  // question, the kernel connection and initialisation, the initial running
+  // state, and `Init` set true.
+  QCoro::Task<> init();
+  // True when the preference store opened; otherwise asks whether to delete its
+  // file and quits, whatever the answer.
+  QCoro::Task<bool> handlePreference();
+  // Starts the kernel; true when it is connected. A failed start sets the status
+  // disconnected and shows its message.
+  QCoro::Task<bool> connectCore();
+  // Initialises the kernel when it is not, then applies the current profile.
+  QCoro::Task<> initCore();
+  // Starts the proxy when it is started already or auto-run is on, else stops it.
+  QCoro::Task<> initStatus();
+  // Incoming app links ask to import a profile from a URL.
+  void initLink();
+  // Updates, one after another, the profiles whose update interval has passed.
+  QCoro::Task<> autoUpdateProfiles();
+
+  // ---- the kernel ----
+  // Shuts the kernel connection down and brings it up again.
+  QCoro::Task<bool> restartCore();
+  // Brings the kernel up only when it is not connected; true when it is.
+  QCoro::Task<bool> tryStartCore();
+  // TUN rights: error with an empty message when the kernel was restarted
+  // through the newly installed helper (the restart applied the profile).
+  // Throws the localised "tunDesc" text when rights were refused.
+  QCoro::Task<Result<bool>> requestAdmin(bool enable);
+  // True starts the proxy, false stops it.
+  QCoro::Task<> updateStatus(bool isStart);
+  void updateStart();
+  // Update-loop tasks.
+  QCoro::Task<> updateRunTime();
+  QCoro::Task<> updateTraffic();
+  // A kernel that went away (the crash event): marks it disconnected and shuts
+  // the connection down; while the proxy runs, restarts it once, and stops the
+  // proxy (clearing the system proxy) when that fails or it goes away again.
+  QCoro::Task<> handleCoreCrash(QString message);
+
+  // ---- configuration ----
+  QCoro::Task<> applyProfile(bool silence = false);
+  void applyProfileDebounce(bool silence = false);
+  // The full kernel set-up through the guarded run with the loading indicator.
+  QCoro::Task<> setupKarvoConfig();
+  void setupKarvoConfigDebounce();
+  // After the override page closes: set up again when the inputs changed.
+  void checkNeedSetup();
+  // The live kernel settings, without a new config.yaml.
+  QCoro::Task<> updateKarvoConfig();
+  void updateKarvoConfigDebounce();
+  // The profile choice changed.
+  void handleChangeProfile();
+  QCoro::Task<> updateGroups();
+  void updateGroupsDebounce();
+  QCoro::Task<> updateProviders();
+  void addCheckIpNumDebounce();
+  void setDelay(const Delay& delay);
+  // The "proxy" channel: set the system proxy while running with the setting on,
+  // clear it otherwise.
+  void applySystemProxy(const ProxyState& state);
+
+  // Runs the task; an error is logged with `title` and shown as a notice (with
+  // the loading indicator or when silent) or as a message dialog. True when the
+  // task succeeded.
+  struct SafeRun {
+    bool needLoading = false;
+    bool silence = true;
+    std::optional<QString> title;
+  };
+  QCoro::Task<bool> safeRun(std::function<QCoro::Task<>()> task, SafeRun options);
+
+  // ---- leaving ----
+  QCoro::Task<> handleBackOrExit();
+  // Saves, clears the system proxy, shuts the kernel down and ends the process;
+  // a watchdog ends it regardless after three seconds.
+  QCoro::Task<> handleExit();
+  QCoro::Task<> savePreferences();
+  void savePreferencesDebounce();
+  QCoro::Task<> handleClear();
+
+  // ---- window, tray, back block ----
+  QCoro::Task<> updateTray();
+  QCoro::Task<> updateVisible();
+  void backBlock();
+  void unBackBlock();
+
+  [[nodiscard]] UiPorts& ports() { return options_.ports; }
+  [[nodiscard]] CoreController& core() const { return *core_; }
+  [[nodiscard]] bool exiting() const { return exiting_; }
+
+ private:
+  QCoro::Task<> applyProfileSteps();
+  QCoro::Task<> setupKarvoConfigSteps();
+  // Stops the proxy without the kernel (it is gone): state, loop, system proxy.
+  void stopProxyWithoutKernel();
+  void exitNow();
+  [[nodiscard]] Preferences& store() const;
+
+  AppControllerOptions options_;
+  CoreController* core_;
+  bool exiting_ = false;
+  bool exited_ = false;
+  std::unique_ptr<PendingTimer> watchdog_;
+  // One automatic restart per run of the proxy.
+  bool crashRestartUsed_ = false;
+  bool crashRestarting_ = false;
+  // restartCore is shutting the kernel down and bringing it up.
+  bool restarting_ = false;
+  // A restart through a helper installed just now is running.
+  bool adminRestarting_ = false;
+};

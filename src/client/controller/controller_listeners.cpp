@@ -1,0 +1,43 @@
+#include "controller/controller_listeners.h"
+
+#include <QPointer>
+
+#include "controller/app_controller.h"
+#include "controller/detection_state.h"
+#include "core/controller.h"
+#include "providers/settings_cells.h"
+
+ControllerListeners::ControllerListeners(AppController& controller, CoreEventManager& events,
+                                         DetectionState* detection)
+    : coreEvents_(controller, events) {
+  QPointer<AppController> c(&controller);
+  const auto with = [c](auto action) {
+    return [c, action](auto&&... args) {
+      if (c) action(*c, args...);
+    };
+  };
+  StateHooks hooks;
+  hooks.savePreferencesDebounce = with([](AppController& a) { a.savePreferencesDebounce(); });
+  hooks.handleChangeProfile = with([](AppController& a) { a.handleChangeProfile(); });
+  hooks.updateKarvoConfigDebounce = with([](AppController& a) { a.updateKarvoConfigDebounce(); });
+  hooks.setupKarvoConfigDebounce = with([](AppController& a) { a.setupKarvoConfigDebounce(); });
+  hooks.applySystemProxy = with([](AppController& a, const ProxyState& state) { a.applySystemProxy(state); });
+  hooks.updateGroupsDebounce = with([](AppController& a) { a.updateGroupsDebounce(); });
+  hooks.updateTray = with([](AppController& a) { a.updateTray(); });
+  if (detection) hooks.startIpCheck = [detection] { detection->startCheck(); };
+  state_ = std::make_unique<StateListeners>(std::move(hooks));
+
+  // The kernel's log stream follows the log option: at once and on each change.
+  const auto logs = [c](bool open) {
+    if (!c) return;
+    if (open) {
+      c->core().startLog();
+    } else {
+      c->core().stopLog();
+    }
+  };
+  logs(appSettingProvider().value().openLogs);
+  scope_.listen(appSettingProvider(), [logs](const AppSettingProps& previous, const AppSettingProps& next) {
+    if (previous.openLogs != next.openLogs) logs(next.openLogs);
+  });
+}

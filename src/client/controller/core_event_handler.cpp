@@ -1,0 +1,57 @@
+#include "controller/core_event_handler.h"
+
+#include "common/debouncer.h"
+#include "controller/app_controller.h"
+#include "core/controller.h"
+#include "models/core/delay.h"
+#include "models/log.h"
+#include "models/tracker_info.h"
+#include "providers/app_state_cells.h"
+#include "state/global_state.h"
+
+CoreEventHandler::CoreEventHandler(AppController& controller, CoreEventManager& events)
+    : controller_(&controller), events_(events) {
+  events_.addListener(this);
+}
+
+CoreEventHandler::~CoreEventHandler() { events_.removeListener(this); }
+
+void CoreEventHandler::onLog(const Log& log) {
+  logsProvider().addLog(log);
+  if (log.logLevel == LogLevel::error) globalState().showNotifier(log.payload);
+}
+
+void CoreEventHandler::onDelay(const Delay& delay) {
+  if (!controller_) return;
+  controller_->setDelay(delay);
+  QPointer<AppController> controller = controller_;
+  debouncer().call(
+      FunctionTag::updateDelay,
+      [controller] {
+        if (controller) controller->updateGroupsDebounce();
+      },
+      kGroupsReloadDelay);
+}
+
+void CoreEventHandler::onRequest(const TrackerInfo& connection) { requestsProvider().addRequest(connection); }
+
+void CoreEventHandler::onLoaded(const QString& providerName) {
+  if (!controller_) return;
+  [](QPointer<AppController> controller, QString name) -> QCoro::Task<> {
+    auto lookup = controller->core().getExternalProvider(name);
+    const auto provider = co_await std::move(lookup);
+    if (!controller) co_return;
+    providersProvider().setProvider(provider);
+    debouncer().call(
+        FunctionTag::loadedProvider,
+        [controller] {
+          if (controller) controller->updateGroupsDebounce();
+        },
+        kGroupsReloadDelay);
+  }(controller_, providerName);
+}
+
+void CoreEventHandler::onCrash(const QString& message) {
+  if (!controller_) return;
+  controller_->handleCoreCrash(message);
+}

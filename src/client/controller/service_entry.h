@@ -1,0 +1,25 @@
+#pragma once
+
+// The two ways the client starts the kernel after its state is loaded: the
+// headless entry (`norvale --service`), which brings the kernel up with the
+// stored settings and starts the proxy without any window, and the clean-up of
+// stored profile files that no profile owns.
+
+#include <QString>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class AppController;
+class CoreController;
+
+// The headless entry, after the settings are loaded: starts the kernel,
+// initialises it, writes config.yaml from the current profile with TUN off,
+// loads it and starts the proxy. False (with the reason logged) when the kernel
+// could not be started or the profile could not be applied.
+QCoro::Task<bool> runServiceEntry(AppController& controller);
+
+// Deletes, through the kernel, the profile files and provider folders of the
+// home directory whose name is none of `profileIds`. Nobody waits for it; a
+// failure is logged only.
+QCoro::Task<> shakingStore(CoreController& core, std::vector<QString> profileIds);

@@ -1,0 +1,394 @@
+#include "controller/scripted_kernel.h"
+
+#include <QFile>
+#include <QTest>
+
+#include "common/one_shot_timers.h"
+#include "controller/core_event_handler.h"
+#include "l10n/app_localizations.h"
+#include "models/log.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- the kernel going away ----
+
+struct CrashCase {
+  const char* name;
+  bool ownRestart;  // the client itself restarted the kernel
+  bool resumed;     // the window is in the foreground
+  CoreStatus status;
+  bool noticeShown;
+  CoreStatus statusAfter;
+  int shutdowns;
+};
+
+class KernelCrash : public ControllerTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(KernelCrash, ShowsTheMessageOnlyWhenUnexpectedAndShutsAConnectedKernelDown) {
+  const auto& c = GetParam();
+  auto& ctl = controller();
+  globalState().coreRestartPending = c.ownRestart;
+  coreStatusProvider().set(c.status);
+  resumed = c.resumed;
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  EXPECT_EQ(!notices().empty(), c.noticeShown);
+  if (c.noticeShown) {
+    EXPECT_EQ(notices().front(), QStringLiteral("socket done"));
+  }
+  EXPECT_FALSE(globalState().coreRestartPending) << "the flag is lowered in every case";
+  EXPECT_EQ(globalState().appState.coreStatus, c.statusAfter);
+  EXPECT_EQ(kernel_.shutdowns, c.shutdowns);
+  EXPECT_EQ(kernel_.preloads, 0) << "a stopped proxy is not restarted; the next start reconnects";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KernelCrash,
+    ::testing::Values(CrashCase{"Unexpected", false, true, CoreStatus::connected, true, CoreStatus::disconnected, 1},
+                      CrashCase{"OwnRestart", true, true, CoreStatus::connected, false, CoreStatus::disconnected, 1},
+                      CrashCase{"Minimised", false, false, CoreStatus::connected, false, CoreStatus::disconnected, 1},
+                      CrashCase{"WhileConnecting", false, true, CoreStatus::connecting, true, CoreStatus::connecting, 0},
+                      CrashCase{"AlreadyDisconnected", false, true, CoreStatus::disconnected, true,
+                                CoreStatus::disconnected, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, AKernelLostWhileRunningIsRestartedOnceAndASecondLossStopsTheProxy) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  coreStatusProvider().set(CoreStatus::connected);
+  running();
+
+  // First loss: restarted, initialised, set up, the listener started again.
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  EXPECT_EQ(kernel_.preloads, 1);
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::connected);
+  EXPECT_EQ(kernel_.count(ActionMethod::setupConfig), 1);
+  EXPECT_EQ(kernel_.count(ActionMethod::startListener), 1);
+  EXPECT_TRUE(globalState().isStart());
+  EXPECT_FALSE(globalState().coreRestartPending) << "a later loss must not pass for the client's own restart";
+
+  // Second loss: no restart; stopped, system proxy cleared, figures reset.
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  EXPECT_EQ(kernel_.preloads, 1);
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_FALSE(globalState().appState.runTime.has_value());
+  EXPECT_FALSE(globalState().updateLoopArmed());
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), QStringLiteral("proxy off"));
+
+  // A new start of the proxy earns a new restart.
+  awaitTask(ctl.updateStatus(true));
+  EXPECT_EQ(kernel_.preloads, 2);
+  coreStatusProvider().set(CoreStatus::connected);
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  EXPECT_EQ(kernel_.preloads, 3);
+  EXPECT_TRUE(globalState().isStart());
+}
+
+TEST_F(ControllerTest, ARestartThatFailsStopsTheProxyAndClearsTheSystemProxy) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  coreStatusProvider().set(CoreStatus::connected);
+  running();
+  kernel_.startError = QStringLiteral("The kernel exited before connecting (exit code 1)");
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  EXPECT_EQ(kernel_.preloads, 1);
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::disconnected);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), QStringLiteral("proxy off"));
+}
+
+TEST_F(ControllerTest, KernelEventsReachTheirCellsAndErrorLogsBecomeNotices) {
+  auto& ctl = controller();
+  CoreEventManager events;
+  CoreEventHandler handler(ctl, events);
+  const auto log = [](LogLevel level, const char* text) {
+    Log entry;
+    entry.logLevel = level;
+    entry.payload = QString::fromUtf8(text);
+    return entry;
+  };
+  handler.onLog(log(LogLevel::warning, "slow dns"));
+  EXPECT_TRUE(notices().empty()) << "a warning is only recorded";
+  handler.onLog(log(LogLevel::error, "dial failed"));
+  handler.onLog(log(LogLevel::error, ""));
+  ASSERT_EQ(notices().size(), 1U);
+  EXPECT_EQ(notices().front(), QStringLiteral("dial failed"));
+  EXPECT_EQ(queue_.queuedCount(), 0U) << "an empty error line shows nothing";
+  EXPECT_EQ(globalState().appState.logs.size(), 3U);
+
+  handler.onDelay(Delay{QStringLiteral("a"), QStringLiteral("http://t"), 42});
+  EXPECT_EQ(globalState().appState.delayMap.at(QStringLiteral("http://t")).at(QStringLiteral("a")), 42);
+  EXPECT_TRUE(debouncer().isPending(FunctionTag::updateDelay));
+}
+
+// ---- rights for TUN ----
+
+struct AdminCase {
+  const char* name;
+  bool wanted;
+  bool inForce;
+  AuthorizeCode answer;
+  int authorizations;
+  // Absent: the call throws the localised "only in administrator mode" text.
+  std::optional<bool> success;
+  bool inForceAfter;
+  bool patchTunAfter;
+  int restarts;
+};
+
+class RequestAdmin : public ControllerTest, public ::testing::WithParamInterface<AdminCase> {};
+
+TEST_P(RequestAdmin, AsksForRightsOnlyWhenTunIsWantedAndNotInForce) {
+  const auto& c = GetParam();
+  auto& ctl = controller();
+  kernel_.connected = true;
+  realTunEnableProvider().set(c.inForce);
+  patchKarvoConfigProvider().update([&](KarvoConfig patch) {
+    patch.tun.enable = c.wanted;
+    return patch;
+  });
+  authorizeAnswer = c.answer;
+  std::optional<Result<bool>> result;
+  QString error;
+  try {
+    result = awaitTask(ctl.requestAdmin(c.wanted));
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  EXPECT_EQ(authorizations, c.authorizations);
+  if (c.success) {
+    ASSERT_TRUE(result.has_value()) << error.toStdString();
+    EXPECT_EQ(result->isSuccess(), *c.success);
+    if (!*c.success) {
+      EXPECT_TRUE(result->message.isEmpty());
+    }
+  } else {
+    EXPECT_EQ(error, AppLocalizations::current().tunDesc());
+  }
+  EXPECT_EQ(realTunEnableProvider().value(), c.inForceAfter);
+  EXPECT_EQ(patchKarvoConfigProvider().value().tun.enable, c.patchTunAfter);
+  EXPECT_EQ(kernel_.shutdowns, c.restarts);
+  EXPECT_EQ(kernel_.preloads, c.restarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequestAdmin,
+    ::testing::Values(AdminCase{"OffLeavesForceAtOnce", false, true, AuthorizeCode::error, 0, true, false, false, 0},
+                      AdminCase{"OnAlreadyInForce", true, true, AuthorizeCode::error, 0, true, true, true, 0},
+                      AdminCase{"OnWithRights", true, false, AuthorizeCode::none, 1, true, true, true, 0},
+                      AdminCase{"OnRefused", true, false, AuthorizeCode::error, 1, std::nullopt, false, false, 0},
+                      // The restart applies the profile again and finds the rights there.
+                      AdminCase{"OnHelperJustInstalled", true, false, AuthorizeCode::success, 2, false, true, true,
+                                1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, AHelperThatIsInstalledButDoesNotRunAsksOnceAndTurnsTunOff) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  patchKarvoConfigProvider().update([](KarvoConfig patch) {
+    patch.tun.enable = true;
+    return patch;
+  });
+  bool prompted = false;
+  std::vector<AuthorizeCode> answers;
+  // Every check installs the helper again: it never comes up.
+  controller_.reset();
+  CoreController::Options coreOptions;
+  core_ = std::make_unique<CoreController>(kernel_, coreOptions);
+  AppControllerOptions options;
+  options.core = core_.get();
+  options.preferences = store_.get();
+  options.minimumConnectWait = std::chrono::milliseconds(0);
+  options.ports.window = std::make_shared<RecordingWindow>(*this);
+  options.stopSystemProxy = [] { return true; };
+  options.authorizeCore = [&]() -> QCoro::Task<AuthorizeCode> {
+    prompted = true;
+    answers.push_back(AuthorizeCode::success);
+    co_return AuthorizeCode::success;
+  };
+  AppController again(std::move(options));
+  const auto result = awaitTask(again.requestAdmin(true));
+  EXPECT_TRUE(prompted);
+  EXPECT_EQ(answers.size(), 2U) << "one install, one check by the restart, no loop";
+  EXPECT_TRUE(result.isError());
+  EXPECT_FALSE(patchKarvoConfigProvider().value().tun.enable);
+  EXPECT_FALSE(realTunEnableProvider().value());
+  ASSERT_FALSE(notices().empty());
+  EXPECT_EQ(notices().front(), AppLocalizations::current().tunDesc());
+  static_cast<void>(ctl);
+}
+
+// ---- the set-up ----
+
+struct SetupCase {
+  const char* name;
+  std::optional<Json> reply;  // absent: the kernel does not answer
+  bool applied;
+  bool notice;
+};
+
+class SetupOutcome : public ControllerTest, public ::testing::WithParamInterface<SetupCase> {};
+
+TEST_P(SetupOutcome, OnlyASetUpTheKernelTookCountsAsApplied) {
+  const auto& c = GetParam();
+  auto& ctl = controller();
+  kernel_.connected = true;
+  if (c.reply) {
+    kernel_.answers[ActionMethod::setupConfig] = *c.reply;
+  } else {
+    kernel_.answers.erase(ActionMethod::setupConfig);
+  }
+  awaitTask(ctl.setupKarvoConfig());
+  EXPECT_EQ(globalState().appliedSetupState.has_value(), c.applied);
+  EXPECT_EQ(!notices().empty(), c.notice);
+  EXPECT_EQ(kernel_.count(ActionMethod::setupConfig), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupOutcome,
+                         ::testing::Values(SetupCase{"Accepted", Json(""), true, false},
+                                           SetupCase{"Refused", Json("proxy group Proxy: unknown proxy"), false, true},
+                                           SetupCase{"NoAnswer", std::nullopt, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- starting and stopping ----
+
+TEST_F(ControllerTest, StartingTurnsTheSystemProxySettingOnAndStoppingResetsTheFigures) {
+  auto& ctl = controller();
+  networkSettingProvider().update([](NetworkProps props) {
+    props.systemProxy = false;
+    return props;
+  });
+  awaitTask(ctl.updateStatus(true));
+  EXPECT_TRUE(networkSettingProvider().value().systemProxy);
+  EXPECT_EQ(kernel_.preloads, 1) << "a disconnected kernel is brought up first";
+  EXPECT_TRUE(globalState().isStart());
+  EXPECT_TRUE(globalState().appState.runTime.has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return globalState().appState.totalTraffic.up == 10; }, 2000));
+
+  // Settings unchanged since the set-up of the restart: nothing more is applied.
+  EXPECT_FALSE(debouncer().isPending(FunctionTag::applyProfile));
+  awaitTask(ctl.updateStatus(false));
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_FALSE(globalState().appState.runTime.has_value());
+  EXPECT_EQ(globalState().appState.totalTraffic, Traffic{});
+  EXPECT_EQ(globalState().appState.traffics.size(), 0U);
+  EXPECT_EQ(kernel_.count(ActionMethod::stopListener), 1);
+  EXPECT_TRUE(debouncer().isPending(FunctionTag::addCheckIpNum));
+}
+
+TEST_F(ControllerTest, AKernelThatCannotStartLeavesTheProxyStoppedWithTheReasonShown) {
+  auto& ctl = controller();
+  kernel_.startError = QStringLiteral("Cannot start the kernel program");
+  awaitTask(ctl.updateStatus(true));
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::disconnected);
+  ASSERT_FALSE(notices().empty());
+  EXPECT_EQ(notices().front(), QStringLiteral("Cannot start the kernel program"));
+}
+
+// ---- leaving ----
+
+TEST_F(ControllerTest, ExitSavesClearsTheSystemProxyShutsTheKernelDownAndEndsOnce) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  awaitTask(ctl.handleExit());
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_EQ(kernel_.destroys, 1);
+  EXPECT_EQ(events, std::vector<QString>{QStringLiteral("proxy off")});
+  EXPECT_TRUE(QFile::exists(home_.filePath(QStringLiteral("shared_preferences.json")))) << "settings saved";
+  awaitTask(ctl.handleExit());
+  EXPECT_EQ(exits.size(), 1U);
+}
+
+TEST_F(ControllerTest, ExitWithAKernelThatHangsEndsByTheWatchdog) {
+  ManualTimers clock;
+  globalState().useClock(clock, [] { return DateTime::now(); });
+  auto& ctl = controller();
+  kernel_.destroyGate = Completer<bool>();
+  auto exit = ctl.handleExit();
+  EXPECT_TRUE(exits.empty());
+  clock.advance(2999ms);
+  EXPECT_TRUE(exits.empty());
+  clock.advance(1ms);
+  EXPECT_EQ(exits, std::vector<int>{0});
+  // The hanging step finishing later ends nothing twice.
+  kernel_.destroyGate->complete(true);
+  awaitTask(exit);
+  EXPECT_EQ(exits.size(), 1U);
+}
+
+TEST_F(ControllerTest, AFailingExitStepEndsTheProcessAtOnceAndReportsTheError) {
+  auto& ctl = controller();
+  kernel_.destroyError = QStringLiteral("socket error");
+  EXPECT_TRUE(failsWith<CoreStartError>(ctl.handleExit()));
+  EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+struct BackCase {
+  const char* name;
+  bool blocked;
+  bool minimizeOnExit;
+  std::vector<QString> events;
+  std::size_t exits;
+};
+
+class BackOrExit : public ControllerTest, public ::testing::WithParamInterface<BackCase> {};
+
+TEST_P(BackOrExit, BlockedDoesNothingMinimiseHidesOtherwiseExits) {
+  const auto& c = GetParam();
+  auto& ctl = controller();
+  if (c.blocked) ctl.backBlock();
+  appSettingProvider().update([&](AppSettingProps props) {
+    props.minimizeOnExit = c.minimizeOnExit;
+    return props;
+  });
+  awaitTask(ctl.handleBackOrExit());
+  EXPECT_EQ(events, c.events);
+  EXPECT_EQ(exits.size(), c.exits);
+  EXPECT_EQ(QFile::exists(home_.filePath(QStringLiteral("shared_preferences.json"))), !c.blocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackOrExit,
+    ::testing::Values(BackCase{"Blocked", true, true, {}, 0},
+                      BackCase{"MinimiseOnExit", false, true, {QStringLiteral("hide")}, 0},
+                      BackCase{"Exit", false, false, {QStringLiteral("proxy off")}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, AnUnreadableStoreAsksToDeleteItsFileAndQuitsWhateverTheAnswer) {
+  for (const std::optional<bool> answer : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+    SCOPED_TRACE(answer ? (*answer ? "confirm" : "cancel") : "dismissed");
+    const QString path = home_.filePath(QStringLiteral(".local/share/norvale/shared_preferences.json"));
+    controller_.reset();
+    exits.clear();
+    dialogs.clear();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[not an object");
+    file.close();
+    kernel_.connected = false;
+    CoreController::Options coreOptions;
+    core_ = std::make_unique<CoreController>(kernel_, coreOptions);
+    Preferences broken(path);
+    ASSERT_FALSE(broken.isInit());
+    AppControllerOptions options;
+    options.core = core_.get();
+    options.preferences = &broken;
+    options.ports.window = std::make_shared<RecordingWindow>(*this);
+    options.ports.dialogs = std::make_shared<RecordingDialogs>(*this);
+    options.stopSystemProxy = [] { return true; };
+    AppController ctl(std::move(options));
+    dialogAnswer = answer;
+    EXPECT_FALSE(awaitTask(ctl.handlePreference()));
+    ASSERT_EQ(dialogs.size(), 1U);
+    EXPECT_TRUE(dialogs.front().contains(QStringLiteral("The cache is corrupt. Do you want to clear it?")));
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(QFile::exists(path), !answer.value_or(false));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "controller/controller_fixture.h"
+
+// The client without a window, end to end against the stand-in kernel.
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> sequence(const YAML::Node& list) {
+  std::vector<std::string> out;
+  for (const auto& item : list) out.push_back(item.as<std::string>());
+  return out;
+}
+
+QString nowOf(const std::vector<Group>& groups, const QString& name) {
+  for (const auto& group : groups)
+    if (group.name == name) return group.now.value_or(QString());
+  return QStringLiteral("<no group>");
+}
+
+TEST_F(ControllerE2E, StartUpAppliesTheProfileRunsTheProxyStopsItAndShutsDownInOrder) {
+  makeController();
+  awaitTask(controller_->init());
+
+  // Start-up: connected, initialised, the profile applied and (auto-run) started.
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::connected);
+  EXPECT_TRUE(globalState().appState.isInit);
+  EXPECT_TRUE(globalState().isStart());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return globalState().appState.runTime.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 5000)) << "the system proxy follows the start";
+  EXPECT_EQ(*systemProxy, 7899);
+
+  // config.yaml: the patch over the profile, the added rules first with the
+  // match target resolved, "rules" last.
+  const YAML::Node config = configYaml();
+  EXPECT_EQ(config["mixed-port"].as<int>(), 7899);
+  EXPECT_FALSE(config["profile"]["store-selected"].as<bool>());
+  EXPECT_EQ(config["proxies"].size(), 2U);
+  EXPECT_EQ(sequence(config["rules"]),
+            (std::vector<std::string>{"DOMAIN-SUFFIX,ads.test,REJECT", "DOMAIN,mine.test,Proxy", "DOMAIN,direct.test,DIRECT",
+                                      "MATCH,Proxy"}));
+  std::string lastKey;
+  for (const auto& entry : config) lastKey = entry.first.as<std::string>();
+  EXPECT_EQ(lastKey, "rules");
+
+  // Kernel requests, in order: initialise, read the profile, load config.yaml
+  // with the selection, groups and providers, then the proxy's listener.
+  const auto& r = *recorder_;
+  const int init = r.indexOf(ActionMethod::initKarvo);
+  const int parse = r.indexOf(ActionMethod::getConfig, init);
+  const int setup = r.indexOf(ActionMethod::setupConfig, parse);
+  const int groups = r.indexOf(ActionMethod::getProxies, setup);
+  const int providers = r.indexOf(ActionMethod::getExternalProviders, groups);
+  const int listener = r.indexOf(ActionMethod::startListener, providers);
+  EXPECT_GE(init, 0);
+  EXPECT_GT(parse, init);
+  EXPECT_GT(setup, parse);
+  EXPECT_GT(groups, setup);
+  EXPECT_GT(providers, groups);
+  EXPECT_GT(listener, providers);
+  EXPECT_EQ(r.count(ActionMethod::setupConfig), 1) << "settings unchanged since the set-up: no second one";
+  const Json params = Json::parse(r.lastData(ActionMethod::setupConfig)->get<std::string>());
+  EXPECT_EQ(params["selected-map"]["Proxy"], "b");
+  EXPECT_EQ(nowOf(globalState().appState.groups, QStringLiteral("Proxy")), QStringLiteral("b"));
+  ASSERT_TRUE(globalState().appliedSetupState.has_value());
+  EXPECT_EQ(globalState().appliedSetupState->profileId, QStringLiteral("p1"));
+
+  // Traffic arrives through the update loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.count(ActionMethod::getTotalTraffic) >= 2; }, 5000));
+
+  // Stop: the loop ends, the figures reset, the system proxy is cleared.
+  awaitTask(controller_->updateStatus(false));
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_FALSE(globalState().appState.runTime.has_value());
+  EXPECT_EQ(globalState().appState.totalTraffic, Traffic{});
+  EXPECT_EQ(globalState().appState.traffics.size(), 0U);
+  EXPECT_FALSE(systemProxy.has_value());
+  EXPECT_GE(r.indexOf(ActionMethod::stopListener), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.indexOf(ActionMethod::resetTraffic) >= 0; }, 2000));
+
+  // Orderly shutdown: settings saved, system proxy cleared, kernel ended, exit 0.
+  const qint64 pid = bridge_->service->kernelProcessId();
+  ASSERT_GT(pid, 0);
+  const int clearsBefore = systemProxyClears;
+  awaitTask(controller_->handleExit());
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_GT(systemProxyClears, clearsBefore);
+  EXPECT_FALSE(bridge_->service->isCompleted());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, 5000)) << "the kernel was left running";
+  Preferences reread(appPath().sharedPreferencesPath());
+  const auto saved = reread.getConfig();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->currentProfileId, QStringLiteral("p1"));
+  EXPECT_EQ(saved->profiles.size(), 1U);
+
+  // A second exit request does nothing more.
+  awaitTask(controller_->handleExit());
+  EXPECT_EQ(exits.size(), 1U);
+}
+
+TEST_F(ControllerE2E, AKernelThatDiesWhileTheProxyRunsIsRestartedOnceThenTheProxyStops) {
+  // Each kernel dies this long after connecting, the restarted one too.
+  qputenv("LUMVIK_STANDIN_CRASH_AFTER_MS", "2500");
+  makeController();
+  awaitTask(controller_->init());
+  ASSERT_TRUE(globalState().isStart());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 5000));
+  const qint64 first = bridge_->service->kernelProcessId();
+  ASSERT_GT(first, 0);
+
+  // The first death: a new kernel, set up again, with the proxy still running.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const qint64 now = bridge_->service->kernelProcessId();
+        return now > 0 && now != first && globalState().appState.coreStatus == CoreStatus::connected &&
+               recorder_->count(ActionMethod::setupConfig) >= 2;
+      },
+      15000))
+      << "the kernel was not restarted";
+  EXPECT_TRUE(globalState().isStart());
+  EXPECT_TRUE(systemProxy.has_value());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::startListener) >= 2; }, 5000))
+      << "the restarted kernel's listener is started again";
+
+  // The second death: no further restart; the proxy stops and the system proxy is cleared.
+  const int setups = recorder_->count(ActionMethod::setupConfig);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !globalState().isStart(); }, 15000)) << "the proxy kept running";
+  EXPECT_FALSE(systemProxy.has_value());
+  EXPECT_FALSE(globalState().appState.runTime.has_value());
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::disconnected);
+  QTest::qWait(500);
+  EXPECT_EQ(recorder_->count(ActionMethod::setupConfig), setups) << "restarted a second time";
+  EXPECT_FALSE(bridge_->service->isCompleted());
+}
+
+TEST_F(ControllerE2E, AKernelThatExitsBeforeConnectingFailsTheStartWithAMessage) {
+  qputenv("LUMVIK_STANDIN_EXIT_BEFORE_CONNECT", "1");
+  makeController();
+  auto queue = std::make_unique<MessageQueue>(eventLoopTimers());
+  globalState().setMessageQueue(queue.get());
+  awaitTask(controller_->init());
+  qunsetenv("LUMVIK_STANDIN_EXIT_BEFORE_CONNECT");
+  globalState().setMessageQueue(nullptr);
+
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::disconnected);
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_TRUE(globalState().appState.isInit) << "the start-up ends so that the start button can retry";
+  ASSERT_EQ(queue->shownMessages().value().size(), 1U);
+  EXPECT_TRUE(queue->shownMessages().value().front().text.contains(QStringLiteral("exited before connecting")));
+  EXPECT_EQ(recorder_->count(ActionMethod::setupConfig), 0);
+  EXPECT_FALSE(systemProxy.has_value());
+}
+
+}  // namespace

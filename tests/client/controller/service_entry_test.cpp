@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <yaml-cpp/yaml.h>
+
+#include <csignal>
+#include <functional>
+
+#include "common/app_path.h"
+#include "common/preferences.h"
+#include "controller/controller_fixture.h"
+#include "models/config.h"
+
+// `norvale --service` as a program: a home prepared per case, the stand-in
+// kernel beside it, and a signal to end it.
+namespace {
+
+struct ServiceCase {
+  const char* name;
+  // Prepares the home (HOME already points at it).
+  std::function<void()> prepare;
+  int mixedPort;
+  std::size_t proxies;
+  int signal;
+  // Checks the home and the output once the client has ended.
+  std::function<void(const QByteArray& output)> afterExit = [](const QByteArray&) {};
+};
+
+void writeStore(const Json& store) {
+  QDir().mkpath(appPath().homeDirPath());
+  QFile file(appPath().sharedPreferencesPath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(store.dump()));
+}
+
+// Stored settings with profile p1 (two proxies) and its file.
+void storedProfile() {
+  QDir().mkpath(appPath().profilesPath());
+  QFile profile(appPath().getProfilePath(QStringLiteral("p1")));
+  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+  profile.write(kProfileYaml);
+  profile.close();
+  Preferences store(appPath().sharedPreferencesPath());
+  Config config = e2eSettings();
+  ASSERT_TRUE(store.saveConfig(config));
+}
+
+std::optional<qint64> kernelChildOf(qint64 parent) {
+  QDirIterator proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (proc.hasNext()) {
+    const QString dir = proc.next();
+    bool ok = false;
+    const qint64 pid = QFileInfo(dir).fileName().toLongLong(&ok);
+    if (!ok) continue;
+    QFile stat(dir + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = stat.readAll();
+    const auto open = text.indexOf('(');
+    const auto close = text.lastIndexOf(')');
+    if (open < 0 || close < 0) continue;
+    const QByteArray name = text.mid(open + 1, close - open - 1);
+    const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+    if (rest.size() > 1 && name == "lumvikCore" && rest.at(1).toLongLong() == parent) return pid;
+  }
+  return std::nullopt;
+}
+
+bool gone(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  const auto close = text.lastIndexOf(')');
+  return close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z';
+}
+
+class ServiceEntry : public ::testing::TestWithParam<ServiceCase> {};
+
+TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
+  const QString dir = QCoreApplication::applicationDirPath();
+  const QString client = dir + QStringLiteral("/norvale");
+  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable())
+    GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray previousHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  qunsetenv("XDG_DATA_HOME");
+  const auto& param = GetParam();
+  param.prepare();
+
+  QProcess service;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("LUMVIK_STANDIN_DELAY_SCALE"), QStringLiteral("0.01"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // Not elevated and no service tool: the helper counts as not installed and
+  // the kernel starts directly.
+  environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
+  environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home.filePath(QStringLiteral("no-service-tool")));
+  // The process ends with helper calls that may still be open after their
+  // time limit; the controller's own memory is checked by the in-process tests.
+  QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+  service.setProcessEnvironment(environment);
+  service.setProcessChannelMode(QProcess::MergedChannels);
+  QByteArray output;
+  QObject::connect(&service, &QProcess::readyRead, [&] { output += service.readAll(); });
+  service.start(client, {QStringLiteral("--service")});
+  ASSERT_TRUE(service.waitForStarted(5000));
+
+  const bool started = QTest::qWaitFor([&] { return output.contains("[APP] proxy started"); }, 30000);
+  const auto kernel = kernelChildOf(service.processId());
+  EXPECT_TRUE(started) << output.toStdString();
+  ASSERT_TRUE(kernel.has_value()) << "no stand-in kernel runs under the client";
+
+  // config.yaml from the stored (or default) settings.
+  const YAML::Node config = YAML::LoadFile(appPath().configFilePath().toStdString());
+  if (param.mixedPort > 0) {
+    EXPECT_EQ(config["mixed-port"].as<int>(), param.mixedPort);
+    EXPECT_EQ(config["proxies"].size(), param.proxies);
+    EXPECT_FALSE(config["tun"]["enable"].as<bool>());
+  } else {
+    EXPECT_EQ(config.size(), 0U) << "no profile: an empty configuration";
+  }
+
+  ::kill(static_cast<pid_t>(service.processId()), param.signal);
+  ASSERT_TRUE(service.waitForFinished(10000)) << "the client did not end";
+  output += service.readAll();
+  EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(service.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[APP] exit")) << output.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, 5000)) << "the kernel was left running";
+  param.afterExit(output);
+  qputenv("HOME", previousHome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, ServiceEntry,
+    ::testing::Values(
+        ServiceCase{"FreshHomeSigterm", [] {}, 0, 0, SIGTERM},
+        ServiceCase{"StoredProfileSigint", storedProfile, 7899, 2, SIGINT},
+        // Older settings kept the kernel settings under their own key.
+        ServiceCase{"LegacyKernelSettings",
+                    [] {
+                      KarvoConfig legacy;
+                      legacy.mixedPort = 7555;
+                      writeStore(Json{{"karvo_config", legacy.toJson().dump()}});
+                    },
+                    0, 0, SIGTERM,
+                    [](const QByteArray&) {
+                      Preferences store(appPath().sharedPreferencesPath());
+                      const auto saved = store.getConfig();
+                      ASSERT_TRUE(saved.has_value());
+                      EXPECT_EQ(saved->patchKarvoConfig.mixedPort, 7555);
+                      EXPECT_FALSE(store.getKarvoConfig().has_value());
+                    }},
+        // Settings that cannot be read: kept aside, the defaults start.
+        ServiceCase{"UndecodableSettings", [] { writeStore(Json{{"config", "{not json"}}); }, 0, 0, SIGTERM,
+                    [](const QByteArray& output) {
+                      EXPECT_TRUE(output.contains("could not be read; they were kept in")) << output.toStdString();
+                    }}),
+    [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
