@@ -181,6 +181,8 @@ struct DueCase {
   bool updated;
 };
 
+void PrintTo(const DueCase& c, std::ostream* os) { *os << c.name; }
+
 class AutoUpdate : public ControllerTest, public ::testing::WithParamInterface<DueCase> {};
 
 TEST_P(AutoUpdate, UpdatesOnlyProfilesWhoseIntervalHasPassed) {

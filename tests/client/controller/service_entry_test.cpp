@@ -33,6 +33,8 @@ struct ServiceCase {
   std::function<void(const QByteArray& output)> afterExit = [](const QByteArray&) {};
 };
 
+void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.name; }
+
 void writeStore(const Json& store) {
   QDir().mkpath(appPath().homeDirPath());
   QFile file(appPath().sharedPreferencesPath());
