@@ -77,15 +77,19 @@ QCoro::Task<> runService(AppController& controller) {
   co_await controller.handleExit();
 }
 
-QCoro::Task<> runApp(AppController& controller) {
-  QPointer<AppController> self(&controller);
+// The single-instance lock, the URL schemes and the window's geometry. A second
+// instance ends here, before anything watches the state.
+QCoro::Task<> initWindow() {
   try {
     auto setUp = window().init(globalState().config.windowProps);
     co_await std::move(setUp);
   } catch (const std::exception& e) {
     commonPrint().log(QStringLiteral("window set-up: ") + QString::fromUtf8(e.what()), LogLevel::warning);
   }
-  if (!self) co_return;
+}
+
+QCoro::Task<> runApp(AppController& controller) {
+  QPointer<AppController> self(&controller);
   std::vector<QString> profileIds;
   for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
   shakingStore(controller.core(), std::move(profileIds));
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
   start.version = QStringLiteral(NORVALE_VERSION);
   const auto load = initAppState(start);
   loadLocale();
+  if (!serviceMode) QCoro::waitFor(initWindow());
   installHelperServiceBridge();
   installProfileKernelCheck();
 

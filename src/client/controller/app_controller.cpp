@@ -103,7 +103,7 @@ QCoro::Task<bool> AppController::handlePreference() {
   auto question = options_.ports.dialogs->showMessage(l10n.tip(), l10n.cacheCorrupt(), true);
   const auto answer = co_await std::move(question);
   if (answer.value_or(false)) {
-    const QString path = appPath().sharedPreferencesPath();
+    const QString path = store().filePath();
     if (QFile::exists(path) && !QFile::remove(path))
       logLine(QStringLiteral("could not delete ") + path, LogLevel::warning);
   }
@@ -343,8 +343,8 @@ void AppController::stopProxyWithoutKernel() {
   runTimeProvider().set(std::nullopt);
   // The listener clears it too when it watches; clearing twice is harmless.
   options_.stopSystemProxy();
+  // The user saw the kernel's own message with the crash; the stopped state shows the rest.
   logLine(QStringLiteral("proxy stopped: the kernel could not be kept running"), LogLevel::warning);
-  globalState().showNotifier(QStringLiteral("The kernel stopped; the proxy was turned off"));
 }
 
 QCoro::Task<> AppController::handleCoreCrash(QString message) {

@@ -26,6 +26,7 @@ class DetectionState {
 
   // `lookup` empty: the client's lookup services (Request::checkIp).
   explicit DetectionState(Lookup lookup = {});
+  ~DetectionState() { *alive_ = false; }
   DetectionState(const DetectionState&) = delete;
   DetectionState& operator=(const DetectionState&) = delete;
 
@@ -48,9 +49,6 @@ class DetectionState {
   cells::Value<NetworkDetectionState> notifier_{QStringLiteral("detectionNotifier"),
                                                 NetworkDetectionState{true, std::nullopt}};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
- public:
-  ~DetectionState() { *alive_ = false; }
 };
 
 DetectionState& detectionState();

@@ -24,6 +24,8 @@ struct CrashCase {
   int shutdowns;
 };
 
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
 class KernelCrash : public ControllerTest, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(KernelCrash, ShowsTheMessageOnlyWhenUnexpectedAndShutsAConnectedKernelDown) {
@@ -139,6 +141,8 @@ struct AdminCase {
   int restarts;
 };
 
+void PrintTo(const AdminCase& c, std::ostream* os) { *os << c.name; }
+
 class RequestAdmin : public ControllerTest, public ::testing::WithParamInterface<AdminCase> {};
 
 TEST_P(RequestAdmin, AsksForRightsOnlyWhenTunIsWantedAndNotInForce) {
@@ -229,6 +233,8 @@ struct SetupCase {
   bool applied;
   bool notice;
 };
+
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
 class SetupOutcome : public ControllerTest, public ::testing::WithParamInterface<SetupCase> {};
 
@@ -334,6 +340,8 @@ struct BackCase {
   std::vector<QString> events;
   std::size_t exits;
 };
+
+void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
 
 class BackOrExit : public ControllerTest, public ::testing::WithParamInterface<BackCase> {};
 

@@ -1,10 +1,14 @@
 #include "controller/scripted_kernel.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "common/one_shot_timers.h"
+#include "common/app_path.h"
 #include "controller/detection_state.h"
+#include "controller/service_entry.h"
 
 namespace {
 
@@ -177,6 +181,8 @@ struct DueCase {
   bool updated;
 };
 
+void PrintTo(const DueCase& c, std::ostream* os) { *os << c.name; }
+
 class AutoUpdate : public ControllerTest, public ::testing::WithParamInterface<DueCase> {};
 
 TEST_P(AutoUpdate, UpdatesOnlyProfilesWhoseIntervalHasPassed) {
@@ -210,5 +216,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoUpdate,
                                            DueCase{"AutoUpdateOff", false, std::nullopt, std::chrono::hours(1), true, false},
                                            DueCase{"FileProfile", true, std::nullopt, std::chrono::hours(1), false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- store clean-up and clearing data ----
+
+TEST_F(ControllerTest, TheStoreCleanUpDeletesOnlyFilesAndFoldersNoProfileOwns) {
+  static_cast<void>(controller());
+  const QString profiles = appPath().profilesPath();
+  const QString providers = profiles + QStringLiteral("/providers");
+  for (const QString& dir : {providers + QStringLiteral("/p1"), providers + QStringLiteral("/stale")})
+    ASSERT_TRUE(QDir().mkpath(dir));
+  for (const QString& file : {profiles + QStringLiteral("/p1.yaml"), profiles + QStringLiteral("/x.yaml")}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  kernel_.connected = true;
+  kernel_.answers[ActionMethod::deleteFile] = Json("");
+  awaitTask(shakingStore(*core_, {QStringLiteral("p1")}));
+  QStringList deleted;
+  for (const auto& [method, data] : kernel_.calls)
+    if (method == ActionMethod::deleteFile) deleted << QString::fromStdString(data.get<std::string>());
+  deleted.sort();
+  EXPECT_EQ(deleted, (QStringList{providers + QStringLiteral("/stale"), profiles + QStringLiteral("/x.yaml")}));
+}
+
+TEST_F(ControllerTest, ClearingDataEmptiesTheStoreAndPutsTheDefaultsInEveryCell) {
+  auto& ctl = controller();
+  appSettingProvider().update([](AppSettingProps props) {
+    props.autoRun = true;
+    return props;
+  });
+  awaitTask(ctl.savePreferences());
+  ASSERT_TRUE(store_->getConfig().has_value());
+  store_->setString(QStringLiteral("accel_session"), QStringLiteral("token"));
+  awaitTask(ctl.handleClear());
+  EXPECT_FALSE(store_->getConfig().has_value());
+  EXPECT_FALSE(store_->getString(QStringLiteral("accel_session")).has_value());
+  EXPECT_FALSE(appSettingProvider().value().autoRun);
+  EXPECT_EQ(globalState().config, Config::freshInstall());
+}
 
 }  // namespace

@@ -33,6 +33,8 @@ struct ServiceCase {
   std::function<void(const QByteArray& output)> afterExit = [](const QByteArray&) {};
 };
 
+void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.name; }
+
 void writeStore(const Json& store) {
   QDir().mkpath(appPath().homeDirPath());
   QFile file(appPath().sharedPreferencesPath());
@@ -168,5 +170,56 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(output.contains("could not be read; they were kept in")) << output.toStdString();
                     }}),
     [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The regular start-up without a window: the kernel brought up, the profile
+// applied, the proxy left stopped (auto-run off); a second start hands over and
+// ends at once; a signal ends the first in order.
+TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
+  const QString dir = QCoreApplication::applicationDirPath();
+  const QString client = dir + QStringLiteral("/norvale");
+  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable())
+    GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.remove(QStringLiteral("XDG_DATA_HOME"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
+  environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home.filePath(QStringLiteral("no-service-tool")));
+  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+
+  QProcess first;
+  first.setProcessEnvironment(environment);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  QByteArray output;
+  QObject::connect(&first, &QProcess::readyRead, [&] { output += first.readAll(); });
+  first.start(client, {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return output.contains("[APP] proxy stopped"); }, 30000)) << output.toStdString();
+  const auto kernel = kernelChildOf(first.processId());
+  ASSERT_TRUE(kernel.has_value());
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.setProcessChannelMode(QProcess::MergedChannels);
+  second.start(client, {});
+  ASSERT_TRUE(second.waitForFinished(15000)) << "a second instance kept running";
+  EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(10000));
+  output += first.readAll();
+  EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[APP] exit"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, 5000)) << "the kernel was left running";
+}
 
 }  // namespace
