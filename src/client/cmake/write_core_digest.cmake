@@ -1,0 +1,15 @@
+# Writes the SHA-256 of PROGRAM (or DIGEST when given) into the header OUTPUT as
+# NORVALE_CORE_SHA256, touching the header only when the digest changed.
+if(DIGEST)
+  set(digest "${DIGEST}")
+else()
+  file(SHA256 "${PROGRAM}" digest)
+endif()
+set(content "#pragma once\n#define NORVALE_CORE_SHA256 \"${digest}\"\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" previous)
+  if(previous STREQUAL content)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${content}")
