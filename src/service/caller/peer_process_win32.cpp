@@ -44,7 +44,10 @@ std::optional<DWORD> ownerOf(const ConnectionEndpoints& endpoints) {
   std::vector<char> storage;
   DWORD size = 0;
   DWORD result = ERROR_INSUFFICIENT_BUFFER;
-  for (int attempt = 0; attempt < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+  // The table can grow between the size query and the read while other programs open
+  // connections: read into a buffer with room to spare, a few times if need be.
+  for (int attempt = 0; attempt < 8 && result == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+    if (attempt > 0) size += size / 2 + 4096;
     storage.resize(size);
     result = ::GetExtendedTcpTable(storage.empty() ? nullptr : storage.data(), &size, FALSE, AF_INET,
                                    TCP_TABLE_OWNER_PID_ALL, 0);
@@ -69,7 +72,13 @@ std::optional<DWORD> ownerOf(const ConnectionEndpoints& endpoints) {
 
 std::shared_ptr<const CallerIdentity> identifyPeer(const ConnectionEndpoints& endpoints,
                                                    const ImageFilter& allowed) {
-  const auto pid = ownerOf(endpoints);
+  // A connection just accepted can be missing from the table for a moment on a busy
+  // system; a missing row is asked again before the caller counts as unknown.
+  auto pid = ownerOf(endpoints);
+  for (int attempt = 0; !pid && attempt < 5; ++attempt) {
+    ::Sleep(20);
+    pid = ownerOf(endpoints);
+  }
   if (!pid) return nullptr;
   HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, *pid);
   if (process == nullptr) return nullptr;
