@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <vector>
 
 namespace {
 
@@ -17,30 +18,51 @@ QString clientSources() {
   return QDir::cleanPath(QFileInfo(self).absolutePath() + QStringLiteral("/../../../src/client"));
 }
 
-// Each folder includes only the folders before it, so helpers of records never
-// reach up into the kernel bridge and the platform stand-ins never into common/.
+// Each folder includes only folders of its own rank or before it, so helpers of
+// records never reach up into the kernel bridge, the platform stand-ins never
+// into common/, and nothing below the controller reaches into it or the widgets.
 TEST(Layering, IncludesRunDownwardOnly) {
-  const QStringList order{QStringLiteral("base"),     QStringLiteral("enum"),   QStringLiteral("l10n"),
-                          QStringLiteral("models"),   QStringLiteral("platform"), QStringLiteral("common"),
-                          QStringLiteral("core")};
+  const std::vector<QStringList> ranks{
+      {QStringLiteral("base")},
+      {QStringLiteral("enum")},
+      {QStringLiteral("l10n")},
+      {QStringLiteral("models")},
+      {QStringLiteral("platform")},
+      {QStringLiteral("common")},
+      {QStringLiteral("core")},
+      {QStringLiteral("color"), QStringLiteral("cells"), QStringLiteral("script")},
+      {QStringLiteral("kernel_config")},
+      {QStringLiteral("accel")},
+      {QStringLiteral("providers"), QStringLiteral("state")},
+      {QStringLiteral("controller")},
+      {QStringLiteral("widgets")},
+  };
+  const auto rankOf = [&](const QString& folder) -> qsizetype {
+    for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
+      if (ranks[rank].contains(folder)) return rank;
+    }
+    return -1;
+  };
   const QString root = clientSources();
   if (!QFileInfo(root + QStringLiteral("/base")).isDir()) GTEST_SKIP() << "no sources at " << root.toStdString();
   static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z0-9_]+)/)"),
                                           QRegularExpression::MultilineOption);
   QStringList upward;
-  for (qsizetype rank = 0; rank < order.size(); ++rank) {
-    QDirIterator files(root + QLatin1Char('/') + order[rank], {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                       QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-      const QString path = files.next();
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-      auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
-      while (matches.hasNext()) {
-        const QString target = matches.next().captured(1);
-        const auto targetRank = order.indexOf(target);
-        if (targetRank < 0 || targetRank > rank)
-          upward << QDir(root).relativeFilePath(path) + QStringLiteral(" -> ") + target;
+  for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
+    for (const auto& folder : ranks[rank]) {
+      QDirIterator files(root + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                         QDir::Files, QDirIterator::Subdirectories);
+      while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
+        while (matches.hasNext()) {
+          const QString target = matches.next().captured(1);
+          const auto targetRank = rankOf(target);
+          if (targetRank < 0 || targetRank > rank)
+            upward << QDir(root).relativeFilePath(path) + QStringLiteral(" -> ") + target;
+        }
       }
     }
   }
