@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "cells/cell.h"
 #include "common/app_path.h"
 #include "common/completer.h"
 #include "common/one_shot_timers.h"
@@ -59,6 +60,17 @@ QCoro::Task<Waited> waitWithin(std::function<QCoro::Task<>()> task, std::chrono:
   }(task(), result);
   auto wait = result.future();
   co_return co_await std::move(wait);
+}
+
+// Ends when no set-up shows the loading indicator.
+QCoro::Task<> whenIdle() {
+  if (!loadingProvider().value()) co_return;
+  Completer<bool> idle;
+  cells::Scope scope;
+  scope.watch(loadingProvider(), [idle](bool loading) mutable {
+    if (!loading) idle.complete(true);
+  });
+  co_await idle.future();
 }
 
 // Removes a file or folder that lies inside the home directory; false on failure.
@@ -123,10 +135,6 @@ QCoro::Task<> LogoutOperation::handleFullLogout() {
     const bool removed = co_await std::move(removal);
     if (!removed) logStep(QStringLiteral("删除配置文件失败: ") + QFileInfo(file).fileName(), LogLevel::warning);
   }
-  // The last configuration written for the kernel holds the account's nodes.
-  const QString configFile = appPath().configFilePath();
-  auto configRemoval = QtConcurrent::run([configFile, home] { return removeInsideHome(configFile, home); });
-  if (!co_await std::move(configRemoval)) logStep(QStringLiteral("删除配置文件失败: config.yaml"), LogLevel::warning);
   profilesProvider().set({});
   currentProfileIdProvider().set(std::nullopt);
 
@@ -143,6 +151,13 @@ QCoro::Task<> LogoutOperation::handleFullLogout() {
   const Waited saved = co_await waitWithin(options.save, options.saveLimit, *options.timers);
   if (saved.outcome == Outcome::timedOut) logStep(QStringLiteral("保存配置超时"), LogLevel::warning);
   if (saved.outcome == Outcome::failed) logStep(QStringLiteral("保存配置失败: ") + saved.error, LogLevel::warning);
+
+  // The last configuration written for the kernel holds the account's nodes; the
+  // set-up that the cleared profile started may still write it, so it goes last.
+  co_await waitWithin(whenIdle, options.saveLimit, *options.timers);
+  const QString configFile = appPath().configFilePath();
+  auto configRemoval = QtConcurrent::run([configFile, home] { return removeInsideHome(configFile, home); });
+  if (!co_await std::move(configRemoval)) logStep(QStringLiteral("删除配置文件失败: config.yaml"), LogLevel::warning);
 
   logStep(QStringLiteral("退出登录完成"));
 }

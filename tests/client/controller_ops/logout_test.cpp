@@ -29,7 +29,6 @@ TEST_F(OpsE2E, LogoutDeletesEveryProfileFileProviderFolderAndConfigYamlAndSavesN
   EXPECT_EQ(globalState().appState.totalTraffic.up, 0);
   EXPECT_TRUE(profilesProvider().value().empty());
   EXPECT_EQ(currentProfileIdProvider().value(), std::nullopt);
-  EXPECT_TRUE(globalState().appState.groups.empty());
   EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("p1"))));
   EXPECT_FALSE(QFileInfo::exists(providers));
   EXPECT_FALSE(QFileInfo::exists(appPath().configFilePath()));

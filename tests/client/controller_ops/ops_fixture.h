@@ -50,6 +50,10 @@ class OpsE2E : public ControllerE2E {
   }
 
   void TearDown() override {
+    // An apply that a change of the current profile started ends first.
+    if (controller_) {
+      EXPECT_TRUE(QTest::qWaitFor([] { return !globalState().appState.loading; }, 5000));
+    }
     for (auto tag : kOpsTags) debouncer().cancel(tag);
     debouncer().useTimers(eventLoopTimers());
     commonPrint().setSink({});

@@ -60,7 +60,7 @@ TEST_F(OpsE2E, ImportFromASubscriptionHostStoresTheProfileWithItsLabelAndKeepsTh
   EXPECT_EQ(readAll(appPath().getProfilePath(added.id)), QByteArray(kProfileYaml));
   EXPECT_EQ(currentProfileIdProvider().value(), QStringLiteral("p1")) << "another profile was current";
   EXPECT_EQ(globalState().appState.pageLabel, PageLabel::profiles);
-  EXPECT_FALSE(globalState().appState.loading);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !globalState().appState.loading; }, 5000)) << "the indicator is cleared";
 
   // The same label again gets "(1)".
   awaitTask(profiles.addProfileFormURL(host.url(QStringLiteral("/sub")).toString()));
@@ -78,7 +78,7 @@ TEST_F(OpsE2E, AnImportThatFailsLeavesTheProfilesAndTheirFilesAsTheyWere) {
     SCOPED_TRACE(path);
     awaitTask(profiles.addProfileFormURL(host.url(QString::fromLatin1(path)).toString()));
     EXPECT_EQ(snapshot(), before);
-    EXPECT_FALSE(globalState().appState.loading);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !globalState().appState.loading; }, 5000)) << "the indicator is cleared";
   }
   // Only http(s) addresses are downloaded.
   awaitTask(profiles.addProfileFormURL(QStringLiteral("file:///etc/passwd")));
@@ -186,7 +186,7 @@ TEST_F(OpsE2E, AnUpdateKeepsWhatChangedMeanwhileAndReappliesTheCurrentProfileQui
 
   ProfileOperations profiles(*controller_);
   p1.isUpdating = true;
-  auto update = profiles.updateProfileWithLatestUrl(p1);  // without an account: the profile's own URL
+  auto update = profiles.updateProfile(p1);
   Profile renamed = p1;
   renamed.label = QStringLiteral("Renamed");
   renamed.selectedMap[QStringLiteral("Proxy")] = QStringLiteral("a");

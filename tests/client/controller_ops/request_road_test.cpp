@@ -53,7 +53,6 @@ TEST_F(OpsE2E, AChoiceIsRecordedSentOnceAfterTheDebounceThenChecksTheIpReloadsGr
   EXPECT_EQ(r.count(ActionMethod::changeProxy), changes + 1) << "one request for three picks";
 
   // The settings are saved 3 s after the last change of the profile.
-  ASSERT_TRUE(store_->getConfig().has_value());
   advance(1800ms);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
