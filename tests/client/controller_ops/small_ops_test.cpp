@@ -18,6 +18,7 @@
 #include "controller/app_controller.h"
 #include "controller/hot_keys.h"
 #include "controller/log_export.h"
+#include "controller/operation_hooks.h"
 #include "controller/toggles.h"
 #include "controller/update_check.h"
 #include "controller_ops/ops_fixture.h"
@@ -228,6 +229,20 @@ TEST_F(SmallOps, TogglesFlipOneSettingAndTheModeCycles) {
   expected.networkProps.systemProxy = !before.networkProps.systemProxy;
   expected.appSetting.autoLaunch = !before.appSetting.autoLaunch;
   EXPECT_EQ(globalState().config, expected) << "nothing else changes";
+}
+
+TEST(OperationHooksTest, FillTheStartUpHooksAndServeTheAccountHostWhileTheyLive) {
+  {
+    OperationHooks hooks;
+    AppControllerOptions options;
+    hooks.install(options);
+    EXPECT_TRUE(options.addProfileFormURL && options.updateProfileWithLatestUrl && options.autoCheckUpdate);
+    AppController controller(std::move(options));
+    hooks.bind(controller);
+    ASSERT_NE(accelHost(), nullptr);
+    EXPECT_EQ(accelHost()->profiles(), profilesProvider().value());
+  }
+  EXPECT_EQ(accelHost(), nullptr);
 }
 
 }  // namespace
