@@ -18,6 +18,7 @@
 #include "controller/app_controller.h"
 #include "controller/hot_keys.h"
 #include "controller/log_export.h"
+#include "accel/accel_host.h"
 #include "controller/operation_hooks.h"
 #include "controller/toggles.h"
 #include "controller/update_check.h"
@@ -231,10 +232,11 @@ TEST_F(SmallOps, TogglesFlipOneSettingAndTheModeCycles) {
   EXPECT_EQ(globalState().config, expected) << "nothing else changes";
 }
 
-TEST(OperationHooksTest, FillTheStartUpHooksAndServeTheAccountHostWhileTheyLive) {
+TEST_F(SmallOps, OperationHooksFillTheStartUpHooksAndServeTheAccountHostWhileTheyLive) {
   {
     OperationHooks hooks;
     AppControllerOptions options;
+    options.preferences = store_.get();
     hooks.install(options);
     EXPECT_TRUE(options.addProfileFormURL && options.updateProfileWithLatestUrl && options.autoCheckUpdate);
     AppController controller(std::move(options));
