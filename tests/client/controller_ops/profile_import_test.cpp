@@ -1,6 +1,7 @@
 #include "controller_ops/ops_fixture.h"
 
-#include <QPainter>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 
 #include "controller/profile_operations.h"
 #include "fake_http_server.h"
@@ -130,6 +131,31 @@ TEST_F(OpsE2E, APictureWithoutACodeImportsNothing) {
     QCoreApplication::processEvents();
     EXPECT_EQ(snapshot(), before);
   }
+}
+
+QImage qrCode(const QString& text) {
+  const auto matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(text.toStdString(), 300, 300);
+  QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
+  for (int y = 0; y < matrix.height(); ++y)
+    for (int x = 0; x < matrix.width(); ++x) image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  return image;
+}
+
+TEST_F(OpsE2E, AQrCodeWithASubscriptionAddressImportsIt) {
+  start();
+  fake::HttpServer host(subscription);
+  ProfileOperations profiles(*controller_);
+  answers->image = qrCode(host.url(QStringLiteral("/sub")).toString());
+  awaitTask(profiles.addProfileFormQrCode());
+  ASSERT_TRUE(QTest::qWaitFor([] { return profilesProvider().value().size() == 2; }, 5000));
+  EXPECT_EQ(profilesProvider().value().back().label, QStringLiteral("Work.yaml"));
+
+  // A code that holds no address imports nothing.
+  const auto before = profilesProvider().value();
+  answers->image = qrCode(QStringLiteral("hello"));
+  awaitTask(profiles.addProfileFormQrCode());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(profilesProvider().value(), before);
 }
 
 TEST_F(OpsE2E, DeletingProfilesRemovesTheirFilesAndMovesTheCurrentOne) {
