@@ -17,6 +17,7 @@
 #include "common/preferences.h"
 #include "controller/app_controller.h"
 #include "controller/hot_keys.h"
+#include "controller/local_address.h"
 #include "controller/log_export.h"
 #include "accel/accel_host.h"
 #include "controller/operation_hooks.h"
@@ -230,6 +231,19 @@ TEST_F(SmallOps, TogglesFlipOneSettingAndTheModeCycles) {
   expected.networkProps.systemProxy = !before.networkProps.systemProxy;
   expected.appSetting.autoLaunch = !before.appSetting.autoLaunch;
   EXPECT_EQ(globalState().config, expected) << "nothing else changes";
+}
+
+TEST_F(SmallOps, TheLocalAddressIsUnknownWhileTheNetworkSettles) {
+  ManualTimers clock;
+  localIpProvider().set(QStringLiteral("10.0.0.2"));
+  auto update = updateLocalIp({.timers = &clock, .lookup = [] { return QStringLiteral("192.168.1.7"); }});
+  EXPECT_EQ(localIpProvider().value(), std::nullopt);
+  clock.advance(std::chrono::milliseconds(299));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(localIpProvider().value(), std::nullopt);
+  clock.advance(std::chrono::milliseconds(1));
+  awaitTask(update);
+  EXPECT_EQ(localIpProvider().value(), QStringLiteral("192.168.1.7"));
 }
 
 TEST_F(SmallOps, OperationHooksFillTheStartUpHooksAndServeTheAccountHostWhileTheyLive) {
