@@ -228,6 +228,25 @@ TEST_F(OpsE2E, AnUpdateKeepsWhatChangedMeanwhileAndReappliesTheCurrentProfileQui
   EXPECT_TRUE(debouncer().isPending(FunctionTag::applyProfile));
 }
 
+TEST_F(OpsE2E, AnAccountUpdateWithoutASubscriptionFailsAndKeepsTheProfileAndItsProviders) {
+  start();
+  Profile p1 = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  p1.url = QStringLiteral("https://example.invalid/sub?token=secret");
+  profilesProvider().setProfile(p1);
+  const QString providers = appPath().getProvidersDirPath(QStringLiteral("p1"));
+  ASSERT_TRUE(QDir().mkpath(providers));
+  const Snapshot before = snapshot();
+  ProfileOperations profiles(*controller_);
+  try {
+    awaitTask(profiles.updateProfileWithLatestUrl(p1));
+    ADD_FAILURE() << "the update did not fail";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("获取订阅URL失败"));
+  }
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(QFileInfo::exists(providers));
+}
+
 TEST_F(OpsE2E, TheAccountHostServesProfilesAndTheKernelCheck) {
   start();
   ControllerAccelHost host(*controller_);
