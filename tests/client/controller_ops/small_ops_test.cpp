@@ -133,6 +133,19 @@ TEST_F(SmallOps, LogExportWritesOneLinePerEntryWithoutATrailingBreak) {
   EXPECT_EQ(file.readAll(), cases.back().expected);
 }
 
+TEST_F(SmallOps, ExportedKernelLinesCarryNoSubscriptionTokens) {
+  logsProvider().set(FixedList<Log>(1000));
+  logsProvider().addLog(Log{LogLevel::info, QStringLiteral("fetch https://user:pw@sub.example/p?token=abc#x done"),
+                            QStringLiteral("2024-05-07 10:00:00")});
+  answers->save = home_.filePath(QStringLiteral("cut.log"));
+  ASSERT_TRUE(awaitTask(exportLogs()));
+  QFile file(*answers->save);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("sub.example/p")) << text.toStdString();
+  for (const char* secret : {"token=abc", "user:pw", "#x"}) EXPECT_FALSE(text.contains(secret)) << secret;
+}
+
 class RecordingUpdateDialogs final : public UpdateDialogs {
  public:
   QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString) override {
