@@ -17,6 +17,7 @@
 #include "common/window.h"
 #include "controller/app_controller.h"
 #include "controller/controller_listeners.h"
+#include "controller/operation_hooks.h"
 #include "controller/detection_state.h"
 #include "controller/service_entry.h"
 #include "core/controller.h"
@@ -118,10 +119,13 @@ int main(int argc, char** argv) {
   installHelperServiceBridge();
   installProfileKernelCheck();
 
+  OperationHooks operations;
   AppControllerOptions options;
   options.serviceMode = serviceMode;
+  operations.install(options);
   options.ports.window = std::make_shared<HeadlessWindow>([](int code) { QCoreApplication::exit(std::max(code, exitCode)); });
   AppController controller(std::move(options));
+  operations.bind(controller);
   globalState().setAppController(&controller);
   ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState());
   reportSettingsLoad(load);

@@ -1,0 +1,26 @@
+#include "controller/log_export.h"
+
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "common/picker.h"
+#include "common/utils.h"
+#include "providers/app_state_cells.h"
+
+QByteArray logExportBytes(const std::vector<Log>& logs) {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(logs.size()));
+  for (const auto& log : logs) lines.push_back(log.toString());
+  return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+QCoro::Task<bool> exportLogs() {
+  std::vector<Log> logs = logsProvider().value().list();
+  auto join = QtConcurrent::run([logs = std::move(logs)] { return logExportBytes(logs); });
+  QByteArray bytes = co_await std::move(join);
+  auto save = picker().saveFile(Utils::logFile(), std::move(bytes));
+  const std::optional<QString> path = co_await std::move(save);
+  co_return path.has_value();
+}

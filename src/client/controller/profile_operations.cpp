@@ -1,0 +1,232 @@
+#include "controller/profile_operations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <stdexcept>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include "accel/accel_module.h"
+#include "cells/cell.h"
+#include "common/app_path.h"
+#include "common/detached.h"
+#include "common/picker.h"
+#include "common/profile_extension.h"
+#include "controller/app_controller.h"
+#include "core/controller.h"
+#include "l10n/app_localizations.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+
+namespace {
+
+using Controller = QPointer<AppController>;
+
+constexpr std::chrono::milliseconds kFileImportPause{300};
+
+QString addProfileTitle() {
+  const auto& texts = AppLocalizations::current();
+  return texts.add() + texts.profile();
+}
+
+// Stores the profile, making it current when none is.
+void storeNewProfile(const Profile& profile) {
+  profilesProvider().setProfile(profile);
+  if (!currentProfileIdProvider().value()) currentProfileIdProvider().set(profile.id);
+}
+
+// Writes only what the update refreshed into the profile as stored now, so a
+// rename or a selection made while the download ran survives; a profile deleted
+// meanwhile stays deleted.
+void storeUpdated(const Profile& updated) {
+  auto stored = ProfilesExt::getProfile(profilesProvider().value(), updated.id);
+  if (!stored) return;
+  stored->url = updated.url;
+  if (!stored->label) stored->label = updated.label;
+  stored->lastUpdateDate = updated.lastUpdateDate;
+  stored->subscriptionInfo = updated.subscriptionInfo;
+  stored->isUpdating = false;
+  profilesProvider().setProfile(*stored);
+}
+
+void applyWhenCurrent(const Controller& controller, const QString& profileId) {
+  if (controller && currentProfileIdProvider().value() == profileId) controller->applyProfileDebounce(true);
+}
+
+QCoro::Task<> importFromUrl(Controller controller, QString url) {
+  if (!controller) co_return;
+  currentPageLabelProvider().set(PageLabel::profiles);
+  std::function<QCoro::Task<>()> steps = [url]() -> QCoro::Task<> {
+    const Profile fresh = Profile::normal(std::nullopt, url, profilesProvider().value());
+    auto download = ProfileExtension::update(fresh);
+    const Profile profile = co_await std::move(download);
+    storeNewProfile(profile);
+  };
+  auto run = controller->safeRun(std::move(steps), {.needLoading = true, .title = addProfileTitle()});
+  co_await std::move(run);
+}
+
+QCoro::Task<> importFromFile(Controller controller) {
+  if (!controller) co_return;
+  std::optional<PickedFile> picked;
+  std::function<QCoro::Task<>()> pick = [&picked]() -> QCoro::Task<> {
+    auto dialog = picker().pickerFile();
+    picked = co_await std::move(dialog);
+  };
+  auto pickRun = controller->safeRun(std::move(pick), {});
+  co_await std::move(pickRun);
+  if (!controller || !picked || picked->bytes.isEmpty()) co_return;
+  currentPageLabelProvider().set(PageLabel::profiles);
+  PickedFile file = std::move(*picked);
+  std::function<QCoro::Task<>()> steps = [file]() -> QCoro::Task<> {
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(kFileImportPause);
+    co_await pause;
+    const Profile fresh = Profile::normal(file.name, {}, profilesProvider().value());
+    auto save = ProfileExtension::saveFile(fresh, file.bytes);
+    const Profile profile = co_await std::move(save);
+    storeNewProfile(profile);
+  };
+  auto run = controller->safeRun(std::move(steps), {.needLoading = true, .title = addProfileTitle()});
+  co_await std::move(run);
+}
+
+QCoro::Task<> importFromQrCode(Controller controller) {
+  if (!controller) co_return;
+  std::optional<QString> url;
+  std::function<QCoro::Task<>()> read = [&url]() -> QCoro::Task<> {
+    auto dialog = picker().pickerConfigQRCode();
+    url = co_await std::move(dialog);
+  };
+  auto run = controller->safeRun(std::move(read), {});
+  co_await std::move(run);
+  if (controller && url) runDetached(importFromUrl(controller, *url), QStringLiteral("addProfileFormURL"));
+}
+
+QCoro::Task<> updateFromOwnUrl(Controller controller, Profile profile) {
+  auto download = ProfileExtension::update(profile);
+  const Profile updated = co_await std::move(download);
+  storeUpdated(updated);
+  applyWhenCurrent(controller, profile.id);
+}
+
+QCoro::Task<> clearProvidersCache(Controller controller, QString profileId) {
+  if (!controller || !AppPath::isValidProfileId(profileId)) co_return;
+  auto remove = controller->core().deleteFile(appPath().getProvidersDirPath(profileId));
+  co_await std::move(remove);
+}
+
+QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
+  if (profile.url.isEmpty()) {
+    co_await updateFromOwnUrl(controller, std::move(profile));
+    co_return;
+  }
+  auto fetch = AccelModule::fetchLatestSubscription(profile);
+  const std::optional<LatestSubscription> latest = co_await std::move(fetch);
+  if (!latest) throw std::runtime_error("获取订阅URL失败");
+  auto save = ProfileExtension::saveFile(latest->profile, latest->bytes);
+  const Profile saved = co_await std::move(save);
+  co_await clearProvidersCache(controller, profile.id);
+  storeUpdated(saved);
+  applyWhenCurrent(controller, profile.id);
+}
+
+// Deletes the profile's file on a worker; the provider folder goes through the
+// kernel, which may hold its files open.
+QCoro::Task<> clearProfileEffect(Controller controller, QString profileId) {
+  if (!AppPath::isValidProfileId(profileId)) co_return;
+  const QString file = appPath().getProfilePath(profileId);
+  if (appPath().isInsideHome(file)) {
+    auto removal = QtConcurrent::run([file] {
+      if (QFileInfo(file).isDir()) {
+        QDir(file).removeRecursively();
+      } else {
+        QFile::remove(file);
+      }
+    });
+    co_await std::move(removal);
+  }
+  co_await clearProvidersCache(controller, profileId);
+}
+
+}  // namespace
+
+ProfileOperations::ProfileOperations(AppController& controller) : controller_(&controller) {}
+
+QCoro::Task<> ProfileOperations::addProfile(Profile profile) {
+  storeNewProfile(profile);
+  co_return;
+}
+
+void ProfileOperations::setProfile(const Profile& profile) { profilesProvider().setProfile(profile); }
+
+void ProfileOperations::setProfileAndAutoApply(const Profile& profile) {
+  setProfile(profile);
+  applyWhenCurrent(controller_, profile.id);
+}
+
+void ProfileOperations::setProfiles(std::vector<Profile> profiles) { profilesProvider().set(std::move(profiles)); }
+
+void ProfileOperations::toProfiles() { currentPageLabelProvider().set(PageLabel::profiles); }
+
+QCoro::Task<> ProfileOperations::addProfileFormURL(QString url) { return importFromUrl(controller_, std::move(url)); }
+
+QCoro::Task<> ProfileOperations::addProfileFormFile() { return importFromFile(controller_); }
+
+QCoro::Task<> ProfileOperations::addProfileFormQrCode() { return importFromQrCode(controller_); }
+
+QCoro::Task<> ProfileOperations::updateProfile(Profile profile) {
+  return updateFromOwnUrl(controller_, std::move(profile));
+}
+
+QCoro::Task<> ProfileOperations::updateProfileWithLatestUrl(Profile profile) {
+  return updateFromSubscription(controller_, std::move(profile));
+}
+
+void ProfileOperations::deleteProfile(const QString& profileId) {
+  const bool wasCurrent = currentProfileIdProvider().value() == profileId;
+  profilesProvider().deleteProfileById(profileId);
+  runDetached(clearProfileEffect(controller_, profileId), QStringLiteral("clearEffect"));
+  if (!wasCurrent) return;
+  const auto remaining = profilesProvider().value();
+  if (!remaining.empty()) {
+    currentProfileIdProvider().set(remaining.front().id);
+  } else {
+    currentProfileIdProvider().set(std::nullopt);
+    if (controller_) controller_->updateStatus(false);
+  }
+}
+
+QCoro::Task<> ProfileOperations::clearEffect(QString profileId) {
+  return clearProfileEffect(controller_, std::move(profileId));
+}
+
+QCoro::Task<> ProfileOperations::clearProfileProvidersCache(QString profileId) {
+  return clearProvidersCache(controller_, std::move(profileId));
+}
+
+std::vector<Profile> ControllerAccelHost::profiles() const { return profilesProvider().value(); }
+
+QCoro::Task<> ControllerAccelHost::addProfile(Profile profile) {
+  storeNewProfile(profile);
+  co_return;
+}
+
+QCoro::Task<> ControllerAccelHost::setProfileAndAutoApply(Profile profile) {
+  profilesProvider().setProfile(profile);
+  applyWhenCurrent(controller_, profile.id);
+  co_return;
+}
+
+QCoro::Task<QString> ControllerAccelHost::validateConfigFormBytes(QByteArray bytes) {
+  const Controller controller = controller_;
+  if (!controller) co_return QStringLiteral("the client is shutting down");
+  auto check = controller->core().validateConfigFormBytes(std::move(bytes));
+  co_return co_await std::move(check);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The profile use cases: import from a URL, a file or a QR code; update from the
+// profile's own URL or from the account's subscription; delete with its files;
+// store and reorder. Failures of an import reach the user through the guarded
+// run and store nothing.
+
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "accel/accel_host.h"
+#include "models/profile.h"
+
+class AppController;
+
+class ProfileOperations {
+ public:
+  explicit ProfileOperations(AppController& controller);
+
+  // Stores the profile; it becomes current when no profile is.
+  QCoro::Task<> addProfile(Profile profile);
+  void setProfile(const Profile& profile);
+  // Stores the profile and re-applies it quietly when it is the current one.
+  void setProfileAndAutoApply(const Profile& profile);
+  // The list as given (a new order).
+  void setProfiles(std::vector<Profile> profiles);
+  void toProfiles();
+
+  QCoro::Task<> addProfileFormURL(QString url);
+  QCoro::Task<> addProfileFormFile();
+  QCoro::Task<> addProfileFormQrCode();
+
+  // Downloads and stores the profile; errors reach the caller, nothing stored.
+  QCoro::Task<> updateProfile(Profile profile);
+  // From the account's current subscription ("获取订阅URL失败" when there is
+  // none); a profile without URL takes updateProfile.
+  QCoro::Task<> updateProfileWithLatestUrl(Profile profile);
+
+  // Removes the profile; its file and provider folder go (inside the home only).
+  void deleteProfile(const QString& profileId);
+  QCoro::Task<> clearEffect(QString profileId);
+  QCoro::Task<> clearProfileProvidersCache(QString profileId);
+
+ private:
+  QPointer<AppController> controller_;
+};
+
+// The account module's view of the client's profiles, served by the controller.
+class ControllerAccelHost final : public AccelHost {
+ public:
+  explicit ControllerAccelHost(AppController& controller) : controller_(&controller) {}
+
+  [[nodiscard]] std::vector<Profile> profiles() const override;
+  QCoro::Task<> addProfile(Profile profile) override;
+  QCoro::Task<> setProfileAndAutoApply(Profile profile) override;
+  [[nodiscard]] QCoro::Task<QString> validateConfigFormBytes(QByteArray bytes) override;
+
+ private:
+  QPointer<AppController> controller_;
+};

@@ -1,0 +1,119 @@
+#include "controller/selection.h"
+
+#include <array>
+
+#include "cells/cell.h"
+#include "common/debouncer.h"
+#include "controller/app_controller.h"
+#include "core/controller.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+
+namespace {
+
+const QString kGlobalGroup = QStringLiteral("GLOBAL");
+
+QCoro::Task<> runChangeProxy(QPointer<AppController> controller, QString groupName, QString proxyName) {
+  if (!controller) co_return;
+  SelectionOperations operations(*controller);
+  co_await operations.changeProxy(std::move(groupName), std::move(proxyName));
+  if (controller) controller->updateGroupsDebounce();
+}
+
+}  // namespace
+
+bool isInvalidGlobalChoice(const QString& proxyName) {
+  static const std::array<QString, 4> kInvalid{QStringLiteral("DIRECT"), QStringLiteral("REJECT"),
+                                               QStringLiteral("direct"), QStringLiteral("reject")};
+  return std::find(kInvalid.begin(), kInvalid.end(), proxyName) != kInvalid.end();
+}
+
+SelectionOperations::SelectionOperations(AppController& controller) : controller_(&controller) {}
+
+void SelectionOperations::changeMode(Mode mode) {
+  patchKarvoConfigProvider().updateState([mode](KarvoConfig config) -> std::optional<KarvoConfig> {
+    config.mode = mode;
+    return config;
+  });
+  if (mode == Mode::global) {
+    updateCurrentGroupName(kGlobalGroup);
+    autoSelectValidProxyForGlobal();
+  }
+  if (controller_) controller_->addCheckIpNumDebounce();
+}
+
+void SelectionOperations::autoSelectValidProxyForGlobal() {
+  const auto group = GroupsExt::getGroup(groupsProvider().value(), kGlobalGroup);
+  if (!group) return;
+  const auto selected = getSelectedProxyName(kGlobalGroup);
+  if (selected && !isInvalidGlobalChoice(*selected)) return;
+  for (const auto& proxy : group->all) {
+    if (isInvalidGlobalChoice(proxy.name)) continue;
+    changeProxyDebounce(kGlobalGroup, proxy.name);
+    return;
+  }
+}
+
+void SelectionOperations::changeProxyDebounce(const QString& groupName, const QString& proxyName) {
+  QPointer<AppController> controller = controller_;
+  debouncer().call(FunctionTag::changeProxy,
+                   [controller, groupName, proxyName] { runChangeProxy(controller, groupName, proxyName); });
+}
+
+QCoro::Task<> SelectionOperations::changeProxy(QString groupName, QString proxyName) {
+  QPointer<AppController> controller = controller_;
+  if (!controller) co_return;
+  // A request without an answer is ignored: the re-check and the reload still run.
+  auto change = controller->core().changeProxy(ChangeProxyParams{.groupName = groupName, .proxyName = proxyName});
+  co_await std::move(change);
+  if (!controller) co_return;
+  if (appSettingProvider().value().closeConnections) controller->core().closeConnections();
+  controller->addCheckIpNumDebounce();
+}
+
+void SelectionOperations::updateCurrentSelectedMap(const QString& groupName, const QString& proxyName) {
+  auto profile = cells::read(currentProfileProvider());
+  if (!profile) return;
+  const auto found = profile->selectedMap.find(groupName);
+  if (found != profile->selectedMap.end() && found->second == proxyName) return;
+  profile->selectedMap[groupName] = proxyName;
+  profilesProvider().setProfile(*profile);
+}
+
+void SelectionOperations::updateCurrentUnfoldSet(const std::set<QString>& unfoldSet) {
+  auto profile = cells::read(currentProfileProvider());
+  if (!profile) return;
+  profile->unfoldSet = unfoldSet;
+  profilesProvider().setProfile(*profile);
+}
+
+void SelectionOperations::updateCurrentGroupName(const std::optional<QString>& groupName) {
+  auto profile = cells::read(currentProfileProvider());
+  if (!profile || profile->currentGroupName == groupName) return;
+  profile->currentGroupName = groupName;
+  profilesProvider().setProfile(*profile);
+}
+
+std::optional<QString> SelectionOperations::getCurrentGroupName() const {
+  const auto profile = cells::read(currentProfileProvider());
+  return profile ? profile->currentGroupName : std::nullopt;
+}
+
+std::optional<QString> SelectionOperations::getSelectedProxyName(const QString& groupName) const {
+  return cells::read(getSelectedProxyNameProvider()(groupName));
+}
+
+std::vector<Group> SelectionOperations::getCurrentGroups() const {
+  return cells::read(currentGroupsStateProvider()).value;
+}
+
+void SelectionOperations::setProvider(const ExternalProvider& provider) { providersProvider().setProvider(provider); }
+
+void SelectionOperations::addSortNum() { sortNumProvider().add(); }
+
+QString SelectionOperations::getRealTestUrl(const std::optional<QString>& testUrl) const {
+  return cells::read(getRealTestUrlProvider()(testUrl));
+}
+
+int SelectionOperations::getProxiesColumns() const { return cells::read(getProxiesColumnsProvider()); }

@@ -1,0 +1,58 @@
+#pragma once
+
+// The client's update check: the start-up check (when the setting allows it)
+// and the handling of a result from the manual check. The answer comes from the
+// account module; a check that could not run says so.
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/update_check.h"
+
+class AppController;
+
+// The two dialogs of the check; the window layer shows the real ones.
+class UpdateDialogs {
+ public:
+  virtual ~UpdateDialogs() = default;
+  // True: download; false: cancelled; none: dismissed.
+  virtual QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes) = 0;
+  // `failed`: no answer could be had; otherwise the version is the latest.
+  virtual QCoro::Task<> showCheckResultDialog(bool failed) = 0;
+};
+
+// The texts of the result dialog.
+struct CheckResultTexts {
+  QString title;
+  QString message;
+};
+[[nodiscard]] CheckResultTexts checkResultTexts(bool failed);
+
+class UpdateCheckOperations {
+ public:
+  struct Options {
+    // Default: the account module's check.
+    UpdateChecker checker;
+    // Default: the controller's message dialog.
+    std::shared_ptr<UpdateDialogs> dialogs;
+    // Opens an http(s) address in the browser; default the system's.
+    std::function<void(const QString&)> openUrl;
+  };
+
+  UpdateCheckOperations(AppController& controller, Options options);
+
+  // Does nothing when the setting is off; shows only an available update.
+  QCoro::Task<> autoCheckUpdate();
+  // Asks the user about an update; with `handleError`, also says that there is
+  // none or that the check failed.
+  QCoro::Task<> checkUpdateResultHandle(std::optional<UpdateCheckResult> result, bool handleError = false);
+
+ private:
+  QPointer<AppController> controller_;
+  Options options_;
+};
