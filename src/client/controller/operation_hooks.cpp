@@ -1,6 +1,7 @@
 #include "controller/operation_hooks.h"
 
 #include "accel/accel_host.h"
+#include "accel/accel_module.h"
 #include "controller/app_controller.h"
 #include "controller/profile_operations.h"
 #include "controller/update_check.h"
@@ -33,5 +34,6 @@ void OperationHooks::install(AppControllerOptions& options) {
 void OperationHooks::bind(AppController& controller) {
   *controller_ = &controller;
   host_ = std::make_unique<ControllerAccelHost>(controller);
-  setAccelHost(host_.get());
+  // The account module answers the client's update check and subscription needs.
+  AccelModule::attach(host_.get());
 }
