@@ -9,6 +9,7 @@
 
 #include "models/date_time_ext.h"
 #include "base/num_ext.h"
+#include "models/traffic.h"
 #include "l10n/app_localizations.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/paint/star.h"
