@@ -20,7 +20,13 @@ QCoro::Task<std::optional<bool>> ShellWindow::isVisible() { co_return co_await w
 
 bool ShellWindow::isResumed() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
-void ShellWindow::exitProcess(int code) { QCoreApplication::exit(code); }
+void ShellWindow::exitProcess(int code) {
+  if (exit_) {
+    exit_(code);
+  } else {
+    QCoreApplication::exit(code);
+  }
+}
 
 WindowManager::WindowManager(QWidget* target, Hooks hooks, QObject* parent)
     : QObject(parent), window_(target), hooks_(std::move(hooks)) {

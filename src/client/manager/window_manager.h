@@ -16,12 +16,18 @@
 
 class ShellWindow final : public WindowPort {
  public:
+  ShellWindow() = default;
+  // `exit` replaces ending the event loop (tests).
+  explicit ShellWindow(std::function<void(int)> exit) : exit_(std::move(exit)) {}
   QCoro::Task<> show() override;
   QCoro::Task<> hide() override;
   QCoro::Task<std::optional<bool>> isVisible() override;
   [[nodiscard]] bool isResumed() const override;
   // Ends the event loop with the code (main returns it).
   void exitProcess(int code) override;
+
+ private:
+  std::function<void(int)> exit_;
 };
 
 class WindowManager final : public QObject, public WindowExtListener {
