@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
 
@@ -10,10 +11,49 @@
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
+namespace {
+
+const QString kPin = QStringLiteral("push_pin");
+const QString kPinOutlined = QStringLiteral("push_pin_outlined");
+
+// The icon font has only the filled pin; the outlined one is its glyph stroked.
+class PinButton final : public IconButton {
+ public:
+  using IconButton::IconButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (iconName() != kPinOutlined) {
+      IconButton::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = theme().scheme().onSurfaceVariant;
+    if (isDown() || underMouse()) {
+      QColor layer = color;
+      layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(layer);
+      painter.drawEllipse(QRectF(rect()));
+    }
+    QFont font(Theme::iconFamily());
+    font.setPixelSize(metrics::kIconSize);
+    QPainterPath glyph;
+    glyph.addText(0, 0, font, kPin);
+    glyph.translate(QPointF(rect().center()) - glyph.boundingRect().center());
+    painter.setPen(QPen(color, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(glyph);
+  }
+};
+
+}  // namespace
+
 WindowHeader::WindowHeader(std::function<void()> onClose, QWidget* parent)
     : QWidget(parent),
       onClose_(std::move(onClose)),
-      pin_(new IconButton(QStringLiteral("push_pin_outlined"), this)),
+      pin_(new PinButton(kPinOutlined, this)),
       minimise_(new IconButton(QStringLiteral("remove"), this)),
       maximise_(new IconButton(QStringLiteral("crop_square"), this)),
       close_(new IconButton(Icons::close, this)) {
@@ -52,7 +92,7 @@ void WindowHeader::readFlags() {
 }
 
 void WindowHeader::refreshIcons() {
-  pin_->setIconName(pinned_ ? QStringLiteral("push_pin") : QStringLiteral("push_pin_outlined"));
+  pin_->setIconName(pinned_ ? kPin : kPinOutlined);
   maximise_->setIconName(maximised_ ? QStringLiteral("filter_none") : QStringLiteral("crop_square"));
 }
 

@@ -7,7 +7,6 @@
 
 #include "base/enum_traits.h"
 #include "cells/cell.h"
-#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "widgets/icons/icon.h"
@@ -81,6 +80,15 @@ HomePage::HomePage(QWidget* parent)
   side_->setObjectName(QStringLiteral("sideNavigation"));
   bar_->setObjectName(QStringLiteral("bottomBar"));
   side_->setFixedWidth(kSideWidth);
+  for (auto* holder : {side_, bar_}) holder->setAutoFillBackground(true);
+  auto paintHolders = [this] {
+    for (auto* holder : {side_, bar_}) {
+      QPalette p = holder->palette();
+      p.setColor(QPalette::Window, theme().scheme().surfaceContainer);
+      holder->setPalette(p);
+    }
+  };
+  onThemeChanged(this, paintHolders);
   bar_->setFixedHeight(kBarHeight);
   new QVBoxLayout(side_);
   new QHBoxLayout(bar_);
@@ -129,8 +137,7 @@ void HomePage::rebuildNavigation(const NavigationState& state) {
     const PageLabel label = item.label;
     const QString name = QString::fromLatin1(enumName(label).data(), static_cast<qsizetype>(enumName(label).size()));
     auto* button = mobile ? new NavigationButton(item.icon, barLabel(label), NavigationButton::Shape::bar, bar_)
-                          : new NavigationButton(item.icon, AppLocalizations::messageForKey(name),
-                                                 NavigationButton::Shape::side, side_);
+                          : new NavigationButton(item.icon, barLabel(label), NavigationButton::Shape::side, side_);
     button->setObjectName(QStringLiteral("nav_") + name);
     connect(button, &QAbstractButton::clicked, this, [label] { setPage(label); });
     (mobile ? barLayout : sideLayout)->addWidget(button, mobile ? 1 : 0);
