@@ -16,7 +16,9 @@
 #include "core/controller.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
+#include "controller/detection_state.h"
 #include "manager/hot_key_manager.h"
+#include "manager/lifecycle_manager.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
@@ -194,6 +196,10 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   };
   keyHooks.close = backOrExit;
   hotKeys_ = new HotKeyManager(keys, keyHooks, window_, this);
+
+  LifecycleManager::Hooks lifecycleHooks;
+  lifecycleHooks.tryStartIpCheck = [] { detectionState().tryStartCheck(); };
+  new LifecycleManager(window_, lifecycleHooks, this);
 
   tray_ = std::make_shared<SystemTray>(trayActions(controller));
   controller.ports().window = std::make_shared<ShellWindow>();

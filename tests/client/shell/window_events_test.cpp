@@ -97,3 +97,35 @@ TEST_F(WindowEventsTest, StartWithSystemFollowsTheSettingDebounced) {
 }
 
 }  // namespace
+
+#include <QHoverEvent>
+
+#include "manager/lifecycle_manager.h"
+
+namespace {
+
+TEST_F(WindowEventsTest, ForegroundAndPointerBringPaintingBack) {
+  int checks = 0;
+  LifecycleManager lifecycle(target_.get(), {[&] { ++checks; }});
+  EXPECT_EQ(LifecycleManager::lifecycleName(Qt::ApplicationActive), QStringLiteral("AppLifecycleState.resumed"));
+  EXPECT_EQ(LifecycleManager::lifecycleName(Qt::ApplicationSuspended), QStringLiteral("AppLifecycleState.paused"));
+
+  render().pause();
+  clock_.advance(milliseconds(5000));
+  ASSERT_TRUE(render().isPaused());
+  QHoverEvent hover(QEvent::HoverMove, QPointF(5, 5), QPointF(5, 5), QPointF(4, 4));
+  QCoreApplication::sendEvent(target_.get(), &hover);
+  EXPECT_FALSE(render().isPaused());
+
+  render().pause();
+  clock_.advance(milliseconds(5000));
+  lifecycle.onStateChanged(Qt::ApplicationInactive);
+  EXPECT_TRUE(render().isPaused());
+  lifecycle.onStateChanged(Qt::ApplicationActive);
+  EXPECT_FALSE(render().isPaused());
+  EXPECT_EQ(checks, 0) << "the check waits for the next frame";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(checks, 1);
+}
+
+}  // namespace
