@@ -144,8 +144,7 @@ void LoadingCard::paintEvent(QPaintEvent*) {
 }
 
 StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
-    : QObject(root), queue_(queue), root_(root), loading_(new LoadingCard(root)) {
-  loading_->hide();
+    : QObject(root), queue_(queue), root_(root) {
   root->installEventFilter(this);
   cells::watch(this, queue_.shownMessages(), [this](const std::vector<CommonMessage>& m) { showMessages(m); });
   cells::watch(this, loadingProvider(), [this](bool) { updateLoading(); });
@@ -175,7 +174,9 @@ void StatusManager::showMessages(const std::vector<CommonMessage>& messages) {
 
 void StatusManager::updateLoading() {
   const bool show = cells::read(loadingProvider()) && cells::read(isMobileViewProvider());
-  loading_->setVisible(show);
+  // Made on first use: most runs never show it.
+  if (show && !loading_ && root_) loading_ = new LoadingCard(root_);
+  if (loading_) loading_->setVisible(show);
   place();
 }
 
@@ -190,7 +191,7 @@ void StatusManager::place() {
     toast_->raise();
     y += size.height() + kToastTop;
   }
-  if (loading_->isVisible()) {
+  if (loading_ && loading_->isVisible()) {
     const QSize size = loading_->sizeHint();
     loading_->setGeometry(root_->width() - kToastMarginX - size.width(), y, size.width(), size.height());
     loading_->raise();

@@ -61,6 +61,7 @@ class StatusManager final : public QObject {
   StatusManager(MessageQueue& queue, QWidget* root);
 
   [[nodiscard]] Toast* toast() const { return toast_; }
+  // Absent until it is first shown.
   [[nodiscard]] LoadingCard* loading() const { return loading_; }
 
  protected:
@@ -74,5 +75,5 @@ class StatusManager final : public QObject {
   MessageQueue& queue_;
   QPointer<QWidget> root_;
   QPointer<Toast> toast_;
-  LoadingCard* loading_;
+  QPointer<LoadingCard> loading_;
 };

@@ -109,7 +109,7 @@ TEST_F(StatusTest, LoadingCardOnlyInTheMobileView) {
     viewSizeProvider().set(QSizeF(c.width, 700));
     loadingProvider().set(c.loading);
     clock_.advance(milliseconds(2000));
-    EXPECT_EQ(status_->loading()->isVisible(), c.visible) << c.width << " " << c.loading;
+    EXPECT_EQ(status_->loading() && status_->loading()->isVisible(), c.visible) << c.width << " " << c.loading;
   }
 }
 
