@@ -15,6 +15,7 @@
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
+#include "widgets/transition/transition_boxes.h"
 
 namespace {
 constexpr int kToastMaxWidth = 500;
@@ -63,6 +64,8 @@ Toast::Toast(CommonMessage message, QWidget* parent) : QWidget(parent), message_
   }
   onThemeChanged(this, [this] { update(); });
 }
+
+QSize Toast::sizeHint() const { return minimumSize(); }
 
 QSize Toast::sizeFor(int availableWidth) const {
   const int width = std::min(availableWidth, kToastMaxWidth);
@@ -152,13 +155,21 @@ StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
 }
 
 void StatusManager::showMessages(const std::vector<CommonMessage>& messages) {
-  if (toast_ && (messages.empty() || toast_->message().id != messages.back().id)) {
-    toast_->hide();
-    toast_->deleteLater();
+  if (!root_) return;
+  if (messages.empty()) {
+    if (box_) {
+      box_->setChild(nullptr, {});
+      box_->hide();
+    }
     toast_ = nullptr;
+    return;
   }
-  if (!messages.empty() && !toast_ && root_) {
-    toast_ = new Toast(messages.back(), root_);
+  if (toast_ && toast_->message().id == messages.back().id) return;
+  if (!box_) box_ = new FadeThroughBox(Qt::AlignRight | Qt::AlignVCenter, root_);
+  {
+    auto* toast = new Toast(messages.back());
+    toast->setFixedSize(toast->sizeFor(root_->width() - 2 * kToastMarginX));
+    toast_ = toast;
     connect(toast_, &Toast::dismissed, this, [this](const QString& id) { queue_.cancelMessage(id); });
     connect(toast_, &Toast::actionPressed, this, [this](const QString& id) {
       std::optional<MessageAction> action;
@@ -167,8 +178,10 @@ void StatusManager::showMessages(const std::vector<CommonMessage>& messages) {
       queue_.cancelMessage(id);
       if (action && action->action) action->action();
     });
-    toast_->show();
   }
+  // A new notice replaces the one before with a fade-through.
+  box_->setChild(toast_, toast_->message().id);
+  box_->show();
   place();
 }
 
@@ -185,10 +198,11 @@ void StatusManager::place() {
   const int available = root_->width() - 2 * kToastMarginX;
   const int top = static_cast<int>(cells::read(overlayTopOffsetProvider())) + kToastTop;
   int y = top;
-  if (toast_) {
+  if (toast_ && box_) {
     const QSize size = toast_->sizeFor(available);
-    toast_->setGeometry(root_->width() - kToastMarginX - size.width(), y, size.width(), size.height());
-    toast_->raise();
+    toast_->setFixedSize(size);
+    box_->setGeometry(root_->width() - kToastMarginX - size.width(), y, size.width(), size.height());
+    box_->raise();
     y += size.height() + kToastTop;
   }
   if (loading_ && loading_->isVisible()) {

@@ -13,6 +13,7 @@
 class MessageQueue;
 class FilledButton;
 class CommonCircleLoading;
+class FadeThroughBox;
 
 class Toast final : public QWidget {
   Q_OBJECT
@@ -22,6 +23,7 @@ class Toast final : public QWidget {
   [[nodiscard]] FilledButton* actionButton() const { return action_; }
   // The card's size for the width the overlay offers.
   [[nodiscard]] QSize sizeFor(int availableWidth) const;
+  QSize sizeHint() const override;
 
  Q_SIGNALS:
   void dismissed(QString id);
@@ -74,6 +76,7 @@ class StatusManager final : public QObject {
 
   MessageQueue& queue_;
   QPointer<QWidget> root_;
+  QPointer<FadeThroughBox> box_;
   QPointer<Toast> toast_;
   QPointer<LoadingCard> loading_;
 };
