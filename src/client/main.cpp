@@ -56,6 +56,9 @@ void onSignal(int) {
 
 // The ordinary end is code 0; a failed headless start ends with 1.
 int exitCode = 0;
+// The window layer asked to end (a second start handing its links over): the
+// event loop ends and main unwinds, so nothing of the window outlives it.
+bool windowExitRequested = false;
 
 void loadLocale() {
   const auto stored = Utils::getLocaleForString(globalState().config.appSetting.locale);
@@ -90,7 +93,7 @@ QCoro::Task<> runApp(AppController& controller) {
   } catch (const std::exception& e) {
     commonPrint().log(QStringLiteral("window set-up: ") + QString::fromUtf8(e.what()), LogLevel::warning);
   }
-  if (!self) co_return;
+  if (!self || windowExitRequested) co_return;
   std::vector<QString> profileIds;
   for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
   shakingStore(controller.core(), std::move(profileIds));
@@ -130,6 +133,10 @@ int main(int argc, char** argv) {
     globalState().setMessageQueue(&messages);
     shell = std::make_unique<Application>(controller, messages, platform::hotKeys());
     window().attach(shell->window());
+    window().setExitHandler([](int code) {
+      windowExitRequested = true;
+      QCoreApplication::exit(code);
+    });
   }
   ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState());
   reportSettingsLoad(load);
