@@ -17,6 +17,7 @@
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "controller/detection_state.h"
+#include "manager/env_banner.h"
 #include "manager/hot_key_manager.h"
 #include "manager/lifecycle_manager.h"
 #include "manager/status_manager.h"
@@ -175,6 +176,7 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   home_ = new HomePage(window_);
   column->addWidget(header_);
   column->addWidget(home_, 1);
+  EnvBanner::attachIfPreRelease(window_, globalState().preReleaseBuild);
   status_ = new StatusManager(queue, window_);
 
   WindowManager::Hooks windowHooks;

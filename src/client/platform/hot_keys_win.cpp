@@ -5,35 +5,37 @@
 
 #include <windows.h>
 
-#include "common/keyboard_key_ext.h"
 #include "platform/hot_keys.h"
 
 namespace platform {
 
 namespace {
 
+// USB HID keyboard usages (page 7) to virtual keys.
 std::optional<UINT> virtualKeyOf(std::uint32_t usage) {
-  const auto key = KeyboardKeyExt::keyOfUsage(usage);
-  if (!key) return std::nullopt;
-  const int k = static_cast<int>(*key);
-  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<UINT>(k);
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<UINT>(VK_F1 + (k - Qt::Key_F1));
-  switch (*key) {
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Return: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Down: return VK_DOWN;
+  if ((usage >> 16) != 0x07) return std::nullopt;
+  const std::uint32_t id = usage & 0xFFFF;
+  if (id >= 0x04 && id <= 0x1D) return static_cast<UINT>('A' + (id - 0x04));
+  if (id >= 0x1E && id <= 0x26) return static_cast<UINT>('1' + (id - 0x1E));
+  if (id == 0x27) return static_cast<UINT>('0');
+  if (id >= 0x3A && id <= 0x45) return static_cast<UINT>(VK_F1 + (id - 0x3A));
+  if (id >= 0x68 && id <= 0x73) return static_cast<UINT>(VK_F13 + (id - 0x68));
+  switch (id) {
+    case 0x28: return VK_RETURN;
+    case 0x29: return VK_ESCAPE;
+    case 0x2A: return VK_BACK;
+    case 0x2B: return VK_TAB;
+    case 0x2C: return VK_SPACE;
+    case 0x49: return VK_INSERT;
+    case 0x4A: return VK_HOME;
+    case 0x4B: return VK_PRIOR;
+    case 0x4C: return VK_DELETE;
+    case 0x4D: return VK_END;
+    case 0x4E: return VK_NEXT;
+    case 0x4F: return VK_RIGHT;
+    case 0x50: return VK_LEFT;
+    case 0x51: return VK_DOWN;
+    case 0x52: return VK_UP;
     default: return std::nullopt;
   }
 }

@@ -64,3 +64,22 @@ TEST(WindowExtTest, CallsReachListenersInOrderAndUnknownOnesAreIgnored) {
 }
 
 }  // namespace
+
+#include "manager/env_banner.h"
+
+namespace {
+
+TEST(EnvBannerTest, OnlyPreReleaseBuildsCarryTheCornerBanner) {
+  QWidget window;
+  window.resize(500, 400);
+  EXPECT_EQ(EnvBanner::attachIfPreRelease(&window, false), nullptr);
+  auto* banner = EnvBanner::attachIfPreRelease(&window, true);
+  ASSERT_NE(banner, nullptr);
+  window.show();
+  window.resize(700, 400);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(banner->geometry().topRight(), QPoint(699, 0));
+  EXPECT_TRUE(banner->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
