@@ -11,6 +11,7 @@
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
 #include "widgets/icons/indicators.h"
+#include "widgets/motion/animation_controller.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/theme/metrics.h"
@@ -28,6 +29,7 @@ constexpr int kToastGap = 16;
 constexpr int kToastTop = 8;
 constexpr int kToastMaxLines = 3;
 constexpr int kLoadingSize = 32;
+constexpr std::chrono::milliseconds kLoadingSlide{200};
 // A sideways drag past this many pixels dismisses the toast.
 constexpr int kSwipeDistance = 80;
 
@@ -147,8 +149,12 @@ void LoadingCard::paintEvent(QPaintEvent*) {
 }
 
 StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
-    : QObject(root), queue_(queue), root_(root) {
+    : QObject(root), queue_(queue), root_(root), slide_(new AnimationController(this, kLoadingSlide)) {
   root->installEventFilter(this);
+  connect(slide_, &AnimationController::valueChanged, this, [this] { place(); });
+  connect(slide_, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
+    if (status == AnimationController::Status::dismissed && loading_) loading_->hide();
+  });
   cells::watch(this, queue_.shownMessages(), [this](const std::vector<CommonMessage>& m) { showMessages(m); });
   cells::watch(this, loadingProvider(), [this](bool) { updateLoading(); });
   cells::watch(this, isMobileViewProvider(), [this](bool) { updateLoading(); });
@@ -189,7 +195,13 @@ void StatusManager::updateLoading() {
   const bool show = cells::read(loadingProvider()) && cells::read(isMobileViewProvider());
   // Made on first use: most runs never show it.
   if (show && !loading_ && root_) loading_ = new LoadingCard(root_);
-  if (loading_) loading_->setVisible(show);
+  if (!loading_) return;
+  if (show) {
+    loading_->show();
+    slide_->forward();
+  } else {
+    slide_->reverse();
+  }
   place();
 }
 
@@ -207,7 +219,9 @@ void StatusManager::place() {
   }
   if (loading_ && loading_->isVisible()) {
     const QSize size = loading_->sizeHint();
-    loading_->setGeometry(root_->width() - kToastMarginX - size.width(), y, size.width(), size.height());
+    // Slides in from the right edge and out again.
+    const int hidden = qRound((1.0 - slide_->value()) * (size.width() + kToastMarginX));
+    loading_->setGeometry(root_->width() - kToastMarginX - size.width() + hidden, y, size.width(), size.height());
     loading_->raise();
   }
 }

@@ -14,6 +14,7 @@ class MessageQueue;
 class FilledButton;
 class CommonCircleLoading;
 class FadeThroughBox;
+class AnimationController;
 
 class Toast final : public QWidget {
   Q_OBJECT
@@ -79,4 +80,5 @@ class StatusManager final : public QObject {
   QPointer<FadeThroughBox> box_;
   QPointer<Toast> toast_;
   QPointer<LoadingCard> loading_;
+  AnimationController* slide_;
 };

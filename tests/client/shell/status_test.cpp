@@ -7,6 +7,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/state_fixture.h"
 #include "state/message_queue.h"
+#include "widgets/motion/frame_clock.h"
 #include "widgets/setting/compact_buttons.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(StatusTest, ToastWidthIsCappedAndFollowsNarrowWindows) {
 }
 
 TEST_F(StatusTest, LoadingCardOnlyInTheMobileView) {
+  frameClock().setManual(true);
   root_->show();
   struct Case {
     double width;
@@ -109,8 +111,19 @@ TEST_F(StatusTest, LoadingCardOnlyInTheMobileView) {
     viewSizeProvider().set(QSizeF(c.width, 700));
     loadingProvider().set(c.loading);
     clock_.advance(milliseconds(2000));
+    frameClock().pump(100);
+    if (c.visible) {
+      // Half-way in from the right edge.
+      ASSERT_TRUE(status_->loading() && status_->loading()->isVisible());
+      EXPECT_GT(status_->loading()->geometry().right(), root_->width() - 12);
+    }
+    frameClock().pump(200);
     EXPECT_EQ(status_->loading() && status_->loading()->isVisible(), c.visible) << c.width << " " << c.loading;
+    if (c.visible) {
+      EXPECT_EQ(status_->loading()->geometry().right(), root_->width() - 12 - 1);
+    }
   }
+  frameClock().setManual(false);
 }
 
 }  // namespace
