@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include "l10n/app_localizations.h"
@@ -111,7 +112,12 @@ void SystemTray::install(const std::vector<TrayMenuItem>& items) {
           }
           auto run = item.action;
           auto after = actions_.renderActive;
-          connect(action, &QAction::triggered, this, [run, after] {
+          const bool checked = item.checked;
+          QPointer<QAction> self(action);
+          connect(action, &QAction::triggered, this, [run, after, checked, self] {
+            // The mark shows the state, not the click: the rebuild after the
+            // state changes moves it.
+            if (self && self->isCheckable()) self->setChecked(checked);
             call(run);
             call(after);
           });

@@ -109,8 +109,16 @@ TEST_F(TrayMenuTest, ActionsResumePaintingFirstAndPaintBrieflyAfterAnyClick) {
   find(group->menu(), "b")->trigger();
   EXPECT_EQ(calls, QStringList({"resume", "select G/b", "active"}));
   calls.clear();
-  find(tray.menu(), "Direct")->trigger();
+  QAction* direct = find(tray.menu(), "Direct");
+  direct->trigger();
   EXPECT_EQ(calls, QStringList({"resume", "mode 2", "active"}));
+  EXPECT_FALSE(direct->isChecked()) << "the mark waits for the state";
+  (void)tray.update([&] {
+    TrayState next = state;
+    next.mode = Mode::direct;
+    return next;
+  }());
+  EXPECT_TRUE(find(tray.menu(), "Direct")->isChecked());
   calls.clear();
   find(tray.menu(), "Copying environment variables")->trigger();
   EXPECT_EQ(calls, QStringList({"copy set $env:all_proxy=http://127.0.0.1:7890", "active"}));
