@@ -9,6 +9,7 @@
 #include "cells/cell.h"
 #include "common/auto_launch.h"
 #include "common/detached.h"
+#include "common/one_shot_timers.h"
 #include "common/render.h"
 #include "common/utils.h"
 #include "common/window.h"
@@ -162,8 +163,9 @@ void Application::runHotAction(AppController& controller, HotAction action) {
 }
 
 Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent)
-    : QObject(parent), window_(new MainWindow) {
+    : QObject(parent), controller_(&controller), window_(new MainWindow) {
   bindTheme(this);
+  armProfileUpdate();
   QPointer<AppController> c(&controller);
   auto backOrExit = [c] {
     if (c) runDetached(c->handleBackOrExit(), QStringLiteral("Closing the window"));
@@ -210,5 +212,19 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
 }
 
 Application::~Application() {
+  profileUpdate_.reset();
   delete window_.data();
+}
+
+void Application::armProfileUpdate() {
+  QPointer<Application> self(this);
+  profileUpdate_ = eventLoopTimers().start(kProfileUpdateInterval, [self] {
+    runDetached(
+        [](QPointer<Application> app) -> QCoro::Task<> {
+          if (!app || !app->controller_) co_return;
+          co_await app->controller_->autoUpdateProfiles();
+          if (app) app->armProfileUpdate();
+        }(self),
+        QStringLiteral("Updating the profiles"));
+  });
 }

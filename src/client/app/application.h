@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 #include "manager/tray_manager.h"
 #include "platform/hot_keys.h"
 
 class AppController;
+class PendingTimer;
 class HomePage;
 class HotKeyManager;
 class MessageQueue;
@@ -51,7 +53,14 @@ class Application final : public QObject {
   [[nodiscard]] static TrayActions trayActions(AppController& controller);
   static void runHotAction(AppController& controller, HotAction action);
 
+  // Due profiles are updated every 20 minutes after the last run ended.
+  static constexpr std::chrono::seconds kProfileUpdateInterval{1200};
+
  private:
+  void armProfileUpdate();
+
+  QPointer<AppController> controller_;
+  std::unique_ptr<PendingTimer> profileUpdate_;
   QPointer<MainWindow> window_;
   HomePage* home_ = nullptr;
   WindowHeader* header_ = nullptr;
