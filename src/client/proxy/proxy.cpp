@@ -2,6 +2,8 @@
 
 #include "platform/system_proxy.h"
 
+namespace proxy_plugin {
+
 namespace {
 std::shared_ptr<ProxyPlatform>& current() {
   static std::shared_ptr<ProxyPlatform> instance = std::make_shared<SystemProxyPlatform>();
@@ -31,3 +33,5 @@ Proxy& proxy() {
   static Proxy instance;
   return instance;
 }
+
+}  // namespace proxy_plugin

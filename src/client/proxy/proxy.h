@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 
+// In a namespace of its own: `Proxy` is also the proxy record of the models.
+namespace proxy_plugin {
+
 class ProxyPlatform {
  public:
   static inline const QString kChannel = QStringLiteral("proxy");
@@ -35,3 +38,5 @@ class Proxy final : public ProxyPlatform {
 };
 
 Proxy& proxy();
+
+}  // namespace proxy_plugin

@@ -83,3 +83,33 @@ TEST(EnvBannerTest, OnlyPreReleaseBuildsCarryTheCornerBanner) {
 }
 
 }  // namespace
+
+#include "proxy/proxy.h"
+
+namespace {
+
+// Records what the channel would send.
+class RecordingProxyPlatform final : public proxy_plugin::ProxyPlatform {
+ public:
+  QStringList calls;
+  std::optional<bool> startProxy(int port, const QStringList& bypass) override {
+    calls << QStringLiteral("StartProxy %1 [%2]").arg(port).arg(bypass.join(','));
+    return true;
+  }
+  std::optional<bool> stopProxy() override {
+    calls << QStringLiteral("StopProxy");
+    return std::nullopt;
+  }
+};
+
+TEST(ProxyChannelTest, ClientCallsReachTheCurrentPlatform) {
+  auto recorder = std::make_shared<RecordingProxyPlatform>();
+  proxy_plugin::Proxy::setPlatform(recorder);
+  EXPECT_EQ(proxy_plugin::proxy().startProxy(7890, {}), std::optional<bool>(true));
+  EXPECT_EQ(proxy_plugin::proxy().startProxy(7891, {"localhost", "*.lan"}), std::optional<bool>(true));
+  EXPECT_EQ(proxy_plugin::proxy().stopProxy(), std::nullopt);
+  EXPECT_EQ(recorder->calls, QStringList({"StartProxy 7890 []", "StartProxy 7891 [localhost,*.lan]", "StopProxy"}));
+  proxy_plugin::Proxy::setPlatform(std::make_shared<proxy_plugin::SystemProxyPlatform>());
+}
+
+}  // namespace
