@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <exception>
+#include <memory>
 #ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/application.h"
 #include "common/detached.h"
+#include "common/one_shot_timers.h"
 #include "common/print.h"
 #include "common/utils.h"
 #include "common/window.h"
@@ -28,11 +31,13 @@
 #include "l10n/app_localizations.h"
 #include "platform/os_version.h"
 #include "state/global_state.h"
+#include "state/message_queue.h"
 #include "state/startup.h"
+#include "widgets/theme/theme.h"
 
 // The client's entry. `norvale --service` runs the headless entry: the kernel
-// and the proxy without any window. Otherwise the regular start-up runs; until
-// the window lands it runs without one (no tray, dialogs dismissed).
+// and the proxy without any window. Otherwise the regular start-up runs with
+// the main window, the tray and the global hot keys (dialogs still dismissed).
 // SIGINT and SIGTERM end either in order.
 
 namespace {
@@ -52,7 +57,6 @@ void onSignal(int) {
 
 // The ordinary end is code 0; a failed headless start ends with 1.
 int exitCode = 0;
-
 void loadLocale() {
   const auto stored = Utils::getLocaleForString(globalState().config.appSetting.locale);
   AppLocalizations::load(AppLocalizationDelegate::resolve(stored.value_or(AppLocale::fromQLocale(QLocale::system()))));
@@ -127,6 +131,16 @@ int main(int argc, char** argv) {
   AppController controller(std::move(options));
   operations.bind(controller);
   globalState().setAppController(&controller);
+  MessageQueue messages(eventLoopTimers());
+  std::unique_ptr<Application> shell;
+  if (!serviceMode) {
+    Theme::registerFonts();
+    globalState().setMessageQueue(&messages);
+    shell = std::make_unique<Application>(controller, messages, platform::hotKeys());
+    window().attach(shell->window());
+    // Later exits of the window layer end the event loop, so main unwinds in order.
+    window().setExitHandler([](int code) { QCoreApplication::exit(code); });
+  }
   ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState());
   reportSettingsLoad(load);
 
@@ -151,6 +165,8 @@ int main(int argc, char** argv) {
     }
   });
   const int code = QApplication::exec();
+  globalState().setMessageQueue(nullptr);
+  shell.reset();
   globalState().setAppController(nullptr);
   return code;
 }

@@ -36,6 +36,8 @@ TEST(Layering, IncludesRunDownwardOnly) {
       {QStringLiteral("providers"), QStringLiteral("state")},
       {QStringLiteral("controller")},
       {QStringLiteral("widgets")},
+      {QStringLiteral("app"), QStringLiteral("manager"), QStringLiteral("pages"), QStringLiteral("proxy"),
+       QStringLiteral("window_ext")},
   };
   const auto rankOf = [&](const QString& folder) -> qsizetype {
     for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {

@@ -1,0 +1,143 @@
+// Application shell benchmarks, each against a bare Qt Widgets window (a
+// QMainWindow with one label) measured in the same iteration:
+// - BM_ShellFirstPaint: building the application root (window, header, home
+//   shell, managers) and painting its first frame; counter "vsBareWindow"
+//   (goal at most 1.3).
+// - BM_ShellResidentMemory: resident memory that building and painting adds;
+//   counter "rssVsBareWindow" (goal at most 3).
+// Both run offscreen; the times are the painting thread's CPU time.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+
+#include "app/application.h"
+#include "common/one_shot_timers.h"
+#include "controller/app_controller.h"
+#include "providers/app_state_cells.h"
+#include "state/message_queue.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+const QSize kWindowSize(1024, 768);
+
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "norvale_bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);  // lives for the whole run
+}
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Resident bytes now.
+double residentBytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const auto fields = statm.readAll().split(' ');
+  if (fields.size() < 2) return 0;
+  return fields[1].toDouble() * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+struct Bare {
+  std::unique_ptr<QMainWindow> window;
+  void build() {
+    window = std::make_unique<QMainWindow>();
+    window->setCentralWidget(new QLabel(QStringLiteral("norvale")));
+    window->resize(kWindowSize);
+    window->show();
+    benchmark::DoNotOptimize(window->grab());
+  }
+};
+
+struct Shell {
+  std::unique_ptr<AppController> controller;
+  std::unique_ptr<MessageQueue> queue;
+  platform::RecordingHotKeys keys;
+  std::unique_ptr<Application> app;
+  void build() {
+    controller = std::make_unique<AppController>();
+    queue = std::make_unique<MessageQueue>(eventLoopTimers());
+    app = std::make_unique<Application>(*controller, *queue, keys);
+    app->window()->resize(kWindowSize);
+    app->window()->show();
+    benchmark::DoNotOptimize(app->window()->grab());
+  }
+  void reset() {
+    app.reset();
+    queue.reset();
+    controller.reset();
+  }
+};
+
+void BM_ShellFirstPaint(benchmark::State& state) {
+  ensureApplication();
+  Theme::registerFonts();
+  viewSizeProvider().set(QSizeF(kWindowSize));
+  // Warm both once: fonts, styles and glyph caches are the process's, not a window's.
+  {
+    Bare b;
+    b.build();
+    Shell s;
+    s.build();
+    s.reset();
+  }
+  double subject = 0;
+  double baseline = 0;
+  for (auto _ : state) {
+    Bare bare;
+    baseline += [&] {
+      const double start = threadSeconds();
+      bare.build();
+      return threadSeconds() - start;
+    }();
+    Shell shell;
+    const double start = threadSeconds();
+    shell.build();
+    const double took = threadSeconds() - start;
+    subject += took;
+    state.SetIterationTime(took);
+    shell.reset();
+  }
+  state.counters["vsBareWindow"] = subject / baseline;
+}
+
+void BM_ShellResidentMemory(benchmark::State& state) {
+  ensureApplication();
+  Theme::registerFonts();
+  viewSizeProvider().set(QSizeF(kWindowSize));
+  double subject = 0;
+  double baseline = 0;
+  for (auto _ : state) {
+    const double before = residentBytes();
+    Bare bare;
+    bare.build();
+    const double bareBytes = std::max(residentBytes() - before, 4096.0);
+    Shell shell;
+    const double middle = residentBytes();
+    shell.build();
+    const double shellBytes = std::max(residentBytes() - middle, 4096.0);
+    baseline += bareBytes;
+    subject += shellBytes;
+    shell.reset();
+  }
+  state.counters["rssVsBareWindow"] = subject / baseline;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ShellFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShellResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(3);

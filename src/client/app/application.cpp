@@ -1,0 +1,230 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "cells/cell.h"
+#include "common/auto_launch.h"
+#include "common/detached.h"
+#include "common/one_shot_timers.h"
+#include "common/render.h"
+#include "common/utils.h"
+#include "common/window.h"
+#include "controller/app_controller.h"
+#include "core/controller.h"
+#include "l10n/app_localization_delegate.h"
+#include "l10n/app_localizations.h"
+#include "controller/detection_state.h"
+#include "manager/env_banner.h"
+#include "manager/hot_key_manager.h"
+#include "manager/lifecycle_manager.h"
+#include "manager/status_manager.h"
+#include "manager/window_header.h"
+#include "manager/window_manager.h"
+#include "pages/home/home_page.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "state/global_state.h"
+#include "widgets/theme/theme.h"
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("lumvik"));
+  onThemeChanged(this, [this] { update(); });
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), theme().scheme().surface);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Stored after the event, never while the layout runs.
+  QPointer<MainWindow> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) viewSizeProvider().set(QSizeF(self->size()));
+  });
+}
+
+void Application::bindTheme(QObject* owner) {
+  auto apply = [] {
+    const auto props = cells::read(themeSettingProvider());
+    const auto system = cells::read(systemBrightnessProvider());
+    auto& t = theme();
+    t.setSeed(props.primaryColor ? QColor::fromRgba(static_cast<QRgb>(*props.primaryColor)) : globalState().accentColor);
+    t.setVariant(props.schemeVariant);
+    const Brightness brightness = props.themeMode == ThemeMode::system ? system
+                                  : props.themeMode == ThemeMode::dark ? Brightness::dark
+                                                                       : Brightness::light;
+    t.setBrightness(brightness);
+    t.setPureBlack(props.pureBlack && brightness == Brightness::dark);
+    t.setTextScale(props.textScale.enable ? props.textScale.scale : 1.0);
+  };
+  cells::watch(owner, themeSettingProvider(), [apply](const ThemeProps&) { apply(); });
+  cells::watch(owner, systemBrightnessProvider(), [apply](Brightness) { apply(); });
+  cells::listen(owner, appSettingProvider(), [](const AppSettingProps& previous, const AppSettingProps& next) {
+    if (previous.locale == next.locale) return;
+    const auto stored = Utils::getLocaleForString(next.locale);
+    AppLocalizations::load(AppLocalizationDelegate::resolve(stored.value_or(AppLocale::fromQLocale(QLocale::system()))));
+  });
+}
+
+TrayActions Application::trayActions(AppController& controller) {
+  QPointer<AppController> c(&controller);
+  TrayActions a;
+  a.show = [] { runDetached(::window().show(), QStringLiteral("Showing the window")); };
+  a.toggleStart = [c] {
+    if (c) c->updateStart();
+  };
+  a.changeMode = [](Mode mode) {
+    patchKarvoConfigProvider().update([mode](KarvoConfig config) {
+      config.mode = mode;
+      return config;
+    });
+  };
+  a.selectProxy = [c](const QString& group, const QString& proxyName) {
+    const auto id = cells::read(currentProfileIdProvider());
+    if (id) {
+      profilesProvider().update([&](std::vector<Profile> profiles) {
+        for (auto& p : profiles)
+          if (p.id == *id) p.selectedMap[group] = proxyName;
+        return profiles;
+      });
+    }
+    if (c) {
+      runDetached(
+          [](QPointer<AppController> controller, ChangeProxyParams params) -> QCoro::Task<> {
+            if (!controller) co_return;
+            co_await controller->core().changeProxy(params);
+            if (controller) co_await controller->updateGroups();
+          }(c, ChangeProxyParams{group, proxyName}),
+          QStringLiteral("Changing the proxy"));
+    }
+  };
+  a.toggleTun = [] {
+    patchKarvoConfigProvider().update([](KarvoConfig config) {
+      config.tun.enable = !config.tun.enable;
+      return config;
+    });
+  };
+  a.toggleSystemProxy = [] {
+    networkSettingProvider().update([](NetworkProps props) {
+      props.systemProxy = !props.systemProxy;
+      return props;
+    });
+  };
+  a.toggleAutoLaunch = [] {
+    appSettingProvider().update([](AppSettingProps props) {
+      props.autoLaunch = !props.autoLaunch;
+      return props;
+    });
+  };
+  a.copy = [](const QString& text) { QApplication::clipboard()->setText(text); };
+  a.exit = [c] {
+    if (c) runDetached(c->handleExit(), QStringLiteral("Exiting"));
+  };
+  a.renderActive = [] { render().active(); };
+  a.renderResume = [] { render().resume(); };
+  a.selectedProxy = [](const QString& group) -> std::optional<QString> {
+    auto name = cells::read(getSelectedProxyNameProvider()(group));
+    if (name && name->isEmpty()) return std::nullopt;
+    return name;
+  };
+  return a;
+}
+
+void Application::runHotAction(AppController& controller, HotAction action) {
+  const auto actions = trayActions(controller);
+  switch (action) {
+    case HotAction::start:
+      controller.updateStart();
+      break;
+    case HotAction::view:
+      runDetached(controller.updateVisible(), QStringLiteral("Toggling the window"));
+      break;
+    case HotAction::mode: {
+      const Mode now = cells::read(patchKarvoConfigProvider()).mode;
+      const Mode next = now == Mode::rule ? Mode::global : now == Mode::global ? Mode::direct : Mode::rule;
+      actions.changeMode(next);
+      break;
+    }
+    case HotAction::proxy:
+      actions.toggleSystemProxy();
+      break;
+    case HotAction::tun:
+      actions.toggleTun();
+      break;
+  }
+}
+
+Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent)
+    : QObject(parent), controller_(&controller), window_(new MainWindow) {
+  bindTheme(this);
+  armProfileUpdate();
+  QPointer<AppController> c(&controller);
+  auto backOrExit = [c] {
+    if (c) runDetached(c->handleBackOrExit(), QStringLiteral("Closing the window"));
+  };
+
+  auto* column = new QVBoxLayout(window_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  header_ = new WindowHeader(backOrExit, window_);
+  home_ = new HomePage(window_);
+  column->addWidget(header_);
+  column->addWidget(home_, 1);
+  EnvBanner::attachIfPreRelease(window_, globalState().preReleaseBuild);
+  status_ = new StatusManager(queue, window_);
+
+  WindowManager::Hooks windowHooks;
+  windowHooks.backOrExit = backOrExit;
+  windowHooks.exit = [c] {
+    if (c) runDetached(c->handleExit(), QStringLiteral("Exiting"));
+  };
+  windowHooks.savePreferencesDebounce = [c] {
+    if (c) c->savePreferencesDebounce();
+  };
+  windowHooks.updateAutoLaunch = [](bool wanted) {
+    runDetached(autoLaunch().updateStatus(wanted), QStringLiteral("Start with the system"));
+  };
+  windowManager_ = new WindowManager(window_, windowHooks, this);
+
+  HotKeyManager::Hooks keyHooks;
+  keyHooks.run = [c](HotAction action) {
+    if (c) runHotAction(*c, action);
+  };
+  keyHooks.close = backOrExit;
+  hotKeys_ = new HotKeyManager(keys, keyHooks, window_, this);
+
+  LifecycleManager::Hooks lifecycleHooks;
+  lifecycleHooks.tryStartIpCheck = [] { detectionState().tryStartCheck(); };
+  new LifecycleManager(window_, lifecycleHooks, this);
+
+  tray_ = std::make_shared<SystemTray>(trayActions(controller));
+  controller.ports().window = std::make_shared<ShellWindow>();
+  controller.ports().tray = tray_;
+  render().setTarget(window_);
+}
+
+Application::~Application() {
+  profileUpdate_.reset();
+  delete window_.data();
+}
+
+void Application::armProfileUpdate() {
+  QPointer<Application> self(this);
+  profileUpdate_ = eventLoopTimers().start(kProfileUpdateInterval, [self] {
+    runDetached(
+        [](QPointer<Application> app) -> QCoro::Task<> {
+          if (!app || !app->controller_) co_return;
+          co_await app->controller_->autoUpdateProfiles();
+          if (app) app->armProfileUpdate();
+        }(self),
+        QStringLiteral("Updating the profiles"));
+  });
+}

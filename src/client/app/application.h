@@ -1,0 +1,71 @@
+#pragma once
+
+// The application root: the main window with its header and the home shell,
+// the theme and locale bound to the settings, and the managers that tie the
+// window, tray, hot keys and notices to the controller.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+
+#include "manager/tray_manager.h"
+#include "platform/hot_keys.h"
+
+class AppController;
+class PendingTimer;
+class HomePage;
+class HotKeyManager;
+class MessageQueue;
+class StatusManager;
+class WindowHeader;
+class WindowManager;
+
+class MainWindow final : public QWidget {
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+class Application final : public QObject {
+ public:
+  // Builds the window (not shown: the controller's start-up shows it) and
+  // installs the window and tray into the controller's ports.
+  Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent = nullptr);
+  ~Application() override;
+
+  [[nodiscard]] MainWindow* window() const { return window_; }
+  [[nodiscard]] HomePage* home() const { return home_; }
+  [[nodiscard]] WindowHeader* header() const { return header_; }
+  [[nodiscard]] StatusManager* status() const { return status_; }
+  [[nodiscard]] HotKeyManager* hotKeys() const { return hotKeys_; }
+  [[nodiscard]] const std::shared_ptr<SystemTray>& tray() const { return tray_; }
+
+  // The theme follows the theme settings and the system's brightness; the
+  // texts follow the locale setting. Lives as long as `owner`.
+  static void bindTheme(QObject* owner);
+
+  // The tray's and hot keys' operations, on the controller and the settings.
+  [[nodiscard]] static TrayActions trayActions(AppController& controller);
+  static void runHotAction(AppController& controller, HotAction action);
+
+  // Due profiles are updated every 20 minutes after the last run ended.
+  static constexpr std::chrono::seconds kProfileUpdateInterval{1200};
+
+ private:
+  void armProfileUpdate();
+
+  QPointer<AppController> controller_;
+  std::unique_ptr<PendingTimer> profileUpdate_;
+  QPointer<MainWindow> window_;
+  HomePage* home_ = nullptr;
+  WindowHeader* header_ = nullptr;
+  StatusManager* status_ = nullptr;
+  WindowManager* windowManager_ = nullptr;
+  HotKeyManager* hotKeys_ = nullptr;
+  std::shared_ptr<SystemTray> tray_;
+};

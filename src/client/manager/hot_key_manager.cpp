@@ -1,0 +1,61 @@
+#include "manager/hot_key_manager.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QUuid>
+
+#include "cells/cell.h"
+#include "providers/settings_cells.h"
+
+HotKeyManager::HotKeyManager(platform::HotKeys& keys, Hooks hooks, QWidget* root, QObject* parent)
+    : QObject(parent), keys_(keys), hooks_(std::move(hooks)) {
+  bool first = true;
+  cells::listen(
+      this, hotKeyActionsProvider(),
+      [this, first](const std::vector<HotKeyAction>& previous, const std::vector<HotKeyAction>& next) mutable {
+        if (!first && previous == next) return;
+        first = false;
+        update(next);
+      },
+      true);
+  if (root) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), root);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(true);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      if (hooks_.close) hooks_.close();
+    });
+  }
+}
+
+void HotKeyManager::update(const std::vector<HotKeyAction>& actions) {
+  if (updating_) {
+    pending_ = actions;
+    return;
+  }
+  updating_ = true;
+  std::optional<std::vector<HotKeyAction>> next = actions;
+  while (next) {
+    const auto current = std::move(*next);
+    next.reset();
+    ++updates_;
+    keys_.unregisterAll();
+    for (const auto& action : current) {
+      if (!action.key || action.modifiers.empty()) continue;
+      platform::HotKeyBinding binding;
+      binding.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      binding.usage = static_cast<std::uint32_t>(*action.key);
+      binding.modifiers.assign(action.modifiers.begin(), action.modifiers.end());
+      const HotAction hot = action.action;
+      QPointer<HotKeyManager> self(this);
+      keys_.registerHotKey(binding, [self, hot] {
+        if (self && self->hooks_.run) self->hooks_.run(hot);
+      });
+    }
+    if (pending_) {
+      next = std::move(pending_);
+      pending_.reset();
+    }
+  }
+  updating_ = false;
+}

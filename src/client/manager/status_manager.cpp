@@ -1,0 +1,232 @@
+#include "manager/status_manager.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "cells/cell.h"
+#include "l10n/app_localizations.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "state/message_queue.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+#include "widgets/transition/transition_boxes.h"
+
+namespace {
+constexpr int kToastMaxWidth = 500;
+constexpr int kToastMinHeight = 54;
+constexpr int kToastRadius = 14;
+constexpr int kToastMarginX = 12;
+constexpr int kToastInsetX = 16;
+constexpr int kToastInsetY = 8;
+constexpr int kToastGap = 16;
+constexpr int kToastTop = 8;
+constexpr int kToastMaxLines = 3;
+constexpr int kLoadingSize = 32;
+constexpr std::chrono::milliseconds kLoadingSlide{200};
+// A sideways drag past this many pixels dismisses the toast.
+constexpr int kSwipeDistance = 80;
+
+// The text cut to at most three lines, the last ending with an ellipsis.
+QString fitLines(const QString& text, const QFont& font, int width) {
+  QFontMetrics metrics(font);
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QStringList lines;
+  int consumed = 0;
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == kToastMaxLines - 1) {
+      lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      consumed = static_cast<int>(text.size());
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    consumed = line.textStart() + line.textLength();
+  }
+  layout.endLayout();
+  Q_UNUSED(consumed);
+  return lines.join(QLatin1Char('\n'));
+}
+}  // namespace
+
+Toast::Toast(CommonMessage message, QWidget* parent) : QWidget(parent), message_(std::move(message)) {
+  setObjectName(QStringLiteral("toast"));
+  if (message_.actionState) {
+    action_ = commonMinFilledButtonTheme(new FilledButton(message_.actionState->label, FilledButton::Style::tonal, this));
+    connect(action_, &QAbstractButton::clicked, this, [this] { Q_EMIT actionPressed(message_.id); });
+  }
+  onThemeChanged(this, [this] { update(); });
+}
+
+QSize Toast::sizeHint() const { return minimumSize(); }
+
+QSize Toast::sizeFor(int availableWidth) const {
+  const int width = std::min(availableWidth, kToastMaxWidth);
+  const QFont font = theme().font(TextRole::labelLarge);
+  int textWidth = width - 2 * kToastInsetX - (action_ ? action_->sizeHint().width() + kToastGap : 0);
+  textWidth = std::max(textWidth, 1);
+  const QString shown = fitLines(message_.text, font, textWidth);
+  const QRect bound = QFontMetrics(font).boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, shown);
+  return {width, std::max(kToastMinHeight, bound.height() + 2 * kToastInsetY)};
+}
+
+QRect Toast::textRect() const {
+  const int right = action_ ? action_->geometry().left() - kToastGap : width() - kToastInsetX;
+  return QRect(kToastInsetX + offset_, kToastInsetY, right - kToastInsetX, height() - 2 * kToastInsetY);
+}
+
+void Toast::resizeEvent(QResizeEvent*) {
+  if (action_) {
+    const QSize hint = action_->sizeHint();
+    action_->setGeometry(width() - kToastInsetX - hint.width() + offset_, (height() - hint.height()) / 2, hint.width(),
+                         hint.height());
+  }
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& scheme = theme().scheme();
+  fillRoundedRect(painter, QRectF(rect()).translated(offset_, 0), kToastRadius, scheme.surfaceContainerHigh);
+  const QFont font = theme().font(TextRole::labelLarge);
+  painter.setFont(font);
+  painter.setPen(scheme.onSurfaceVariant);
+  const QRect box = textRect();
+  painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, fitLines(message_.text, font, box.width()));
+}
+
+void Toast::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressX_ = qRound(event->position().x());
+}
+
+void Toast::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressX_) return;
+  offset_ = qRound(event->position().x()) - *pressX_;
+  resizeEvent(nullptr);
+  update();
+}
+
+void Toast::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressX_) return;
+  const int moved = qRound(event->position().x()) - *pressX_;
+  pressX_.reset();
+  offset_ = 0;
+  resizeEvent(nullptr);
+  update();
+  if (std::abs(moved) >= kSwipeDistance) Q_EMIT dismissed(message_.id);
+}
+
+LoadingCard::LoadingCard(QWidget* parent) : QWidget(parent), spinner_(new CommonCircleLoading(this)) {
+  setObjectName(QStringLiteral("loadingCard"));
+  spinner_->setFixedSize(kLoadingSize, kLoadingSize);
+}
+
+QSize LoadingCard::sizeHint() const {
+  const QFont font = theme().font(TextRole::labelLarge);
+  const int text = QFontMetrics(font).horizontalAdvance(AppLocalizations::current().loading());
+  return {kToastInsetX * 3 + kLoadingSize + text, kToastMinHeight};
+}
+
+void LoadingCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& scheme = theme().scheme();
+  fillRoundedRect(painter, QRectF(rect()), kToastRadius, scheme.surfaceContainerHigh);
+  spinner_->move(kToastInsetX, (height() - kLoadingSize) / 2);
+  painter.setFont(theme().font(TextRole::labelLarge));
+  painter.setPen(scheme.onSurfaceVariant);
+  painter.drawText(rect().adjusted(kToastInsetX * 2 + kLoadingSize, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   AppLocalizations::current().loading());
+}
+
+StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
+    : QObject(root), queue_(queue), root_(root), slide_(new AnimationController(this, kLoadingSlide)) {
+  root->installEventFilter(this);
+  connect(slide_, &AnimationController::valueChanged, this, [this] { place(); });
+  connect(slide_, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
+    if (status == AnimationController::Status::dismissed && loading_) loading_->hide();
+  });
+  cells::watch(this, queue_.shownMessages(), [this](const std::vector<CommonMessage>& m) { showMessages(m); });
+  cells::watch(this, loadingProvider(), [this](bool) { updateLoading(); });
+  cells::watch(this, isMobileViewProvider(), [this](bool) { updateLoading(); });
+}
+
+void StatusManager::showMessages(const std::vector<CommonMessage>& messages) {
+  if (!root_) return;
+  if (messages.empty()) {
+    if (box_) {
+      box_->setChild(nullptr, {});
+      box_->hide();
+    }
+    toast_ = nullptr;
+    return;
+  }
+  if (toast_ && toast_->message().id == messages.back().id) return;
+  if (!box_) box_ = new FadeThroughBox(Qt::AlignRight | Qt::AlignVCenter, root_);
+  {
+    auto* toast = new Toast(messages.back());
+    toast->setFixedSize(toast->sizeFor(root_->width() - 2 * kToastMarginX));
+    toast_ = toast;
+    connect(toast_, &Toast::dismissed, this, [this](const QString& id) { queue_.cancelMessage(id); });
+    connect(toast_, &Toast::actionPressed, this, [this](const QString& id) {
+      std::optional<MessageAction> action;
+      for (const auto& m : queue_.shownMessages().get())
+        if (m.id == id) action = m.actionState;
+      queue_.cancelMessage(id);
+      if (action && action->action) action->action();
+    });
+  }
+  // A new notice replaces the one before with a fade-through.
+  box_->setChild(toast_, toast_->message().id);
+  box_->show();
+  place();
+}
+
+void StatusManager::updateLoading() {
+  const bool show = cells::read(loadingProvider()) && cells::read(isMobileViewProvider());
+  // Made on first use: most runs never show it.
+  if (show && !loading_ && root_) loading_ = new LoadingCard(root_);
+  if (!loading_) return;
+  if (show) {
+    loading_->show();
+    slide_->forward();
+  } else {
+    slide_->reverse();
+  }
+  place();
+}
+
+void StatusManager::place() {
+  if (!root_) return;
+  const int available = root_->width() - 2 * kToastMarginX;
+  const int top = static_cast<int>(cells::read(overlayTopOffsetProvider())) + kToastTop;
+  int y = top;
+  if (toast_ && box_) {
+    const QSize size = toast_->sizeFor(available);
+    toast_->setFixedSize(size);
+    box_->setGeometry(root_->width() - kToastMarginX - size.width(), y, size.width(), size.height());
+    box_->raise();
+    y += size.height() + kToastTop;
+  }
+  if (loading_ && loading_->isVisible()) {
+    const QSize size = loading_->sizeHint();
+    // Slides in from the right edge and out again.
+    const int hidden = qRound((1.0 - slide_->value()) * (size.width() + kToastMarginX));
+    loading_->setGeometry(root_->width() - kToastMarginX - size.width() + hidden, y, size.width(), size.height());
+    loading_->raise();
+  }
+}
+
+bool StatusManager::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == root_ && event->type() == QEvent::Resize) place();
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// Draws the message queue's shown notice as a toast at the top right of the
+// window (swipe it sideways to dismiss; its action button dismisses and runs
+// the action) and, in the mobile view, the loading card below it.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "models/common_message.h"
+
+class MessageQueue;
+class FilledButton;
+class CommonCircleLoading;
+class FadeThroughBox;
+class AnimationController;
+
+class Toast final : public QWidget {
+  Q_OBJECT
+ public:
+  Toast(CommonMessage message, QWidget* parent = nullptr);
+  [[nodiscard]] const CommonMessage& message() const { return message_; }
+  [[nodiscard]] FilledButton* actionButton() const { return action_; }
+  // The card's size for the width the overlay offers.
+  [[nodiscard]] QSize sizeFor(int availableWidth) const;
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void dismissed(QString id);
+  void actionPressed(QString id);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  [[nodiscard]] QRect textRect() const;
+
+  CommonMessage message_;
+  FilledButton* action_ = nullptr;
+  std::optional<int> pressX_;
+  int offset_ = 0;
+};
+
+class LoadingCard final : public QWidget {
+ public:
+  explicit LoadingCard(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CommonCircleLoading* spinner_;
+};
+
+class StatusManager final : public QObject {
+ public:
+  // Draws over `root`, which it follows as it resizes.
+  StatusManager(MessageQueue& queue, QWidget* root);
+
+  [[nodiscard]] Toast* toast() const { return toast_; }
+  // Absent until it is first shown.
+  [[nodiscard]] LoadingCard* loading() const { return loading_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showMessages(const std::vector<CommonMessage>& messages);
+  void updateLoading();
+  void place();
+
+  MessageQueue& queue_;
+  QPointer<QWidget> root_;
+  QPointer<FadeThroughBox> box_;
+  QPointer<Toast> toast_;
+  QPointer<LoadingCard> loading_;
+  AnimationController* slide_;
+};

@@ -1,0 +1,140 @@
+#include "manager/tray_manager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include "l10n/app_localizations.h"
+
+namespace {
+
+QString text(const char* key) { return AppLocalizations::messageForKey(QString::fromLatin1(key)); }
+
+TrayMenuItem separator() { return {TrayMenuItem::Type::separator, {}, false, {}, {}}; }
+
+template <class F, class... A>
+void call(const F& f, A&&... args) {
+  if (f) f(std::forward<A>(args)...);
+}
+
+}  // namespace
+
+QString TrayMenu::envCommand(int port) {
+  return QStringLiteral("$env:all_proxy=\"http://127.0.0.1:") + QString::number(port) + QStringLiteral("\"");
+}
+
+std::vector<TrayMenuItem> TrayMenu::build(const TrayState& state, const TrayActions& a) {
+  using Type = TrayMenuItem::Type;
+  std::vector<TrayMenuItem> items;
+  items.push_back({Type::normal, text("show"), false, {}, [a] { call(a.show); }});
+  items.push_back({Type::checkbox, text(state.isStart ? "stop" : "start"), state.isStart, {}, [a] {
+                     call(a.renderResume);
+                     call(a.toggleStart);
+                   }});
+  items.push_back(separator());
+  for (const Mode mode : {Mode::rule, Mode::global, Mode::direct}) {
+    const QString key = mode == Mode::rule ? QStringLiteral("rule")
+                        : mode == Mode::global ? QStringLiteral("global")
+                                               : QStringLiteral("direct");
+    items.push_back({Type::checkbox, AppLocalizations::messageForKey(key), state.mode == mode, {}, [a, mode] {
+                       call(a.renderResume);
+                       call(a.changeMode, mode);
+                     }});
+  }
+  items.push_back(separator());
+  for (const auto& group : state.groups) {
+    TrayMenuItem sub{Type::submenu, group.name, false, {}, {}};
+    const auto selected = a.selectedProxy ? a.selectedProxy(group.name) : std::nullopt;
+    for (const auto& proxy : group.all) {
+      const QString groupName = group.name;
+      const QString proxyName = proxy.name;
+      sub.submenu.push_back({Type::checkbox, proxy.name, selected && *selected == proxy.name, {}, [a, groupName, proxyName] {
+                               call(a.renderResume);
+                               call(a.selectProxy, groupName, proxyName);
+                             }});
+    }
+    items.push_back(std::move(sub));
+  }
+  if (!state.groups.empty()) items.push_back(separator());
+  if (state.isStart) {
+    items.push_back({Type::checkbox, text("tun"), state.tunEnable, {}, [a] { call(a.toggleTun); }});
+    items.push_back({Type::checkbox, text("systemProxy"), state.systemProxy, {}, [a] { call(a.toggleSystemProxy); }});
+    items.push_back(separator());
+  }
+  items.push_back({Type::checkbox, text("autoLaunch"), state.autoLaunch, {}, [a] { call(a.toggleAutoLaunch); }});
+  const int port = state.port;
+  items.push_back({Type::normal, text("copyEnvVar"), false, {}, [a, port] { call(a.copy, TrayMenu::envCommand(port)); }});
+  items.push_back(separator());
+  items.push_back({Type::normal, text("exit"), false, {}, [a] { call(a.exit); }});
+  return items;
+}
+
+SystemTray::SystemTray(TrayActions actions, QObject* parent) : QObject(parent), actions_(std::move(actions)) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  icon_ = new QSystemTrayIcon(this);
+  connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) call(actions_.show);
+  });
+}
+
+SystemTray::~SystemTray() {
+  if (icon_) icon_->setContextMenu(nullptr);
+}
+
+bool SystemTray::available() const { return icon_ != nullptr; }
+
+QCoro::Task<> SystemTray::update(TrayState state) {
+  install(TrayMenu::build(state, actions_));
+  co_return;
+}
+
+void SystemTray::install(const std::vector<TrayMenuItem>& items) {
+  auto menu = std::make_unique<QMenu>();
+  std::function<void(QMenu*, const std::vector<TrayMenuItem>&)> fill = [&](QMenu* target,
+                                                                           const std::vector<TrayMenuItem>& list) {
+    for (const auto& item : list) {
+      switch (item.type) {
+        case TrayMenuItem::Type::separator:
+          target->addSeparator();
+          break;
+        case TrayMenuItem::Type::submenu:
+          fill(target->addMenu(item.label), item.submenu);
+          break;
+        case TrayMenuItem::Type::normal:
+        case TrayMenuItem::Type::checkbox: {
+          auto* action = target->addAction(item.label);
+          if (item.type == TrayMenuItem::Type::checkbox) {
+            action->setCheckable(true);
+            action->setChecked(item.checked);
+          }
+          auto run = item.action;
+          auto after = actions_.renderActive;
+          const bool checked = item.checked;
+          QPointer<QAction> self(action);
+          connect(action, &QAction::triggered, this, [run, after, checked, self] {
+            // The mark shows the state, not the click: the rebuild after the
+            // state changes moves it.
+            if (self && self->isCheckable()) self->setChecked(checked);
+            call(run);
+            call(after);
+          });
+          break;
+        }
+      }
+    }
+  };
+  fill(menu.get(), items);
+  ++rebuilds_;
+  if (icon_) {
+    QIcon image = QApplication::windowIcon();
+    if (image.isNull()) image = QIcon::fromTheme(QStringLiteral("network-vpn"));
+    icon_->setIcon(image);
+    icon_->setToolTip(QStringLiteral("lumvik"));
+    icon_->setContextMenu(menu.get());
+    icon_->show();
+  }
+  menu_ = std::move(menu);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The main window's events and the window side of the controller's port:
+// close requests take the close path, moves and resizes are stored in the
+// window settings, minimising pauses painting and restoring or focusing
+// resumes it; the runner's termination request runs the orderly exit; the
+// start-with-system switch follows the setting.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "controller/ui_ports.h"
+#include "window_ext/window_ext_manager.h"
+
+class ShellWindow final : public WindowPort {
+ public:
+  ShellWindow() = default;
+  // `exit` replaces ending the event loop (tests).
+  explicit ShellWindow(std::function<void(int)> exit) : exit_(std::move(exit)) {}
+  QCoro::Task<> show() override;
+  QCoro::Task<> hide() override;
+  QCoro::Task<std::optional<bool>> isVisible() override;
+  [[nodiscard]] bool isResumed() const override;
+  // Ends the event loop with the code (main returns it).
+  void exitProcess(int code) override;
+
+ private:
+  std::function<void(int)> exit_;
+};
+
+class WindowManager final : public QObject, public WindowExtListener {
+ public:
+  struct Hooks {
+    std::function<void()> backOrExit;
+    std::function<void()> exit;
+    std::function<void()> savePreferencesDebounce;
+    // The start-with-system state wanted (debounced 600 ms).
+    std::function<void(bool)> updateAutoLaunch;
+  };
+  WindowManager(QWidget* window, Hooks hooks, QObject* parent = nullptr);
+  ~WindowManager() override;
+
+  void onShouldTerminate() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> window_;
+  Hooks hooks_;
+};

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include "manager/status_manager.h"
+#include "providers/app_state_cells.h"
+#include "providers/state_fixture.h"
+#include "state/message_queue.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/setting/compact_buttons.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class StatusTest : public StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    root_ = std::make_unique<QWidget>();
+    root_->resize(900, 600);
+    queue_ = std::make_unique<MessageQueue>(clock_);
+    status_ = new StatusManager(*queue_, root_.get());
+  }
+  void TearDown() override {
+    root_.reset();
+    queue_.reset();
+    StateTest::TearDown();
+  }
+  [[nodiscard]] QString shown() const { return status_->toast() ? status_->toast()->message().text : QString(); }
+
+  std::unique_ptr<QWidget> root_;
+  std::unique_ptr<MessageQueue> queue_;
+  StatusManager* status_ = nullptr;
+};
+
+TEST_F(StatusTest, ToastsFollowEachOtherEveryThreeSeconds) {
+  queue_->message("first");
+  queue_->message("second");
+  EXPECT_EQ(shown(), "first");
+  clock_.advance(milliseconds(2999));
+  EXPECT_EQ(shown(), "first");
+  clock_.advance(milliseconds(1));
+  EXPECT_EQ(shown(), "second");
+  clock_.advance(milliseconds(3000));
+  EXPECT_EQ(shown(), "");
+}
+
+TEST_F(StatusTest, SwipingAwayShowsTheNextAtOnceAndTheOldTimerNeverFires) {
+  queue_->message("first");
+  queue_->message("second");
+  queue_->message("third");
+  clock_.advance(milliseconds(1000));
+  auto* toast = status_->toast();
+  ASSERT_NE(toast, nullptr);
+  const QPoint at(20, toast->height() / 2);
+  QTest::mousePress(toast, Qt::LeftButton, {}, at);
+  QTest::mouseMove(toast, at + QPoint(40, 0));
+  QTest::mouseRelease(toast, Qt::LeftButton, {}, at + QPoint(40, 0));
+  EXPECT_EQ(shown(), "first") << "a short drag keeps the toast";
+  QTest::mousePress(toast, Qt::LeftButton, {}, at);
+  QTest::mouseMove(toast, at + QPoint(200, 0));
+  QTest::mouseRelease(toast, Qt::LeftButton, {}, at + QPoint(200, 0));
+  EXPECT_EQ(shown(), "second");
+  // The first message's timer (due at 3000) is gone: "second" keeps its own 3 s.
+  clock_.advance(milliseconds(2500));
+  EXPECT_EQ(shown(), "second");
+  clock_.advance(milliseconds(500));
+  EXPECT_EQ(shown(), "third");
+}
+
+TEST_F(StatusTest, ActionRemovesTheToastBeforeItsCallbackRuns) {
+  QString seenDuringAction = "unset";
+  queue_->message("with action", MessageAction{"Undo", [&] { seenDuringAction = shown(); }});
+  queue_->message("next");
+  ASSERT_NE(status_->toast(), nullptr);
+  auto* button = status_->toast()->actionButton();
+  ASSERT_NE(button, nullptr);
+  button->click();
+  EXPECT_EQ(seenDuringAction, "next");
+  EXPECT_EQ(shown(), "next");
+  EXPECT_EQ(status_->toast()->actionButton(), nullptr);
+}
+
+TEST_F(StatusTest, ToastWidthIsCappedAndFollowsNarrowWindows) {
+  root_->show();
+  queue_->message(QString("long ").repeated(200));
+  auto* toast = status_->toast();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->width(), 500);
+  const int threeLines = toast->height();
+  root_->resize(380, 600);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(toast->width(), 380 - 24);
+  // Three lines at most, whatever the length.
+  queue_->cancelMessage(toast->message().id);
+  queue_->message(QString("long ").repeated(400));
+  EXPECT_EQ(status_->toast()->sizeFor(500).height(), threeLines);
+}
+
+TEST_F(StatusTest, LoadingCardOnlyInTheMobileView) {
+  frameClock().setManual(true);
+  root_->show();
+  struct Case {
+    double width;
+    bool loading;
+    bool visible;
+  };
+  for (const auto& c : {Case{500, true, true}, Case{500, false, false}, Case{1200, true, false}}) {
+    viewSizeProvider().set(QSizeF(c.width, 700));
+    loadingProvider().set(c.loading);
+    clock_.advance(milliseconds(2000));
+    frameClock().pump(100);
+    if (c.visible) {
+      // Half-way in from the right edge.
+      ASSERT_TRUE(status_->loading() && status_->loading()->isVisible());
+      EXPECT_GT(status_->loading()->geometry().right(), root_->width() - 12);
+    }
+    frameClock().pump(200);
+    EXPECT_EQ(status_->loading() && status_->loading()->isVisible(), c.visible) << c.width << " " << c.loading;
+    if (c.visible) {
+      EXPECT_EQ(status_->loading()->geometry().right(), root_->width() - 12 - 1);
+    }
+  }
+  frameClock().setManual(false);
+}
+
+}  // namespace
