@@ -13,6 +13,8 @@
 #include "common/render.h"
 #include "common/utils.h"
 #include "common/window.h"
+#include "controller/selection.h"
+#include "controller/toggles.h"
 #include "controller/app_controller.h"
 #include "core/controller.h"
 #include "l10n/app_localization_delegate.h"
@@ -81,49 +83,19 @@ TrayActions Application::trayActions(AppController& controller) {
   a.toggleStart = [c] {
     if (c) c->updateStart();
   };
-  a.changeMode = [](Mode mode) {
-    patchKarvoConfigProvider().update([mode](KarvoConfig config) {
-      config.mode = mode;
-      return config;
-    });
+  a.changeMode = [c](Mode mode) {
+    if (c) SelectionOperations(*c).changeMode(mode);
   };
+  // Recorded in the profile at once; one kernel call after the debounce.
   a.selectProxy = [c](const QString& group, const QString& proxyName) {
-    const auto id = cells::read(currentProfileIdProvider());
-    if (id) {
-      profilesProvider().update([&](std::vector<Profile> profiles) {
-        for (auto& p : profiles)
-          if (p.id == *id) p.selectedMap[group] = proxyName;
-        return profiles;
-      });
-    }
-    if (c) {
-      runDetached(
-          [](QPointer<AppController> controller, ChangeProxyParams params) -> QCoro::Task<> {
-            if (!controller) co_return;
-            co_await controller->core().changeProxy(params);
-            if (controller) co_await controller->updateGroups();
-          }(c, ChangeProxyParams{group, proxyName}),
-          QStringLiteral("Changing the proxy"));
-    }
+    if (!c) return;
+    SelectionOperations selection(*c);
+    selection.updateCurrentSelectedMap(group, proxyName);
+    selection.changeProxyDebounce(group, proxyName);
   };
-  a.toggleTun = [] {
-    patchKarvoConfigProvider().update([](KarvoConfig config) {
-      config.tun.enable = !config.tun.enable;
-      return config;
-    });
-  };
-  a.toggleSystemProxy = [] {
-    networkSettingProvider().update([](NetworkProps props) {
-      props.systemProxy = !props.systemProxy;
-      return props;
-    });
-  };
-  a.toggleAutoLaunch = [] {
-    appSettingProvider().update([](AppSettingProps props) {
-      props.autoLaunch = !props.autoLaunch;
-      return props;
-    });
-  };
+  a.toggleTun = [] { updateTun(); };
+  a.toggleSystemProxy = [] { updateSystemProxy(); };
+  a.toggleAutoLaunch = [] { updateAutoLaunch(); };
   a.copy = [](const QString& text) { QApplication::clipboard()->setText(text); };
   a.exit = [c] {
     if (c) runDetached(c->handleExit(), QStringLiteral("Exiting"));
@@ -147,12 +119,9 @@ void Application::runHotAction(AppController& controller, HotAction action) {
     case HotAction::view:
       runDetached(controller.updateVisible(), QStringLiteral("Toggling the window"));
       break;
-    case HotAction::mode: {
-      const Mode now = cells::read(patchKarvoConfigProvider()).mode;
-      const Mode next = now == Mode::rule ? Mode::global : now == Mode::global ? Mode::direct : Mode::rule;
-      actions.changeMode(next);
+    case HotAction::mode:
+      actions.changeMode(nextMode(cells::read(patchKarvoConfigProvider()).mode));
       break;
-    }
     case HotAction::proxy:
       actions.toggleSystemProxy();
       break;
