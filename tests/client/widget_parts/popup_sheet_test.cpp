@@ -219,6 +219,83 @@ TEST_F(SheetTest, ExtendPushesPagesOnMobileOrWhenAskedAndScrimDismisses) {
   }
 }
 
+TEST_F(SheetTest, BottomSheetDragClosesPastHalfOrOnAFlingAndSpringsBackOtherwise) {
+  const struct {
+    int distance;
+    int steps;
+    double stepMs;
+    bool closes;
+    const char* what;
+  } cases[] = {
+      {180, 6, 100, true, "slow drag past half the height"},
+      {60, 3, 100, false, "slow short drag"},
+      {60, 2, 16, true, "short fast fling"},
+  };
+  navigator->resize(500, 600);
+  settle();
+  for (const auto& c : cases) {
+    auto out = std::make_shared<Outcome<QString>>();
+    QPushButton* button = nullptr;
+    SheetBuilder builder = [&button](SheetType) {
+      auto* content = new QWidget();
+      content->setFixedHeight(300);
+      auto* column = new QVBoxLayout(content);
+      column->addWidget(new QLabel(QStringLiteral("body")), 1);
+      button = new QPushButton(QStringLiteral("button"));
+      column->addWidget(button);
+      return content;
+    };
+    keep(showSheet<QString>(root, std::move(builder)), out);
+    settle();
+    auto* surface = top<SheetSurface>();
+    ASSERT_NE(surface, nullptr);
+    QWidget* host = surface->parentWidget();
+    ASSERT_EQ(host->geometry(), QRect(0, 300, 500, 300)) << "the sheet stands on the bottom edge";
+
+    // A press taken by a child never drags the sheet.
+    const QPoint onButton = button->mapTo(navigator.get(), button->rect().center());
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::mouseMove(button, button->mapFrom(navigator.get(), onButton + QPoint(0, 100)));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->mapFrom(navigator.get(), onButton + QPoint(0, 100)));
+    settle();
+    EXPECT_EQ(surface->dragOffset(), 0) << c.what;
+    EXPECT_EQ(host->y(), 300) << c.what;
+
+    auto* label = surface->findChild<QLabel*>();
+    const QPoint start = label->mapTo(navigator.get(), label->rect().center());
+    QTest::mousePress(label, Qt::LeftButton, {}, label->rect().center());
+    QPoint at = start;
+    for (int i = 1; i <= c.steps; ++i) {
+      frameClock().advance(c.stepMs);
+      at = start + QPoint(0, c.distance * i / c.steps);
+      // The pointer stays over the label, which moves with the sheet.
+      QTest::mouseMove(label, label->mapFrom(navigator.get(), at));
+    }
+    EXPECT_EQ(surface->dragOffset(), c.distance) << c.what << ": the sheet follows the pointer";
+    EXPECT_EQ(host->y(), 300 + c.distance) << c.what;
+    QTest::mouseRelease(label, Qt::LeftButton, {}, label->mapFrom(navigator.get(), at));
+    flush();
+    frameClock().advance(60);
+    if (!c.closes) {
+      EXPECT_GT(surface->dragOffset(), 0) << c.what << ": animates back, no jump";
+      EXPECT_LT(surface->dragOffset(), c.distance) << c.what;
+    }
+    settle();
+    if (c.closes) {
+      EXPECT_TRUE(out->finished) << c.what;
+      EXPECT_FALSE(out->value.has_value()) << c.what << ": closed without a result";
+      EXPECT_EQ(navigator->depth(), 1) << c.what;
+      continue;
+    }
+    EXPECT_FALSE(out->finished) << c.what;
+    EXPECT_EQ(surface->dragOffset(), 0) << c.what << ": back in place";
+    EXPECT_EQ(host->y(), 300) << c.what;
+    closeSheet(surface, QStringLiteral("done"));
+    settle();
+    EXPECT_EQ(out->value, QStringLiteral("done")) << c.what << ": still a working sheet";
+  }
+}
+
 TEST_F(SheetTest, AdaptiveScaffoldHeaders) {
   AdaptiveSheetScaffold sideNoActions(SheetType::sideSheet, new QLabel(), QStringLiteral("Title"));
   EXPECT_NE(sideNoActions.closeButton(), nullptr);

@@ -2,15 +2,20 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "models/app_state.h"
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/icons/icon.h"
+#include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/motion/snapshot_host.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/scaffold/gen_actions.h"
@@ -69,6 +74,84 @@ SheetSurface::SheetSurface(QWidget* content, bool bottom, QWidget* parent)
 }
 
 QSize SheetSurface::sizeHint() const { return layout()->sizeHint(); }
+
+namespace {
+
+// Released past this share of the height, a dragged sheet closes.
+constexpr double kCloseShare = 0.5;
+// Downward speed (px/s) at release that closes it whatever the distance.
+constexpr double kFlingVelocity = 700;
+// A release this long (ms) after the last move carries no speed.
+constexpr double kVelocityWindow = 100;
+
+}  // namespace
+
+// The sheet moves with the layer host that holds it, so the closing slide
+// starts where the drag left it.
+void SheetSurface::setOffset(int offset) {
+  offset = std::max(offset, 0);
+  if (offset == offset_) return;
+  if (auto* host = qobject_cast<SnapshotHost*>(parentWidget())) host->move(host->x(), host->y() + offset - offset_);
+  offset_ = offset;
+}
+
+void SheetSurface::mousePressEvent(QMouseEvent* event) {
+  auto* host = qobject_cast<SnapshotHost*>(parentWidget());
+  // Only an open sheet at rest is dragged (not while it slides in or out).
+  if (!bottom_ || event->button() != Qt::LeftButton || !host || host->isShowingSnapshot()) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  if (settle_) settle_->stop();
+  dragging_ = true;
+  pressY_ = event->globalPosition().y() - offset_;
+  lastY_ = event->globalPosition().y();
+  lastAt_ = frameClock().now();
+  velocity_ = 0;
+}
+
+void SheetSurface::dragTo(double globalY) {
+  const double now = frameClock().now();
+  if (now > lastAt_) {
+    velocity_ = (globalY - lastY_) / (now - lastAt_) * 1000;
+    lastAt_ = now;
+  }
+  lastY_ = globalY;
+  setOffset(qRound(globalY - pressY_));
+}
+
+void SheetSurface::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  event->accept();
+  dragTo(event->globalPosition().y());
+}
+
+void SheetSurface::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_ || event->button() != Qt::LeftButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  dragging_ = false;
+  if (event->globalPosition().y() != lastY_) dragTo(event->globalPosition().y());
+  const double velocity = frameClock().now() - lastAt_ > kVelocityWindow ? 0 : velocity_;
+  if (offset_ > 0 && (offset_ > height() * kCloseShare || velocity >= kFlingVelocity)) {
+    closeSheet(this);
+    return;
+  }
+  if (offset_ == 0) return;
+  if (!settle_) {
+    settle_ = new AnimationController(this, parts::kBottomSheetIn);
+    connect(settle_, &AnimationController::valueChanged, this,
+            [this](double t) { setOffset(qRound(settleFrom_ * (1 - Curves::fastOutSlowIn.transform(t)))); });
+  }
+  settleFrom_ = offset_;
+  settle_->forward(0);
+}
 
 void SheetSurface::paintEvent(QPaintEvent*) {
   QPainter painter(this);

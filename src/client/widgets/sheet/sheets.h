@@ -67,20 +67,41 @@ QCoro::Task<std::optional<T>> showExtend(QWidget* context, SheetBuilder builder,
   co_return resultAs<T>(result);
 }
 
-// The surface a side or bottom sheet's content stands on.
+class AnimationController;
+
+// The surface a side or bottom sheet's content stands on. A bottom sheet
+// follows a downward mouse drag (a press that no child takes); released past
+// half its height, or flung down, it closes without a result, otherwise it
+// springs back.
 class SheetSurface final : public QWidget {
   Q_OBJECT
  public:
   SheetSurface(QWidget* content, bool bottom, QWidget* parent = nullptr);
   [[nodiscard]] QWidget* content() const { return content_; }
+  // How far the sheet is dragged below its place.
+  [[nodiscard]] int dragOffset() const { return offset_; }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void dragTo(double globalY);
+  void setOffset(int offset);
+
   QWidget* content_;
   bool bottom_;
+  bool dragging_ = false;
+  int offset_ = 0;
+  double pressY_ = 0;  // global y of the press, less the offset then
+  double lastY_ = 0;   // last global y and its frame-clock time
+  double lastAt_ = 0;
+  double velocity_ = 0;  // px per second, downwards positive
+  AnimationController* settle_ = nullptr;
+  double settleFrom_ = 0;
 };
 
 // A header that fits the presentation: a drag handle and a centred title on a
