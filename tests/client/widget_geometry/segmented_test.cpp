@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 #include <vector>
 
@@ -183,6 +184,59 @@ TEST_F(TabBarTest, NoSelectionDrawsNoThumb) {
   frameClock().pump(1000);
   EXPECT_EQ(bar->thumbRect(), std::nullopt);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(bar->segmentWeight(i), 500);
+}
+
+// What an assistive tool sees: one radio button per segment, named by its label, the
+// owner's selected value checked, and a press action that reports even the selected value.
+TEST_F(TabBarTest, AccessibleSegmentsShowTheSelectionAndReportPresses) {
+  QAccessible::setActive(true);
+  struct Inactive {
+    ~Inactive() { QAccessible::setActive(false); }
+  } inactive;
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar.get());
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->childCount(), 3);
+  const std::vector<QString> labels{"Rule", "Global", "Direct"};
+  for (int i = 0; i < 3; ++i) {
+    QAccessibleInterface* segment = face->child(i);
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->text(QAccessible::Name), labels[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(segment->state().checkable);
+    EXPECT_EQ(segment->parent(), face);
+    EXPECT_EQ(face->indexOfChild(segment), i);
+    const QRect local = bar->segmentRectOf(i).toAlignedRect();
+    EXPECT_EQ(segment->rect(), QRect(bar->mapToGlobal(local.topLeft()), local.size()));
+    const QPoint centre = segment->rect().center();
+    EXPECT_EQ(face->childAt(centre.x(), centre.y()), segment);
+  }
+  const auto checked = [face] {
+    std::vector<bool> states;
+    for (int i = 0; i < face->childCount(); ++i) states.push_back(face->child(i)->state().checked);
+    return states;
+  };
+  const auto press = [face](int index) {
+    QAccessibleActionInterface* actions = face->child(index)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+  };
+  EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
+
+  press(2);
+  EXPECT_EQ(reported, std::vector<QString>{"direct"});
+  EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
+  press(2);  // already selected: still reported
+  EXPECT_EQ(reported, (std::vector<QString>{"direct", "direct"}));
+  EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
+
+  // The check mark moves only when the owner passes a new value back.
+  bar->setOnChanged([this](const QVariant& v) { reported.push_back(v.toString()); });
+  press(1);
+  EXPECT_EQ(reported.back(), "global");
+  EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
+  bar->setSelected(std::nullopt);
+  EXPECT_EQ(checked(), (std::vector<bool>{false, false, false}));
 }
 
 }  // namespace

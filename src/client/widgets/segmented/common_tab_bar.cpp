@@ -1,12 +1,17 @@
 #include "widgets/segmented/common_tab_bar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/frame_clock.h"
@@ -24,6 +29,106 @@ QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
 
 SpringSimulation thumbSpring() {
   return SpringSimulation(kThumbSpring, 0, 1, 0);
+}
+
+// One segment: a radio button of the bar's mutually exclusive group.
+class SegmentAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  SegmentAccessible(CommonTabBar* bar, int index) : bar_(bar), index_(index) {}
+
+  bool isValid() const override { return bar_ && index_ < bar_->segmentCount(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override {
+    const auto* parentFace = parent();
+    return parentFace ? parentFace->window() : nullptr;
+  }
+  QAccessibleInterface* parent() const override {
+    return bar_ ? QAccessible::queryAccessibleInterface(bar_) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name && isValid() ? bar_->segment(index_).label : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect local = bar_->segmentRectOf(index_).toAlignedRect();
+    return {bar_->mapToGlobal(local.topLeft()), local.size()};
+  }
+  QAccessible::Role role() const override { return QAccessible::RadioButton; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    state.checkable = true;
+    state.checked = bar_->selectedIndex() == index_;
+    state.invisible = !bar_->isVisible();
+    return state;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && isValid()) bar_->pressSegment(index_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<CommonTabBar> bar_;
+  int index_;
+};
+
+// The bar: a group whose children are its segments.
+class TabBarAccessible final : public QAccessibleWidget {
+ public:
+  explicit TabBarAccessible(CommonTabBar* bar) : QAccessibleWidget(bar, QAccessible::Grouping) {}
+  ~TabBarAccessible() override {
+    for (const auto& [index, id] : children_) QAccessible::deleteAccessibleInterface(id);
+  }
+  TabBarAccessible(const TabBarAccessible&) = delete;
+  TabBarAccessible& operator=(const TabBarAccessible&) = delete;
+
+  int childCount() const override { return bar()->segmentCount(); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    if (const auto it = children_.find(index); it != children_.end())
+      return QAccessible::accessibleInterface(it->second);
+    auto* face = new SegmentAccessible(bar(), index);
+    children_.emplace(index, QAccessible::registerAccessibleInterface(face));
+    return face;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (const auto& [index, id] : children_) {
+      if (QAccessible::accessibleInterface(id) == child) return index;
+    }
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPointF local = bar()->mapFromGlobal(QPoint(x, y));
+    for (int i = 0; i < childCount(); ++i) {
+      if (bar()->segmentRectOf(i).contains(local)) return child(i);
+    }
+    return nullptr;
+  }
+
+ private:
+  CommonTabBar* bar() const { return static_cast<CommonTabBar*>(widget()); }
+  mutable std::map<int, QAccessible::Id> children_;
+};
+
+QAccessibleInterface* tabBarAccessibleFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String(CommonTabBar::staticMetaObject.className())) return nullptr;
+  auto* bar = qobject_cast<CommonTabBar*>(object);
+  return bar ? new TabBarAccessible(bar) : nullptr;
 }
 
 }  // namespace
@@ -89,6 +194,10 @@ CommonTabBar::CommonTabBar(std::vector<TabSegment> segments, std::optional<QVari
         highlighted_ == static_cast<int>(i) ? kWeightHighlighted : kWeightNormal, false, false);
   }
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  [[maybe_unused]] static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(tabBarAccessibleFactory);
+    return true;
+  }();
   onThemeChanged(this, [this] {
     updateGeometry();
     update();
@@ -114,7 +223,8 @@ void CommonTabBar::setSelected(std::optional<QVariant> selected) {
       if (segments_[i].value == *selected) index = static_cast<int>(i);
     }
   }
-  selected_ = index;
+  const std::optional<int> previous = std::exchange(selected_, index);
+  if (previous != selected_) notifySelection(previous);
   if (!isThumbDragging() && selected_ != highlighted_) setHighlighted(selected_);
 }
 
@@ -257,6 +367,24 @@ void CommonTabBar::setPressed(std::optional<int> index) {
 void CommonTabBar::report(int index) {
   if (selected_ == index || !onChanged_) return;
   onChanged_(segments_.at(index).value);
+}
+
+void CommonTabBar::pressSegment(int index) {
+  if (index < 0 || index >= segmentCount() || !onChanged_) return;
+  const QVariant value = segments_[static_cast<std::size_t>(index)].value;
+  onChanged_(value);
+}
+
+void CommonTabBar::notifySelection(std::optional<int> previous) {
+  if (!QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.checked = true;
+  for (const auto index : {previous, selected_}) {
+    if (!index) continue;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(*index);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void CommonTabBar::dragDown(const QPointF& point) {

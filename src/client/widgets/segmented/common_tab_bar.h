@@ -57,6 +57,12 @@ class CommonTabBar final : public QWidget {
   // The row's geometry for the current width, and a segment's rectangle in widget coordinates.
   [[nodiscard]] SegmentRow row() const;
   [[nodiscard]] QRectF segmentRectOf(int index) const;
+  [[nodiscard]] int segmentCount() const { return static_cast<int>(segments_.size()); }
+  [[nodiscard]] const TabSegment& segment(int index) const { return segments_.at(index); }
+  // The segment whose value is the owner's selected value.
+  [[nodiscard]] std::optional<int> selectedIndex() const { return selected_; }
+  // The accessibility press: reports the segment's value, also when it is already selected.
+  void pressSegment(int index);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -98,6 +104,7 @@ class CommonTabBar final : public QWidget {
   void setThumbScaleTarget(double scale);
   void updateSegments();
   void report(int index);
+  void notifySelection(std::optional<int> previous);
   void dragDown(const QPointF& point);
   void dragUpdate(const QPointF& point);
   void dragEnd();
