@@ -7,31 +7,6 @@
 #include <cmath>
 #include <limits>
 
-GridOrigin gridOrigin(const std::vector<double>& heights, int span) {
-  const int n = static_cast<int>(heights.size());
-  GridOrigin best{0, std::numeric_limits<double>::infinity()};
-  for (int i = 0; i < n; ++i) {
-    const double v = heights[static_cast<std::size_t>(i)];
-    if (v > best.top || std::abs(best.top - v) < kGridEpsilon) continue;
-    int start = 0;
-    int length = 0;
-    for (int j = 0; j < n && length < span && n - j >= span - length; ++j) {
-      const double h = heights[static_cast<std::size_t>(j)];
-      if (h >= v && h - v >= kGridEpsilon) {
-        length = 0;
-        start = j + 1;
-      } else {
-        ++length;
-        if (length == span) {
-          best = {start, v};
-          break;
-        }
-      }
-    }
-  }
-  return best;
-}
-
 GridPlacement placeGrid(const std::vector<GridChildSpec>& children, double width, int crossAxisCount,
                         double mainAxisSpacing, double crossAxisSpacing) {
   GridPlacement placement;

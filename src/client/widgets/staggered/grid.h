@@ -17,15 +17,12 @@
 #include <optional>
 #include <vector>
 
-// Where the next child of `span` columns goes given each column's height:
-// the lowest height at which `span` neighbouring columns are free, heights
-// within 2 + 1e-10 of an earlier candidate never replacing it, leftmost run.
-struct GridOrigin {
-  int column = 0;
-  double top = 0;
-};
-inline constexpr double kGridEpsilon = 2.0000000001;
-[[nodiscard]] GridOrigin gridOrigin(const std::vector<double>& columnHeights, int span);
+#include "widgets/reorder_grid/grid_placement.h"
+
+// Where the next child of `span` columns goes given each column's height: one
+// placement rule for this grid and the reorderable one.
+using grid_placement::GridOrigin;
+using grid_placement::gridOrigin;
 
 struct GridChildSpec {
   std::optional<int> crossAxisCellCount;  // absent: 1
