@@ -87,12 +87,12 @@ IllustrationView::IllustrationView(EmptyIllustration illustration, QWidget* pare
 void IllustrationView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const IllustrationSpec spec = illustrationSpec(illustration_);
+  const IllustrationSpec look = illustrationSpec(illustration_);
   const ColorScheme& s = theme().scheme();
   painter.translate(QRectF(rect()).center());
-  painter.rotate(spec.rotationDegrees);
+  painter.rotate(look.rotationDegrees);
   painter.translate(-QRectF(rect()).center());
-  painter.fillPath(starPath(QRectF(rect()), spec.star), spec.primaryDisc ? s.primaryContainer : s.secondaryContainer);
+  painter.fillPath(starPath(QRectF(rect()), look.star), look.primaryDisc ? s.primaryContainer : s.secondaryContainer);
 }
 
 NullStatus::NullStatus(QString label, EmptyIllustration illustration, QWidget* parent)

@@ -116,16 +116,16 @@ std::vector<GridChildSpec> Grid::specs() const {
   std::vector<GridChildSpec> result;
   for (const auto& item : items_) {
     if (!item) continue;
-    GridChildSpec spec;
+    GridChildSpec childSpec;
     QWidget* w = item;
     if (auto* gridItem = qobject_cast<GridItem*>(w)) {
-      spec.crossAxisCellCount = gridItem->crossAxisCellCount();
-      spec.mainAxisCellCount = gridItem->mainAxisCellCount();
+      childSpec.crossAxisCellCount = gridItem->crossAxisCellCount();
+      childSpec.mainAxisCellCount = gridItem->mainAxisCellCount();
     }
-    spec.heightForWidth = [w](double width) {
+    childSpec.heightForWidth = [w](double width) {
       return static_cast<double>(w->hasHeightForWidth() ? w->heightForWidth(qRound(width)) : w->sizeHint().height());
     };
-    result.push_back(std::move(spec));
+    result.push_back(std::move(childSpec));
   }
   return result;
 }
