@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The controller against the stand-in kernel built beside the tests, in a
 // temporary home: a kernel bridge that starts the stand-in directly, a handler
 // in front of it that records every kernel request, its own preference store,
@@ -148,7 +150,10 @@ class ControllerE2E : public ::testing::Test {
 
   static Config settings() { return e2eSettings(); }
 
-  void makeController() {
+  using Authorize = std::function<QCoro::Task<AuthorizeCode>()>;
+
+  // `authorize` answers the TUN rights question; by default nothing is asked of anyone.
+  void makeController(Authorize authorize = {}) {
     bridge_ = std::make_unique<TestBridge>(quickTimeouts(), std::size_t{64} << 20, program_);
     bridge_->helper.admin = false;
     recorder_ = std::make_unique<RecordingHandler>(*bridge_->service);
@@ -161,7 +166,8 @@ class ControllerE2E : public ::testing::Test {
     options.core = core_.get();
     options.preferences = store_.get();
     options.ports.window = std::make_shared<HeadlessWindow>([this](int code) { exits.push_back(code); });
-    options.authorizeCore = []() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; };
+    options.authorizeCore = authorize ? std::move(authorize)
+                                      : Authorize([]() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; });
     options.startSystemProxy = [this](int port, const QStringList&) {
       systemProxy = port;
       return true;

@@ -80,33 +80,10 @@ class OpsE2E : public ControllerE2E {
 
   // As makeController, with the TUN rights answered by `authorize`.
   void makeOpsController() {
-    bridge_ = std::make_unique<TestBridge>(quickTimeouts(), std::size_t{64} << 20, program_);
-    bridge_->helper.admin = false;
-    recorder_ = std::make_unique<RecordingHandler>(*bridge_->service);
-    CoreController::Options coreOptions;
-    coreOptions.exitProcess = [](int) { ADD_FAILURE() << "the geo data copy wanted to end the process"; };
-    core_ = std::make_unique<CoreController>(*recorder_, coreOptions);
-    store_ = std::make_unique<Preferences>(appPath().sharedPreferencesPath());
-
-    AppControllerOptions options;
-    options.core = core_.get();
-    options.preferences = store_.get();
-    options.ports.window = std::make_shared<HeadlessWindow>([this](int code) { exits.push_back(code); });
-    options.authorizeCore = [this]() -> QCoro::Task<AuthorizeCode> {
+    makeController([this]() -> QCoro::Task<AuthorizeCode> {
       ++authorizeAsked;
       co_return authorize;
-    };
-    options.startSystemProxy = [this](int port, const QStringList&) {
-      systemProxy = port;
-      return true;
-    };
-    options.stopSystemProxy = [this] {
-      systemProxy.reset();
-      ++systemProxyClears;
-      return true;
-    };
-    controller_ = std::make_unique<AppController>(std::move(options));
-    listeners_ = std::make_unique<ControllerListeners>(*controller_, bridge_->events, nullptr);
+    });
   }
 
   void advance(std::chrono::milliseconds by) {
