@@ -36,6 +36,7 @@ TEST(Layering, IncludesRunDownwardOnly) {
       {QStringLiteral("providers"), QStringLiteral("state")},
       {QStringLiteral("controller")},
       {QStringLiteral("widgets")},
+      {QStringLiteral("views")},
       {QStringLiteral("app"), QStringLiteral("manager"), QStringLiteral("pages"), QStringLiteral("proxy"),
        QStringLiteral("window_ext")},
   };
