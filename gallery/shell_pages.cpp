@@ -21,7 +21,7 @@ class ShellDemo final : public QWidget {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new WindowHeader({}, this));
-    column->addWidget(new HomePage(this), 1);
+    column->addWidget(new HomePage({}, this), 1);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, theme().scheme().surface);
