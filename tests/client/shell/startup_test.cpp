@@ -247,7 +247,10 @@ TEST_F(ShellStartup, NetworkChangesCloseTheKernelsConnectionsUnlessAVpnIsUp) {
   Application::handleConnectivity(*controller_, {ConnectivityKind::wifi, ConnectivityKind::vpn});
   EXPECT_TRUE(debouncer().isPending(FunctionTag::addCheckIpNum));
   Application::handleConnectivity(*controller_, {ConnectivityKind::ethernet});
+  // The local address is looked up again once the network has settled.
+  EXPECT_FALSE(cells::read(localIpProvider()).has_value());
   QTRY_COMPARE(recorder_->count(ActionMethod::closeConnections), before + 1);
+  QTRY_VERIFY(cells::read(localIpProvider()).has_value());
   debouncer().cancel(FunctionTag::addCheckIpNum);
 }
 
