@@ -185,12 +185,15 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   lifecycleHooks.tryStartIpCheck = [] { detectionState().tryStartCheck(); };
   new LifecycleManager(window_, lifecycleHooks, this);
 
-  new ConnectivityManager(
-      new NetworkConnectivitySource(this),
-      [c](const std::vector<ConnectivityKind>& kinds) {
-        if (c) handleConnectivity(*c, kinds);
-      },
-      this);
+  // The network backend loads once the event loop runs, off the start-up path.
+  QTimer::singleShot(0, this, [this, c] {
+    new ConnectivityManager(
+        new NetworkConnectivitySource(this),
+        [c](const std::vector<ConnectivityKind>& kinds) {
+          if (c) handleConnectivity(*c, kinds);
+        },
+        this);
+  });
 
   tray_ = std::make_shared<SystemTray>(trayActions(controller));
   std::weak_ptr<SystemTray> tray = tray_;
