@@ -1,13 +1,18 @@
 // Gallery pages of the application shell: the header over the home shell in the
-// wide and the narrow view, and a toast with an action.
+// wide and the narrow view, a toast with an action, the controller's message
+// dialogs over the shell, and the narrow view's page slide half-way.
 
 #include <QVBoxLayout>
 
+#include "common/detached.h"
 #include "gallery.h"
+#include "l10n/app_localizations.h"
+#include "manager/shell_dialogs.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "pages/home/home_page.h"
 #include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -17,11 +22,12 @@ class ShellDemo final : public QWidget {
   ShellDemo(QSize size, bool withToast) {
     // The navigation follows the view size the window reports.
     viewSizeProvider().set(QSizeF(size));
+    currentPageLabelProvider().set(PageLabel::dashboard);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new WindowHeader({}, this));
-    column->addWidget(new HomePage(this), 1);
+    column->addWidget(new HomePage({}, this), 1);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, theme().scheme().surface);
@@ -49,9 +55,49 @@ class ShellDemo final : public QWidget {
   Toast* toast_ = nullptr;
 };
 
+// A question of the controller, as the update check asks it.
+void askUpdate(QWidget* page, bool required) {
+  const auto l10n = AppLocalizations::current();
+  const QString title = required ? QStringLiteral("需要更新") : l10n.discoverNewVersion();
+  QString message = QStringLiteral("v9.9.9");
+  if (required) message += QStringLiteral("\n当前版本过低，请更新后继续使用");
+  message += QStringLiteral("\n\nFaster start-up and a new tray menu.");
+  auto dialogs = std::make_shared<ShellDialogs>(page);
+  runDetached(
+      [](std::shared_ptr<ShellDialogs> port, QString t, QString m, bool cancelable) -> QCoro::Task<> {
+        co_await port->showMessage(t, m, cancelable);
+      }(dialogs, title, message, !required),
+      QStringLiteral("gallery dialog"));
+}
+
+// Half-way through the 300 ms slide from the home page to the profile page.
+void slideToProfile(Navigator&, QWidget* page) {
+  appSettingProvider().update([](AppSettingProps p) {
+    p.isAnimateToPage = true;
+    return p;
+  });
+  if (auto* home = page->findChild<HomePage*>()) {
+    const auto buttons = home->buttons();
+    if (buttons.size() > 2) buttons[2]->click();
+  }
+}
+
 const GalleryRegistration kPages{{
     {.name = "shell_desktop", .size = {900, 560}, .build = [] { return new ShellDemo({900, 560}, false); }},
     {.name = "shell_mobile", .size = {420, 700}, .build = [] { return new ShellDemo({420, 700}, true); }},
+    {.name = "shell_dialog_update",
+     .size = {900, 560},
+     .build = [] { return new ShellDemo({900, 560}, false); },
+     .prepare = [](Navigator&, QWidget* page) { askUpdate(page, false); }},
+    {.name = "shell_dialog_required",
+     .size = {420, 700},
+     .build = [] { return new ShellDemo({420, 700}, false); },
+     .prepare = [](Navigator&, QWidget* page) { askUpdate(page, true); }},
+    {.name = "shell_mobile_slide",
+     .size = {420, 700},
+     .build = [] { return new ShellDemo({420, 700}, false); },
+     .prepare = slideToProfile,
+     .settleMs = 120},
 }};
 
 }  // namespace

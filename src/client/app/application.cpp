@@ -20,9 +20,11 @@
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "controller/detection_state.h"
+#include "controller/local_address.h"
 #include "manager/env_banner.h"
 #include "manager/hot_key_manager.h"
 #include "manager/lifecycle_manager.h"
+#include "manager/shell_dialogs.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
@@ -31,6 +33,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -131,6 +134,12 @@ void Application::runHotAction(AppController& controller, HotAction action) {
   }
 }
 
+void Application::handleConnectivity(AppController& controller, const std::vector<ConnectivityKind>& kinds) {
+  if (std::find(kinds.begin(), kinds.end(), ConnectivityKind::vpn) == kinds.end()) controller.core().closeConnections();
+  runDetached(updateLocalIp(), QStringLiteral("Updating the local address"));
+  controller.addCheckIpNumDebounce();
+}
+
 Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent)
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
   bindTheme(this);
@@ -144,9 +153,11 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   header_ = new WindowHeader(backOrExit, window_);
-  home_ = new HomePage(window_);
+  navigator_ = new Navigator(window_);
+  home_ = new HomePage(backOrExit);
+  navigator_->setRoot(home_);
   column->addWidget(header_);
-  column->addWidget(home_, 1);
+  column->addWidget(navigator_, 1);
   EnvBanner::attachIfPreRelease(window_, globalState().preReleaseBuild);
   status_ = new StatusManager(queue, window_);
 
@@ -174,9 +185,24 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   lifecycleHooks.tryStartIpCheck = [] { detectionState().tryStartCheck(); };
   new LifecycleManager(window_, lifecycleHooks, this);
 
+  // The network backend loads once the event loop runs, off the start-up path.
+  QTimer::singleShot(0, this, [this, c] {
+    new ConnectivityManager(
+        new NetworkConnectivitySource(this),
+        [c](const std::vector<ConnectivityKind>& kinds) {
+          if (c) handleConnectivity(*c, kinds);
+        },
+        this);
+  });
+
   tray_ = std::make_shared<SystemTray>(trayActions(controller));
-  controller.ports().window = std::make_shared<ShellWindow>();
+  std::weak_ptr<SystemTray> tray = tray_;
+  controller.ports().window = std::make_shared<ShellWindow>(nullptr, [tray] {
+    const auto t = tray.lock();
+    return t && t->available();
+  });
   controller.ports().tray = tray_;
+  controller.ports().dialogs = std::make_shared<ShellDialogs>(home_);
   render().setTarget(window_);
 }
 

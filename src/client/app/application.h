@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "manager/connectivity_manager.h"
 #include "manager/tray_manager.h"
 #include "platform/hot_keys.h"
 
@@ -18,6 +19,7 @@ class PendingTimer;
 class HomePage;
 class HotKeyManager;
 class MessageQueue;
+class Navigator;
 class StatusManager;
 class WindowHeader;
 class WindowManager;
@@ -40,6 +42,8 @@ class Application final : public QObject {
 
   [[nodiscard]] MainWindow* window() const { return window_; }
   [[nodiscard]] HomePage* home() const { return home_; }
+  // Holds the home page and the dialogs over it.
+  [[nodiscard]] Navigator* navigator() const { return navigator_; }
   [[nodiscard]] WindowHeader* header() const { return header_; }
   [[nodiscard]] StatusManager* status() const { return status_; }
   [[nodiscard]] HotKeyManager* hotKeys() const { return hotKeys_; }
@@ -52,6 +56,9 @@ class Application final : public QObject {
   // The tray's and hot keys' operations, on the controller and the settings.
   [[nodiscard]] static TrayActions trayActions(AppController& controller);
   static void runHotAction(AppController& controller, HotAction action);
+  // A network change: the kernel's connections close unless a VPN is up; the
+  // local address and the IP check are refreshed in every case.
+  static void handleConnectivity(AppController& controller, const std::vector<ConnectivityKind>& kinds);
 
   // Due profiles are updated every 20 minutes after the last run ended.
   static constexpr std::chrono::seconds kProfileUpdateInterval{1200};
@@ -62,6 +69,7 @@ class Application final : public QObject {
   QPointer<AppController> controller_;
   std::unique_ptr<PendingTimer> profileUpdate_;
   QPointer<MainWindow> window_;
+  Navigator* navigator_ = nullptr;
   HomePage* home_ = nullptr;
   WindowHeader* header_ = nullptr;
   StatusManager* status_ = nullptr;

@@ -12,6 +12,7 @@
 #include "state/message_queue.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/motion/curves.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/theme/metrics.h"
@@ -30,6 +31,7 @@ constexpr int kToastTop = 8;
 constexpr int kToastMaxLines = 3;
 constexpr int kLoadingSize = 32;
 constexpr std::chrono::milliseconds kLoadingSlide{200};
+constexpr std::chrono::milliseconds kAreaResize{100};
 // A sideways drag past this many pixels dismisses the toast.
 constexpr int kSwipeDistance = 80;
 
@@ -149,8 +151,14 @@ void LoadingCard::paintEvent(QPaintEvent*) {
 }
 
 StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
-    : QObject(root), queue_(queue), root_(root), slide_(new AnimationController(this, kLoadingSlide)) {
+    : QObject(root),
+      queue_(queue),
+      root_(root),
+      slide_(new AnimationController(this, kLoadingSlide)),
+      areaResize_(new AnimationController(this, kAreaResize)) {
   root->installEventFilter(this);
+  areaResize_->setValue(1);
+  connect(areaResize_, &AnimationController::valueChanged, this, [this] { place(); });
   connect(slide_, &AnimationController::valueChanged, this, [this] { place(); });
   connect(slide_, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
     if (status == AnimationController::Status::dismissed && loading_) loading_->hide();
@@ -163,11 +171,10 @@ StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
 void StatusManager::showMessages(const std::vector<CommonMessage>& messages) {
   if (!root_) return;
   if (messages.empty()) {
-    if (box_) {
-      box_->setChild(nullptr, {});
-      box_->hide();
-    }
+    if (box_) box_->setChild(nullptr, {});
     toast_ = nullptr;
+    resizeArea({0, 0});
+    place();
     return;
   }
   if (toast_ && toast_->message().id == messages.back().id) return;
@@ -211,11 +218,16 @@ void StatusManager::place() {
   const int top = static_cast<int>(cells::read(overlayTopOffsetProvider())) + kToastTop;
   int y = top;
   if (toast_ && box_) {
-    const QSize size = toast_->sizeFor(available);
-    toast_->setFixedSize(size);
+    const QSize target = toast_->sizeFor(available);
+    toast_->setFixedSize(target);
+    resizeArea(target);
+  }
+  if (box_) {
+    const QSize size = areaSize();
+    box_->setVisible(!size.isEmpty());
     box_->setGeometry(root_->width() - kToastMarginX - size.width(), y, size.width(), size.height());
     box_->raise();
-    y += size.height() + kToastTop;
+    if (!size.isEmpty()) y += size.height() + kToastTop;
   }
   if (loading_ && loading_->isVisible()) {
     const QSize size = loading_->sizeHint();
@@ -224,6 +236,22 @@ void StatusManager::place() {
     loading_->setGeometry(root_->width() - kToastMarginX - size.width() + hidden, y, size.width(), size.height());
     loading_->raise();
   }
+}
+
+QWidget* StatusManager::toastArea() const { return box_; }
+
+void StatusManager::resizeArea(QSize target) {
+  if (target == areaTo_) return;
+  areaFrom_ = areaSize();
+  areaTo_ = target;
+  areaResize_->setValue(0);
+  areaResize_->animateTo(1, kAreaResize, Curves::easeInOut);
+}
+
+QSize StatusManager::areaSize() const {
+  const double t = areaResize_->value();
+  const auto between = [t](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * t)); };
+  return {between(areaFrom_.width(), areaTo_.width()), between(areaFrom_.height(), areaTo_.height())};
 }
 
 bool StatusManager::eventFilter(QObject* watched, QEvent* event) {

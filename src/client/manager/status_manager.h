@@ -64,6 +64,9 @@ class StatusManager final : public QObject {
   StatusManager(MessageQueue& queue, QWidget* root);
 
   [[nodiscard]] Toast* toast() const { return toast_; }
+  // The toast area: it follows a change of its content's size over 100 ms
+  // (shrinking to nothing when the last toast goes). Absent until first used.
+  [[nodiscard]] QWidget* toastArea() const;
   // Absent until it is first shown.
   [[nodiscard]] LoadingCard* loading() const { return loading_; }
 
@@ -74,6 +77,9 @@ class StatusManager final : public QObject {
   void showMessages(const std::vector<CommonMessage>& messages);
   void updateLoading();
   void place();
+  // Starts the area's move from its present size to `target`.
+  void resizeArea(QSize target);
+  [[nodiscard]] QSize areaSize() const;
 
   MessageQueue& queue_;
   QPointer<QWidget> root_;
@@ -81,4 +87,7 @@ class StatusManager final : public QObject {
   QPointer<Toast> toast_;
   QPointer<LoadingCard> loading_;
   AnimationController* slide_;
+  AnimationController* areaResize_;
+  QSize areaFrom_{0, 0};
+  QSize areaTo_{0, 0};
 };

@@ -12,11 +12,28 @@
 #include "common/window.h"
 #include "providers/settings_cells.h"
 
-QCoro::Task<> ShellWindow::show() { co_await window().show(); }
+QCoro::Task<> ShellWindow::show() {
+  if (QWidget* widget = window().widget(); widget && widget->isMinimized())
+    widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+  co_await window().show();
+}
 
-QCoro::Task<> ShellWindow::hide() { co_await window().hide(); }
+QCoro::Task<> ShellWindow::hide() {
+  if (canHide()) {
+    co_await window().hide();
+    co_return;
+  }
+  render().pause();
+  if (QWidget* widget = window().widget()) widget->showMinimized();
+}
 
-QCoro::Task<std::optional<bool>> ShellWindow::isVisible() { co_return co_await window().isVisible(); }
+QCoro::Task<std::optional<bool>> ShellWindow::isVisible() {
+  if (!canHide()) {
+    QWidget* widget = window().widget();
+    if (widget && widget->isMinimized()) co_return false;
+  }
+  co_return co_await window().isVisible();
+}
 
 bool ShellWindow::isResumed() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 

@@ -14,11 +14,15 @@
 #include "controller/ui_ports.h"
 #include "window_ext/window_ext_manager.h"
 
+// Hiding needs a tray icon to bring the window back: where the desktop has no
+// tray (`trayAvailable` false), hiding minimises the window instead, and a
+// minimised window counts as hidden.
 class ShellWindow final : public WindowPort {
  public:
   ShellWindow() = default;
   // `exit` replaces ending the event loop (tests).
-  explicit ShellWindow(std::function<void(int)> exit) : exit_(std::move(exit)) {}
+  explicit ShellWindow(std::function<void(int)> exit, std::function<bool()> trayAvailable = {})
+      : exit_(std::move(exit)), trayAvailable_(std::move(trayAvailable)) {}
   QCoro::Task<> show() override;
   QCoro::Task<> hide() override;
   QCoro::Task<std::optional<bool>> isVisible() override;
@@ -27,7 +31,10 @@ class ShellWindow final : public WindowPort {
   void exitProcess(int code) override;
 
  private:
+  [[nodiscard]] bool canHide() const { return !trayAvailable_ || trayAvailable_(); }
+
   std::function<void(int)> exit_;
+  std::function<bool()> trayAvailable_;
 };
 
 class WindowManager final : public QObject, public WindowExtListener {

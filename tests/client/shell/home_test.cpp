@@ -2,9 +2,16 @@
 
 #include <QTest>
 
+#include <QLabel>
+
 #include "pages/home/home_page.h"
 #include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
+#include "widgets/empty/null_status.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -63,6 +70,92 @@ TEST_F(HomeTest, NarrowWindowsNavigateFromTheBarWithFixedLabels) {
   home.buttons()[2]->click();
   EXPECT_EQ(home.shownLabel(), PageLabel::profile);
   EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::profile);
+}
+
+TEST_F(HomeTest, PageChangesSlideOnlyInTheMobileViewWithTheSettingOn) {
+  frameClock().setManual(true);
+  struct Case {
+    const char* what;
+    double width;
+    bool animate;
+    bool slides;
+  };
+  const Case cases[] = {
+      {"mobile, setting on: slides", 500, true, true},
+      {"mobile, setting off: jumps", 500, false, false},
+      {"desktop, setting on: jumps", 1000, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    currentPageLabelProvider().set(PageLabel::dashboard);
+    appSettingProvider().update([&](AppSettingProps p) {
+      p.isAnimateToPage = c.animate;
+      return p;
+    });
+    viewSizeProvider().set(QSizeF(c.width, 700));
+    HomePage home;
+    home.resize(static_cast<int>(c.width), 700);
+    home.show();
+    home.buttons()[2]->click();
+    EXPECT_EQ(home.shownLabel(), PageLabel::profile) << "the live page changes at once";
+    EXPECT_EQ(home.slide()->isRunning(), c.slides);
+    if (!c.slides) continue;
+    frameClock().advance(150);
+    const double mid = home.slide()->progress();
+    EXPECT_GT(mid, 0.5) << "eased out: more than half-way at half the time";
+    EXPECT_LT(mid, 1.0);
+    frameClock().advance(150);
+    EXPECT_FALSE(home.slide()->isRunning());
+    // A label no entry has does not move the page.
+    currentPageLabelProvider().set(PageLabel::proxies);
+    EXPECT_FALSE(home.slide()->isRunning());
+  }
+  frameClock().setManual(false);
+}
+
+TEST_F(HomeTest, BackClosesThePageRouteFirstAndEscapeNeverLeavesTheWindow) {
+  viewSizeProvider().set(QSizeF(1000, 700));
+  int closePaths = 0;
+  HomePage home([&] { ++closePaths; });
+  home.show();
+  home.buttons()[1]->click();
+  Navigator* plans = home.pageNavigator(PageLabel::plans);
+  ASSERT_NE(plans, nullptr);
+  EXPECT_EQ(Navigator::of(home.shownPage()), plans) << "each page sits in its own navigator";
+  EXPECT_NE(home.pageNavigator(PageLabel::home), plans);
+
+  // Escape closes the page's route, and at the page's root does nothing.
+  plans->pushRoute(new QWidget, PageTransition::none);
+  QTest::keyClick(&home, Qt::Key_Escape);
+  EXPECT_EQ(plans->depth(), 1);
+  QTest::keyClick(&home, Qt::Key_Escape);
+  EXPECT_EQ(closePaths, 0);
+
+  // A back request: the route first, then the close path.
+  plans->pushRoute(new QWidget, PageTransition::none);
+  home.back();
+  EXPECT_EQ(plans->depth(), 1);
+  EXPECT_EQ(closePaths, 0);
+  home.back();
+  EXPECT_EQ(closePaths, 1);
+  // Switching away and back keeps the kept page's navigator.
+  home.buttons()[2]->click();
+  home.buttons()[1]->click();
+  EXPECT_EQ(home.pageNavigator(PageLabel::plans), plans);
+}
+
+TEST_F(HomeTest, StandInPagesUseTheThemesTextColour) {
+  viewSizeProvider().set(QSizeF(1000, 700));
+  theme().setBrightness(Brightness::dark);
+  HomePage home;
+  home.show();
+  auto* page = qobject_cast<NullStatus*>(home.shownPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->label()->text(), QStringLiteral("仪表盘"));
+  const QColor text = page->label()->palette().color(QPalette::WindowText);
+  EXPECT_GT(text.lightness(), 128) << "light text on the dark theme";
+  theme().setBrightness(Brightness::light);
+  EXPECT_LT(page->label()->palette().color(QPalette::WindowText).lightness(), 128);
 }
 
 }  // namespace

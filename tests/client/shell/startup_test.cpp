@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include "app/application.h"
+#include "common/debouncer.h"
 #include "common/one_shot_timers.h"
 #include "common/window.h"
 #include "controller/controller_fixture.h"
+#include "controller/update_check.h"
 #include "l10n/app_localizations.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
 #include "pages/home/home_page.h"
 #include "providers/settings_cells.h"
 #include "state/message_queue.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/navigation/navigator.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/theme.h"
 
@@ -30,7 +35,8 @@ class ShellStartup : public ControllerE2E {
     globalState().setMessageQueue(queue_.get());
     shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
     window().attach(shell_->window());
-    controller_->ports().window = std::make_shared<ShellWindow>([this](int code) { exits.push_back(code); });
+    controller_->ports().window =
+        std::make_shared<ShellWindow>([this](int code) { exits.push_back(code); }, [this] { return trayPresent_; });
     awaitTask(controller_->init());
   }
   void TearDown() override {
@@ -41,6 +47,8 @@ class ShellStartup : public ControllerE2E {
     AppLocalizations::load(AppLocale{QStringLiteral("en")});
   }
 
+  // Whether the desktop shows a tray icon that can bring a hidden window back.
+  bool trayPresent_ = false;
   platform::RecordingHotKeys keys_;
   std::unique_ptr<MessageQueue> queue_;
   std::unique_ptr<Application> shell_;
@@ -85,6 +93,7 @@ TEST_F(ShellStartup, ThemeAndLocaleChangesReachTheOpenPage) {
 }
 
 TEST_F(ShellStartup, HeaderCloseHidesToTheTrayOrExitsInOrder) {
+  trayPresent_ = true;
   start();
   appSettingProvider().update([](AppSettingProps p) {
     p.minimizeOnExit = true;
@@ -120,6 +129,129 @@ TEST_F(ShellStartup, MovesAndResizesAreStoredInTheWindowSettings) {
   EXPECT_EQ(props.top, 50);
   EXPECT_EQ(props.width, 700);
   Q_UNUSED(leftBefore);
+}
+
+// Without a tray icon a hidden window could never come back: closing to the
+// tray minimises it instead, and the view hot key brings it back.
+TEST_F(ShellStartup, WithoutATrayClosingMinimisesInsteadOfHiding) {
+  start();
+  appSettingProvider().update([](AppSettingProps p) {
+    p.minimizeOnExit = true;
+    return p;
+  });
+  ASSERT_FALSE(shell_->tray()->available());
+  // The application's own port asks the tray too.
+  ShellWindow* port = dynamic_cast<ShellWindow*>(controller_->ports().window.get());
+  ASSERT_NE(port, nullptr);
+  shell_->header()->closeButton()->click();
+  QTRY_VERIFY(shell_->window()->isMinimized());
+  EXPECT_TRUE(shell_->window()->isVisible()) << "still in the taskbar";
+  EXPECT_TRUE(exits.empty());
+  EXPECT_EQ(awaitTask(port->isVisible()), false) << "a minimised window counts as hidden";
+  awaitTask(controller_->updateVisible());
+  EXPECT_FALSE(shell_->window()->isMinimized());
+  EXPECT_TRUE(shell_->window()->isVisible());
+}
+
+// The controller's questions open in the window as message dialogs.
+class ShellDialogsTest : public ShellStartup {
+ protected:
+  [[nodiscard]] CommonDialog* dialog() const {
+    QCoreApplication::processEvents();
+    const auto all = shell_->navigator()->findChildren<CommonDialog*>();
+    return all.isEmpty() ? nullptr : all.last();
+  }
+  // Opens the update dialog for a version; the download address reaches `opened` on confirm.
+  QCoro::Task<> offerUpdate(bool required) {
+    UpdateCheckOperations::Options options;
+    options.openUrl = [this](const QString& url) { opened << url; };
+    UpdateCheckOperations update(*controller_, options);
+    UpdateCheckResult result;
+    result.hasUpdate = true;
+    result.forced = required;
+    result.version = QStringLiteral("9.9.9");
+    result.downloadUrl = QStringLiteral("https://example.test/norvale.exe");
+    co_await update.checkUpdateResultHandle(result, false);
+  }
+  QStringList opened;
+};
+
+TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesNothing) {
+  start();
+  struct Case {
+    const char* what;
+    bool required;
+    const char* press;  // "confirm", "cancel" or "back"
+    bool opens;
+  };
+  const Case cases[] = {
+      {"confirm downloads", false, "confirm", true},
+      {"cancel does not", false, "cancel", false},
+      {"a back request dismisses without an answer", false, "back", false},
+      {"a required update has no cancel and still downloads on confirm", true, "confirm", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    opened.clear();
+    auto task = offerUpdate(c.required);
+    CommonDialog* shown = dialog();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->titleLabel()->text(),
+              c.required ? QStringLiteral("需要更新") : AppLocalizations::current().discoverNewVersion());
+    ASSERT_EQ(shown->actions().size(), c.required ? 1u : 2u);
+    const QString press = QString::fromLatin1(c.press);
+    if (press == QLatin1String("back")) {
+      EXPECT_TRUE(shell_->navigator()->handleBack());
+    } else {
+      auto* button = qobject_cast<QAbstractButton*>(press == QLatin1String("confirm") ? shown->actions().back()
+                                                                                     : shown->actions().front());
+      ASSERT_NE(button, nullptr);
+      button->click();
+    }
+    awaitTask(std::move(task));
+    EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+    QTRY_COMPARE(shell_->navigator()->depth(), 1);
+    EXPECT_TRUE(exits.empty()) << "a back request on a dialog closes only the dialog";
+  }
+}
+
+TEST_F(ShellDialogsTest, HomeBackGuardPopsThePageRouteThenTakesTheClosePath) {
+  trayPresent_ = true;
+  start();
+  appSettingProvider().update([](AppSettingProps p) {
+    p.minimizeOnExit = true;
+    return p;
+  });
+  viewSizeProvider().set(QSizeF(1000, 700));
+  currentPageLabelProvider().set(PageLabel::plans);
+  Navigator* page = shell_->home()->pageNavigator(PageLabel::plans);
+  ASSERT_NE(page, nullptr);
+  page->pushRoute(new QWidget, PageTransition::none);
+  ASSERT_EQ(page->depth(), 2);
+  // The window's back request reaches the home page's guard, which closes the page's route.
+  shell_->navigator()->handleBack();
+  QTRY_COMPARE(page->depth(), 1);
+  EXPECT_TRUE(shell_->window()->isVisible());
+  EXPECT_EQ(shell_->navigator()->depth(), 1) << "the home page never pops";
+  // Nothing left to close: the close path hides the window.
+  shell_->navigator()->handleBack();
+  QTRY_VERIFY(!shell_->window()->isVisible());
+  EXPECT_EQ(shell_->navigator()->depth(), 1);
+  EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(ShellStartup, NetworkChangesCloseTheKernelsConnectionsUnlessAVpnIsUp) {
+  start();
+  ASSERT_EQ(cells::read(coreStatusProvider()), CoreStatus::connected);
+  const int before = recorder_->count(ActionMethod::closeConnections);
+  Application::handleConnectivity(*controller_, {ConnectivityKind::wifi, ConnectivityKind::vpn});
+  EXPECT_TRUE(debouncer().isPending(FunctionTag::addCheckIpNum));
+  Application::handleConnectivity(*controller_, {ConnectivityKind::ethernet});
+  // The local address is looked up again once the network has settled.
+  EXPECT_FALSE(cells::read(localIpProvider()).has_value());
+  QTRY_COMPARE(recorder_->count(ActionMethod::closeConnections), before + 1);
+  QTRY_VERIFY(cells::read(localIpProvider()).has_value());
+  debouncer().cancel(FunctionTag::addCheckIpNum);
 }
 
 }  // namespace

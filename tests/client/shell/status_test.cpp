@@ -126,4 +126,37 @@ TEST_F(StatusTest, LoadingCardOnlyInTheMobileView) {
   frameClock().setManual(false);
 }
 
+TEST_F(StatusTest, ToastAreaFollowsItsContentsSizeOverATenthOfASecond) {
+  frameClock().setManual(true);
+  root_->show();
+  queue_->message("short");
+  queue_->message(QString("long ").repeated(200));
+  const QSize small = status_->toast()->size();
+  // The first toast grows in from nothing.
+  frameClock().advance(50);
+  const QSize growing = status_->toastArea()->size();
+  EXPECT_GT(growing.width(), 0);
+  EXPECT_LT(growing.width(), small.width());
+  frameClock().advance(50);
+  EXPECT_EQ(status_->toastArea()->size(), small);
+
+  // The next, larger toast: the area moves from the old size to the new one.
+  queue_->cancelMessage(status_->toast()->message().id);
+  const QSize large = status_->toast()->size();
+  ASSERT_GT(large.height(), small.height());
+  frameClock().advance(50);
+  const QSize between = status_->toastArea()->size();
+  EXPECT_GT(between.height(), small.height());
+  EXPECT_LT(between.height(), large.height());
+  EXPECT_EQ(status_->toastArea()->geometry().right(), root_->width() - 12 - 1) << "aligned to the end edge";
+  frameClock().advance(50);
+  EXPECT_EQ(status_->toastArea()->size(), large);
+
+  // The last toast goes: the area shrinks away and hides.
+  queue_->cancelMessage(status_->toast()->message().id);
+  frameClock().advance(100);
+  EXPECT_FALSE(status_->toastArea()->isVisible());
+  frameClock().setManual(false);
+}
+
 }  // namespace

@@ -1,3 +1,5 @@
+#include "accel/navigation/accel_navigation.h"
+
 #include <QLabel>
 
 #include "accel/accel_module.h"
@@ -9,6 +11,11 @@ namespace AccelNavigation {
 
 namespace {
 
+StandInBuilder& standIn() {
+  static StandInBuilder builder;
+  return builder;
+}
+
 NavigationItem item(const char* icon, PageLabel label, bool keep, const char* title) {
   NavigationItem it;
   it.icon = QString::fromLatin1(icon);
@@ -16,15 +23,24 @@ NavigationItem item(const char* icon, PageLabel label, bool keep, const char* ti
   it.keep = keep;
   it.modes = {NavigationItemMode::mobile, NavigationItemMode::desktop};
   it.builder = NavigationItem::Builder([title](QWidget* parent) -> QWidget* {
-    auto* page = new QLabel(QString::fromUtf8(title), parent);
-    page->setAlignment(Qt::AlignCenter);
-    page->setObjectName(QString::fromUtf8(title));
+    const QString text = QString::fromUtf8(title);
+    QWidget* page = nullptr;
+    if (const auto& build = standIn()) {
+      page = build(text, parent);
+    } else {
+      auto* label = new QLabel(text, parent);
+      label->setAlignment(Qt::AlignCenter);
+      page = label;
+    }
+    page->setObjectName(text);
     return page;
   });
   return it;
 }
 
 }  // namespace
+
+void setStandInBuilder(StandInBuilder builder) { standIn() = std::move(builder); }
 
 std::vector<NavigationItem> getItems() {
   // One builder per page for the whole process, so two lists compare equal and

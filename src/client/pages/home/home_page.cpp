@@ -1,15 +1,24 @@
 #include "pages/home/home_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "accel/navigation/accel_navigation.h"
 #include "base/enum_traits.h"
 #include "cells/cell.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/curves.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/navigation/pop_scope.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -24,7 +33,64 @@ constexpr int kIndicatorRadius = 16;
 constexpr int kLabelGap = 4;
 
 void setPage(PageLabel label) { currentPageLabelProvider().set(label); }
+
+// The account module's stand-in pages, drawn in the theme's colours.
+void drawStandInPages() {
+  AccelNavigation::setStandInBuilder([](const QString& title, QWidget* parent) -> QWidget* {
+    return new NullStatus(title, EmptyIllustration::data, parent);
+  });
+}
+
+QPixmap snapshot(QWidget* widget, const QSize& size) {
+  widget->resize(size);
+  widget->ensurePolished();
+  if (widget->layout()) widget->layout()->activate();
+  return widget->grab();
+}
+
+// The guard's answer is always "stay": the home page never pops.
+QCoro::Task<bool> homeBackGuard(QPointer<HomePage> home) {
+  if (home) home->back();
+  co_return false;
+}
 }  // namespace
+
+PageSlide::PageSlide(QWidget* parent) : QWidget(parent), controller_(new AnimationController(this, kDuration)) {
+  setObjectName(QStringLiteral("pageSlide"));
+  hide();
+  connect(controller_, &AnimationController::valueChanged, this, [this] { update(); });
+  connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
+    if (status == AnimationController::Status::completed) finish();
+  });
+}
+
+void PageSlide::start(QPixmap from, QPixmap to, bool forward) {
+  from_ = std::move(from);
+  to_ = std::move(to);
+  forward_ = forward;
+  if (parentWidget()) setGeometry(parentWidget()->rect());
+  show();
+  raise();
+  controller_->setValue(0);
+  controller_->animateTo(1, kDuration, Curves::easeOut);
+}
+
+void PageSlide::finish() {
+  controller_->stop();
+  hide();
+  from_ = {};
+  to_ = {};
+}
+
+double PageSlide::progress() const { return isRunning() ? controller_->value() : 1.0; }
+
+void PageSlide::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const double shift = controller_->value() * width();
+  const double dir = forward_ ? -1 : 1;
+  painter.drawPixmap(QPointF(dir * shift, 0), from_);
+  painter.drawPixmap(QPointF(dir * shift - dir * width(), 0), to_);
+}
 
 NavigationButton::NavigationButton(QString icon, QString label, Shape shape, QWidget* parent)
     : QAbstractButton(parent), icon_(std::move(icon)), shape_(shape) {
@@ -73,10 +139,20 @@ QString HomePage::barLabel(PageLabel label) {
   return {};
 }
 
-HomePage::HomePage(QWidget* parent)
-    : QWidget(parent), side_(new QWidget(this)), bar_(new QWidget(this)), stack_(new QStackedWidget(this)) {
+HomePage::HomePage(std::function<void()> backOrExit, QWidget* parent)
+    : QWidget(parent),
+      backOrExit_(std::move(backOrExit)),
+      side_(new QWidget),
+      bar_(new QWidget),
+      stack_(new QStackedWidget),
+      slide_(new PageSlide(stack_)) {
   setObjectName(QStringLiteral("homePage"));
   setAutoFillBackground(false);
+  drawStandInPages();
+  auto* content = new QWidget;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(new CommonPopScope(content, [self = QPointer<HomePage>(this)] { return homeBackGuard(self); }));
   side_->setObjectName(QStringLiteral("sideNavigation"));
   bar_->setObjectName(QStringLiteral("bottomBar"));
   side_->setFixedWidth(kSideWidth);
@@ -92,7 +168,7 @@ HomePage::HomePage(QWidget* parent)
   bar_->setFixedHeight(kBarHeight);
   new QVBoxLayout(side_);
   new QHBoxLayout(bar_);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* row = new QHBoxLayout;
@@ -105,7 +181,39 @@ HomePage::HomePage(QWidget* parent)
   cells::watch(this, navigationStateProvider(), [this](const NavigationState& state) { apply(state); });
 }
 
-QWidget* HomePage::shownPage() const { return stack_->currentWidget(); }
+QWidget* HomePage::shownPage() const {
+  const auto it = pages_.find(shown_);
+  return it == pages_.end() ? nullptr : it->second.content.data();
+}
+
+Navigator* HomePage::pageNavigator(PageLabel label) const {
+  const auto it = pages_.find(label);
+  return it == pages_.end() ? nullptr : it->second.navigator;
+}
+
+void HomePage::back() {
+  // The page is found by the current label; without one the close path runs.
+  Navigator* navigator = pageNavigator(cells::read(currentPageLabelProvider()));
+  if (navigator && navigator->canPop()) {
+    navigator->pop();
+    return;
+  }
+  if (backOrExit_) backOrExit_();
+}
+
+void HomePage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (Navigator* navigator = pageNavigator(shown_); navigator && navigator->canPop()) navigator->handleBack();
+  event->accept();
+}
+
+void HomePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  slide_->finish();
+}
 
 std::vector<NavigationButton*> HomePage::buttons() const {
   auto* holder = side_->isVisible() || bar_->isHidden() ? side_ : bar_;
@@ -117,7 +225,12 @@ void HomePage::apply(const NavigationState& state) {
   const bool itemsChanged = !last_ || last_->navigationItems != state.navigationItems ||
                             last_->viewMode != state.viewMode || last_->locale != state.locale;
   if (itemsChanged) rebuildNavigation(state);
-  showPage(state);
+  // Only a change of the page label slides; a new count of entries jumps.
+  const bool labelChanged = last_ && last_->pageLabel != state.pageLabel &&
+                            last_->navigationItems.size() == state.navigationItems.size();
+  const bool animate = labelChanged && state.viewMode == ViewMode::mobile &&
+                       cells::read(appSettingProvider()).isAnimateToPage && isVisible();
+  showPage(state, animate);
   last_ = state;
 }
 
@@ -147,7 +260,7 @@ void HomePage::rebuildNavigation(const NavigationState& state) {
   bar_->setVisible(mobile);
 }
 
-void HomePage::showPage(const NavigationState& state) {
+void HomePage::showPage(const NavigationState& state, bool animate) {
   const auto& items = state.navigationItems;
   if (items.empty()) return;
   // A label that no entry has leaves the shown page as it is (the first page at start).
@@ -158,24 +271,38 @@ void HomePage::showPage(const NavigationState& state) {
   if (target == items.end()) target = stack_->count() > 0 ? has(shown_) : items.end();
   if (target == items.end()) target = items.begin();
   const auto& item = *target;
+  const auto indexOf = [&](PageLabel label) {
+    return std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.label == label; }) - items.begin();
+  };
+  QWidget* leaving = stack_->currentWidget();
+  const bool slides = animate && leaving && item.label != shown_;
+  const bool forward = indexOf(item.label) >= indexOf(shown_);
+  QPixmap from;
+  if (slides) from = snapshot(leaving, stack_->size());
   // Pages that are not kept go when another is shown.
   for (auto it = pages_.begin(); it != pages_.end();) {
     const auto entry = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.label == it->first; });
     const bool keep = entry != items.end() && entry->keep;
     if (it->first != item.label && !keep) {
-      stack_->removeWidget(it->second);
-      it->second->deleteLater();
+      stack_->removeWidget(it->second.navigator);
+      it->second.navigator->hide();
+      it->second.navigator->deleteLater();
       it = pages_.erase(it);
     } else {
       ++it;
     }
   }
   auto& page = pages_[item.label];
-  if (!page) {
-    page = item.builder ? item.builder(stack_) : new QWidget(stack_);
-    stack_->addWidget(page);
+  if (!page.navigator) {
+    // Routes the page pushes stay inside its own navigator.
+    page.navigator = new Navigator(stack_);
+    page.content = item.builder ? item.builder(page.navigator) : new QWidget(page.navigator);
+    page.navigator->setRoot(page.content);
+    stack_->addWidget(page.navigator);
   }
-  stack_->setCurrentWidget(page);
+  if (slides) slide_->start(from, snapshot(page.navigator, stack_->size()), forward);
+  else slide_->finish();
+  stack_->setCurrentWidget(page.navigator);
   shown_ = item.label;
   int index = 0;
   for (auto* button : buttons()) button->setChecked(items[static_cast<size_t>(index++)].label == shown_);

@@ -1,0 +1,22 @@
+#pragma once
+
+// The controller's message dialogs, shown as the widget library's message
+// dialog over the window's content. Once the window has gone, a question is
+// dismissed as the headless entry dismisses it.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "controller/ui_ports.h"
+
+class ShellDialogs final : public DialogPort {
+ public:
+  // `context`: any widget inside the navigator that holds the dialogs.
+  explicit ShellDialogs(QWidget* context) : context_(context) {}
+
+  QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) override;
+
+ private:
+  QPointer<QWidget> context_;
+  HeadlessDialogs fallback_;
+};
