@@ -105,6 +105,29 @@ TEST_F(NavigatorTest, PopGuardsDecideAsynchronously) {
   EXPECT_FALSE(out->value.has_value());  // popped without a result
 }
 
+TEST_F(NavigatorTest, GuardsOfANestedNavigatorAreItsOwn) {
+  // A page holding a navigator of its own, whose open route has a guard.
+  auto* page = new QWidget();
+  auto* inner = new Navigator(page);
+  inner->setRoot(new QLabel(QStringLiteral("inner root")));
+  int asked = 0;
+  auto* guard = new CommonPopScope(new QLabel(QStringLiteral("form")), [&]() -> QCoro::Task<bool> {
+    ++asked;
+    co_return false;
+  });
+  auto innerOut = std::make_shared<Recorder<int>>();
+  record(inner->push<int>(guard, PageTransition::none), innerOut);
+  auto out = std::make_shared<Recorder<int>>();
+  record(navigator->push<int>(page, PageTransition::none), out);
+  settle();
+
+  // The outer navigator pops its own route without asking the inner guard.
+  EXPECT_TRUE(navigator->handleBack());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(navigator->depth(), 1);
+  EXPECT_TRUE(out->finished);
+}
+
 TEST_F(NavigatorTest, BackBlockIsACounter) {
   QSignalSpy atRoot(navigator.get(), &Navigator::backAtRoot);
   auto* first = new SystemBackBlock(new QLabel(), root);

@@ -425,7 +425,14 @@ bool Navigator::handleBack() {
   Route* top = topRoute();
   if (!top) return false;
   if (QWidget* frame = top->frame()) {
-    const auto guards = frame->findChildren<CommonPopScope*>();
+    // Guards inside a nested navigator belong to that navigator's routes.
+    auto guards = frame->findChildren<CommonPopScope*>();
+    guards.removeIf([this](CommonPopScope* guard) {
+      for (QWidget* w = guard->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* nav = qobject_cast<Navigator*>(w)) return nav != this;
+      }
+      return true;
+    });
     if (!guards.isEmpty()) {
       for (const QPointer<CommonPopScope> guard : guards) {
         if (guard) guard->handlePopAttempt();
