@@ -72,7 +72,8 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
 
 // One provider of an update-all run: its failure line, if any, joins `failures`
 // when it ends.
-QCoro::Task<> updateForAll(QPointer<AppController> controller, QString name, std::shared_ptr<QStringList> failures) {
+QCoro::Task<> updateForAll(QPointer<AppController> controller, QString name,
+                           std::shared_ptr<QStringList> failures) {
   if (!controller) co_return;
   QString message;
   try {
@@ -81,7 +82,8 @@ QCoro::Task<> updateForAll(QPointer<AppController> controller, QString name, std
   } catch (...) {
     message = currentErrorText();
   }
-  if (!message.isEmpty()) failures->append(name + QStringLiteral(": ") + message + QStringLiteral(" \n"));
+  if (!message.isEmpty())
+    failures->append(name + QStringLiteral(": ") + message + QStringLiteral(" \n"));
   if (!controller) co_return;
   auto fresh = refresh(*controller, name);
   co_await std::move(fresh);
@@ -112,7 +114,8 @@ QCoro::Task<QStringList> updateAll(AppController& controller) {
   // Every request is sent before the first answer is awaited.
   std::vector<QCoro::Task<>> running;
   running.reserve(providers.size());
-  for (const auto& provider : providers) running.push_back(updateForAll(self, provider.name, failures));
+  for (const auto& provider : providers)
+    running.push_back(updateForAll(self, provider.name, failures));
   for (auto& task : running) co_await std::move(task);
   if (self) self->updateGroupsDebounce();
   co_return *failures;
@@ -145,7 +148,8 @@ QCoro::Task<> sideLoad(AppController& controller, ExternalProvider provider, QBy
       const QString path = *provider.path;
       const auto folder = currentProviderFolder();
       if (!folder || !AppPath::isInside(path, *folder)) {
-        throw ProviderFileError(QStringLiteral("%1 is not inside the current profile's provider folder").arg(path));
+        throw ProviderFileError(
+            QStringLiteral("%1 is not inside the current profile's provider folder").arg(path));
       }
       const auto text = decodeUtf8(bytes);
       if (!text) throw ProviderFileError(QStringLiteral("the file is not UTF-8 text"));

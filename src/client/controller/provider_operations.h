@@ -5,12 +5,12 @@
 // marks the provider busy in the providers cell while its request runs and
 // puts the kernel's fresh record back afterwards.
 
+#include <qcoro/qcorotask.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
-
-#include <qcoro/qcorotask.h>
 
 #include "models/core/external_provider.h"
 
@@ -40,7 +40,8 @@ namespace provider_ops {
 // only content it accepted replaces the file (written whole through a temporary
 // file). Throws ProviderFileError or the kernel's message (CoreKernelError);
 // a refusal leaves the old file. A groups refresh is scheduled in every case.
-[[nodiscard]] QCoro::Task<> sideLoad(AppController& controller, ExternalProvider provider, QByteArray bytes);
+[[nodiscard]] QCoro::Task<> sideLoad(AppController& controller, ExternalProvider provider,
+                                     QByteArray bytes);
 
 // Picks a file (Picker.pickerFile) and side-loads it; nothing when cancelled.
 [[nodiscard]] QCoro::Task<> pickAndSideLoad(AppController& controller, ExternalProvider provider);

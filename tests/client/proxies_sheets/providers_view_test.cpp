@@ -1,8 +1,9 @@
+#include "views/proxies/providers_view.h"
+
 #include <gtest/gtest.h>
 
-#include "proxies_sheets/proxies_sheets_fixture.h"
-#include "views/proxies/providers_view.h"
 #include "providers/state_fixture.h"
+#include "proxies_sheets/proxies_sheets_fixture.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/list/list_item.h"
@@ -34,7 +35,8 @@ TEST_F(ProvidersSheetTest, UpdateAllMarksEveryProviderBusyAndListsTheOneFailureI
   view.syncAllButton()->click();
   // Every request is out before any answer: all rows busy, HTTP rows spinning.
   EXPECT_EQ(recorder_->count(ActionMethod::updateExternalProvider), 4);
-  for (const auto& p : providersProvider().value()) EXPECT_TRUE(p.isUpdating) << p.name.toStdString();
+  for (const auto& p : providersProvider().value())
+    EXPECT_TRUE(p.isUpdating) << p.name.toStdString();
   ASSERT_NE(itemNamed(view, "good"), nullptr);
   EXPECT_NE(itemNamed(view, "good")->progress(), nullptr);
   EXPECT_EQ(itemNamed(view, "good")->syncChip(), nullptr);
@@ -42,7 +44,8 @@ TEST_F(ProvidersSheetTest, UpdateAllMarksEveryProviderBusyAndListsTheOneFailureI
   ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs->shown.empty(); }, 5000));
   ASSERT_EQ(dialogs->shown.size(), 1u);
   EXPECT_EQ(dialogs->shown[0].first, QStringLiteral("tip"));
-  EXPECT_EQ(dialogs->shown[0].second, QStringLiteral("bad: update provider bad: cannot download http://bad.example/sub \n"));
+  EXPECT_EQ(dialogs->shown[0].second,
+            QStringLiteral("bad: update provider bad: cannot download http://bad.example/sub \n"));
   // The others were refreshed from the kernel all the same; no row stays busy.
   EXPECT_FALSE(anyUpdating());
   EXPECT_EQ(provider("good").count, 1);
@@ -51,7 +54,8 @@ TEST_F(ProvidersSheetTest, UpdateAllMarksEveryProviderBusyAndListsTheOneFailureI
   // The groups follow once the debounce ran.
   EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
   advance(std::chrono::milliseconds(600));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::getProxies) > fetchesBefore; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return recorder_->count(ActionMethod::getProxies) > fetchesBefore; }, 5000));
 }
 
 TEST_F(ProvidersSheetTest, TwoFailuresGiveOneDialogWithTwoLines) {
@@ -87,7 +91,8 @@ TEST_F(ProvidersSheetTest, SyncUpdatesOneRowAndAFailureIsShownInADialog) {
   pressChip(itemNamed(view, "bad")->syncChip());
   ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs->shown.empty(); }, 5000));
   EXPECT_EQ(dialogs->shown[0].first, QStringLiteral("tip"));
-  EXPECT_EQ(dialogs->shown[0].second, QStringLiteral("update provider bad: cannot download http://bad.example/sub"));
+  EXPECT_EQ(dialogs->shown[0].second,
+            QStringLiteral("update provider bad: cannot download http://bad.example/sub"));
   EXPECT_FALSE(provider("bad").isUpdating) << "the refresh after a failure ends the busy flag";
   EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
 }
@@ -97,7 +102,8 @@ TEST_F(ProvidersSheetTest, AnAcceptedUploadReplacesTheProviderFile) {
   capturePrint();
   const QString picked = home_.path() + QStringLiteral("/Downloads/new.yaml");
   const QByteArray content =
-      "proxies:\n  - {name: n1, type: ss, server: 192.0.2.31, port: 1, cipher: aes-128-gcm, password: y}\n"
+      "proxies:\n  - {name: n1, type: ss, server: 192.0.2.31, port: 1, cipher: aes-128-gcm, "
+      "password: y}\n"
       "  - {name: n2, type: ss, server: 192.0.2.32, port: 1, cipher: aes-128-gcm, password: y}\n";
   writeFile(picked, content);
   answers->open = picked;
@@ -128,7 +134,8 @@ TEST_F(ProvidersSheetTest, ARefusedUploadKeepsTheOldFileAndWritesNothingElse) {
     const char* notice;
   };
   const Case cases[] = {
-      {"content the kernel refuses", "good", "proxies: [{name: x}]\n", true, "side-load provider good"},
+      {"content the kernel refuses", "good", "proxies: [{name: x}]\n", true,
+       "side-load provider good"},
       {"bytes that are not UTF-8", "good", QByteArray("proxies: [\xff\xfe]\n"), false, "not UTF-8"},
       {"a provider file outside the profile's folder", "local", kGoodContent, false,
        "not inside the current profile's provider folder"},
@@ -145,7 +152,8 @@ TEST_F(ProvidersSheetTest, ARefusedUploadKeepsTheOldFileAndWritesNothingElse) {
     auto load = provider_ops::pickAndSideLoad(*controller_, target);
     EXPECT_THROW(awaitTask(std::move(load)), std::exception);
 
-    EXPECT_EQ(recorder_->count(ActionMethod::sideLoadExternalProvider), asked + (c.kernelAsked ? 1 : 0));
+    EXPECT_EQ(recorder_->count(ActionMethod::sideLoadExternalProvider),
+              asked + (c.kernelAsked ? 1 : 0));
     EXPECT_EQ(filesUnder(appPath().homeDirPath()), before) << "no file was written or replaced";
     EXPECT_EQ(provider(QString::fromLatin1(c.provider)).count, target.count);
   }
@@ -156,7 +164,8 @@ TEST_F(ProvidersSheetTest, ARefusedUploadKeepsTheOldFileAndWritesNothingElse) {
   view.resize(360, 700);
   view.show();
   pressChip(itemNamed(view, "good")->uploadChip());
-  ASSERT_TRUE(QTest::qWaitFor([this] { return printedLine(QStringLiteral("side-load provider good")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return printedLine(QStringLiteral("side-load provider good")); }, 5000));
   EXPECT_TRUE(dialogs->shown.empty());
   EXPECT_EQ(readFile(*provider("good").path), kGoodContent);
 }
@@ -208,8 +217,8 @@ TEST_F(ProviderRowsTest, TheDescriptionShowsTheAgeAndTheEntriesOnlyWhenThereAreA
 }
 
 TEST_F(ProviderRowsTest, ProxyAndRuleProvidersAreListedInTheirSectionsAndOtherTypesNot) {
-  providersProvider().set({make("r1", "Rule", "File"), make("p1", "Proxy", "HTTP"), make("o1", "Inline", "HTTP"),
-                           make("p2", "Proxy", "File")});
+  providersProvider().set({make("r1", "Rule", "File"), make("p1", "Proxy", "HTTP"),
+                           make("o1", "Inline", "HTTP"), make("p2", "Proxy", "File")});
   ProvidersView view(SheetType::sideSheet);
   EXPECT_EQ(itemNames(view), (QStringList{"p1", "p2", "r1"}));
   QStringList headers;
@@ -238,7 +247,8 @@ TEST(ProviderFolderTest, OnlyPathsStrictlyInsideTheFolderCount) {
   const QString folder = root.path() + QStringLiteral("/profiles/providers/p1");
   ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/proxies")));
   ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/outside")));
-  ASSERT_TRUE(QFile::link(root.path() + QStringLiteral("/outside"), folder + QStringLiteral("/escape")));
+  ASSERT_TRUE(
+      QFile::link(root.path() + QStringLiteral("/outside"), folder + QStringLiteral("/escape")));
   struct Case {
     QString path;
     bool inside;
@@ -253,7 +263,8 @@ TEST(ProviderFolderTest, OnlyPathsStrictlyInsideTheFolderCount) {
       {folder + QStringLiteral("/escape/file"), false},  // a link that leads out
       {QString(), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(AppPath::isInside(c.path, folder), c.inside) << c.path.toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(AppPath::isInside(c.path, folder), c.inside) << c.path.toStdString();
 }
 
 }  // namespace

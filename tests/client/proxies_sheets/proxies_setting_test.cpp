@@ -1,8 +1,9 @@
+#include "views/proxies/proxies_setting.h"
+
 #include <gtest/gtest.h>
 
 #include "providers/state_fixture.h"
 #include "proxies_sheets/proxies_sheets_fixture.h"
-#include "views/proxies/proxies_setting.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ TEST_F(ProxiesSettingTest, AStoredStyleLackingFieldsReadsBackTheirDefaults) {
   proxiesStyleSettingProvider().set(ProxiesStyle::fromJson(Json::parse(R"({"type":"list"})")));
   ProxiesSetting setting;
   setting.show();
-  EXPECT_EQ(selectedLabels(&setting), (QStringList{"List", "Default", "Standard", "Standard", "Standard"}));
+  EXPECT_EQ(selectedLabels(&setting),
+            (QStringList{"List", "Default", "Standard", "Standard", "Standard"}));
 }
 
 // Against the kernel: the sort order reaches the groups and the style the saved settings.
@@ -123,7 +125,8 @@ TEST_F(ProxiesSettingE2E, ChoosingTheNameSortRefreshesTheGroupsAndTheStyleIsSave
   startWithProviders();
   currentPageLabelProvider().set(PageLabel::proxies);
   advance(std::chrono::milliseconds(600));
-  ASSERT_TRUE(QTest::qWaitFor([] { return !memberNames(QStringLiteral("Proxy")).isEmpty(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return !memberNames(QStringLiteral("Proxy")).isEmpty(); }, 5000));
   EXPECT_EQ(memberNames(QStringLiteral("Proxy")).mid(0, 2), (QStringList{"b", "a"}));
 
   ProxiesSetting setting;
@@ -133,17 +136,21 @@ TEST_F(ProxiesSettingE2E, ChoosingTheNameSortRefreshesTheGroupsAndTheStyleIsSave
   press(cardLabeled(&setting, QStringLiteral("Name")));
   EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
   advance(std::chrono::milliseconds(600));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::getProxies) > fetches; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([] { return memberNames(QStringLiteral("Proxy")).value(0) == "a"; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return recorder_->count(ActionMethod::getProxies) > fetches; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return memberNames(QStringLiteral("Proxy")).value(0) == "a"; }, 5000));
   EXPECT_EQ(memberNames(QStringLiteral("Proxy")), (QStringList{"a", "b"}));
 
   // Saved with the settings, three seconds after the change.
   EXPECT_TRUE(debouncer().isPending(FunctionTag::savePreferences));
   advance(std::chrono::milliseconds(3000));
-  ASSERT_TRUE(QTest::qWaitFor([this] {
-    const auto saved = store_->getConfig();
-    return saved && saved->proxiesStyle.sortType == ProxiesSortType::name;
-  }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        const auto saved = store_->getConfig();
+        return saved && saved->proxiesStyle.sortType == ProxiesSortType::name;
+      },
+      5000));
 }
 
 }  // namespace

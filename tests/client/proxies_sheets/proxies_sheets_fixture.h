@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "controller_ops/ops_fixture.h"
 #include "controller/provider_operations.h"
+#include "controller_ops/ops_fixture.h"
 #include "widgets/card/common_card.h"
 #include "widgets/icons/common_chip.h"
 
@@ -34,9 +34,11 @@ rules:
 )";
 
 inline const QByteArray kGoodContent =
-    "proxies:\n  - {name: g1, type: ss, server: 192.0.2.11, port: 1, cipher: aes-128-gcm, password: y}\n";
+    "proxies:\n  - {name: g1, type: ss, server: 192.0.2.11, port: 1, cipher: aes-128-gcm, "
+    "password: y}\n";
 inline const QByteArray kLocalContent =
-    "proxies:\n  - {name: l1, type: ss, server: 192.0.2.21, port: 1, cipher: aes-128-gcm, password: y}\n";
+    "proxies:\n  - {name: l1, type: ss, server: 192.0.2.21, port: 1, cipher: aes-128-gcm, "
+    "password: y}\n";
 inline const QByteArray kRulesContent = "payload:\n  - example.com\n  - example.org\n";
 
 class RecordedDialogs final : public DialogPort {
@@ -121,10 +123,13 @@ class ProvidersE2E : public OpsE2E {
 
   [[nodiscard]] static bool anyUpdating() {
     const auto& providers = providersProvider().value();
-    return std::any_of(providers.begin(), providers.end(), [](const auto& p) { return p.isUpdating; });
+    return std::any_of(providers.begin(), providers.end(),
+                       [](const auto& p) { return p.isUpdating; });
   }
 
-  [[nodiscard]] static QString profileFolder() { return appPath().getProvidersDirPath(QStringLiteral("p1")); }
+  [[nodiscard]] static QString profileFolder() {
+    return appPath().getProvidersDirPath(QStringLiteral("p1"));
+  }
 
   std::shared_ptr<RecordedDialogs> dialogs = std::make_shared<RecordedDialogs>();
 };

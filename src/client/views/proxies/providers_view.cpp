@@ -69,7 +69,9 @@ class UpdateProgress final : public QWidget {
   AnimationController* turn_;
 };
 
-[[nodiscard]] AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
+[[nodiscard]] AppController* controller() {
+  return qobject_cast<AppController*>(globalState().appController());
+}
 
 QWidget* gap(int height) {
   auto* space = new QWidget();
@@ -84,7 +86,8 @@ QCoro::Task<> updateAllProviders(QPointer<AppController> app) {
   auto updating = provider_ops::updateAll(*app);
   const QStringList failures = co_await std::move(updating);
   if (!app || failures.isEmpty()) co_return;
-  auto message = app->ports().dialogs->showMessage(AppLocalizations::current().tip(), failures.join(QString()), true);
+  auto message = app->ports().dialogs->showMessage(AppLocalizations::current().tip(),
+                                                   failures.join(QString()), true);
   co_await std::move(message);
 }
 
@@ -116,7 +119,8 @@ QString ProviderItem::describe(const ExternalProvider& provider, const DateTime&
   if (provider.updateAt.microsecondsSinceEpoch() <= 0) return {};
   QString text = DateTimeExtension::lastUpdateTimeDesc(provider.updateAt, now);
   if (provider.count != 0) {
-    text += kDescriptionSeparator + QString::number(provider.count) + AppLocalizations::current().entries();
+    text += kDescriptionSeparator + QString::number(provider.count) +
+            AppLocalizations::current().entries();
   }
   return text;
 }
@@ -134,11 +138,13 @@ ProviderItem::ProviderItem(const ExternalProvider& provider, QWidget* parent)
     column->addWidget(description_);
   }
   column->addWidget(gap(kGapSmall));
-  if (provider_.subscriptionInfo) column->addWidget(new SubscriptionInfoView(provider_.subscriptionInfo));
+  if (provider_.subscriptionInfo)
+    column->addWidget(new SubscriptionInfoView(provider_.subscriptionInfo));
   column->addWidget(gap(kGapChips));
 
   auto* chips = new QWidget();
   auto* flow = new FlowLayout(chips, kChipSpacing, kChipRunSpacing);
+  flow->setContentsMargins(0, 0, 0, 0);
   upload_ = new CommonChip(l10n.upload(), ChipType::action, [this] { handleSideLoadProvider(); });
   upload_->setAvatar(QStringLiteral("upload"));
   flow->addWidget(upload_);
@@ -164,9 +170,13 @@ ProviderItem::ProviderItem(const ExternalProvider& provider, QWidget* parent)
   layout->addWidget(row);
 }
 
-void ProviderItem::handleUpdateProvider() { updateOneProvider(controller(), provider_.name); }
+void ProviderItem::handleUpdateProvider() {
+  updateOneProvider(controller(), provider_.name);
+}
 
-void ProviderItem::handleSideLoadProvider() { sideLoadProvider(controller(), provider_); }
+void ProviderItem::handleSideLoadProvider() {
+  sideLoadProvider(controller(), provider_);
+}
 
 // ---- ProvidersView ----
 
@@ -177,7 +187,8 @@ ProvidersView::ProvidersView(SheetType type, QWidget* parent)
   holder_ = new QVBoxLayout(body);
   holder_->setContentsMargins(0, 0, 0, 0);
   holder_->setSpacing(0);
-  auto* scaffold = new AdaptiveSheetScaffold(type, body, AppLocalizations::current().providers(), {syncAll_});
+  auto* scaffold =
+      new AdaptiveSheetScaffold(type, body, AppLocalizations::current().providers(), {syncAll_});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
@@ -185,7 +196,9 @@ ProvidersView::ProvidersView(SheetType type, QWidget* parent)
                [this](const std::vector<ExternalProvider>& providers) { rebuild(providers); });
 }
 
-void ProvidersView::updateProviders() { updateAllProviders(controller()); }
+void ProvidersView::updateProviders() {
+  updateAllProviders(controller());
+}
 
 std::vector<ProviderItem*> ProvidersView::items() const {
   if (!list_) return {};
@@ -218,7 +231,10 @@ void ProvidersView::rebuild(const std::vector<ExternalProvider>& providers) {
   if (scrolled > 0) {
     QPointer<QScrollArea> guarded(list);
     QMetaObject::invokeMethod(
-        list, [guarded, scrolled] { if (guarded) guarded->verticalScrollBar()->setValue(scrolled); },
+        list,
+        [guarded, scrolled] {
+          if (guarded) guarded->verticalScrollBar()->setValue(scrolled);
+        },
         Qt::QueuedConnection);
   }
 }

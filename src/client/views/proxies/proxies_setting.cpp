@@ -37,13 +37,15 @@ struct Choice {
 template <class T>
 QString labelOfName(T value) {
   const std::string_view name = enumJsonName(value);
-  return AppLocalizations::messageForKey(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  return AppLocalizations::messageForKey(
+      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 // A row of cards, one per choice, that scrolls sideways; the card of the
 // style's current value is selected. `field` reads the value, `with` stores it.
 template <class T>
-QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices, std::function<T(const ProxiesStyle&)> field,
+QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
+                     std::function<T(const ProxiesStyle&)> field,
                      std::function<void(ProxiesStyle&, T)> with) {
   auto* scroll = new QScrollArea();
   scroll->setFrameShape(QFrame::NoFrame);
@@ -53,7 +55,6 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices, std::functi
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget();
-  content->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(kStripInset, 0, kStripInset, 0);
   row->setSpacing(kCardSpacing);
@@ -79,7 +80,11 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices, std::functi
   }
   row->addStretch(1);
   scroll->setWidget(content);
-  scroll->setFixedHeight(content->sizeHint().height());
+  // The strip stands on the sheet's surface.
+  content->setAutoFillBackground(false);
+  // Room below the cards for the bar, so that it never covers them.
+  scroll->setFixedHeight(content->sizeHint().height() +
+                         scroll->horizontalScrollBar()->sizeHint().height());
 
   cells::watch(owner, proxiesStyleSettingProvider(), [cards, field](const ProxiesStyle& style) {
     const T value = field(style);
@@ -157,10 +162,11 @@ QWidget* iconStyleSection(QObject* owner) {
       {ProxiesIconStyle::standard, l10n.standard(), std::nullopt},
       {ProxiesIconStyle::icon, l10n.onlyIcon(), std::nullopt},
   };
-  QWidget* box = section(choiceStrip<ProxiesIconStyle>(
-                             owner, std::move(choices), [](const ProxiesStyle& s) { return s.iconStyle; },
-                             [](ProxiesStyle& s, ProxiesIconStyle v) { s.iconStyle = v; }),
-                         l10n.iconStyle(), false);
+  QWidget* box =
+      section(choiceStrip<ProxiesIconStyle>(
+                  owner, std::move(choices), [](const ProxiesStyle& s) { return s.iconStyle; },
+                  [](ProxiesStyle& s, ProxiesIconStyle v) { s.iconStyle = v; }),
+              l10n.iconStyle(), false);
   QPointer<QWidget> guarded(box);
   cells::watch(owner, proxiesStyleSettingProvider(), [guarded](const ProxiesStyle& style) {
     if (guarded) guarded->setVisible(style.type == ProxiesType::list);
@@ -178,7 +184,6 @@ ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {
   scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
   scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget();
-  content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, kBottomInset);
   column->setSpacing(0);
@@ -189,6 +194,7 @@ ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {
   column->addWidget(iconStyleSection(this));
   column->addStretch(1);
   scroll->setWidget(content);
+  content->setAutoFillBackground(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
