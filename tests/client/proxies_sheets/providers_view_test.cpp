@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "providers/state_fixture.h"
 #include "proxies_sheets/proxies_sheets_fixture.h"
 #include "widgets/icons/icon.h"
@@ -61,8 +62,11 @@ TEST_F(ProvidersSheetTest, UpdateAllMarksEveryProviderBusyAndListsTheOneFailureI
 TEST_F(ProvidersSheetTest, TwoFailuresGiveOneDialogWithTwoLines) {
   startWithProviders();
   QFile::remove(*provider("ads").path);
-  ProvidersView view(SheetType::bottomSheet);
-  view.updateProviders();
+  {
+    // Closing the sheet does not end the run it started.
+    ProvidersView view(SheetType::bottomSheet);
+    view.updateProviders();
+  }
   ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs->shown.empty(); }, 5000));
   ASSERT_EQ(dialogs->shown.size(), 1u);
   const QString message = dialogs->shown[0].second;
@@ -95,6 +99,18 @@ TEST_F(ProvidersSheetTest, SyncUpdatesOneRowAndAFailureIsShownInADialog) {
             QStringLiteral("update provider bad: cannot download http://bad.example/sub"));
   EXPECT_FALSE(provider("bad").isUpdating) << "the refresh after a failure ends the busy flag";
   EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
+}
+
+TEST_F(ProvidersSheetTest, ARefreshThatBringsNoRecordStillEndsTheBusyFlag) {
+  startWithProviders();
+  auto providers = providersProvider().value();
+  ExternalProvider ghost = provider("good");
+  ghost.name = QStringLiteral("ghost");
+  providers.push_back(ghost);
+  providersProvider().set(providers);
+  auto update = provider_ops::updateOne(*controller_, QStringLiteral("ghost"));
+  EXPECT_THROW(awaitTask(std::move(update)), CoreKernelError);
+  EXPECT_FALSE(provider("ghost").isUpdating);
 }
 
 TEST_F(ProvidersSheetTest, AnAcceptedUploadReplacesTheProviderFile) {
@@ -224,6 +240,19 @@ TEST_F(ProviderRowsTest, ProxyAndRuleProvidersAreListedInTheirSectionsAndOtherTy
   QStringList headers;
   for (auto* header : view.findChildren<ListHeader*>()) headers << header->title();
   EXPECT_EQ(headers, (QStringList{"Proxy providers", "Rule providers"}));
+  // A change rebuilds only the row it touches.
+  QPointer<ProviderItem> p2 = itemNamed(view, "p2");
+  QPointer<ProviderItem> p1 = itemNamed(view, "p1");
+  ExternalProvider busy = make("p1", "Proxy", "HTTP");
+  busy.isUpdating = true;
+  providersProvider().setProvider(busy);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(itemNamed(view, "p2"), p2.data());
+  EXPECT_TRUE(p1.isNull());
+  ASSERT_NE(itemNamed(view, "p1"), nullptr);
+  EXPECT_NE(itemNamed(view, "p1")->progress(), nullptr);
+  EXPECT_EQ(itemNames(view), (QStringList{"p1", "p2", "r1"}));
+
   // A section without rows has no title.
   providersProvider().set({make("p1", "Proxy", "HTTP")});
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <utility>
 
 #include "cells/cell.h"
 #include "controller/app_controller.h"
@@ -208,11 +210,20 @@ std::vector<ProviderItem*> ProvidersView::items() const {
 
 void ProvidersView::rebuild(const std::vector<ExternalProvider>& providers) {
   const auto l10n = AppLocalizations::current();
+  // Rows whose provider did not change move to the new list as they are.
+  std::map<QString, ProviderItem*> kept;
+  for (auto* item : items()) kept.emplace(item->provider().name, item);
+  const auto row = [&kept](const ExternalProvider& provider) -> QWidget* {
+    const auto it = kept.find(provider.name);
+    if (it != kept.end() && it->second && it->second->provider() == provider)
+      return std::exchange(it->second, nullptr);
+    return new ProviderItem(provider);
+  };
   std::vector<QWidget*> proxyItems;
   std::vector<QWidget*> ruleItems;
   for (const auto& provider : providers) {
-    if (provider.type == kProxyType) proxyItems.push_back(new ProviderItem(provider));
-    if (provider.type == kRuleType) ruleItems.push_back(new ProviderItem(provider));
+    if (provider.type == kProxyType) proxyItems.push_back(row(provider));
+    if (provider.type == kRuleType) ruleItems.push_back(row(provider));
   }
   std::vector<QWidget*> items = generateSection(proxyItems, l10n.proxyProviders());
   const auto rules = generateSection(ruleItems, l10n.ruleProviders());
