@@ -1,7 +1,9 @@
 // The proxies page's providers sheet and layout-settings sheet, with providers
 // shaped as the stand-in kernel reports them.
 
-#include <QVBoxLayout>
+#include <QObject>
+#include <functional>
+#include <vector>
 
 #include "gallery.h"
 #include "l10n/app_localizations.h"
@@ -54,9 +56,35 @@ void fillProviders(bool oneUpdating) {
   });
 }
 
+// Puts the providers and the proxies style back when the page goes, so that
+// pages rendered later see the state they expect.
+class RestoreState final : public QObject {
+ public:
+  explicit RestoreState(QObject* parent)
+      : QObject(parent),
+        providers_(providersProvider().value()),
+        style_(proxiesStyleSettingProvider().value()) {}
+  ~RestoreState() override {
+    providersProvider().set(providers_);
+    proxiesStyleSettingProvider().set(style_);
+  }
+
+ private:
+  std::vector<ExternalProvider> providers_;
+  ProxiesStyle style_;
+};
+
 QWidget* backdrop() {
   const auto l10n = AppLocalizations::current();
   return new CommonScaffold({.title = l10n.proxies(), .body = new QWidget()});
+}
+
+// The page, with the state as it was before `change`.
+QWidget* pageWith(const std::function<void()>& change) {
+  QWidget* page = backdrop();
+  new RestoreState(page);
+  change();
+  return page;
 }
 
 void openProviders(QWidget* page) {
@@ -84,19 +112,11 @@ void setStyle(ProxiesType type) {
 const GalleryRegistration kPages{{
     {.name = QStringLiteral("proxies-providers-updating"),
      .size = {860, 600},
-     .build =
-         [] {
-           fillProviders(true);
-           return backdrop();
-         },
+     .build = [] { return pageWith([] { fillProviders(true); }); },
      .prepare = [](Navigator&, QWidget* page) { openProviders(page); }},
     {.name = QStringLiteral("proxies-providers-failed"),
      .size = {420, 720},
-     .build =
-         [] {
-           fillProviders(false);
-           return backdrop();
-         },
+     .build = [] { return pageWith([] { fillProviders(false); }); },
      .prepare =
          [](Navigator&, QWidget* page) {
            openProviders(page);
@@ -108,19 +128,11 @@ const GalleryRegistration kPages{{
          }},
     {.name = QStringLiteral("proxies-settings-tab"),
      .size = {860, 640},
-     .build =
-         [] {
-           setStyle(ProxiesType::tab);
-           return backdrop();
-         },
+     .build = [] { return pageWith([] { setStyle(ProxiesType::tab); }); },
      .prepare = [](Navigator&, QWidget* page) { openSettings(page); }},
     {.name = QStringLiteral("proxies-settings-list"),
      .size = {420, 760},
-     .build =
-         [] {
-           setStyle(ProxiesType::list);
-           return backdrop();
-         },
+     .build = [] { return pageWith([] { setStyle(ProxiesType::list); }); },
      .prepare = [](Navigator&, QWidget* page) { openSettings(page); }},
 }};
 
