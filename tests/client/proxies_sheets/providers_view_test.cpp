@@ -8,6 +8,7 @@
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/list/list_item.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -259,6 +260,18 @@ TEST_F(ProviderRowsTest, ProxyAndRuleProvidersAreListedInTheirSectionsAndOtherTy
   headers.clear();
   for (auto* header : view.findChildren<ListHeader*>()) headers << header->title();
   EXPECT_EQ(headers, (QStringList{"Proxy providers"}));
+}
+
+TEST_F(ProviderRowsTest, AThemeChangeRemakesTheRowsInTheNewColours) {
+  providersProvider().set({make("p1", "Proxy", "HTTP")});
+  ProvidersView view(SheetType::sideSheet);
+  QPointer<ProviderItem> before = itemNamed(view, "p1");
+  const Brightness was = theme().brightness();
+  theme().setBrightness(was == Brightness::dark ? Brightness::light : Brightness::dark);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(before.isNull());
+  EXPECT_NE(itemNamed(view, "p1"), nullptr);
+  theme().setBrightness(was);
 }
 
 TEST_F(ProviderRowsTest, ARowShowsTheUsageLineOnlyWithSubscriptionInformation) {

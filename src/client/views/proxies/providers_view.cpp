@@ -194,8 +194,11 @@ ProvidersView::ProvidersView(SheetType type, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
-  cells::watch(this, providersProvider(),
-               [this](const std::vector<ExternalProvider>& providers) { rebuild(providers); });
+  cells::watch(this, providersProvider(), [this](const std::vector<ExternalProvider>& providers) {
+    rebuild(providers, true);
+  });
+  // Rows take the theme's colours and text styles when they are made.
+  connect(&theme(), &Theme::changed, this, [this] { rebuild(providersProvider().value(), false); });
 }
 
 void ProvidersView::updateProviders() {
@@ -208,11 +211,12 @@ std::vector<ProviderItem*> ProvidersView::items() const {
   return {found.begin(), found.end()};
 }
 
-void ProvidersView::rebuild(const std::vector<ExternalProvider>& providers) {
+void ProvidersView::rebuild(const std::vector<ExternalProvider>& providers, bool keepRows) {
   const auto l10n = AppLocalizations::current();
   // Rows whose provider did not change move to the new list as they are.
   std::map<QString, ProviderItem*> kept;
-  for (auto* item : items()) kept.emplace(item->provider().name, item);
+  if (keepRows)
+    for (auto* item : items()) kept.emplace(item->provider().name, item);
   const auto row = [&kept](const ExternalProvider& provider) -> QWidget* {
     const auto it = kept.find(provider.name);
     if (it != kept.end() && it->second && it->second->provider() == provider)

@@ -57,7 +57,8 @@ class ProvidersView : public QWidget {
   void updateProviders();
 
  private:
-  void rebuild(const std::vector<ExternalProvider>& providers);
+  // `keepRows`: rows whose provider did not change stay as they are.
+  void rebuild(const std::vector<ExternalProvider>& providers, bool keepRows);
 
   IconButton* syncAll_;
   QVBoxLayout* holder_;
