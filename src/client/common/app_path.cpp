@@ -103,9 +103,11 @@ bool AppPath::isValidProfileId(const QString& id) {
   return pattern.match(id).hasMatch();
 }
 
-bool AppPath::isInsideHome(const QString& path) const {
-  if (path.isEmpty()) return false;
-  const auto home = resolved(homeDirPath());
+bool AppPath::isInsideHome(const QString& path) const { return isInside(path, homeDirPath()); }
+
+bool AppPath::isInside(const QString& path, const QString& folder) {
+  if (path.isEmpty() || folder.isEmpty()) return false;
+  const auto base = resolved(folder);
   const auto target = resolved(path);
-  return target.startsWith(home + QLatin1Char('/')) && target.size() > home.size() + 1;
+  return target.startsWith(base + QLatin1Char('/')) && target.size() > base.size() + 1;
 }

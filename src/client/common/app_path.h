@@ -47,6 +47,8 @@ class AppPath {
   // "." and ".." and, where the files exist, symbolic links). Checked before
   // anything is deleted.
   [[nodiscard]] bool isInsideHome(const QString& path) const;
+  // True when `path` lies strictly inside `folder`, both resolved as above.
+  [[nodiscard]] static bool isInside(const QString& path, const QString& folder);
 
  private:
   friend AppPath& appPath();

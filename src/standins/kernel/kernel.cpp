@@ -457,16 +457,22 @@ void Kernel::updateExternalProvider(const Request& request) {
     reply(request, "provider " + name + " is inline and cannot be updated");
     return;
   }
-  // No download here: the provider reads its file again, when it has one.
+  // No download here: the provider reads its file again. A provider without
+  // one fails as a kernel without network would (HTTP) or as a missing file does.
+  std::error_code missing;
+  if (!provider->path || !fs::exists(*provider->path, missing)) {
+    const std::string where = provider->path ? provider->path->string() : std::string("(no path)");
+    reply(request, "update provider " + name + ": " +
+                       (provider->vehicle == Vehicle::Http ? "cannot download " + provider->url
+                                                           : "open " + where + ": no such file or directory"));
+    return;
+  }
   try {
-    std::error_code error;
-    if (provider->path && fs::exists(*provider->path, error)) {
-      const std::string text = readFileText(*provider->path);
-      if (provider->ruleProvider) {
-        provider->ruleCount = countProviderRules(text, provider->format);
-      } else {
-        provider->proxies = readProviderProxies(parseYaml(text));
-      }
+    const std::string text = readFileText(*provider->path);
+    if (provider->ruleProvider) {
+      provider->ruleCount = countProviderRules(text, provider->format);
+    } else {
+      provider->proxies = readProviderProxies(parseYaml(text));
     }
   } catch (const ConfigError& error) {
     reply(request, "update provider " + name + ": " + error.what());

@@ -311,10 +311,16 @@ TEST_F(KernelTest, ProvidersCanBeListedSideLoadedAndUpdated) {
   const Json broken = {{"providerName", "subs"}, {"data", "proxies: [{name: s2}]"}};
   EXPECT_NE(answer("sideLoadExternalProvider", broken.dump()), "");
   EXPECT_EQ(Json::parse(answer("getExternalProvider", "subs").get<std::string>())["count"], 1) << "a bad side-load kept";
+  EXPECT_EQ(testing::readFile(home_.path() / "providers" / "subs.yaml"), content["data"]) << "and the file too";
 
   EXPECT_EQ(answer("updateExternalProvider", "subs"), "");
   EXPECT_NE(answer("updateExternalProvider", "nobody"), "");
   EXPECT_EQ(answer("getExternalProvider", "nobody"), "");
+
+  // A provider whose file is gone fails to update and keeps what it held.
+  std::filesystem::remove(home_.path() / "providers" / "subs.yaml");
+  EXPECT_NE(answer("updateExternalProvider", "subs"), "");
+  EXPECT_EQ(Json::parse(answer("getExternalProvider", "subs").get<std::string>())["count"], 1);
 }
 
 TEST_F(KernelTest, GeoDataUpdatesOnlyKnownFilesInTheHomeDirectory) {

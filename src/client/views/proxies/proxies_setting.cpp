@@ -1,0 +1,202 @@
+#include "views/proxies/proxies_setting.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/enum_traits.h"
+#include "cells/cell.h"
+#include "enum/enums.h"
+#include "l10n/app_localizations.h"
+#include "models/setting_props.h"
+#include "providers/settings_cells.h"
+#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/list/list_item.h"
+#include "widgets/setting/setting_cards.h"
+
+namespace {
+
+constexpr int kBottomInset = 32;
+constexpr int kStripInset = 16;
+constexpr int kCardSpacing = 16;
+
+template <class T>
+struct Choice {
+  T value;
+  QString label;
+  std::optional<QString> iconName;  // icon cards only
+};
+
+// The label of a value whose localised text has the value's own name as key.
+template <class T>
+QString labelOfName(T value) {
+  const std::string_view name = enumJsonName(value);
+  return AppLocalizations::messageForKey(
+      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+// A row of cards, one per choice, that scrolls sideways; the card of the
+// style's current value is selected. `field` reads the value, `with` stores it.
+template <class T>
+QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
+                     std::function<T(const ProxiesStyle&)> field,
+                     std::function<void(ProxiesStyle&, T)> with) {
+  auto* scroll = new QScrollArea();
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBar(new CommonScrollBar(Qt::Horizontal, scroll));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget();
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(kStripInset, 0, kStripInset, 0);
+  row->setSpacing(kCardSpacing);
+
+  const T current = field(proxiesStyleSettingProvider().value());
+  std::vector<std::pair<T, CommonCard*>> cards;
+  for (const auto& choice : choices) {
+    const T value = choice.value;
+    auto store = [with, value] {
+      proxiesStyleSettingProvider().updateState([&](ProxiesStyle style) {
+        with(style, value);
+        return style;
+      });
+    };
+    CommonCard* card = nullptr;
+    if (choice.iconName) {
+      card = new SettingInfoCard(Info{choice.label, choice.iconName}, value == current, store);
+    } else {
+      card = new SettingTextCard(choice.label, value == current, store);
+    }
+    row->addWidget(card);
+    cards.emplace_back(value, card);
+  }
+  row->addStretch(1);
+  scroll->setWidget(content);
+  // The strip stands on the sheet's surface.
+  content->setAutoFillBackground(false);
+  // Room below the cards for the bar, so that it never covers them.
+  scroll->setFixedHeight(content->sizeHint().height() +
+                         scroll->horizontalScrollBar()->sizeHint().height());
+
+  cells::watch(owner, proxiesStyleSettingProvider(), [cards, field](const ProxiesStyle& style) {
+    const T value = field(style);
+    for (const auto& [cardValue, card] : cards) card->setSelected(cardValue == value);
+  });
+  return scroll;
+}
+
+// A titled section of the column, as a widget of its own so that it can hide.
+QWidget* section(QWidget* content, const QString& title, bool isFirst) {
+  auto* box = new QWidget();
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (QWidget* part : generateSection({content}, title, isFirst)) column->addWidget(part);
+  return box;
+}
+
+QWidget* typeSection(QObject* owner) {
+  const auto l10n = AppLocalizations::current();
+  std::vector<Choice<ProxiesType>> choices{
+      {ProxiesType::tab, labelOfName(ProxiesType::tab), QStringLiteral("view_carousel")},
+      {ProxiesType::list, labelOfName(ProxiesType::list), QStringLiteral("view_list")},
+  };
+  return section(choiceStrip<ProxiesType>(
+                     owner, std::move(choices), [](const ProxiesStyle& s) { return s.type; },
+                     [](ProxiesStyle& s, ProxiesType v) { s.type = v; }),
+                 l10n.style(), true);
+}
+
+QWidget* sortSection(QObject* owner) {
+  const auto l10n = AppLocalizations::current();
+  std::vector<Choice<ProxiesSortType>> choices{
+      {ProxiesSortType::none, l10n.defaultText(), QStringLiteral("sort")},
+      {ProxiesSortType::delay, l10n.delay(), QStringLiteral("network_ping")},
+      {ProxiesSortType::name, l10n.name(), QStringLiteral("sort_by_alpha")},
+  };
+  return section(choiceStrip<ProxiesSortType>(
+                     owner, std::move(choices), [](const ProxiesStyle& s) { return s.sortType; },
+                     [](ProxiesStyle& s, ProxiesSortType v) { s.sortType = v; }),
+                 l10n.sort(), false);
+}
+
+QWidget* layoutSection(QObject* owner) {
+  const auto l10n = AppLocalizations::current();
+  std::vector<Choice<ProxiesLayout>> choices{
+      {ProxiesLayout::loose, l10n.loose(), std::nullopt},
+      {ProxiesLayout::standard, l10n.standard(), std::nullopt},
+      {ProxiesLayout::tight, l10n.tight(), std::nullopt},
+  };
+  return section(choiceStrip<ProxiesLayout>(
+                     owner, std::move(choices), [](const ProxiesStyle& s) { return s.layout; },
+                     [](ProxiesStyle& s, ProxiesLayout v) { s.layout = v; }),
+                 l10n.layout(), false);
+}
+
+QWidget* sizeSection(QObject* owner) {
+  const auto l10n = AppLocalizations::current();
+  std::vector<Choice<ProxyCardType>> choices{
+      {ProxyCardType::expand, labelOfName(ProxyCardType::expand), std::nullopt},
+      {ProxyCardType::shrink, labelOfName(ProxyCardType::shrink), std::nullopt},
+      {ProxyCardType::min, labelOfName(ProxyCardType::min), std::nullopt},
+  };
+  return section(choiceStrip<ProxyCardType>(
+                     owner, std::move(choices), [](const ProxiesStyle& s) { return s.cardType; },
+                     [](ProxiesStyle& s, ProxyCardType v) { s.cardType = v; }),
+                 l10n.size(), false);
+}
+
+// Shown only while the layout is a list.
+QWidget* iconStyleSection(QObject* owner) {
+  const auto l10n = AppLocalizations::current();
+  std::vector<Choice<ProxiesIconStyle>> choices{
+      {ProxiesIconStyle::none, l10n.none(), std::nullopt},
+      {ProxiesIconStyle::standard, l10n.standard(), std::nullopt},
+      {ProxiesIconStyle::icon, l10n.onlyIcon(), std::nullopt},
+  };
+  QWidget* box =
+      section(choiceStrip<ProxiesIconStyle>(
+                  owner, std::move(choices), [](const ProxiesStyle& s) { return s.iconStyle; },
+                  [](ProxiesStyle& s, ProxiesIconStyle v) { s.iconStyle = v; }),
+              l10n.iconStyle(), false);
+  QPointer<QWidget> guarded(box);
+  cells::watch(owner, proxiesStyleSettingProvider(), [guarded](const ProxiesStyle& style) {
+    if (guarded) guarded->setVisible(style.type == ProxiesType::list);
+  });
+  return box;
+}
+
+}  // namespace
+
+ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, kBottomInset);
+  column->setSpacing(0);
+  column->addWidget(typeSection(this));
+  column->addWidget(sortSection(this));
+  column->addWidget(layoutSection(this));
+  column->addWidget(sizeSection(this));
+  column->addWidget(iconStyleSection(this));
+  column->addStretch(1);
+  scroll->setWidget(content);
+  content->setAutoFillBackground(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+}
