@@ -495,12 +495,18 @@ void AppController::handleChangeProfile() {
 QCoro::Task<> AppController::updateGroups() {
   QPointer<AppController> self(this);
   logLine(QStringLiteral("updateGroups"));
+  const auto profile = cells::read(currentProfileProvider());
+  // Without a profile the kernel runs the empty configuration: only its
+  // built-in entries are left, and no group of an earlier profile is shown.
+  if (!profile) {
+    groupsProvider().set({});
+    co_return;
+  }
   try {
     const auto sortType = proxiesStyleSettingProvider().value().sortType;
     const auto delayMap = delayDataSourceProvider().value();
     const auto testUrl = appSettingProvider().value().testUrl;
-    const auto profile = cells::read(currentProfileProvider());
-    const SelectedMap selectedMap = profile ? profile->selectedMap : SelectedMap{};
+    const SelectedMap selectedMap = profile->selectedMap;
     CoreController* core = core_;
     auto fetch = [core, testUrl, delayMap, selectedMap, sortType] {
       return core->getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
