@@ -492,6 +492,21 @@ void AppController::handleChangeProfile() {
   requestsProvider().set(FixedList<TrackerInfo>(500));
 }
 
+QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
+  QString failure;
+  try {
+    const SetupState setupState = globalState().getSetupState(profileId);
+    auto inputs = KernelConfigInputs::fromSettings(globalState().config, patchKarvoConfigProvider().value(), setupState);
+    auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
+    co_return co_await std::move(making);
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  logLine(QStringLiteral("getConfigMap ") + profileId + QStringLiteral(": ") + failure, LogLevel::warning);
+  globalState().showNotifier(failure);
+  co_return Json::object();
+}
+
 QCoro::Task<> AppController::updateGroups() {
   QPointer<AppController> self(this);
   logLine(QStringLiteral("updateGroups"));
