@@ -1,8 +1,7 @@
-#include "controller_ops/ops_fixture.h"
-
 #include "accel/accel_support.h"
 #include "accel/api/subscription_service.h"
 #include "controller/profile_operations.h"
+#include "controller_ops/ops_fixture.h"
 
 namespace {
 
@@ -37,7 +36,9 @@ class AccountUpdateE2E : public OpsE2E {
   void logIn() {
     host_ = std::make_unique<ControllerAccelHost>(*controller_);
     setAccelHost(host_.get());
-    ASSERT_TRUE(awaitTask(UserApi::login(QStringLiteral("demo@lumvik.test"), QStringLiteral("demo12345"))).success);
+    ASSERT_TRUE(
+        awaitTask(UserApi::login(QStringLiteral("demo@lumvik.test"), QStringLiteral("demo12345")))
+            .success);
   }
 
   std::unique_ptr<accel_test::PanelProcess> panel_;
@@ -105,7 +106,8 @@ TEST_F(AccountUpdateE2E, TheForcedRefreshUpdatesTheFirstProfileWithAnAddressNeve
   EXPECT_TRUE(list[1].url.startsWith(panel_->base()));
   EXPECT_TRUE(fileOf(QStringLiteral("p1")).contains("节点选择"));
 
-  // The profile operation on the file profile has no address to fetch: it fails and changes nothing.
+  // The profile operation on the file profile has no address to fetch: it fails and changes
+  // nothing.
   ProfileOperations profiles(*controller_);
   EXPECT_ANY_THROW(awaitTask(profiles.updateProfileWithLatestUrl(list[0])));
   EXPECT_EQ(fileOf(QStringLiteral("local")), QByteArray(kProfileYaml));

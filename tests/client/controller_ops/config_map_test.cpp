@@ -1,5 +1,4 @@
 #include "controller_ops/ops_fixture.h"
-
 #include "state/message_queue.h"
 
 namespace {
@@ -42,7 +41,8 @@ TEST_F(ConfigMapE2E, GivesTheProfileAsTheKernelWouldRunItWithoutTouchingConfigYa
   EXPECT_EQ(map["mixed-port"], 7899) << "the settings patch is laid over the profile";
   ASSERT_TRUE(map["rules"].is_array());
   EXPECT_EQ(map["rules"].front(), "DOMAIN-SUFFIX,ads.test,REJECT") << "the added rules come first";
-  EXPECT_EQ(map["rules"][1], "DOMAIN,mine.test,Proxy") << "\"match\" aims at the profile's match target";
+  EXPECT_EQ(map["rules"][1], "DOMAIN,mine.test,Proxy")
+      << "\"match\" aims at the profile's match target";
   EXPECT_EQ(map["rules"].back(), "MATCH,Proxy");
   EXPECT_TRUE(notices().empty());
   // A preview neither sets the kernel up nor rewrites its file.
@@ -66,7 +66,9 @@ TEST_F(ConfigMapE2E, AFailureIsShownAsANoticeAndGivesAnEmptyMap) {
   for (const char* id : {"missing", "p2"}) {
     const Json map = awaitTask(controller_->getConfigMap(QString::fromLatin1(id)));
     EXPECT_TRUE(map.is_object() && map.empty()) << id;
-    EXPECT_TRUE(printedLine(QStringLiteral("getConfigMap ") + QString::fromLatin1(id), LogLevel::warning)) << id;
+    EXPECT_TRUE(
+        printedLine(QStringLiteral("getConfigMap ") + QString::fromLatin1(id), LogLevel::warning))
+        << id;
   }
   // The first failure is on screen; the second waits behind it.
   ASSERT_EQ(notices().size(), 1U);

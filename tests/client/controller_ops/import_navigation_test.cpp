@@ -1,6 +1,5 @@
-#include "controller_ops/ops_fixture.h"
-
 #include "controller/profile_operations.h"
+#include "controller_ops/ops_fixture.h"
 #include "fake_http_server.h"
 
 namespace {

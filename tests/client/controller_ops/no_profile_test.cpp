@@ -1,6 +1,5 @@
-#include "controller_ops/ops_fixture.h"
-
 #include "controller/logout.h"
+#include "controller_ops/ops_fixture.h"
 
 namespace {
 

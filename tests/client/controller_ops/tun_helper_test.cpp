@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -8,8 +9,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <yaml-cpp/yaml.h>
-
 #include <csignal>
 
 #include "common/app_path.h"
@@ -53,7 +52,8 @@ std::vector<std::pair<qint64, QByteArray>> kernels(const QString& home) {
     if (!info || info->name != "lumvikCore") continue;
     // Only ours: the kernel's home is under the test's home.
     QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-    const bool mine = environ.open(QIODevice::ReadOnly) && environ.readAll().contains(home.toUtf8());
+    const bool mine =
+        environ.open(QIODevice::ReadOnly) && environ.readAll().contains(home.toUtf8());
     const auto parent = processInfo(info->parent);
     if (mine || (parent && parent->name.startsWith("lumvikHelperSer")))
       found.emplace_back(pid, parent ? parent->name : QByteArray());
@@ -65,12 +65,15 @@ class TunHelperE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = QCoreApplication::applicationDirPath();
-    for (const char* program : {"norvale", "lumvikCore", "lumvikServiceManager", "lumvikHelperService"})
+    for (const char* program :
+         {"norvale", "lumvikCore", "lumvikServiceManager", "lumvikHelperService"})
       if (!QFileInfo(dir_ + QLatin1Char('/') + QLatin1String(program)).isExecutable())
         GTEST_SKIP() << program << " is not built beside the tests";
     // The shipped helper listens on its fixed port; another run holding it would answer for it.
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, static_cast<quint16>(QUrl(QString::fromLatin1(Request::kHelperBaseUrl)).port())))
+    if (!probe.listen(
+            QHostAddress::LocalHost,
+            static_cast<quint16>(QUrl(QString::fromLatin1(Request::kHelperBaseUrl)).port())))
       GTEST_SKIP() << "the helper's port is taken";
     probe.close();
     ASSERT_TRUE(home_.isValid());
@@ -107,7 +110,9 @@ class TunHelperE2E : public ::testing::Test {
     ASSERT_TRUE(store.saveConfig(config));
   }
 
-  [[nodiscard]] QString stateFile() const { return home_.filePath(QStringLiteral("services/services.json")); }
+  [[nodiscard]] QString stateFile() const {
+    return home_.filePath(QStringLiteral("services/services.json"));
+  }
 
   QByteArray serviceManager(const QStringList& arguments) {
     QProcess tool;
@@ -127,7 +132,8 @@ class TunHelperE2E : public ::testing::Test {
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), dir_ + QStringLiteral("/lumvikServiceManager"));
+    environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"),
+                       dir_ + QStringLiteral("/lumvikServiceManager"));
     environment.insert(QStringLiteral("LUMVIK_SERVICE_MANAGER_STATE"), stateFile());
     if (runner.isEmpty()) {
       environment.remove(QStringLiteral("NORVALE_ELEVATION_RUNNER"));
@@ -138,7 +144,8 @@ class TunHelperE2E : public ::testing::Test {
     // controller's own memory is checked by the in-process tests.
     const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+                       (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) +
+                           QStringLiteral("detect_leaks=0"));
     client_.setProcessEnvironment(environment);
     client_.setProcessChannelMode(QProcess::MergedChannels);
     QObject::disconnect(&client_, &QProcess::readyRead, nullptr, nullptr);
@@ -171,15 +178,19 @@ TEST_F(TunHelperE2E, ARefusedInstallTurnsTunOffAGrantedOneRunsTheKernelUnderTheH
   {
     SCOPED_TRACE("refused");
     startClient(home_.filePath(QStringLiteral("refusing-runner")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output_.contains("only effective in administrator mode"); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return output_.contains("only effective in administrator mode"); }, 60000))
         << output_.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output_.contains("[APP] proxy started"); }, 30000)) << output_.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output_.contains("[APP] proxy started"); }, 30000))
+        << output_.toStdString();
     // The profile is applied after all, without TUN.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(appPath().configFilePath()); }, 30000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(appPath().configFilePath()); }, 30000))
         << output_.toStdString();
     EXPECT_FALSE(configTun());
     // Nothing installed; the kernel runs under the client.
-    EXPECT_FALSE(serviceManager({QStringLiteral("query"), QString::fromLatin1(kService)}).contains("RUNNING"));
+    EXPECT_FALSE(serviceManager({QStringLiteral("query"), QString::fromLatin1(kService)})
+                     .contains("RUNNING"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           const auto running = kernels(home_.path());
@@ -210,8 +221,10 @@ TEST_F(TunHelperE2E, ARefusedInstallTurnsTunOffAGrantedOneRunsTheKernelUnderTheH
         },
         60000))
         << output_.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output_.contains("[APP] proxy started"); }, 30000)) << output_.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(appPath().configFilePath()) && configTun(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output_.contains("[APP] proxy started"); }, 30000))
+        << output_.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(appPath().configFilePath()) && configTun(); }, 30000))
         << output_.toStdString();
 
     // Installed through the service manager from the helper beside the client, and running.
@@ -219,7 +232,8 @@ TEST_F(TunHelperE2E, ARefusedInstallTurnsTunOffAGrantedOneRunsTheKernelUnderTheH
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));
     const Json services = Json::parse(state.readAll().toStdString());
     EXPECT_EQ(services["services"][kService]["binPath"], appPath().helperPath().toStdString());
-    EXPECT_TRUE(serviceManager({QStringLiteral("query"), QString::fromLatin1(kService)}).contains("RUNNING"));
+    EXPECT_TRUE(serviceManager({QStringLiteral("query"), QString::fromLatin1(kService)})
+                    .contains("RUNNING"));
     // No kernel is left under the client itself.
     for (const auto& [pid, parent] : kernels(home_.path())) EXPECT_NE(parent, "norvale") << pid;
 

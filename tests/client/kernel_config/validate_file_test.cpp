@@ -37,7 +37,8 @@ TEST(GenValidateFile, RaisesTheErrorTextWhenThePathCannotBeMade) {
   file.write("keep");
   file.close();
   try {
-    awaitTask(kernelconfig::genValidateFile(blocker + QStringLiteral("/validate.yaml"), QStringLiteral("a: 1")));
+    awaitTask(kernelconfig::genValidateFile(blocker + QStringLiteral("/validate.yaml"),
+                                            QStringLiteral("a: 1")));
     ADD_FAILURE() << "a file under a plain file was reported written";
   } catch (const KernelConfigError& error) {
     EXPECT_TRUE(QString::fromUtf8(error.what()).contains(blocker)) << error.what();
@@ -45,7 +46,8 @@ TEST(GenValidateFile, RaisesTheErrorTextWhenThePathCannotBeMade) {
   EXPECT_EQ(contentOf(blocker), QByteArray("keep"));
   // A folder standing at the file's own path.
   ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.yaml"))));
-  EXPECT_THROW(awaitTask(kernelconfig::genValidateFile(dir.filePath(QStringLiteral("folder.yaml")), QStringLiteral("a"))),
+  EXPECT_THROW(awaitTask(kernelconfig::genValidateFile(dir.filePath(QStringLiteral("folder.yaml")),
+                                                       QStringLiteral("a"))),
                KernelConfigError);
 }
 
