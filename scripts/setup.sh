@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
   libqt6svgwidgets6 libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev
-  nlohmann-json3-dev libyaml-cpp-dev
+  nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libmozjs-102-dev
   libssl-dev libzxing-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

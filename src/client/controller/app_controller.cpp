@@ -492,15 +492,36 @@ void AppController::handleChangeProfile() {
   requestsProvider().set(FixedList<TrackerInfo>(500));
 }
 
+QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
+  QString failure;
+  try {
+    const SetupState setupState = globalState().getSetupState(profileId);
+    auto inputs = KernelConfigInputs::fromSettings(globalState().config, patchKarvoConfigProvider().value(), setupState);
+    auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
+    co_return co_await std::move(making);
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  logLine(QStringLiteral("getConfigMap ") + profileId + QStringLiteral(": ") + failure, LogLevel::warning);
+  globalState().showNotifier(failure);
+  co_return Json::object();
+}
+
 QCoro::Task<> AppController::updateGroups() {
   QPointer<AppController> self(this);
   logLine(QStringLiteral("updateGroups"));
+  const auto profile = cells::read(currentProfileProvider());
+  // Without a profile the kernel runs the empty configuration: only its
+  // built-in entries are left, and no group of an earlier profile is shown.
+  if (!profile) {
+    groupsProvider().set({});
+    co_return;
+  }
   try {
     const auto sortType = proxiesStyleSettingProvider().value().sortType;
     const auto delayMap = delayDataSourceProvider().value();
     const auto testUrl = appSettingProvider().value().testUrl;
-    const auto profile = cells::read(currentProfileProvider());
-    const SelectedMap selectedMap = profile ? profile->selectedMap : SelectedMap{};
+    const SelectedMap selectedMap = profile->selectedMap;
     CoreController* core = core_;
     auto fetch = [core, testUrl, delayMap, selectedMap, sortType] {
       return core->getProxiesGroups(testUrl, delayMap, selectedMap, sortType);

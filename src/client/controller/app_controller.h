@@ -111,6 +111,10 @@ class AppController final : public QObject {
   void updateKarvoConfigDebounce();
   // The profile choice changed.
   void handleChangeProfile();
+  // The effective kernel configuration of a profile with the settings patch and
+  // its overrides, as a set-up would write it. On an error the error's text is
+  // shown as a notice and the map is empty.
+  QCoro::Task<Json> getConfigMap(QString profileId);
   QCoro::Task<> updateGroups();
   void updateGroupsDebounce();
   QCoro::Task<> updateProviders();

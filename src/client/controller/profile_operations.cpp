@@ -58,9 +58,15 @@ void applyWhenCurrent(const Controller& controller, const QString& profileId) {
   if (controller && currentProfileIdProvider().value() == profileId) controller->applyProfileDebounce(true);
 }
 
+// An import starts on the profiles page, with no page stacked above it.
+void showProfilesPage(AppController& controller) {
+  controller.ports().window->popToFirstRoute();
+  currentPageLabelProvider().set(PageLabel::profiles);
+}
+
 QCoro::Task<> importFromUrl(Controller controller, QString url) {
   if (!controller) co_return;
-  currentPageLabelProvider().set(PageLabel::profiles);
+  showProfilesPage(*controller);
   std::function<QCoro::Task<>()> steps = [url]() -> QCoro::Task<> {
     const Profile fresh = Profile::normal(std::nullopt, url, profilesProvider().value());
     auto download = ProfileExtension::update(fresh);
@@ -81,7 +87,7 @@ QCoro::Task<> importFromFile(Controller controller) {
   auto pickRun = controller->safeRun(std::move(pick), {});
   co_await std::move(pickRun);
   if (!controller || !picked || picked->bytes.isEmpty()) co_return;
-  currentPageLabelProvider().set(PageLabel::profiles);
+  showProfilesPage(*controller);
   PickedFile file = std::move(*picked);
   std::function<QCoro::Task<>()> steps = [file]() -> QCoro::Task<> {
     QTimer pause;

@@ -25,6 +25,8 @@ class WindowPort {
   [[nodiscard]] virtual bool isResumed() const = 0;
   // Ends the process with `code`; the orderly shutdown happened before.
   virtual void exitProcess(int code) = 0;
+  // Pops every page above the first one of the root page stack, when it can go back.
+  virtual void popToFirstRoute() {}
 };
 
 class TrayPort {

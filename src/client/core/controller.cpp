@@ -25,8 +25,14 @@ QString messageOf(const std::optional<QString>& reply, ActionMethod method) {
   return *reply;
 }
 
-// Writes a check file, making its folders; the error's text, or empty.
-QString writeCheckFile(const QString& path, const QByteArray& bytes) {
+Traffic readTraffic(const std::optional<QString>& reply) {
+  if (!reply || reply->isEmpty()) return {};
+  return Traffic::fromJson(jsonio::parse(reply->toStdString()));
+}
+
+}  // namespace
+
+QString CoreController::writeCheckFile(const QString& path, const QByteArray& bytes) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     return QStringLiteral("Cannot create the folder of %1").arg(path);
   QFile file(path);
@@ -36,13 +42,6 @@ QString writeCheckFile(const QString& path, const QByteArray& bytes) {
     return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
   return {};
 }
-
-Traffic readTraffic(const std::optional<QString>& reply) {
-  if (!reply || reply->isEmpty()) return {};
-  return Traffic::fromJson(jsonio::parse(reply->toStdString()));
-}
-
-}  // namespace
 
 CoreController& coreController() {
   static CoreController instance(coreService());

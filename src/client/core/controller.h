@@ -57,6 +57,9 @@ class CoreController {
   // is removed afterwards.
   [[nodiscard]] QCoro::Task<QString> validateConfig(QString data);
   [[nodiscard]] QCoro::Task<QString> validateConfigFormBytes(QByteArray bytes);
+  // Writes a check file with its folders (blocking: run it on a worker thread);
+  // the error's text, or empty.
+  [[nodiscard]] static QString writeCheckFile(const QString& path, const QByteArray& bytes);
   [[nodiscard]] QCoro::Task<QString> updateConfig(UpdateParams params);
   // The profile's configuration as the kernel parses it (a JSON object).
   [[nodiscard]] QCoro::Task<Json> getConfig(QString profileId);

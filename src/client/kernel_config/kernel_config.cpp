@@ -423,6 +423,19 @@ QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs
   co_return reply;
 }
 
+QCoro::Task<> genValidateFileFormBytes(QString path, QByteArray bytes) {
+  // The lambda is made outside the `co_await` expression (GCC 12 destroys such temporaries twice).
+  auto write = [path, bytes] { return CoreController::writeCheckFile(path, bytes); };
+  auto writing = QtConcurrent::run(std::move(write));
+  const QString error = co_await writing;
+  if (!error.isEmpty()) throw KernelConfigError(error.toStdString());
+}
+
+QCoro::Task<> genValidateFile(QString path, QString content) {
+  auto write = genValidateFileFormBytes(std::move(path), content.toUtf8());
+  co_await std::move(write);
+}
+
 QString newControllerSecret() {
   std::array<quint32, 4> words{};
   QRandomGenerator::system()->fillRange(words.data(), words.size());

@@ -111,6 +111,12 @@ namespace kernelconfig {
 // earlier step; then nothing was written.
 [[nodiscard]] QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs);
 
+// Writes `bytes` (or `content` as UTF-8) to `path` on a worker thread, creating
+// the file and its folders when missing and replacing any content. Throws
+// KernelConfigError with the error's text when that fails.
+[[nodiscard]] QCoro::Task<> genValidateFileFormBytes(QString path, QByteArray bytes);
+[[nodiscard]] QCoro::Task<> genValidateFile(QString path, QString content);
+
 // A new random secret for the kernel's control API: 128 bits as 32 hexadecimal digits.
 [[nodiscard]] QString newControllerSecret();
 

@@ -1,6 +1,6 @@
 #include "yaml_json.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml.h>
 
 #include <cerrno>
 #include <charconv>
@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace lumvik {
 namespace {
@@ -21,10 +24,6 @@ const std::string kTagInt = "tag:yaml.org,2002:int";
 const std::string kTagFloat = "tag:yaml.org,2002:float";
 const std::string kTagBool = "tag:yaml.org,2002:bool";
 const std::string kTagNull = "tag:yaml.org,2002:null";
-
-std::string where(const YAML::Node& node) {
-  return "line " + std::to_string(node.Mark().line + 1);
-}
 
 bool isDigit(char c, int base) {
   if (base == 8) return c >= '0' && c <= '7';
@@ -107,112 +106,214 @@ Json plainScalar(const std::string& text) {
   return text;
 }
 
-Json taggedScalar(const YAML::Node& node) {
-  const std::string& tag = node.Tag();
-  const std::string& text = node.Scalar();
-  if (tag == "?") return plainScalar(text);
+// The scalar as the kernel types it: plain and untagged by the core schema,
+// quoted or "!" as text, the standard tags checked.
+Json typedScalar(const yaml_event_t& event, std::size_t line) {
+  const auto& scalar = event.data.scalar;
+  std::string text(reinterpret_cast<const char*>(scalar.value), scalar.length);
+  if (!scalar.tag) return scalar.style == YAML_PLAIN_SCALAR_STYLE ? plainScalar(text) : Json(std::move(text));
+  const std::string_view tag(reinterpret_cast<const char*>(scalar.tag));
   if (tag == "!" || tag == kTagStr) return text;
   if (tag == kTagNull) return nullptr;
   if (tag == kTagBool || tag == kTagInt || tag == kTagFloat) {
     Json value = plainScalar(text);
     const bool fits = (tag == kTagBool && value.is_boolean()) || (tag == kTagInt && value.is_number_integer()) ||
                       (tag == kTagFloat && value.is_number());
-    if (!fits) throw ConfigError(where(node) + ": cannot read \"" + text + "\" as " + tag.substr(tag.rfind(':') + 1));
+    if (!fits) {
+      throw ConfigError("line " + std::to_string(line) + ": cannot read \"" + text + "\" as " +
+                        std::string(tag.substr(tag.rfind(':') + 1)));
+    }
     return value;
   }
   // Application tags (for example "!custom") keep the scalar's text.
   return text;
 }
 
-class Converter {
- public:
-  explicit Converter(std::size_t maxNodes) : maxNodes_(maxNodes) {}
+// Nesting deeper than this is refused rather than risking the stack.
+constexpr std::size_t kMaxDepth = 512;
 
-  Json convert(const YAML::Node& node) {
-    if (++nodes_ > maxNodes_) throw ConfigError("configuration too large after alias expansion");
-    switch (node.Type()) {
-      case YAML::NodeType::Undefined:
-      case YAML::NodeType::Null:
-        return nullptr;
-      case YAML::NodeType::Scalar:
-        return taggedScalar(node);
-      case YAML::NodeType::Sequence: {
-        Json list = Json::array();
-        for (const auto& item : node) list.push_back(convert(item));
-        return list;
-      }
-      case YAML::NodeType::Map:
-        return convertMap(node);
-    }
-    return nullptr;
+// Reads the first document of a stream event by event (libyaml) into JSON:
+// anchors are kept converted and copied where they are named, counting their
+// nodes against the bound.
+class Reader {
+ public:
+  Reader(std::string_view text, std::size_t maxNodes) : maxNodes_(maxNodes) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  }
+  ~Reader() {
+    if (hasEvent_) yaml_event_delete(&event_);
+    yaml_parser_delete(&parser_);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  Json document() {
+    next();  // stream start
+    next();
+    if (event_.type != YAML_DOCUMENT_START_EVENT) return nullptr;
+    next();
+    Json root = node(0);
+    next();  // document end: a fault after the root still counts
+    return root;
   }
 
  private:
-  static std::string keyText(const YAML::Node& key) {
-    if (key.IsScalar()) return key.Scalar();
-    if (key.IsNull()) return "null";
-    YAML::Emitter out;
-    out << YAML::Flow << key;
-    return out.c_str();
-  }
+  struct Anchored {
+    Json value;
+    std::size_t nodes = 0;
+  };
 
-  static bool isMergeKey(const YAML::Node& key) {
-    return key.IsScalar() && key.Tag() == "?" && key.Scalar() == "<<";
-  }
-
-  Json convertMap(const YAML::Node& node) {
-    Json map = Json::object();
-    std::vector<std::string> explicitKeys;
-    for (const auto& entry : node) {
-      if (isMergeKey(entry.first)) continue;
-      std::string key = keyText(entry.first);
-      if (map.contains(key)) throw ConfigError(where(entry.first) + ": mapping key \"" + key + "\" already defined");
-      map[key] = convert(entry.second);
-      explicitKeys.push_back(std::move(key));
+  void next() {
+    if (hasEvent_) yaml_event_delete(&event_);
+    hasEvent_ = false;
+    if (!yaml_parser_parse(&parser_, &event_)) {
+      std::string problem = parser_.problem ? parser_.problem : "syntax error";
+      if (parser_.context) problem = std::string(parser_.context) + ", " + problem;
+      throw ConfigError("yaml: line " + std::to_string(parser_.problem_mark.line + 1) + ": " + problem);
     }
-    for (const auto& entry : node) {
-      if (!isMergeKey(entry.first)) continue;
-      const YAML::Node& source = entry.second;
-      if (source.IsMap()) {
-        mergeInto(map, convert(source));
-      } else if (source.IsSequence()) {
+    hasEvent_ = true;
+  }
+
+  [[nodiscard]] std::size_t line() const { return event_.start_mark.line + 1; }
+
+  void count(std::size_t nodes) {
+    nodes_ += nodes;
+    if (nodes_ > maxNodes_) throw ConfigError("configuration too large after alias expansion");
+  }
+
+  static std::string text(const yaml_char_t* value) {
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+  }
+
+  void keep(const yaml_char_t* anchor, const Json& value, std::size_t nodes) {
+    if (anchor) anchors_[text(anchor)] = Anchored{value, nodes};
+  }
+
+  // The node whose first event is the current one; ends on its last event.
+  Json node(std::size_t depth) {
+    if (depth > kMaxDepth) throw ConfigError("yaml: line " + std::to_string(line()) + ": nesting too deep");
+    switch (event_.type) {
+      case YAML_ALIAS_EVENT: {
+        const auto found = anchors_.find(text(event_.data.alias.anchor));
+        if (found == anchors_.end()) {
+          throw ConfigError("yaml: line " + std::to_string(line()) + ": unknown anchor '" +
+                            text(event_.data.alias.anchor) + "' referenced");
+        }
+        count(found->second.nodes);
+        return found->second.value;
+      }
+      case YAML_SCALAR_EVENT: {
+        count(1);
+        Json value = typedScalar(event_, line());
+        keep(event_.data.scalar.anchor, value, 1);
+        return value;
+      }
+      case YAML_SEQUENCE_START_EVENT: {
+        const std::string anchor = text(event_.data.sequence_start.anchor);
+        const std::size_t before = nodes_;
+        count(1);
+        Json list = Json::array();
+        for (next(); event_.type != YAML_SEQUENCE_END_EVENT; next()) list.push_back(node(depth + 1));
+        if (!anchor.empty()) anchors_[anchor] = Anchored{list, nodes_ - before};
+        return list;
+      }
+      case YAML_MAPPING_START_EVENT:
+        return mapping(depth);
+      default:
+        throw ConfigError("yaml: line " + std::to_string(line()) + ": unexpected event");
+    }
+  }
+
+  [[nodiscard]] bool atMergeKey() const {
+    if (event_.type != YAML_SCALAR_EVENT) return false;
+    const auto& scalar = event_.data.scalar;
+    return !scalar.tag && scalar.style == YAML_PLAIN_SCALAR_STYLE && scalar.length == 2 &&
+           std::memcmp(scalar.value, "<<", 2) == 0;
+  }
+
+  // A key's text: a scalar's own text ("null" for the null forms), a
+  // collection's compact JSON form.
+  std::string keyText(std::size_t depth) {
+    if (event_.type == YAML_SCALAR_EVENT) {
+      const auto& scalar = event_.data.scalar;
+      std::string key(reinterpret_cast<const char*>(scalar.value), scalar.length);
+      if (scalar.anchor) anchors_[text(scalar.anchor)] = Anchored{typedScalar(event_, line()), 1};
+      if (!scalar.tag && scalar.style == YAML_PLAIN_SCALAR_STYLE &&
+          (key.empty() || key == "~" || key == "null" || key == "Null" || key == "NULL"))
+        return "null";
+      return key;
+    }
+    // Keys are not counted, as values are.
+    const std::size_t counted = nodes_;
+    const Json key = node(depth + 1);
+    nodes_ = counted;
+    if (key.is_string()) return key.get<std::string>();
+    if (key.is_null()) return "null";
+    return key.dump();
+  }
+
+  Json mapping(std::size_t depth) {
+    const std::string anchor = text(event_.data.mapping_start.anchor);
+    const std::size_t before = nodes_;
+    count(1);
+    Json map = Json::object();
+    auto& entries = map.get_ref<Json::object_t&>();
+    std::unordered_set<std::string> keys;
+    std::vector<std::pair<Json, std::size_t>> merges;
+    for (next(); event_.type != YAML_MAPPING_END_EVENT; next()) {
+      const std::size_t keyLine = line();
+      const bool merge = atMergeKey();
+      std::string key = merge ? std::string() : keyText(depth);
+      next();
+      const std::size_t valueLine = line();
+      Json value = node(depth + 1);
+      if (merge) {
+        merges.emplace_back(std::move(value), valueLine);
+        continue;
+      }
+      if (!keys.insert(key).second)
+        throw ConfigError("line " + std::to_string(keyLine) + ": mapping key \"" + key + "\" already defined");
+      // Unique keys go straight to the end of the ordered map.
+      entries.std::vector<Json::object_t::value_type>::emplace_back(std::move(key), std::move(value));
+    }
+    for (const auto& [source, sourceLine] : merges) {
+      if (source.is_object()) {
+        mergeInto(entries, keys, source);
+      } else if (source.is_array()) {
         // Earlier sources win over later ones.
         for (const auto& item : source) {
-          if (!item.IsMap()) throw ConfigError(where(item) + ": map merge requires map or sequence of maps as the value");
-          mergeInto(map, convert(item));
+          if (!item.is_object())
+            throw ConfigError("line " + std::to_string(sourceLine) +
+                              ": map merge requires map or sequence of maps as the value");
+          mergeInto(entries, keys, item);
         }
       } else {
-        throw ConfigError(where(source) + ": map merge requires map or sequence of maps as the value");
+        throw ConfigError("line " + std::to_string(sourceLine) +
+                          ": map merge requires map or sequence of maps as the value");
       }
     }
+    if (!anchor.empty()) anchors_[anchor] = Anchored{map, nodes_ - before};
     return map;
   }
 
-  static void mergeInto(Json& map, const Json& source) {
+  static void mergeInto(Json::object_t& entries, std::unordered_set<std::string>& keys, const Json& source) {
     for (const auto& [key, value] : source.items()) {
-      if (!map.contains(key)) map[key] = value;
+      if (keys.insert(key).second) entries.std::vector<Json::object_t::value_type>::emplace_back(key, value);
     }
   }
 
+  yaml_parser_t parser_{};
+  yaml_event_t event_{};
+  bool hasEvent_ = false;
   std::size_t maxNodes_;
   std::size_t nodes_ = 0;
+  std::unordered_map<std::string, Anchored> anchors_;
 };
 
 }  // namespace
 
-Json parseYaml(std::string_view text, std::size_t maxNodes) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(std::string(text));
-  } catch (const YAML::Exception& error) {
-    throw ConfigError("yaml: line " + std::to_string(error.mark.line + 1) + ": " + error.msg);
-  }
-  try {
-    return Converter(maxNodes).convert(root);
-  } catch (const YAML::Exception& error) {
-    throw ConfigError("yaml: " + error.msg);
-  }
-}
+Json parseYaml(std::string_view text, std::size_t maxNodes) { return Reader(text, maxNodes).document(); }
 
 std::string readFileText(const std::filesystem::path& file) {
   std::error_code error;

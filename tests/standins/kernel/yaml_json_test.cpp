@@ -72,6 +72,9 @@ TEST(ParseYaml, RejectsWhatTheKernelRejects) {
       {"a: [1, 2\nb: 3\n", "line", "a syntax error without its line"},
       {"a: !!int abc\n", "cannot read", "a wrong explicit tag accepted"},
       {"a:\n  <<: 5\n", "map merge", "a merge of a scalar accepted"},
+      {"a: *nowhere\n", "anchor", "an alias of no anchor read as empty"},
+      {"a: " + std::string(5000, '['), "too deep", "nesting deep enough to overflow the stack"},
+      {"a: 1\nb: [2\n---\nc: 3\n", "line", "a fault at the end of the first document ignored"},
   };
   for (const auto& c : cases) {
     try {

@@ -1,0 +1,117 @@
+#include "accel/accel_support.h"
+#include "accel/api/subscription_service.h"
+#include "controller/profile_operations.h"
+#include "controller_ops/ops_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray fileOf(const QString& id) {
+  QFile file(appPath().getProfilePath(id));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The controller against the stand-in kernel and the stand-in panel, logged in
+// with the demo account.
+class AccountUpdateE2E : public OpsE2E {
+ protected:
+  void SetUp() override {
+    OpsE2E::SetUp();
+    if (IsSkipped()) return;
+    panel_ = std::make_unique<accel_test::PanelProcess>();
+    if (!panel_->running()) GTEST_SKIP() << "the stand-in panel is not built beside the tests";
+    accel_test::resetModule();
+    AppConfig config;
+    config.domain = {panel_->base()};
+    AppConfigService::setConfigForTesting(config);
+  }
+  void TearDown() override {
+    setAccelHost(nullptr);
+    if (panel_ && panel_->running()) accel_test::resetModule();
+    OpsE2E::TearDown();
+    panel_.reset();
+  }
+
+  void logIn() {
+    host_ = std::make_unique<ControllerAccelHost>(*controller_);
+    setAccelHost(host_.get());
+    ASSERT_TRUE(
+        awaitTask(UserApi::login(QStringLiteral("demo@lumvik.test"), QStringLiteral("demo12345")))
+            .success);
+  }
+
+  std::unique_ptr<accel_test::PanelProcess> panel_;
+  std::unique_ptr<ControllerAccelHost> host_;
+};
+
+TEST_F(AccountUpdateE2E, TheCurrentProfileTakesTheAccountsSubscriptionAndIsAppliedAgain) {
+  start();
+  logIn();
+  Profile p1 = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  p1.url = QStringLiteral("http://old.test/sub");
+  profilesProvider().setProfile(p1);
+  const QString providers = appPath().getProvidersDirPath(QStringLiteral("p1"));
+  ASSERT_TRUE(QDir().mkpath(providers + QStringLiteral("/proxies")));
+  for (auto tag : kOpsTags) debouncer().cancel(tag);
+
+  ProfileOperations profiles(*controller_);
+  awaitTask(profiles.updateProfileWithLatestUrl(p1));
+
+  ASSERT_EQ(profilesProvider().value().size(), 1U);
+  const Profile stored = profilesProvider().value().front();
+  EXPECT_EQ(stored.id, QStringLiteral("p1"));
+  EXPECT_EQ(stored.label, QStringLiteral("Home")) << "the user's name stays";
+  EXPECT_EQ(stored.selectedMap, p1.selectedMap);
+  EXPECT_TRUE(stored.url.startsWith(panel_->base())) << stored.url.toStdString();
+  ASSERT_TRUE(stored.subscriptionInfo.has_value());
+  EXPECT_EQ(stored.subscriptionInfo->total, 100LL << 30);
+  EXPECT_TRUE(stored.lastUpdateDate.has_value());
+  EXPECT_TRUE(fileOf(QStringLiteral("p1")).contains("节点选择"));
+  EXPECT_FALSE(QFileInfo::exists(providers)) << "the old provider files go through the kernel";
+
+  // The quiet re-apply after the debounce loads the new groups into the kernel.
+  ASSERT_TRUE(debouncer().isPending(FunctionTag::applyProfile));
+  advance(600ms);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        for (const auto& group : globalState().appState.groups)
+          if (group.name == QStringLiteral("节点选择")) return true;
+        return false;
+      },
+      10000));
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::connected);
+}
+
+TEST_F(AccountUpdateE2E, TheForcedRefreshUpdatesTheFirstProfileWithAnAddressNeverAFileProfile) {
+  start();
+  logIn();
+  // A file profile first in the list, then the subscription's profile.
+  Profile local = Profile::normal(QStringLiteral("Local"));
+  local.id = QStringLiteral("local");
+  QFile file(appPath().getProfilePath(local.id));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(kProfileYaml);
+  file.close();
+  Profile p1 = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  p1.url = QStringLiteral("http://old.test/sub");
+  profilesProvider().set({local, p1});
+
+  ASSERT_TRUE(awaitTask(SubscriptionService::instance().forceRefreshAndReplaceSubscription()));
+  const auto list = profilesProvider().value();
+  ASSERT_EQ(list.size(), 2U);
+  EXPECT_EQ(list[0].id, QStringLiteral("local"));
+  EXPECT_TRUE(list[0].url.isEmpty());
+  EXPECT_EQ(fileOf(QStringLiteral("local")), QByteArray(kProfileYaml));
+  EXPECT_TRUE(list[1].url.startsWith(panel_->base()));
+  EXPECT_TRUE(fileOf(QStringLiteral("p1")).contains("节点选择"));
+
+  // The profile operation on the file profile has no address to fetch: it fails and changes
+  // nothing.
+  ProfileOperations profiles(*controller_);
+  EXPECT_ANY_THROW(awaitTask(profiles.updateProfileWithLatestUrl(list[0])));
+  EXPECT_EQ(fileOf(QStringLiteral("local")), QByteArray(kProfileYaml));
+  EXPECT_EQ(profilesProvider().value(), list);
+}
+
+}  // namespace
