@@ -197,10 +197,12 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
 
   tray_ = std::make_shared<SystemTray>(trayActions(controller));
   std::weak_ptr<SystemTray> tray = tray_;
-  controller.ports().window = std::make_shared<ShellWindow>(nullptr, [tray] {
+  auto window = std::make_shared<ShellWindow>(nullptr, [tray] {
     const auto t = tray.lock();
     return t && t->available();
   });
+  window->setRootNavigator(navigator_);
+  controller.ports().window = window;
   controller.ports().tray = tray_;
   controller.ports().dialogs = std::make_shared<ShellDialogs>(home_);
   render().setTarget(window_);

@@ -35,6 +35,15 @@ QCoro::Task<std::optional<bool>> ShellWindow::isVisible() {
   co_return co_await window().isVisible();
 }
 
+void ShellWindow::popToFirstRoute() {
+  if (!rootNavigator_) return;
+  while (rootNavigator_->canPop()) {
+    const int depth = rootNavigator_->depth();
+    rootNavigator_->pop();
+    if (rootNavigator_->depth() == depth) return;
+  }
+}
+
 bool ShellWindow::isResumed() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
 void ShellWindow::exitProcess(int code) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "controller/ui_ports.h"
+#include "widgets/navigation/navigator.h"
 #include "window_ext/window_ext_manager.h"
 
 // Hiding needs a tray icon to bring the window back: where the desktop has no
@@ -29,12 +30,16 @@ class ShellWindow final : public WindowPort {
   [[nodiscard]] bool isResumed() const override;
   // Ends the event loop with the code (main returns it).
   void exitProcess(int code) override;
+  void popToFirstRoute() override;
+  // The window's root page stack, which imports pop back to its first page.
+  void setRootNavigator(Navigator* navigator) { rootNavigator_ = navigator; }
 
  private:
   [[nodiscard]] bool canHide() const { return !trayAvailable_ || trayAvailable_(); }
 
   std::function<void(int)> exit_;
   std::function<bool()> trayAvailable_;
+  QPointer<Navigator> rootNavigator_;
 };
 
 class WindowManager final : public QObject, public WindowExtListener {

@@ -35,8 +35,10 @@ class ShellStartup : public ControllerE2E {
     globalState().setMessageQueue(queue_.get());
     shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
     window().attach(shell_->window());
-    controller_->ports().window =
+    auto port =
         std::make_shared<ShellWindow>([this](int code) { exits.push_back(code); }, [this] { return trayPresent_; });
+    port->setRootNavigator(shell_->navigator());
+    controller_->ports().window = port;
     awaitTask(controller_->init());
   }
   void TearDown() override {
@@ -151,6 +153,21 @@ TEST_F(ShellStartup, WithoutATrayClosingMinimisesInsteadOfHiding) {
   awaitTask(controller_->updateVisible());
   EXPECT_FALSE(shell_->window()->isMinimized());
   EXPECT_TRUE(shell_->window()->isVisible());
+}
+
+// An import pops the window's page stack back to its first page first.
+TEST_F(ShellStartup, PopToFirstRouteEmptiesTheRootStack) {
+  start();
+  ShellWindow* port = dynamic_cast<ShellWindow*>(controller_->ports().window.get());
+  ASSERT_NE(port, nullptr);
+  Navigator* navigator = shell_->navigator();
+  navigator->pushRoute(new QLabel(QStringLiteral("one")), PageTransition::none);
+  navigator->pushRoute(new QLabel(QStringLiteral("two")), PageTransition::none);
+  ASSERT_EQ(navigator->depth(), 3);
+  port->popToFirstRoute();
+  EXPECT_EQ(navigator->depth(), 1);
+  port->popToFirstRoute();  // nothing above the first page: nothing happens
+  EXPECT_EQ(navigator->depth(), 1);
 }
 
 // The controller's questions open in the window as message dialogs.
