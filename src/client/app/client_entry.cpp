@@ -75,8 +75,8 @@ QCoro::Task<> runService(AppController& controller) {
   co_await controller.handleExit();
 }
 
-// The single-instance lock, the URL schemes and the window's geometry. A second
-// instance ends here, before anything watches the state.
+// The single-instance lock, the window's geometry and the URL schemes. A second
+// instance ends in the call, before anything watches the state.
 QCoro::Task<> initWindow() {
   try {
     auto setUp = window().init(globalState().config.windowProps);
@@ -112,7 +112,8 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   start.version = build.version;
   const auto load = initAppState(start);
   loadLocale();
-  if (!serviceMode) QCoro::waitFor(initWindow());
+  // The lock and the window's set-up are done on return; the rest follows.
+  if (!serviceMode) runDetached(initWindow(), QStringLiteral("Window set-up"));
   installHelperServiceBridge();
   installProfileKernelCheck();
 
