@@ -187,10 +187,10 @@ void Theme::registerFonts() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The CJK collections hold dozens of faces and take tens of milliseconds to
-  // read: they are registered only when the system does not serve them yet.
-  // The system's fonts are read first, so a registered file takes precedence
-  // over other files of its family (the icon font's web form is slow to open).
+  // A font that the system already serves is not read again (the CJK
+  // collections hold dozens of faces and take tens of milliseconds). The icon
+  // font is always registered, after the system's fonts have been read, so its
+  // TrueType file takes precedence over its slow-to-open web forms.
   struct FontFile {
     const char* path;
     const char* systemFamily;  // null: always registered
@@ -198,11 +198,11 @@ void Theme::registerFonts() {
   };
   static const FontFile kFontFiles[] = {
       {"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf", nullptr, nullptr},
-      {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", nullptr, nullptr},
+      {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "Noto Color Emoji", "Regular"},
       {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "Regular"},
       {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", "Noto Sans CJK SC", "Bold"},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr, nullptr},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", nullptr, nullptr},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", "Book"},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold"},
   };
   static_cast<void>(QFontDatabase::families());
   for (const auto& font : kFontFiles) {
