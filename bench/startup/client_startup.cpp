@@ -4,9 +4,11 @@
 // ordinary exit path, so the kernel is stopped in order.
 
 #include <QTimer>
+#include <QWidget>
 
 #include "app/client_entry.h"
 #include "common/detached.h"
+#include "common/window.h"
 #include "controller/app_controller.h"
 #include "first_paint_probe.h"
 #include "providers/app_state_cells.h"
@@ -26,13 +28,18 @@ void exitWhenStarted() {
     auto* controller = dynamic_cast<AppController*>(globalState().appController());
     if (!controller || !initProvider().value()) return;
     poll->stop();
-    bench::report("started\n");
     runDetached(controller->handleExit(), QStringLiteral("Exiting"));
   });
   poll->start();
 }
 
-void installProbe() { new bench::FirstPaintProbe(exitWhenStarted); }
+// The main window's frame; the tray icon may have a window of its own.
+bool isMainWindow(QWindow* candidate) {
+  const auto* main = window().widget();
+  return main && main->windowHandle() == candidate;
+}
+
+void installProbe() { new bench::FirstPaintProbe(exitWhenStarted, isMainWindow); }
 
 }  // namespace
 

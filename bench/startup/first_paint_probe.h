@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QWindow>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <unistd.h>
@@ -29,10 +30,11 @@ inline void report(const char* line) {
 
 // A window's frame is painted and flushed while its expose or update-request
 // event is handled; the filter delivers that event itself so it can note the
-// time after the frame.
+// time after the frame. `accept` picks the window (by default any top-level one).
 class FirstPaintProbe final : public QObject {
  public:
-  explicit FirstPaintProbe(std::function<void()> after) : QObject(QCoreApplication::instance()), after_(std::move(after)) {
+  explicit FirstPaintProbe(std::function<void()> after, std::function<bool(QWindow*)> accept = {})
+      : QObject(QCoreApplication::instance()), after_(std::move(after)), accept_(std::move(accept)) {
     QCoreApplication::instance()->installEventFilter(this);
   }
 
@@ -40,7 +42,7 @@ class FirstPaintProbe final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (done_ || (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest)) return false;
     auto* window = qobject_cast<QWindow*>(watched);
-    if (!window || window->parent() || !window->isVisible()) return false;
+    if (!window || window->parent() || !window->isVisible() || (accept_ && !accept_(window))) return false;
     QCoreApplication::instance()->removeEventFilter(this);
     QCoreApplication::sendEvent(watched, event);
     if (!window->isExposed()) {
@@ -57,6 +59,7 @@ class FirstPaintProbe final : public QObject {
 
  private:
   std::function<void()> after_;
+  std::function<bool(QWindow*)> accept_;
   bool done_ = false;
 };
 
