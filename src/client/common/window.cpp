@@ -7,8 +7,12 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindowStateChangeEvent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+
+#include <qcoro/qcorofuture.h>
 
 #include "common/app_links.h"
 #include "common/print.h"
@@ -68,10 +72,21 @@ QCoro::Task<> Window::init(WindowProps props) {
   if (!singleInstanceLock().listenForLinks())
     commonPrint().log(QStringLiteral("links of later starts cannot be received"), LogLevel::warning);
 
-  for (const auto& scheme : AppLinks::schemes()) protocol().registerScheme(scheme);
-
   initialised_ = true;
   if (widget_) setUp();
+
+  // Off the main thread, so the first frame does not wait for the writes.
+  static_cast<void>(Protocol::executablePath());  // computed here once; the worker reads it
+  auto registering = QtConcurrent::run([]() -> std::exception_ptr {
+    try {
+      for (const auto& scheme : AppLinks::schemes()) protocol().registerScheme(scheme);
+    } catch (...) {
+      return std::current_exception();
+    }
+    return nullptr;
+  });
+  const auto failure = co_await std::move(registering);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Window::attach(QWidget* widget) {

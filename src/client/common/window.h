@@ -31,8 +31,9 @@ class Window final : public QObject {
 
   // Takes the single-instance lock; a start that does not get it hands its links
   // to the running client and ends at once with code 0. Then serves such
-  // hand-overs, registers the URL schemes (throws RegistryError when the
-  // registry refuses) and sets the window up once it is attached.
+  // hand-overs and sets the window up once it is attached; both are done when
+  // the call returns. The task then registers the URL schemes on a worker
+  // thread (throws RegistryError when the registry refuses).
   [[nodiscard]] QCoro::Task<> init(WindowProps props);
 
   // The main window. Its set-up (size, minimum size, frameless, no maximising,

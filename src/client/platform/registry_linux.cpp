@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <mutex>
 
 #include "base/json_io.h"
 #include "platform/home_dir.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr auto kStoreName = "registry.json";
 constexpr auto kString = "string";
 constexpr auto kBinary = "binary";
+
+// Changes are read, modified and written whole; one at a time across threads.
+// Readers need no lock: the store is replaced atomically.
+std::mutex& writeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 QString storePath() { return QDir(homeDirPath()).filePath(QString::fromLatin1(kStoreName)); }
 
@@ -45,6 +53,7 @@ void save(const Json& store) {
 }
 
 void setValue(const QString& key, const QString& name, const char* type, const std::string& value) {
+  const std::lock_guard lock(writeMutex());
   auto store = load();
   auto& values = store[keyId(key)];
   if (!values.is_object()) values = Json::object();
@@ -88,6 +97,7 @@ std::optional<QByteArray> binary(const QString& key, const QString& name) {
 }
 
 void removeValue(const QString& key, const QString& name) {
+  const std::lock_guard lock(writeMutex());
   auto store = load();
   const auto values = store.find(keyId(key));
   if (values == store.end() || !values->is_object() || !values->contains(keyId(name))) return;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 
 #include "await_task.h"
 #include "base/json_io.h"
@@ -42,6 +43,21 @@ TEST_F(RegistryTest, StoreKeepsTypedValuesInTheHomeDirectory) {
   reg::removeValue(QStringLiteral("Software\\Missing"), QStringLiteral("x"));
   EXPECT_FALSE(reg::string(QStringLiteral("Software\\A"), QStringLiteral("x")).has_value());
   EXPECT_EQ(reg::string(QStringLiteral("Software\\A"), QString()), QStringLiteral("default"));
+}
+
+TEST_F(RegistryTest, WritesFromTwoThreadsAtOnceKeepEveryValue) {
+  // The URL schemes are written on a worker while the main thread may write too.
+  constexpr int kEach = 10;
+  auto writeAll = [](const QString& key) {
+    for (int i = 0; i < kEach; ++i) reg::setString(key, QString::number(i), QStringLiteral("v"));
+  };
+  std::thread worker(writeAll, QStringLiteral("Software\\Worker"));
+  writeAll(QStringLiteral("Software\\Main"));
+  worker.join();
+  for (const auto* key : {"Software\\Worker", "Software\\Main"}) {
+    for (int i = 0; i < kEach; ++i)
+      EXPECT_EQ(reg::string(QString::fromLatin1(key), QString::number(i)), QStringLiteral("v")) << key << ' ' << i;
+  }
 }
 
 TEST_F(RegistryTest, AnUnreadableStoreIsAnErrorAndStaysAsItWas) {

@@ -187,16 +187,31 @@ void Theme::registerFonts() {
   static bool done = false;
   if (done) return;
   done = true;
-  static const char* const kFontFiles[] = {
-      "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
-      "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
-      "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-      "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
-      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+  // A font that the system already serves is not read again (the CJK
+  // collections hold dozens of faces and take tens of milliseconds). The icon
+  // font is always registered, after the system's fonts have been read, so its
+  // TrueType file takes precedence over its slow-to-open web forms.
+  struct FontFile {
+    const char* path;
+    const char* systemFamily;  // null: always registered
+    const char* systemStyle;
   };
-  for (const char* path : kFontFiles) {
+  static const FontFile kFontFiles[] = {
+      {"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf", nullptr, nullptr},
+      {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "Noto Color Emoji", "Regular"},
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "Regular"},
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", "Noto Sans CJK SC", "Bold"},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", "Book"},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold"},
+  };
+  static_cast<void>(QFontDatabase::families());
+  for (const auto& font : kFontFiles) {
+    if (font.systemFamily) {
+      const auto family = QString::fromUtf8(font.systemFamily);
+      if (QFontDatabase::hasFamily(family) && QFontDatabase::styles(family).contains(QString::fromUtf8(font.systemStyle)))
+        continue;
+    }
     // A missing file leaves the platform's fallback in place.
-    QFontDatabase::addApplicationFont(QString::fromUtf8(path));
+    QFontDatabase::addApplicationFont(QString::fromUtf8(font.path));
   }
 }

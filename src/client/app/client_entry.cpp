@@ -1,0 +1,166 @@
+#include "app/client_entry.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <exception>
+#include <memory>
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <qcoro/qcorotask.h>
+
+#include "app/application.h"
+#include "common/detached.h"
+#include "common/one_shot_timers.h"
+#include "common/print.h"
+#include "common/utils.h"
+#include "common/window.h"
+#include "controller/app_controller.h"
+#include "controller/controller_listeners.h"
+#include "controller/operation_hooks.h"
+#include "controller/detection_state.h"
+#include "controller/service_entry.h"
+#include "core/controller.h"
+#include "core/event_manager.h"
+#include "core/helper_service_bridge.h"
+#include "core/profile_kernel_check.h"
+#include "l10n/app_localization_delegate.h"
+#include "l10n/app_localizations.h"
+#include "platform/os_version.h"
+#include "state/global_state.h"
+#include "state/message_queue.h"
+#include "state/startup.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+#ifndef _WIN32
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+#endif
+
+// The ordinary end is code 0; a failed headless start ends with 1.
+int exitCode = 0;
+void loadLocale() {
+  const auto stored = Utils::getLocaleForString(globalState().config.appSetting.locale);
+  AppLocalizations::load(AppLocalizationDelegate::resolve(stored.value_or(AppLocale::fromQLocale(QLocale::system()))));
+}
+
+void reportSettingsLoad(const Preferences::ConfigLoad& load) {
+  using Source = Preferences::ConfigLoad::Source;
+  if (load.source == Source::recovered) {
+    for (const auto& path : load.backupPaths)
+      commonPrint().log(QStringLiteral("The stored settings could not be read; they were kept in ") + path +
+                            QStringLiteral(" and the defaults are used"),
+                        LogLevel::warning);
+  }
+  if (load.source == Source::unavailable)
+    commonPrint().log(QStringLiteral("The settings store could not be opened"), LogLevel::warning);
+}
+
+QCoro::Task<> runService(AppController& controller) {
+  QPointer<AppController> self(&controller);
+  const bool started = co_await runServiceEntry(controller);
+  if (!self || started || controller.exiting()) co_return;
+  exitCode = 1;
+  co_await controller.handleExit();
+}
+
+// The single-instance lock, the window's geometry and the URL schemes. A second
+// instance ends in the call, before anything watches the state.
+QCoro::Task<> initWindow() {
+  try {
+    auto setUp = window().init(globalState().config.windowProps);
+    co_await std::move(setUp);
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("window set-up: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+  }
+}
+
+QCoro::Task<> runApp(AppController& controller) {
+  QPointer<AppController> self(&controller);
+  std::vector<QString> profileIds;
+  for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
+  shakingStore(controller.core(), std::move(profileIds));
+  co_await controller.init();
+  if (self && !controller.exiting()) controller.initLink();
+}
+
+}  // namespace
+
+int runClient(int argc, char** argv, const ClientBuild& build) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("norvale"));
+  QApplication::setApplicationVersion(build.version);
+  const bool serviceMode = QCoreApplication::arguments().contains(QStringLiteral("--service"));
+
+  AppStateStart start;
+  start.windowsMajorVersion = platform::os_version::windowsMajorVersion();
+  start.coreSha256 = build.coreSha256;
+  start.version = build.version;
+  const auto load = initAppState(start);
+  loadLocale();
+  // The lock and the window's set-up are done on return; the rest follows.
+  if (!serviceMode) runDetached(initWindow(), QStringLiteral("Window set-up"));
+  installHelperServiceBridge();
+  installProfileKernelCheck();
+
+  OperationHooks operations;
+  AppControllerOptions options;
+  options.serviceMode = serviceMode;
+  operations.install(options);
+  options.ports.window = std::make_shared<HeadlessWindow>([](int code) { QCoreApplication::exit(std::max(code, exitCode)); });
+  AppController controller(std::move(options));
+  operations.bind(controller);
+  globalState().setAppController(&controller);
+  MessageQueue messages(eventLoopTimers());
+  std::unique_ptr<Application> shell;
+  if (!serviceMode) {
+    Theme::registerFonts();
+    globalState().setMessageQueue(&messages);
+    shell = std::make_unique<Application>(controller, messages, platform::hotKeys());
+    window().attach(shell->window());
+    // Later exits of the window layer end the event loop, so main unwinds in order.
+    window().setExitHandler([](int code) { QCoreApplication::exit(code); });
+  }
+  ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState());
+  reportSettingsLoad(load);
+
+#ifndef _WIN32
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, &controller] {
+      notifier->setEnabled(false);
+      commonPrint().log(QStringLiteral("stop requested"));
+      runDetached(controller.handleExit(), QStringLiteral("Stopping"));
+    });
+  }
+#endif
+
+  QTimer::singleShot(0, &app, [&controller, serviceMode] {
+    if (serviceMode) {
+      runDetached(runService(controller), QStringLiteral("The headless session"));
+    } else {
+      runDetached(runApp(controller), QStringLiteral("Start-up"));
+    }
+  });
+  const int code = QApplication::exec();
+  globalState().setMessageQueue(nullptr);
+  shell.reset();
+  globalState().setAppController(nullptr);
+  return code;
+}
