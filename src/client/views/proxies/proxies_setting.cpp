@@ -1,0 +1,3 @@
+#include "views/proxies/proxies_setting.h"
+
+ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QWidget>
+
+class ProxiesSetting : public QWidget {
+ public:
+  explicit ProxiesSetting(QWidget* parent = nullptr);
+};
