@@ -31,6 +31,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "views/proxies/proxies_view.h"
 #include "widgets/theme/theme.h"
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -133,6 +134,7 @@ void Application::runHotAction(AppController& controller, HotAction action) {
 
 Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent)
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
+  registerProxiesPage();
   bindTheme(this);
   armProfileUpdate();
   QPointer<AppController> c(&controller);

@@ -1,0 +1,315 @@
+#include "views/proxies/card.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <set>
+
+#include "cells/cell.h"
+#include "common/color_ext.h"
+#include "providers/computed_cells.h"
+#include "views/proxies/common.h"
+#include "views/proxies/proxies_metrics.h"
+#include "widgets/card/common_card.h"
+#include "widgets/card/parts_metrics.h"
+#include "widgets/icons/icon.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+namespace proxies {
+
+namespace {
+
+using ColorExtension::opacity80;
+
+QColor withAlphaOf(QColor color, int alpha) {
+  color.setAlpha(alpha);
+  return color;
+}
+
+const QString kBolt = QStringLiteral("bolt");
+const QString kCheck = QStringLiteral("check");
+
+// Up to `maxLines` lines of `text` in `width`, the last cut with an ellipsis.
+void drawWrapped(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, int maxLines) {
+  const QFontMetricsF fm(font);
+  painter.setFont(font);
+  if (maxLines <= 1 || fm.horizontalAdvance(text) <= box.width()) {
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     fm.elidedText(text, Qt::ElideRight, box.width()));
+    return;
+  }
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  first.setLineWidth(box.width());
+  layout.endLayout();
+  const int split = first.textLength();
+  const QString head = text.left(split);
+  const QString rest = text.mid(split);
+  painter.drawText(QRectF(box.left(), box.top(), box.width(), fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                   head.trimmed());
+  painter.drawText(QRectF(box.left(), box.top() + fm.height(), box.width(), fm.height()),
+                   Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(rest, Qt::ElideRight, box.width()));
+}
+
+struct Column {
+  QRectF name;
+  QRectF desc;   // expand: the description line; otherwise the row of type and delay
+  QRectF delay;  // the delay element's row (height L)
+};
+
+Column columnOf(const QRectF& rect, ProxyCardType type) {
+  const auto& t = theme();
+  const double m = t.lineHeight(TextRole::bodyMedium);
+  const double s = t.lineHeight(TextRole::bodySmall);
+  const double l = t.lineHeight(TextRole::labelSmall);
+  const double nameHeight = type == ProxyCardType::min ? m : 2 * m;
+  const double height = nameHeight + kCardNameGap + (type == ProxyCardType::expand ? s + kCardDescGap + l : s);
+  const double left = rect.left() + kCardPaddingX;
+  const double width = std::max(0.0, rect.width() - 2 * kCardPaddingX);
+  double y = rect.top() + (rect.height() - height) / 2;
+  Column c;
+  c.name = QRectF(left, y, width, nameHeight);
+  y += nameHeight + kCardNameGap;
+  c.desc = QRectF(left, y, width, s);
+  if (type == ProxyCardType::expand) {
+    y += s + kCardDescGap;
+    c.delay = QRectF(left, y, width, l);
+  } else {
+    c.delay = QRectF(left, y + (s - l) / 2, width, l);
+  }
+  return c;
+}
+
+void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, double ms) {
+  const double side = std::min(box.width(), box.height()) - kSpinnerStroke;
+  const QRectF ring(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+  QPen pen(color, kSpinnerStroke);
+  pen.setCapStyle(Qt::RoundCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  constexpr int kSixteenths = 16;
+  constexpr int kFullTurn = 360;
+  constexpr int kArc = 270;
+  const int start = -static_cast<int>(std::fmod(ms / kSpinnerTurnMs, 1.0) * kFullTurn) * kSixteenths;
+  painter.drawArc(ring, start, kArc * kSixteenths);
+}
+
+}  // namespace
+
+QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional<int> delay) {
+  const auto column = columnOf(rect, card.cardType);
+  const double l = column.delay.height();
+  const auto look = delayLook(delay);
+  double width = l;
+  if (look.kind == DelayLook::Kind::timeout || look.kind == DelayLook::Kind::value) {
+    width = std::min(column.delay.width(), QFontMetricsF(theme().font(TextRole::labelSmall)).horizontalAdvance(look.text));
+  }
+  if (card.cardType == ProxyCardType::expand) return {column.delay.left(), column.delay.top(), width, l};
+  return {column.delay.right() - width, column.delay.top(), width, l};
+}
+
+bool hitsDelayTest(const QRectF& rect, const ProxyCard& card, std::optional<int> delay, const QPointF& pos) {
+  const auto kind = delayLook(delay).kind;
+  if (kind == DelayLook::Kind::testing) return false;
+  return delayElementRect(rect, card, delay).contains(pos);
+}
+
+void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+  const auto& t = theme();
+  const auto& scheme = t.scheme();
+  const auto style = CommonCard::styleFor(scheme, CommonCardType::plain, look.selected, look.hovered || look.pressed);
+  fillRoundedRect(painter, rect, parts::kCardRadius, style.background);
+  if (style.border) strokeRoundedRect(painter, rect.adjusted(0.5, 0.5, -0.5, -0.5), parts::kCardRadius, *style.border);
+  if (look.pressed) fillRoundedRect(painter, rect, parts::kCardRadius, withAlphaOf(scheme.onSurface, metrics::kPressedAlpha));
+
+  const auto column = columnOf(rect, card.cardType);
+  const auto body = t.style(TextRole::bodyMedium);
+  const auto small = t.style(TextRole::bodySmall);
+  painter.setPen(body.color);
+  drawWrapped(painter, column.name, card.proxy.name, body.font, card.cardType == ProxyCardType::min ? 1 : 2);
+
+  const auto delayBox = delayElementRect(rect, card, look.delay);
+  painter.setPen(opacity80(small.color));
+  painter.setFont(small.font);
+  const QFontMetricsF smallMetrics(small.font);
+  if (card.cardType == ProxyCardType::expand) {
+    const QString desc = look.desc.isEmpty() ? card.proxy.type : look.desc;
+    painter.drawText(column.desc, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     smallMetrics.elidedText(desc, Qt::ElideRight, column.desc.width()));
+  } else {
+    const double room = std::max(0.0, delayBox.left() - column.desc.left() - kGap);
+    painter.drawText(QRectF(column.desc.left(), column.desc.top(), room, column.desc.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     smallMetrics.elidedText(card.proxy.type, Qt::ElideRight, room));
+  }
+
+  const auto delay = delayLook(look.delay);
+  switch (delay.kind) {
+    case DelayLook::Kind::untested:
+      paintIcon(painter, delayBox, kBolt, scheme.onSurfaceVariant);
+      break;
+    case DelayLook::Kind::testing:
+      paintSpinner(painter, delayBox, scheme.primary, look.spinnerMs);
+      break;
+    case DelayLook::Kind::timeout:
+    case DelayLook::Kind::value: {
+      const auto label = t.font(TextRole::labelSmall);
+      painter.setFont(label);
+      painter.setPen(delay.color);
+      const auto align = card.cardType == ProxyCardType::expand ? Qt::AlignLeft : Qt::AlignRight;
+      painter.drawText(delayBox, align | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QFontMetricsF(label).elidedText(delay.text, Qt::ElideRight, delayBox.width()));
+      break;
+    }
+  }
+
+  if (look.fixedChoice) {
+    const double side = kBadgeIconSize + 2 * kBadgePadding;
+    const QRectF badge(rect.right() - kBadgeInset - side, rect.top() + kBadgeInset, side, side);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(scheme.secondaryContainer);
+    painter.drawEllipse(badge);
+    paintIcon(painter, badge.adjusted(kBadgePadding, kBadgePadding, -kBadgePadding, -kBadgePadding), kCheck,
+              scheme.onSecondaryContainer);
+  }
+}
+
+// ---- watchers ----
+
+namespace {
+
+QString delayKey(const ProxyCard& card) {
+  return card.proxy.name + QLatin1Char('\n') + (card.testUrl ? QStringLiteral("1") + *card.testUrl : QStringLiteral("0"));
+}
+
+QString descKey(const Proxy& proxy) { return proxy.name + QLatin1Char('\n') + proxy.type; }
+
+template <class Map>
+void dropUnneeded(Map& scopes, const std::set<QString>& needed) {
+  for (auto it = scopes.begin(); it != scopes.end();) {
+    it = needed.contains(it->first) ? std::next(it) : scopes.erase(it);
+  }
+}
+
+}  // namespace
+
+CardWatchers::CardWatchers(QWidget* target) : target_(target) {
+  spinner_ = new Ticker(target, [this](double) { updateSpinner(); });
+}
+
+CardWatchers::~CardWatchers() = default;
+
+void CardWatchers::repaint(const std::function<bool(const ProxyCard&)>& matches) {
+  if (!target_) return;
+  bool testing = false;
+  for (const auto& v : visible_) {
+    if (matches(v.card)) target_->update(v.rect);
+    if (delay(v.card) == 0) testing = true;
+  }
+  if (testing && !spinner_->isActive()) spinner_->start();
+  if (!testing && spinner_->isActive()) spinner_->stop();
+}
+
+void CardWatchers::updateSpinner() {
+  if (!target_) return;
+  bool testing = false;
+  for (const auto& v : visible_) {
+    if (delay(v.card) != 0) continue;
+    testing = true;
+    target_->update(v.rect);
+  }
+  if (!testing) spinner_->stop();
+}
+
+void CardWatchers::sync(std::vector<Visible> visible) {
+  visible_ = std::move(visible);
+  std::set<QString> delayKeys, groupKeys, descKeys;
+  for (const auto& v : visible_) {
+    delayKeys.insert(delayKey(v.card));
+    groupKeys.insert(v.card.groupName);
+    if (v.card.cardType == ProxyCardType::expand) descKeys.insert(descKey(v.card.proxy));
+  }
+  dropUnneeded(delayScopes_, delayKeys);
+  dropUnneeded(groupScopes_, groupKeys);
+  dropUnneeded(descScopes_, descKeys);
+  std::erase_if(delays_, [&](const auto& e) { return !delayKeys.contains(e.first); });
+  std::erase_if(selected_, [&](const auto& e) { return !groupKeys.contains(e.first); });
+  std::erase_if(recorded_, [&](const auto& e) { return !groupKeys.contains(e.first); });
+  std::erase_if(descs_, [&](const auto& e) { return !descKeys.contains(e.first); });
+
+  for (const auto& v : visible_) {
+    const auto& card = v.card;
+    if (const auto key = delayKey(card); !delayScopes_.contains(key)) {
+      auto scope = std::make_unique<cells::Scope>();
+      auto* raw = scope.get();
+      delayScopes_.emplace(key, std::move(scope));
+      raw->watch(getDelayProvider()({.proxyName = card.proxy.name, .testUrl = card.testUrl}),
+                 [this, key](const std::optional<int>& value) {
+                   delays_[key] = value;
+                   repaint([&key](const ProxyCard& c) { return delayKey(c) == key; });
+                 });
+    }
+    if (!groupScopes_.contains(card.groupName)) {
+      auto scope = std::make_unique<cells::Scope>();
+      auto* raw = scope.get();
+      const QString group = card.groupName;
+      groupScopes_.emplace(group, std::move(scope));
+      const auto sameGroup = [group](const ProxyCard& c) { return c.groupName == group; };
+      raw->watch(getSelectedProxyNameProvider()(group), [this, group, sameGroup](const std::optional<QString>& name) {
+        selected_[group] = name;
+        repaint(sameGroup);
+      });
+      if (GroupTypeExt::isComputedSelected(card.groupType)) {
+        raw->watch(getProxyNameProvider()(group), [this, group, sameGroup](const std::optional<QString>& name) {
+          recorded_[group] = name;
+          repaint(sameGroup);
+        });
+      }
+    }
+    if (card.cardType == ProxyCardType::expand) {
+      if (const auto key = descKey(card.proxy); !descScopes_.contains(key)) {
+        auto scope = std::make_unique<cells::Scope>();
+        auto* raw = scope.get();
+        descScopes_.emplace(key, std::move(scope));
+        raw->watch(getProxyDescProvider()(card.proxy), [this, key](const QString& desc) {
+          descs_[key] = desc;
+          repaint([&key](const ProxyCard& c) { return descKey(c.proxy) == key; });
+        });
+      }
+    }
+  }
+  repaint([](const ProxyCard&) { return false; });
+}
+
+std::optional<int> CardWatchers::delay(const ProxyCard& card) const {
+  const auto found = delays_.find(delayKey(card));
+  return found == delays_.end() ? std::nullopt : found->second;
+}
+
+ProxyCardLook CardWatchers::look(std::size_t index) const {
+  ProxyCardLook look;
+  if (index >= visible_.size()) return look;
+  const auto& card = visible_[index].card;
+  look.delay = delay(card);
+  if (const auto s = selected_.find(card.groupName); s != selected_.end()) look.selected = s->second == card.proxy.name;
+  if (GroupTypeExt::isComputedSelected(card.groupType)) {
+    if (const auto r = recorded_.find(card.groupName); r != recorded_.end()) look.fixedChoice = r->second == card.proxy.name;
+  }
+  if (const auto d = descs_.find(descKey(card.proxy)); d != descs_.end()) look.desc = d->second;
+  look.spinnerMs = frameClock().now();
+  return look;
+}
+
+std::size_t CardWatchers::watcherCount() const {
+  std::size_t n = 0;
+  for (const auto& [key, scope] : delayScopes_) n += scope->size();
+  for (const auto& [key, scope] : groupScopes_) n += scope->size();
+  for (const auto& [key, scope] : descScopes_) n += scope->size();
+  return n;
+}
+
+}  // namespace proxies
