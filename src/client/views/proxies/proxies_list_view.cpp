@@ -241,8 +241,9 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
   paintCards(painter);
   if (const auto sticky = stickyHeaderRect()) {
     const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
-    painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), kInset + headerHeight_ + kStickyBottomInset),
-                     theme().scheme().surface);
+    // Whole pixels: the box must not cover the antialiased edge of the row below.
+    const double boxHeight = std::floor(kInset + headerHeight_ + kStickyBottomInset);
+    painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme().surface);
     paintHeader(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
   }
 }

@@ -151,7 +151,7 @@ void ProxiesTabBar::paintEvent(QPaintEvent*) {
     }
   }
   if (overflow_) {
-    const double boxWidth = kMoreButtonWidth + kTabMoreRoom;
+    const double boxWidth = 2 * kMoreButtonWidth;
     const QRectF box(width() - boxWidth, 0, boxWidth, height());
     QLinearGradient fade(box.topLeft(), box.topRight());
     fade.setColorAt(0, ColorExtension::opacity10(scheme.surface));
