@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "cells/cell.h"
@@ -116,9 +117,15 @@ ProxiesView::ProxiesView(QWidget* parent) : QWidget(parent) {
       .onSearch = [](const QString& text) { queryProvider(QueryTag::proxies).set(text); },
       .autoAddSearch = true,
   };
+  // The scaffold shows and hides its actions itself (search mode): the locate
+  // button comes and goes inside a box of its own.
+  auto* locateBox = new QWidget();
+  auto* locateLayout = new QHBoxLayout(locateBox);
+  locateLayout->setContentsMargins(0, 0, 0, 0);
+  locateLayout->addWidget(locate_);
   scaffold_ = new CommonScaffold({.title = l10n.proxies(),
                                   .body = body_,
-                                  .actions = {locate_, more},
+                                  .actions = {locateBox, more},
                                   .floatingButton = fab_,
                                   .searchState = search,
                                   .resizeToAvoidBottomInset = false},
