@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <cmath>
 
@@ -82,11 +83,32 @@ void CardCanvas::activateCard(std::size_t index, bool delayElement) {
 
 void CardCanvas::paintCards(QPainter& painter) {
   const auto& visible = watchers_.visible();
+  const QRect shown = viewport()->rect();
+  const qreal dpr = viewport()->devicePixelRatioF();
   for (std::size_t i = 0; i < visible.size(); ++i) {
+    const auto& v = visible[i];
+    if (!v.rect.intersects(shown)) continue;
     auto look = watchers_.look(i);
     look.hovered = hovered_ == i;
     look.pressed = pressed_ == i;
-    paintProxyCard(painter, visible[i].rect, visible[i].card, look);
+    // A running test animates; every other card is one blit of its picture.
+    if (look.delay == 0) {
+      paintProxyCard(painter, v.rect, v.card, look);
+      continue;
+    }
+    const QString key = cardPictureKey(v.card, look, v.rect.size());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+      picture = QPixmap(v.rect.size() * dpr);
+      picture.setDevicePixelRatio(dpr);
+      picture.fill(Qt::transparent);
+      QPainter p(&picture);
+      p.setRenderHint(QPainter::Antialiasing);
+      paintProxyCard(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), v.card, look);
+      p.end();
+      QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(v.rect.topLeft(), picture);
   }
 }
 

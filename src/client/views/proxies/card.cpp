@@ -100,6 +100,20 @@ void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, dou
 
 }  // namespace
 
+QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size) {
+  const QChar sep(0x1F);
+  QString key;
+  key.reserve(card.proxy.name.size() + card.proxy.type.size() + look.desc.size() + 48);
+  key += QStringLiteral("proxyCard");
+  key += QString::number(theme().generation()) + sep + QString::number(size.width()) + sep +
+         QString::number(size.height()) + sep + QString::number(static_cast<int>(card.cardType)) + sep +
+         (look.delay ? QString::number(*look.delay) : QStringLiteral("-")) + sep +
+         QString::number((look.selected ? 1 : 0) | (look.fixedChoice ? 2 : 0) | (look.hovered ? 4 : 0) |
+                         (look.pressed ? 8 : 0));
+  key += sep + card.proxy.name + sep + card.proxy.type + sep + look.desc;
+  return key;
+}
+
 QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional<int> delay) {
   const auto column = columnOf(rect, card.cardType);
   const double l = column.delay.height();
@@ -203,35 +217,42 @@ CardWatchers::CardWatchers(QWidget* target) : target_(target) {
 
 CardWatchers::~CardWatchers() = default;
 
-void CardWatchers::repaint(const std::function<bool(const ProxyCard&)>& matches) {
-  if (!target_) return;
-  bool testing = false;
-  for (const auto& v : visible_) {
-    if (matches(v.card)) target_->update(v.rect);
-    if (delay(v.card) == 0) testing = true;
+void CardWatchers::repaintWhere(const QString CardKeys::*field, const QString& key) {
+  if (!target_ || syncing_) return;
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    if (keys_[i].*field == key) target_->update(visible_[i].rect);
   }
-  if (testing && !spinner_->isActive()) spinner_->start();
-  if (!testing && spinner_->isActive()) spinner_->stop();
+}
+
+void CardWatchers::repaintGroup(const QString& group) {
+  if (!target_ || syncing_) return;
+  for (const auto& v : visible_) {
+    if (v.card.groupName == group) target_->update(v.rect);
+  }
 }
 
 void CardWatchers::updateSpinner() {
   if (!target_) return;
   bool testing = false;
-  for (const auto& v : visible_) {
-    if (delay(v.card) != 0) continue;
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    const auto found = delays_.find(keys_[i].delay);
+    if (found == delays_.end() || found->second != 0) continue;
     testing = true;
-    target_->update(v.rect);
+    target_->update(visible_[i].rect);
   }
   if (!testing) spinner_->stop();
 }
 
 void CardWatchers::sync(std::vector<Visible> visible) {
   visible_ = std::move(visible);
+  keys_.clear();
+  keys_.reserve(visible_.size());
   std::set<QString> delayKeys, groupKeys, descKeys;
   for (const auto& v : visible_) {
-    delayKeys.insert(delayKey(v.card));
+    keys_.push_back({.delay = delayKey(v.card), .desc = descKey(v.card.proxy)});
+    delayKeys.insert(keys_.back().delay);
     groupKeys.insert(v.card.groupName);
-    if (v.card.cardType == ProxyCardType::expand) descKeys.insert(descKey(v.card.proxy));
+    if (v.card.cardType == ProxyCardType::expand) descKeys.insert(keys_.back().desc);
   }
   dropUnneeded(delayScopes_, delayKeys);
   dropUnneeded(groupScopes_, groupKeys);
@@ -241,16 +262,19 @@ void CardWatchers::sync(std::vector<Visible> visible) {
   std::erase_if(recorded_, [&](const auto& e) { return !groupKeys.contains(e.first); });
   std::erase_if(descs_, [&](const auto& e) { return !descKeys.contains(e.first); });
 
-  for (const auto& v : visible_) {
-    const auto& card = v.card;
-    if (const auto key = delayKey(card); !delayScopes_.contains(key)) {
+  // The first values arrive while the watchers are made: one repaint follows.
+  syncing_ = true;
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    const auto& card = visible_[i].card;
+    if (const auto& key = keys_[i].delay; !delayScopes_.contains(key)) {
       auto scope = std::make_unique<cells::Scope>();
       auto* raw = scope.get();
       delayScopes_.emplace(key, std::move(scope));
       raw->watch(getDelayProvider()({.proxyName = card.proxy.name, .testUrl = card.testUrl}),
                  [this, key](const std::optional<int>& value) {
                    delays_[key] = value;
-                   repaint([&key](const ProxyCard& c) { return delayKey(c) == key; });
+                   if (value == 0 && !spinner_->isActive()) spinner_->start();
+                   repaintWhere(&CardKeys::delay, key);
                  });
     }
     if (!groupScopes_.contains(card.groupName)) {
@@ -258,31 +282,31 @@ void CardWatchers::sync(std::vector<Visible> visible) {
       auto* raw = scope.get();
       const QString group = card.groupName;
       groupScopes_.emplace(group, std::move(scope));
-      const auto sameGroup = [group](const ProxyCard& c) { return c.groupName == group; };
-      raw->watch(getSelectedProxyNameProvider()(group), [this, group, sameGroup](const std::optional<QString>& name) {
+      raw->watch(getSelectedProxyNameProvider()(group), [this, group](const std::optional<QString>& name) {
         selected_[group] = name;
-        repaint(sameGroup);
+        repaintGroup(group);
       });
       if (GroupTypeExt::isComputedSelected(card.groupType)) {
-        raw->watch(getProxyNameProvider()(group), [this, group, sameGroup](const std::optional<QString>& name) {
+        raw->watch(getProxyNameProvider()(group), [this, group](const std::optional<QString>& name) {
           recorded_[group] = name;
-          repaint(sameGroup);
+          repaintGroup(group);
         });
       }
     }
     if (card.cardType == ProxyCardType::expand) {
-      if (const auto key = descKey(card.proxy); !descScopes_.contains(key)) {
+      if (const auto& key = keys_[i].desc; !descScopes_.contains(key)) {
         auto scope = std::make_unique<cells::Scope>();
         auto* raw = scope.get();
         descScopes_.emplace(key, std::move(scope));
         raw->watch(getProxyDescProvider()(card.proxy), [this, key](const QString& desc) {
           descs_[key] = desc;
-          repaint([&key](const ProxyCard& c) { return descKey(c.proxy) == key; });
+          repaintWhere(&CardKeys::desc, key);
         });
       }
     }
   }
-  repaint([](const ProxyCard&) { return false; });
+  syncing_ = false;
+  if (target_) target_->update();
 }
 
 std::optional<int> CardWatchers::delay(const ProxyCard& card) const {
@@ -294,12 +318,13 @@ ProxyCardLook CardWatchers::look(std::size_t index) const {
   ProxyCardLook look;
   if (index >= visible_.size()) return look;
   const auto& card = visible_[index].card;
-  look.delay = delay(card);
+  const auto& keys = keys_[index];
+  if (const auto d = delays_.find(keys.delay); d != delays_.end()) look.delay = d->second;
   if (const auto s = selected_.find(card.groupName); s != selected_.end()) look.selected = s->second == card.proxy.name;
   if (GroupTypeExt::isComputedSelected(card.groupType)) {
     if (const auto r = recorded_.find(card.groupName); r != recorded_.end()) look.fixedChoice = r->second == card.proxy.name;
   }
-  if (const auto d = descs_.find(descKey(card.proxy)); d != descs_.end()) look.desc = d->second;
+  if (const auto d = descs_.find(keys.desc); d != descs_.end()) look.desc = d->second;
   look.spinnerMs = frameClock().now();
   return look;
 }

@@ -50,6 +50,8 @@ struct ProxyCardLook {
 };
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+// The key of a card's cached picture: everything it shows, its size and the theme.
+[[nodiscard]] QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
 // The box of the delay element (bolt, spinner or text) inside a card.
 [[nodiscard]] QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);
 // Whether a press at `pos` runs the card's delay test (the bolt or the delay text).
@@ -79,11 +81,18 @@ class CardWatchers {
   [[nodiscard]] std::size_t watcherCount() const;
 
  private:
-  void repaint(const std::function<bool(const ProxyCard&)>& matches);
+  struct CardKeys {
+    QString delay;
+    QString desc;
+  };
+  void repaintWhere(const QString CardKeys::*field, const QString& key);
+  void repaintGroup(const QString& group);
   void updateSpinner();
 
   QPointer<QWidget> target_;
   std::vector<Visible> visible_;
+  std::vector<CardKeys> keys_;
+  bool syncing_ = false;
   std::map<QString, std::unique_ptr<cells::Scope>> delayScopes_;
   std::map<QString, std::optional<int>> delays_;
   std::map<QString, std::unique_ptr<cells::Scope>> groupScopes_;

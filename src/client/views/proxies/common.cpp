@@ -1,6 +1,10 @@
 #include "views/proxies/common.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +14,7 @@
 #include "controller/selection.h"
 #include "core/controller.h"
 #include "l10n/app_localizations.h"
+#include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
@@ -66,7 +71,12 @@ DelayLook delayLook(std::optional<int> delay) {
           .color = QColor(*delay < kDelayWarnFrom ? kDelayGood : kDelayWarn)};
 }
 
-QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl) {
+namespace {
+
+using StoreDelay = std::function<void(const Delay&)>;
+
+// Resolve, store 0, ask the kernel, store its answer.
+QCoro::Task<> measureDelay(Proxy proxy, std::optional<QString> testUrl, StoreDelay store) {
   QPointer<AppController> c = controller();
   if (!c) co_return;
   const auto profile = cells::read(currentProfileProvider());
@@ -75,20 +85,61 @@ QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl) {
   if (state.proxyName.isEmpty()) co_return;
   const QString url = state.testUrl && !state.testUrl->isEmpty() ? *state.testUrl
                                                                   : SelectionOperations(*c).getRealTestUrl(testUrl);
-  c->setDelay(Delay{.name = state.proxyName, .url = url, .value = 0});
+  store(Delay{.name = state.proxyName, .url = url, .value = 0});
   auto request = c->core().getDelay(url, state.proxyName);
   const Delay result = co_await std::move(request);
-  if (c) c->setDelay(result);
+  store(result);
+}
+
+// The results of a group test that arrive in one turn of the event loop are
+// stored together: one change of the delay store instead of one per proxy.
+class DelayBatch final : public std::enable_shared_from_this<DelayBatch> {
+ public:
+  void add(const Delay& delay) {
+    pending_.push_back(delay);
+    if (scheduled_) return;
+    scheduled_ = true;
+    std::weak_ptr<DelayBatch> weak = weak_from_this();
+    QTimer::singleShot(0, qApp, [weak] {
+      if (auto batch = weak.lock()) batch->flush();
+    });
+  }
+  void flush() {
+    scheduled_ = false;
+    if (pending_.empty()) return;
+    const auto batch = std::exchange(pending_, {});
+    delayDataSourceProvider().setDelays(batch);
+  }
+
+ private:
+  std::vector<Delay> pending_;
+  bool scheduled_ = false;
+};
+
+}  // namespace
+
+QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl) {
+  QPointer<AppController> c = controller();
+  StoreDelay store = [c](const Delay& delay) {
+    if (c) c->setDelay(delay);
+  };
+  auto measure = measureDelay(std::move(proxy), std::move(testUrl), std::move(store));
+  co_await std::move(measure);
 }
 
 QCoro::Task<> delayTest(std::vector<Proxy> proxies, std::optional<QString> testUrl) {
+  auto batch = std::make_shared<DelayBatch>();
+  StoreDelay store = [batch](const Delay& delay) { batch->add(delay); };
   std::set<QString> seen;
   std::vector<QCoro::Task<>> running;
   for (const auto& proxy : proxies) {
     if (!seen.insert(proxy.name).second) continue;
-    running.push_back(proxyDelayTest(proxy, testUrl));
+    running.push_back(measureDelay(proxy, testUrl, store));
   }
+  // Every card turns to its progress indicator at once.
+  batch->flush();
   for (auto& task : running) co_await std::move(task);
+  batch->flush();
   if (auto* c = controller()) SelectionOperations(*c).addSortNum();
 }
 

@@ -104,8 +104,8 @@ void ProxiesListView::resizeEvent(QResizeEvent* event) {
 
 void ProxiesListView::adjustHeader() {
   const auto next = proxies::adjustHeader(layout_.headerOffsets, position(), headerHeight_);
-  if (headerState_ == next) return;
-  headerState_ = next;
+  if (headerState_ && *headerState_ == next) return;
+  headerState_.emplace(ProxiesListHeaderSelectorState{.offset = next.offset, .currentIndex = next.currentIndex});
   viewport()->update(QRect(0, 0, viewport()->width(), static_cast<int>(std::ceil(kInset + headerHeight_ + kStickyBottomInset))));
 }
 
@@ -122,8 +122,10 @@ std::optional<QRectF> ProxiesListView::stickyHeaderRect() const {
 }
 
 void ProxiesListView::syncVisible() {
-  const double top = position();
-  const double bottom = top + viewport()->height();
+  // Cards are watched one screen ahead on both sides (see ProxyGroupView).
+  const double overscan = viewport()->height();
+  const double top = position() - overscan;
+  const double bottom = position() + viewport()->height() + overscan;
   const double width = viewport()->width() - 2.0 * kInset;
   const int columns = std::max(state_.columns, 1);
   const double cw = cellWidth(width, columns);
@@ -139,7 +141,7 @@ void ProxiesListView::syncVisible() {
     for (int c = 0; c < columns; ++c) {
       const size_t index = static_cast<size_t>(item.row * columns + c);
       if (index >= group.all.size()) break;
-      const QRectF cell(kInset + c * (cw + kGap), y - top, cw, item.extent);
+      const QRectF cell(kInset + c * (cw + kGap), y - position(), cw, item.extent);
       visible.push_back({.card = {.groupName = group.name, .proxy = group.all[index], .groupType = group.type,
                                   .cardType = state_.proxyCardType, .testUrl = group.testUrl},
                          .rect = cell.toAlignedRect()});

@@ -78,7 +78,11 @@ void ProxyGroupView::resizeEvent(QResizeEvent* event) {
 void ProxyGroupView::syncVisible() {
   const auto g = geometry();
   const double top = position();
-  const auto [first, end] = g.visibleRange(top, top + viewport()->height(), static_cast<int>(group_.all.size()));
+  // Watched one screen ahead on both sides, so that a scroll of up to a page
+  // finds its cards' cells ready.
+  const double overscan = viewport()->height();
+  const auto [first, end] =
+      g.visibleRange(top - overscan, top + viewport()->height() + overscan, static_cast<int>(group_.all.size()));
   std::vector<CardWatchers::Visible> visible;
   visible.reserve(static_cast<size_t>(end - first));
   for (int i = first; i < end; ++i) {
