@@ -10,8 +10,8 @@
 // - BM_ProxiesDelayBatch: 5,000 delay results stored as one batch and the frame
 //   that shows them; counter "vsModelReset" against a model reset of the
 //   QListView and its frame (goal at most 2).
-// - BM_ProxiesResidentMemory: resident memory the open page adds; counter
-//   "rssVsListView" (goal at most 1.5).
+// - BM_ProxiesResidentMemory: heap memory the open page adds inside a shown
+//   window; counter "rssVsListView" (goal at most 1.5).
 
 #include <benchmark/benchmark.h>
 
@@ -250,20 +250,41 @@ void BM_ProxiesDelayBatch(benchmark::State& state) {
 void BM_ProxiesResidentMemory(benchmark::State& state) {
   ensureApplication();
   seed(ProxiesType::list, true);
+  // Both are measured inside one window shown beforehand, so that neither pays
+  // for the window's backing store.
+  QWidget host;
+  host.resize(kPageSize);
+  host.show();
+  QCoreApplication::processEvents();
+  const auto fill = [&host](QWidget* child) {
+    child->setParent(&host);
+    child->setGeometry(host.rect());
+    child->show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(host.grab());
+  };
   double subject = 0, baseline = 0;
   for (auto _ : state) {
     const double before = residentBytes();
-    Plain plain;
-    plain.build();
-    const double plainBytes = std::max(residentBytes() - before, 4096.0);
+    QStringList own;
+    for (const auto& name : names()) own << QString(name.constData(), name.size());
+    QStringListModel model(own);
+    own.clear();
+    auto* plain = new QListView();
+    plain->setModel(&model);
+    fill(plain);
+    baseline += std::max(residentBytes() - before, 4096.0);
+    delete plain;
+
     const double middle = residentBytes();
-    Page page;
-    page.build();
-    const double pageBytes = std::max(residentBytes() - middle, 4096.0);
-    baseline += plainBytes;
-    subject += pageBytes;
+    auto* page = new proxies::ProxiesView();
+    fill(page);
+    subject += std::max(residentBytes() - middle, 4096.0);
+    delete page;
   }
   state.counters["rssVsListView"] = subject / baseline;
+  state.counters["pageBytes"] = subject / static_cast<double>(state.iterations());
+  state.counters["listViewBytes"] = baseline / static_cast<double>(state.iterations());
 }
 
 }  // namespace
