@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "providers/computed_cells.h"
+#include "views/proxies/card.h"
 #include "views/proxies/common.h"
 #include "views/proxies/proxies_list_view.h"
 #include "views/proxies/proxy_group_view.h"
@@ -188,6 +189,20 @@ TEST(ProxiesGeometry, HeaderIconRoomAndButtons) {
   ASSERT_TRUE(open.locate && open.test);
   EXPECT_DOUBLE_EQ(open.unfold.left() - open.test->right(), 6);
   EXPECT_DOUBLE_EQ(open.test->left() - open.locate->right(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProxiesGeometry, TheTypeTextOfASmallCardHasATooltipOnlyWhenCut) {
+  const Proxy proxy{.name = QStringLiteral("n"), .type = QStringLiteral("Shadowsocks with a very long plugin name")};
+  const proxies::ProxyCard shrink{.proxy = proxy, .cardType = ProxyCardType::shrink};
+  EXPECT_EQ(proxies::cutTypeText(QRectF(0, 0, 120, 80), shrink, 120), proxy.type);
+  EXPECT_EQ(proxies::cutTypeText(QRectF(0, 0, 900, 80), shrink, 120), QString());
+  // Expand cards show a description line of their own.
+  const proxies::ProxyCard expand{.proxy = proxy, .cardType = ProxyCardType::expand};
+  EXPECT_EQ(proxies::cutTypeText(QRectF(0, 0, 120, 80), expand, 120), QString());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <cmath>
 
 #include "common/detached.h"
@@ -140,6 +142,25 @@ void CardCanvas::mouseReleaseEvent(QMouseEvent* event) {
 void CardCanvas::mouseMoveEvent(QMouseEvent* event) {
   setHovered(cardAt(event->position().toPoint()));
   QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+bool CardCanvas::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto index = cardAt(help->pos());
+    QString text;
+    if (index) {
+      const auto& v = watchers_.visible()[*index];
+      text = cutTypeText(v.rect, v.card, watchers_.delay(v.card));
+    }
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void CardCanvas::leaveEvent(QEvent* event) {

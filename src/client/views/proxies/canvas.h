@@ -49,6 +49,7 @@ class CardCanvas : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
   CardWatchers watchers_;
   std::optional<std::size_t> hovered_;

@@ -126,6 +126,14 @@ QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional
   return {column.delay.right() - width, column.delay.top(), width, l};
 }
 
+QString cutTypeText(const QRectF& rect, const ProxyCard& card, std::optional<int> delay) {
+  if (card.cardType == ProxyCardType::expand) return {};
+  const auto column = columnOf(rect, card.cardType);
+  const double room = std::max(0.0, delayElementRect(rect, card, delay).left() - column.desc.left() - kGap);
+  const QFontMetricsF metrics(theme().font(TextRole::bodySmall));
+  return metrics.horizontalAdvance(card.proxy.type) > room ? card.proxy.type : QString();
+}
+
 bool hitsDelayTest(const QRectF& rect, const ProxyCard& card, std::optional<int> delay, const QPointF& pos) {
   const auto kind = delayLook(delay).kind;
   if (kind == DelayLook::Kind::testing) return false;

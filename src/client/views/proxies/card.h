@@ -52,6 +52,8 @@ struct ProxyCardLook {
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
 // The key of a card's cached picture: everything it shows, its size and the theme.
 [[nodiscard]] QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
+// The type text of a shrink or min card when it is cut (its tooltip), else "".
+[[nodiscard]] QString cutTypeText(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);
 // The box of the delay element (bolt, spinner or text) inside a card.
 [[nodiscard]] QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);
 // Whether a press at `pos` runs the card's delay test (the bolt or the delay text).
