@@ -70,6 +70,8 @@ ProxiesListView::ProxiesListView(QWidget* parent)
     relayout();
   });
   cells::watch(this, themeSettingProvider(), [this](const ThemeProps&) { relayout(); });
+  // Heights follow the text scale the theme applies.
+  QObject::connect(&theme(), &Theme::changed, this, [this] { relayout(); });
   cells::watch(this, proxiesStyleSettingProvider(), [this](const ProxiesStyle& style) {
     iconStyle_ = style.iconStyle;
     viewport()->update();

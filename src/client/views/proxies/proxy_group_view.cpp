@@ -7,6 +7,7 @@
 #include "views/proxies/common.h"
 #include "views/proxies/page_storage.h"
 #include "views/proxies/proxies_metrics.h"
+#include "widgets/theme/theme.h"
 
 namespace proxies {
 
@@ -42,6 +43,8 @@ ProxyGroupView::ProxyGroupView(Group group, int columns, ProxyCardType cardType,
   connect(this, &CardCanvas::scrolled, this, [this](double position) {
     if (!restoring_ && !storageKey_.isEmpty()) pageStorage()[storageKey_] = position;
   });
+  // Cell heights follow the text scale the theme applies.
+  connect(&theme(), &Theme::changed, this, [this] { relayout(); });
   relayout();
 }
 
