@@ -93,11 +93,7 @@ void CardCanvas::paintCards(QPainter& painter) {
     auto look = watchers_.look(i);
     look.hovered = hovered_ == i;
     look.pressed = pressed_ == i;
-    // A running test animates; every other card is one blit of its picture.
-    if (look.delay == 0) {
-      paintProxyCard(painter, v.rect, v.card, look);
-      continue;
-    }
+    // The body is one blit of its picture; the delay element is painted over it.
     const QString key = cardPictureKey(v.card, look, v.rect.size());
     QPixmap picture;
     if (!QPixmapCache::find(key, &picture)) {
@@ -106,11 +102,12 @@ void CardCanvas::paintCards(QPainter& painter) {
       picture.fill(Qt::transparent);
       QPainter p(&picture);
       p.setRenderHint(QPainter::Antialiasing);
-      paintProxyCard(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), v.card, look);
+      paintProxyCardBody(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), v.card, look);
       p.end();
       QPixmapCache::insert(key, picture);
     }
     painter.drawPixmap(v.rect.topLeft(), picture);
+    paintProxyCardDelay(painter, v.rect, v.card, look);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "widgets/icons/icon.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -107,7 +108,11 @@ QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const Q
   key += QStringLiteral("proxyCard");
   key += QString::number(theme().generation()) + sep + QString::number(size.width()) + sep +
          QString::number(size.height()) + sep + QString::number(static_cast<int>(card.cardType)) + sep +
-         (look.delay ? QString::number(*look.delay) : QStringLiteral("-")) + sep +
+         // Small cards cut their type text at the delay element.
+         (card.cardType == ProxyCardType::expand
+              ? QString()
+              : QString::number(qRound(delayElementRect(QRectF(QPointF(0, 0), QSizeF(size)), card, look.delay).width()))) +
+         sep +
          QString::number((look.selected ? 1 : 0) | (look.fixedChoice ? 2 : 0) | (look.hovered ? 4 : 0) |
                          (look.pressed ? 8 : 0));
   key += sep + card.proxy.name + sep + card.proxy.type + sep + look.desc;
@@ -120,7 +125,7 @@ QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional
   const auto look = delayLook(delay);
   double width = l;
   if (look.kind == DelayLook::Kind::timeout || look.kind == DelayLook::Kind::value) {
-    width = std::min(column.delay.width(), QFontMetricsF(theme().font(TextRole::labelSmall)).horizontalAdvance(look.text));
+    width = std::min(column.delay.width(), cachedTextSize(look.text, theme().font(TextRole::labelSmall)).width());
   }
   if (card.cardType == ProxyCardType::expand) return {column.delay.left(), column.delay.top(), width, l};
   return {column.delay.right() - width, column.delay.top(), width, l};
@@ -140,7 +145,7 @@ bool hitsDelayTest(const QRectF& rect, const ProxyCard& card, std::optional<int>
   return delayElementRect(rect, card, delay).contains(pos);
 }
 
-void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+void paintProxyCardBody(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
   const auto& t = theme();
   const auto& scheme = t.scheme();
   const auto style = CommonCard::styleFor(scheme, CommonCardType::plain, look.selected, look.hovered || look.pressed);
@@ -169,6 +174,21 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card
                      smallMetrics.elidedText(card.proxy.type, Qt::ElideRight, room));
   }
 
+  if (look.fixedChoice) {
+    const double side = kBadgeIconSize + 2 * kBadgePadding;
+    const QRectF badge(rect.right() - kBadgeInset - side, rect.top() + kBadgeInset, side, side);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(scheme.secondaryContainer);
+    painter.drawEllipse(badge);
+    paintIcon(painter, badge.adjusted(kBadgePadding, kBadgePadding, -kBadgePadding, -kBadgePadding), kCheck,
+              scheme.onSecondaryContainer);
+  }
+}
+
+void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+  const auto& t = theme();
+  const auto& scheme = t.scheme();
+  const auto delayBox = delayElementRect(rect, card, look.delay);
   const auto delay = delayLook(look.delay);
   switch (delay.kind) {
     case DelayLook::Kind::untested:
@@ -180,24 +200,25 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card
     case DelayLook::Kind::timeout:
     case DelayLook::Kind::value: {
       const auto label = t.font(TextRole::labelSmall);
-      painter.setFont(label);
       painter.setPen(delay.color);
-      const auto align = card.cardType == ProxyCardType::expand ? Qt::AlignLeft : Qt::AlignRight;
-      painter.drawText(delayBox, align | Qt::AlignVCenter | Qt::TextSingleLine,
-                       QFontMetricsF(label).elidedText(delay.text, Qt::ElideRight, delayBox.width()));
+      const QSizeF size = cachedTextSize(delay.text, label);
+      if (size.width() <= delayBox.width()) {
+        // The few texts of delays are laid out once.
+        drawCachedText(painter, QPointF(delayBox.left(), delayBox.center().y() - size.height() / 2), delay.text, label);
+      } else {
+        painter.setFont(label);
+        const auto align = card.cardType == ProxyCardType::expand ? Qt::AlignLeft : Qt::AlignRight;
+        painter.drawText(delayBox, align | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(label).elidedText(delay.text, Qt::ElideRight, delayBox.width()));
+      }
       break;
     }
   }
+}
 
-  if (look.fixedChoice) {
-    const double side = kBadgeIconSize + 2 * kBadgePadding;
-    const QRectF badge(rect.right() - kBadgeInset - side, rect.top() + kBadgeInset, side, side);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(scheme.secondaryContainer);
-    painter.drawEllipse(badge);
-    paintIcon(painter, badge.adjusted(kBadgePadding, kBadgePadding, -kBadgePadding, -kBadgePadding), kCheck,
-              scheme.onSecondaryContainer);
-  }
+void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+  paintProxyCardBody(painter, rect, card, look);
+  paintProxyCardDelay(painter, rect, card, look);
 }
 
 // ---- watchers ----

@@ -50,7 +50,11 @@ struct ProxyCardLook {
 };
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
-// The key of a card's cached picture: everything it shows, its size and the theme.
+// The parts of the card: everything but the delay element (cached as a picture),
+// and the delay element (painted over it, as it changes often).
+void paintProxyCardBody(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+// The key of a card body's cached picture: everything it shows, its size and the theme.
 [[nodiscard]] QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
 // The type text of a shrink or min card when it is cut (its tooltip), else "".
 [[nodiscard]] QString cutTypeText(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);

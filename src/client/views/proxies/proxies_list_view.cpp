@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
@@ -124,8 +125,8 @@ std::optional<QRectF> ProxiesListView::stickyHeaderRect() const {
 }
 
 void ProxiesListView::syncVisible() {
-  // Cards are watched one screen ahead on both sides (see ProxyGroupView).
-  const double overscan = viewport()->height();
+  // Cards are watched half a screen ahead on both sides (see ProxyGroupView).
+  const double overscan = viewport()->height() / 2.0;
   const double top = position() - overscan;
   const double bottom = position() + viewport()->height() + overscan;
   const double width = viewport()->width() - 2.0 * kInset;
@@ -231,6 +232,32 @@ void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const G
   icon(buttons.unfold, kExpandIconSize, expanded ? kExpandLess : Icons::expandMore, scheme.onSecondaryContainer);
 }
 
+void ProxiesListView::paintHeaderCached(QPainter& painter, const QRectF& rect, const Group& group) {
+  const QRect target = rect.toAlignedRect();
+  const auto selected = headerSelected_.find(group.name);
+  const QChar sep(0x1F);
+  const QString key = QStringLiteral("proxiesHeader") + QString::number(theme().generation()) + sep +
+                      QString::number(target.width()) + sep + QString::number(target.height()) + sep +
+                      QString::number(static_cast<int>(iconStyle_)) + sep +
+                      QString::number(static_cast<int>(group.type)) + sep +
+                      (state_.currentUnfoldSet.contains(group.name) ? QStringLiteral("1") : QStringLiteral("0")) + sep +
+                      group.name + sep +
+                      (selected != headerSelected_.end() ? selected->second.value_or(QString()) : QString());
+  QPixmap picture;
+  if (!QPixmapCache::find(key, &picture)) {
+    const qreal dpr = viewport()->devicePixelRatioF();
+    picture = QPixmap(target.size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintHeader(p, QRectF(QPointF(rect.left() - target.left(), rect.top() - target.top()), rect.size()), group);
+    p.end();
+    QPixmapCache::insert(key, picture);
+  }
+  painter.drawPixmap(target.topLeft(), picture);
+}
+
 void ProxiesListView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.setRenderHint(QPainter::Antialiasing);
@@ -240,7 +267,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     const double y = kInset + item.offset;
     if (y + item.extent < top) continue;
     if (y > bottom) break;
-    if (item.kind == ListItem::Kind::header) paintHeader(painter, headerRect(item.group), state_.groups[static_cast<size_t>(item.group)]);
+    if (item.kind == ListItem::Kind::header) paintHeaderCached(painter, headerRect(item.group), state_.groups[static_cast<size_t>(item.group)]);
   }
   paintCards(painter);
   if (const auto sticky = stickyHeaderRect()) {
@@ -248,7 +275,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     // Whole pixels: the box must not cover the antialiased edge of the row below.
     const double boxHeight = std::floor(kInset + headerHeight_ + kStickyBottomInset);
     painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme().surface);
-    paintHeader(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
+    paintHeaderCached(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
   }
 }
 

@@ -64,6 +64,8 @@ class ProxiesListView final : public CardCanvas {
   void relayout();
   void adjustHeader();
   void paintHeader(QPainter& painter, const QRectF& rect, const Group& group);
+  // The header as one blit of its cached picture.
+  void paintHeaderCached(QPainter& painter, const QRectF& rect, const Group& group);
   // The header under a point: (group index, card rect).
   [[nodiscard]] std::optional<std::pair<int, QRectF>> headerAt(const QPoint& point) const;
   bool pressHeader(int group, const QRectF& card, const QPointF& point);

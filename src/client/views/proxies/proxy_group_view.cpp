@@ -81,9 +81,9 @@ void ProxyGroupView::resizeEvent(QResizeEvent* event) {
 void ProxyGroupView::syncVisible() {
   const auto g = geometry();
   const double top = position();
-  // Watched one screen ahead on both sides, so that a scroll of up to a page
+  // Watched half a screen ahead on both sides, so that a scroll of up to that
   // finds its cards' cells ready.
-  const double overscan = viewport()->height();
+  const double overscan = viewport()->height() / 2.0;
   const auto [first, end] =
       g.visibleRange(top - overscan, top + viewport()->height() + overscan, static_cast<int>(group_.all.size()));
   std::vector<CardWatchers::Visible> visible;
