@@ -294,6 +294,28 @@ TEST_F(ProxiesE2E, ANarrowTabBarOverflowsAndItsSheetChoosesTheGroup) {
   EXPECT_TRUE(navigator_->findChildren<SettingTextCard*>(QStringLiteral("groupCard")).isEmpty()) << "the sheet closed";
 }
 
+TEST_F(ProxiesE2E, ASearchThatHidesTheCurrentGroupMakesTheFirstShownGroupCurrent) {
+  open(ProxiesType::tab);
+  SelectionOperations selection(*controller_);
+  ASSERT_EQ(selection.getCurrentGroupName(), QStringLiteral("Proxy"));
+  // Only the four small selectors have a member whose name holds "proxy".
+  queryProvider(QueryTag::proxies).set(QStringLiteral("proxy"));
+  settle();
+  EXPECT_EQ(selection.getCurrentGroupName(), QStringLiteral("Streaming"));
+  EXPECT_EQ(page()->group().name, QStringLiteral("Streaming"));
+  EXPECT_EQ(view_->tabView()->tabBar()->names().size(), 4u);
+  // Choosing a tab while searching makes exactly that group current.
+  view_->tabView()->tabBar()->tabPressed(2);
+  settle();
+  EXPECT_EQ(selection.getCurrentGroupName(), QStringLiteral("Games"));
+  // Clearing the search keeps it current, on its own tab.
+  queryProvider(QueryTag::proxies).set(QString());
+  settle();
+  EXPECT_EQ(selection.getCurrentGroupName(), QStringLiteral("Games"));
+  EXPECT_EQ(page()->group().name, QStringLiteral("Games"));
+  EXPECT_EQ(view_->tabView()->tabBar()->index(), 5);
+}
+
 TEST_F(ProxiesE2E, ListHeadersUnfoldTheirGroupAndTheTopHeaderStaysPinnedUntilPushedUp) {
   open(ProxiesType::list, {900, 300});
   auto* list = view_->listView();
