@@ -33,8 +33,11 @@ std::vector<Group> demoGroups() {
   Group balance{.type = GroupType::LoadBalance, .hidden = false, .name = QStringLiteral("Balance")};
   balance.all = {proxy("🇭🇰 Hong Kong 02", "Shadowsocks"), proxy("🇸🇬 Singapore", "Trojan")};
   std::vector<Group> groups{select, autoGroup, fallback, balance};
+  // A group with its own icon, as subscriptions give them.
+  const QString streamingIcon = QStringLiteral("data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHZpZXdCb3g9IjAgMCAyNCAyNCI+PHJlY3QgeD0iMiIgeT0iNCIgd2lkdGg9IjIwIiBoZWlnaHQ9IjE0IiByeD0iMyIgZmlsbD0iI0U1MzkzNSIvPjxwYXRoIGQ9Ik0xMCA4bDYgMy02IDN6IiBmaWxsPSIjZmZmIi8+PC9zdmc+");
   for (const char* name : {"Streaming", "Telegram", "Games", "Apple", "Microsoft"}) {
     Group g{.type = GroupType::Selector, .hidden = false, .name = QString::fromUtf8(name)};
+    if (g.name == QStringLiteral("Streaming")) g.icon = streamingIcon;
     g.all = {proxy("Proxy", "Selector"), proxy("DIRECT", "Direct")};
     groups.push_back(g);
   }

@@ -11,6 +11,7 @@
 #include "controller/selection.h"
 #include "providers/computed_cells.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/image_cache.h"
 #include "state/message_queue.h"
 #include "views/proxies/common.h"
 #include "views/proxies/proxies_list_view.h"
@@ -43,8 +44,10 @@ QByteArray profileYaml() {
   yaml += "  - {name: Proxy, type: select, proxies: [Auto, " + names + "]}\n";
   yaml += "  - {name: Auto, type: url-test, url: 'https://auto.test/204', proxies: [n0, n1, n2]}\n";
   yaml += "  - {name: Balance, type: load-balance, proxies: [n3, n4]}\n";
-  for (const char* extra : {"Streaming", "Telegram", "Games", "Apple"})
-    yaml += QByteArray("  - {name: ") + extra + ", type: select, proxies: [Proxy, n5]}\n";
+  for (const char* extra : {"Streaming", "Telegram", "Games", "Apple"}) {
+    const QByteArray icon = QByteArray(extra) == "Streaming" ? ", icon: 'data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHZpZXdCb3g9IjAgMCA0IDQiPjxyZWN0IHdpZHRoPSI0IiBoZWlnaHQ9IjQiIGZpbGw9IiNFNTM5MzUiLz48L3N2Zz4='" : "";
+    yaml += QByteArray("  - {name: ") + extra + ", type: select, proxies: [Proxy, n5]" + icon + "}\n";
+  }
   yaml += "rules:\n  - MATCH,Proxy\n";
   return yaml;
 }
@@ -373,6 +376,29 @@ TEST_F(ProxiesE2E, ListHeadersUnfoldTheirGroupAndTheTopHeaderStaysPinnedUntilPus
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->stickyHeaderRect()->center().toPoint() - QPoint(100, 0));
   settle();
   EXPECT_FALSE(cells::read(currentProfileProvider())->unfoldSet.contains(QStringLiteral("Auto")));
+}
+
+TEST_F(ProxiesE2E, OnlyAGroupWithItsOwnIconOnScreenGetsAnIconWidget) {
+  open(ProxiesType::list);
+  auto* list = view_->listView();
+  auto icons = list->viewport()->findChildren<CommonTargetIcon*>();
+  ASSERT_EQ(icons.size(), 1);
+  EXPECT_TRUE(icons[0]->showsDataPicture());
+  const QRectF header = list->headerRect(3);  // Streaming
+  EXPECT_TRUE(header.contains(icons[0]->geometry().center()));
+  // Scrolled under the pinned header: no widget over the pinned box.
+  list->handleChange(QStringLiteral("Proxy"));
+  settle();
+  list->jumpTo(list->listLayout().headerOffsets[3] + 40);
+  settle();
+  for (auto* icon : list->viewport()->findChildren<CommonTargetIcon*>())
+    EXPECT_GE(icon->geometry().top(), 16 + list->headerHeight() + 8 - list->headerState()->offset - 1e-9);
+  // The icon style "none" shows none.
+  auto style = proxiesStyleSettingProvider().value();
+  style.iconStyle = ProxiesIconStyle::none;
+  proxiesStyleSettingProvider().set(style);
+  settle();
+  EXPECT_TRUE(list->viewport()->findChildren<CommonTargetIcon*>().isEmpty());
 }
 
 TEST_F(ProxiesE2E, AListHeadersTestRunsOnceAtATimeAndLocateReachesTheSelectedRow) {

@@ -19,6 +19,7 @@
 #include "widgets/card/common_card.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/image_cache.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -75,6 +76,7 @@ ProxiesListView::ProxiesListView(QWidget* parent)
   QObject::connect(&theme(), &Theme::changed, this, [this] { relayout(); });
   cells::watch(this, proxiesStyleSettingProvider(), [this](const ProxiesStyle& style) {
     iconStyle_ = style.iconStyle;
+    placeIcons();
     viewport()->update();
   });
   QPointer<ProxiesListView> self(this);
@@ -109,6 +111,7 @@ void ProxiesListView::adjustHeader() {
   const auto next = proxies::adjustHeader(layout_.headerOffsets, position(), headerHeight_);
   if (headerState_ && *headerState_ == next) return;
   headerState_.emplace(ProxiesListHeaderSelectorState{.offset = next.offset, .currentIndex = next.currentIndex});
+  placeIcons();
   viewport()->update(QRect(0, 0, viewport()->width(), static_cast<int>(std::ceil(kInset + headerHeight_ + kStickyBottomInset))));
 }
 
@@ -156,6 +159,7 @@ void ProxiesListView::syncVisible() {
     headerGroups.insert(state_.groups[static_cast<size_t>(index)].name);
   }
   watchers_.sync(std::move(visible));
+  placeIcons();
   // The selected name shown in each header on screen.
   for (auto it = headerScopes_.begin(); it != headerScopes_.end();) {
     if (headerGroups.contains(it->first)) {
@@ -189,14 +193,12 @@ void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const G
   double x = inside.left();
   const double side = inside.height();
   if (iconStyle_ == ProxiesIconStyle::standard) {
-    const QRectF box(x, inside.top(), side, side);
-    fillRoundedRect(painter, box, kHeaderIconRadius, scheme.secondaryContainer);
-    const double pad = t.ap(kHeaderIconInside);
-    paintIcon(painter, box.adjusted(pad, pad, -pad, -pad), Icons::defaultTarget, scheme.onSecondaryContainer);
-  } else if (iconStyle_ == ProxiesIconStyle::icon) {
-    const double iconSide = side - kHeaderIconOnlyShrink;
-    paintIcon(painter, QRectF(x, inside.center().y() - iconSide / 2, iconSide, iconSide), Icons::defaultTarget,
-              scheme.onSurfaceVariant);
+    fillRoundedRect(painter, QRectF(x, inside.top(), side, side), kHeaderIconRadius, scheme.secondaryContainer);
+  }
+  // A group's own icon is an icon widget laid over the card.
+  if (iconStyle_ != ProxiesIconStyle::none && group.icon.isEmpty()) {
+    paintIcon(painter, iconRect(rect), Icons::defaultTarget,
+              iconStyle_ == ProxiesIconStyle::standard ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
   }
   x += headerIconRoom(iconStyle_, headerHeight_);
 
@@ -240,7 +242,8 @@ void ProxiesListView::paintHeaderCached(QPainter& painter, const QRectF& rect, c
                       QString::number(target.width()) + sep + QString::number(target.height()) + sep +
                       QString::number(static_cast<int>(iconStyle_)) + sep +
                       QString::number(static_cast<int>(group.type)) + sep +
-                      (state_.currentUnfoldSet.contains(group.name) ? QStringLiteral("1") : QStringLiteral("0")) + sep +
+                      (state_.currentUnfoldSet.contains(group.name) ? QStringLiteral("1") : QStringLiteral("0")) +
+                      (group.icon.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")) + sep +
                       group.name + sep +
                       (selected != headerSelected_.end() ? selected->second.value_or(QString()) : QString());
   QPixmap picture;
@@ -276,6 +279,69 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     const double boxHeight = std::floor(kInset + headerHeight_ + kStickyBottomInset);
     painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme().surface);
     paintHeaderCached(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
+  }
+}
+
+QRectF ProxiesListView::iconRect(const QRectF& card) const {
+  const QRectF inside = card.adjusted(kHeaderPaddingX, kHeaderPaddingY, -kHeaderPaddingX, -kHeaderPaddingY);
+  const double side = inside.height();
+  switch (iconStyle_) {
+    case ProxiesIconStyle::none:
+      return {};
+    case ProxiesIconStyle::standard: {
+      const double pad = theme().ap(kHeaderIconInside);
+      return QRectF(inside.left(), inside.top(), side, side).adjusted(pad, pad, -pad, -pad);
+    }
+    case ProxiesIconStyle::icon:
+      break;
+  }
+  const double iconSide = side - kHeaderIconOnlyShrink;
+  return {inside.left(), inside.center().y() - iconSide / 2, iconSide, iconSide};
+}
+
+void ProxiesListView::placeIcons() {
+  std::map<QString, QRect> wanted;
+  const auto sticky = stickyHeaderRect();
+  const double boxBottom = sticky ? kInset + headerHeight_ + kStickyBottomInset - headerState_->offset : 0;
+  const auto want = [&](const Group& group, const QRectF& card, bool pinned) {
+    if (group.icon.isEmpty() || iconStyle_ == ProxiesIconStyle::none) return;
+    const QRect rect = iconRect(card).toAlignedRect();
+    // Headers passing under the pinned one keep their icon out of its box.
+    if (!pinned && sticky && rect.top() < boxBottom) return;
+    if (!rect.intersects(viewport()->rect())) return;
+    wanted[group.name] = rect;
+  };
+  const double top = position();
+  const double bottom = top + viewport()->height();
+  for (size_t g = 0; g < layout_.headerOffsets.size(); ++g) {
+    const double y = kInset + layout_.headerOffsets[g];
+    if (y + headerHeight_ < top || y > bottom) continue;
+    want(state_.groups[g], headerRect(static_cast<int>(g)), false);
+  }
+  if (sticky) {
+    const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
+    want(state_.groups[static_cast<size_t>(index)], *sticky, true);
+  }
+  for (auto it = icons_.begin(); it != icons_.end();) {
+    const auto found = wanted.find(it->first);
+    if (found == wanted.end() || it->second->width() != found->second.width()) {
+      delete it->second;
+      it = icons_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [name, rect] : wanted) {
+    auto& icon = icons_[name];
+    const auto group = std::find_if(state_.groups.begin(), state_.groups.end(), [&](const Group& g) { return g.name == name; });
+    if (icon == nullptr) {
+      icon = new CommonTargetIcon(group->icon, rect.width(), viewport());
+      icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+      icon->show();
+    } else {
+      icon->setSource(group->icon);
+    }
+    icon->move(rect.topLeft());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "views/proxies/canvas.h"
 #include "views/proxies/common.h"
 
+class CommonTargetIcon;
 class NullStatus;
 
 namespace proxies {
@@ -69,6 +70,11 @@ class ProxiesListView final : public CardCanvas {
   // The header under a point: (group index, card rect).
   [[nodiscard]] std::optional<std::pair<int, QRectF>> headerAt(const QPoint& point) const;
   bool pressHeader(int group, const QRectF& card, const QPointF& point);
+  // Where a header card shows its group's icon; empty for the "none" style.
+  [[nodiscard]] QRectF iconRect(const QRectF& card) const;
+  // Group icons from outside (data or web addresses) are icon widgets over the
+  // headers on screen; the rest stays painted.
+  void placeIcons();
 
   ProxiesListState state_;
   ListLayout layout_;
@@ -80,6 +86,7 @@ class ProxiesListView final : public CardCanvas {
   std::map<QString, std::unique_ptr<cells::Scope>> headerScopes_;
   std::map<QString, std::optional<QString>> headerSelected_;
   std::optional<int> pressedHeader_;
+  std::map<QString, CommonTargetIcon*> icons_;
   NullStatus* empty_;
 };
 
