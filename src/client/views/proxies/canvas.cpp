@@ -17,11 +17,11 @@
 
 namespace proxies {
 
-CardCanvas::CardCanvas(QWidget* parent)
+CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
     : QAbstractScrollArea(parent), watchers_(viewport()), scroll_(new AnimationController(this, kScrollToSelected)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  CommonScrollBar::install(this);
+  CommonScrollBar::install(this, barAlways, barAlways);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   connect(scroll_, &AnimationController::valueChanged, this, [this](double t) {

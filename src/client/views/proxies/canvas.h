@@ -17,7 +17,8 @@ namespace proxies {
 class CardCanvas : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  explicit CardCanvas(QWidget* parent = nullptr);
+  // `barAlways`: the scroll bar's track and thumb show at all times.
+  explicit CardCanvas(QWidget* parent = nullptr, bool barAlways = false);
 
   [[nodiscard]] double position() const;
   [[nodiscard]] double maxScrollExtent() const;

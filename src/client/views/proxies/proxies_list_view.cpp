@@ -63,7 +63,7 @@ double headerIconRoom(ProxiesIconStyle style, double headerHeight) {
 }
 
 ProxiesListView::ProxiesListView(QWidget* parent)
-    : CardCanvas(parent),
+    : CardCanvas(parent, true),
       empty_(new NullStatus(AppLocalizations::current().nullTip(AppLocalizations::current().proxies()),
                             EmptyIllustration::proxy, this)) {
   empty_->hide();
