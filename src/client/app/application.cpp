@@ -33,6 +33,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "views/proxies/proxies_view.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
 
@@ -142,6 +143,7 @@ void Application::handleConnectivity(AppController& controller, const std::vecto
 
 Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent)
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
+  registerProxiesPage();
   bindTheme(this);
   armProfileUpdate();
   QPointer<AppController> c(&controller);

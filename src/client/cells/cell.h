@@ -374,7 +374,9 @@ class Family {
     if (it != members_.end()) return *it->second;
     auto node = std::make_unique<detail::ComputedNode<T>>(
         memberText(name_, key), [compute = compute_, key](Reader& reader) { return compute(reader, key); },
-        [this, key] { members_.erase(key); });
+        // Unlinked before it is destroyed: its sources may release other members
+        // of this family on the way, and the map must be whole by then.
+        [this, key] { auto unlinked = members_.extract(key); });
     node->mount();
     auto& ref = *node;
     members_.emplace(key, std::move(node));

@@ -140,6 +140,27 @@ void DelayDataSource::setDelay(const Delay& delay) {
   notifyChanged();
 }
 
+void DelayDataSource::setDelays(const std::vector<Delay>& delays) {
+  auto& map = field();
+  bool changed = false;
+  // Results of one test share their URL: look it up once per run of them.
+  const QString* url = nullptr;
+  std::map<QString, std::optional<int>>* slot = nullptr;
+  for (const auto& delay : delays) {
+    if (url == nullptr || *url != delay.url) {
+      url = &delay.url;
+      slot = &map[delay.url];
+    }
+    const auto [it, inserted] = slot->try_emplace(delay.name, delay.value);
+    if (!inserted) {
+      if (it->second == delay.value) continue;
+      it->second = delay.value;
+    }
+    changed = true;
+  }
+  if (changed) notifyChanged();
+}
+
 // ---- keyed cells ----
 
 Query::Query(QueryTag tag) : StateCell(cells::memberText(QStringLiteral("queryProvider"), tag)), tag_(tag) {}

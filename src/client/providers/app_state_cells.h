@@ -166,6 +166,8 @@ class DelayDataSource final
   DelayDataSource() : AppStateCell(QStringLiteral("delayDataSourceProvider")) {}
   // Records one result; the same value again changes nothing.
   void setDelay(const Delay& delay);
+  // Results that arrived together: stored in place, one change for all of them.
+  void setDelays(const std::vector<Delay>& delays);
 };
 
 // The kernel connection status.

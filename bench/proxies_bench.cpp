@@ -1,0 +1,299 @@
+// Proxies page benchmarks on 5,000 proxies in 100 groups, each a ratio against
+// a plain QListView with the default delegate over the same 5,000 names,
+// measured in the same run:
+// - BM_ProxiesPageOpen / BM_ProxiesListOpen: building, showing and painting
+//   the page in the tab layout / the list layout with every group unfolded;
+//   counter "vsListView" (goal at most 2).
+// - BM_ProxiesListScrollFrame / BM_ProxiesGridScrollFrame: one frame of
+//   scrolling by a page; counter "vsListView" against the same scroll of the
+//   QListView (goal at most 1.5).
+// - BM_ProxiesDelayBatch: 5,000 delay results stored as one batch and the frame
+//   that shows them; counter "vsModelReset" against a model reset of the
+//   QListView and its frame (goal at most 2).
+// - BM_ProxiesResidentMemory: heap memory the open page adds inside a shown
+//   window; counter "rssVsListView" (goal at most 1.5).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <chrono>
+#include <memory>
+#include <malloc.h>
+
+#include "cells/cell.h"
+#include "l10n/app_localizations.h"
+#include "models/profile.h"
+#include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
+#include "views/proxies/proxies_list_view.h"
+#include "views/proxies/proxies_tab_view.h"
+#include "views/proxies/proxies_view.h"
+#include "views/proxies/proxy_group_view.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kGroups = 100;
+constexpr int kPerGroup = 50;
+const QSize kPageSize(1024, 768);
+
+void ensureApplication() {
+  if (!QApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "norvale_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives for the whole run
+    Theme::registerFonts();
+    frameClock().setManual(true);
+  }
+  AppLocalizations::load(AppLocale{QStringLiteral("en")});
+}
+
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Heap bytes in use (small blocks and mapped ones): unlike the resident set,
+// it does not hide what reuses memory freed by an earlier build.
+double residentBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+QString nodeName(int i) { return QStringLiteral("Node %1 · relay").arg(i); }
+
+const QStringList& names() {
+  static const QStringList list = [] {
+    QStringList n;
+    for (int i = 0; i < kGroups * kPerGroup; ++i) n << nodeName(i);
+    return n;
+  }();
+  return list;
+}
+
+// 100 selectors of 50 proxies each; the profile's choices and unfold set.
+void seed(ProxiesType type, bool unfoldAll) {
+  viewSizeProvider().set(QSizeF(kPageSize));
+  std::vector<Group> groups;
+  Profile profile = Profile::normal(QStringLiteral("bench"));
+  profile.id = QStringLiteral("bench");
+  for (int g = 0; g < kGroups; ++g) {
+    Group group{.type = GroupType::Selector, .hidden = false, .name = QStringLiteral("Group %1").arg(g)};
+    for (int p = 0; p < kPerGroup; ++p) group.all.push_back({.name = nodeName(g * kPerGroup + p), .type = QStringLiteral("Shadowsocks")});
+    profile.selectedMap[group.name] = group.all[static_cast<size_t>(g % kPerGroup)].name;
+    if (unfoldAll) profile.unfoldSet.insert(group.name);
+    groups.push_back(std::move(group));
+  }
+  profile.currentGroupName = groups.front().name;
+  profilesProvider().set({profile});
+  currentProfileIdProvider().set(profile.id);
+  auto style = proxiesStyleSettingProvider().value();
+  style.type = type;
+  proxiesStyleSettingProvider().set(style);
+  groupsProvider().set(std::move(groups));
+  delayDataSourceProvider().set({});
+}
+
+struct Plain {
+  std::unique_ptr<QStringListModel> model;
+  std::unique_ptr<QListView> view;
+  void build() {
+    // The view's model owns its own copy of the names, as the page's state does.
+    QStringList own;
+    own.reserve(names().size());
+    for (const auto& name : names()) own << QString(name.constData(), name.size());
+    model = std::make_unique<QStringListModel>(own);
+    view = std::make_unique<QListView>();
+    view->setModel(model.get());
+    view->resize(kPageSize);
+    view->show();
+    benchmark::DoNotOptimize(view->grab());
+  }
+};
+
+struct Page {
+  std::unique_ptr<proxies::ProxiesView> view;
+  void build() {
+    view = std::make_unique<proxies::ProxiesView>();
+    view->resize(kPageSize);
+    view->show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(view->grab());
+  }
+};
+
+void openBench(benchmark::State& state, ProxiesType type, bool unfoldAll) {
+  ensureApplication();
+  seed(type, unfoldAll);
+  {
+    Plain warm;
+    warm.build();
+    Page page;
+    page.build();
+  }
+  double subject = 0, baseline = 0;
+  for (auto _ : state) {
+    {
+      const auto start = Clock::now();
+      Plain plain;
+      plain.build();
+      baseline += seconds(start);
+    }
+    const auto start = Clock::now();
+    {
+      Page page;
+      page.build();
+    }
+    const double took = seconds(start);
+    subject += took;
+    state.SetIterationTime(took);
+  }
+  state.counters["vsListView"] = subject / baseline;
+}
+
+void BM_ProxiesPageOpen(benchmark::State& state) { openBench(state, ProxiesType::tab, false); }
+void BM_ProxiesListOpen(benchmark::State& state) { openBench(state, ProxiesType::list, true); }
+
+// One frame of the plain view scrolled by a page, down then back.
+double plainScrollFrame(Plain& plain, bool down) {
+  auto* bar = plain.view->verticalScrollBar();
+  const auto start = Clock::now();
+  bar->setValue(down ? bar->value() + bar->pageStep() : bar->value() - bar->pageStep());
+  benchmark::DoNotOptimize(plain.view->viewport()->grab());
+  return seconds(start);
+}
+
+template <class Canvas>
+void scrollBench(benchmark::State& state, ProxiesType type, Canvas* (*canvasOf)(proxies::ProxiesView&)) {
+  ensureApplication();
+  seed(type, true);
+  Plain plain;
+  plain.build();
+  plain.view->verticalScrollBar()->setValue(plain.view->verticalScrollBar()->maximum() / 2);
+  Page page;
+  page.build();
+  Canvas* canvas = canvasOf(*page.view);
+  if (canvas == nullptr) {
+    state.SkipWithError("no canvas");
+    return;
+  }
+  canvas->jumpTo(canvas->maxScrollExtent() / 2);
+  const double step = canvas->viewport()->height();
+  double subject = 0, baseline = 0;
+  bool down = true;
+  for (auto _ : state) {
+    baseline += plainScrollFrame(plain, down);
+    const auto start = Clock::now();
+    canvas->jumpTo(canvas->position() + (down ? step : -step));
+    benchmark::DoNotOptimize(canvas->viewport()->grab());
+    const double took = seconds(start);
+    subject += took;
+    state.SetIterationTime(took);
+    down = !down;
+  }
+  state.counters["vsListView"] = subject / baseline;
+}
+
+proxies::ProxiesListView* listOf(proxies::ProxiesView& view) { return view.listView(); }
+proxies::ProxyGroupView* gridOf(proxies::ProxiesView& view) {
+  return view.tabView() ? view.tabView()->currentPage() : nullptr;
+}
+
+void BM_ProxiesListScrollFrame(benchmark::State& state) { scrollBench(state, ProxiesType::list, &listOf); }
+
+void BM_ProxiesGridScrollFrame(benchmark::State& state) { scrollBench(state, ProxiesType::tab, &gridOf); }
+
+void BM_ProxiesDelayBatch(benchmark::State& state) {
+  ensureApplication();
+  seed(ProxiesType::list, true);
+  Plain plain;
+  plain.build();
+  Page page;
+  page.build();
+  auto* list = page.view->listView();
+  const QString url = appSettingProvider().value().testUrl;
+  double subject = 0, baseline = 0, storing = 0;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    {
+      QStringList next = names();
+      next.front() = QString::number(round);
+      const auto start = Clock::now();
+      plain.model->setStringList(next);
+      benchmark::DoNotOptimize(plain.view->viewport()->grab());
+      baseline += seconds(start);
+    }
+    // The results as they arrived; stored as the group test stores one turn's results.
+    std::vector<Delay> batch;
+    batch.reserve(kGroups * kPerGroup);
+    for (int i = 0; i < kGroups * kPerGroup; ++i)
+      batch.push_back(Delay{.name = names()[i], .url = url, .value = 40 + (i + round) % 500});
+    const auto start = Clock::now();
+    delayDataSourceProvider().setDelays(batch);
+    const double stored = seconds(start);
+    benchmark::DoNotOptimize(list->viewport()->grab());
+    const double took = seconds(start);
+    storing += stored;
+    subject += took;
+    state.SetIterationTime(took);
+  }
+  state.counters["vsModelReset"] = subject / baseline;
+  // The share of storing the results (the rest is the frame that shows them).
+  state.counters["storeShare"] = storing / subject;
+}
+
+void BM_ProxiesResidentMemory(benchmark::State& state) {
+  ensureApplication();
+  seed(ProxiesType::list, true);
+  // Both are measured inside one window shown beforehand, so that neither pays
+  // for the window's backing store.
+  QWidget host;
+  host.resize(kPageSize);
+  host.show();
+  QCoreApplication::processEvents();
+  const auto fill = [&host](QWidget* child) {
+    child->setParent(&host);
+    child->setGeometry(host.rect());
+    child->show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(host.grab());
+  };
+  double subject = 0, baseline = 0;
+  for (auto _ : state) {
+    const double before = residentBytes();
+    QStringList own;
+    for (const auto& name : names()) own << QString(name.constData(), name.size());
+    QStringListModel model(own);
+    own.clear();
+    auto* plain = new QListView();
+    plain->setModel(&model);
+    fill(plain);
+    baseline += std::max(residentBytes() - before, 4096.0);
+    delete plain;
+
+    const double middle = residentBytes();
+    auto* page = new proxies::ProxiesView();
+    fill(page);
+    subject += std::max(residentBytes() - middle, 4096.0);
+    delete page;
+  }
+  state.counters["rssVsListView"] = subject / baseline;
+  state.counters["pageBytes"] = subject / static_cast<double>(state.iterations());
+  state.counters["listViewBytes"] = baseline / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProxiesPageOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProxiesListOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProxiesListScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ProxiesGridScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ProxiesDelayBatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProxiesResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,168 @@
+#include "views/proxies/canvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
+#include <cmath>
+
+#include "common/detached.h"
+#include "views/proxies/common.h"
+#include "views/proxies/proxies_metrics.h"
+#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/curves.h"
+
+namespace proxies {
+
+CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
+    : QAbstractScrollArea(parent), watchers_(viewport()), scroll_(new AnimationController(this, kScrollToSelected)) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  CommonScrollBar::install(this, barAlways, barAlways);
+  viewport()->setMouseTracking(true);
+  viewport()->setAutoFillBackground(false);
+  connect(scroll_, &AnimationController::valueChanged, this, [this](double t) {
+    const double value = scrollFrom_ + (scrollTo_ - scrollFrom_) * Curves::easeIn.transform(t);
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(value)));
+  });
+}
+
+double CardCanvas::position() const { return verticalScrollBar()->value(); }
+
+double CardCanvas::maxScrollExtent() const { return verticalScrollBar()->maximum(); }
+
+void CardCanvas::jumpTo(double target) {
+  scroll_->stop();
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(std::clamp(target, 0.0, maxScrollExtent()))));
+}
+
+void CardCanvas::animateTo(double target) {
+  scrollFrom_ = position();
+  scrollTo_ = std::clamp(target, 0.0, maxScrollExtent());
+  scroll_->forward(0.0);
+}
+
+void CardCanvas::setContentHeight(double contentHeight) {
+  auto* bar = verticalScrollBar();
+  const int viewportHeight = viewport()->height();
+  bar->setPageStep(viewportHeight);
+  bar->setSingleStep(kInset * 2);
+  bar->setRange(0, std::max(0, static_cast<int>(std::ceil(contentHeight)) - viewportHeight));
+}
+
+void CardCanvas::scrollContentsBy(int, int) {
+  syncVisible();
+  viewport()->update();
+  Q_EMIT scrolled(position());
+}
+
+void CardCanvas::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  syncVisible();
+}
+
+std::optional<std::size_t> CardCanvas::cardAt(const QPoint& point) const {
+  const auto& visible = watchers_.visible();
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    if (visible[i].rect.contains(point)) return i;
+  }
+  return std::nullopt;
+}
+
+void CardCanvas::activateCard(std::size_t index, bool delayElement) {
+  const auto& visible = watchers_.visible();
+  if (index >= visible.size()) return;
+  const auto card = visible[index].card;
+  if (delayElement) {
+    runDetached(proxyDelayTest(card.proxy, card.testUrl), QStringLiteral("Testing the delay"));
+  } else {
+    changeProxy(card.groupName, card.groupType, card.proxy.name);
+  }
+}
+
+void CardCanvas::paintCards(QPainter& painter) {
+  const auto& visible = watchers_.visible();
+  const QRect shown = viewport()->rect();
+  const qreal dpr = viewport()->devicePixelRatioF();
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    const auto& v = visible[i];
+    if (!v.rect.intersects(shown)) continue;
+    auto look = watchers_.look(i);
+    look.hovered = hovered_ == i;
+    look.pressed = pressed_ == i;
+    // The body is one blit of its picture; the delay element is painted over it.
+    const QString key = cardPictureKey(v.card, look, v.rect.size());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+      picture = QPixmap(v.rect.size() * dpr);
+      picture.setDevicePixelRatio(dpr);
+      picture.fill(Qt::transparent);
+      QPainter p(&picture);
+      p.setRenderHint(QPainter::Antialiasing);
+      paintProxyCardBody(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), v.card, look);
+      p.end();
+      QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(v.rect.topLeft(), picture);
+    paintProxyCardDelay(painter, v.rect, v.card, look);
+  }
+}
+
+void CardCanvas::setHovered(std::optional<std::size_t> index) {
+  if (index == hovered_) return;
+  const auto& visible = watchers_.visible();
+  if (hovered_ && *hovered_ < visible.size()) viewport()->update(visible[*hovered_].rect);
+  hovered_ = index;
+  if (hovered_ && *hovered_ < visible.size()) viewport()->update(visible[*hovered_].rect);
+}
+
+void CardCanvas::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  pressed_ = cardAt(event->position().toPoint());
+  if (pressed_) viewport()->update(watchers_.visible()[*pressed_].rect);
+}
+
+void CardCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
+  const auto pressed = std::exchange(pressed_, std::nullopt);
+  if (!pressed) return;
+  viewport()->update();
+  const QPoint point = event->position().toPoint();
+  if (cardAt(point) != pressed) return;
+  const auto& v = watchers_.visible()[*pressed];
+  activateCard(*pressed, hitsDelayTest(v.rect, v.card, watchers_.delay(v.card), point));
+}
+
+void CardCanvas::mouseMoveEvent(QMouseEvent* event) {
+  setHovered(cardAt(event->position().toPoint()));
+  QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+bool CardCanvas::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto index = cardAt(help->pos());
+    QString text;
+    if (index) {
+      const auto& v = watchers_.visible()[*index];
+      text = cutTypeText(v.rect, v.card, watchers_.delay(v.card));
+    }
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CardCanvas::leaveEvent(QEvent* event) {
+  setHovered(std::nullopt);
+  QAbstractScrollArea::leaveEvent(event);
+}
+
+}  // namespace proxies

@@ -1,0 +1,66 @@
+#pragma once
+
+// The scrolling surface under the proxy grid and the proxies list: it paints
+// only the cards on screen (their watchers follow the scroll), animates the
+// scroll position on the frame clock and turns clicks on a card into the
+// select rule or a delay test.
+
+#include <QAbstractScrollArea>
+#include <optional>
+
+#include "views/proxies/card.h"
+
+class AnimationController;
+
+namespace proxies {
+
+class CardCanvas : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  // `barAlways`: the scroll bar's track and thumb show at all times.
+  explicit CardCanvas(QWidget* parent = nullptr, bool barAlways = false);
+
+  [[nodiscard]] double position() const;
+  [[nodiscard]] double maxScrollExtent() const;
+  // Immediate, clamped to the scroll range.
+  void jumpTo(double target);
+  // 300 ms on the ease-in curve, clamped to the scroll range.
+  void animateTo(double target);
+  [[nodiscard]] CardWatchers& watchers() { return watchers_; }
+  [[nodiscard]] const CardWatchers& watchers() const { return watchers_; }
+  // The card under a viewport point, as an index into watchers().visible().
+  [[nodiscard]] std::optional<std::size_t> cardAt(const QPoint& point) const;
+  // Presses the visible card at `index` (tests and keyboard): the select rule,
+  // or the delay test when `delayElement`.
+  void activateCard(std::size_t index, bool delayElement);
+
+ Q_SIGNALS:
+  void scrolled(double position);
+
+ protected:
+  // Sets the scroll range for `contentHeight` (insets included).
+  void setContentHeight(double contentHeight);
+  // Recomputes the visible cards (called after every scroll and resize).
+  virtual void syncVisible() = 0;
+  void paintCards(QPainter& painter);
+
+  void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+  CardWatchers watchers_;
+  std::optional<std::size_t> hovered_;
+  std::optional<std::size_t> pressed_;
+
+ private:
+  void setHovered(std::optional<std::size_t> index);
+  AnimationController* scroll_;
+  double scrollFrom_ = 0;
+  double scrollTo_ = 0;
+};
+
+}  // namespace proxies

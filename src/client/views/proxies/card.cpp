@@ -1,0 +1,369 @@
+#include "views/proxies/card.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <set>
+
+#include "cells/cell.h"
+#include "common/color_ext.h"
+#include "providers/computed_cells.h"
+#include "views/proxies/common.h"
+#include "views/proxies/proxies_metrics.h"
+#include "widgets/card/common_card.h"
+#include "widgets/card/parts_metrics.h"
+#include "widgets/icons/icon.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/paint/text_cache.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+namespace proxies {
+
+namespace {
+
+using ColorExtension::opacity80;
+
+QColor withAlphaOf(QColor color, int alpha) {
+  color.setAlpha(alpha);
+  return color;
+}
+
+const QString kBolt = QStringLiteral("bolt");
+const QString kCheck = QStringLiteral("check");
+
+// Up to `maxLines` lines of `text` in `width`, the last cut with an ellipsis.
+void drawWrapped(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, int maxLines) {
+  const QFontMetricsF fm(font);
+  painter.setFont(font);
+  if (maxLines <= 1 || fm.horizontalAdvance(text) <= box.width()) {
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     fm.elidedText(text, Qt::ElideRight, box.width()));
+    return;
+  }
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  first.setLineWidth(box.width());
+  layout.endLayout();
+  const int split = first.textLength();
+  const QString head = text.left(split);
+  const QString rest = text.mid(split);
+  painter.drawText(QRectF(box.left(), box.top(), box.width(), fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                   head.trimmed());
+  painter.drawText(QRectF(box.left(), box.top() + fm.height(), box.width(), fm.height()),
+                   Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(rest, Qt::ElideRight, box.width()));
+}
+
+struct Column {
+  QRectF name;
+  QRectF desc;   // expand: the description line; otherwise the row of type and delay
+  QRectF delay;  // the delay element's row (height L)
+};
+
+Column columnOf(const QRectF& rect, ProxyCardType type) {
+  const auto& t = theme();
+  const double m = t.lineHeight(TextRole::bodyMedium);
+  const double s = t.lineHeight(TextRole::bodySmall);
+  const double l = t.lineHeight(TextRole::labelSmall);
+  const double nameHeight = type == ProxyCardType::min ? m : 2 * m;
+  const double height = nameHeight + kCardNameGap + (type == ProxyCardType::expand ? s + kCardDescGap + l : s);
+  const double left = rect.left() + kCardPaddingX;
+  const double width = std::max(0.0, rect.width() - 2 * kCardPaddingX);
+  double y = rect.top() + (rect.height() - height) / 2;
+  Column c;
+  c.name = QRectF(left, y, width, nameHeight);
+  y += nameHeight + kCardNameGap;
+  c.desc = QRectF(left, y, width, s);
+  if (type == ProxyCardType::expand) {
+    y += s + kCardDescGap;
+    c.delay = QRectF(left, y, width, l);
+  } else {
+    c.delay = QRectF(left, y + (s - l) / 2, width, l);
+  }
+  return c;
+}
+
+void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, double ms) {
+  const double side = std::min(box.width(), box.height()) - kSpinnerStroke;
+  const QRectF ring(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+  QPen pen(color, kSpinnerStroke);
+  pen.setCapStyle(Qt::RoundCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  constexpr int kSixteenths = 16;
+  constexpr int kFullTurn = 360;
+  constexpr int kArc = 270;
+  const int start = -static_cast<int>(std::fmod(ms / kSpinnerTurnMs, 1.0) * kFullTurn) * kSixteenths;
+  painter.drawArc(ring, start, kArc * kSixteenths);
+}
+
+}  // namespace
+
+QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size) {
+  const QChar sep(0x1F);
+  QString key;
+  key.reserve(card.proxy.name.size() + card.proxy.type.size() + look.desc.size() + 48);
+  key += QStringLiteral("proxyCard");
+  key += QString::number(theme().generation()) + sep + QString::number(size.width()) + sep +
+         QString::number(size.height()) + sep + QString::number(static_cast<int>(card.cardType)) + sep +
+         // Small cards cut their type text at the delay element.
+         (card.cardType == ProxyCardType::expand
+              ? QString()
+              : QString::number(qRound(delayElementRect(QRectF(QPointF(0, 0), QSizeF(size)), card, look.delay).width()))) +
+         sep +
+         QString::number((look.selected ? 1 : 0) | (look.fixedChoice ? 2 : 0) | (look.hovered ? 4 : 0) |
+                         (look.pressed ? 8 : 0));
+  key += sep + card.proxy.name + sep + card.proxy.type + sep + look.desc;
+  return key;
+}
+
+QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional<int> delay) {
+  const auto column = columnOf(rect, card.cardType);
+  const double l = column.delay.height();
+  const auto look = delayLook(delay);
+  double width = l;
+  if (look.kind == DelayLook::Kind::timeout || look.kind == DelayLook::Kind::value) {
+    width = std::min(column.delay.width(), cachedTextSize(look.text, theme().font(TextRole::labelSmall)).width());
+  }
+  if (card.cardType == ProxyCardType::expand) return {column.delay.left(), column.delay.top(), width, l};
+  return {column.delay.right() - width, column.delay.top(), width, l};
+}
+
+QString cutTypeText(const QRectF& rect, const ProxyCard& card, std::optional<int> delay) {
+  if (card.cardType == ProxyCardType::expand) return {};
+  const auto column = columnOf(rect, card.cardType);
+  const double room = std::max(0.0, delayElementRect(rect, card, delay).left() - column.desc.left() - kGap);
+  const QFontMetricsF metrics(theme().font(TextRole::bodySmall));
+  return metrics.horizontalAdvance(card.proxy.type) > room ? card.proxy.type : QString();
+}
+
+bool hitsDelayTest(const QRectF& rect, const ProxyCard& card, std::optional<int> delay, const QPointF& pos) {
+  const auto kind = delayLook(delay).kind;
+  if (kind == DelayLook::Kind::testing) return false;
+  return delayElementRect(rect, card, delay).contains(pos);
+}
+
+void paintProxyCardBody(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+  const auto& t = theme();
+  const auto& scheme = t.scheme();
+  const auto style = CommonCard::styleFor(scheme, CommonCardType::plain, look.selected, look.hovered || look.pressed);
+  fillRoundedRect(painter, rect, parts::kCardRadius, style.background);
+  if (style.border) strokeRoundedRect(painter, rect.adjusted(0.5, 0.5, -0.5, -0.5), parts::kCardRadius, *style.border);
+  if (look.pressed) fillRoundedRect(painter, rect, parts::kCardRadius, withAlphaOf(scheme.onSurface, metrics::kPressedAlpha));
+
+  const auto column = columnOf(rect, card.cardType);
+  const auto body = t.style(TextRole::bodyMedium);
+  const auto small = t.style(TextRole::bodySmall);
+  painter.setPen(body.color);
+  drawWrapped(painter, column.name, card.proxy.name, body.font, card.cardType == ProxyCardType::min ? 1 : 2);
+
+  const auto delayBox = delayElementRect(rect, card, look.delay);
+  painter.setPen(opacity80(small.color));
+  painter.setFont(small.font);
+  const QFontMetricsF smallMetrics(small.font);
+  if (card.cardType == ProxyCardType::expand) {
+    const QString desc = look.desc.isEmpty() ? card.proxy.type : look.desc;
+    painter.drawText(column.desc, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     smallMetrics.elidedText(desc, Qt::ElideRight, column.desc.width()));
+  } else {
+    const double room = std::max(0.0, delayBox.left() - column.desc.left() - kGap);
+    painter.drawText(QRectF(column.desc.left(), column.desc.top(), room, column.desc.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     smallMetrics.elidedText(card.proxy.type, Qt::ElideRight, room));
+  }
+
+  if (look.fixedChoice) {
+    const double side = kBadgeIconSize + 2 * kBadgePadding;
+    const QRectF badge(rect.right() - kBadgeInset - side, rect.top() + kBadgeInset, side, side);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(scheme.secondaryContainer);
+    painter.drawEllipse(badge);
+    paintIcon(painter, badge.adjusted(kBadgePadding, kBadgePadding, -kBadgePadding, -kBadgePadding), kCheck,
+              scheme.onSecondaryContainer);
+  }
+}
+
+void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+  const auto& t = theme();
+  const auto& scheme = t.scheme();
+  const auto delayBox = delayElementRect(rect, card, look.delay);
+  const auto delay = delayLook(look.delay);
+  switch (delay.kind) {
+    case DelayLook::Kind::untested:
+      paintIcon(painter, delayBox, kBolt, scheme.onSurfaceVariant);
+      break;
+    case DelayLook::Kind::testing:
+      paintSpinner(painter, delayBox, scheme.primary, look.spinnerMs);
+      break;
+    case DelayLook::Kind::timeout:
+    case DelayLook::Kind::value: {
+      const auto label = t.font(TextRole::labelSmall);
+      painter.setPen(delay.color);
+      const QSizeF size = cachedTextSize(delay.text, label);
+      if (size.width() <= delayBox.width()) {
+        // The few texts of delays are laid out once.
+        drawCachedText(painter, QPointF(delayBox.left(), delayBox.center().y() - size.height() / 2), delay.text, label);
+      } else {
+        painter.setFont(label);
+        const auto align = card.cardType == ProxyCardType::expand ? Qt::AlignLeft : Qt::AlignRight;
+        painter.drawText(delayBox, align | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(label).elidedText(delay.text, Qt::ElideRight, delayBox.width()));
+      }
+      break;
+    }
+  }
+}
+
+void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+  paintProxyCardBody(painter, rect, card, look);
+  paintProxyCardDelay(painter, rect, card, look);
+}
+
+// ---- watchers ----
+
+namespace {
+
+QString delayKey(const ProxyCard& card) {
+  return card.proxy.name + QLatin1Char('\n') + (card.testUrl ? QStringLiteral("1") + *card.testUrl : QStringLiteral("0"));
+}
+
+QString descKey(const Proxy& proxy) { return proxy.name + QLatin1Char('\n') + proxy.type; }
+
+template <class Map>
+void dropUnneeded(Map& scopes, const std::set<QString>& needed) {
+  for (auto it = scopes.begin(); it != scopes.end();) {
+    it = needed.contains(it->first) ? std::next(it) : scopes.erase(it);
+  }
+}
+
+}  // namespace
+
+CardWatchers::CardWatchers(QWidget* target) : target_(target) {
+  spinner_ = new Ticker(target, [this](double) { updateSpinner(); });
+}
+
+CardWatchers::~CardWatchers() = default;
+
+void CardWatchers::repaintWhere(const QString CardKeys::*field, const QString& key) {
+  if (!target_ || syncing_) return;
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    if (keys_[i].*field == key) target_->update(visible_[i].rect);
+  }
+}
+
+void CardWatchers::repaintGroup(const QString& group) {
+  if (!target_ || syncing_) return;
+  for (const auto& v : visible_) {
+    if (v.card.groupName == group) target_->update(v.rect);
+  }
+}
+
+void CardWatchers::updateSpinner() {
+  if (!target_) return;
+  bool testing = false;
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    const auto found = delays_.find(keys_[i].delay);
+    if (found == delays_.end() || found->second != 0) continue;
+    testing = true;
+    target_->update(visible_[i].rect);
+  }
+  if (!testing) spinner_->stop();
+}
+
+void CardWatchers::sync(std::vector<Visible> visible) {
+  visible_ = std::move(visible);
+  keys_.clear();
+  keys_.reserve(visible_.size());
+  std::set<QString> delayKeys, groupKeys, descKeys;
+  for (const auto& v : visible_) {
+    keys_.push_back({.delay = delayKey(v.card), .desc = descKey(v.card.proxy)});
+    delayKeys.insert(keys_.back().delay);
+    groupKeys.insert(v.card.groupName);
+    if (v.card.cardType == ProxyCardType::expand) descKeys.insert(keys_.back().desc);
+  }
+  dropUnneeded(delayScopes_, delayKeys);
+  dropUnneeded(groupScopes_, groupKeys);
+  dropUnneeded(descScopes_, descKeys);
+  std::erase_if(delays_, [&](const auto& e) { return !delayKeys.contains(e.first); });
+  std::erase_if(selected_, [&](const auto& e) { return !groupKeys.contains(e.first); });
+  std::erase_if(recorded_, [&](const auto& e) { return !groupKeys.contains(e.first); });
+  std::erase_if(descs_, [&](const auto& e) { return !descKeys.contains(e.first); });
+
+  // The first values arrive while the watchers are made: one repaint follows.
+  syncing_ = true;
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    const auto& card = visible_[i].card;
+    if (const auto& key = keys_[i].delay; !delayScopes_.contains(key)) {
+      auto scope = std::make_unique<cells::Scope>();
+      auto* raw = scope.get();
+      delayScopes_.emplace(key, std::move(scope));
+      raw->watch(getDelayProvider()({.proxyName = card.proxy.name, .testUrl = card.testUrl}),
+                 [this, key](const std::optional<int>& value) {
+                   delays_[key] = value;
+                   if (value == 0 && !spinner_->isActive()) spinner_->start();
+                   repaintWhere(&CardKeys::delay, key);
+                 });
+    }
+    if (!groupScopes_.contains(card.groupName)) {
+      auto scope = std::make_unique<cells::Scope>();
+      auto* raw = scope.get();
+      const QString group = card.groupName;
+      groupScopes_.emplace(group, std::move(scope));
+      raw->watch(getSelectedProxyNameProvider()(group), [this, group](const std::optional<QString>& name) {
+        selected_[group] = name;
+        repaintGroup(group);
+      });
+      if (GroupTypeExt::isComputedSelected(card.groupType)) {
+        raw->watch(getProxyNameProvider()(group), [this, group](const std::optional<QString>& name) {
+          recorded_[group] = name;
+          repaintGroup(group);
+        });
+      }
+    }
+    if (card.cardType == ProxyCardType::expand) {
+      if (const auto& key = keys_[i].desc; !descScopes_.contains(key)) {
+        auto scope = std::make_unique<cells::Scope>();
+        auto* raw = scope.get();
+        descScopes_.emplace(key, std::move(scope));
+        raw->watch(getProxyDescProvider()(card.proxy), [this, key](const QString& desc) {
+          descs_[key] = desc;
+          repaintWhere(&CardKeys::desc, key);
+        });
+      }
+    }
+  }
+  syncing_ = false;
+  if (target_) target_->update();
+}
+
+std::optional<int> CardWatchers::delay(const ProxyCard& card) const {
+  const auto found = delays_.find(delayKey(card));
+  return found == delays_.end() ? std::nullopt : found->second;
+}
+
+ProxyCardLook CardWatchers::look(std::size_t index) const {
+  ProxyCardLook look;
+  if (index >= visible_.size()) return look;
+  const auto& card = visible_[index].card;
+  const auto& keys = keys_[index];
+  if (const auto d = delays_.find(keys.delay); d != delays_.end()) look.delay = d->second;
+  if (const auto s = selected_.find(card.groupName); s != selected_.end()) look.selected = s->second == card.proxy.name;
+  if (GroupTypeExt::isComputedSelected(card.groupType)) {
+    if (const auto r = recorded_.find(card.groupName); r != recorded_.end()) look.fixedChoice = r->second == card.proxy.name;
+  }
+  if (const auto d = descs_.find(keys.desc); d != descs_.end()) look.desc = d->second;
+  look.spinnerMs = frameClock().now();
+  return look;
+}
+
+std::size_t CardWatchers::watcherCount() const {
+  std::size_t n = 0;
+  for (const auto& [key, scope] : delayScopes_) n += scope->size();
+  for (const auto& [key, scope] : groupScopes_) n += scope->size();
+  for (const auto& [key, scope] : descScopes_) n += scope->size();
+  return n;
+}
+
+}  // namespace proxies

@@ -1,0 +1,112 @@
+#pragma once
+
+// The proxy card, painted: the grid and the list paint only the cards on
+// screen, and `CardWatchers` watches the cells of exactly those cards, so a
+// delay result repaints the one card that shows it.
+//
+//   watchers.sync({{card, rect}, ...});        // after every scroll or layout
+//   paintProxyCard(painter, rect, card, watchers.look(i));
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "enum/enums.h"
+#include "models/group.h"
+
+class QPainter;
+class QWidget;
+class Ticker;
+namespace cells {
+class Scope;
+}
+
+namespace proxies {
+
+// The inputs of one card.
+struct ProxyCard {
+  QString groupName;
+  Proxy proxy;
+  GroupType groupType = GroupType::Selector;
+  ProxyCardType cardType = ProxyCardType::expand;
+  std::optional<QString> testUrl;
+  bool operator==(const ProxyCard&) const = default;
+};
+
+// What the card's cells say, and its pointer state.
+struct ProxyCardLook {
+  std::optional<int> delay;
+  bool selected = false;
+  // URLTest/Fallback: the user's fixed choice is this proxy (the badge).
+  bool fixedChoice = false;
+  QString desc;
+  bool hovered = false;
+  bool pressed = false;
+  double spinnerMs = 0;
+};
+
+void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+// The parts of the card: everything but the delay element (cached as a picture),
+// and the delay element (painted over it, as it changes often).
+void paintProxyCardBody(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+// The key of a card body's cached picture: everything it shows, its size and the theme.
+[[nodiscard]] QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
+// The type text of a shrink or min card when it is cut (its tooltip), else "".
+[[nodiscard]] QString cutTypeText(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);
+// The box of the delay element (bolt, spinner or text) inside a card.
+[[nodiscard]] QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);
+// Whether a press at `pos` runs the card's delay test (the bolt or the delay text).
+[[nodiscard]] bool hitsDelayTest(const QRectF& rect, const ProxyCard& card, std::optional<int> delay,
+                                 const QPointF& pos);
+
+// Watches the delay, selection, fixed choice and description of the cards on
+// screen and repaints the card whose value changed.
+class CardWatchers {
+ public:
+  struct Visible {
+    ProxyCard card;
+    QRect rect;
+  };
+
+  explicit CardWatchers(QWidget* target);
+  ~CardWatchers();
+  CardWatchers(const CardWatchers&) = delete;
+  CardWatchers& operator=(const CardWatchers&) = delete;
+
+  // Keeps watchers for exactly these cards.
+  void sync(std::vector<Visible> visible);
+  [[nodiscard]] const std::vector<Visible>& visible() const { return visible_; }
+  [[nodiscard]] ProxyCardLook look(std::size_t index) const;
+  [[nodiscard]] std::optional<int> delay(const ProxyCard& card) const;
+  // Watchers alive now (tests: only what is on screen is watched).
+  [[nodiscard]] std::size_t watcherCount() const;
+
+ private:
+  struct CardKeys {
+    QString delay;
+    QString desc;
+  };
+  void repaintWhere(const QString CardKeys::*field, const QString& key);
+  void repaintGroup(const QString& group);
+  void updateSpinner();
+
+  QPointer<QWidget> target_;
+  std::vector<Visible> visible_;
+  std::vector<CardKeys> keys_;
+  bool syncing_ = false;
+  std::map<QString, std::unique_ptr<cells::Scope>> delayScopes_;
+  std::map<QString, std::optional<int>> delays_;
+  std::map<QString, std::unique_ptr<cells::Scope>> groupScopes_;
+  std::map<QString, std::optional<QString>> selected_;
+  std::map<QString, std::optional<QString>> recorded_;
+  std::map<QString, std::unique_ptr<cells::Scope>> descScopes_;
+  std::map<QString, QString> descs_;
+  Ticker* spinner_ = nullptr;
+};
+
+}  // namespace proxies

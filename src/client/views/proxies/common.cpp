@@ -1,0 +1,212 @@
+#include "views/proxies/common.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <algorithm>
+#include <cmath>
+
+#include "cells/cell.h"
+#include "common/proxy_groups.h"
+#include "controller/app_controller.h"
+#include "controller/selection.h"
+#include "core/controller.h"
+#include "l10n/app_localizations.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "state/global_state.h"
+#include "views/proxies/proxies_metrics.h"
+#include "widgets/theme/theme.h"
+
+namespace proxies {
+
+AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
+
+double getItemHeight(ProxyCardType type) {
+  const auto& t = theme();
+  const double m = t.lineHeight(TextRole::bodyMedium);
+  const double s = t.lineHeight(TextRole::bodySmall);
+  const double l = t.lineHeight(TextRole::labelSmall);
+  switch (type) {
+    case ProxyCardType::min:
+      return m + s + kCardExtra;
+    case ProxyCardType::shrink:
+      return 2 * m + s + kCardExtra;
+    case ProxyCardType::expand:
+      break;
+  }
+  return 2 * m + s + l + kCardExtra + kExpandExtra;
+}
+
+double listHeaderHeight() {
+  return theme().lineHeight(TextRole::titleMedium) + theme().lineHeight(TextRole::bodyMedium) + kHeaderExtra;
+}
+
+double selectedRowOffset(int index, int columns, double itemHeight) {
+  const int row = columns > 0 ? std::max(index, 0) / columns : 0;
+  return row * itemHeight + (row - 1) * kGap;
+}
+
+double getScrollToSelectedOffset(const QString& groupName, const std::vector<Proxy>& proxies) {
+  const auto selected = cells::read(getSelectedProxyNameProvider()(groupName));
+  int index = 0;
+  if (selected) {
+    const auto found = std::find_if(proxies.begin(), proxies.end(), [&](const Proxy& p) { return p.name == *selected; });
+    if (found != proxies.end()) index = static_cast<int>(found - proxies.begin());
+  }
+  const int columns = cells::read(getProxiesColumnsProvider());
+  const auto cardType = proxiesStyleSettingProvider().value().cardType;
+  return selectedRowOffset(index, columns, getItemHeight(cardType));
+}
+
+DelayLook delayLook(std::optional<int> delay) {
+  if (!delay) return {};
+  if (*delay == 0) return {.kind = DelayLook::Kind::testing};
+  if (*delay < 0) return {.kind = DelayLook::Kind::timeout, .text = QStringLiteral("Timeout"), .color = QColor(kDelayBad)};
+  return {.kind = DelayLook::Kind::value,
+          .text = QString::number(*delay) + QStringLiteral(" ms"),
+          .color = QColor(*delay < kDelayWarnFrom ? kDelayGood : kDelayWarn)};
+}
+
+namespace {
+
+using StoreDelay = std::function<void(const Delay&)>;
+
+// Resolve, store 0, ask the kernel, store its answer.
+QCoro::Task<> measureDelay(Proxy proxy, std::optional<QString> testUrl, StoreDelay store) {
+  QPointer<AppController> c = controller();
+  if (!c) co_return;
+  const auto profile = cells::read(currentProfileProvider());
+  const SelectedMap selectedMap = profile ? profile->selectedMap : SelectedMap{};
+  const auto state = computeRealSelectedProxyState(proxy.name, globalState().appState.groups, selectedMap);
+  if (state.proxyName.isEmpty()) co_return;
+  const QString url = state.testUrl && !state.testUrl->isEmpty() ? *state.testUrl
+                                                                  : SelectionOperations(*c).getRealTestUrl(testUrl);
+  store(Delay{.name = state.proxyName, .url = url, .value = 0});
+  auto request = c->core().getDelay(url, state.proxyName);
+  const Delay result = co_await std::move(request);
+  store(result);
+}
+
+// The results of a group test that arrive in one turn of the event loop are
+// stored together: one change of the delay store instead of one per proxy.
+class DelayBatch final : public std::enable_shared_from_this<DelayBatch> {
+ public:
+  void add(const Delay& delay) {
+    pending_.push_back(delay);
+    if (scheduled_) return;
+    scheduled_ = true;
+    std::weak_ptr<DelayBatch> weak = weak_from_this();
+    QTimer::singleShot(0, qApp, [weak] {
+      if (auto batch = weak.lock()) batch->flush();
+    });
+  }
+  void flush() {
+    scheduled_ = false;
+    if (pending_.empty()) return;
+    const auto batch = std::exchange(pending_, {});
+    delayDataSourceProvider().setDelays(batch);
+  }
+
+ private:
+  std::vector<Delay> pending_;
+  bool scheduled_ = false;
+};
+
+}  // namespace
+
+QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl) {
+  QPointer<AppController> c = controller();
+  StoreDelay store = [c](const Delay& delay) {
+    if (c) c->setDelay(delay);
+  };
+  auto measure = measureDelay(std::move(proxy), std::move(testUrl), std::move(store));
+  co_await std::move(measure);
+}
+
+QCoro::Task<> delayTest(std::vector<Proxy> proxies, std::optional<QString> testUrl) {
+  auto batch = std::make_shared<DelayBatch>();
+  StoreDelay store = [batch](const Delay& delay) { batch->add(delay); };
+  std::set<QString> seen;
+  std::vector<QCoro::Task<>> running;
+  for (const auto& proxy : proxies) {
+    if (!seen.insert(proxy.name).second) continue;
+    running.push_back(measureDelay(proxy, testUrl, store));
+  }
+  // Every card turns to its progress indicator at once.
+  batch->flush();
+  for (auto& task : running) co_await std::move(task);
+  batch->flush();
+  if (auto* c = controller()) SelectionOperations(*c).addSortNum();
+}
+
+void changeProxy(const QString& groupName, GroupType groupType, const QString& proxyName) {
+  const bool selectable = groupType == GroupType::Selector || GroupTypeExt::isComputedSelected(groupType);
+  if (!selectable) {
+    globalState().showNotifier(AppLocalizations::current().notSelectedTip());
+    return;
+  }
+  auto* c = controller();
+  if (!c) return;
+  SelectionOperations selection(*c);
+  const auto recorded = cells::read(getProxyNameProvider()(groupName));
+  const QString name = GroupTypeExt::isComputedSelected(groupType) && recorded == proxyName ? QString() : proxyName;
+  selection.updateCurrentSelectedMap(groupName, name);
+  selection.changeProxyDebounce(groupName, name);
+}
+
+ListLayout buildListLayout(const std::vector<Group>& groups, const std::set<QString>& unfoldSet, int columns,
+                           double headerHeight, double rowHeight) {
+  ListLayout layout;
+  double offset = 0;
+  const auto add = [&](ListItem::Kind kind, int group, int row, double extent) {
+    layout.items.push_back({.kind = kind, .group = group, .row = row, .offset = offset, .extent = extent});
+    offset += extent;
+  };
+  const int perRow = std::max(columns, 1);
+  for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+    layout.headerOffsets.push_back(offset);
+    add(ListItem::Kind::header, g, 0, headerHeight);
+    add(ListItem::Kind::gap, g, 0, kGap);
+    if (!unfoldSet.contains(groups[g].name)) continue;
+    const int rows = (static_cast<int>(groups[g].all.size()) + perRow - 1) / perRow;
+    for (int r = 0; r < rows; ++r) {
+      add(ListItem::Kind::row, g, r, rowHeight);
+      add(ListItem::Kind::gap, g, r, kGap);
+    }
+  }
+  layout.contentHeight = offset;
+  return layout;
+}
+
+ProxiesListHeaderSelectorState adjustHeader(const std::vector<double>& headerOffsets, double position,
+                                            double headerHeight) {
+  // The last header whose offset is at most the position.
+  const auto upper = std::upper_bound(headerOffsets.begin(), headerOffsets.end(), position);
+  const int index = static_cast<int>(upper - headerOffsets.begin()) - 1;
+  double push = 0;
+  if (index + 1 < static_cast<int>(headerOffsets.size())) {
+    const double next = headerOffsets[static_cast<size_t>(index + 1)];
+    const double start = next - headerHeight - kGap;
+    if (start < position && position < next) push = position - start;
+  }
+  return {.offset = std::max(push, 0.0), .currentIndex = index};
+}
+
+std::optional<double> scrollToMakeVisibleWithPadding(double viewport, double position, double start, double end) {
+  if (start >= position && end <= position + viewport) return std::nullopt;
+  const double below = end - viewport + kRevealPadding;
+  if (end <= position) return start;
+  if (start >= position + viewport) return below;
+  return std::abs(end - position) >= std::abs(position + viewport - start) ? below : start;
+}
+
+double cellWidth(double width, int columns) {
+  const int n = std::max(columns, 1);
+  return std::max(0.0, (width - (n - 1) * kGap) / n);
+}
+
+}  // namespace proxies

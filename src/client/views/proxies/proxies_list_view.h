@@ -1,0 +1,93 @@
+#pragma once
+
+// The list layout of the proxies page: every shown group as a header card and,
+// when unfolded, its proxies in rows of cards, in one list that paints only
+// what is on screen. The header of the group at the top stays pinned and is
+// pushed up by the next one.
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "models/view_models.h"
+#include "views/proxies/canvas.h"
+#include "views/proxies/common.h"
+
+class CommonTargetIcon;
+class NullStatus;
+
+namespace proxies {
+
+// The parts of a header card that take presses.
+struct HeaderButtons {
+  std::optional<QRectF> locate;
+  std::optional<QRectF> test;
+  QRectF unfold;
+};
+[[nodiscard]] HeaderButtons headerButtons(const QRectF& card, bool expanded);
+// The width the group icon takes (with its gap to the text) for an icon style.
+[[nodiscard]] double headerIconRoom(ProxiesIconStyle style, double headerHeight);
+
+class ProxiesListView final : public CardCanvas {
+  Q_OBJECT
+ public:
+  explicit ProxiesListView(QWidget* parent = nullptr);
+  ~ProxiesListView() override;
+
+  [[nodiscard]] const ListLayout& listLayout() const { return layout_; }
+  [[nodiscard]] const std::optional<ProxiesListHeaderSelectorState>& headerState() const { return headerState_; }
+  [[nodiscard]] const ProxiesListState& state() const { return state_; }
+  [[nodiscard]] double headerHeight() const { return headerHeight_; }
+
+  // A header's toggle: bring it into view, flip the group in the unfold set.
+  void handleChange(const QString& groupName);
+  // Animates to the group's selected proxy, right under the pinned header.
+  void scrollToGroupSelected(const QString& groupName);
+  // The header's delay test; a press while it runs is ignored.
+  void headerDelayTest(const QString& groupName);
+  [[nodiscard]] double groupOffset(const QString& groupName) const;
+  // The header card's rectangle of a shown group, in viewport coordinates.
+  [[nodiscard]] QRectF headerRect(int group) const;
+  // The pinned header card's rectangle, or none.
+  [[nodiscard]] std::optional<QRectF> stickyHeaderRect() const;
+  [[nodiscard]] bool isTesting(const QString& groupName) const { return testing_.contains(groupName); }
+
+ protected:
+  void syncVisible() override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void relayout();
+  void adjustHeader();
+  void paintHeader(QPainter& painter, const QRectF& rect, const Group& group);
+  // The header as one blit of its cached picture.
+  void paintHeaderCached(QPainter& painter, const QRectF& rect, const Group& group);
+  // The header under a point: (group index, card rect).
+  [[nodiscard]] std::optional<std::pair<int, QRectF>> headerAt(const QPoint& point) const;
+  bool pressHeader(int group, const QRectF& card, const QPointF& point);
+  // Where a header card shows its group's icon; empty for the "none" style.
+  [[nodiscard]] QRectF iconRect(const QRectF& card) const;
+  // Group icons from outside (data or web addresses) are icon widgets over the
+  // headers on screen; the rest stays painted.
+  void placeIcons();
+
+  ProxiesListState state_;
+  ListLayout layout_;
+  double headerHeight_ = 0;
+  double rowHeight_ = 0;
+  ProxiesIconStyle iconStyle_ = ProxiesIconStyle::standard;
+  std::optional<ProxiesListHeaderSelectorState> headerState_;
+  std::set<QString> testing_;
+  std::map<QString, std::unique_ptr<cells::Scope>> headerScopes_;
+  std::map<QString, std::optional<QString>> headerSelected_;
+  std::optional<int> pressedHeader_;
+  std::map<QString, CommonTargetIcon*> icons_;
+  NullStatus* empty_;
+};
+
+}  // namespace proxies

@@ -1,0 +1,98 @@
+#pragma once
+
+// The tab layout of the proxies page: one tab per shown group and, under the
+// tab bar, the current tab's group as a grid of cards. The selected tab
+// follows, and sets, the current profile's current group.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/view_models.h"
+
+class IconButton;
+class NullStatus;
+
+namespace proxies {
+
+class ProxyGroupView;
+
+// A scrollable row of tabs; while it overflows a "more" button lies over its
+// right end on a fading gradient.
+class ProxiesTabBar final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProxiesTabBar(QWidget* parent = nullptr);
+
+  void setTabs(std::vector<QString> names, int index);
+  void setIndex(int index);
+  [[nodiscard]] int index() const { return index_; }
+  [[nodiscard]] const std::vector<QString>& names() const { return names_; }
+  [[nodiscard]] bool overflow() const { return overflow_; }
+  [[nodiscard]] IconButton* moreButton() const { return more_; }
+  // The tab's rectangle in the bar (scroll offset applied).
+  [[nodiscard]] QRectF tabRect(int index) const;
+  [[nodiscard]] double maxScrollExtent() const;
+
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void tabPressed(int index);
+  void morePressed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void relayout();
+  void ensureVisible(int index);
+
+  std::vector<QString> names_;
+  std::vector<double> widths_;
+  int index_ = 0;
+  double scroll_ = 0;
+  bool overflow_ = false;
+  IconButton* more_;
+};
+
+class ProxiesTabView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProxiesTabView(QWidget* parent = nullptr);
+
+  // Scrolls the current group's page to its selected proxy.
+  void scrollToGroupSelected();
+  // Delay-tests the proxies of the current group's page (only the sort counter
+  // rises when that page is not built).
+  QCoro::Task<> delayTestCurrentGroup();
+  // The sheet of group names (the "more" button).
+  QCoro::Task<> showGroupSheet();
+
+  [[nodiscard]] ProxiesTabBar* tabBar() const { return tabBar_; }
+  // The built page, or null (no groups).
+  [[nodiscard]] ProxyGroupView* currentPage() const;
+  [[nodiscard]] bool hasController() const { return index_.has_value(); }
+
+ private:
+  void onControllerState(const VM2<std::vector<QString>, std::optional<QString>>& value);
+  void updateTabController(int count, int position);
+  void report(std::optional<int> index);
+  void selectTab(int index);
+  void rebuild();
+
+  std::vector<QString> names_;
+  std::optional<int> index_;
+  ProxiesTabState state_;
+  ProxiesTabBar* tabBar_;
+  ProxyGroupView* page_ = nullptr;
+  NullStatus* empty_ = nullptr;
+};
+
+}  // namespace proxies

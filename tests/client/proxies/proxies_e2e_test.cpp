@@ -1,0 +1,464 @@
+// The proxies page against the stand-in kernel: selecting a proxy, delay tests
+// arriving card by card, locate, the tab overflow sheet, and the list's unfold
+// toggle and sticky header.
+
+#include "controller_ops/ops_fixture.h"
+
+#include <QPaintEvent>
+#include <QTest>
+
+#include "common/proxy_groups.h"
+#include "controller/selection.h"
+#include "providers/computed_cells.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/image_cache.h"
+#include "state/message_queue.h"
+#include "views/proxies/common.h"
+#include "views/proxies/proxies_list_view.h"
+#include "views/proxies/proxies_tab_view.h"
+#include "views/proxies/proxies_view.h"
+#include "views/proxies/proxy_group_view.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/setting/setting_cards.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace proxies;
+
+constexpr int kNodes = 80;
+
+// Eighty nodes under a selector, a URLTest group with its own test URL, a
+// load balancer and a few more selectors so that the tabs overflow.
+QByteArray profileYaml() {
+  QByteArray yaml = "mixed-port: 7777\nmode: rule\nproxies:\n";
+  QByteArray names;
+  for (int i = 0; i < kNodes; ++i) {
+    yaml += QByteArray("  - {name: n") + QByteArray::number(i) +
+            ", type: ss, server: 192.0.2.1, port: 8388, cipher: aes-128-gcm, password: x}\n";
+    names += (i ? ", n" : "n") + QByteArray::number(i);
+  }
+  yaml += "proxy-groups:\n";
+  yaml += "  - {name: Proxy, type: select, proxies: [Auto, " + names + "]}\n";
+  yaml += "  - {name: Auto, type: url-test, url: 'https://auto.test/204', proxies: [n0, n1, n2]}\n";
+  yaml += "  - {name: Balance, type: load-balance, proxies: [n3, n4]}\n";
+  for (const char* extra : {"Streaming", "Telegram", "Games", "Apple"}) {
+    const QByteArray icon = QByteArray(extra) == "Streaming" ? ", icon: 'data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHZpZXdCb3g9IjAgMCA0IDQiPjxyZWN0IHdpZHRoPSI0IiBoZWlnaHQ9IjQiIGZpbGw9IiNFNTM5MzUiLz48L3N2Zz4='" : "";
+    yaml += QByteArray("  - {name: ") + extra + ", type: select, proxies: [Proxy, n5]" + icon + "}\n";
+  }
+  yaml += "rules:\n  - MATCH,Proxy\n";
+  return yaml;
+}
+
+class ProxiesE2E : public OpsE2E {
+ protected:
+  void SetUp() override {
+    OpsE2E::SetUp();
+    if (IsSkipped()) return;
+    QFile profile(appPath().getProfilePath(QStringLiteral("p1")));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    profile.write(profileYaml());
+    profile.close();
+    frameClock().setManual(true);
+  }
+
+  void TearDown() override {
+    navigator_.reset();
+    globalState().setMessageQueue(nullptr);
+    OpsE2E::TearDown();
+    frameClock().setManual(false);
+  }
+
+  // The controller started and the page shown in a navigator of `size`.
+  void open(ProxiesType type, QSize size = {900, 600}) {
+    start();
+    globalState().setAppController(controller_.get());
+    ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.groups.size() > 3; }, 5000));
+    auto style = proxiesStyleSettingProvider().value();
+    style.type = type;
+    proxiesStyleSettingProvider().set(style);
+    viewSizeProvider().set(QSizeF(size));
+    navigator_ = std::make_unique<Navigator>();
+    navigator_->resize(size);
+    view_ = new ProxiesView();
+    navigator_->setRoot(view_);
+    navigator_->show();
+    settle();
+  }
+
+  void settle(double ms = 50) {
+    QCoreApplication::processEvents();
+    frameClock().pump(ms);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  [[nodiscard]] ProxyGroupView* page() const { return view_->tabView() ? view_->tabView()->currentPage() : nullptr; }
+
+  // The visible card of `proxy` on a canvas, or none.
+  static std::optional<std::size_t> cardOf(const CardCanvas& canvas, const QString& proxy) {
+    const auto& visible = canvas.watchers().visible();
+    for (std::size_t i = 0; i < visible.size(); ++i)
+      if (visible[i].card.proxy.name == proxy) return i;
+    return std::nullopt;
+  }
+
+  // A click on the card's name, away from its delay element.
+  static void clickCard(CardCanvas& canvas, std::size_t index) {
+    const QRect rect = canvas.watchers().visible()[index].rect;
+    QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(20, 12));
+  }
+
+  static void clickDelay(CardCanvas& canvas, std::size_t index) {
+    const auto& v = canvas.watchers().visible()[index];
+    const QRectF box = delayElementRect(v.rect, v.card, canvas.watchers().delay(v.card));
+    QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, box.center().toPoint());
+  }
+
+  std::unique_ptr<Navigator> navigator_;
+  QPointer<ProxiesView> view_;
+};
+
+QCoro::Task<> pressAndMark(DelayTestButton* button, bool* done) {
+  co_await button->healthcheck();
+  *done = true;
+}
+
+// Collects the regions the viewport repaints.
+class PaintSpy final : public QObject {
+ public:
+  explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
+
+TEST_F(ProxiesE2E, TappingACardRecordsTheChoiceAtOnceSendsOneChangeAfterTheDebounceAndMarksTheCard) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->group().name, QStringLiteral("Proxy"));
+  // Only the cards on screen are built and watched.
+  EXPECT_LT(grid->watchers().visible().size(), static_cast<size_t>(kNodes));
+  const auto n5 = cardOf(*grid, QStringLiteral("n5"));
+  const auto n6 = cardOf(*grid, QStringLiteral("n6"));
+  ASSERT_TRUE(n5 && n6);
+  const int changes = recorder_->count(ActionMethod::changeProxy);
+
+  clickCard(*grid, *n6);
+  clickCard(*grid, *n5);
+  const auto profile = cells::read(currentProfileProvider());
+  EXPECT_EQ(profile->selectedMap.at(QStringLiteral("Proxy")), QStringLiteral("n5")) << "recorded at once";
+  EXPECT_TRUE(grid->watchers().look(*n5).selected) << "a selector shows the proposal";
+  EXPECT_FALSE(grid->watchers().look(*n6).selected);
+  EXPECT_EQ(recorder_->count(ActionMethod::changeProxy), changes);
+
+  advance(600ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::changeProxy) == changes + 1; }, 5000));
+  const Json sent = requestRecord(*recorder_->lastData(ActionMethod::changeProxy));
+  EXPECT_EQ(sent.value("proxy-name", ""), "n5") << "one request, for the later tap";
+  ASSERT_TRUE(QTest::qWaitFor([] { return debouncer().isPending(FunctionTag::updateGroups); }, 5000));
+  advance(600ms);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        const auto g = GroupsExt::getGroup(globalState().appState.groups, QStringLiteral("Proxy"));
+        return g && g->now == QStringLiteral("n5");
+      },
+      5000));
+  EXPECT_EQ(recorder_->count(ActionMethod::changeProxy), changes + 1);
+  settle();
+  ASSERT_EQ(page(), grid);
+  EXPECT_EQ(grid->group().name, QStringLiteral("Proxy"));
+  const auto after = cardOf(*grid, QStringLiteral("n5"));
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(grid->watchers().look(*after).selected) << cells::read(getSelectedProxyNameProvider()(QStringLiteral("Proxy"))).value_or("-").toStdString();
+}
+
+TEST_F(ProxiesE2E, TheFixedChoiceOfAUrlTestGroupIsClearedByTappingItAndBalancersCannotBeChosen) {
+  open(ProxiesType::tab);
+  MessageQueue queue(clock);
+  globalState().setMessageQueue(&queue);
+  SelectionOperations(*controller_).updateCurrentGroupName(QStringLiteral("Auto"));
+  view_->tabView()->tabBar()->tabPressed(1);
+  settle();
+  auto* grid = page();
+  ASSERT_EQ(grid->group().name, QStringLiteral("Auto"));
+  const auto n1 = *cardOf(*grid, QStringLiteral("n1"));
+  clickCard(*grid, n1);
+  EXPECT_EQ(cells::read(getProxyNameProvider()(QStringLiteral("Auto"))), QStringLiteral("n1"));
+  EXPECT_TRUE(grid->watchers().look(n1).fixedChoice) << "the badge follows the recorded choice";
+  clickCard(*grid, n1);
+  EXPECT_EQ(cells::read(getProxyNameProvider()(QStringLiteral("Auto"))), QString()) << "the group picks again";
+  EXPECT_FALSE(grid->watchers().look(n1).fixedChoice);
+
+  view_->tabView()->tabBar()->tabPressed(2);
+  settle();
+  grid = page();
+  ASSERT_EQ(grid->group().name, QStringLiteral("Balance"));
+  clickCard(*grid, *cardOf(*grid, QStringLiteral("n3")));
+  EXPECT_FALSE(cells::read(getProxyNameProvider()(QStringLiteral("Balance"))));
+  ASSERT_FALSE(queue.shownMessages().value().empty());
+  EXPECT_EQ(queue.shownMessages().value().back().text, QStringLiteral("The current proxy group cannot be selected."));
+}
+
+TEST_F(ProxiesE2E, ASingleDelayTestShowsProgressThenItsResultAndRepaintsOnlyThatCard) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  const auto n7 = *cardOf(*grid, QStringLiteral("n7"));
+  EXPECT_FALSE(grid->watchers().look(n7).delay) << "the bolt before any test";
+  const int tests = recorder_->count(ActionMethod::asyncTestDelay);
+  const int sorts = sortNumProvider().value();
+  PaintSpy spy(grid->viewport());
+  clickDelay(*grid, n7);
+  EXPECT_EQ(grid->watchers().look(n7).delay, 0) << "the progress indicator at once";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->watchers().look(n7).delay.value_or(0) != 0; }, 8000));
+  EXPECT_EQ(recorder_->count(ActionMethod::asyncTestDelay), tests + 1);
+  EXPECT_EQ(sortNumProvider().value(), sorts) << "a single test does not re-sort";
+  spy.regions.clear();
+  // A new result for the same proxy repaints that card alone.
+  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = appSettingProvider().value().testUrl, .value = 321});
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(spy.regions.empty());
+  for (const auto& region : spy.regions)
+    EXPECT_TRUE(QRegion(grid->watchers().visible()[n7].rect).contains(region.boundingRect())) << "more than one card";
+}
+
+TEST_F(ProxiesE2E, TheFloatingButtonTestsTheCurrentGroupOnceAndHidesWhileItRuns) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  auto* fab = view_->delayTestButton();
+  ASSERT_TRUE(fab->isVisibleTo(view_));
+  const int tests = recorder_->count(ActionMethod::asyncTestDelay);
+  const int sorts = sortNumProvider().value();
+  bool done = false;
+  auto first = pressAndMark(fab, &done);
+  // A second press while the first runs is ignored.
+  awaitTask(fab->healthcheck());
+  settle(400);
+  if (!done) {
+    EXPECT_NEAR(fab->visibleValue(), 0, 1e-9) << "hidden while its test runs";
+  }
+  // Every card on screen shows progress, then its own result as it arrives.
+  const auto n0 = *cardOf(*grid, QStringLiteral("n0"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
+  // One request per distinct member: the nodes, and Auto's node under Auto's own test URL.
+  EXPECT_EQ(recorder_->count(ActionMethod::asyncTestDelay), tests + kNodes + 1);
+  EXPECT_EQ(sortNumProvider().value(), sorts + 1);
+  EXPECT_NE(grid->watchers().look(n0).delay.value_or(0), 0);
+  settle(600);
+  EXPECT_DOUBLE_EQ(fab->visibleValue(), 1.0) << "back once the test ended";
+}
+
+TEST_F(ProxiesE2E, LocateScrollsTheSelectedProxysRowToEightPixelsBelowTheTop) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  SelectionOperations(*controller_).updateCurrentGroupName(QStringLiteral("Proxy"));
+  SelectionOperations(*controller_).updateCurrentSelectedMap(QStringLiteral("Proxy"), QStringLiteral("n40"));
+  const int columns = cells::read(getProxiesColumnsProvider());
+  const double h = getItemHeight(ProxyCardType::expand);
+  const double target = selectedRowOffset(41, columns, h) + 16;  // "Auto" comes first
+  ASSERT_LT(target, grid->maxScrollExtent()) << "the profile must scroll past the target";
+  QTest::mouseClick(view_->locateButton(), Qt::LeftButton);
+  settle(400);
+  EXPECT_NEAR(grid->position(), target, 1);
+  const auto card = cardOf(*grid, QStringLiteral("n40"));
+  ASSERT_TRUE(card);
+  EXPECT_NEAR(grid->watchers().visible()[*card].rect.top(), 8, 1);
+
+  // The position is kept per group: away and back again.
+  view_->tabView()->tabBar()->tabPressed(1);
+  settle();
+  EXPECT_EQ(page()->position(), 0);
+  view_->tabView()->tabBar()->tabPressed(0);
+  settle();
+  EXPECT_NEAR(page()->position(), target, 1);
+}
+
+TEST_F(ProxiesE2E, ANarrowTabBarOverflowsAndItsSheetChoosesTheGroup) {
+  open(ProxiesType::tab, {360, 640});
+  auto* bar = view_->tabView()->tabBar();
+  ASSERT_TRUE(bar->overflow());
+  EXPECT_TRUE(bar->moreButton()->isVisibleTo(bar));
+  EXPECT_GT(bar->maxScrollExtent(), 0);
+  QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
+  settle(400);
+  QList<SettingTextCard*> cards = navigator_->findChildren<SettingTextCard*>(QStringLiteral("groupCard"));
+  ASSERT_EQ(cards.size(), 7);
+  EXPECT_TRUE(cards[0]->isSelected());
+  QTest::mouseClick(cards[4], Qt::LeftButton);
+  settle(400);
+  EXPECT_EQ(SelectionOperations(*controller_).getCurrentGroupName(), QStringLiteral("Telegram"));
+  EXPECT_EQ(bar->index(), 4);
+  EXPECT_EQ(page()->group().name, QStringLiteral("Telegram"));
+  EXPECT_TRUE(navigator_->findChildren<SettingTextCard*>(QStringLiteral("groupCard")).isEmpty()) << "the sheet closed";
+}
+
+TEST_F(ProxiesE2E, ASearchThatHidesTheCurrentGroupMakesTheFirstShownGroupCurrent) {
+  open(ProxiesType::tab);
+  SelectionOperations selection(*controller_);
+  ASSERT_EQ(selection.getCurrentGroupName(), QStringLiteral("Proxy"));
+  // Only the four small selectors have a member whose name holds "proxy".
+  queryProvider(QueryTag::proxies).set(QStringLiteral("proxy"));
+  settle();
+  EXPECT_EQ(selection.getCurrentGroupName(), QStringLiteral("Streaming"));
+  EXPECT_EQ(page()->group().name, QStringLiteral("Streaming"));
+  EXPECT_EQ(view_->tabView()->tabBar()->names().size(), 4u);
+  // Choosing a tab while searching makes exactly that group current.
+  view_->tabView()->tabBar()->tabPressed(2);
+  settle();
+  EXPECT_EQ(selection.getCurrentGroupName(), QStringLiteral("Games"));
+  // Clearing the search keeps it current, on its own tab.
+  queryProvider(QueryTag::proxies).set(QString());
+  settle();
+  EXPECT_EQ(selection.getCurrentGroupName(), QStringLiteral("Games"));
+  EXPECT_EQ(page()->group().name, QStringLiteral("Games"));
+  EXPECT_EQ(view_->tabView()->tabBar()->index(), 5);
+}
+
+TEST_F(ProxiesE2E, ListHeadersUnfoldTheirGroupAndTheTopHeaderStaysPinnedUntilPushedUp) {
+  open(ProxiesType::list, {900, 300});
+  auto* list = view_->listView();
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(view_->locateButton()->isVisibleTo(view_));
+  EXPECT_FALSE(view_->delayTestButton()->isVisibleTo(view_));
+  const auto& layout = list->listLayout();
+  ASSERT_EQ(layout.headerOffsets.size(), 7u);
+  EXPECT_TRUE(list->watchers().visible().empty()) << "every group folded";
+
+  // A tap on the header card unfolds its group and stores the set in the profile.
+  const QRectF header = list->headerRect(0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, header.center().toPoint() - QPoint(100, 0));
+  settle();
+  EXPECT_TRUE(cells::read(currentProfileProvider())->unfoldSet.contains(QStringLiteral("Proxy")));
+  EXPECT_FALSE(list->watchers().visible().empty());
+  const int columns = list->state().columns;
+  const double hh = list->headerHeight();
+  const double row = getItemHeight(ProxyCardType::expand);
+  const int rows = (kNodes + 1 + columns - 1) / columns;
+  EXPECT_DOUBLE_EQ(list->listLayout().headerOffsets[1], hh + 8 + rows * (row + 8));
+
+  // Tapping it again folds it; then the small "Auto" group is unfolded.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->headerRect(0).center().toPoint() - QPoint(100, 0));
+  settle();
+  EXPECT_FALSE(cells::read(currentProfileProvider())->unfoldSet.contains(QStringLiteral("Proxy")));
+  list->handleChange(QStringLiteral("Auto"));
+  settle();
+  const auto& offsets = list->listLayout().headerOffsets;
+  ASSERT_GT(list->maxScrollExtent(), offsets[2]) << "the view must scroll past the third header";
+
+  // Inside the second group: its header is pinned, not pushed.
+  list->jumpTo(offsets[1] + 20);
+  settle();
+  ASSERT_TRUE(list->headerState());
+  EXPECT_EQ(list->headerState()->currentIndex, 1);
+  EXPECT_DOUBLE_EQ(list->headerState()->offset, 0);
+  // The next header within (header height + 8): pushed up by the overlap.
+  const int start = static_cast<int>(std::ceil(offsets[2] - hh - 8));
+  list->jumpTo(start + 10);
+  settle();
+  EXPECT_EQ(list->headerState()->currentIndex, 1);
+  EXPECT_NEAR(list->headerState()->offset, start + 10 - (offsets[2] - hh - 8), 1e-9);
+  EXPECT_NEAR(list->stickyHeaderRect()->top(), 16 - list->headerState()->offset, 1e-9);
+  // From P = N on: the next group. Its own folded group is short, so the
+  // header after it already pushes by the overlap.
+  list->jumpTo(std::ceil(offsets[2]));
+  settle();
+  EXPECT_EQ(list->headerState()->currentIndex, 2);
+  EXPECT_NEAR(list->headerState()->offset, std::max(0.0, std::ceil(offsets[2]) - (offsets[3] - hh - 8)), 1e-9);
+
+  // A tap on the pinned header acts on the group it shows.
+  list->jumpTo(offsets[1] + 20);
+  settle();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->stickyHeaderRect()->center().toPoint() - QPoint(100, 0));
+  settle();
+  EXPECT_FALSE(cells::read(currentProfileProvider())->unfoldSet.contains(QStringLiteral("Auto")));
+}
+
+TEST_F(ProxiesE2E, OnlyAGroupWithItsOwnIconOnScreenGetsAnIconWidget) {
+  open(ProxiesType::list);
+  auto* list = view_->listView();
+  auto icons = list->viewport()->findChildren<CommonTargetIcon*>();
+  ASSERT_EQ(icons.size(), 1);
+  EXPECT_TRUE(icons[0]->showsDataPicture());
+  const QRectF header = list->headerRect(3);  // Streaming
+  EXPECT_TRUE(header.contains(icons[0]->geometry().center()));
+  // Scrolled under the pinned header: no widget over the pinned box.
+  list->handleChange(QStringLiteral("Proxy"));
+  settle();
+  list->jumpTo(list->listLayout().headerOffsets[3] + 40);
+  settle();
+  for (auto* icon : list->viewport()->findChildren<CommonTargetIcon*>())
+    EXPECT_GE(icon->geometry().top(), 16 + list->headerHeight() + 8 - list->headerState()->offset - 1e-9);
+  // The icon style "none" shows none.
+  auto style = proxiesStyleSettingProvider().value();
+  style.iconStyle = ProxiesIconStyle::none;
+  proxiesStyleSettingProvider().set(style);
+  settle();
+  EXPECT_TRUE(list->viewport()->findChildren<CommonTargetIcon*>().isEmpty());
+}
+
+TEST_F(ProxiesE2E, AListHeadersTestRunsOnceAtATimeAndLocateReachesTheSelectedRow) {
+  open(ProxiesType::list);
+  auto* list = view_->listView();
+  list->handleChange(QStringLiteral("Proxy"));
+  settle();
+  SelectionOperations(*controller_).updateCurrentSelectedMap(QStringLiteral("Proxy"), QStringLiteral("n40"));
+  const int tests = recorder_->count(ActionMethod::asyncTestDelay);
+  list->headerDelayTest(QStringLiteral("Proxy"));
+  EXPECT_TRUE(list->isTesting(QStringLiteral("Proxy")));
+  list->headerDelayTest(QStringLiteral("Proxy"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isTesting(QStringLiteral("Proxy")); }, 15000));
+  EXPECT_EQ(recorder_->count(ActionMethod::asyncTestDelay), tests + kNodes + 1);
+
+  list->scrollToGroupSelected(QStringLiteral("Proxy"));
+  settle(400);
+  const auto card = cardOf(*list, QStringLiteral("n40"));
+  ASSERT_TRUE(card);
+  // Right under the pinned header: the box of 16 + header + 8.
+  EXPECT_NEAR(list->watchers().visible()[*card].rect.top(), 16 + list->headerHeight() + 8, 1);
+}
+
+TEST_F(ProxiesE2E, SwitchingTheStyleSwapsTheBodyAndKeepsTheSearch) {
+  open(ProxiesType::tab);
+  auto* scaffold = view_->scaffold();
+  QTest::mouseClick(scaffold->searchButton(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(scaffold->isSearching());
+  scaffold->searchField()->setText(QStringLiteral("n1"));
+  settle();
+  EXPECT_EQ(queryProvider(QueryTag::proxies).value(), QStringLiteral("n1"));
+  EXPECT_TRUE(view_->tabView());
+  auto style = proxiesStyleSettingProvider().value();
+  style.type = ProxiesType::list;
+  proxiesStyleSettingProvider().set(style);
+  settle();
+  EXPECT_FALSE(view_->tabView());
+  ASSERT_TRUE(view_->listView());
+  EXPECT_EQ(queryProvider(QueryTag::proxies).value(), QStringLiteral("n1"));
+  for (const auto& g : view_->listView()->state().groups)
+    for (const auto& p : g.all) EXPECT_TRUE(p.name.contains(QStringLiteral("n1"))) << p.name.toStdString();
+
+  // Leaving the page clears the search.
+  currentPageLabelProvider().set(PageLabel::proxies);
+  currentPageLabelProvider().set(PageLabel::dashboard);
+  settle();
+  EXPECT_EQ(queryProvider(QueryTag::proxies).value(), QString());
+  EXPECT_FALSE(scaffold->isSearching());
+}
+
+TEST_F(ProxiesE2E, TheMenuOffersProvidersOnlyWhileTheKernelReportsOne) {
+  open(ProxiesType::tab);
+  providersProvider().set({});
+  EXPECT_EQ(view_->menuItems().size(), 1u);
+  providersProvider().set({ExternalProvider{.name = QStringLiteral("sub"), .type = QStringLiteral("Proxy")}});
+  const auto items = view_->menuItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].label, QStringLiteral("Settings"));
+  EXPECT_EQ(items[1].label, QStringLiteral("Providers"));
+}
+
+}  // namespace
