@@ -133,12 +133,8 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
 QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile profile, SubscribeResult result) {
   note(QStringLiteral("_updateExistingProfileWithResult: profile.id=") + profile.id);
   try {
-    auto check = host().validateConfigFormBytes(result.response.body);
-    const auto error = co_await std::move(check);
-    if (!error.isEmpty()) {
-      note(QStringLiteral("配置验证失败: ") + error);
-      co_return false;
-    }
+    auto check = _validated(result.response.body);
+    if (!co_await std::move(check)) co_return false;
     auto save = ProfileExtension::saveFile(_withSubscription(std::move(profile), result), result.response.body);
     auto saved = co_await std::move(save);
     saved.isUpdating = false;
@@ -152,15 +148,19 @@ QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile 
   }
 }
 
+QCoro::Task<bool> SubscriptionService::_validated(QByteArray body) {
+  auto check = host().validateConfigFormBytes(std::move(body));
+  const auto error = co_await std::move(check);
+  if (error.isEmpty()) co_return true;
+  note(QStringLiteral("配置验证失败: ") + error);
+  co_return false;
+}
+
 QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result) {
   note(QStringLiteral("_importFromResult 开始: url=") + safeUrlForLog(result.subscribeUrl));
   try {
-    auto check = host().validateConfigFormBytes(result.response.body);
-    const auto error = co_await std::move(check);
-    if (!error.isEmpty()) {
-      note(QStringLiteral("配置验证失败: ") + error);
-      co_return false;
-    }
+    auto check = _validated(result.response.body);
+    if (!co_await std::move(check)) co_return false;
     const auto fileName = Utils::getFileNameForDisposition(headerText(result.response, "content-disposition"));
     auto profile = Profile::normal(fileName && !fileName->isEmpty() ? *fileName : QString::fromUtf8(kDefaultLabel),
                                    result.subscribeUrl, host().profiles());

@@ -43,6 +43,8 @@ class SubscriptionService {
 
   [[nodiscard]] QCoro::Task<std::optional<SubscribeResult>> _raceSubscribeUrls(std::vector<QString> addresses);
   [[nodiscard]] QCoro::Task<bool> _importFromResult(SubscribeResult result);
+  // The kernel's check of downloaded bytes; a refusal is logged and answers false.
+  [[nodiscard]] QCoro::Task<bool> _validated(QByteArray body);
   [[nodiscard]] QCoro::Task<bool> _updateExistingProfileWithResult(Profile profile, SubscribeResult result);
   QCoro::Task<> _reportClient();
 
