@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "cells/cell.h"
 #include "common/auto_launch.h"
@@ -36,6 +38,44 @@
 #include "views/proxies/proxies_view.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
+
+namespace {
+
+// A window that stays hidden (a start in the tray) is never painted.
+constexpr std::chrono::seconds kConnectivityLatestStart{2};
+
+// Runs `run` once, soon after the first frame of `window`, or after `latest`
+// when the window has not been painted by then. Lives no longer than the window.
+class AfterFirstFrame final : public QObject {
+ public:
+  AfterFirstFrame(QWidget* window, std::chrono::milliseconds latest, std::function<void()> run)
+      : QObject(window), run_(std::move(run)) {
+    window->installEventFilter(this);
+    QTimer::singleShot(latest, this, [this] { fire(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this] { fire(); });
+    }
+    return false;
+  }
+
+ private:
+  void fire() {
+    if (!run_) return;
+    const auto run = std::move(run_);
+    run_ = nullptr;
+    deleteLater();
+    run();
+  }
+
+  std::function<void()> run_;
+};
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mainWindow"));
@@ -187,8 +227,9 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   lifecycleHooks.tryStartIpCheck = [] { detectionState().tryStartCheck(); };
   new LifecycleManager(window_, lifecycleHooks, this);
 
-  // The network backend loads once the event loop runs, off the start-up path.
-  QTimer::singleShot(0, this, [this, c] {
+  // The network backend (plugins, system bus) loads after the window's first
+  // frame, off the start-up path.
+  new AfterFirstFrame(window_, kConnectivityLatestStart, [this, c] {
     new ConnectivityManager(
         new NetworkConnectivitySource(this),
         [c](const std::vector<ConnectivityKind>& kinds) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <exception>
 #include <memory>
+#include <string_view>
 #ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,13 +99,14 @@ QCoro::Task<> runApp(AppController& controller) {
 }  // namespace
 
 int runClient(int argc, char** argv, const ClientBuild& build) {
+  const bool serviceMode = std::find(argv, argv + argc, std::string_view("--service")) != argv + argc;
+  if (!serviceMode) Theme::prepareFonts();
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("norvale"));
   QApplication::setApplicationVersion(build.version);
-  const bool serviceMode = QCoreApplication::arguments().contains(QStringLiteral("--service"));
 
   AppStateStart start;
   start.windowsMajorVersion = platform::os_version::windowsMajorVersion();

@@ -1,423 +1,58 @@
 #include "script/script_engine.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 #include <QThreadPool>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstring>
 #include <exception>
-#include <mutex>
-#include <set>
-#include <thread>
 
 #include <qcoro/qcorofuture.h>
 
-// Rooted values link themselves into the context's list of roots on the stack,
-// which GCC's dangling-pointer check takes for a mistake once inlined.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-#include <js/Array.h>
-#include <js/CallAndConstruct.h>
-#include <js/CharacterEncoding.h>
-#include <js/CompilationAndEvaluation.h>
-#include <js/Context.h>
-#include <js/Conversions.h>
-#include <js/ErrorReport.h>
-#include <js/Exception.h>
-#include <js/GlobalObject.h>
-#include <js/Initialization.h>
-#include <js/Interrupt.h>
-#include <js/JSON.h>
-#include <js/Promise.h>
-#include <js/PropertyAndElement.h>
-#include <js/RealmOptions.h>
-#include <js/SourceText.h>
-#include <js/Stack.h>
-#include <js/String.h>
-#include <jsapi.h>
-#include <jsfriendapi.h>
-
 #include "base/url_safety.h"
+#include "script/runtime/script_runtime.h"
 #include "script/script_fetch.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Worker threads get a large stack; the engine may use part of it.
 constexpr unsigned kWorkerStackBytes = 16u * 1024 * 1024;
-constexpr std::size_t kNativeStackQuotaBytes = 4u * 1024 * 1024;
-constexpr std::uint32_t kHeapMaxBytes = 1024u * 1024 * 1024;
 
-JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
-
-// Puts `fetch` on the global object. The native half only carries one request
-// and answers with JSON text; the response object and errors are made here.
-constexpr const char* kFetchPrelude = R"JS(
-(function (request) {
-  "use strict";
-  class Headers {
-    constructor(entries) { this._entries = entries.map(([k, v]) => [String(k).toLowerCase(), String(v)]); }
-    get(name) {
-      const key = String(name).toLowerCase();
-      const values = this._entries.filter(([k]) => k === key).map(([, v]) => v);
-      return values.length ? values.join(", ") : null;
-    }
-    has(name) { return this.get(name) !== null; }
-    forEach(callback) { for (const [k, v] of this._entries) callback(v, k, this); }
-  }
-  class Response {
-    constructor(reply) {
-      this.status = reply.status;
-      this.statusText = reply.statusText;
-      this.ok = reply.status >= 200 && reply.status < 300;
-      this.url = reply.url;
-      this.headers = new Headers(reply.headers);
-      this._body = reply.body;
-    }
-    async text() { return this._body; }
-    async json() { return JSON.parse(this._body); }
-  }
-  globalThis.fetch = async function fetch(input, init) {
-    init = init || {};
-    const url = input !== null && typeof input === "object" && "url" in input ? input.url : input;
-    const pairs = [];
-    const headers = init.headers;
-    if (headers instanceof Headers) headers.forEach((v, k) => pairs.push([k, v]));
-    else if (Array.isArray(headers)) for (const [k, v] of headers) pairs.push([String(k), String(v)]);
-    else if (headers) for (const k of Object.keys(headers)) pairs.push([k, String(headers[k])]);
-    const method = String(init.method || "GET").toUpperCase();
-    const body = init.body === undefined || init.body === null ? null : String(init.body);
-    const reply = JSON.parse(request(String(url), method, JSON.stringify(pairs), body));
-    if (reply.error !== undefined) throw new TypeError(reply.error);
-    return new Response(reply);
-  };
-})(globalThis.__request);
-delete globalThis.__request;
-)JS";
-
-class Evaluation;
-
-// The engine for the whole process: initialised once, on the first use, shut
-// down at exit after every evaluation has ended.
-class Engine {
+// Made after the engine has started, so it is gone (its work done) before the engine shuts down.
+class ScriptPool final : public QThreadPool {
  public:
-  static Engine& instance() {
-    static Engine engine;
-    return engine;
-  }
-
-  [[nodiscard]] bool ready() const { return ready_; }
-  QThreadPool& pool() { return pool_; }
-
-  void enter(Evaluation* evaluation);
-  void leave(Evaluation* evaluation);
-
- private:
-  Engine() : ready_(JS_Init()) { pool_.setStackSize(kWorkerStackBytes); }
-  ~Engine();
-
-  bool ready_;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::set<Evaluation*> running_;
-  QThreadPool pool_;
+  ScriptPool() { setStackSize(kWorkerStackBytes); }
 };
 
-// One runtime, its global object and the watch over its time limit.
-class Evaluation {
- public:
-  Evaluation(Clock::time_point deadline, const FetchFunction& fetch) : deadline_(deadline), fetch_(fetch) {}
-  Evaluation(const Evaluation&) = delete;
-  Evaluation& operator=(const Evaluation&) = delete;
+QThreadPool& scriptPool() {
+  static ScriptPool pool;
+  return pool;
+}
 
-  ~Evaluation() {
-    stopWatch();
-    if (cx_) {
-      Engine::instance().leave(this);
-      JS_DestroyContext(cx_);
-    }
-  }
-
-  void start() {
-    cx_ = JS_NewContext(kHeapMaxBytes);
-    if (!cx_) throw ScriptError("The script engine could not start.");
-    JS_SetNativeStackQuota(cx_, kNativeStackQuotaBytes);
-    JS_SetContextPrivate(cx_, this);
-    // The internal job queue runs the promise jobs of async functions.
-    if (!js::UseInternalJobQueues(cx_) || !JS::InitSelfHostedCode(cx_))
-      throw ScriptError("The script engine could not start.");
-    JS_AddInterruptCallback(cx_, &Evaluation::onInterrupt);
-    Engine::instance().enter(this);
-    watch_ = std::thread([this] { watch(); });
-  }
-
-  [[nodiscard]] JSContext* cx() const { return cx_; }
-  [[nodiscard]] bool timedOut() const { return timedOut_; }
-  [[nodiscard]] bool stopped() const { return timedOut_ || cancelled_; }
-  [[nodiscard]] Clock::time_point deadline() const { return deadline_; }
-  [[nodiscard]] const FetchFunction& fetch() const { return fetch_; }
-
-  // From any thread.
-  void cancel() {
-    cancelled_ = true;
-    if (cx_) JS_RequestInterruptCallback(cx_);
-  }
-
-  static Evaluation& of(JSContext* cx) { return *static_cast<Evaluation*>(JS_GetContextPrivate(cx)); }
-
- private:
-  static bool onInterrupt(JSContext* cx) { return !of(cx).stopped(); }
-
-  void watch() {
-    std::unique_lock lock(watchMutex_);
-    if (watchCondition_.wait_until(lock, deadline_, [this] { return finished_; })) return;
-    timedOut_ = true;
-    JS_RequestInterruptCallback(cx_);
-  }
-
-  void stopWatch() {
-    {
-      std::lock_guard lock(watchMutex_);
-      finished_ = true;
-    }
-    watchCondition_.notify_all();
-    if (watch_.joinable()) watch_.join();
-  }
-
-  JSContext* cx_ = nullptr;
-  Clock::time_point deadline_;
-  const FetchFunction& fetch_;
-  std::atomic<bool> timedOut_{false};
-  std::atomic<bool> cancelled_{false};
-  std::thread watch_;
-  std::mutex watchMutex_;
-  std::condition_variable watchCondition_;
-  bool finished_ = false;
+struct Runtime {
+  script::RuntimeReady ready = nullptr;
+  script::RuntimeEvaluate evaluate = nullptr;
 };
 
-void Engine::enter(Evaluation* evaluation) {
-  std::lock_guard lock(mutex_);
-  running_.insert(evaluation);
-  if (stopping_) evaluation->cancel();
-}
-
-void Engine::leave(Evaluation* evaluation) {
-  std::lock_guard lock(mutex_);
-  running_.erase(evaluation);
-}
-
-Engine::~Engine() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (auto* evaluation : running_) evaluation->cancel();
-  }
-  pool_.waitForDone();
-  // Evaluations on other threads (direct callers) must have ended as well.
-  while (true) {
-    {
-      std::lock_guard lock(mutex_);
-      if (running_.empty()) break;
-    }
-    std::this_thread::yield();
-  }
-  if (ready_) JS_ShutDown();
-}
-
-std::string toUtf8(JSContext* cx, JS::HandleString text) {
-  const JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, text);
-  return chars ? std::string(chars.get()) : std::string();
-}
-
-// Reads argument `index` as text; none for null or undefined.
-std::optional<std::string> textArgument(JSContext* cx, const JS::CallArgs& args, unsigned index) {
-  if (index >= args.length() || args[index].isNullOrUndefined()) return std::nullopt;
-  JS::RootedString text(cx, JS::ToString(cx, args[index]));
-  if (!text) return std::nullopt;
-  return toUtf8(cx, text);
-}
-
-QString qText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// The answer of one request as JSON text: the response, or {"error": text}.
-std::string carryRequest(Evaluation& evaluation, const FetchRequest& request) {
-  if (!isHttpUrl(request.url))
-    return Json{{"error", "fetch: only http and https addresses can be fetched"}}.dump();
-  try {
-    const FetchLimit limit{evaluation.deadline(), [&evaluation] { return evaluation.stopped(); }};
-    const FetchResponse response = evaluation.fetch()(request, limit);
-    Json headers = Json::array();
-    for (const auto& [name, value] : response.headers) headers.push_back({name.toStdString(), value.toStdString()});
-    const Json reply = {{"status", response.status},
-                        {"statusText", response.statusText.toStdString()},
-                        {"url", response.url.toStdString()},
-                        {"headers", std::move(headers)},
-                        {"body", response.body.toStdString()}};
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
-  } catch (const std::exception& e) {
-    return Json{{"error", e.what()}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-  }
-}
-
-// __request(url, method, headersJson, body): the reply as JSON text.
-bool nativeRequest(JSContext* cx, unsigned argc, JS::Value* vp) {
-  const JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  auto& evaluation = Evaluation::of(cx);
-  FetchRequest request;
-  request.url = qText(textArgument(cx, args, 0).value_or(std::string()));
-  request.method = qText(textArgument(cx, args, 1).value_or("GET"));
-  if (const auto headers = textArgument(cx, args, 2)) {
-    const Json pairs = Json::parse(*headers, nullptr, false);
-    if (pairs.is_array())
-      for (const auto& pair : pairs)
-        if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
-          request.headers.emplace_back(qText(pair[0].get<std::string>()), qText(pair[1].get<std::string>()));
-  }
-  if (const auto body = textArgument(cx, args, 3)) request.body = QByteArray::fromStdString(*body);
-  if (JS_IsExceptionPending(cx)) return false;
-
-  const std::string reply = carryRequest(evaluation, request);
-  // A request that ran into the time limit ends the script here.
-  if (evaluation.stopped()) return false;
-  JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(reply.data(), reply.size()));
-  if (!text) return false;
-  args.rval().setString(text);
-  return true;
-}
-
-bool collectJson(const char16_t* buffer, uint32_t length, void* data) {
-  static_cast<std::u16string*>(data)->append(buffer, length);
-  return true;
+// The engine's module beside the program, loaded once and never unloaded; null
+// when it cannot be loaded or its engine cannot start.
+const Runtime* runtime() {
+  static const Runtime loaded = [] {
+    Runtime r;
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    const QString name = QStringLiteral("norvale_script");
+    QLibrary library(folder.isEmpty() ? name : QDir(folder).filePath(name));
+    if (!library.load()) return r;
+    r.ready = reinterpret_cast<script::RuntimeReady>(library.resolve(script::kRuntimeReady));
+    r.evaluate = reinterpret_cast<script::RuntimeEvaluate>(library.resolve(script::kRuntimeEvaluate));
+    if (!r.ready || !r.evaluate || !r.ready()) r = {};
+    return r;
+  }();
+  return loaded.evaluate ? &loaded : nullptr;
 }
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1; }
-
-QString seconds(std::chrono::milliseconds limit) { return QString::number(static_cast<double>(limit.count()) / 1000.0); }
-
-class Runner {
- public:
-  Runner(Evaluation& evaluation, const ScriptLimits& limits, int scriptLines)
-      : evaluation_(evaluation), cx_(evaluation.cx()), limits_(limits), scriptLines_(scriptLines) {}
-
-  Json run(const std::string& source) {
-    JS::RealmOptions options;
-    JS::RootedObject global(cx_, JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
-    if (!global) fail();
-    const JSAutoRealm realm(cx_, global);
-    if (!JS_DefineFunction(cx_, global, "__request", &nativeRequest, 4, 0)) fail();
-    JS::RootedValue ignored(cx_);
-    if (!evaluate(kFetchPrelude, "fetch", &ignored)) fail();
-
-    JS::RootedValue result(cx_);
-    if (!evaluate(source, "script", &result)) fail();
-    // Promise jobs: the body of an async `main` after its first await.
-    js::RunJobs(cx_);
-    if (evaluation_.stopped() || JS_IsExceptionPending(cx_)) fail();
-
-    if (result.isObject()) {
-      JS::RootedObject object(cx_, &result.toObject());
-      if (JS::IsPromiseObject(object)) {
-        switch (JS::GetPromiseState(object)) {
-          case JS::PromiseState::Fulfilled:
-            result.set(JS::GetPromiseResult(object));
-            break;
-          case JS::PromiseState::Rejected: {
-            JS::RootedValue reason(cx_, JS::GetPromiseResult(object));
-            JS::RootedObject stack(cx_, JS::GetPromiseResolutionSite(object));
-            throw ScriptError(describe(reason, stack));
-          }
-          case JS::PromiseState::Pending:
-            throw ScriptError("The promise that main returned never settled.");
-        }
-      }
-    }
-    return readObject(result);
-  }
-
- private:
-  bool evaluate(std::string_view text, const char* file, JS::MutableHandleValue result) {
-    JS::CompileOptions options(cx_);
-    options.setFileAndLine(file, 1);
-    JS::SourceText<mozilla::Utf8Unit> source;
-    if (!source.init(cx_, text.data(), text.size(), JS::SourceOwnership::Borrowed)) return false;
-    return JS::Evaluate(cx_, options, source, result);
-  }
-
-  Json readObject(JS::HandleValue value) {
-    bool isArray = false;
-    if (!value.isObject() || !JS::IsArrayObject(cx_, value, &isArray) || isArray ||
-        JS::IsCallable(&value.toObject()))
-      throw ScriptError(QStringLiteral("main must return an object, but it returned %1.")
-                            .arg(typeName(value))
-                            .toStdString());
-    std::u16string text;
-    JS::RootedValue copy(cx_, value);
-    if (!JS_Stringify(cx_, &copy, nullptr, JS::NullHandleValue, &collectJson, &text)) fail();
-    const QString utf16 = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    Json object = Json::parse(utf16.toStdString(), nullptr, false);
-    if (!object.is_object()) throw ScriptError("main must return an object that can be written as JSON.");
-    return object;
-  }
-
-  QString typeName(JS::HandleValue value) {
-    if (value.isNull()) return QStringLiteral("null");
-    if (value.isUndefined()) return QStringLiteral("undefined");
-    if (value.isObject()) {
-      bool isArray = false;
-      if (JS::IsArrayObject(cx_, value, &isArray) && isArray) return QStringLiteral("an array");
-      if (JS::IsCallable(&value.toObject())) return QStringLiteral("a function");
-      return QStringLiteral("an object");
-    }
-    if (value.isString()) return QStringLiteral("a string");
-    if (value.isNumber()) return QStringLiteral("a number");
-    if (value.isBoolean()) return QStringLiteral("a boolean");
-    return QStringLiteral("a value of another kind");
-  }
-
-  // Throws the reason the engine stopped.
-  [[noreturn]] void fail() {
-    if (evaluation_.timedOut()) {
-      JS_ClearPendingException(cx_);
-      throw ScriptError(QStringLiteral("The script ran longer than its time limit of %1 s and was stopped.")
-                            .arg(seconds(limits_.timeLimit))
-                            .toStdString());
-    }
-    if (evaluation_.stopped()) {
-      JS_ClearPendingException(cx_);
-      throw ScriptError("The script was stopped.");
-    }
-    if (!JS_IsExceptionPending(cx_)) throw ScriptError("The script engine stopped the script (out of memory).");
-    JS::ExceptionStack exception(cx_);
-    if (!JS::StealPendingExceptionStack(cx_, &exception)) throw ScriptError("The script failed.");
-    throw ScriptError(describe(exception.exception(), exception.stack()));
-  }
-
-  // The engine's text for a thrown value, with the script's line when known.
-  std::string describe(JS::HandleValue value, JS::HandleObject stack) {
-    JS::ExceptionStack exception(cx_, value, stack);
-    JS::ErrorReportBuilder builder(cx_);
-    if (!builder.init(cx_, exception, JS::ErrorReportBuilder::WithSideEffects)) {
-      JS_ClearPendingException(cx_);
-      if (evaluation_.timedOut()) fail();
-      return "The script failed.";
-    }
-    std::string text = builder.toStringResult().c_str() ? builder.toStringResult().c_str() : "The script failed.";
-    const JSErrorReport* report = builder.report();
-    if (report && report->filename && std::strcmp(report->filename, "script") == 0 && report->lineno >= 1 &&
-        static_cast<int>(report->lineno) <= scriptLines_)
-      text += " (line " + std::to_string(report->lineno) + ")";
-    return text;
-  }
-
-  Evaluation& evaluation_;
-  JSContext* cx_;
-  const ScriptLimits& limits_;
-  int scriptLines_;
-};
 
 }  // namespace
 
@@ -434,20 +69,32 @@ std::string script::evaluationSource(const std::string& scriptContent, const std
 
 Json script::evaluateMain(const std::string& scriptContent, const Json& config, const ScriptLimits& limits,
                           const FetchFunction& fetch) {
-  if (!Engine::instance().ready()) throw ScriptError("The script engine could not start.");
-  const auto deadline = Clock::now() + limits.timeLimit;
+  const auto* engine = runtime();
+  if (!engine) throw ScriptError("The script engine could not start.");
   const std::string source =
       evaluationSource(scriptContent, config.dump(-1, ' ', false, Json::error_handler_t::replace));
-  Evaluation evaluation(deadline, fetch);
-  evaluation.start();
-  Runner runner(evaluation, limits, lineCount(scriptContent));
-  return runner.run(source);
+  // The script's requests reach http and https addresses only.
+  const FetchFunction checked = [&fetch](const FetchRequest& request, const FetchLimit& limit) {
+    if (!isHttpUrl(request.url)) throw FetchError("fetch: only http and https addresses can be fetched");
+    return fetch(request, limit);
+  };
+  Json result;
+  std::string error;
+  script::RuntimeCall call;
+  call.source = &source;
+  call.scriptLines = lineCount(scriptContent);
+  call.limits = &limits;
+  call.fetch = &checked;
+  call.result = &result;
+  call.error = &error;
+  if (!engine->evaluate(call)) throw ScriptError(error);
+  return result;
 }
 
 QCoro::Task<Json> handleEvaluate(QString scriptContent, Json config, ScriptLimits limits) {
   if (!config.contains("proxy-providers")) config["proxy-providers"] = Json::object();
   // The engine starts on this thread the first time.
-  auto& engine = Engine::instance();
+  static_cast<void>(runtime());
   auto bridge = std::make_shared<ScriptFetchBridge>();
   FetchFunction fetch = bridge->fetchFunction();
 
@@ -463,7 +110,7 @@ QCoro::Task<Json> handleEvaluate(QString scriptContent, Json config, ScriptLimit
       return {Json(), std::current_exception()};
     }
   };
-  auto running = QtConcurrent::run(&engine.pool(), std::move(work));
+  auto running = QtConcurrent::run(&scriptPool(), std::move(work));
   Outcome outcome = co_await running;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return std::move(outcome.value);

@@ -6,6 +6,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <future>
+#ifdef NORVALE_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "common/color_ext.h"
 #include "widgets/theme/metrics.h"
@@ -43,6 +47,12 @@ const QStringList& textFamilies() {
   static const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
                                     QStringLiteral("Noto Color Emoji")};
   return families;
+}
+
+// The font configuration being read off the main thread; invalid when not started.
+std::future<void>& fontConfiguration() {
+  static std::future<void> reading;
+  return reading;
 }
 
 QColor withAlpha(QColor c, int alpha) {
@@ -183,10 +193,20 @@ QSizeF Theme::computeTextSize(const QString& text, const QFont& font) {
 QString Theme::iconFamily() { return QStringLiteral("Material Icons"); }
 QString Theme::emojiFamily() { return QStringLiteral("Noto Color Emoji"); }
 
+void Theme::prepareFonts() {
+#ifdef NORVALE_HAVE_FONTCONFIG
+  // Reading the configuration and its caches takes milliseconds; fontconfig
+  // sets up its configuration once even when several threads ask for it.
+  auto& reading = fontConfiguration();
+  if (!reading.valid()) reading = std::async(std::launch::async, [] { FcInit(); });
+#endif
+}
+
 void Theme::registerFonts() {
   static bool done = false;
   if (done) return;
   done = true;
+  if (auto& reading = fontConfiguration(); reading.valid()) reading.get();
   // A font that the system already serves is not read again (the CJK
   // collections hold dozens of faces and take tens of milliseconds). The icon
   // font is always registered, after the system's fonts have been read, so its

@@ -112,6 +112,9 @@ class Theme final : public QObject {
   // Font families: text (with CJK and emoji fallbacks), icons, emoji.
   [[nodiscard]] static QString iconFamily();
   [[nodiscard]] static QString emojiFamily();
+  // Starts reading the system's font configuration on a worker thread, before
+  // the application object exists; registerFonts() waits for it. Once only.
+  static void prepareFonts();
   // Registers the icon, emoji and CJK fonts from the system's font folders once.
   static void registerFonts();
 
