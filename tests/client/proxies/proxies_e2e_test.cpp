@@ -4,12 +4,15 @@
 
 #include "controller_ops/ops_fixture.h"
 
+#include <QLabel>
 #include <QPaintEvent>
 #include <QTest>
 
 #include "common/proxy_groups.h"
 #include "controller/selection.h"
 #include "providers/computed_cells.h"
+#include "l10n/app_localizations.h"
+#include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
 #include "state/message_queue.h"
@@ -459,6 +462,66 @@ TEST_F(ProxiesE2E, TheMenuOffersProvidersOnlyWhileTheKernelReportsOne) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].label, QStringLiteral("Settings"));
   EXPECT_EQ(items[1].label, QStringLiteral("Providers"));
+}
+
+TEST_F(ProxiesE2E, ABatchOfResultsReachesEveryCardOnScreenInOneRepaint) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  const QString url = appSettingProvider().value().testUrl;
+  std::vector<Delay> batch;
+  for (int i = 0; i < kNodes; ++i) batch.push_back(Delay{.name = QStringLiteral("n%1").arg(i), .url = url, .value = 100 + i});
+  const auto watchers = grid->watchers().watcherCount();
+  PaintSpy spy(grid->viewport());
+  delayDataSourceProvider().setDelays(batch);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(spy.regions.size(), 1u) << "one repaint for the whole batch";
+  const auto& visible = grid->watchers().visible();
+  ASSERT_FALSE(visible.empty());
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    const auto& name = visible[i].card.proxy.name;
+    if (!name.startsWith(QLatin1Char('n'))) continue;
+    EXPECT_EQ(grid->watchers().look(i).delay, 100 + name.mid(1).toInt()) << name.toStdString();
+  }
+  EXPECT_EQ(grid->watchers().watcherCount(), watchers) << "still only the cards on screen are watched";
+}
+
+TEST_F(ProxiesE2E, CardPicturesAreKeptForTheCardsOnScreenAndDroppedWhenThePageHides) {
+  open(ProxiesType::tab, {900, 300});
+  auto* grid = page();
+  for (double at = 0; at <= grid->maxScrollExtent(); at += grid->viewport()->height() / 2.0) {
+    grid->jumpTo(at);
+    grid->viewport()->grab();
+    EXPECT_LE(grid->pictures().size(), grid->watchers().visible().size() + CardCanvas::kSparePictures) << at;
+  }
+  EXPECT_GT(grid->pictures().size(), 0u);
+  navigator_->hide();
+  EXPECT_EQ(grid->pictures().size(), 0u);
+}
+
+TEST_F(ProxiesE2E, TheEmptyPageTextFollowsALanguageChange) {
+  open(ProxiesType::list);
+  queryProvider(QueryTag::proxies).set(QStringLiteral("no such proxy"));
+  settle();
+  const auto emptyText = [this] {
+    for (auto* status : view_->findChildren<NullStatus*>())
+      if (status->isVisibleTo(view_)) return status->label()->text();
+    return QString();
+  };
+  const QString english = emptyText();
+  ASSERT_FALSE(english.isEmpty());
+  for (const auto type : {ProxiesType::list, ProxiesType::tab}) {
+    auto style = proxiesStyleSettingProvider().value();
+    style.type = type;
+    proxiesStyleSettingProvider().set(style);
+    settle();
+    AppLocalizations::load(AppLocale{QStringLiteral("ja")});
+    settle();
+    EXPECT_EQ(emptyText(), emptyProxiesTip()) << static_cast<int>(type);
+    EXPECT_NE(emptyText(), english) << static_cast<int>(type);
+    AppLocalizations::load(AppLocale{QStringLiteral("en")});
+    settle();
+    EXPECT_EQ(emptyText(), english) << static_cast<int>(type);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "views/proxies/proxies_list_view.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
@@ -64,7 +64,7 @@ double headerIconRoom(ProxiesIconStyle style, double headerHeight) {
 
 ProxiesListView::ProxiesListView(QWidget* parent)
     : CardCanvas(parent, true),
-      empty_(new NullStatus(AppLocalizations::current().nullTip(AppLocalizations::current().proxies()),
+      empty_(new NullStatus(emptyProxiesTip(),
                             EmptyIllustration::proxy, this)) {
   empty_->hide();
   cells::watch(this, proxiesListStateProvider(), [this](const ProxiesListState& state) {
@@ -246,18 +246,9 @@ void ProxiesListView::paintHeaderCached(QPainter& painter, const QRectF& rect, c
                       (group.icon.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")) + sep +
                       group.name + sep +
                       (selected != headerSelected_.end() ? selected->second.value_or(QString()) : QString());
-  QPixmap picture;
-  if (!QPixmapCache::find(key, &picture)) {
-    const qreal dpr = viewport()->devicePixelRatioF();
-    picture = QPixmap(target.size() * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
+  const QPixmap& picture = pictures_.get(key, target.size(), viewport()->devicePixelRatioF(), [&](QPainter& p) {
     paintHeader(p, QRectF(QPointF(rect.left() - target.left(), rect.top() - target.top()), rect.size()), group);
-    p.end();
-    QPixmapCache::insert(key, picture);
-  }
+  });
   painter.drawPixmap(target.topLeft(), picture);
 }
 
@@ -442,6 +433,11 @@ void ProxiesListView::headerDelayTest(const QString& groupName) {
         if (view) view->testing_.erase(name);
       }(self, groupName, found->all, found->testUrl),
       QStringLiteral("Testing the group's delays"));
+}
+
+void ProxiesListView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) empty_->label()->setText(emptyProxiesTip());
+  CardCanvas::changeEvent(event);
 }
 
 }  // namespace proxies

@@ -57,6 +57,7 @@ class ProxiesListView final : public CardCanvas {
  protected:
   void syncVisible() override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
