@@ -496,6 +496,8 @@ TEST_F(ProxiesE2E, CardPicturesAreKeptForTheCardsOnScreenAndDroppedWhenThePageHi
   EXPECT_GT(grid->pictures().size(), 0u);
   navigator_->hide();
   EXPECT_EQ(grid->pictures().size(), 0u);
+  // The page keeps its scroll position for the next one shown.
+  grid->jumpTo(0);
 }
 
 TEST_F(ProxiesE2E, TheEmptyPageTextFollowsALanguageChange) {
@@ -522,6 +524,56 @@ TEST_F(ProxiesE2E, TheEmptyPageTextFollowsALanguageChange) {
     settle();
     EXPECT_EQ(emptyText(), english) << static_cast<int>(type);
   }
+}
+
+TEST_F(ProxiesE2E, ADelayThatChangesOnScreenFadesThroughOnTheFrameClock) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  ASSERT_TRUE(cardOf(*grid, QStringLiteral("n7")));
+  // Found again each time: a sort by delay moves the card.
+  const auto lookOfN7 = [grid] { return grid->watchers().look(cardOf(*grid, QStringLiteral("n7")).value_or(SIZE_MAX)); };
+  EXPECT_FALSE(lookOfN7().previousDelay) << "values shown with the card do not fade";
+  const QString url = appSettingProvider().value().testUrl;
+  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = url, .value = 120});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lookOfN7().delay == 120; }, 5000));
+  auto look = lookOfN7();
+  ASSERT_TRUE(look.previousDelay);
+  EXPECT_EQ(*look.previousDelay, std::nullopt) << "from the bolt";
+  EXPECT_EQ(look.delay, 120);
+  EXPECT_DOUBLE_EQ(look.delaySwitch, 0);
+  frameClock().pump(150);
+  look = lookOfN7();
+  EXPECT_GT(look.delaySwitch, 0.3);
+  EXPECT_LT(look.delaySwitch, 0.7);
+  frameClock().pump(200);
+  look = lookOfN7();
+  EXPECT_FALSE(look.previousDelay);
+  EXPECT_DOUBLE_EQ(look.delaySwitch, 1);
+  // A new value fades from the old one.
+  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = url, .value = 700});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lookOfN7().delay == 700; }, 5000));
+  look = lookOfN7();
+  ASSERT_TRUE(look.previousDelay);
+  EXPECT_EQ(*look.previousDelay, 120);
+  frameClock().pump(400);
+  EXPECT_FALSE(lookOfN7().previousDelay);
+  // A paint in the middle of a switch.
+  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = url, .value = -1});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lookOfN7().delay == -1; }, 5000));
+  frameClock().pump(100);
+  EXPECT_FALSE(grid->viewport()->grab().isNull());
+}
+
+TEST_F(ProxiesE2E, ListHeadersPlayTheirEnterAnimationWhenTheyAreFirstBuilt) {
+  open(ProxiesType::list, {900, 300});
+  auto* list = view_->listView();
+  ASSERT_NE(list, nullptr);
+  const auto proxy = list->headerEnter(QStringLiteral("Proxy"));
+  ASSERT_TRUE(proxy) << "shown with the page";
+  EXPECT_GT(*proxy, 0);
+  EXPECT_LT(*proxy, 1);
+  frameClock().pump(300);
+  EXPECT_FALSE(list->headerEnter(QStringLiteral("Proxy")));
 }
 
 }  // namespace
