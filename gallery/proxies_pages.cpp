@@ -61,7 +61,7 @@ void seed(ProxiesType type, bool testing, QSize size) {
   groupsProvider().set(demoGroups());
   const QString url = appSettingProvider().value().testUrl;
   const QString autoUrl = QStringLiteral("https://cp.cloudflare.com/generate_204");
-  std::map<QString, std::map<QString, std::optional<int>>> delays;
+  DelayMap delays;
   delays[url] = {{QStringLiteral("🇭🇰 Hong Kong 01"), 86}, {QStringLiteral("🇭🇰 Hong Kong 02"), testing ? 0 : 612},
                  {QStringLiteral("🇯🇵 Tokyo 01"), testing ? 0 : 143}, {QStringLiteral("🇸🇬 Singapore"), -1},
                  {QStringLiteral("DIRECT"), 12},  {QStringLiteral("REJECT"), -1}};

@@ -12,13 +12,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "enum/enums.h"
+#include "models/core/delay.h"
 #include "models/core/proxies_data.h"
 #include "models/delay_state.h"
 #include "models/group.h"
 #include "models/view_models.h"
 
-// Test URL to proxy name to measured delay (the client's delay store).
-using DelayMap = std::map<QString, std::map<QString, std::optional<int>>>;
 // Group name to the proxy name the user picked in it.
 using SelectedMap = std::map<QString, QString>;
 

@@ -15,6 +15,7 @@
 #include "base/fixed_list.h"
 #include "enum/enums.h"
 #include "models/brightness.h"
+#include "models/core/delay.h"
 #include "models/core/external_provider.h"
 #include "models/group.h"
 #include "models/log.h"
@@ -44,7 +45,7 @@ struct AppState {
   QSizeF viewSize{0, 0};
   double sideWidth = 0;
   // Test URL -> proxy name -> delay in ms (absent: no result yet).
-  std::map<QString, std::map<QString, std::optional<int>>> delayMap;
+  DelayMap delayMap;
   std::vector<Group> groups;
   int checkIpNum = 0;
   Brightness brightness = Brightness::light;

@@ -145,14 +145,21 @@ void DelayDataSource::setDelays(const std::vector<Delay>& delays) {
   bool changed = false;
   // Results of one test share their URL: look it up once per run of them.
   const QString* url = nullptr;
-  std::map<QString, std::optional<int>>* slot = nullptr;
+  DelayMap::mapped_type* slot = nullptr;
   for (const auto& delay : delays) {
     if (url == nullptr || *url != delay.url) {
       url = &delay.url;
       slot = &map[delay.url];
+      if (slot->size() < delays.size()) slot->reserve(delays.size());
     }
     const auto [it, inserted] = slot->try_emplace(delay.name, delay.value);
-    if (!inserted) {
+    if (inserted) {
+      // No value for a proxy without an entry is no change, as in setDelay.
+      if (!delay.value) {
+        slot->erase(it);
+        continue;
+      }
+    } else {
       if (it->second == delay.value) continue;
       it->second = delay.value;
     }

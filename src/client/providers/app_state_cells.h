@@ -161,7 +161,7 @@ class Groups final : public AppStateCell<std::vector<Group>, &AppState::groups> 
 };
 
 class DelayDataSource final
-    : public AppStateCell<std::map<QString, std::map<QString, std::optional<int>>>, &AppState::delayMap> {
+    : public AppStateCell<DelayMap, &AppState::delayMap> {
  public:
   DelayDataSource() : AppStateCell(QStringLiteral("delayDataSourceProvider")) {}
   // Records one result; the same value again changes nothing.

@@ -298,6 +298,8 @@ const Family<QString, GroupsState>& filterGroupsStateProvider() {
 namespace {
 const std::vector<Group>& proxiesPageGroups(Reader& r) {
   const auto& query = r.watch(queryProvider(QueryTag::proxies));
+  // Without a search the groups are the current ones: no filtered copy is kept.
+  if (query.isEmpty()) return r.watch(currentGroupsStateProvider()).value;
   return r.watch(filterGroupsStateProvider()(query)).value;
 }
 }  // namespace

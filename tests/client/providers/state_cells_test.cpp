@@ -111,6 +111,41 @@ TEST_F(StateCells, DelaysAreRecordedOncePerValue) {
   EXPECT_EQ(map.at(QStringLiteral("u2")).at(QStringLiteral("b")), -1);
 }
 
+TEST_F(StateCells, ABatchOfDelaysIsOneChangeAndOnlyARealOne) {
+  cells::Scope scope;
+  int calls = 0;
+  scope.listen(delayDataSourceProvider(), [&](const auto&, const auto&) { ++calls; });
+  const QString u1 = QStringLiteral("u1"), u2 = QStringLiteral("u2");
+  const auto d = [](const char* name, const QString& url, std::optional<int> value) {
+    return Delay{QString::fromLatin1(name), url, value};
+  };
+  struct Step {
+    std::vector<Delay> batch;
+    int calls;
+    const char* what;
+  } steps[] = {
+      {{d("a", u1, 120), d("b", u1, 80), d("c", u2, 5)}, 1, "three new results, one change"},
+      {{d("a", u1, 120), d("c", u2, 5)}, 1, "the same values again"},
+      {{d("x", u1, std::nullopt), d("y", u2, std::nullopt)}, 1, "no value for proxies without one"},
+      {{d("b", u1, 80), d("b", u1, 81)}, 2, "a later result in the batch wins"},
+      {{d("a", u1, std::nullopt)}, 3, "a value withdrawn"},
+      {{}, 3, "an empty batch"},
+  };
+  for (const auto& step : steps) {
+    delayDataSourceProvider().setDelays(step.batch);
+    EXPECT_EQ(calls, step.calls) << step.what;
+  }
+  const auto& map = globalState().appState.delayMap;
+  EXPECT_EQ(map.at(u1).at(QStringLiteral("b")), 81);
+  EXPECT_EQ(map.at(u1).at(QStringLiteral("a")), std::nullopt);
+  EXPECT_EQ(map.at(u2).at(QStringLiteral("c")), 5);
+  EXPECT_FALSE(map.at(u1).contains(QStringLiteral("x")));
+  EXPECT_FALSE(map.at(u2).contains(QStringLiteral("y")));
+  // A single result and a batch agree on what a change is.
+  delayDataSourceProvider().setDelay(d("b", u1, 81));
+  EXPECT_EQ(calls, 3);
+}
+
 TEST_F(StateCells, AProviderIsReplacedOnlyWhenListedEvenWithNobodyWatching) {
   ExternalProvider a;
   a.name = QStringLiteral("a");

@@ -4,12 +4,15 @@
 
 #include "controller_ops/ops_fixture.h"
 
+#include <QLabel>
 #include <QPaintEvent>
 #include <QTest>
 
 #include "common/proxy_groups.h"
 #include "controller/selection.h"
 #include "providers/computed_cells.h"
+#include "l10n/app_localizations.h"
+#include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
 #include "state/message_queue.h"
@@ -459,6 +462,118 @@ TEST_F(ProxiesE2E, TheMenuOffersProvidersOnlyWhileTheKernelReportsOne) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].label, QStringLiteral("Settings"));
   EXPECT_EQ(items[1].label, QStringLiteral("Providers"));
+}
+
+TEST_F(ProxiesE2E, ABatchOfResultsReachesEveryCardOnScreenInOneRepaint) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  const QString url = appSettingProvider().value().testUrl;
+  std::vector<Delay> batch;
+  for (int i = 0; i < kNodes; ++i) batch.push_back(Delay{.name = QStringLiteral("n%1").arg(i), .url = url, .value = 100 + i});
+  const auto watchers = grid->watchers().watcherCount();
+  PaintSpy spy(grid->viewport());
+  delayDataSourceProvider().setDelays(batch);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(spy.regions.size(), 1u) << "one repaint for the whole batch";
+  const auto& visible = grid->watchers().visible();
+  ASSERT_FALSE(visible.empty());
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    const auto& name = visible[i].card.proxy.name;
+    if (!name.startsWith(QLatin1Char('n'))) continue;
+    EXPECT_EQ(grid->watchers().look(i).delay, 100 + name.mid(1).toInt()) << name.toStdString();
+  }
+  EXPECT_EQ(grid->watchers().watcherCount(), watchers) << "still only the cards on screen are watched";
+}
+
+TEST_F(ProxiesE2E, CardPicturesAreKeptForTheCardsOnScreenAndDroppedWhenThePageHides) {
+  open(ProxiesType::tab, {900, 300});
+  auto* grid = page();
+  for (double at = 0; at <= grid->maxScrollExtent(); at += grid->viewport()->height() / 2.0) {
+    grid->jumpTo(at);
+    grid->viewport()->grab();
+    EXPECT_LE(grid->pictures().size(), grid->watchers().visible().size() + CardCanvas::kSparePictures) << at;
+  }
+  EXPECT_GT(grid->pictures().size(), 0u);
+  navigator_->hide();
+  EXPECT_EQ(grid->pictures().size(), 0u);
+  // The page keeps its scroll position for the next one shown.
+  grid->jumpTo(0);
+}
+
+TEST_F(ProxiesE2E, TheEmptyPageTextFollowsALanguageChange) {
+  open(ProxiesType::list);
+  queryProvider(QueryTag::proxies).set(QStringLiteral("no such proxy"));
+  settle();
+  const auto emptyText = [this] {
+    for (auto* status : view_->findChildren<NullStatus*>())
+      if (status->isVisibleTo(view_)) return status->label()->text();
+    return QString();
+  };
+  const QString english = emptyText();
+  ASSERT_FALSE(english.isEmpty());
+  for (const auto type : {ProxiesType::list, ProxiesType::tab}) {
+    auto style = proxiesStyleSettingProvider().value();
+    style.type = type;
+    proxiesStyleSettingProvider().set(style);
+    settle();
+    AppLocalizations::load(AppLocale{QStringLiteral("ja")});
+    settle();
+    EXPECT_EQ(emptyText(), emptyProxiesTip()) << static_cast<int>(type);
+    EXPECT_NE(emptyText(), english) << static_cast<int>(type);
+    AppLocalizations::load(AppLocale{QStringLiteral("en")});
+    settle();
+    EXPECT_EQ(emptyText(), english) << static_cast<int>(type);
+  }
+}
+
+TEST_F(ProxiesE2E, ADelayThatChangesOnScreenFadesThroughOnTheFrameClock) {
+  open(ProxiesType::tab);
+  auto* grid = page();
+  ASSERT_TRUE(cardOf(*grid, QStringLiteral("n7")));
+  // Found again each time: a sort by delay moves the card.
+  const auto lookOfN7 = [grid] { return grid->watchers().look(cardOf(*grid, QStringLiteral("n7")).value_or(SIZE_MAX)); };
+  EXPECT_FALSE(lookOfN7().previousDelay) << "values shown with the card do not fade";
+  const QString url = appSettingProvider().value().testUrl;
+  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = url, .value = 120});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lookOfN7().delay == 120; }, 5000));
+  auto look = lookOfN7();
+  ASSERT_TRUE(look.previousDelay);
+  EXPECT_EQ(*look.previousDelay, std::nullopt) << "from the bolt";
+  EXPECT_EQ(look.delay, 120);
+  EXPECT_DOUBLE_EQ(look.delaySwitch, 0);
+  frameClock().pump(150);
+  look = lookOfN7();
+  EXPECT_GT(look.delaySwitch, 0.3);
+  EXPECT_LT(look.delaySwitch, 0.7);
+  frameClock().pump(200);
+  look = lookOfN7();
+  EXPECT_FALSE(look.previousDelay);
+  EXPECT_DOUBLE_EQ(look.delaySwitch, 1);
+  // A new value fades from the old one.
+  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = url, .value = 700});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lookOfN7().delay == 700; }, 5000));
+  look = lookOfN7();
+  ASSERT_TRUE(look.previousDelay);
+  EXPECT_EQ(*look.previousDelay, 120);
+  frameClock().pump(400);
+  EXPECT_FALSE(lookOfN7().previousDelay);
+  // A paint in the middle of a switch.
+  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = url, .value = -1});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lookOfN7().delay == -1; }, 5000));
+  frameClock().pump(100);
+  EXPECT_FALSE(grid->viewport()->grab().isNull());
+}
+
+TEST_F(ProxiesE2E, ListHeadersPlayTheirEnterAnimationWhenTheyAreFirstBuilt) {
+  open(ProxiesType::list, {900, 300});
+  auto* list = view_->listView();
+  ASSERT_NE(list, nullptr);
+  const auto proxy = list->headerEnter(QStringLiteral("Proxy"));
+  ASSERT_TRUE(proxy) << "shown with the page";
+  EXPECT_GT(*proxy, 0);
+  EXPECT_LT(*proxy, 1);
+  frameClock().pump(300);
+  EXPECT_FALSE(list->headerEnter(QStringLiteral("Proxy")));
 }
 
 }  // namespace

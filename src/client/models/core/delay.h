@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "base/json_io.h"
 
@@ -19,3 +21,7 @@ struct Delay {
   [[nodiscard]] Json toJson() const;
   [[nodiscard]] QString toString() const;
 };
+
+// Test URL -> proxy name -> delay in ms (absent: no result yet). Names are
+// hashed: one group test stores thousands of results at once.
+using DelayMap = std::map<QString, std::unordered_map<QString, std::optional<int>>>;

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
@@ -16,6 +15,34 @@
 #include "widgets/motion/curves.h"
 
 namespace proxies {
+
+const QPixmap& PictureCache::get(const QString& key, const QSize& size, qreal dpr,
+                                 const std::function<void(QPainter&)>& paint) {
+  auto [it, inserted] = entries_.try_emplace(key);
+  it->second.used = ++clock_;
+  if (inserted) {
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    it->second.picture = std::move(picture);
+  }
+  return it->second.picture;
+}
+
+void PictureCache::trim(std::size_t limit) {
+  if (entries_.size() <= limit) return;
+  std::vector<quint64> stamps;
+  stamps.reserve(entries_.size());
+  for (const auto& [key, entry] : entries_) stamps.push_back(entry.used);
+  const auto cut = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() - limit);
+  std::nth_element(stamps.begin(), cut, stamps.end());
+  const quint64 oldestKept = *cut;
+  std::erase_if(entries_, [oldestKept](const auto& e) { return e.second.used < oldestKept; });
+}
 
 CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
     : QAbstractScrollArea(parent), watchers_(viewport()), scroll_(new AnimationController(this, kScrollToSelected)) {
@@ -95,20 +122,13 @@ void CardCanvas::paintCards(QPainter& painter) {
     look.pressed = pressed_ == i;
     // The body is one blit of its picture; the delay element is painted over it.
     const QString key = cardPictureKey(v.card, look, v.rect.size());
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-      picture = QPixmap(v.rect.size() * dpr);
-      picture.setDevicePixelRatio(dpr);
-      picture.fill(Qt::transparent);
-      QPainter p(&picture);
-      p.setRenderHint(QPainter::Antialiasing);
+    const QPixmap& picture = pictures_.get(key, v.rect.size(), dpr, [&](QPainter& p) {
       paintProxyCardBody(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), v.card, look);
-      p.end();
-      QPixmapCache::insert(key, picture);
-    }
+    });
     painter.drawPixmap(v.rect.topLeft(), picture);
     paintProxyCardDelay(painter, v.rect, v.card, look);
   }
+  pictures_.trim(visible.size() + kSparePictures);
 }
 
 void CardCanvas::setHovered(std::optional<std::size_t> index) {
@@ -158,6 +178,11 @@ bool CardCanvas::viewportEvent(QEvent* event) {
     return true;
   }
   return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CardCanvas::hideEvent(QHideEvent* event) {
+  pictures_.clear();
+  QAbstractScrollArea::hideEvent(event);
 }
 
 void CardCanvas::leaveEvent(QEvent* event) {

@@ -6,13 +6,36 @@
 // select rule or a delay test.
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include "views/proxies/card.h"
 
 class AnimationController;
 
 namespace proxies {
+
+// Pictures of card bodies and headers, owned by one canvas: kept for what was
+// painted lately, bounded by the caller, dropped when the canvas hides.
+class PictureCache {
+ public:
+  // The picture under `key`; `paint` draws it (in logical pixels) when absent.
+  const QPixmap& get(const QString& key, const QSize& size, qreal dpr, const std::function<void(QPainter&)>& paint);
+  // Keeps the `limit` pictures used most recently.
+  void trim(std::size_t limit);
+  void clear() { entries_.clear(); }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    QPixmap picture;
+    quint64 used = 0;
+  };
+  std::unordered_map<QString, Entry> entries_;
+  quint64 clock_ = 0;
+};
 
 class CardCanvas : public QAbstractScrollArea {
   Q_OBJECT
@@ -33,6 +56,9 @@ class CardCanvas : public QAbstractScrollArea {
   // Presses the visible card at `index` (tests and keyboard): the select rule,
   // or the delay test when `delayElement`.
   void activateCard(std::size_t index, bool delayElement);
+  // Pictures beyond those of the cards on screen that the cache keeps.
+  static constexpr std::size_t kSparePictures = 16;
+  [[nodiscard]] const PictureCache& pictures() const { return pictures_; }
 
  Q_SIGNALS:
   void scrolled(double position);
@@ -42,6 +68,7 @@ class CardCanvas : public QAbstractScrollArea {
   void setContentHeight(double contentHeight);
   // Recomputes the visible cards (called after every scroll and resize).
   virtual void syncVisible() = 0;
+  // Paints the visible cards, then trims the picture cache to them.
   void paintCards(QPainter& painter);
 
   void scrollContentsBy(int dx, int dy) override;
@@ -50,9 +77,11 @@ class CardCanvas : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
   CardWatchers watchers_;
+  PictureCache pictures_;
   std::optional<std::size_t> hovered_;
   std::optional<std::size_t> pressed_;
 

@@ -18,6 +18,7 @@
 #include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
+#include "widgets/transition/transition_boxes.h"
 
 namespace proxies {
 
@@ -185,17 +186,20 @@ void paintProxyCardBody(QPainter& painter, const QRectF& rect, const ProxyCard& 
   }
 }
 
-void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+namespace {
+
+void paintDelayElement(QPainter& painter, const QRectF& rect, const ProxyCard& card, std::optional<int> value,
+                       double spinnerMs) {
   const auto& t = theme();
   const auto& scheme = t.scheme();
-  const auto delayBox = delayElementRect(rect, card, look.delay);
-  const auto delay = delayLook(look.delay);
+  const auto delayBox = delayElementRect(rect, card, value);
+  const auto delay = delayLook(value);
   switch (delay.kind) {
     case DelayLook::Kind::untested:
       paintIcon(painter, delayBox, kBolt, scheme.onSurfaceVariant);
       break;
     case DelayLook::Kind::testing:
-      paintSpinner(painter, delayBox, scheme.primary, look.spinnerMs);
+      paintSpinner(painter, delayBox, scheme.primary, spinnerMs);
       break;
     case DelayLook::Kind::timeout:
     case DelayLook::Kind::value: {
@@ -214,6 +218,34 @@ void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard&
       break;
     }
   }
+}
+
+}  // namespace
+
+void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+  if (!look.previousDelay || look.delaySwitch >= 1) {
+    paintDelayElement(painter, rect, card, look.delay, look.spinnerMs);
+    return;
+  }
+  const auto out = SwitcherBox::outgoing(SwitcherBox::Kind::fadeThrough, look.delaySwitch);
+  const auto in = SwitcherBox::incoming(SwitcherBox::Kind::fadeThrough, look.delaySwitch);
+  const double opacity = painter.opacity();
+  if (out.opacity > 0) {
+    painter.setOpacity(opacity * out.opacity);
+    paintDelayElement(painter, rect, card, *look.previousDelay, look.spinnerMs);
+  }
+  if (in.opacity > 0) {
+    // Grows about the centre of its own box.
+    const QPointF centre = delayElementRect(rect, card, look.delay).center();
+    painter.save();
+    painter.setOpacity(opacity * in.opacity);
+    painter.translate(centre);
+    painter.scale(in.scale, in.scale);
+    painter.translate(-centre);
+    paintDelayElement(painter, rect, card, look.delay, look.spinnerMs);
+    painter.restore();
+  }
+  painter.setOpacity(opacity);
 }
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
@@ -241,7 +273,7 @@ void dropUnneeded(Map& scopes, const std::set<QString>& needed) {
 }  // namespace
 
 CardWatchers::CardWatchers(QWidget* target) : target_(target) {
-  spinner_ = new Ticker(target, [this](double) { updateSpinner(); });
+  spinner_ = new Ticker(target, [this](double) { onFrame(); });
 }
 
 CardWatchers::~CardWatchers() = default;
@@ -260,16 +292,33 @@ void CardWatchers::repaintGroup(const QString& group) {
   }
 }
 
-void CardWatchers::updateSpinner() {
+void CardWatchers::onFrame() {
   if (!target_) return;
-  bool testing = false;
-  for (std::size_t i = 0; i < visible_.size(); ++i) {
-    const auto found = delays_.find(keys_[i].delay);
-    if (found == delays_.end() || found->second != 0) continue;
-    testing = true;
-    target_->update(visible_[i].rect);
+  const double now = frameClock().now();
+  // A switch that ends repaints its card once more, at rest.
+  std::set<QString> ended;
+  for (auto it = switches_.begin(); it != switches_.end();) {
+    if (now - it->second.startMs < parts::kSwitcher.count()) {
+      ++it;
+      continue;
+    }
+    ended.insert(it->first);
+    it = switches_.erase(it);
   }
-  if (!testing) spinner_->stop();
+  bool running = !switches_.empty();
+  for (std::size_t i = 0; i < visible_.size(); ++i) {
+    const auto& key = keys_[i].delay;
+    const auto found = delays_.find(key);
+    const bool testing = found != delays_.end() && found->second == 0;
+    running = running || testing;
+    if (testing || switches_.contains(key) || ended.contains(key)) target_->update(visible_[i].rect);
+  }
+  if (!running) spinner_->stop();
+}
+
+void CardWatchers::startSwitch(const QString& key, std::optional<int> from) {
+  switches_[key] = {.from = from, .startMs = frameClock().now()};
+  if (!spinner_->isActive()) spinner_->start();
 }
 
 void CardWatchers::sync(std::vector<Visible> visible) {
@@ -287,6 +336,7 @@ void CardWatchers::sync(std::vector<Visible> visible) {
   dropUnneeded(groupScopes_, groupKeys);
   dropUnneeded(descScopes_, descKeys);
   std::erase_if(delays_, [&](const auto& e) { return !delayKeys.contains(e.first); });
+  std::erase_if(switches_, [&](const auto& e) { return !delayKeys.contains(e.first); });
   std::erase_if(selected_, [&](const auto& e) { return !groupKeys.contains(e.first); });
   std::erase_if(recorded_, [&](const auto& e) { return !groupKeys.contains(e.first); });
   std::erase_if(descs_, [&](const auto& e) { return !descKeys.contains(e.first); });
@@ -301,7 +351,9 @@ void CardWatchers::sync(std::vector<Visible> visible) {
       delayScopes_.emplace(key, std::move(scope));
       raw->watch(getDelayProvider()({.proxyName = card.proxy.name, .testUrl = card.testUrl}),
                  [this, key](const std::optional<int>& value) {
-                   delays_[key] = value;
+                   auto& stored = delays_[key];
+                   const auto previous = std::exchange(stored, value);
+                   if (!syncing_ && delayLook(previous) != delayLook(value)) startSwitch(key, previous);
                    if (value == 0 && !spinner_->isActive()) spinner_->start();
                    repaintWhere(&CardKeys::delay, key);
                  });
@@ -355,6 +407,14 @@ ProxyCardLook CardWatchers::look(std::size_t index) const {
   }
   if (const auto d = descs_.find(keys.desc); d != descs_.end()) look.desc = d->second;
   look.spinnerMs = frameClock().now();
+  if (const auto w = switches_.find(keys.delay); w != switches_.end()) {
+    const double progress = (look.spinnerMs - w->second.startMs) / static_cast<double>(parts::kSwitcher.count());
+    if (progress < 1) {
+      // emplace: assigning an empty optional<int> would leave this empty.
+      look.previousDelay.emplace(w->second.from);
+      look.delaySwitch = std::max(0.0, progress);
+    }
+  }
   return look;
 }
 

@@ -47,6 +47,10 @@ struct ProxyCardLook {
   bool hovered = false;
   bool pressed = false;
   double spinnerMs = 0;
+  // While the delay element fades through from an earlier value: that value
+  // and the progress (0..1) of the change.
+  std::optional<std::optional<int>> previousDelay;
+  double delaySwitch = 1;
 };
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
@@ -65,7 +69,8 @@ void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard&
                                  const QPointF& pos);
 
 // Watches the delay, selection, fixed choice and description of the cards on
-// screen and repaints the card whose value changed.
+// screen and repaints the card whose value changed. A delay element that
+// changes on screen fades through to the new one on the frame clock.
 class CardWatchers {
  public:
   struct Visible {
@@ -93,7 +98,8 @@ class CardWatchers {
   };
   void repaintWhere(const QString CardKeys::*field, const QString& key);
   void repaintGroup(const QString& group);
-  void updateSpinner();
+  void onFrame();
+  void startSwitch(const QString& key, std::optional<int> from);
 
   QPointer<QWidget> target_;
   std::vector<Visible> visible_;
@@ -101,11 +107,17 @@ class CardWatchers {
   bool syncing_ = false;
   std::map<QString, std::unique_ptr<cells::Scope>> delayScopes_;
   std::map<QString, std::optional<int>> delays_;
+  struct DelaySwitch {
+    std::optional<int> from;
+    double startMs = 0;
+  };
+  std::map<QString, DelaySwitch> switches_;
   std::map<QString, std::unique_ptr<cells::Scope>> groupScopes_;
   std::map<QString, std::optional<QString>> selected_;
   std::map<QString, std::optional<QString>> recorded_;
   std::map<QString, std::unique_ptr<cells::Scope>> descScopes_;
   std::map<QString, QString> descs_;
+  // Frames while a card shows the progress indicator or a delay switch runs.
   Ticker* spinner_ = nullptr;
 };
 

@@ -23,6 +23,11 @@
 
 namespace proxies {
 
+QString emptyProxiesTip() {
+  const auto l10n = AppLocalizations::current();
+  return l10n.nullTip(l10n.proxies());
+}
+
 AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
 
 double getItemHeight(ProxyCardType type) {

@@ -45,6 +45,9 @@ struct DelayLook {
 };
 [[nodiscard]] DelayLook delayLook(std::optional<int> delay);
 
+// The text of an empty proxies page, in the current language.
+[[nodiscard]] QString emptyProxiesTip();
+
 // Measures one proxy (resolved through nested groups): stores 0 at once, then
 // the kernel's answer. Nothing when the resolved name is empty.
 QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl);

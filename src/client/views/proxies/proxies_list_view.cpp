@@ -1,9 +1,9 @@
 #include "views/proxies/proxies_list_view.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
@@ -17,12 +17,16 @@
 #include "providers/settings_cells.h"
 #include "views/proxies/proxies_metrics.h"
 #include "widgets/card/common_card.h"
+#include "widgets/card/parts_metrics.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
+#include "widgets/motion/curves.h"
+#include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
+#include "widgets/transition/transition_boxes.h"
 
 namespace proxies {
 
@@ -64,9 +68,15 @@ double headerIconRoom(ProxiesIconStyle style, double headerHeight) {
 
 ProxiesListView::ProxiesListView(QWidget* parent)
     : CardCanvas(parent, true),
-      empty_(new NullStatus(AppLocalizations::current().nullTip(AppLocalizations::current().proxies()),
+      empty_(new NullStatus(emptyProxiesTip(),
                             EmptyIllustration::proxy, this)) {
   empty_->hide();
+  enterTicker_ = new Ticker(this, [this](double) {
+    const double now = frameClock().now();
+    std::erase_if(headerEnterStart_, [now](const auto& e) { return now - e.second >= parts::kSwitcher.count(); });
+    viewport()->update();
+    if (headerEnterStart_.empty()) enterTicker_->stop();
+  });
   cells::watch(this, proxiesListStateProvider(), [this](const ProxiesListState& state) {
     state_ = state;
     relayout();
@@ -153,6 +163,12 @@ void ProxiesListView::syncVisible() {
                          .rect = cell.toAlignedRect()});
     }
   }
+  for (const auto& name : headerGroups) {
+    if (!builtHeaders_.contains(name)) headerEnterStart_[name] = frameClock().now();
+  }
+  std::erase_if(headerEnterStart_, [&](const auto& e) { return !headerGroups.contains(e.first); });
+  builtHeaders_ = headerGroups;
+  if (!headerEnterStart_.empty() && !enterTicker_->isActive()) enterTicker_->start();
   adjustHeader();
   if (headerState_ && headerState_->currentIndex >= 0 && !state_.groups.empty()) {
     const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
@@ -246,18 +262,9 @@ void ProxiesListView::paintHeaderCached(QPainter& painter, const QRectF& rect, c
                       (group.icon.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")) + sep +
                       group.name + sep +
                       (selected != headerSelected_.end() ? selected->second.value_or(QString()) : QString());
-  QPixmap picture;
-  if (!QPixmapCache::find(key, &picture)) {
-    const qreal dpr = viewport()->devicePixelRatioF();
-    picture = QPixmap(target.size() * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
+  const QPixmap& picture = pictures_.get(key, target.size(), viewport()->devicePixelRatioF(), [&](QPainter& p) {
     paintHeader(p, QRectF(QPointF(rect.left() - target.left(), rect.top() - target.top()), rect.size()), group);
-    p.end();
-    QPixmapCache::insert(key, picture);
-  }
+  });
   painter.drawPixmap(target.topLeft(), picture);
 }
 
@@ -270,7 +277,23 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     const double y = kInset + item.offset;
     if (y + item.extent < top) continue;
     if (y > bottom) break;
-    if (item.kind == ListItem::Kind::header) paintHeaderCached(painter, headerRect(item.group), state_.groups[static_cast<size_t>(item.group)]);
+    if (item.kind != ListItem::Kind::header) continue;
+    const auto& group = state_.groups[static_cast<size_t>(item.group)];
+    const QRectF rect = headerRect(item.group);
+    const auto enter = headerEnter(group.name);
+    if (!enter) {
+      paintHeaderCached(painter, rect, group);
+      continue;
+    }
+    const auto shown = FadeScaleEnterBox::transformAt(Curves::easeInOut.transform(*enter));
+    if (shown.opacity <= 0) continue;
+    painter.save();
+    painter.setOpacity(shown.opacity);
+    painter.translate(rect.center());
+    painter.scale(shown.scale, shown.scale);
+    painter.translate(-rect.center());
+    paintHeaderCached(painter, rect, group);
+    painter.restore();
   }
   paintCards(painter);
   if (const auto sticky = stickyHeaderRect()) {
@@ -442,6 +465,19 @@ void ProxiesListView::headerDelayTest(const QString& groupName) {
         if (view) view->testing_.erase(name);
       }(self, groupName, found->all, found->testUrl),
       QStringLiteral("Testing the group's delays"));
+}
+
+std::optional<double> ProxiesListView::headerEnter(const QString& groupName) const {
+  const auto found = headerEnterStart_.find(groupName);
+  if (found == headerEnterStart_.end()) return std::nullopt;
+  const double progress = (frameClock().now() - found->second) / static_cast<double>(parts::kSwitcher.count());
+  if (progress >= 1) return std::nullopt;
+  return std::max(0.0, progress);
+}
+
+void ProxiesListView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) empty_->label()->setText(emptyProxiesTip());
+  CardCanvas::changeEvent(event);
 }
 
 }  // namespace proxies

@@ -17,6 +17,7 @@
 
 class CommonTargetIcon;
 class NullStatus;
+class Ticker;
 
 namespace proxies {
 
@@ -53,10 +54,13 @@ class ProxiesListView final : public CardCanvas {
   // The pinned header card's rectangle, or none.
   [[nodiscard]] std::optional<QRectF> stickyHeaderRect() const;
   [[nodiscard]] bool isTesting(const QString& groupName) const { return testing_.contains(groupName); }
+  // The progress (0..1) of a header card's enter animation; none at rest.
+  [[nodiscard]] std::optional<double> headerEnter(const QString& groupName) const;
 
  protected:
   void syncVisible() override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -87,6 +91,11 @@ class ProxiesListView final : public CardCanvas {
   std::map<QString, std::optional<QString>> headerSelected_;
   std::optional<int> pressedHeader_;
   std::map<QString, CommonTargetIcon*> icons_;
+  // Header cards play their enter animation when they come into the built
+  // range (on screen and half a screen around); the pinned one does not.
+  std::set<QString> builtHeaders_;
+  std::map<QString, double> headerEnterStart_;
+  Ticker* enterTicker_ = nullptr;
   NullStatus* empty_;
 };
 

@@ -1,5 +1,6 @@
 #include "views/proxies/proxies_tab_view.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,7 +168,7 @@ ProxiesTabView::ProxiesTabView(QWidget* parent) : QWidget(parent), tabBar_(new P
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   page_ = new ProxyGroupView({}, 1, ProxyCardType::expand, {}, this);
-  empty_ = new NullStatus(AppLocalizations::current().nullTip(AppLocalizations::current().proxies()),
+  empty_ = new NullStatus(emptyProxiesTip(),
                           EmptyIllustration::proxy, this);
   column->addWidget(tabBar_);
   column->addWidget(page_, 1);
@@ -291,6 +292,11 @@ QCoro::Task<> ProxiesTabView::showGroupSheet() {
   };
   auto shown = showSheet<bool>(this, std::move(builder));
   co_await std::move(shown);
+}
+
+void ProxiesTabView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) empty_->label()->setText(emptyProxiesTip());
+  QWidget::changeEvent(event);
 }
 
 }  // namespace proxies

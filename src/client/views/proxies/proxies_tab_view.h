@@ -80,6 +80,9 @@ class ProxiesTabView final : public QWidget {
   [[nodiscard]] ProxyGroupView* currentPage() const;
   [[nodiscard]] bool hasController() const { return index_.has_value(); }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void onControllerState(const VM2<std::vector<QString>, std::optional<QString>>& value);
   void updateTabController(int count, int position);
