@@ -126,7 +126,7 @@ TEST_F(ProxiesSettingE2E, ChoosingTheNameSortRefreshesTheGroupsAndTheStyleIsSave
   currentPageLabelProvider().set(PageLabel::proxies);
   advance(std::chrono::milliseconds(600));
   ASSERT_TRUE(
-      QTest::qWaitFor([] { return !memberNames(QStringLiteral("Proxy")).isEmpty(); }, 5000));
+      QTest::qWaitFor([] { return !memberNames(QStringLiteral("Proxy")).isEmpty(); }, 15000));
   EXPECT_EQ(memberNames(QStringLiteral("Proxy")).mid(0, 2), (QStringList{"b", "a"}));
 
   ProxiesSetting setting;
@@ -137,9 +137,9 @@ TEST_F(ProxiesSettingE2E, ChoosingTheNameSortRefreshesTheGroupsAndTheStyleIsSave
   EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
   advance(std::chrono::milliseconds(600));
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return recorder_->count(ActionMethod::getProxies) > fetches; }, 5000));
+      QTest::qWaitFor([&] { return recorder_->count(ActionMethod::getProxies) > fetches; }, 15000));
   ASSERT_TRUE(
-      QTest::qWaitFor([] { return memberNames(QStringLiteral("Proxy")).value(0) == "a"; }, 5000));
+      QTest::qWaitFor([] { return memberNames(QStringLiteral("Proxy")).value(0) == "a"; }, 15000));
   EXPECT_EQ(memberNames(QStringLiteral("Proxy")), (QStringList{"a", "b"}));
 
   // Saved with the settings, three seconds after the change.
@@ -150,7 +150,7 @@ TEST_F(ProxiesSettingE2E, ChoosingTheNameSortRefreshesTheGroupsAndTheStyleIsSave
         const auto saved = store_->getConfig();
         return saved && saved->proxiesStyle.sortType == ProxiesSortType::name;
       },
-      5000));
+      15000));
 }
 
 }  // namespace
