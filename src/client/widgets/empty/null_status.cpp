@@ -111,6 +111,10 @@ NullStatus::NullStatus(QString label, EmptyIllustration illustration, QWidget* p
 
 void NullStatus::resizeEvent(QResizeEvent*) { place(); }
 
+void NullStatus::showEvent(QShowEvent*) {
+  if (placePending_) place();
+}
+
 QSize NullStatus::sizeHint() const {
   const QSize picture = illustration_->size();
   return {std::max(picture.width(), label_->sizeHint().width()),
@@ -118,8 +122,12 @@ QSize NullStatus::sizeHint() const {
 }
 
 void NullStatus::place() {
+  // Measuring the label loads its fonts: a hidden status waits until it is shown.
+  placePending_ = !isVisible();
+  if (placePending_) return;
   const QSize picture = illustration_->size();
-  const int labelHeight = label_->heightForWidth(width()) > 0 ? label_->heightForWidth(width()) : label_->sizeHint().height();
+  const int wrapped = label_->heightForWidth(width());
+  const int labelHeight = wrapped > 0 ? wrapped : label_->sizeHint().height();
   const int groupHeight = picture.height() + parts::kEmptyGap + labelHeight;
   // Alignment (0, −0.25): a quarter of the way from the centre towards the top.
   const double free = height() - groupHeight;

@@ -78,10 +78,12 @@ class NullStatus final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void place();
 
   IllustrationView* illustration_;
   class QLabel* label_;
+  bool placePending_ = true;
 };
