@@ -5,17 +5,17 @@
 
 #include <fcntl.h>
 #include <cerrno>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
+#include "common/crypto_module.h"
 #include "common/data_protection.h"
 #include "common/print.h"
 #include "common/utils.h"
@@ -31,10 +31,10 @@ constexpr char kAad[] = "norvale data protection v1";
 // Wipes the key when it goes out of scope.
 struct Key {
   std::array<unsigned char, kKeySize> bytes{};
-  ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  ~Key() { explicit_bzero(bytes.data(), bytes.size()); }
 };
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+const unsigned char* aad() { return reinterpret_cast<const unsigned char*>(kAad); }
 
 void warn(const QString& text) { commonPrint().log(QStringLiteral("[DataProtection] ") + text, LogLevel::warning); }
 
@@ -58,10 +58,10 @@ bool readKey(const QString& path, Key& key) {
 
 // Creates the key file atomically: written to a private temporary file, then
 // linked into place, which never replaces a key that exists already.
-bool createKey(const QString& dirPath, const QString& path) {
+bool createKey(const CryptoModule& crypto, const QString& dirPath, const QString& path) {
   if (!QDir().mkpath(dirPath)) return false;
   Key key;
-  if (RAND_bytes(key.bytes.data(), kKeySize) != 1) return false;
+  if (!crypto.random(key.bytes.data(), kKeySize)) return false;
   const QByteArray temp = QFile::encodeName(path + QStringLiteral(".") + Utils::id());
   const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
@@ -76,10 +76,15 @@ bool createKey(const QString& dirPath, const QString& path) {
 }  // namespace
 
 std::optional<QByteArray> DataProtection::protect(const QByteArray& clear) const {
+  const auto* crypto = cryptoModule();
+  if (!crypto) {
+    warn(QStringLiteral("the crypto module cannot be loaded"));
+    return std::nullopt;
+  }
   const QString dir = keyDirPath();
   const QString path = QDir(dir).filePath(QString::fromLatin1(kKeyFileName));
   Key key;
-  if (!QFile::exists(path) && !createKey(dir, path)) {
+  if (!QFile::exists(path) && !createKey(*crypto, dir, path)) {
     warn(QStringLiteral("cannot create the key file"));
     return std::nullopt;
   }
@@ -90,21 +95,11 @@ std::optional<QByteArray> DataProtection::protect(const QByteArray& clear) const
   bytes[0] = kVersion;
   unsigned char* nonce = bytes + 1;
   unsigned char* cipherText = nonce + kNonceSize;
-  if (RAND_bytes(nonce, kNonceSize) != 1) return std::nullopt;
-
-  CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  int length = 0;
-  int total = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(kAad),
-                        int(sizeof kAad - 1)) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), cipherText, &length, reinterpret_cast<const unsigned char*>(clear.constData()),
-                        int(clear.size())) != 1)
+  if (!crypto->random(nonce, kNonceSize)) return std::nullopt;
+  if (!crypto->aes256Gcm(true, key.bytes.data(), nonce, aad(), int(sizeof kAad - 1),
+                         reinterpret_cast<const unsigned char*>(clear.constData()), int(clear.size()), cipherText,
+                         cipherText + clear.size()))
     return std::nullopt;
-  total = length;
-  if (EVP_EncryptFinal_ex(ctx.get(), cipherText + total, &length) != 1) return std::nullopt;
-  total += length;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipherText + total) != 1) return std::nullopt;
   return out;
 }
 
@@ -115,8 +110,14 @@ std::optional<QByteArray> DataProtection::unprotect(const QByteArray& protectedB
   const unsigned char* nonce = bytes + 1;
   const unsigned char* cipherText = nonce + kNonceSize;
   const int cipherLength = int(protectedBytes.size()) - 1 - kNonceSize - kTagSize;
-  const unsigned char* tag = cipherText + cipherLength;
+  std::array<unsigned char, kTagSize> tag{};
+  std::copy_n(cipherText + cipherLength, kTagSize, tag.begin());
 
+  const auto* crypto = cryptoModule();
+  if (!crypto) {
+    warn(QStringLiteral("the crypto module cannot be loaded"));
+    return std::nullopt;
+  }
   Key key;
   const QString path = QDir(keyDirPath()).filePath(QString::fromLatin1(kKeyFileName));
   if (!QFile::exists(path)) {
@@ -126,19 +127,8 @@ std::optional<QByteArray> DataProtection::unprotect(const QByteArray& protectedB
   if (!readKey(path, key)) return std::nullopt;
 
   QByteArray clear(cipherLength, Qt::Uninitialized);
-  CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  int length = 0;
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(kAad),
-                        int(sizeof kAad - 1)) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()), &length, cipherText,
-                        cipherLength) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) != 1)
+  if (!crypto->aes256Gcm(false, key.bytes.data(), nonce, aad(), int(sizeof kAad - 1), cipherText, cipherLength,
+                         reinterpret_cast<unsigned char*>(clear.data()), tag.data()))
     return std::nullopt;
-  int finalLength = 0;
-  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()) + length, &finalLength) != 1) {
-    OPENSSL_cleanse(clear.data(), size_t(clear.size()));
-    return std::nullopt;
-  }
   return clear;
 }

@@ -126,6 +126,7 @@ MessageLookup MessageLookup::fromJson(const QString& localeName, const QByteArra
   MessageLookup table;
   table.localeName_ = localeName;
   table.keys_.reserve(static_cast<qsizetype>(document.size()));
+  table.messages_.reserve(static_cast<qsizetype>(document.size()));
   for (const auto& [key, value] : document.items()) {
     const QString name = QString::fromStdString(key);
     table.keys_.append(name);

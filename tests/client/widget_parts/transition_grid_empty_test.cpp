@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "widgets/card/parts_metrics.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/staggered/grid.h"
@@ -274,6 +275,37 @@ TEST(EmptyStateTest, EveryPictureLoadsAndFollowsTheTheme) {
   ThemeAwareSvg missing(QStringLiteral(":/assets/images/empty/none.svg"));
   EXPECT_TRUE(missing.hasFailed());
   EXPECT_EQ(NullStatus(QStringLiteral("x"), EmptyIllustration::data).illustration()->size(), QSize(200, 200));
+}
+
+}  // namespace
+
+namespace {
+
+// The picture and the label sit a quarter of the way from the centre to the top,
+// the label as tall as its wrapped text; a status laid out or restyled while
+// hidden is placed when it is shown.
+TEST(EmptyStateTest, PlacesThePictureAndLabelOnceShown) {
+  const auto expectPlaced = [](const NullStatus& status) {
+    const QSize picture = status.illustration()->size();
+    const int labelHeight = status.label()->heightForWidth(status.width());
+    const int top = qRound((status.height() - picture.height() - parts::kEmptyGap - labelHeight) / 2.0 * 0.75);
+    EXPECT_EQ(status.illustration()->pos(), QPoint((status.width() - picture.width()) / 2, top));
+    EXPECT_EQ(status.label()->geometry(), QRect(0, top + picture.height() + parts::kEmptyGap, status.width(), labelHeight));
+  };
+  NullStatus status(QStringLiteral("仪表盘 and a label long enough to wrap over two lines"), EmptyIllustration::data);
+  status.resize(300, 600);
+  status.show();
+  expectPlaced(status);
+
+  status.hide();
+  status.resize(260, 500);
+  theme().setTextScale(1.5);
+  status.show();
+  expectPlaced(status);
+  EXPECT_GT(status.label()->height(), QFontMetrics(status.label()->font()).height()) << "the label wraps";
+
+  theme().setTextScale(1.0);
+  expectPlaced(status);
 }
 
 }  // namespace

@@ -44,11 +44,17 @@ ThemeAwareSvg::ThemeAwareSvg(QString asset, QWidget* parent)
     : QWidget(parent), asset_(std::move(asset)), size_(parts::kEmptyPicture, parts::kEmptyPicture) {
   load();
   onThemeChanged(this, [this] {
-    themed_ = failed_ ? QByteArray() : themeSvg(source_, theme().scheme());
+    QByteArray themed = failed_ ? QByteArray() : themeSvg(source_, theme().scheme());
+    if (themed == themed_) return;
+    themed_ = std::move(themed);
+    renderer_.reset();
     update();
   });
 }
 
+ThemeAwareSvg::~ThemeAwareSvg() = default;
+
+// Parsed once in the current colours; a theme change parses again at the next paint.
 void ThemeAwareSvg::load() {
   QFile file(asset_);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -56,12 +62,15 @@ void ThemeAwareSvg::load() {
     return;
   }
   source_ = file.readAll();
-  QSvgRenderer renderer(source_);
-  if (!renderer.isValid()) {
+  themed_ = themeSvg(source_, theme().scheme());
+  renderer_ = std::make_unique<QSvgRenderer>(themed_);
+  if (!renderer_->isValid()) {
     failed_ = true;
+    themed_.clear();
+    renderer_.reset();
     return;
   }
-  size_ = renderer.defaultSize();
+  size_ = renderer_->defaultSize();
 }
 
 QSize ThemeAwareSvg::sizeHint() const { return failed_ ? QSize(metrics::kIconSize, metrics::kIconSize) : size_; }
@@ -73,8 +82,8 @@ void ThemeAwareSvg::paintEvent(QPaintEvent*) {
     paintIcon(painter, QRectF(rect()), QStringLiteral("error"), theme().scheme().error);
     return;
   }
-  QSvgRenderer renderer(themed_);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size_)));
+  if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(themed_);
+  renderer_->render(&painter, QRectF(QPointF(0, 0), QSizeF(size_)));
 }
 
 IllustrationView::IllustrationView(EmptyIllustration illustration, QWidget* parent)
@@ -111,6 +120,10 @@ NullStatus::NullStatus(QString label, EmptyIllustration illustration, QWidget* p
 
 void NullStatus::resizeEvent(QResizeEvent*) { place(); }
 
+void NullStatus::showEvent(QShowEvent*) {
+  if (placePending_) place();
+}
+
 QSize NullStatus::sizeHint() const {
   const QSize picture = illustration_->size();
   return {std::max(picture.width(), label_->sizeHint().width()),
@@ -118,8 +131,12 @@ QSize NullStatus::sizeHint() const {
 }
 
 void NullStatus::place() {
+  // Measuring the label loads its fonts: a hidden status waits until it is shown.
+  placePending_ = !isVisible();
+  if (placePending_) return;
   const QSize picture = illustration_->size();
-  const int labelHeight = label_->heightForWidth(width()) > 0 ? label_->heightForWidth(width()) : label_->sizeHint().height();
+  const int wrapped = label_->heightForWidth(width());
+  const int labelHeight = wrapped > 0 ? wrapped : label_->sizeHint().height();
   const int groupHeight = picture.height() + parts::kEmptyGap + labelHeight;
   // Alignment (0, −0.25): a quarter of the way from the centre towards the top.
   const double free = height() - groupHeight;

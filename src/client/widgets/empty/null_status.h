@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "color/color_scheme.h"
 #include "widgets/paint/star.h"
@@ -36,6 +37,7 @@ class ThemeAwareSvg final : public QWidget {
   Q_OBJECT
  public:
   explicit ThemeAwareSvg(QString asset, QWidget* parent = nullptr);
+  ~ThemeAwareSvg() override;
   [[nodiscard]] bool hasFailed() const { return failed_; }
   [[nodiscard]] const QByteArray& themedText() const { return themed_; }
   QSize sizeHint() const override;
@@ -49,6 +51,7 @@ class ThemeAwareSvg final : public QWidget {
   QString asset_;
   QByteArray source_;
   QByteArray themed_;
+  std::unique_ptr<class QSvgRenderer> renderer_;
   QSize size_;
   bool failed_ = false;
 };
@@ -78,10 +81,12 @@ class NullStatus final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void place();
 
   IllustrationView* illustration_;
   class QLabel* label_;
+  bool placePending_ = true;
 };

@@ -224,11 +224,13 @@ void Theme::registerFonts() {
       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", "Book"},
       {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold"},
   };
-  static_cast<void>(QFontDatabase::families());
+  // The system's family list read once; hasFamily would ask fontconfig for aliases each time.
+  const QStringList systemFamilies = QFontDatabase::families();
   for (const auto& font : kFontFiles) {
     if (font.systemFamily) {
       const auto family = QString::fromUtf8(font.systemFamily);
-      if (QFontDatabase::hasFamily(family) && QFontDatabase::styles(family).contains(QString::fromUtf8(font.systemStyle)))
+      if (systemFamilies.contains(family, Qt::CaseInsensitive) &&
+          QFontDatabase::styles(family).contains(QString::fromUtf8(font.systemStyle)))
         continue;
     }
     // A missing file leaves the platform's fallback in place.
