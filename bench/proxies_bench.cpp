@@ -11,7 +11,7 @@
 //   that shows them; counter "vsModelReset" against a model reset of the
 //   QListView and its frame (goal at most 2).
 // - BM_ProxiesResidentMemory: heap memory the open page adds inside a shown
-//   window, the pictures of its cards on screen included (each page owns
+//   window, the caches of its cards on screen included (each page owns
 //   them); counter "rssVsListView" (goal at most 1.5).
 
 #include <benchmark/benchmark.h>

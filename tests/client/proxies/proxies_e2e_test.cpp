@@ -485,17 +485,17 @@ TEST_F(ProxiesE2E, ABatchOfResultsReachesEveryCardOnScreenInOneRepaint) {
   EXPECT_EQ(grid->watchers().watcherCount(), watchers) << "still only the cards on screen are watched";
 }
 
-TEST_F(ProxiesE2E, CardPicturesAreKeptForTheCardsOnScreenAndDroppedWhenThePageHides) {
+TEST_F(ProxiesE2E, CardTextsAreKeptForTheCardsOnScreenAndDroppedWhenThePageHides) {
   open(ProxiesType::tab, {900, 300});
   auto* grid = page();
   for (double at = 0; at <= grid->maxScrollExtent(); at += grid->viewport()->height() / 2.0) {
     grid->jumpTo(at);
     grid->viewport()->grab();
-    EXPECT_LE(grid->pictures().size(), grid->watchers().visible().size() + CardCanvas::kSparePictures) << at;
+    EXPECT_LE(grid->cardTexts().size(), grid->watchers().visible().size() + CardCanvas::kSpareTexts) << at;
   }
-  EXPECT_GT(grid->pictures().size(), 0u);
+  EXPECT_GT(grid->cardTexts().size(), 0u);
   navigator_->hide();
-  EXPECT_EQ(grid->pictures().size(), 0u);
+  EXPECT_EQ(grid->cardTexts().size(), 0u);
   // The page keeps its scroll position for the next one shown.
   grid->jumpTo(0);
 }

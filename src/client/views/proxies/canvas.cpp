@@ -16,11 +16,14 @@
 
 namespace proxies {
 
+namespace {
+// Card backgrounds kept: a size in its few states (plain, selected, hovered, pressed).
+constexpr std::size_t kBackgrounds = 8;
+}  // namespace
+
 const QPixmap& PictureCache::get(const QString& key, const QSize& size, qreal dpr,
                                  const std::function<void(QPainter&)>& paint) {
-  auto [it, inserted] = entries_.try_emplace(key);
-  it->second.used = ++clock_;
-  if (inserted) {
+  return pictures_.get(key, [&] {
     QPixmap picture(size * dpr);
     picture.setDevicePixelRatio(dpr);
     picture.fill(Qt::transparent);
@@ -28,20 +31,8 @@ const QPixmap& PictureCache::get(const QString& key, const QSize& size, qreal dp
     p.setRenderHint(QPainter::Antialiasing);
     paint(p);
     p.end();
-    it->second.picture = std::move(picture);
-  }
-  return it->second.picture;
-}
-
-void PictureCache::trim(std::size_t limit) {
-  if (entries_.size() <= limit) return;
-  std::vector<quint64> stamps;
-  stamps.reserve(entries_.size());
-  for (const auto& [key, entry] : entries_) stamps.push_back(entry.used);
-  const auto cut = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() - limit);
-  std::nth_element(stamps.begin(), cut, stamps.end());
-  const quint64 oldestKept = *cut;
-  std::erase_if(entries_, [oldestKept](const auto& e) { return e.second.used < oldestKept; });
+    return picture;
+  });
 }
 
 CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
@@ -120,15 +111,19 @@ void CardCanvas::paintCards(QPainter& painter) {
     auto look = watchers_.look(i);
     look.hovered = hovered_ == i;
     look.pressed = pressed_ == i;
-    // The body is one blit of its picture; the delay element is painted over it.
-    const QString key = cardPictureKey(v.card, look, v.rect.size());
-    const QPixmap& picture = pictures_.get(key, v.rect.size(), dpr, [&](QPainter& p) {
-      paintProxyCardBody(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), v.card, look);
-    });
-    painter.drawPixmap(v.rect.topLeft(), picture);
+    // A shared background picture, the laid-out texts, then the delay element.
+    const QPixmap& background = backgrounds_.get(cardBackgroundKey(look, v.rect.size()), v.rect.size(), dpr,
+                                                 [&](QPainter& p) {
+                                                   paintProxyCardBackground(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), look);
+                                                 });
+    painter.drawPixmap(v.rect.topLeft(), background);
+    const auto& texts = texts_.get(cardTextsKey(v.card, look, v.rect.size()),
+                                   [&] { return layoutCardTexts(QSizeF(v.rect.size()), v.card, look); });
+    paintProxyCardContent(painter, v.rect, look, texts);
     paintProxyCardDelay(painter, v.rect, v.card, look);
   }
-  pictures_.trim(visible.size() + kSparePictures);
+  texts_.trim(visible.size() + kSpareTexts);
+  backgrounds_.trim(kBackgrounds);
 }
 
 void CardCanvas::setHovered(std::optional<std::size_t> index) {
@@ -181,6 +176,8 @@ bool CardCanvas::viewportEvent(QEvent* event) {
 }
 
 void CardCanvas::hideEvent(QHideEvent* event) {
+  texts_.clear();
+  backgrounds_.clear();
   pictures_.clear();
   QAbstractScrollArea::hideEvent(event);
 }

@@ -7,9 +7,11 @@
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "views/proxies/card.h"
 
@@ -17,24 +19,53 @@ class AnimationController;
 
 namespace proxies {
 
-// Pictures of card bodies and headers, owned by one canvas: kept for what was
-// painted lately, bounded by the caller, dropped when the canvas hides.
-class PictureCache {
+// Values kept for what was painted lately, bounded by the caller, dropped when
+// the canvas hides.
+template <class T>
+class RecentCache {
  public:
-  // The picture under `key`; `paint` draws it (in logical pixels) when absent.
-  const QPixmap& get(const QString& key, const QSize& size, qreal dpr, const std::function<void(QPainter&)>& paint);
-  // Keeps the `limit` pictures used most recently.
-  void trim(std::size_t limit);
+  // The value under `key`; `make()` makes it when absent.
+  template <class Make>
+  const T& get(const QString& key, Make&& make) {
+    auto [it, inserted] = entries_.try_emplace(key);
+    it->second.used = ++clock_;
+    if (inserted) it->second.value = make();
+    return it->second.value;
+  }
+  // Keeps the `limit` values used most recently.
+  void trim(std::size_t limit) {
+    if (entries_.size() <= limit) return;
+    std::vector<quint64> stamps;
+    stamps.reserve(entries_.size());
+    for (const auto& [key, entry] : entries_) stamps.push_back(entry.used);
+    const auto cut = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() - limit);
+    std::nth_element(stamps.begin(), cut, stamps.end());
+    const quint64 oldestKept = *cut;
+    std::erase_if(entries_, [oldestKept](const auto& e) { return e.second.used < oldestKept; });
+  }
   void clear() { entries_.clear(); }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
  private:
   struct Entry {
-    QPixmap picture;
+    T value;
     quint64 used = 0;
   };
   std::unordered_map<QString, Entry> entries_;
   quint64 clock_ = 0;
+};
+
+// Pictures of list headers and card backgrounds.
+class PictureCache {
+ public:
+  // The picture under `key`; `paint` draws it (in logical pixels) when absent.
+  const QPixmap& get(const QString& key, const QSize& size, qreal dpr, const std::function<void(QPainter&)>& paint);
+  void trim(std::size_t limit) { pictures_.trim(limit); }
+  void clear() { pictures_.clear(); }
+  [[nodiscard]] std::size_t size() const { return pictures_.size(); }
+
+ private:
+  RecentCache<QPixmap> pictures_;
 };
 
 class CardCanvas : public QAbstractScrollArea {
@@ -56,9 +87,9 @@ class CardCanvas : public QAbstractScrollArea {
   // Presses the visible card at `index` (tests and keyboard): the select rule,
   // or the delay test when `delayElement`.
   void activateCard(std::size_t index, bool delayElement);
-  // Pictures beyond those of the cards on screen that the cache keeps.
-  static constexpr std::size_t kSparePictures = 16;
-  [[nodiscard]] const PictureCache& pictures() const { return pictures_; }
+  // Laid-out card texts beyond those of the cards on screen that the cache keeps.
+  static constexpr std::size_t kSpareTexts = 16;
+  [[nodiscard]] const RecentCache<CardTexts>& cardTexts() const { return texts_; }
 
  Q_SIGNALS:
   void scrolled(double position);
@@ -68,7 +99,7 @@ class CardCanvas : public QAbstractScrollArea {
   void setContentHeight(double contentHeight);
   // Recomputes the visible cards (called after every scroll and resize).
   virtual void syncVisible() = 0;
-  // Paints the visible cards, then trims the picture cache to them.
+  // Paints the visible cards, then trims the text cache to them.
   void paintCards(QPainter& painter);
 
   void scrollContentsBy(int dx, int dy) override;
@@ -81,6 +112,9 @@ class CardCanvas : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
   CardWatchers watchers_;
+  RecentCache<CardTexts> texts_;
+  // One per card size and state.
+  PictureCache backgrounds_;
   PictureCache pictures_;
   std::optional<std::size_t> hovered_;
   std::optional<std::size_t> pressed_;

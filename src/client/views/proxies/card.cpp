@@ -34,29 +34,6 @@ QColor withAlphaOf(QColor color, int alpha) {
 const QString kBolt = QStringLiteral("bolt");
 const QString kCheck = QStringLiteral("check");
 
-// Up to `maxLines` lines of `text` in `width`, the last cut with an ellipsis.
-void drawWrapped(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, int maxLines) {
-  const QFontMetricsF fm(font);
-  painter.setFont(font);
-  if (maxLines <= 1 || fm.horizontalAdvance(text) <= box.width()) {
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     fm.elidedText(text, Qt::ElideRight, box.width()));
-    return;
-  }
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  QTextLine first = layout.createLine();
-  first.setLineWidth(box.width());
-  layout.endLayout();
-  const int split = first.textLength();
-  const QString head = text.left(split);
-  const QString rest = text.mid(split);
-  painter.drawText(QRectF(box.left(), box.top(), box.width(), fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                   head.trimmed());
-  painter.drawText(QRectF(box.left(), box.top() + fm.height(), box.width(), fm.height()),
-                   Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(rest, Qt::ElideRight, box.width()));
-}
-
 struct Column {
   QRectF name;
   QRectF desc;   // expand: the description line; otherwise the row of type and delay
@@ -102,20 +79,16 @@ void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, dou
 
 }  // namespace
 
-QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size) {
+QString cardTextsKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size) {
   const QChar sep(0x1F);
   QString key;
-  key.reserve(card.proxy.name.size() + card.proxy.type.size() + look.desc.size() + 48);
-  key += QStringLiteral("proxyCard");
+  key.reserve(card.proxy.name.size() + card.proxy.type.size() + look.desc.size() + 40);
   key += QString::number(theme().generation()) + sep + QString::number(size.width()) + sep +
          QString::number(size.height()) + sep + QString::number(static_cast<int>(card.cardType)) + sep +
          // Small cards cut their type text at the delay element.
          (card.cardType == ProxyCardType::expand
               ? QString()
-              : QString::number(qRound(delayElementRect(QRectF(QPointF(0, 0), QSizeF(size)), card, look.delay).width()))) +
-         sep +
-         QString::number((look.selected ? 1 : 0) | (look.fixedChoice ? 2 : 0) | (look.hovered ? 4 : 0) |
-                         (look.pressed ? 8 : 0));
+              : QString::number(qRound(delayElementRect(QRectF(QPointF(0, 0), QSizeF(size)), card, look.delay).width())));
   key += sep + card.proxy.name + sep + card.proxy.type + sep + look.desc;
   return key;
 }
@@ -146,33 +119,86 @@ bool hitsDelayTest(const QRectF& rect, const ProxyCard& card, std::optional<int>
   return delayElementRect(rect, card, delay).contains(pos);
 }
 
-void paintProxyCardBody(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
+namespace {
+
+CardTexts::Line staticLine(const QString& text, const QFont& font, const QPointF& at) {
+  QStaticText laidOut(text);
+  laidOut.setTextFormat(Qt::PlainText);
+  laidOut.prepare(QTransform(), font);
+  return {.text = std::move(laidOut), .at = at};
+}
+
+// The top of a line of `metrics` centred in `box`.
+double centredTop(const QRectF& box, const QFontMetricsF& metrics) {
+  return box.top() + (box.height() - metrics.height()) / 2;
+}
+
+}  // namespace
+
+CardTexts layoutCardTexts(const QSizeF& size, const ProxyCard& card, const ProxyCardLook& look) {
   const auto& t = theme();
-  const auto& scheme = t.scheme();
+  const QRectF rect(QPointF(0, 0), size);
+  const auto column = columnOf(rect, card.cardType);
+  const QFont body = t.font(TextRole::bodyMedium);
+  const QFont small = t.font(TextRole::bodySmall);
+  CardTexts texts;
+
+  // The name: up to two lines (one on min cards), the last cut with an ellipsis.
+  const QRectF box = column.name;
+  const QFontMetricsF bodyMetrics(body);
+  const QString& name = card.proxy.name;
+  if (card.cardType == ProxyCardType::min || bodyMetrics.horizontalAdvance(name) <= box.width()) {
+    texts.name.push_back(staticLine(bodyMetrics.elidedText(name, Qt::ElideRight, box.width()), body, box.topLeft()));
+  } else {
+    QTextLayout layout(name, body);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(box.width());
+    layout.endLayout();
+    const int split = first.textLength();
+    texts.name.push_back(staticLine(name.left(split).trimmed(), body, box.topLeft()));
+    texts.name.push_back(staticLine(bodyMetrics.elidedText(name.mid(split), Qt::ElideRight, box.width()), body,
+                                    QPointF(box.left(), box.top() + bodyMetrics.height())));
+  }
+
+  const QFontMetricsF smallMetrics(small);
+  const QPointF subAt(column.desc.left(), centredTop(column.desc, smallMetrics));
+  if (card.cardType == ProxyCardType::expand) {
+    const QString& desc = look.desc.isEmpty() ? card.proxy.type : look.desc;
+    texts.sub = staticLine(smallMetrics.elidedText(desc, Qt::ElideRight, column.desc.width()), small, subAt);
+  } else {
+    const double room = std::max(0.0, delayElementRect(rect, card, look.delay).left() - column.desc.left() - kGap);
+    texts.sub = staticLine(smallMetrics.elidedText(card.proxy.type, Qt::ElideRight, room), small, subAt);
+  }
+  return texts;
+}
+
+QString cardBackgroundKey(const ProxyCardLook& look, const QSize& size) {
+  const QChar sep(0x1F);
+  return QStringLiteral("proxyCard") + QString::number(theme().generation()) + sep + QString::number(size.width()) +
+         sep + QString::number(size.height()) + sep +
+         QString::number((look.selected ? 1 : 0) | (look.hovered ? 2 : 0) | (look.pressed ? 4 : 0));
+}
+
+void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look) {
+  const auto& scheme = theme().scheme();
   const auto style = CommonCard::styleFor(scheme, CommonCardType::plain, look.selected, look.hovered || look.pressed);
   fillRoundedRect(painter, rect, parts::kCardRadius, style.background);
   if (style.border) strokeRoundedRect(painter, rect.adjusted(0.5, 0.5, -0.5, -0.5), parts::kCardRadius, *style.border);
   if (look.pressed) fillRoundedRect(painter, rect, parts::kCardRadius, withAlphaOf(scheme.onSurface, metrics::kPressedAlpha));
+}
 
-  const auto column = columnOf(rect, card.cardType);
-  const auto body = t.style(TextRole::bodyMedium);
-  const auto small = t.style(TextRole::bodySmall);
-  painter.setPen(body.color);
-  drawWrapped(painter, column.name, card.proxy.name, body.font, card.cardType == ProxyCardType::min ? 1 : 2);
-
-  const auto delayBox = delayElementRect(rect, card, look.delay);
-  painter.setPen(opacity80(small.color));
-  painter.setFont(small.font);
-  const QFontMetricsF smallMetrics(small.font);
-  if (card.cardType == ProxyCardType::expand) {
-    const QString desc = look.desc.isEmpty() ? card.proxy.type : look.desc;
-    painter.drawText(column.desc, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     smallMetrics.elidedText(desc, Qt::ElideRight, column.desc.width()));
-  } else {
-    const double room = std::max(0.0, delayBox.left() - column.desc.left() - kGap);
-    painter.drawText(QRectF(column.desc.left(), column.desc.top(), room, column.desc.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     smallMetrics.elidedText(card.proxy.type, Qt::ElideRight, room));
+void paintProxyCardContent(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, const CardTexts& texts) {
+  const auto& t = theme();
+  const auto& scheme = t.scheme();
+  const QPointF origin = rect.topLeft();
+  painter.setPen(t.style(TextRole::bodyMedium).color);
+  painter.setFont(t.font(TextRole::bodyMedium));
+  for (const auto& line : texts.name) painter.drawStaticText(origin + line.at, line.text);
+  if (texts.sub) {
+    painter.setPen(opacity80(t.style(TextRole::bodySmall).color));
+    painter.setFont(t.font(TextRole::bodySmall));
+    painter.drawStaticText(origin + texts.sub->at, texts.sub->text);
   }
 
   if (look.fixedChoice) {
@@ -249,7 +275,8 @@ void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard&
 }
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
-  paintProxyCardBody(painter, rect, card, look);
+  paintProxyCardBackground(painter, rect, look);
+  paintProxyCardContent(painter, rect, look, layoutCardTexts(rect.size(), card, look));
   paintProxyCardDelay(painter, rect, card, look);
 }
 

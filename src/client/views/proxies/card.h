@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <map>
 #include <memory>
@@ -53,13 +54,30 @@ struct ProxyCardLook {
   double delaySwitch = 1;
 };
 
+// The texts of one card body, elided and wrapped once and laid out as static
+// texts, so that painting the card again shapes no text.
+struct CardTexts {
+  struct Line {
+    QStaticText text;
+    QPointF at;  // the top-left corner, from the card's top-left corner
+  };
+  std::vector<Line> name;  // in bodyMedium
+  std::optional<Line> sub;  // the description or the type, in bodySmall
+};
+[[nodiscard]] CardTexts layoutCardTexts(const QSizeF& size, const ProxyCard& card, const ProxyCardLook& look);
+// The key of a card's laid-out texts: everything they show, the card's size and the theme.
+[[nodiscard]] QString cardTextsKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
+
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
-// The parts of the card: everything but the delay element (cached as a picture),
-// and the delay element (painted over it, as it changes often).
-void paintProxyCardBody(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+// The parts of the card: the background (the same for every card of one size
+// and state, so it is cached as one picture), the texts and badge (from texts
+// laid out beforehand), and the delay element (painted over them, as it
+// changes often).
+void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look);
+// The key of a card background's cached picture: its size, state and the theme.
+[[nodiscard]] QString cardBackgroundKey(const ProxyCardLook& look, const QSize& size);
+void paintProxyCardContent(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, const CardTexts& texts);
 void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
-// The key of a card body's cached picture: everything it shows, its size and the theme.
-[[nodiscard]] QString cardPictureKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
 // The type text of a shrink or min card when it is cut (its tooltip), else "".
 [[nodiscard]] QString cutTypeText(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);
 // The box of the delay element (bolt, spinner or text) inside a card.
