@@ -19,6 +19,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
+#include "bench_app.h"
 #include "common/preferences.h"
 #include "common/profile_extension.h"
 #include "controller/app_controller.h"
@@ -73,14 +74,6 @@ class SubscriptionHost {
   QByteArray body_;
 };
 
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "norvale_bench";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // lives for the whole run
-}
-
 struct ImportSetup {
   QTemporaryDir home;
   std::unique_ptr<SubscriptionHost> host;
@@ -93,7 +86,7 @@ struct ImportSetup {
 
 ImportSetup& setup() {
   static ImportSetup s = [] {
-    ensureApplication();
+    bench::ensureApplication();
     ImportSetup made;
     qputenv("HOME", made.home.path().toUtf8());
     qunsetenv("XDG_DATA_HOME");

@@ -24,6 +24,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "bench_app.h"
 #include "common/proxy_groups.h"
 #include "core/line_decoder.h"
 #include "core/result_line.h"
@@ -149,14 +150,6 @@ BENCHMARK(BM_KernelSnapshotGroupsByName)->UseManualTime()->Unit(benchmark::kMill
 
 // ---- Round trips against the stand-in kernel ----
 
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "norvale_bench";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // lives for the whole run
-}
-
 template <class T>
 QCoro::Task<std::optional<T>> orNothing(QCoro::Task<T> task) {
   try {
@@ -223,7 +216,7 @@ struct Bridge {
 
 Bridge& bridge() {
   static Bridge instance = [] {
-    ensureApplication();
+    bench::ensureApplication();
     Bridge b;
     if (!QFile::exists(kernelProgram())) {
       b.error = QStringLiteral("lumvikCore is not built beside the benchmark");

@@ -25,6 +25,7 @@
 #include <memory>
 #include <malloc.h>
 
+#include "bench_app.h"
 #include "cells/cell.h"
 #include "l10n/app_localizations.h"
 #include "models/profile.h"
@@ -45,16 +46,9 @@ constexpr int kGroups = 100;
 constexpr int kPerGroup = 50;
 const QSize kPageSize(1024, 768);
 
+// The benchmark program's application object, with English texts.
 void ensureApplication() {
-  if (!QApplication::instance()) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "norvale_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives for the whole run
-    Theme::registerFonts();
-    frameClock().setManual(true);
-  }
+  bench::ensureApplication();
   AppLocalizations::load(AppLocale{QStringLiteral("en")});
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "bench_app.h"
 #include "app/application.h"
 #include "common/one_shot_timers.h"
 #include "controller/app_controller.h"
@@ -27,15 +28,6 @@
 namespace {
 
 const QSize kWindowSize(1024, 768);
-
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "norvale_bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the whole run
-}
 
 double threadSeconds() {
   timespec ts{};
@@ -84,7 +76,7 @@ struct Shell {
 };
 
 void BM_ShellFirstPaint(benchmark::State& state) {
-  ensureApplication();
+  bench::ensureApplication();
   Theme::registerFonts();
   viewSizeProvider().set(QSizeF(kWindowSize));
   // Warm both once: fonts, styles and glyph caches are the process's, not a window's.
@@ -116,7 +108,7 @@ void BM_ShellFirstPaint(benchmark::State& state) {
 }
 
 void BM_ShellResidentMemory(benchmark::State& state) {
-  ensureApplication();
+  bench::ensureApplication();
   Theme::registerFonts();
   viewSizeProvider().set(QSizeF(kWindowSize));
   double subject = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_app.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/reorder_grid/super_grid.h"
 #include "widgets/theme/theme.h"
@@ -24,15 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCards = 16;
 const QSize kGridSize(1280, 800);
-
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "norvale_bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the whole run
-}
 
 // A dashboard card: a rounded surface with a title.
 class BenchCard final : public QWidget {
@@ -106,7 +98,7 @@ double paintSeconds(QWidget& widget, QImage& target) {
 }
 
 void BM_SuperGridEditFrame(benchmark::State& state) {
-  ensureApplication();
+  bench::ensureApplication();
   frameClock().setManual(true);
   auto grid = editGrid();
   StaticGrid plain(*grid);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_app.h"
 #include "l10n/app_localizations.h"
 #include "widgets/input/input_pages.h"
 #include "widgets/motion/frame_clock.h"
@@ -27,23 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRules = 20000;
 const QSize kPageSize(800, 900);
 
-void ensureApplicationObject();
-
 // The application object of the benchmark program (another file may have made it) and the texts.
 void ensureApplication() {
-  ensureApplicationObject();
+  bench::ensureApplication();
   AppLocalizations::load(AppLocale{QStringLiteral("en")});
-}
-
-void ensureApplicationObject() {
-  if (QApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "norvale_bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the whole run
-  Theme::registerFonts();
-  frameClock().setManual(true);
 }
 
 const QStringList& rules() {

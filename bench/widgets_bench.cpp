@@ -20,6 +20,7 @@
 #include <ctime>
 #include <memory>
 
+#include "bench_app.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/motion/frame_clock.h"
@@ -41,13 +42,7 @@ const QSize kPageSize(1280, 800);
 
 // Widgets need a QApplication, made before any benchmark asks for a core one.
 [[maybe_unused]] const bool kApplication = [] {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "norvale_bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the whole run
-  Theme::registerFonts();
-  frameClock().setManual(true);
+  bench::ensureApplication();
   return true;
 }();
 
