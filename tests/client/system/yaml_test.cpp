@@ -4,40 +4,11 @@
 #include <random>
 
 #include "common/yaml.h"
+#include "yaml_json.h"
 
 namespace {
 
-// Reads YAML back into the JSON tree it should stand for: quoted and block
-// texts stay texts, plain scalars are read by the core schema.
-Json toJson(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Map: {
-      Json object = Json::object();
-      for (const auto& entry : node) object[entry.first.as<std::string>()] = toJson(entry.second);
-      return object;
-    }
-    case YAML::NodeType::Sequence: {
-      Json array = Json::array();
-      for (const auto& item : node) array.push_back(toJson(item));
-      return array;
-    }
-    case YAML::NodeType::Scalar: {
-      const auto text = node.Scalar();
-      if (node.Tag() == "!") return text;
-      if (text == "null") return nullptr;
-      if (text == "true") return true;
-      if (text == "false") return false;
-      if (text.find_first_of(".eE") == std::string::npos) return node.as<std::int64_t>();
-      return node.as<double>();
-    }
-    case YAML::NodeType::Null:
-      return nullptr;
-    default:
-      return "<undefined>";
-  }
-}
-
-Json readBack(const std::string& text) { return toJson(YAML::Load(text)); }
+Json readBack(const std::string& text) { return yamlToJson(YAML::Load(text)); }
 
 struct EncodeCase {
   const char* name;
