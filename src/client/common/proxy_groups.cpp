@@ -123,7 +123,7 @@ std::vector<Group> computeSort(const QString& defaultTestUrl, const DelayMap& de
     }
   }
   for (auto& group : groups) {
-    auto& members = group.all;
+    auto& members = group.all.edit();
     if (sortType == ProxiesSortType::name) {
       std::stable_sort(members.begin(), members.end(),
                        [](const Proxy& a, const Proxy& b) { return a.name < b.name; });

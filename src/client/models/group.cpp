@@ -1,6 +1,30 @@
 #include "models/group.h"
 
+#include <atomic>
+
 #include "models/text_form.h"
+
+ProxyList::ProxyList(std::vector<Proxy> proxies)
+    : items_(proxies.empty() ? nullptr : std::make_shared<std::vector<Proxy>>(std::move(proxies))) {}
+
+ProxyList::ProxyList(std::initializer_list<Proxy> proxies) : ProxyList(std::vector<Proxy>(proxies)) {}
+
+const std::vector<Proxy>& ProxyList::items() const {
+  static const std::vector<Proxy> none;
+  return items_ ? *items_ : none;
+}
+
+std::vector<Proxy>& ProxyList::edit() {
+  if (!items_) {
+    items_ = std::make_shared<std::vector<Proxy>>();
+  } else if (items_.use_count() != 1) {
+    items_ = std::make_shared<std::vector<Proxy>>(*items_);
+  } else {
+    // Sole owner: whatever a worker's copy did with the members happened before its release.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return *items_;
+}
 
 Proxy Proxy::fromJson(const Json& json) {
   const auto& o = jsonio::object(json, "Proxy");
@@ -36,7 +60,7 @@ Group Group::fromJson(const Json& json) {
 }
 
 Json Group::toJson() const {
-  return {{"type", jsonio::write(type)},       {"all", jsonio::write(all)},
+  return {{"type", jsonio::write(type)},       {"all", jsonio::write(all.items())},
           {"now", jsonio::write(now)},         {"hidden", jsonio::write(hidden)},
           {"testUrl", jsonio::write(testUrl)}, {"icon", jsonio::write(icon)},
           {"name", jsonio::write(name)}};
@@ -45,7 +69,7 @@ Json Group::toJson() const {
 QString Group::toString() const {
   return TextForm(QStringLiteral("Group"))
       .add("type", type)
-      .add("all", all)
+      .add("all", all.items())
       .add("now", now)
       .add("hidden", hidden)
       .add("testUrl", testUrl)

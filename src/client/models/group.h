@@ -3,6 +3,9 @@
 // Proxy groups as the kernel reports them, with their member proxies.
 
 #include <QString>
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,9 +27,49 @@ struct Proxy {
   [[nodiscard]] QString toString() const;
 };
 
+// A group's members, shared by every copy of the group: copying a Group (as
+// state records, computed cells and views do) copies a pointer, and the first
+// change made through a copy that shares its members copies them for it.
+// Read it as a const std::vector<Proxy>; change it through push_back,
+// reserve or edit().
+class ProxyList {
+ public:
+  using value_type = Proxy;
+  using size_type = std::size_t;
+  using const_iterator = std::vector<Proxy>::const_iterator;
+  using iterator = const_iterator;
+
+  ProxyList() = default;
+  ProxyList(std::vector<Proxy> proxies);  // NOLINT(google-explicit-constructor): a list is its members
+  ProxyList(std::initializer_list<Proxy> proxies);
+
+  [[nodiscard]] const std::vector<Proxy>& items() const;
+  operator const std::vector<Proxy>&() const { return items(); }  // NOLINT(google-explicit-constructor)
+  [[nodiscard]] std::size_t size() const { return items().size(); }
+  [[nodiscard]] bool empty() const { return items().empty(); }
+  [[nodiscard]] const_iterator begin() const { return items().begin(); }
+  [[nodiscard]] const_iterator end() const { return items().end(); }
+  [[nodiscard]] const Proxy& operator[](std::size_t index) const { return items()[index]; }
+  [[nodiscard]] const Proxy& front() const { return items().front(); }
+  [[nodiscard]] const Proxy& back() const { return items().back(); }
+
+  // The members to change in place; shared members are copied first.
+  [[nodiscard]] std::vector<Proxy>& edit();
+  void push_back(Proxy proxy) { edit().push_back(std::move(proxy)); }
+  void reserve(std::size_t count) { edit().reserve(count); }
+  // Whether both lists are the same members in memory (not only equal ones).
+  [[nodiscard]] bool sharesWith(const ProxyList& other) const { return items_ == other.items_; }
+
+  bool operator==(const ProxyList& other) const { return sharesWith(other) || items() == other.items(); }
+
+ private:
+  // Null while empty, so that an empty list allocates nothing.
+  std::shared_ptr<std::vector<Proxy>> items_;
+};
+
 struct Group {
   GroupType type = GroupType::Selector;
-  std::vector<Proxy> all;
+  ProxyList all;
   std::optional<QString> now;      // the proxy the kernel currently uses
   std::optional<bool> hidden;      // the configuration hides the group
   std::optional<QString> testUrl;  // the group's own delay-test URL

@@ -61,7 +61,14 @@ std::vector<Group> groupsForMode(const std::vector<Group>& groups, Mode mode) {
     if (mode == Mode::rule && (group.hidden != false || group.name == kGlobalGroup)) continue;
     Group copy = group;
     copy.now = QString();
-    for (auto& proxy : copy.all) proxy.now = QString();
+    // Members without a selection (plain proxies) stay shared with the
+    // kernel's groups; only a group with selecting members gets a copy.
+    const auto selects = [](const Proxy& proxy) { return proxy.now && !proxy.now->isEmpty(); };
+    if (std::any_of(copy.all.begin(), copy.all.end(), selects)) {
+      for (auto& proxy : copy.all.edit()) {
+        if (proxy.now) proxy.now = QString();
+      }
+    }
     result.push_back(std::move(copy));
   }
   return result;
@@ -285,9 +292,11 @@ const Family<QString, GroupsState>& filterGroupsStateProvider() {
         if (query.isEmpty()) return current;
         const auto lower = query.toLower();
         GroupsState filtered;
+        const auto misses = [&lower](const Proxy& p) { return !p.name.toLower().contains(lower); };
         for (const auto& group : current.value) {
           Group copy = group;
-          std::erase_if(copy.all, [&lower](const Proxy& p) { return !p.name.toLower().contains(lower); });
+          // A group whose members all match keeps them shared.
+          if (std::any_of(copy.all.begin(), copy.all.end(), misses)) std::erase_if(copy.all.edit(), misses);
           if (!copy.all.empty()) filtered.value.push_back(std::move(copy));
         }
         return filtered;

@@ -120,6 +120,7 @@ const cells::Family<HotAction, HotKeyAction>& getHotKeyActionProvider();
 namespace ComputedCellsExt {
 // Cards per row for a content width and layout.
 [[nodiscard]] int proxiesColumns(double contentWidth, ProxiesLayout layout);
-// The groups shown in a mode, with every current selection emptied.
+// The groups shown in a mode, with every current selection emptied (a member
+// without one keeps none); members without a selection stay shared.
 [[nodiscard]] std::vector<Group> groupsForMode(const std::vector<Group>& groups, Mode mode);
 }  // namespace ComputedCellsExt

@@ -110,6 +110,41 @@ TrackerInfo connection(QString network, QString host, QString ip, QString port, 
   return info;
 }
 
+// Groups are copied by every state record, computed cell and view that holds
+// them: the copies must share the members, and a change through one copy must
+// reach no other.
+TEST(RuntimeRecords, GroupCopiesShareTheirMembersUntilOneChanges) {
+  Group kernel{.name = QStringLiteral("G")};
+  for (int i = 0; i < 3; ++i) kernel.all.push_back({.name = QString::number(i), .type = QStringLiteral("ss")});
+  const std::vector<Group> groups{kernel};
+  std::vector<Group> copies = groups;
+  EXPECT_TRUE(copies[0].all.sharesWith(groups[0].all)) << "a copied group list copied its proxies";
+  EXPECT_EQ(&copies[0].all[0], &groups[0].all[0]);
+
+  copies[0].all.edit()[0].now = QStringLiteral("x");
+  EXPECT_FALSE(copies[0].all.sharesWith(groups[0].all));
+  EXPECT_EQ(groups[0].all[0].now, std::nullopt) << "a change through a copy reached the original";
+  EXPECT_EQ(kernel.all[0].now, std::nullopt);
+  EXPECT_NE(copies[0], groups[0]);
+
+  // A sole owner changes in place; equal members compare equal whether shared or not.
+  const Proxy* first = &copies[0].all[0];
+  copies[0].all.edit()[0].now.reset();
+  EXPECT_EQ(&copies[0].all[0], first) << "the only holder of the members copied them";
+  EXPECT_EQ(copies[0], groups[0]);
+  EXPECT_FALSE(copies[0].all.sharesWith(groups[0].all));
+
+  // An empty list holds nothing and equals every other empty list.
+  const ProxyList none;
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none, ProxyList(std::vector<Proxy>{}));
+  EXPECT_EQ(none.begin(), none.end());
+  ProxyList grown = none;
+  grown.push_back({.name = QStringLiteral("a"), .type = QStringLiteral("ss")});
+  EXPECT_TRUE(none.empty()) << "adding to a copy of an empty list changed the original";
+  EXPECT_EQ(grown.size(), 1U);
+}
+
 TEST(RuntimeRecords, ConnectionTexts) {
   struct Case {
     TrackerInfo info;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cells/cell.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -114,7 +116,7 @@ class GroupCells : public StateTest {
         hidden,
         unflagged,
     };
-    globalState().appState.groups[1].all[0].type = QStringLiteral("URLTest");
+    globalState().appState.groups[1].all.edit()[0].type = QStringLiteral("URLTest");
   }
   static std::vector<QString> names(const GroupsState& state) {
     std::vector<QString> result;
@@ -148,6 +150,40 @@ TEST_F(GroupCells, AKernelSelectionChangeAloneDisturbsNoGroupList) {
   EXPECT_EQ(groups.count, 0);
   EXPECT_EQ(tray.count, 0);
   EXPECT_EQ(cells::read(getSelectedProxyNameProvider()(QStringLiteral("B"))), QStringLiteral("Q"));
+}
+
+// The page's cells hold the proxies once: members without a selection stay the
+// kernel's own, only a group with a selecting member is copied (emptied), and
+// a search that keeps a whole group keeps its members shared.
+TEST_F(GroupCells, TheShownGroupsShareTheKernelsMembers) {
+  setMode(Mode::global);
+  const auto byName = [](const std::vector<Group>& groups, const QString& name) {
+    return *std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.name == name; });
+  };
+  Changes changes(currentGroupsStateProvider());
+  auto list = globalState().appState.groups;
+  list[1].all.edit()[0].now = QStringLiteral("P");  // A's member B (URLTest) runs on P
+  groupsProvider().set(list);
+  EXPECT_EQ(changes.count, 1);
+  list[1].all.edit()[0].now = QStringLiteral("Q");
+  groupsProvider().set(list);
+  EXPECT_EQ(changes.count, 1) << "a nested group's new choice alone changed the shown groups";
+
+  const auto& kernel = globalState().appState.groups;
+  const auto shown = cells::read(currentGroupsStateProvider()).value;
+  EXPECT_TRUE(byName(shown, QStringLiteral("B")).all.sharesWith(byName(kernel, QStringLiteral("B")).all));
+  const auto a = byName(shown, QStringLiteral("A"));
+  EXPECT_EQ(a.all[0].now, QString()) << "a nested group's choice shows";
+  EXPECT_EQ(a.all[1].now, std::nullopt);
+  EXPECT_EQ(byName(kernel, QStringLiteral("A")).all[0].now, QStringLiteral("Q")) << "emptying reached the kernel's groups";
+
+  const auto listed = cells::read(proxiesListStateProvider()).groups;
+  EXPECT_TRUE(byName(listed, QStringLiteral("B")).all.sharesWith(byName(kernel, QStringLiteral("B")).all));
+  // "1" keeps all of Hidden (h1) and one of A's two members.
+  const auto filtered = cells::read(filterGroupsStateProvider()(QStringLiteral("1"))).value;
+  EXPECT_TRUE(byName(filtered, QStringLiteral("Hidden")).all.sharesWith(byName(kernel, QStringLiteral("Hidden")).all));
+  EXPECT_EQ(byName(filtered, QStringLiteral("A")).all.size(), 1U);
+  EXPECT_EQ(byName(kernel, QStringLiteral("A")).all.size(), 2U);
 }
 
 TEST_F(GroupCells, TheSearchMatchesProxyNamesIgnoringCase) {

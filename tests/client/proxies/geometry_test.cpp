@@ -161,6 +161,21 @@ TEST(ProxiesGeometry, GridCellsAndWhatIsOnScreen) {
   EXPECT_EQ(g.visibleRange(300, 2000, 10), std::pair(6, 10));
 }
 
+// Cards snap to whole pixels with one size per cell size, wherever the cell
+// lies, so that a grid's cards share one background picture.
+TEST(ProxiesGeometry, EqualCellsGiveEqualCardsAtAnyFractionalPosition) {
+  struct Case {
+    QRectF cell;
+    QRect card;
+  } cases[] = {
+      {{16, 16, 241.5, 78.3}, {16, 16, 242, 78}},
+      {{265.6, 16, 241.5, 78.3}, {266, 16, 242, 78}},    // toAlignedRect would give 243 wide
+      {{515, 102.3, 241.5, 78.3}, {515, 102, 242, 78}},  // and 79 high
+      {{764.49, -39.6, 241.5, 78.3}, {764, -40, 242, 78}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cardRect(c.cell), c.card) << c.cell.x() << "," << c.cell.y();
+}
+
 TEST(ProxiesGeometry, ColumnsByContentWidth) {
   struct Case {
     double width;

@@ -500,6 +500,35 @@ TEST_F(ProxiesE2E, CardTextsAreKeptForTheCardsOnScreenAndDroppedWhenThePageHides
   grid->jumpTo(0);
 }
 
+// A header picture is a header card's full size: scrolling through a long list
+// keeps only those of the headers last painted and a couple more.
+TEST_F(ProxiesE2E, ScrollingThroughTheListKeepsPicturesOnlyForTheHeadersOnScreen) {
+  std::vector<Group> groups;
+  for (int g = 0; g < 40; ++g) {
+    Group group{.hidden = false, .name = QStringLiteral("Group %1").arg(g)};
+    group.all.push_back({.name = QStringLiteral("n%1").arg(g), .type = QStringLiteral("ss")});
+    groups.push_back(std::move(group));
+  }
+  groupsProvider().set(std::move(groups));
+  const QSize size(900, 300);
+  viewSizeProvider().set(QSizeF(size));
+  ProxiesListView list;
+  list.resize(size);
+  list.show();
+  settle();
+  ASSERT_EQ(list.listLayout().headerOffsets.size(), 40u);
+  // Every header meeting the viewport, and the pinned one.
+  const auto onScreen = static_cast<std::size_t>(std::ceil(size.height() / (list.headerHeight() + 8))) + 2;
+  std::size_t most = 0;
+  for (double at = 0; at <= list.maxScrollExtent(); at += list.viewport()->height() / 2.0) {
+    list.jumpTo(at);
+    list.viewport()->grab();
+    most = std::max(most, list.headerPictureCount());
+  }
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, onScreen + 2) << "header pictures pile up while scrolling";
+}
+
 TEST_F(ProxiesE2E, TheEmptyPageTextFollowsALanguageChange) {
   open(ProxiesType::list);
   queryProvider(QueryTag::proxies).set(QStringLiteral("no such proxy"));

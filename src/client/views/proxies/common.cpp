@@ -166,18 +166,26 @@ void changeProxy(const QString& groupName, GroupType groupType, const QString& p
 ListLayout buildListLayout(const std::vector<Group>& groups, const std::set<QString>& unfoldSet, int columns,
                            double headerHeight, double rowHeight) {
   ListLayout layout;
+  const int perRow = std::max(columns, 1);
+  const auto rowsOf = [perRow](const Group& group) { return (static_cast<int>(group.all.size()) + perRow - 1) / perRow; };
+  // Sized once: the list keeps these for every row of every group.
+  std::size_t count = 2 * groups.size();
+  for (const auto& group : groups) {
+    if (unfoldSet.contains(group.name)) count += 2 * static_cast<std::size_t>(rowsOf(group));
+  }
+  layout.items.reserve(count);
+  layout.headerOffsets.reserve(groups.size());
   double offset = 0;
   const auto add = [&](ListItem::Kind kind, int group, int row, double extent) {
     layout.items.push_back({.kind = kind, .group = group, .row = row, .offset = offset, .extent = extent});
     offset += extent;
   };
-  const int perRow = std::max(columns, 1);
   for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
     layout.headerOffsets.push_back(offset);
     add(ListItem::Kind::header, g, 0, headerHeight);
     add(ListItem::Kind::gap, g, 0, kGap);
     if (!unfoldSet.contains(groups[g].name)) continue;
-    const int rows = (static_cast<int>(groups[g].all.size()) + perRow - 1) / perRow;
+    const int rows = rowsOf(groups[g]);
     for (int r = 0; r < rows; ++r) {
       add(ListItem::Kind::row, g, r, rowHeight);
       add(ListItem::Kind::gap, g, r, kGap);
@@ -212,6 +220,11 @@ std::optional<double> scrollToMakeVisibleWithPadding(double viewport, double pos
 double cellWidth(double width, int columns) {
   const int n = std::max(columns, 1);
   return std::max(0.0, (width - (n - 1) * kGap) / n);
+}
+
+QRect cardRect(const QRectF& cell) {
+  return {QPoint(static_cast<int>(std::lround(cell.x())), static_cast<int>(std::lround(cell.y()))),
+          QSize(static_cast<int>(std::lround(cell.width())), static_cast<int>(std::lround(cell.height())))};
 }
 
 }  // namespace proxies

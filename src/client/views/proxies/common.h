@@ -6,6 +6,7 @@
 // tested as tables.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <optional>
 #include <set>
@@ -95,5 +96,9 @@ struct ListLayout {
 
 // Cell width of `columns` equal cells with 8 px gaps in `width`.
 [[nodiscard]] double cellWidth(double width, int columns);
+// The whole-pixel rectangle a card paints in: the cell's corner and size each
+// rounded, so that equal cells give equal cards (and share one background
+// picture) wherever they lie.
+[[nodiscard]] QRect cardRect(const QRectF& cell);
 
 }  // namespace proxies

@@ -35,6 +35,9 @@ const QString kLocate = QStringLiteral("adjust");
 const QString kPing = QStringLiteral("network_ping");
 const QString kExpandLess = QStringLiteral("expand_less");
 const QString kDot = QStringLiteral(" · ");
+// Header pictures kept beyond those painted in the last frame (each is a
+// header card's full size).
+constexpr std::size_t kSpareHeaderPictures = 2;
 
 QRectF squareAtRight(double right, double centerY, double side) {
   return {right - side, centerY - side / 2, side, side};
@@ -160,7 +163,7 @@ void ProxiesListView::syncVisible() {
       const QRectF cell(kInset + c * (cw + kGap), y - position(), cw, item.extent);
       visible.push_back({.card = {.groupName = group.name, .proxy = group.all[index], .groupType = group.type,
                                   .cardType = state_.proxyCardType, .testUrl = group.testUrl},
-                         .rect = cell.toAlignedRect()});
+                         .rect = cardRect(cell)});
     }
   }
   for (const auto& name : headerGroups) {
@@ -273,11 +276,13 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double top = position();
   const double bottom = top + viewport()->height();
+  std::size_t painted = 0;
   for (const auto& item : layout_.items) {
     const double y = kInset + item.offset;
     if (y + item.extent < top) continue;
     if (y > bottom) break;
     if (item.kind != ListItem::Kind::header) continue;
+    ++painted;
     const auto& group = state_.groups[static_cast<size_t>(item.group)];
     const QRectF rect = headerRect(item.group);
     const auto enter = headerEnter(group.name);
@@ -302,7 +307,9 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     const double boxHeight = std::floor(kInset + headerHeight_ + kStickyBottomInset);
     painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme().surface);
     paintHeaderCached(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
+    ++painted;
   }
+  pictures_.trim(painted + kSpareHeaderPictures);
 }
 
 QRectF ProxiesListView::iconRect(const QRectF& card) const {
@@ -446,7 +453,7 @@ void ProxiesListView::handleChange(const QString& groupName) {
 void ProxiesListView::scrollToGroupSelected(const QString& groupName) {
   const auto found = std::find_if(state_.groups.begin(), state_.groups.end(),
                                   [&](const Group& g) { return g.name == groupName; });
-  const std::vector<Proxy> shown = found == state_.groups.end() ? std::vector<Proxy>{} : found->all;
+  const ProxyList shown = found == state_.groups.end() ? ProxyList{} : found->all;
   animateTo(groupOffset(groupName) + kGap + getScrollToSelectedOffset(groupName, shown));
 }
 

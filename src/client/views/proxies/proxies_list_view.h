@@ -56,6 +56,8 @@ class ProxiesListView final : public CardCanvas {
   [[nodiscard]] bool isTesting(const QString& groupName) const { return testing_.contains(groupName); }
   // The progress (0..1) of a header card's enter animation; none at rest.
   [[nodiscard]] std::optional<double> headerEnter(const QString& groupName) const;
+  // Header pictures held now: those of the last frame's headers and a few more.
+  [[nodiscard]] std::size_t headerPictureCount() const { return pictures_.size(); }
 
  protected:
   void syncVisible() override;

@@ -92,7 +92,7 @@ void ProxyGroupView::syncVisible() {
     const QRectF cell = g.cellRect(i).translated(0, -top);
     visible.push_back({.card = {.groupName = group_.name, .proxy = group_.all[static_cast<size_t>(i)],
                                 .groupType = group_.type, .cardType = cardType_, .testUrl = group_.testUrl},
-                       .rect = cell.toAlignedRect()});
+                       .rect = cardRect(cell)});
   }
   watchers_.sync(std::move(visible));
 }

@@ -33,7 +33,7 @@ class ProxyGroupView final : public CardCanvas {
 
   void setGroup(Group group, int columns, ProxyCardType cardType, QString storageKey);
   [[nodiscard]] const Group& group() const { return group_; }
-  [[nodiscard]] const std::vector<Proxy>& proxies() const { return group_.all; }
+  [[nodiscard]] const std::vector<Proxy>& proxies() const { return group_.all.items(); }
   [[nodiscard]] const std::optional<QString>& testUrl() const { return group_.testUrl; }
   [[nodiscard]] GridGeometry geometry() const;
 
