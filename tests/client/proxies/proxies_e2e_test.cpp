@@ -500,9 +500,9 @@ TEST_F(ProxiesE2E, CardTextsAreKeptForTheCardsOnScreenAndDroppedWhenThePageHides
   grid->jumpTo(0);
 }
 
-// A header picture is a header card's full size: scrolling through a long list
-// keeps only those of the headers last painted and a couple more.
-TEST_F(ProxiesE2E, ScrollingThroughTheListKeepsPicturesOnlyForTheHeadersOnScreen) {
+// A header picture is a header card's full size: only headers that are
+// entering on screen have one, and scrolling through a long list piles none up.
+TEST_F(ProxiesE2E, OnlyHeadersEnteringOnScreenHavePictures) {
   std::vector<Group> groups;
   for (int g = 0; g < 40; ++g) {
     Group group{.hidden = false, .name = QStringLiteral("Group %1").arg(g)};
@@ -522,11 +522,15 @@ TEST_F(ProxiesE2E, ScrollingThroughTheListKeepsPicturesOnlyForTheHeadersOnScreen
   std::size_t most = 0;
   for (double at = 0; at <= list.maxScrollExtent(); at += list.viewport()->height() / 2.0) {
     list.jumpTo(at);
+    frameClock().pump(50);  // the headers new on screen are half-way in
     list.viewport()->grab();
     most = std::max(most, list.headerPictureCount());
   }
   EXPECT_GT(most, 0u);
-  EXPECT_LE(most, onScreen + 2) << "header pictures pile up while scrolling";
+  EXPECT_LE(most, onScreen) << "header pictures pile up while scrolling";
+  frameClock().pump(1000);
+  list.viewport()->grab();
+  EXPECT_EQ(list.headerPictureCount(), 0u) << "a header at rest keeps its picture";
 }
 
 TEST_F(ProxiesE2E, TheEmptyPageTextFollowsALanguageChange) {

@@ -24,6 +24,7 @@
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/transition_boxes.h"
@@ -35,12 +36,19 @@ const QString kLocate = QStringLiteral("adjust");
 const QString kPing = QStringLiteral("network_ping");
 const QString kExpandLess = QStringLiteral("expand_less");
 const QString kDot = QStringLiteral(" · ");
-// Header pictures kept beyond those painted in the last frame (each is a
-// header card's full size).
-constexpr std::size_t kSpareHeaderPictures = 2;
 
 QRectF squareAtRight(double right, double centerY, double side) {
   return {right - side, centerY - side / 2, side, side};
+}
+
+// One line, left-aligned and centred in `box`, cut with an ellipsis when too
+// wide; drawn from laid-out text, so that painting it again shapes nothing.
+void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font) {
+  const QString shown = cachedTextSize(text, font).width() <= box.width()
+                            ? text
+                            : QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+  const double height = cachedTextSize(shown, font).height();
+  drawCachedText(painter, QPointF(box.left(), box.center().y() - height / 2), shown, font);
 }
 }  // namespace
 
@@ -201,6 +209,8 @@ void ProxiesListView::syncVisible() {
 }
 
 void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const Group& group) {
+  // The cards painted next start from the painter as it was.
+  painter.save();
   const auto& t = theme();
   const auto& scheme = t.scheme();
   const bool expanded = state_.currentUnfoldSet.contains(group.name);
@@ -228,20 +238,16 @@ void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const G
   const auto label = t.style(TextRole::labelMedium).toLight();
   const double titleHeight = t.lineHeight(TextRole::titleMedium);
   const double y = inside.center().y() - (titleHeight + kHeaderTitleGap + t.lineHeight(TextRole::bodyMedium)) / 2;
-  painter.setFont(title.font);
   painter.setPen(title.color);
-  painter.drawText(QRectF(x, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetricsF(title.font).elidedText(group.name, Qt::ElideRight, textWidth));
+  drawLine(painter, QRectF(x, y, textWidth, titleHeight), group.name, title.font);
   QString sub = QString::fromUtf8(enumName(group.type).data(), static_cast<qsizetype>(enumName(group.type).size()));
   if (const auto found = headerSelected_.find(group.name); found != headerSelected_.end() && found->second &&
                                                            !found->second->isEmpty()) {
     sub += kDot + *found->second;
   }
-  painter.setFont(label.font);
   painter.setPen(label.color);
-  painter.drawText(QRectF(x, y + titleHeight + kHeaderTitleGap, textWidth, t.lineHeight(TextRole::bodyMedium)),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetricsF(label.font).elidedText(sub, Qt::ElideRight, textWidth));
+  drawLine(painter, QRectF(x, y + titleHeight + kHeaderTitleGap, textWidth, t.lineHeight(TextRole::bodyMedium)), sub,
+           label.font);
 
   const auto icon = [&](const QRectF& box, int size, const QString& name, const QColor& color) {
     const QRectF glyph(box.center().x() - size / 2.0, box.center().y() - size / 2.0, size, size);
@@ -251,9 +257,10 @@ void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const G
   if (buttons.test) icon(*buttons.test, kTestIconSize, kPing, scheme.onSurfaceVariant);
   fillRoundedRect(painter, buttons.unfold, buttons.unfold.height() / 2, scheme.secondaryContainer);
   icon(buttons.unfold, kExpandIconSize, expanded ? kExpandLess : Icons::expandMore, scheme.onSecondaryContainer);
+  painter.restore();
 }
 
-void ProxiesListView::paintHeaderCached(QPainter& painter, const QRectF& rect, const Group& group) {
+void ProxiesListView::paintHeaderPicture(QPainter& painter, const QRectF& rect, const Group& group) {
   const QRect target = rect.toAlignedRect();
   const auto selected = headerSelected_.find(group.name);
   const QChar sep(0x1F);
@@ -276,28 +283,28 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double top = position();
   const double bottom = top + viewport()->height();
-  std::size_t painted = 0;
+  std::size_t entering = 0;
   for (const auto& item : layout_.items) {
     const double y = kInset + item.offset;
     if (y + item.extent < top) continue;
     if (y > bottom) break;
     if (item.kind != ListItem::Kind::header) continue;
-    ++painted;
     const auto& group = state_.groups[static_cast<size_t>(item.group)];
     const QRectF rect = headerRect(item.group);
     const auto enter = headerEnter(group.name);
     if (!enter) {
-      paintHeaderCached(painter, rect, group);
+      paintHeader(painter, rect, group);
       continue;
     }
     const auto shown = FadeScaleEnterBox::transformAt(Curves::easeInOut.transform(*enter));
     if (shown.opacity <= 0) continue;
+    ++entering;
     painter.save();
     painter.setOpacity(shown.opacity);
     painter.translate(rect.center());
     painter.scale(shown.scale, shown.scale);
     painter.translate(-rect.center());
-    paintHeaderCached(painter, rect, group);
+    paintHeaderPicture(painter, rect, group);
     painter.restore();
   }
   paintCards(painter);
@@ -306,10 +313,14 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     // Whole pixels: the box must not cover the antialiased edge of the row below.
     const double boxHeight = std::floor(kInset + headerHeight_ + kStickyBottomInset);
     painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme().surface);
-    paintHeaderCached(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
-    ++painted;
+    paintHeader(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
   }
-  pictures_.trim(painted + kSpareHeaderPictures);
+  // Pictures serve only the headers entering now; at rest none is kept.
+  if (entering == 0) {
+    pictures_.clear();
+  } else {
+    pictures_.trim(entering);
+  }
 }
 
 QRectF ProxiesListView::iconRect(const QRectF& card) const {

@@ -56,7 +56,7 @@ class ProxiesListView final : public CardCanvas {
   [[nodiscard]] bool isTesting(const QString& groupName) const { return testing_.contains(groupName); }
   // The progress (0..1) of a header card's enter animation; none at rest.
   [[nodiscard]] std::optional<double> headerEnter(const QString& groupName) const;
-  // Header pictures held now: those of the last frame's headers and a few more.
+  // Header pictures held now: one per header entering on screen, none at rest.
   [[nodiscard]] std::size_t headerPictureCount() const { return pictures_.size(); }
 
  protected:
@@ -71,8 +71,8 @@ class ProxiesListView final : public CardCanvas {
   void relayout();
   void adjustHeader();
   void paintHeader(QPainter& painter, const QRectF& rect, const Group& group);
-  // The header as one blit of its cached picture.
-  void paintHeaderCached(QPainter& painter, const QRectF& rect, const Group& group);
+  // The header as one picture, so that it fades and scales as one while it enters.
+  void paintHeaderPicture(QPainter& painter, const QRectF& rect, const Group& group);
   // The header under a point: (group index, card rect).
   [[nodiscard]] std::optional<std::pair<int, QRectF>> headerAt(const QPoint& point) const;
   bool pressHeader(int group, const QRectF& card, const QPointF& point);
