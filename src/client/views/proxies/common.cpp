@@ -167,7 +167,9 @@ ListLayout buildListLayout(const std::vector<Group>& groups, const std::set<QStr
                            double headerHeight, double rowHeight) {
   ListLayout layout;
   const int perRow = std::max(columns, 1);
-  const auto rowsOf = [perRow](const Group& group) { return (static_cast<int>(group.all.size()) + perRow - 1) / perRow; };
+  const auto rowsOf = [perRow](const Group& group) {
+    return (static_cast<int>(group.all.size()) + perRow - 1) / perRow;
+  };
   // Sized once: the list keeps these for every row of every group.
   std::size_t count = 2 * groups.size();
   for (const auto& group : groups) {
