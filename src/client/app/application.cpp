@@ -80,7 +80,15 @@ class AfterFirstFrame final : public QObject {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("lumvik"));
+  // The paint event fills all of the window: no background below it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   onThemeChanged(this, [this] { update(); });
+}
+
+void MainWindow::setVisible(bool visible) {
+  // Before the window lays itself out for showing, never while its layout runs.
+  if (visible && !isVisible()) viewSizeProvider().set(QSizeF(size()));
+  QWidget::setVisible(visible);
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

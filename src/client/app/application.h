@@ -27,6 +27,9 @@ class WindowManager;
 class MainWindow final : public QWidget {
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  // A window about to be shown stores its size first, so its first frame
+  // already has the view mode of that size.
+  void setVisible(bool visible) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

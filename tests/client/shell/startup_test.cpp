@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QTest>
+#include <optional>
+#include <utility>
 
 #include "app/application.h"
 #include "common/debouncer.h"
@@ -26,6 +28,11 @@ namespace {
 class ShellStartup : public ControllerE2E {
  protected:
   void start() {
+    build();
+    awaitTask(controller_->init());
+  }
+  // The shell with its ports, before the controller starts up.
+  void build() {
     // The proxy stays stopped, so no update loop outlives a test.
     auto config = settings();
     config.appSetting.autoRun = false;
@@ -39,7 +46,6 @@ class ShellStartup : public ControllerE2E {
         std::make_shared<ShellWindow>([this](int code) { exits.push_back(code); }, [this] { return trayPresent_; });
     port->setRootNavigator(shell_->navigator());
     controller_->ports().window = port;
-    awaitTask(controller_->init());
   }
   void TearDown() override {
     globalState().setMessageQueue(nullptr);
@@ -66,6 +72,44 @@ TEST_F(ShellStartup, WindowShowsTheShellWithTheKernelConnected) {
   // The tray port is the shell's; this desktop has no tray, which is no error.
   EXPECT_EQ(controller_->ports().tray, shell_->tray());
   EXPECT_FALSE(shell_->tray()->available());
+}
+
+// The view size is stored after a resize, once the event has been handled; the
+// first frame must not show the navigation of the size stored before.
+TEST_F(ShellStartup, FirstFrameShowsTheNavigationOfTheWindowsSize) {
+  struct FirstFrame final : QObject {
+    HomePage* home = nullptr;
+    std::optional<std::pair<bool, bool>> sideAndBar;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && !sideAndBar)
+        sideAndBar = {home->sideNavigation()->isVisible(), home->bottomBar()->isVisible()};
+      return false;
+    }
+  };
+  struct Case {
+    QSizeF stored;
+    QSize window;
+    bool side;
+  };
+  build();
+  auto* main = shell_->window();
+  for (const auto& c : {Case{{0, 0}, {1000, 700}, true}, Case{{1000, 700}, {500, 700}, false}}) {
+    SCOPED_TRACE(c.window.width());
+    viewSizeProvider().set(c.stored);
+    main->resize(c.window);
+    FirstFrame first;
+    first.home = shell_->home();
+    main->installEventFilter(&first);
+    // Shown from a queued call, as the start-up does.
+    QMetaObject::invokeMethod(main, [main] { main->show(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.sideAndBar.has_value(); }, 5000));
+    EXPECT_EQ(first.sideAndBar->first, c.side);
+    EXPECT_EQ(first.sideAndBar->second, !c.side);
+    main->removeEventFilter(&first);
+    main->hide();
+  }
+  // The start-up ends as usual, so nothing waits for the kernel at the end.
+  awaitTask(controller_->init());
 }
 
 TEST_F(ShellStartup, ThemeAndLocaleChangesReachTheOpenPage) {
