@@ -270,6 +270,7 @@ void ProxiesListView::paintHeaderCached(QPainter& painter, const QRectF& rect, c
 
 void ProxiesListView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
+  fillSurface(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   const double top = position();
   const double bottom = top + viewport()->height();
