@@ -113,13 +113,20 @@ QPixmap CardCanvas::background(const QSize& size, const ProxyCardLook& look, qre
     if (b.size == size && b.state == state && b.dpr == dpr && b.generation == generation) return b.picture;
   }
   if (backgrounds_.size() >= kBackgrounds) backgrounds_.erase(backgrounds_.begin());
-  // Opaque, on the canvas's own surface: drawn as a plain copy of pixels.
+  QPixmap card(size * dpr);
+  card.setDevicePixelRatio(dpr);
+  card.fill(Qt::transparent);
+  QPainter p(&card);
+  p.setRenderHint(QPainter::Antialiasing);
+  paintProxyCardBackground(p, QRectF(QPointF(0, 0), QSizeF(size)), look);
+  p.end();
+  // Composed onto the canvas's own surface once: opaque, it is drawn as a
+  // plain copy of pixels, with the same pixels as the card drawn on the surface.
   QPixmap picture(size * dpr);
   picture.setDevicePixelRatio(dpr);
   picture.fill(theme().scheme().surface);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  paintProxyCardBackground(p, QRectF(QPointF(0, 0), QSizeF(size)), look);
+  p.begin(&picture);
+  p.drawPixmap(0, 0, card);
   p.end();
   backgrounds_.push_back({.generation = generation, .size = size, .state = state, .dpr = dpr, .picture = picture});
   return backgrounds_.back().picture;
