@@ -44,8 +44,8 @@ CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
   CommonScrollBar::install(this, barAlways, barAlways);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
-  // The paint event covers every pixel (fillSurface): nothing is painted
-  // beneath the viewport first.
+  // The paint event covers every pixel (fillSurface and the opaque card
+  // pictures): nothing is painted beneath the viewport first.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   connect(scroll_, &AnimationController::valueChanged, this, [this](double t) {
     const double value = scrollFrom_ + (scrollTo_ - scrollFrom_) * Curves::easeIn.transform(t);

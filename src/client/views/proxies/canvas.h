@@ -100,7 +100,8 @@ class CardCanvas : public QAbstractScrollArea {
   void setContentHeight(double contentHeight);
   // Recomputes the visible cards (called after every scroll and resize).
   virtual void syncVisible() = 0;
-  // Fills the viewport with the surface colour, under everything else.
+  // Fills the viewport with the surface colour, first, except where the
+  // opaque pictures of the visible cards go (paintCards draws them).
   void fillSurface(QPainter& painter);
   // Paints the visible cards, then trims the text cache to them.
   void paintCards(QPainter& painter);

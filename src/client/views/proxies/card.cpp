@@ -89,7 +89,8 @@ struct DelayText {
 };
 
 const DelayText& delayTextOf(int value) {
-  static std::unordered_map<int, DelayText> texts;
+  // Never destroyed: laid-out texts must not outlive the application's fonts at exit.
+  static auto& texts = *new std::unordered_map<int, DelayText>();
   static quint64 generation = 0;
   constexpr std::size_t kLimit = 4096;
   const auto& t = theme();
