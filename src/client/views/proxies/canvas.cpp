@@ -121,8 +121,10 @@ QPixmap CardCanvas::background(const QSize& size, const ProxyCardLook& look, qre
   paintProxyCardBackground(p, QRectF(QPointF(0, 0), QSizeF(size)), look);
   p.end();
   // Composed onto the canvas's own surface once: opaque, it is drawn as a
-  // plain copy of pixels, with the same pixels as the card drawn on the surface.
-  QPixmap picture(size * dpr);
+  // plain copy of pixels, with the same pixels as the card drawn on the
+  // surface. It takes the gap on the card's right along (the next card, drawn
+  // later, covers what it overlaps), so that a row of cards is copied whole.
+  QPixmap picture((size + QSize(kGap, 0)) * dpr);
   picture.setDevicePixelRatio(dpr);
   picture.fill(theme().scheme().surface);
   p.begin(&picture);
@@ -135,11 +137,11 @@ QPixmap CardCanvas::background(const QSize& size, const ProxyCardLook& look, qre
 void CardCanvas::fillSurface(QPainter& painter) {
   const QColor surface = theme().scheme().surface;
   const qreal dpr = viewport()->devicePixelRatioF();
-  // The opaque card pictures cover their cells exactly on whole device pixels:
-  // only the room between them is filled.
+  // The opaque card pictures cover their cells and the gaps on their right
+  // exactly on whole device pixels: only the rest is filled.
   QRegion room(viewport()->rect());
   if (dpr == std::floor(dpr)) {
-    for (const auto& v : watchers_.visible()) room -= v.rect;
+    for (const auto& v : watchers_.visible()) room -= v.rect.adjusted(0, 0, kGap, 0);
   }
   for (const QRect& r : room) painter.fillRect(r, surface);
 }
