@@ -123,8 +123,8 @@ const GalleryRegistration kPages{{
            const QString failures = QStringLiteral(
                "Backup nodes: update provider Backup nodes: cannot download "
                "http://backup.example/sub \n");
-           [[maybe_unused]] auto task =
-               showMessageDialog(page, failures, AppLocalizations::current().tip());
+           [[maybe_unused]] auto task = showMessageDialog(page, failures, AppLocalizations::current().tip(), true,
+                                                          TextRole::titleMedium);
          }},
     {.name = QStringLiteral("proxies-settings-tab"),
      .size = {860, 640},

@@ -110,7 +110,10 @@ Engine& engine() {
 }
 }  // namespace
 
-Node::~Node() = default;
+Node::~Node() {
+  // A node that goes while the engine is busy may still wait for disposal.
+  if (disposePending_) std::erase(engine().pendingDisposal, this);
+}
 
 void Node::changed() {
   auto& e = engine();

@@ -519,7 +519,8 @@ QCoro::Task<> AppController::updateGroups() {
   }
   try {
     const auto sortType = proxiesStyleSettingProvider().value().sortType;
-    const auto delayMap = delayDataSourceProvider().value();
+    // Only a sort by delay reads the delays: no copy of the store otherwise.
+    const auto delayMap = sortType == ProxiesSortType::delay ? delayDataSourceProvider().value() : DelayMap{};
     const auto testUrl = appSettingProvider().value().testUrl;
     const SelectedMap selectedMap = profile->selectedMap;
     CoreController* core = core_;

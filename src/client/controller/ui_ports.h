@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +43,12 @@ class DialogPort {
   virtual ~DialogPort() = default;
   // The message dialog: true for confirm, false for cancel, absent when dismissed.
   virtual QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) = 0;
+  // The same dialog with the message in the title-medium text style (short
+  // lines such as a list of failures); a port without that style shows it as
+  // a plain message.
+  virtual QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) {
+    return showMessage(std::move(title), std::move(message), cancelable);
+  }
 };
 
 // No window: show and hide do nothing, visibility is unknown, the lifecycle is

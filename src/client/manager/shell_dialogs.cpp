@@ -6,3 +6,8 @@ QCoro::Task<std::optional<bool>> ShellDialogs::showMessage(QString title, QStrin
   if (!context_ || !Navigator::of(context_)) co_return co_await fallback_.showMessage(title, message, cancelable);
   co_return co_await showMessageDialog(context_, message, title, cancelable);
 }
+
+QCoro::Task<std::optional<bool>> ShellDialogs::showTitleStyleMessage(QString title, QString message, bool cancelable) {
+  if (!context_ || !Navigator::of(context_)) co_return co_await fallback_.showMessage(title, message, cancelable);
+  co_return co_await showMessageDialog(context_, message, title, cancelable, TextRole::titleMedium);
+}

@@ -15,6 +15,7 @@ class ShellDialogs final : public DialogPort {
   explicit ShellDialogs(QWidget* context) : context_(context) {}
 
   QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) override;
+  QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) override;
 
  private:
   QPointer<QWidget> context_;

@@ -1,6 +1,8 @@
 #include "providers/app_state_cells.h"
 
 #include <QRegularExpression>
+#include <type_traits>
+#include <utility>
 
 #include "cells/key_text.h"
 #include "base/url_safety.h"
@@ -140,32 +142,48 @@ void DelayDataSource::setDelay(const Delay& delay) {
   notifyChanged();
 }
 
-void DelayDataSource::setDelays(const std::vector<Delay>& delays) {
-  auto& map = field();
+namespace {
+
+// Stores a batch in place; true when any value changed. `Delays` is a const or
+// movable vector: names of new entries are copied or moved.
+template <class Delays>
+bool storeDelays(DelayMap& map, Delays&& delays) {
   bool changed = false;
   // Results of one test share their URL: look it up once per run of them.
   const QString* url = nullptr;
   DelayMap::mapped_type* slot = nullptr;
-  for (const auto& delay : delays) {
+  for (auto& delay : delays) {
     if (url == nullptr || *url != delay.url) {
       url = &delay.url;
       slot = &map[delay.url];
       if (slot->size() < delays.size()) slot->reserve(delays.size());
     }
-    const auto [it, inserted] = slot->try_emplace(delay.name, delay.value);
-    if (inserted) {
+    auto found = slot->find(delay.name);
+    if (found == slot->end()) {
       // No value for a proxy without an entry is no change, as in setDelay.
-      if (!delay.value) {
-        slot->erase(it);
-        continue;
+      if (!delay.value) continue;
+      if constexpr (std::is_const_v<std::remove_reference_t<decltype(delay)>>) {
+        slot->emplace(delay.name, delay.value);
+      } else {
+        slot->emplace(std::move(delay.name), delay.value);
       }
     } else {
-      if (it->second == delay.value) continue;
-      it->second = delay.value;
+      if (found->second == delay.value) continue;
+      found->second = delay.value;
     }
     changed = true;
   }
-  if (changed) notifyChanged();
+  return changed;
+}
+
+}  // namespace
+
+void DelayDataSource::setDelays(const std::vector<Delay>& delays) {
+  if (storeDelays(field(), delays)) notifyChanged();
+}
+
+void DelayDataSource::setDelays(std::vector<Delay>&& delays) {
+  if (storeDelays(field(), delays)) notifyChanged();
 }
 
 // ---- keyed cells ----

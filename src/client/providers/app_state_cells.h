@@ -168,6 +168,8 @@ class DelayDataSource final
   void setDelay(const Delay& delay);
   // Results that arrived together: stored in place, one change for all of them.
   void setDelays(const std::vector<Delay>& delays);
+  // As above; the names of new entries are moved into the store.
+  void setDelays(std::vector<Delay>&& delays);
 };
 
 // The kernel connection status.

@@ -279,6 +279,34 @@ TEST(CellRules, ABatchDeliversSeveralChangesOnce) {
   EXPECT_EQ(seen, (std::vector<int>{3}));
 }
 
+// A cell owned by an object that goes while changes are being delivered (its
+// last watcher gone, its disposal still to come) is not touched afterwards.
+TEST(CellRules, ACellDestroyedWhileChangesAreDeliveredIsForgotten) {
+  Value<int> source(QStringLiteral("source"), 0);
+  auto owned = std::make_unique<Value<int>>(QStringLiteral("owned"), 0);
+  auto ownedScope = std::make_unique<Scope>();
+  ownedScope->watch(*owned, [](int) {});
+  Scope scope;
+  int seen = 0;
+  scope.listen(source, [&](int, int next) {
+    seen = next;
+    ownedScope.reset();
+    owned.reset();
+  });
+  source.set(1);
+  EXPECT_EQ(seen, 1);
+  {
+    const cells::Batch batch;
+    auto other = std::make_unique<Value<int>>(QStringLiteral("other"), 0);
+    Scope otherScope;
+    otherScope.watch(*other, [](int) {});
+    otherScope.clear();
+    other.reset();
+  }
+  source.set(2);
+  EXPECT_EQ(seen, 2);
+}
+
 }  // namespace
 
 namespace {

@@ -112,9 +112,6 @@ TEST_F(StateCells, DelaysAreRecordedOncePerValue) {
 }
 
 TEST_F(StateCells, ABatchOfDelaysIsOneChangeAndOnlyARealOne) {
-  cells::Scope scope;
-  int calls = 0;
-  scope.listen(delayDataSourceProvider(), [&](const auto&, const auto&) { ++calls; });
   const QString u1 = QStringLiteral("u1"), u2 = QStringLiteral("u2");
   const auto d = [](const char* name, const QString& url, std::optional<int> value) {
     return Delay{QString::fromLatin1(name), url, value};
@@ -131,19 +128,31 @@ TEST_F(StateCells, ABatchOfDelaysIsOneChangeAndOnlyARealOne) {
       {{d("a", u1, std::nullopt)}, 3, "a value withdrawn"},
       {{}, 3, "an empty batch"},
   };
-  for (const auto& step : steps) {
-    delayDataSourceProvider().setDelays(step.batch);
-    EXPECT_EQ(calls, step.calls) << step.what;
+  // A batch given to keep and one given away store alike.
+  for (const bool givenAway : {false, true}) {
+    delayDataSourceProvider().set({});
+    cells::Scope scope;
+    int calls = 0;
+    scope.listen(delayDataSourceProvider(), [&](const auto&, const auto&) { ++calls; });
+    for (const auto& step : steps) {
+      if (givenAway) {
+        auto batch = step.batch;
+        delayDataSourceProvider().setDelays(std::move(batch));
+      } else {
+        delayDataSourceProvider().setDelays(step.batch);
+      }
+      EXPECT_EQ(calls, step.calls) << step.what << (givenAway ? " (given away)" : "");
+    }
+    const auto& map = globalState().appState.delayMap;
+    EXPECT_EQ(map.at(u1).at(QStringLiteral("b")), 81);
+    EXPECT_EQ(map.at(u1).at(QStringLiteral("a")), std::nullopt);
+    EXPECT_EQ(map.at(u2).at(QStringLiteral("c")), 5);
+    EXPECT_FALSE(map.at(u1).contains(QStringLiteral("x")));
+    EXPECT_FALSE(map.at(u2).contains(QStringLiteral("y")));
+    // A single result and a batch agree on what a change is.
+    delayDataSourceProvider().setDelay(d("b", u1, 81));
+    EXPECT_EQ(calls, 3);
   }
-  const auto& map = globalState().appState.delayMap;
-  EXPECT_EQ(map.at(u1).at(QStringLiteral("b")), 81);
-  EXPECT_EQ(map.at(u1).at(QStringLiteral("a")), std::nullopt);
-  EXPECT_EQ(map.at(u2).at(QStringLiteral("c")), 5);
-  EXPECT_FALSE(map.at(u1).contains(QStringLiteral("x")));
-  EXPECT_FALSE(map.at(u2).contains(QStringLiteral("y")));
-  // A single result and a batch agree on what a change is.
-  delayDataSourceProvider().setDelay(d("b", u1, 81));
-  EXPECT_EQ(calls, 3);
 }
 
 TEST_F(StateCells, AProviderIsReplacedOnlyWhenListedEvenWithNobodyWatching) {

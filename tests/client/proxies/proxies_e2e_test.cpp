@@ -384,6 +384,8 @@ TEST_F(ProxiesE2E, ListHeadersUnfoldTheirGroupAndTheTopHeaderStaysPinnedUntilPus
 TEST_F(ProxiesE2E, OnlyAGroupWithItsOwnIconOnScreenGetsAnIconWidget) {
   open(ProxiesType::list);
   auto* list = view_->listView();
+  // Headers at rest (an entering header paints its icon itself).
+  frameClock().pump(300);
   auto icons = list->viewport()->findChildren<CommonTargetIcon*>();
   ASSERT_EQ(icons.size(), 1);
   EXPECT_TRUE(icons[0]->showsDataPicture());
@@ -393,7 +395,7 @@ TEST_F(ProxiesE2E, OnlyAGroupWithItsOwnIconOnScreenGetsAnIconWidget) {
   list->handleChange(QStringLiteral("Proxy"));
   settle();
   list->jumpTo(list->listLayout().headerOffsets[3] + 40);
-  settle();
+  settle(300);
   for (auto* icon : list->viewport()->findChildren<CommonTargetIcon*>())
     EXPECT_GE(icon->geometry().top(), 16 + list->headerHeight() + 8 - list->headerState()->offset - 1e-9);
   // The icon style "none" shows none.
@@ -607,6 +609,31 @@ TEST_F(ProxiesE2E, ListHeadersPlayTheirEnterAnimationWhenTheyAreFirstBuilt) {
   EXPECT_LT(*proxy, 1);
   frameClock().pump(300);
   EXPECT_FALSE(list->headerEnter(QStringLiteral("Proxy")));
+}
+
+TEST_F(ProxiesE2E, AGroupIconEntersWithItsHeader) {
+  open(ProxiesType::list);
+  auto* list = view_->listView();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->headerEnter(QStringLiteral("Streaming")));
+  auto icons = list->viewport()->findChildren<CommonTargetIcon*>();
+  ASSERT_EQ(icons.size(), 1);
+  EXPECT_FALSE(list->viewport()->rect().intersects(icons[0]->geometry())) << "the widget waits out of sight";
+  // Painted with its header meanwhile: faded at first, then whole.
+  frameClock().pump(60);
+  const QImage early = list->viewport()->grab().toImage();
+  frameClock().pump(160);
+  ASSERT_TRUE(list->headerEnter(QStringLiteral("Streaming")));
+  const QImage late = list->viewport()->grab().toImage();
+  frameClock().pump(300);
+  EXPECT_FALSE(list->headerEnter(QStringLiteral("Streaming")));
+  const QRect at = icons[0]->geometry();
+  EXPECT_TRUE(list->headerRect(3).contains(at.center())) << "the live widget in place at rest";
+  const QColor rest = list->viewport()->grab().toImage().pixelColor(at.center());
+  // The stand-in group icon is red.
+  EXPECT_GT(rest.red(), rest.blue() + 100);
+  EXPECT_EQ(late.pixelColor(at.center()), rest) << "the icon shows while its header enters";
+  EXPECT_NE(early.pixelColor(at.center()), rest) << "faded with its header";
 }
 
 }  // namespace

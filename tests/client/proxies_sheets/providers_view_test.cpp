@@ -74,6 +74,7 @@ TEST_F(ProvidersSheetTest, TwoFailuresGiveOneDialogWithTwoLines) {
   EXPECT_EQ(message.count(QStringLiteral(" \n")), 2) << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("bad: "))) << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("ads: "))) << message.toStdString();
+  EXPECT_TRUE(dialogs->titleStyle[0]) << "the failure lines in the title-medium style";
 }
 
 TEST_F(ProvidersSheetTest, SyncUpdatesOneRowAndAFailureIsShownInADialog) {

@@ -45,9 +45,17 @@ class RecordedDialogs final : public DialogPort {
  public:
   QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool) override {
     shown.push_back({title, message});
+    titleStyle.push_back(false);
+    co_return true;
+  }
+  QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool) override {
+    shown.push_back({title, message});
+    titleStyle.push_back(true);
     co_return true;
   }
   std::vector<std::pair<QString, QString>> shown;
+  // Per dialog shown: whether its message is in the title-medium style.
+  std::vector<bool> titleStyle;
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -9,6 +11,7 @@
 #include "providers/state_fixture.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -44,6 +47,45 @@ TEST_F(ShellDialogsPort, TheDialogOpensOverTheNavigatorAndClosesWithItsAnswer) {
   ASSERT_EQ(dialog->actions().size(), 2u);
   qobject_cast<QAbstractButton*>(dialog->actions().front())->click();
   EXPECT_EQ(QCoro::waitFor(std::move(task)), std::optional<bool>(false)) << "cancel answers false";
+}
+
+TEST_F(ShellDialogsPort, ATitleStyleMessageIsShownInTheTitleMediumStyle) {
+  Navigator navigator;
+  navigator.resize(800, 600);
+  auto* page = new QWidget;
+  navigator.setRoot(page);
+  navigator.show();
+  ShellDialogs port(page);
+  const auto labelOf = [&navigator](const QString& text) -> QLabel* {
+    for (auto* label : navigator.findChildren<QLabel*>())
+      if (label->text() == text) return label;
+    return nullptr;
+  };
+  const auto confirm = [](QLabel* label) {
+    for (QWidget* w = label; w != nullptr; w = w->parentWidget()) {
+      if (auto* dialog = qobject_cast<CommonDialog*>(w)) {
+        qobject_cast<QAbstractButton*>(dialog->actions().back())->click();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no dialog around the message";
+  };
+  EXPECT_NE(theme().font(TextRole::titleMedium), theme().font(TextRole::bodyMedium));
+  const struct {
+    bool titleStyle;
+    QString message;
+    TextRole role;
+  } cases[] = {{false, QStringLiteral("plain"), TextRole::bodyMedium},
+               {true, QStringLiteral("a: failed \n"), TextRole::titleMedium}};
+  for (const auto& c : cases) {
+    auto task = c.titleStyle ? port.showTitleStyleMessage(QStringLiteral("tip"), c.message, false)
+                             : port.showMessage(QStringLiteral("tip"), c.message, false);
+    auto* label = labelOf(c.message);
+    ASSERT_NE(label, nullptr) << c.message.toStdString();
+    EXPECT_EQ(label->font(), theme().font(c.role)) << c.message.toStdString();
+    confirm(label);
+    EXPECT_EQ(QCoro::waitFor(std::move(task)), std::optional<bool>(true));
+  }
 }
 
 }  // namespace

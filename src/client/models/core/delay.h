@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -22,6 +24,13 @@ struct Delay {
   [[nodiscard]] QString toString() const;
 };
 
+// Hashes proxy names for the delay store. Deliberately not noexcept: the map
+// then keeps each name's hash in its node, so a lookup hashes its own key only
+// and compares names only when the hashes are equal.
+struct DelayNameHash {
+  std::size_t operator()(const QString& name) const { return qHash(name); }
+};
+
 // Test URL -> proxy name -> delay in ms (absent: no result yet). Names are
 // hashed: one group test stores thousands of results at once.
-using DelayMap = std::map<QString, std::unordered_map<QString, std::optional<int>>>;
+using DelayMap = std::map<QString, std::unordered_map<QString, std::optional<int>, DelayNameHash>>;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
@@ -13,6 +14,7 @@
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/theme/theme.h"
 
 namespace proxies {
 
@@ -42,6 +44,9 @@ CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
   CommonScrollBar::install(this, barAlways, barAlways);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
+  // The paint event covers every pixel (fillSurface and the opaque card
+  // pictures): nothing is painted beneath the viewport first.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   connect(scroll_, &AnimationController::valueChanged, this, [this](double t) {
     const double value = scrollFrom_ + (scrollTo_ - scrollFrom_) * Curves::easeIn.transform(t);
     verticalScrollBar()->setValue(static_cast<int>(std::lround(value)));
@@ -101,29 +106,67 @@ void CardCanvas::activateCard(std::size_t index, bool delayElement) {
   }
 }
 
+QPixmap CardCanvas::background(const QSize& size, const ProxyCardLook& look, qreal dpr) {
+  const quint64 generation = theme().generation();
+  const int state = cardBackgroundState(look);
+  for (const auto& b : backgrounds_) {
+    if (b.size == size && b.state == state && b.dpr == dpr && b.generation == generation) return b.picture;
+  }
+  if (backgrounds_.size() >= kBackgrounds) backgrounds_.erase(backgrounds_.begin());
+  QPixmap card(size * dpr);
+  card.setDevicePixelRatio(dpr);
+  card.fill(Qt::transparent);
+  QPainter p(&card);
+  p.setRenderHint(QPainter::Antialiasing);
+  paintProxyCardBackground(p, QRectF(QPointF(0, 0), QSizeF(size)), look);
+  p.end();
+  // Composed onto the canvas's own surface once: opaque, it is drawn as a
+  // plain copy of pixels, with the same pixels as the card drawn on the
+  // surface. It takes the gap on the card's right along (the next card, drawn
+  // later, covers what it overlaps), so that a row of cards is copied whole.
+  QPixmap picture((size + QSize(kGap, 0)) * dpr);
+  picture.setDevicePixelRatio(dpr);
+  picture.fill(theme().scheme().surface);
+  p.begin(&picture);
+  p.drawPixmap(0, 0, card);
+  p.end();
+  backgrounds_.push_back({.generation = generation, .size = size, .state = state, .dpr = dpr, .picture = picture});
+  return backgrounds_.back().picture;
+}
+
+void CardCanvas::fillSurface(QPainter& painter) {
+  const QColor surface = theme().scheme().surface;
+  const qreal dpr = viewport()->devicePixelRatioF();
+  // The opaque card pictures cover their cells and the gaps on their right
+  // exactly on whole device pixels: only the rest is filled.
+  QRegion room(viewport()->rect());
+  if (dpr == std::floor(dpr)) {
+    for (const auto& v : watchers_.visible()) room -= v.rect.adjusted(0, 0, kGap, 0);
+  }
+  for (const QRect& r : room) painter.fillRect(r, surface);
+}
+
 void CardCanvas::paintCards(QPainter& painter) {
   const auto& visible = watchers_.visible();
   const QRect shown = viewport()->rect();
   const qreal dpr = viewport()->devicePixelRatioF();
+  // The shared background pictures first, then the texts and delay elements of
+  // all cards part by part.
+  std::vector<CardPaint> cards;
+  cards.reserve(visible.size());
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const auto& v = visible[i];
     if (!v.rect.intersects(shown)) continue;
     auto look = watchers_.look(i);
     look.hovered = hovered_ == i;
     look.pressed = pressed_ == i;
-    // A shared background picture, the laid-out texts, then the delay element.
-    const QPixmap& background = backgrounds_.get(cardBackgroundKey(look, v.rect.size()), v.rect.size(), dpr,
-                                                 [&](QPainter& p) {
-                                                   paintProxyCardBackground(p, QRectF(QPointF(0, 0), QSizeF(v.rect.size())), look);
-                                                 });
-    painter.drawPixmap(v.rect.topLeft(), background);
+    painter.drawPixmap(v.rect.topLeft(), background(v.rect.size(), look, dpr));
     const auto& texts = texts_.get(cardTextsKey(v.card, look, v.rect.size()),
                                    [&] { return layoutCardTexts(QSizeF(v.rect.size()), v.card, look); });
-    paintProxyCardContent(painter, v.rect, look, texts);
-    paintProxyCardDelay(painter, v.rect, v.card, look);
+    cards.push_back({.rect = QRectF(v.rect), .card = &v.card, .look = std::move(look), .texts = &texts});
   }
+  paintProxyCardContents(painter, cards);
   texts_.trim(visible.size() + kSpareTexts);
-  backgrounds_.trim(kBackgrounds);
 }
 
 void CardCanvas::setHovered(std::optional<std::size_t> index) {

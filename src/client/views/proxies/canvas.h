@@ -21,12 +21,12 @@ namespace proxies {
 
 // Values kept for what was painted lately, bounded by the caller, dropped when
 // the canvas hides.
-template <class T>
+template <class T, class Key = QString, class Hash = std::hash<Key>>
 class RecentCache {
  public:
   // The value under `key`; `make()` makes it when absent.
   template <class Make>
-  const T& get(const QString& key, Make&& make) {
+  const T& get(const Key& key, Make&& make) {
     auto [it, inserted] = entries_.try_emplace(key);
     it->second.used = ++clock_;
     if (inserted) it->second.value = make();
@@ -51,7 +51,7 @@ class RecentCache {
     T value;
     quint64 used = 0;
   };
-  std::unordered_map<QString, Entry> entries_;
+  std::unordered_map<Key, Entry, Hash> entries_;
   quint64 clock_ = 0;
 };
 
@@ -89,7 +89,8 @@ class CardCanvas : public QAbstractScrollArea {
   void activateCard(std::size_t index, bool delayElement);
   // Laid-out card texts beyond those of the cards on screen that the cache keeps.
   static constexpr std::size_t kSpareTexts = 16;
-  [[nodiscard]] const RecentCache<CardTexts>& cardTexts() const { return texts_; }
+  using TextsCache = RecentCache<CardTexts, CardTextsKey, CardTextsKeyHash>;
+  [[nodiscard]] const TextsCache& cardTexts() const { return texts_; }
 
  Q_SIGNALS:
   void scrolled(double position);
@@ -99,6 +100,9 @@ class CardCanvas : public QAbstractScrollArea {
   void setContentHeight(double contentHeight);
   // Recomputes the visible cards (called after every scroll and resize).
   virtual void syncVisible() = 0;
+  // Fills the viewport with the surface colour, first, except where the
+  // opaque pictures of the visible cards go (paintCards draws them).
+  void fillSurface(QPainter& painter);
   // Paints the visible cards, then trims the text cache to them.
   void paintCards(QPainter& painter);
 
@@ -112,15 +116,24 @@ class CardCanvas : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
   CardWatchers watchers_;
-  RecentCache<CardTexts> texts_;
-  // One per card size and state.
-  PictureCache backgrounds_;
+  TextsCache texts_;
   PictureCache pictures_;
   std::optional<std::size_t> hovered_;
   std::optional<std::size_t> pressed_;
 
  private:
+  // The shared background picture of the cards of one size and state.
+  QPixmap background(const QSize& size, const ProxyCardLook& look, qreal dpr);
   void setHovered(std::optional<std::size_t> index);
+  struct Background {
+    quint64 generation = 0;
+    QSize size;
+    int state = 0;
+    qreal dpr = 1;
+    QPixmap picture;
+  };
+  // A few sizes in their few states, the most recently made last.
+  std::vector<Background> backgrounds_;
   AnimationController* scroll_;
   double scrollFrom_ = 0;
   double scrollTo_ = 0;

@@ -2,8 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegion>
+#include <QStaticText>
 #include <QTextLayout>
 #include <set>
+#include <unordered_map>
 
 #include "cells/cell.h"
 #include "common/color_ext.h"
@@ -15,7 +18,6 @@
 #include "widgets/icons/icon.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
-#include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/transition_boxes.h"
@@ -77,30 +79,76 @@ void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, dou
   painter.drawArc(ring, start, kArc * kSixteenths);
 }
 
+// The laid-out text of a measured delay ("Timeout" for every failure), in
+// label-small, with its colour: the few distinct texts are laid out once per
+// theme, so painting a batch of results measures and shapes nothing.
+struct DelayText {
+  QStaticText text;
+  QSizeF size;
+  QColor color;
+};
+
+const DelayText& delayTextOf(int value) {
+  // Never destroyed: laid-out texts must not outlive the application's fonts at exit.
+  static auto& texts = *new std::unordered_map<int, DelayText>();
+  static quint64 generation = 0;
+  constexpr std::size_t kLimit = 4096;
+  const auto& t = theme();
+  if (generation != t.generation() || texts.size() >= kLimit) {
+    texts.clear();
+    generation = t.generation();
+  }
+  const int key = std::max(value, -1);
+  auto [it, inserted] = texts.try_emplace(key);
+  if (inserted) {
+    const auto look = delayLook(key);
+    QStaticText laidOut(look.text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(QTransform(), t.font(TextRole::labelSmall));
+    it->second = {.text = laidOut, .size = laidOut.size(), .color = look.color};
+  }
+  return it->second;
+}
+
+bool showsText(std::optional<int> delay) { return delay && *delay != 0; }
+
+DelayLook::Kind delayKind(std::optional<int> delay) {
+  if (!delay) return DelayLook::Kind::untested;
+  if (*delay == 0) return DelayLook::Kind::testing;
+  return *delay < 0 ? DelayLook::Kind::timeout : DelayLook::Kind::value;
+}
+
+// Whether two values show the same delay element.
+bool sameDelayLook(std::optional<int> a, std::optional<int> b) {
+  if (delayKind(a) != delayKind(b)) return false;
+  return delayKind(a) != DelayLook::Kind::value || a == b;
+}
+
 }  // namespace
 
-QString cardTextsKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size) {
-  const QChar sep(0x1F);
-  QString key;
-  key.reserve(card.proxy.name.size() + card.proxy.type.size() + look.desc.size() + 40);
-  key += QString::number(theme().generation()) + sep + QString::number(size.width()) + sep +
-         QString::number(size.height()) + sep + QString::number(static_cast<int>(card.cardType)) + sep +
-         // Small cards cut their type text at the delay element.
-         (card.cardType == ProxyCardType::expand
-              ? QString()
-              : QString::number(qRound(delayElementRect(QRectF(QPointF(0, 0), QSizeF(size)), card, look.delay).width())));
-  key += sep + card.proxy.name + sep + card.proxy.type + sep + look.desc;
+CardTextsKey cardTextsKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size) {
+  CardTextsKey key{.generation = theme().generation(),
+                   .size = size,
+                   .cardType = card.cardType,
+                   .name = card.proxy.name,
+                   .type = card.proxy.type,
+                   .desc = look.desc};
+  if (card.cardType != ProxyCardType::expand)
+    key.delayWidth = qRound(delayElementRect(QRectF(QPointF(0, 0), QSizeF(size)), card, look.delay).width());
   return key;
+}
+
+std::size_t CardTextsKeyHash::operator()(const CardTextsKey& key) const noexcept {
+  return qHashMulti(key.generation, key.size.width(), key.size.height(), static_cast<int>(key.cardType),
+                    key.delayWidth, key.name, key.type, key.desc);
 }
 
 QRectF delayElementRect(const QRectF& rect, const ProxyCard& card, std::optional<int> delay) {
   const auto column = columnOf(rect, card.cardType);
   const double l = column.delay.height();
-  const auto look = delayLook(delay);
   double width = l;
-  if (look.kind == DelayLook::Kind::timeout || look.kind == DelayLook::Kind::value) {
-    width = std::min(column.delay.width(), cachedTextSize(look.text, theme().font(TextRole::labelSmall)).width());
-  }
+  if (showsText(delay)) width = std::min(column.delay.width(), delayTextOf(*delay).size.width());
   if (card.cardType == ProxyCardType::expand) return {column.delay.left(), column.delay.top(), width, l};
   return {column.delay.right() - width, column.delay.top(), width, l};
 }
@@ -173,11 +221,8 @@ CardTexts layoutCardTexts(const QSizeF& size, const ProxyCard& card, const Proxy
   return texts;
 }
 
-QString cardBackgroundKey(const ProxyCardLook& look, const QSize& size) {
-  const QChar sep(0x1F);
-  return QStringLiteral("proxyCard") + QString::number(theme().generation()) + sep + QString::number(size.width()) +
-         sep + QString::number(size.height()) + sep +
-         QString::number((look.selected ? 1 : 0) | (look.hovered ? 2 : 0) | (look.pressed ? 4 : 0));
+int cardBackgroundState(const ProxyCardLook& look) {
+  return (look.selected ? 1 : 0) | (look.hovered ? 2 : 0) | (look.pressed ? 4 : 0);
 }
 
 void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look) {
@@ -188,28 +233,38 @@ void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const Proxy
   if (look.pressed) fillRoundedRect(painter, rect, parts::kCardRadius, withAlphaOf(scheme.onSurface, metrics::kPressedAlpha));
 }
 
+namespace {
+
+void paintNames(QPainter& painter, const QPointF& origin, const CardTexts& texts) {
+  for (const auto& line : texts.name) painter.drawStaticText(origin + line.at, line.text);
+}
+
+void paintSub(QPainter& painter, const QPointF& origin, const CardTexts& texts) {
+  if (texts.sub) painter.drawStaticText(origin + texts.sub->at, texts.sub->text);
+}
+
+void paintBadge(QPainter& painter, const QRectF& rect) {
+  const auto& scheme = theme().scheme();
+  const double side = kBadgeIconSize + 2 * kBadgePadding;
+  const QRectF badge(rect.right() - kBadgeInset - side, rect.top() + kBadgeInset, side, side);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(scheme.secondaryContainer);
+  painter.drawEllipse(badge);
+  paintIcon(painter, badge.adjusted(kBadgePadding, kBadgePadding, -kBadgePadding, -kBadgePadding), kCheck,
+            scheme.onSecondaryContainer);
+}
+
+}  // namespace
+
 void paintProxyCardContent(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, const CardTexts& texts) {
   const auto& t = theme();
-  const auto& scheme = t.scheme();
-  const QPointF origin = rect.topLeft();
   painter.setPen(t.style(TextRole::bodyMedium).color);
   painter.setFont(t.font(TextRole::bodyMedium));
-  for (const auto& line : texts.name) painter.drawStaticText(origin + line.at, line.text);
-  if (texts.sub) {
-    painter.setPen(opacity80(t.style(TextRole::bodySmall).color));
-    painter.setFont(t.font(TextRole::bodySmall));
-    painter.drawStaticText(origin + texts.sub->at, texts.sub->text);
-  }
-
-  if (look.fixedChoice) {
-    const double side = kBadgeIconSize + 2 * kBadgePadding;
-    const QRectF badge(rect.right() - kBadgeInset - side, rect.top() + kBadgeInset, side, side);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(scheme.secondaryContainer);
-    painter.drawEllipse(badge);
-    paintIcon(painter, badge.adjusted(kBadgePadding, kBadgePadding, -kBadgePadding, -kBadgePadding), kCheck,
-              scheme.onSecondaryContainer);
-  }
+  paintNames(painter, rect.topLeft(), texts);
+  painter.setPen(opacity80(t.style(TextRole::bodySmall).color));
+  painter.setFont(t.font(TextRole::bodySmall));
+  paintSub(painter, rect.topLeft(), texts);
+  if (look.fixedChoice) paintBadge(painter, rect);
 }
 
 namespace {
@@ -219,8 +274,7 @@ void paintDelayElement(QPainter& painter, const QRectF& rect, const ProxyCard& c
   const auto& t = theme();
   const auto& scheme = t.scheme();
   const auto delayBox = delayElementRect(rect, card, value);
-  const auto delay = delayLook(value);
-  switch (delay.kind) {
+  switch (delayKind(value)) {
     case DelayLook::Kind::untested:
       paintIcon(painter, delayBox, kBolt, scheme.onSurfaceVariant);
       break;
@@ -229,17 +283,16 @@ void paintDelayElement(QPainter& painter, const QRectF& rect, const ProxyCard& c
       break;
     case DelayLook::Kind::timeout:
     case DelayLook::Kind::value: {
+      const auto& text = delayTextOf(*value);
+      if (painter.pen().color() != text.color || painter.pen().style() != Qt::SolidLine) painter.setPen(text.color);
       const auto label = t.font(TextRole::labelSmall);
-      painter.setPen(delay.color);
-      const QSizeF size = cachedTextSize(delay.text, label);
-      if (size.width() <= delayBox.width()) {
-        // The few texts of delays are laid out once.
-        drawCachedText(painter, QPointF(delayBox.left(), delayBox.center().y() - size.height() / 2), delay.text, label);
+      if (painter.font() != label) painter.setFont(label);
+      if (text.size.width() <= delayBox.width()) {
+        painter.drawStaticText(QPointF(delayBox.left(), delayBox.center().y() - text.size.height() / 2), text.text);
       } else {
-        painter.setFont(label);
         const auto align = card.cardType == ProxyCardType::expand ? Qt::AlignLeft : Qt::AlignRight;
         painter.drawText(delayBox, align | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(label).elidedText(delay.text, Qt::ElideRight, delayBox.width()));
+                         QFontMetricsF(label).elidedText(delayLook(value).text, Qt::ElideRight, delayBox.width()));
       }
       break;
     }
@@ -280,6 +333,21 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card
   paintProxyCardDelay(painter, rect, card, look);
 }
 
+void paintProxyCardContents(QPainter& painter, const std::vector<CardPaint>& cards) {
+  const auto& t = theme();
+  painter.setPen(t.style(TextRole::bodyMedium).color);
+  painter.setFont(t.font(TextRole::bodyMedium));
+  for (const auto& c : cards) paintNames(painter, c.rect.topLeft(), *c.texts);
+  painter.setPen(opacity80(t.style(TextRole::bodySmall).color));
+  painter.setFont(t.font(TextRole::bodySmall));
+  for (const auto& c : cards) paintSub(painter, c.rect.topLeft(), *c.texts);
+  for (const auto& c : cards) {
+    if (c.look.fixedChoice) paintBadge(painter, c.rect);
+  }
+  painter.setFont(t.font(TextRole::labelSmall));
+  for (const auto& c : cards) paintProxyCardDelay(painter, c.rect, *c.card, c.look);
+}
+
 // ---- watchers ----
 
 namespace {
@@ -290,127 +358,131 @@ QString delayKey(const ProxyCard& card) {
 
 QString descKey(const Proxy& proxy) { return proxy.name + QLatin1Char('\n') + proxy.type; }
 
+// Drops the entries no visible card needs and forgets the cards of the rest.
 template <class Map>
-void dropUnneeded(Map& scopes, const std::set<QString>& needed) {
-  for (auto it = scopes.begin(); it != scopes.end();) {
-    it = needed.contains(it->first) ? std::next(it) : scopes.erase(it);
-  }
+void keepNeeded(Map& entries, const std::set<QString>& needed) {
+  std::erase_if(entries, [&](const auto& e) { return !needed.contains(e.first); });
+  for (auto& [key, entry] : entries) entry.cards.clear();
 }
 
 }  // namespace
 
-CardWatchers::CardWatchers(QWidget* target) : target_(target) {
+CardWatchers::CardWatchers(QWidget* target)
+    : target_(target),
+      repaintTicket_(std::make_unique<cells::Value<quint64>>(QStringLiteral("cardRepaint"))),
+      ticketScope_(std::make_unique<cells::Scope>()) {
   spinner_ = new Ticker(target, [this](double) { onFrame(); });
+  ticketScope_->watch(*repaintTicket_, [this](quint64) {
+    const QRect dirty = std::exchange(pendingRepaint_, QRect());
+    if (target_ && !dirty.isEmpty()) target_->update(dirty);
+  });
 }
 
 CardWatchers::~CardWatchers() = default;
 
-void CardWatchers::repaintWhere(const QString CardKeys::*field, const QString& key) {
-  if (!target_ || syncing_) return;
-  for (std::size_t i = 0; i < visible_.size(); ++i) {
-    if (keys_[i].*field == key) target_->update(visible_[i].rect);
-  }
-}
-
-void CardWatchers::repaintGroup(const QString& group) {
-  if (!target_ || syncing_) return;
-  for (const auto& v : visible_) {
-    if (v.card.groupName == group) target_->update(v.rect);
-  }
+void CardWatchers::repaint(const std::vector<std::size_t>& cards) {
+  if (!target_ || syncing_ || cards.empty()) return;
+  const bool pending = !pendingRepaint_.isEmpty();
+  for (const auto i : cards) pendingRepaint_ |= visible_[i].rect;
+  if (!pending) repaintTicket_->set(repaintTicket_->value() + 1);
 }
 
 void CardWatchers::onFrame() {
   if (!target_) return;
   const double now = frameClock().now();
-  // A switch that ends repaints its card once more, at rest.
-  std::set<QString> ended;
-  for (auto it = switches_.begin(); it != switches_.end();) {
-    if (now - it->second.startMs < parts::kSwitcher.count()) {
-      ++it;
-      continue;
+  bool running = false;
+  QRegion dirty;
+  for (auto& [key, entry] : delays_) {
+    // A switch that ends repaints its cards once more, at rest.
+    bool ended = false;
+    if (entry.switching && now - entry.startMs >= parts::kSwitcher.count()) {
+      entry.switching = false;
+      ended = true;
     }
-    ended.insert(it->first);
-    it = switches_.erase(it);
+    const bool testing = entry.value == 0;
+    running = running || testing || entry.switching;
+    if (!testing && !entry.switching && !ended) continue;
+    for (const auto i : entry.cards) dirty += visible_[i].rect;
   }
-  bool running = !switches_.empty();
-  for (std::size_t i = 0; i < visible_.size(); ++i) {
-    const auto& key = keys_[i].delay;
-    const auto found = delays_.find(key);
-    const bool testing = found != delays_.end() && found->second == 0;
-    running = running || testing;
-    if (testing || switches_.contains(key) || ended.contains(key)) target_->update(visible_[i].rect);
-  }
+  if (!dirty.isEmpty()) target_->update(dirty);
   if (!running) spinner_->stop();
 }
 
-void CardWatchers::startSwitch(const QString& key, std::optional<int> from) {
-  switches_[key] = {.from = from, .startMs = frameClock().now()};
+void CardWatchers::startSwitch(DelayEntry& entry, std::optional<int> from) {
+  entry.switching = true;
+  entry.from = from;
+  entry.startMs = frameClock().now();
   if (!spinner_->isActive()) spinner_->start();
 }
 
 void CardWatchers::sync(std::vector<Visible> visible) {
   visible_ = std::move(visible);
-  keys_.clear();
-  keys_.reserve(visible_.size());
-  std::set<QString> delayKeys, groupKeys, descKeys;
+  std::vector<QString> delayKeys;
+  std::vector<QString> descKeys;
+  delayKeys.reserve(visible_.size());
+  descKeys.reserve(visible_.size());
+  std::set<QString> neededDelays, neededGroups, neededDescs;
   for (const auto& v : visible_) {
-    keys_.push_back({.delay = delayKey(v.card), .desc = descKey(v.card.proxy)});
-    delayKeys.insert(keys_.back().delay);
-    groupKeys.insert(v.card.groupName);
-    if (v.card.cardType == ProxyCardType::expand) descKeys.insert(keys_.back().desc);
+    delayKeys.push_back(delayKey(v.card));
+    neededDelays.insert(delayKeys.back());
+    neededGroups.insert(v.card.groupName);
+    descKeys.push_back(v.card.cardType == ProxyCardType::expand ? descKey(v.card.proxy) : QString());
+    if (v.card.cardType == ProxyCardType::expand) neededDescs.insert(descKeys.back());
   }
-  dropUnneeded(delayScopes_, delayKeys);
-  dropUnneeded(groupScopes_, groupKeys);
-  dropUnneeded(descScopes_, descKeys);
-  std::erase_if(delays_, [&](const auto& e) { return !delayKeys.contains(e.first); });
-  std::erase_if(switches_, [&](const auto& e) { return !delayKeys.contains(e.first); });
-  std::erase_if(selected_, [&](const auto& e) { return !groupKeys.contains(e.first); });
-  std::erase_if(recorded_, [&](const auto& e) { return !groupKeys.contains(e.first); });
-  std::erase_if(descs_, [&](const auto& e) { return !descKeys.contains(e.first); });
+  keepNeeded(delays_, neededDelays);
+  keepNeeded(groups_, neededGroups);
+  keepNeeded(descs_, neededDescs);
+  pendingRepaint_ = QRect();
 
   // The first values arrive while the watchers are made: one repaint follows.
   syncing_ = true;
+  slots_.assign(visible_.size(), Slot{});
   for (std::size_t i = 0; i < visible_.size(); ++i) {
     const auto& card = visible_[i].card;
-    if (const auto& key = keys_[i].delay; !delayScopes_.contains(key)) {
-      auto scope = std::make_unique<cells::Scope>();
-      auto* raw = scope.get();
-      delayScopes_.emplace(key, std::move(scope));
-      raw->watch(getDelayProvider()({.proxyName = card.proxy.name, .testUrl = card.testUrl}),
-                 [this, key](const std::optional<int>& value) {
-                   auto& stored = delays_[key];
-                   const auto previous = std::exchange(stored, value);
-                   if (!syncing_ && delayLook(previous) != delayLook(value)) startSwitch(key, previous);
-                   if (value == 0 && !spinner_->isActive()) spinner_->start();
-                   repaintWhere(&CardKeys::delay, key);
-                 });
+    auto [delay, newDelay] = delays_.try_emplace(delayKeys[i]);
+    DelayEntry* delayEntry = &delay->second;
+    delayEntry->cards.push_back(i);
+    slots_[i].delay = delayEntry;
+    if (newDelay) {
+      delayEntry->scope = std::make_unique<cells::Scope>();
+      delayEntry->scope->watch(getDelayProvider()({.proxyName = card.proxy.name, .testUrl = card.testUrl}),
+                               [this, delayEntry](const std::optional<int>& value) {
+                                 const auto previous = std::exchange(delayEntry->value, value);
+                                 if (!syncing_ && !sameDelayLook(previous, value)) startSwitch(*delayEntry, previous);
+                                 if (value == 0 && !spinner_->isActive()) spinner_->start();
+                                 repaint(delayEntry->cards);
+                               });
     }
-    if (!groupScopes_.contains(card.groupName)) {
-      auto scope = std::make_unique<cells::Scope>();
-      auto* raw = scope.get();
-      const QString group = card.groupName;
-      groupScopes_.emplace(group, std::move(scope));
-      raw->watch(getSelectedProxyNameProvider()(group), [this, group](const std::optional<QString>& name) {
-        selected_[group] = name;
-        repaintGroup(group);
-      });
+    auto [group, newGroup] = groups_.try_emplace(card.groupName);
+    GroupEntry* groupEntry = &group->second;
+    groupEntry->cards.push_back(i);
+    slots_[i].group = groupEntry;
+    if (newGroup) {
+      groupEntry->scope = std::make_unique<cells::Scope>();
+      groupEntry->scope->watch(getSelectedProxyNameProvider()(card.groupName),
+                               [this, groupEntry](const std::optional<QString>& name) {
+                                 groupEntry->selected = name;
+                                 repaint(groupEntry->cards);
+                               });
       if (GroupTypeExt::isComputedSelected(card.groupType)) {
-        raw->watch(getProxyNameProvider()(group), [this, group](const std::optional<QString>& name) {
-          recorded_[group] = name;
-          repaintGroup(group);
-        });
+        groupEntry->scope->watch(getProxyNameProvider()(card.groupName),
+                                 [this, groupEntry](const std::optional<QString>& name) {
+                                   groupEntry->recorded = name;
+                                   repaint(groupEntry->cards);
+                                 });
       }
     }
-    if (card.cardType == ProxyCardType::expand) {
-      if (const auto& key = keys_[i].desc; !descScopes_.contains(key)) {
-        auto scope = std::make_unique<cells::Scope>();
-        auto* raw = scope.get();
-        descScopes_.emplace(key, std::move(scope));
-        raw->watch(getProxyDescProvider()(card.proxy), [this, key](const QString& desc) {
-          descs_[key] = desc;
-          repaintWhere(&CardKeys::desc, key);
-        });
-      }
+    if (card.cardType != ProxyCardType::expand) continue;
+    auto [desc, newDesc] = descs_.try_emplace(descKeys[i]);
+    DescEntry* descEntry = &desc->second;
+    descEntry->cards.push_back(i);
+    slots_[i].desc = descEntry;
+    if (newDesc) {
+      descEntry->scope = std::make_unique<cells::Scope>();
+      descEntry->scope->watch(getProxyDescProvider()(card.proxy), [this, descEntry](const QString& text) {
+        descEntry->desc = text;
+        repaint(descEntry->cards);
+      });
     }
   }
   syncing_ = false;
@@ -419,26 +491,24 @@ void CardWatchers::sync(std::vector<Visible> visible) {
 
 std::optional<int> CardWatchers::delay(const ProxyCard& card) const {
   const auto found = delays_.find(delayKey(card));
-  return found == delays_.end() ? std::nullopt : found->second;
+  return found == delays_.end() ? std::nullopt : found->second.value;
 }
 
 ProxyCardLook CardWatchers::look(std::size_t index) const {
   ProxyCardLook look;
   if (index >= visible_.size()) return look;
   const auto& card = visible_[index].card;
-  const auto& keys = keys_[index];
-  if (const auto d = delays_.find(keys.delay); d != delays_.end()) look.delay = d->second;
-  if (const auto s = selected_.find(card.groupName); s != selected_.end()) look.selected = s->second == card.proxy.name;
-  if (GroupTypeExt::isComputedSelected(card.groupType)) {
-    if (const auto r = recorded_.find(card.groupName); r != recorded_.end()) look.fixedChoice = r->second == card.proxy.name;
-  }
-  if (const auto d = descs_.find(keys.desc); d != descs_.end()) look.desc = d->second;
+  const auto& slot = slots_[index];
+  look.delay = slot.delay->value;
+  look.selected = slot.group->selected == card.proxy.name;
+  if (GroupTypeExt::isComputedSelected(card.groupType)) look.fixedChoice = slot.group->recorded == card.proxy.name;
+  if (slot.desc != nullptr) look.desc = slot.desc->desc;
   look.spinnerMs = frameClock().now();
-  if (const auto w = switches_.find(keys.delay); w != switches_.end()) {
-    const double progress = (look.spinnerMs - w->second.startMs) / static_cast<double>(parts::kSwitcher.count());
+  if (slot.delay->switching) {
+    const double progress = (look.spinnerMs - slot.delay->startMs) / static_cast<double>(parts::kSwitcher.count());
     if (progress < 1) {
       // emplace: assigning an empty optional<int> would leave this empty.
-      look.previousDelay.emplace(w->second.from);
+      look.previousDelay.emplace(slot.delay->from);
       look.delaySwitch = std::max(0.0, progress);
     }
   }
@@ -447,9 +517,9 @@ ProxyCardLook CardWatchers::look(std::size_t index) const {
 
 std::size_t CardWatchers::watcherCount() const {
   std::size_t n = 0;
-  for (const auto& [key, scope] : delayScopes_) n += scope->size();
-  for (const auto& [key, scope] : groupScopes_) n += scope->size();
-  for (const auto& [key, scope] : descScopes_) n += scope->size();
+  for (const auto& [key, entry] : delays_) n += entry.scope->size();
+  for (const auto& [key, entry] : groups_) n += entry.scope->size();
+  for (const auto& [key, entry] : descs_) n += entry.scope->size();
   return n;
 }
 

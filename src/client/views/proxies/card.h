@@ -11,7 +11,7 @@
 #include <QRect>
 #include <QStaticText>
 #include <QString>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +24,8 @@ class QWidget;
 class Ticker;
 namespace cells {
 class Scope;
+template <class T>
+class Value;
 }
 
 namespace proxies {
@@ -65,8 +67,23 @@ struct CardTexts {
   std::optional<Line> sub;  // the description or the type, in bodySmall
 };
 [[nodiscard]] CardTexts layoutCardTexts(const QSizeF& size, const ProxyCard& card, const ProxyCardLook& look);
-// The key of a card's laid-out texts: everything they show, the card's size and the theme.
-[[nodiscard]] QString cardTextsKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
+// What a card's laid-out texts depend on: everything they show, the card's
+// size and the theme.
+struct CardTextsKey {
+  quint64 generation = 0;
+  QSize size;
+  ProxyCardType cardType = ProxyCardType::expand;
+  // Small cards cut their type text at the delay element.
+  int delayWidth = 0;
+  QString name;
+  QString type;
+  QString desc;
+  bool operator==(const CardTextsKey&) const = default;
+};
+struct CardTextsKeyHash {
+  std::size_t operator()(const CardTextsKey& key) const noexcept;
+};
+[[nodiscard]] CardTextsKey cardTextsKey(const ProxyCard& card, const ProxyCardLook& look, const QSize& size);
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
 // The parts of the card: the background (the same for every card of one size
@@ -74,10 +91,20 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card
 // laid out beforehand), and the delay element (painted over them, as it
 // changes often).
 void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look);
-// The key of a card background's cached picture: its size, state and the theme.
-[[nodiscard]] QString cardBackgroundKey(const ProxyCardLook& look, const QSize& size);
+// The state bits of a card background (selected, hovered, pressed): with the
+// size and the theme, what its cached picture depends on.
+[[nodiscard]] int cardBackgroundState(const ProxyCardLook& look);
 void paintProxyCardContent(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, const CardTexts& texts);
 void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
+// Texts, badges and delay elements of cards side by side (that do not
+// overlap), painted part by part: each font is set once for all of them.
+struct CardPaint {
+  QRectF rect;
+  const ProxyCard* card = nullptr;
+  ProxyCardLook look;
+  const CardTexts* texts = nullptr;
+};
+void paintProxyCardContents(QPainter& painter, const std::vector<CardPaint>& cards);
 // The type text of a shrink or min card when it is cut (its tooltip), else "".
 [[nodiscard]] QString cutTypeText(const QRectF& rect, const ProxyCard& card, std::optional<int> delay);
 // The box of the delay element (bolt, spinner or text) inside a card.
@@ -110,31 +137,52 @@ class CardWatchers {
   [[nodiscard]] std::size_t watcherCount() const;
 
  private:
-  struct CardKeys {
-    QString delay;
-    QString desc;
+  // One per watched cell: its value and the visible cards (indices into
+  // visible_) that show it.
+  struct DelayEntry {
+    std::unique_ptr<cells::Scope> scope;
+    std::optional<int> value;
+    // While the delay element fades through: the earlier value and the start.
+    bool switching = false;
+    std::optional<int> from;
+    double startMs = 0;
+    std::vector<std::size_t> cards;
   };
-  void repaintWhere(const QString CardKeys::*field, const QString& key);
-  void repaintGroup(const QString& group);
+  struct GroupEntry {
+    std::unique_ptr<cells::Scope> scope;
+    std::optional<QString> selected;
+    std::optional<QString> recorded;
+    std::vector<std::size_t> cards;
+  };
+  struct DescEntry {
+    std::unique_ptr<cells::Scope> scope;
+    QString desc;
+    std::vector<std::size_t> cards;
+  };
+  struct Slot {
+    DelayEntry* delay = nullptr;
+    GroupEntry* group = nullptr;
+    DescEntry* desc = nullptr;  // expand cards only
+  };
+
+  // Marks the cards for repainting; one update follows once the cells' change
+  // has reached every watcher.
+  void repaint(const std::vector<std::size_t>& cards);
   void onFrame();
-  void startSwitch(const QString& key, std::optional<int> from);
+  void startSwitch(DelayEntry& entry, std::optional<int> from);
 
   QPointer<QWidget> target_;
   std::vector<Visible> visible_;
-  std::vector<CardKeys> keys_;
+  std::vector<Slot> slots_;
   bool syncing_ = false;
-  std::map<QString, std::unique_ptr<cells::Scope>> delayScopes_;
-  std::map<QString, std::optional<int>> delays_;
-  struct DelaySwitch {
-    std::optional<int> from;
-    double startMs = 0;
-  };
-  std::map<QString, DelaySwitch> switches_;
-  std::map<QString, std::unique_ptr<cells::Scope>> groupScopes_;
-  std::map<QString, std::optional<QString>> selected_;
-  std::map<QString, std::optional<QString>> recorded_;
-  std::map<QString, std::unique_ptr<cells::Scope>> descScopes_;
-  std::map<QString, QString> descs_;
+  std::unordered_map<QString, DelayEntry> delays_;
+  std::unordered_map<QString, GroupEntry> groups_;
+  std::unordered_map<QString, DescEntry> descs_;
+  // Bumped when cards are marked: its watcher runs after the other watchers of
+  // the same change and repaints what they marked, in one update.
+  std::unique_ptr<cells::Value<quint64>> repaintTicket_;
+  std::unique_ptr<cells::Scope> ticketScope_;
+  QRect pendingRepaint_;
   // Frames while a card shows the progress indicator or a delay switch runs.
   Ticker* spinner_ = nullptr;
 };

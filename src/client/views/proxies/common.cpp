@@ -112,8 +112,8 @@ class DelayBatch final : public std::enable_shared_from_this<DelayBatch> {
   void flush() {
     scheduled_ = false;
     if (pending_.empty()) return;
-    const auto batch = std::exchange(pending_, {});
-    delayDataSourceProvider().setDelays(batch);
+    auto batch = std::exchange(pending_, {});
+    delayDataSourceProvider().setDelays(std::move(batch));
   }
 
  private:

@@ -88,8 +88,9 @@ QCoro::Task<> updateAllProviders(QPointer<AppController> app) {
   auto updating = provider_ops::updateAll(*app);
   const QStringList failures = co_await std::move(updating);
   if (!app || failures.isEmpty()) co_return;
-  auto message = app->ports().dialogs->showMessage(AppLocalizations::current().tip(),
-                                                   failures.join(QString()), true);
+  // The failure lines in the title-medium style.
+  auto message = app->ports().dialogs->showTitleStyleMessage(AppLocalizations::current().tip(),
+                                                             failures.join(QString()), true);
   co_await std::move(message);
 }
 

@@ -84,7 +84,10 @@ ProxiesListView::ProxiesListView(QWidget* parent)
   empty_->hide();
   enterTicker_ = new Ticker(this, [this](double) {
     const double now = frameClock().now();
-    std::erase_if(headerEnterStart_, [now](const auto& e) { return now - e.second >= parts::kSwitcher.count(); });
+    const auto ended =
+        std::erase_if(headerEnterStart_, [now](const auto& e) { return now - e.second >= parts::kSwitcher.count(); });
+    // Icons of headers at rest are their live widgets again.
+    if (ended > 0) placeIcons();
     viewport()->update();
     if (headerEnterStart_.empty()) enterTicker_->stop();
   });
@@ -280,6 +283,7 @@ void ProxiesListView::paintHeaderPicture(QPainter& painter, const QRectF& rect, 
 
 void ProxiesListView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
+  fillSurface(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   const double top = position();
   const double bottom = top + viewport()->height();
@@ -292,8 +296,16 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     const auto& group = state_.groups[static_cast<size_t>(item.group)];
     const QRectF rect = headerRect(item.group);
     const auto enter = headerEnter(group.name);
+    // The group's icon widget waits out of sight while its header enters: it
+    // is painted with the header, with the header's fade and scale.
+    const auto paintWaitingIcon = [&] {
+      if (!enteringIcons_.contains(group.name)) return;
+      if (const auto icon = icons_.find(group.name); icon != icons_.end())
+        icon->second->render(&painter, iconRect(rect).toAlignedRect().topLeft(), QRegion(), QWidget::DrawChildren);
+    };
     if (!enter) {
       paintHeader(painter, rect, group);
+      paintWaitingIcon();
       continue;
     }
     const auto shown = FadeScaleEnterBox::transformAt(Curves::easeInOut.transform(*enter));
@@ -305,6 +317,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     painter.scale(shown.scale, shown.scale);
     painter.translate(-rect.center());
     paintHeaderPicture(painter, rect, group);
+    paintWaitingIcon();
     painter.restore();
   }
   paintCards(painter);
@@ -341,7 +354,8 @@ QRectF ProxiesListView::iconRect(const QRectF& card) const {
 }
 
 void ProxiesListView::placeIcons() {
-  std::map<QString, QRect> wanted;
+  // Per group: where its icon goes, and whether on a header that is entering.
+  std::map<QString, std::pair<QRect, bool>> wanted;
   const auto sticky = stickyHeaderRect();
   const double boxBottom = sticky ? kInset + headerHeight_ + kStickyBottomInset - headerState_->offset : 0;
   const auto want = [&](const Group& group, const QRectF& card, bool pinned) {
@@ -350,7 +364,8 @@ void ProxiesListView::placeIcons() {
     // Headers passing under the pinned one keep their icon out of its box.
     if (!pinned && sticky && rect.top() < boxBottom) return;
     if (!rect.intersects(viewport()->rect())) return;
-    wanted[group.name] = rect;
+    // The pinned header (met last) plays no enter animation.
+    wanted[group.name] = {rect, !pinned && headerEnter(group.name).has_value()};
   };
   const double top = position();
   const double bottom = top + viewport()->height();
@@ -363,26 +378,35 @@ void ProxiesListView::placeIcons() {
     const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
     want(state_.groups[static_cast<size_t>(index)], *sticky, true);
   }
+  std::erase_if(enteringIcons_, [&](const QString& name) { return !wanted.contains(name); });
   for (auto it = icons_.begin(); it != icons_.end();) {
     const auto found = wanted.find(it->first);
-    if (found == wanted.end() || it->second->width() != found->second.width()) {
+    if (found == wanted.end() || it->second->width() != found->second.first.width()) {
       delete it->second;
       it = icons_.erase(it);
     } else {
       ++it;
     }
   }
-  for (const auto& [name, rect] : wanted) {
+  for (const auto& [name, place] : wanted) {
+    const auto& [rect, entering] = place;
     auto& icon = icons_[name];
     const auto group = std::find_if(state_.groups.begin(), state_.groups.end(), [&](const Group& g) { return g.name == name; });
     if (icon == nullptr) {
       icon = new CommonTargetIcon(group->icon, rect.width(), viewport());
       icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-      icon->show();
     } else {
       icon->setSource(group->icon);
     }
-    icon->move(rect.topLeft());
+    // A widget cannot be painted into its header while hidden: it waits
+    // outside the viewport instead.
+    icon->move(entering ? QPoint(-rect.width() - 1, -rect.height() - 1) : rect.topLeft());
+    icon->show();
+    if (entering) {
+      enteringIcons_.insert(name);
+    } else {
+      enteringIcons_.erase(name);
+    }
   }
 }
 

@@ -93,6 +93,9 @@ class ProxiesListView final : public CardCanvas {
   std::map<QString, std::optional<QString>> headerSelected_;
   std::optional<int> pressedHeader_;
   std::map<QString, CommonTargetIcon*> icons_;
+  // Groups whose icon widget waits outside the viewport while their header
+  // enters (painted with the header meanwhile).
+  std::set<QString> enteringIcons_;
   // Header cards play their enter animation when they come into the built
   // range (on screen and half a screen around); the pinned one does not.
   std::set<QString> builtHeaders_;

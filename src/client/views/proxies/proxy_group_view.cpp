@@ -99,6 +99,7 @@ void ProxyGroupView::syncVisible() {
 
 void ProxyGroupView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
+  fillSurface(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   paintCards(painter);
 }

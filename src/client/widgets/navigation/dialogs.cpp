@@ -23,14 +23,16 @@ ModalOptions commonDialogOptions(bool filter) {
 }
 
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title,
-                                                   bool cancelable) {
+                                                   bool cancelable, TextRole messageStyle) {
   const auto l10n = AppLocalizations::current();
   auto* text = new QLabel(message);
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  text->setFont(theme().font(TextRole::bodyMedium));
+  text->setFont(theme().font(messageStyle));
   QPalette palette = text->palette();
-  palette.setColor(QPalette::WindowText, theme().scheme().onSurfaceVariant);
+  // The body style takes the dialog's content colour; another style keeps its own.
+  palette.setColor(QPalette::WindowText, messageStyle == TextRole::bodyMedium ? theme().scheme().onSurfaceVariant
+                                                                             : theme().style(messageStyle).color);
   text->setPalette(palette);
   std::vector<QWidget*> actions;
   TextButton* cancel = cancelable ? new TextButton(l10n.cancel()) : nullptr;

@@ -17,6 +17,7 @@
 #include "enum/enums.h"
 #include "models/app_state.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/theme.h"
 
 // The transition of a pushed page in a layout: shared axis on mobile, fade otherwise.
 [[nodiscard]] PageTransition pageTransitionFor(ViewMode mode);
@@ -36,9 +37,11 @@ QCoro::Task<std::optional<T>> showCommonDialog(QWidget* context, QWidget* dialog
 
 // The dialog frame with a title ("tip" when empty), the message as selectable
 // text in a box 300 wide and at most 200 high, Cancel (when it can be
-// cancelled; false) and Confirm (true). None when dismissed.
+// cancelled; false) and Confirm (true). None when dismissed. The message is in
+// the dialog's body style unless another text style is given.
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title = {},
-                                                   bool cancelable = true);
+                                                   bool cancelable = true,
+                                                   TextRole messageStyle = TextRole::bodyMedium);
 
 namespace BaseNavigator {
 
