@@ -9,7 +9,7 @@
 //   QListView (goal at most 1.5).
 // - BM_ProxiesDelayBatch: 5,000 delay results stored as one batch and the frame
 //   that shows them; counter "vsModelReset" against a model reset of the
-//   QListView and its frame (goal at most 2).
+//   QListView and the frame that shows the new rows (goal at most 2).
 // - BM_ProxiesResidentMemory: heap memory the open page adds inside a shown
 //   window, the caches of its cards on screen included (each page owns
 //   them); counter "rssVsListView" (goal at most 1.5).
@@ -222,6 +222,9 @@ void BM_ProxiesDelayBatch(benchmark::State& state) {
       next.front() = QString::number(round);
       const auto start = Clock::now();
       plain.model->setStringList(next);
+      // The view lays its rows out again from a posted event; grabbed before
+      // that event it would show an empty frame.
+      QCoreApplication::processEvents();
       benchmark::DoNotOptimize(plain.view->viewport()->grab());
       baseline += seconds(start);
     }
@@ -233,6 +236,7 @@ void BM_ProxiesDelayBatch(benchmark::State& state) {
     const auto start = Clock::now();
     delayDataSourceProvider().setDelays(batch);
     const double stored = seconds(start);
+    QCoreApplication::processEvents();
     benchmark::DoNotOptimize(list->viewport()->grab());
     const double took = seconds(start);
     storing += stored;
