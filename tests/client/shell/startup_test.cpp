@@ -26,9 +26,15 @@ namespace {
 class ShellStartup : public ControllerE2E {
  protected:
   void start() {
+    build();
+    awaitTask(controller_->init());
+  }
+  // The root and its ports, before the controller's start-up.
+  void build(bool silentLaunch = false) {
     // The proxy stays stopped, so no update loop outlives a test.
     auto config = settings();
     config.appSetting.autoRun = false;
+    config.appSetting.silentLaunch = silentLaunch;
     replaceSettings(config);
     makeController();
     queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
@@ -39,7 +45,6 @@ class ShellStartup : public ControllerE2E {
         std::make_shared<ShellWindow>([this](int code) { exits.push_back(code); }, [this] { return trayPresent_; });
     port->setRootNavigator(shell_->navigator());
     controller_->ports().window = port;
-    awaitTask(controller_->init());
   }
   void TearDown() override {
     globalState().setMessageQueue(nullptr);
@@ -66,6 +71,43 @@ TEST_F(ShellStartup, WindowShowsTheShellWithTheKernelConnected) {
   // The tray port is the shell's; this desktop has no tray, which is no error.
   EXPECT_EQ(controller_->ports().tray, shell_->tray());
   EXPECT_FALSE(shell_->tray()->available());
+}
+
+// The start-up's remaining steps wait for the window's first frame; a start
+// hidden in the tray paints nothing and goes on at once.
+class PaintCount final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+TEST_F(ShellStartup, TheStartFollowsTheWindowsFirstFrame) {
+  build();
+  PaintCount count;
+  shell_->window()->installEventFilter(&count);
+  int paintsAtStart = -1;
+  shell_->startAfterFirstFrame([&] { paintsAtStart = count.paints; });
+  EXPECT_TRUE(shell_->window()->isVisible());
+  EXPECT_EQ(paintsAtStart, -1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paintsAtStart >= 0; }, 5000));
+  EXPECT_GE(paintsAtStart, 1);
+  shell_->window()->removeEventFilter(&count);
+  // What the shell asked of the kernel meanwhile completes once it is connected.
+  awaitTask(controller_->init());
+}
+
+TEST_F(ShellStartup, AStartHiddenInTheTrayGoesOnAtOnce) {
+  trayPresent_ = true;
+  build(true);
+  bool started = false;
+  shell_->startAfterFirstFrame([&] { started = true; });
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(shell_->window()->isVisible());
+  awaitTask(controller_->init());
+  EXPECT_FALSE(shell_->window()->isVisible());
 }
 
 TEST_F(ShellStartup, ThemeAndLocaleChangesReachTheOpenPage) {
