@@ -161,6 +161,8 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
     }
     // The window's first frame comes first; the rest of the start-up follows it.
     shell->startAfterFirstFrame([&controller, &listeners] {
+      // An exit asked for before the frame (a signal, the tray) has cleared the proxy already.
+      if (controller.exiting()) return;
       listeners.runDeferredStart();
       runDetached(runApp(controller), QStringLiteral("Start-up"));
     });
