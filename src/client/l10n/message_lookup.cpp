@@ -2,11 +2,11 @@
 
 #include <QDebug>
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,19 +25,22 @@ QString filled(const QString& pattern, const QString& value) {
   return QString(pattern).replace(kArgument, value);
 }
 
-// Reads a data file in one pass straight into its entries, without a
-// document tree. Faults of content are kept in place and named once the whole
-// text has parsed, the first in file order, as a reader of whole documents
-// would; a key written twice keeps its first place and its last value.
+// Reads a data file in one pass straight into a table's keys and messages,
+// without a document tree. Faults of content are kept aside and named once the
+// whole text has parsed, the first in file order, as a reader of whole
+// documents would; a key written twice keeps its first place and its last value.
 class TableReader final : public nlohmann::json_sax<Json> {
  public:
-  struct Entry {
-    std::string key;
-    std::variant<Message, std::string> outcome;  // the message or its fault
-  };
+  TableReader(QStringList& keys, QHash<QString, Message>& messages) : keys_(keys), messages_(messages) {}
 
   [[nodiscard]] std::optional<Json::value_t> documentKind() const { return documentKind_; }
-  [[nodiscard]] std::vector<Entry>& entries() { return entries_; }
+  // The fault of the first key in file order whose last value is faulty.
+  [[nodiscard]] std::optional<std::string> firstFault() const {
+    if (faults_.isEmpty()) return std::nullopt;
+    for (const QString& key : keys_)
+      if (const auto it = faults_.constFind(key); it != faults_.constEnd()) return *it;
+    return std::nullopt;
+  }
 
   bool null() override { return scalar(Json::value_t::null); }
   bool boolean(bool) override { return scalar(Json::value_t::boolean); }
@@ -52,9 +55,9 @@ class TableReader final : public nlohmann::json_sax<Json> {
     } else if (inMessages() && depth_ == 1) {
       QString message = QString::fromStdString(text);
       const auto kind = message.contains(kArgument) ? Message::Kind::Argument : Message::Kind::Plain;
-      entries_[current_].outcome = Message{.kind = kind, .text = std::move(message), .forms = {}};
+      setMessage(Message{.kind = kind, .text = std::move(message), .forms = {}});
     } else if (inForms()) {
-      forms_[currentForm_].second = std::move(text);
+      formAt(currentForm_).second = std::move(text);
     }
     return true;
   }
@@ -62,8 +65,8 @@ class TableReader final : public nlohmann::json_sax<Json> {
   bool start_object(std::size_t) override {
     if (depth_ == 0) {
       documentKind_ = Json::value_t::object;
-      entries_.reserve(kExpectedKeys);
-      index_.reserve(kExpectedKeys);
+      keys_.reserve(kExpectedKeys);
+      messages_.reserve(kExpectedKeys);
     } else if (inMessages() && depth_ == 1) {
       formsOpen_ = true;
       forms_.clear();
@@ -76,9 +79,14 @@ class TableReader final : public nlohmann::json_sax<Json> {
 
   bool key(string_t& name) override {
     if (inMessages() && depth_ == 1) {
-      current_ = slot(entries_, index_, name, [&] { return Entry{name, std::string()}; });
+      currentKey_ = QString::fromStdString(name);
+      const auto known = messages_.size();
+      current_ = &messages_[currentKey_];
+      if (messages_.size() != known) keys_.append(currentKey_);
     } else if (inForms()) {
-      currentForm_ = slot(forms_, formIndex_, name, [&] { return Form{name, Json::value_t::null}; });
+      const auto it = std::find_if(forms_.begin(), forms_.end(), [&name](const Form& f) { return f.first == name; });
+      currentForm_ = static_cast<std::size_t>(it - forms_.begin());
+      if (it == forms_.end()) forms_.emplace_back(name, Json::value_t::null);
     }
     return true;
   }
@@ -111,49 +119,42 @@ class TableReader final : public nlohmann::json_sax<Json> {
 
   [[nodiscard]] bool inMessages() const { return documentKind_ == Json::value_t::object; }
   [[nodiscard]] bool inForms() const { return formsOpen_ && depth_ == 2; }
+  Form& formAt(std::size_t index) { return forms_[index]; }
 
-  // The place of `name` in `list`, added at the end the first time.
-  template <class T, class Make>
-  static std::size_t slot(std::vector<T>& list, std::unordered_map<std::string, std::size_t>& index,
-                          const std::string& name, Make make) {
-    const auto [at, added] = index.try_emplace(name, list.size());
-    if (added) list.push_back(make());
-    return at->second;
+  // The current key's value; a later value replaces an earlier fault.
+  void setMessage(Message message) {
+    *current_ = std::move(message);
+    if (!faults_.isEmpty()) faults_.remove(currentKey_);
   }
+  void setFault(std::string fault) { faults_.insert(currentKey_, std::move(fault)); }
 
   // A value that is not a text where one belongs (containers say so before their content).
   bool scalar(Json::value_t kind) {
     if (depth_ == 0) {
       documentKind_ = kind;
     } else if (inMessages() && depth_ == 1) {
-      entries_[current_].outcome = entries_[current_].key + ": expected a text, got " + jsonio::kindName(Json(kind));
+      setFault(currentKey_.toStdString() + ": expected a text, got " + jsonio::kindName(Json(kind)));
     } else if (inForms()) {
-      forms_[currentForm_].second = kind;
+      formAt(currentForm_).second = kind;
     }
     return true;
   }
 
   void finishForms() {
-    auto& entry = entries_[current_];
-    formIndex_.clear();
+    const std::string key = currentKey_.toStdString();
     PluralForms forms;
     bool hasOther = false;
     for (auto& [name, value] : forms_) {
-      const std::string where = entry.key + "." + name;
+      const std::string where = key + "." + name;
       std::optional<QString>* optional = name == "zero"  ? &forms.zero
                                          : name == "one" ? &forms.one
                                          : name == "two" ? &forms.two
                                          : name == "few" ? &forms.few
                                          : name == "many" ? &forms.many
                                                           : nullptr;
-      if (!optional && name != "other") {
-        entry.outcome = where + ": unknown plural form";
-        return;
-      }
-      if (const auto* kind = std::get_if<Json::value_t>(&value)) {
-        entry.outcome = where + ": expected a text, got " + jsonio::kindName(Json(*kind));
-        return;
-      }
+      if (!optional && name != "other") return setFault(where + ": unknown plural form");
+      if (const auto* kind = std::get_if<Json::value_t>(&value))
+        return setFault(where + ": expected a text, got " + jsonio::kindName(Json(*kind)));
       auto text = QString::fromStdString(std::get<std::string>(value));
       if (optional) {
         *optional = std::move(text);
@@ -162,21 +163,19 @@ class TableReader final : public nlohmann::json_sax<Json> {
         hasOther = true;
       }
     }
-    if (!hasOther) {
-      entry.outcome = entry.key + ": plural forms lack \"other\"";
-      return;
-    }
-    entry.outcome = Message{.kind = Message::Kind::Plural, .text = {}, .forms = std::move(forms)};
+    if (!hasOther) return setFault(key + ": plural forms lack \"other\"");
+    setMessage(Message{.kind = Message::Kind::Plural, .text = {}, .forms = std::move(forms)});
   }
 
+  QStringList& keys_;
+  QHash<QString, Message>& messages_;
+  QHash<QString, std::string> faults_;
   std::optional<Json::value_t> documentKind_;
   int depth_ = 0;
-  std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
-  std::size_t current_ = 0;
+  QString currentKey_;
+  Message* current_ = nullptr;
   bool formsOpen_ = false;
   std::vector<Form> forms_;
-  std::unordered_map<std::string, std::size_t> formIndex_;
   std::size_t currentForm_ = 0;
 };
 
@@ -236,7 +235,9 @@ const MessageLookup& MessageLookup::builtIn(qsizetype index) {
 }
 
 MessageLookup MessageLookup::fromJson(const QString& localeName, const QByteArray& json) {
-  TableReader reader;
+  MessageLookup table;
+  table.localeName_ = localeName;
+  TableReader reader(table.keys_, table.messages_);
   if (!Json::sax_parse(json.constData(), json.constData() + json.size(), &reader)) {
     // A syntax fault, named as every JSON reader of the client names it.
     try {
@@ -249,17 +250,7 @@ MessageLookup MessageLookup::fromJson(const QString& localeName, const QByteArra
   const auto kind = reader.documentKind().value_or(Json::value_t::discarded);
   if (kind != Json::value_t::object)
     throw MessageTableError("expected an object of messages, got " + jsonio::kindName(Json(kind)));
-  auto& entries = reader.entries();
-  MessageLookup table;
-  table.localeName_ = localeName;
-  table.keys_.reserve(static_cast<qsizetype>(entries.size()));
-  table.messages_.reserve(static_cast<qsizetype>(entries.size()));
-  for (auto& entry : entries) {
-    if (const auto* fault = std::get_if<std::string>(&entry.outcome)) throw MessageTableError(*fault);
-    const QString name = QString::fromStdString(entry.key);
-    table.keys_.append(name);
-    table.messages_.emplace(name, std::move(std::get<Message>(entry.outcome)));
-  }
+  if (auto fault = reader.firstFault()) throw MessageTableError(*fault);
   return table;
 }
 
