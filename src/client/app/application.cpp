@@ -43,6 +43,8 @@ namespace {
 
 // A window that stays hidden (a start in the tray) is never painted.
 constexpr std::chrono::seconds kConnectivityLatestStart{2};
+// A shown window that the platform never exposes does not hold the start-up back.
+constexpr std::chrono::seconds kStartLatest{1};
 
 // Runs `run` once, soon after the first frame of `window`, or after `latest`
 // when the window has not been painted by then. Lives no longer than the window.
@@ -262,6 +264,15 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
 Application::~Application() {
   profileUpdate_.reset();
   delete window_.data();
+}
+
+void Application::startAfterFirstFrame(std::function<void()> start) {
+  if (cells::read(appSettingProvider()).silentLaunch) {
+    start();
+    return;
+  }
+  runDetached(::window().show(), QStringLiteral("Showing the window"));
+  new AfterFirstFrame(window_, kStartLatest, std::move(start));
 }
 
 void Application::armProfileUpdate() {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "manager/connectivity_manager.h"
@@ -51,6 +52,10 @@ class Application final : public QObject {
   [[nodiscard]] StatusManager* status() const { return status_; }
   [[nodiscard]] HotKeyManager* hotKeys() const { return hotKeys_; }
   [[nodiscard]] const std::shared_ptr<SystemTray>& tray() const { return tray_; }
+
+  // Shows the window and runs `start` once its first frame is presented; a
+  // start hidden in the tray (silent launch) shows nothing and runs it at once.
+  void startAfterFirstFrame(std::function<void()> start);
 
   // The theme follows the theme settings and the system's brightness; the
   // texts follow the locale setting. Lives as long as `owner`.

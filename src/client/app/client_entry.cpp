@@ -137,7 +137,8 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
     // Later exits of the window layer end the event loop, so main unwinds in order.
     window().setExitHandler([](int code) { QCoreApplication::exit(code); });
   }
-  ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState());
+  // With a window, clearing the system proxy waits for its first frame.
+  ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState(), !serviceMode);
   reportSettingsLoad(load);
 
 #ifndef _WIN32
@@ -153,12 +154,18 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   }
 #endif
 
-  QTimer::singleShot(0, &app, [&controller, serviceMode] {
-    if (serviceMode) {
+  QTimer::singleShot(0, &app, [&controller, &listeners, shell = shell.get()] {
+    if (!shell) {
       runDetached(runService(controller), QStringLiteral("The headless session"));
-    } else {
-      runDetached(runApp(controller), QStringLiteral("Start-up"));
+      return;
     }
+    // The window's first frame comes first; the rest of the start-up follows it.
+    shell->startAfterFirstFrame([&controller, &listeners] {
+      // An exit asked for before the frame (a signal, the tray) has cleared the proxy already.
+      if (controller.exiting()) return;
+      listeners.runDeferredStart();
+      runDetached(runApp(controller), QStringLiteral("Start-up"));
+    });
   });
   const int code = QApplication::exec();
   globalState().setMessageQueue(nullptr);

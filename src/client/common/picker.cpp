@@ -7,12 +7,9 @@
 #include <QImageReader>
 #include <QSaveFile>
 
-// Texts as UTF-8 (the library's coming default).
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
-
 #include "base/string_ext.h"
 #include "common/app_path.h"
+#include "common/qr_module.h"
 #include "l10n/app_localizations.h"
 
 namespace {
@@ -84,16 +81,11 @@ QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
 
 std::optional<QString> Picker::readQrText(const QImage& image) {
   if (image.isNull()) return std::nullopt;
+  const auto read = qrReader();
+  if (!read) throw PickerError("the QR code module cannot be loaded");
   const auto gray = image.convertToFormat(QImage::Format_Grayscale8);
-  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                              static_cast<int>(gray.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  hints.setTryHarder(true);
-  const auto results = ZXing::ReadBarcodes(view, hints);
-  for (const auto& result : results) {
-    if (!result.isValid()) continue;
-    return QString::fromStdString(result.text());
-  }
-  return std::nullopt;
+  std::string text;
+  if (!read(gray.constBits(), gray.width(), gray.height(), static_cast<int>(gray.bytesPerLine()), &text))
+    return std::nullopt;
+  return QString::fromStdString(text);
 }

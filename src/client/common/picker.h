@@ -53,7 +53,8 @@ class Picker {
   // "Please upload a valid QR code" otherwise.
   [[nodiscard]] QCoro::Task<std::optional<QString>> pickerConfigQRCode();
 
-  // The text of the first QR code in `image`, if any.
+  // The text of the first QR code in `image`, if any. Throws PickerError when
+  // the QR module cannot be loaded.
   [[nodiscard]] static std::optional<QString> readQrText(const QImage& image);
 
   void setDialogs(std::unique_ptr<PickerDialogs> dialogs);

@@ -8,7 +8,7 @@
 #include "providers/settings_cells.h"
 
 ControllerListeners::ControllerListeners(AppController& controller, CoreEventManager& events,
-                                         DetectionState* detection)
+                                         DetectionState* detection, bool deferStart)
     : coreEvents_(controller, events) {
   QPointer<AppController> c(&controller);
   const auto with = [c](auto action) {
@@ -25,7 +25,7 @@ ControllerListeners::ControllerListeners(AppController& controller, CoreEventMan
   hooks.updateGroupsDebounce = with([](AppController& a) { a.updateGroupsDebounce(); });
   hooks.updateTray = with([](AppController& a) { a.updateTray(); });
   if (detection) hooks.startIpCheck = [detection] { detection->startCheck(); };
-  state_ = std::make_unique<StateListeners>(std::move(hooks));
+  state_ = std::make_unique<StateListeners>(std::move(hooks), deferStart);
 
   // The kernel's log stream follows the log option: at once and on each change.
   const auto logs = [c](bool open) {

@@ -19,10 +19,14 @@ class DetectionState;
 
 class ControllerListeners {
  public:
-  // `detection` may be null (no network-detection card).
-  ControllerListeners(AppController& controller, CoreEventManager& events, DetectionState* detection);
+  // `detection` may be null (no network-detection card). With `deferStart`,
+  // the system proxy's first call waits for runDeferredStart() (StateListeners).
+  ControllerListeners(AppController& controller, CoreEventManager& events, DetectionState* detection,
+                      bool deferStart = false);
   ControllerListeners(const ControllerListeners&) = delete;
   ControllerListeners& operator=(const ControllerListeners&) = delete;
+
+  void runDeferredStart() { state_->runDeferredStart(); }
 
  private:
   CoreEventHandler coreEvents_;

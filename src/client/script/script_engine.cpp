@@ -1,7 +1,5 @@
 #include "script/script_engine.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLibrary>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "base/url_safety.h"
+#include "common/module_library.h"
 #include "script/runtime/script_runtime.h"
 #include "script/script_fetch.h"
 
@@ -40,10 +39,8 @@ struct Runtime {
 const Runtime* runtime() {
   static const Runtime loaded = [] {
     Runtime r;
-    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    const QString name = QStringLiteral("norvale_script");
-    QLibrary library(folder.isEmpty() ? name : QDir(folder).filePath(name));
-    if (!library.load()) return r;
+    QLibrary library;
+    if (!loadModuleBeside(library, QStringLiteral("norvale_script"))) return r;
     r.ready = reinterpret_cast<script::RuntimeReady>(library.resolve(script::kRuntimeReady));
     r.evaluate = reinterpret_cast<script::RuntimeEvaluate>(library.resolve(script::kRuntimeEvaluate));
     if (!r.ready || !r.evaluate || !r.ready()) r = {};

@@ -9,7 +9,7 @@ void call(const F& hook, A&&... args) {
 }
 }  // namespace
 
-StateListeners::StateListeners(StateHooks hooks) : hooks_(std::move(hooks)) {
+StateListeners::StateListeners(StateHooks hooks, bool deferStart) : hooks_(std::move(hooks)) {
   auto& h = hooks_;
   scope_.listen(configStateProvider(), [&h](const Config&, const Config&) { call(h.savePreferencesDebounce); });
   scope_.listen(needSetupProvider(), [&h](const auto&, const auto&) { call(h.handleChangeProfile); });
@@ -23,7 +23,12 @@ StateListeners::StateListeners(StateHooks hooks) : hooks_(std::move(hooks)) {
     call(h.setupKarvoConfigDebounce);
   });
   scope_.listen(
-      proxyStateProvider(), [&h](const ProxyState&, const ProxyState& next) { call(h.applySystemProxy, next); }, true);
+      proxyStateProvider(),
+      [this](const ProxyState&, const ProxyState& next) {
+        proxyApplied_ = true;
+        call(hooks_.applySystemProxy, next);
+      },
+      !deferStart);
   scope_.listen(needUpdateGroupsProvider(), [&h](const auto&, const auto&) { call(h.updateGroupsDebounce); });
   scope_.listen(
       checkIpProvider(), [&h](const VM2<int, bool>&, const VM2<int, bool>& next) {
@@ -31,4 +36,10 @@ StateListeners::StateListeners(StateHooks hooks) : hooks_(std::move(hooks)) {
       },
       true);
   scope_.listen(trayStateProvider(), [&h](const TrayState&, const TrayState&) { call(h.updateTray); });
+}
+
+void StateListeners::runDeferredStart() {
+  if (proxyApplied_) return;
+  proxyApplied_ = true;
+  call(hooks_.applySystemProxy, cells::read(proxyStateProvider()));
 }

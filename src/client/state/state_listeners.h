@@ -35,11 +35,18 @@ struct StateHooks {
 
 class StateListeners {
  public:
-  explicit StateListeners(StateHooks hooks);
+  // With `deferStart`, the system proxy's call "at once" waits for
+  // runDeferredStart(), so a window can show before it.
+  explicit StateListeners(StateHooks hooks, bool deferStart = false);
   StateListeners(const StateListeners&) = delete;
   StateListeners& operator=(const StateListeners&) = delete;
 
+  // Makes the deferred call with the current proxy state, once; nothing when
+  // it was not deferred or a change has made it meanwhile.
+  void runDeferredStart();
+
  private:
   StateHooks hooks_;
+  bool proxyApplied_ = false;
   cells::Scope scope_;
 };

@@ -57,6 +57,79 @@ TEST(MessageTables, FaultyDataIsRejected) {
     EXPECT_THROW((void)MessageLookup::fromJson("xx", QByteArray(json)), MessageTableError) << json;
 }
 
+// The fault each text is named by, or none: the first fault in file order
+// counts only once the whole text has parsed, and a key or plural form written
+// twice keeps its first place and its last value.
+TEST(MessageTables, FaultsAreNamedAsInTheWholeDocument) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[]", "expected an object of messages, got array"},
+      {R"("x")", "expected an object of messages, got string"},
+      {R"({"a": 1})", "a: expected a text, got number"},
+      {R"({"a": "x", "b": [1, {"c": 2}]})", "b: expected a text, got array"},
+      {R"({"a": null, "b": true})", "a: expected a text, got null"},
+      {R"({"a": {"one": "x"}})", R"(a: plural forms lack "other")"},
+      {R"({"a": {"some": 1, "other": "x"}})", "a.some: unknown plural form"},
+      {R"({"a": {"one": {"x": "y"}, "other": "x"}})", "a.one: expected a text, got object"},
+      {R"({"a": {"one": [], "other": "x"}})", "a.one: expected a text, got array"},
+      {R"({"a": 1, "b": "x",)", "invalid JSON at byte "},
+      {R"({"a": "x"} "b")", "invalid JSON at byte "},
+      {"", "invalid JSON at byte "},
+      {R"({"a": 1, "a": "x"})", nullptr},
+      {R"({"a": {"one": 1, "other": "x", "one": "y"}})", nullptr},
+      {R"({"a": {"one": "y", "other": "x"}, "a": 2})", "a: expected a text, got number"},
+  };
+  for (const auto& [json, fault] : cases) {
+    std::string named;
+    try {
+      (void)MessageLookup::fromJson("xx", QByteArray(json));
+    } catch (const MessageTableError& e) {
+      named = e.what();
+    }
+    if (fault) {
+      EXPECT_EQ(named.substr(0, std::string(fault).size()), fault) << json;
+    } else {
+      EXPECT_EQ(named, "") << json;
+    }
+  }
+  const auto twice = MessageLookup::fromJson("xx", R"({"b": "1", "a": {"one": 1, "other": "{0} x", "one": "y"}, "b": "{0}"})");
+  EXPECT_EQ(twice.keys(), (QStringList{"b", "a"}));
+  EXPECT_EQ(*twice.message(u"b"), (Message{Message::Kind::Argument, "{0}", {}}));
+  EXPECT_EQ(*twice.message(u"a"), (Message{Message::Kind::Plural, {}, PluralForms{{}, "y", {}, {}, {}, "{0} x"}}));
+}
+
+// Every data file reads into what its whole document holds: the keys in file
+// order and each text, argument sentence or set of plural forms.
+TEST(MessageTables, TablesHoldTheirDocumentsEntries) {
+  for (const QString& locale : kLocales) {
+    const QByteArray file = MessageLookup::dataFile(locale);
+    const auto document = nlohmann::ordered_json::parse(file.constData(), file.constData() + file.size());
+    const MessageLookup& read = table(locale);
+    QStringList keys;
+    for (const auto& [key, value] : document.items()) {
+      const QString name = QString::fromStdString(key);
+      keys << name;
+      const Message* message = read.message(name);
+      ASSERT_NE(message, nullptr) << key;
+      const auto where = locale.toStdString() + "." + key;
+      if (value.is_string()) {
+        const auto text = QString::fromStdString(value.get<std::string>());
+        EXPECT_EQ(message->kind, text.contains(u"{0}") ? Message::Kind::Argument : Message::Kind::Plain) << where;
+        EXPECT_EQ(message->text, text) << where;
+        continue;
+      }
+      EXPECT_EQ(message->kind, Message::Kind::Plural) << where;
+      const auto form = [&value](const char* name) -> std::optional<QString> {
+        if (!value.contains(name)) return std::nullopt;
+        return QString::fromStdString(value[name].get<std::string>());
+      };
+      EXPECT_EQ(message->forms, (PluralForms{form("zero"), form("one"), form("two"), form("few"), form("many"),
+                                             *form("other")}))
+          << where;
+    }
+    EXPECT_EQ(read.keys(), keys) << locale.toStdString();
+  }
+}
+
 TEST(MessageTables, EnglishKeysAreUniqueAndInCharacterCodeOrder) {
   const QStringList& keys = english().keys();
   for (qsizetype i = 1; i < keys.size(); ++i)

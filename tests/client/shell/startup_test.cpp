@@ -31,11 +31,12 @@ class ShellStartup : public ControllerE2E {
     build();
     awaitTask(controller_->init());
   }
-  // The shell with its ports, before the controller starts up.
-  void build() {
+  // The root and its ports, before the controller's start-up.
+  void build(bool silentLaunch = false) {
     // The proxy stays stopped, so no update loop outlives a test.
     auto config = settings();
     config.appSetting.autoRun = false;
+    config.appSetting.silentLaunch = silentLaunch;
     replaceSettings(config);
     makeController();
     queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
@@ -110,6 +111,43 @@ TEST_F(ShellStartup, FirstFrameShowsTheNavigationOfTheWindowsSize) {
   }
   // The start-up ends as usual, so nothing waits for the kernel at the end.
   awaitTask(controller_->init());
+}
+
+// The start-up's remaining steps wait for the window's first frame; a start
+// hidden in the tray paints nothing and goes on at once.
+class PaintCount final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+TEST_F(ShellStartup, TheStartFollowsTheWindowsFirstFrame) {
+  build();
+  PaintCount count;
+  shell_->window()->installEventFilter(&count);
+  int paintsAtStart = -1;
+  shell_->startAfterFirstFrame([&] { paintsAtStart = count.paints; });
+  EXPECT_TRUE(shell_->window()->isVisible());
+  EXPECT_EQ(paintsAtStart, -1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paintsAtStart >= 0; }, 5000));
+  EXPECT_GE(paintsAtStart, 1);
+  shell_->window()->removeEventFilter(&count);
+  // What the shell asked of the kernel meanwhile completes once it is connected.
+  awaitTask(controller_->init());
+}
+
+TEST_F(ShellStartup, AStartHiddenInTheTrayGoesOnAtOnce) {
+  trayPresent_ = true;
+  build(true);
+  bool started = false;
+  shell_->startAfterFirstFrame([&] { started = true; });
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(shell_->window()->isVisible());
+  awaitTask(controller_->init());
+  EXPECT_FALSE(shell_->window()->isVisible());
 }
 
 TEST_F(ShellStartup, ThemeAndLocaleChangesReachTheOpenPage) {

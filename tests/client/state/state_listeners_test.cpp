@@ -20,7 +20,7 @@ class StateListenersTest : public StateTest {
     globalState().config.appSetting.dashboardWidgets = {DashboardWidget::trafficUsage};
   }
 
-  std::unique_ptr<StateListeners> listen() {
+  std::unique_ptr<StateListeners> listen(bool deferStart = false) {
     StateHooks hooks;
     const auto count = [this](const char* name) { return [this, name] { ++fired[name]; }; };
     hooks.savePreferencesDebounce = count("save");
@@ -34,7 +34,7 @@ class StateListenersTest : public StateTest {
     hooks.updateGroupsDebounce = count("groups");
     hooks.startIpCheck = count("ipCheck");
     hooks.updateTray = count("tray");
-    return std::make_unique<StateListeners>(std::move(hooks));
+    return std::make_unique<StateListeners>(std::move(hooks), deferStart);
   }
 
   std::map<std::string, int> fired;
@@ -46,6 +46,35 @@ TEST_F(StateListenersTest, TheSystemProxyIsClearedOnceAtStartUp) {
   EXPECT_EQ(fired, (std::map<std::string, int>{{"systemProxy", 1}}));
   ASSERT_EQ(proxyStates.size(), 1U);
   EXPECT_FALSE(proxyStates[0].isStart);
+}
+
+// A deferred start clears the system proxy once, when asked; a proxy change
+// before that applies the new state and leaves nothing to make up.
+TEST_F(StateListenersTest, ADeferredStartAppliesTheProxyStateOnceWhenAsked) {
+  auto listeners = listen(true);
+  EXPECT_TRUE(fired.empty());
+  listeners->runDeferredStart();
+  listeners->runDeferredStart();
+  EXPECT_EQ(fired, (std::map<std::string, int>{{"systemProxy", 1}}));
+  ASSERT_EQ(proxyStates.size(), 1U);
+  EXPECT_FALSE(proxyStates[0].isStart);
+
+  listeners.reset();
+  listeners = listen(true);
+  fired.clear();
+  proxyStates.clear();
+  runTimeProvider().set(0);
+  listeners->runDeferredStart();
+  EXPECT_EQ(fired["systemProxy"], 1);
+  ASSERT_EQ(proxyStates.size(), 1U);
+  EXPECT_TRUE(proxyStates[0].isStart);
+
+  // Without deferral the start-up call was made already.
+  listeners.reset();
+  listeners = listen();
+  fired.clear();
+  listeners->runDeferredStart();
+  EXPECT_TRUE(fired.empty());
 }
 
 // Each change sets off exactly the operations that carry it on.
