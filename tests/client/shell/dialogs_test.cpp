@@ -15,7 +15,18 @@
 
 namespace {
 
-class ShellDialogsPort : public StateTest {};
+class ShellDialogsPort : public StateTest {
+ protected:
+  // A shown navigator whose root page is the dialogs' window.
+  QWidget* shownPage() {
+    navigator.resize(800, 600);
+    auto* page = new QWidget;
+    navigator.setRoot(page);
+    navigator.show();
+    return page;
+  }
+  Navigator navigator;
+};
 
 // A question asked after the window went, or outside any navigator, is
 // dismissed at once instead of waiting for an answer that cannot come.
@@ -25,21 +36,16 @@ TEST_F(ShellDialogsPort, WithoutAWindowAQuestionIsDismissed) {
   EXPECT_EQ(QCoro::waitFor(outside.showMessage("t", "m", true)), std::nullopt);
   delete loose;
 
-  auto navigator = std::make_unique<Navigator>();
+  auto closed = std::make_unique<Navigator>();
   auto* page = new QWidget;
-  navigator->setRoot(page);
+  closed->setRoot(page);
   ShellDialogs port(page);
-  navigator.reset();
+  closed.reset();
   EXPECT_EQ(QCoro::waitFor(port.showMessage("t", "m", true)), std::nullopt);
 }
 
 TEST_F(ShellDialogsPort, TheDialogOpensOverTheNavigatorAndClosesWithItsAnswer) {
-  Navigator navigator;
-  navigator.resize(800, 600);
-  auto* page = new QWidget;
-  navigator.setRoot(page);
-  navigator.show();
-  ShellDialogs port(page);
+  ShellDialogs port(shownPage());
   auto task = port.showMessage(QStringLiteral("Title"), QStringLiteral("Body"), true);
   ASSERT_EQ(navigator.depth(), 2);
   auto* dialog = navigator.findChild<CommonDialog*>();
@@ -50,13 +56,8 @@ TEST_F(ShellDialogsPort, TheDialogOpensOverTheNavigatorAndClosesWithItsAnswer) {
 }
 
 TEST_F(ShellDialogsPort, ATitleStyleMessageIsShownInTheTitleMediumStyle) {
-  Navigator navigator;
-  navigator.resize(800, 600);
-  auto* page = new QWidget;
-  navigator.setRoot(page);
-  navigator.show();
-  ShellDialogs port(page);
-  const auto labelOf = [&navigator](const QString& text) -> QLabel* {
+  ShellDialogs port(shownPage());
+  const auto labelOf = [this](const QString& text) -> QLabel* {
     for (auto* label : navigator.findChildren<QLabel*>())
       if (label->text() == text) return label;
     return nullptr;
