@@ -51,7 +51,7 @@ TEST(Http1CodecTest, ParsesHeadsAndTheirFraming) {
 
 TEST(Http1CodecTest, TooManyHeadersAreRefused) {
   std::string bytes = "GET /ping HTTP/1.1\r\n";
-  for (size_t i = 0; i <= kMaxHeaderCount; ++i) bytes += "X" + std::to_string(i) + ": y\r\n";
+  for (size_t i = 0; i <= kMaxHeaderCount; ++i) bytes.append("X").append(std::to_string(i)).append(": y\r\n");
   bytes += "\r\n";
   RequestHead head;
   size_t consumed = 0;

@@ -73,8 +73,8 @@ TEST_F(KernelLifecycleTest, TheLogKeepsTheNewestHundredLines) {
   std::string lines;
   std::string expected;
   for (int i = 1; i <= 101; ++i) {
-    lines += "line " + std::to_string(i) + "\n";
-    if (i > 1) expected += (i > 2 ? "\n" : "") + std::string("line ") + std::to_string(i) + "\n";
+    lines.append("line ").append(std::to_string(i)).append("\n");
+    if (i > 1) expected.append(i > 2 ? "\n" : "").append("line ").append(std::to_string(i)).append("\n");
   }
   ASSERT_TRUE(peer_.writeError(peer_.pids()[0], lines));
   EXPECT_TRUE(waitForLogs(expected)) << logs();

@@ -110,6 +110,7 @@ TEST_F(FacadeTest, UpdateCheckReloadsTheConfiguration) {
   // Every check downloads again.
   served = R"({"version":{"windows":"1.3.0"},"minSupportedVersion":"1.1.0"})";
   result = awaitTask(AccelModule::checkForUpdate());
+  ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->version, QStringLiteral("1.3.0"));
   EXPECT_TRUE(result->forced);
   EXPECT_EQ(storage.requests().size(), 2u);
