@@ -254,21 +254,6 @@ void paintBadge(QPainter& painter, const QRectF& rect) {
             scheme.onSecondaryContainer);
 }
 
-}  // namespace
-
-void paintProxyCardContent(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, const CardTexts& texts) {
-  const auto& t = theme();
-  painter.setPen(t.style(TextRole::bodyMedium).color);
-  painter.setFont(t.font(TextRole::bodyMedium));
-  paintNames(painter, rect.topLeft(), texts);
-  painter.setPen(opacity80(t.style(TextRole::bodySmall).color));
-  painter.setFont(t.font(TextRole::bodySmall));
-  paintSub(painter, rect.topLeft(), texts);
-  if (look.fixedChoice) paintBadge(painter, rect);
-}
-
-namespace {
-
 void paintDelayElement(QPainter& painter, const QRectF& rect, const ProxyCard& card, std::optional<int> value,
                        double spinnerMs) {
   const auto& t = theme();
@@ -329,8 +314,8 @@ void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard&
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
   paintProxyCardBackground(painter, rect, look);
-  paintProxyCardContent(painter, rect, look, layoutCardTexts(rect.size(), card, look));
-  paintProxyCardDelay(painter, rect, card, look);
+  const CardTexts texts = layoutCardTexts(rect.size(), card, look);
+  paintProxyCardContents(painter, {CardPaint{.rect = rect, .card = &card, .look = look, .texts = &texts}});
 }
 
 void paintProxyCardContents(QPainter& painter, const std::vector<CardPaint>& cards) {

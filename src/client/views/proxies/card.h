@@ -87,14 +87,13 @@ struct CardTextsKeyHash {
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
 // The parts of the card: the background (the same for every card of one size
-// and state, so it is cached as one picture), the texts and badge (from texts
-// laid out beforehand), and the delay element (painted over them, as it
-// changes often).
+// and state, so it is cached as one picture), then the texts and badge (from
+// texts laid out beforehand) and the delay element (painted over them, as it
+// changes often) through paintProxyCardContents.
 void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look);
 // The state bits of a card background (selected, hovered, pressed): with the
 // size and the theme, what its cached picture depends on.
 [[nodiscard]] int cardBackgroundState(const ProxyCardLook& look);
-void paintProxyCardContent(QPainter& painter, const QRectF& rect, const ProxyCardLook& look, const CardTexts& texts);
 void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
 // Texts, badges and delay elements of cards side by side (that do not
 // overlap), painted part by part: each font is set once for all of them.
