@@ -6,7 +6,6 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "widgets/theme/metrics.h"
 
 WindowEdges::WindowEdges(QWidget* window, StartResize start)
     : QObject(window), window_(window), start_(std::move(start)) {
@@ -80,12 +79,12 @@ void WindowEdges::showShape(Qt::Edges edges) {
 }
 
 void WindowEdges::hover(QPointF point) {
-  showShape(resizable() ? at(handle_->size(), point, metrics::kWindowResizeBorder) : Qt::Edges());
+  showShape(resizable() ? at(handle_->size(), point, kBorder) : Qt::Edges());
 }
 
 bool WindowEdges::press(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !resizable()) return false;
-  const Qt::Edges edges = at(handle_->size(), event->position(), metrics::kWindowResizeBorder);
+  const Qt::Edges edges = at(handle_->size(), event->position(), kBorder);
   if (!edges) return false;
   if (!start_(handle_, edges)) {
     // No system resize here (a window manager without it): the drag resizes the window.

@@ -21,6 +21,10 @@ class QWindow;
 
 class WindowEdges final : public QObject {
  public:
+  // The band along the edges where a press resizes (a pointer tolerance, in
+  // logical pixels, not a drawn measure).
+  static constexpr int kBorder = 6;
+
   // Starts the system's resize of `window` from `edges`; true when it started.
   using StartResize = std::function<bool(QWindow* window, Qt::Edges edges)>;
 

@@ -7,12 +7,11 @@
 
 #include "common/window.h"
 #include "manager/window_edges.h"
-#include "widgets/theme/metrics.h"
 
 // The frameless main window resizes from its edges.
 namespace {
 
-constexpr int kBorder = metrics::kWindowResizeBorder;
+constexpr int kBorder = WindowEdges::kBorder;
 
 TEST(WindowEdges, PointsNearAnEdgeOrCornerResizeFromIt) {
   const QSize size(400, 500);

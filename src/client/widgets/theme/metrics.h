@@ -29,8 +29,6 @@ inline constexpr int kBarrierAlpha = 97;
 // Page frame.
 inline constexpr int kAppBarHeight = 56;
 inline constexpr int kHeaderHeight = 40;
-// The band along a frameless window's edges that resizes it.
-inline constexpr int kWindowResizeBorder = 6;
 inline constexpr int kAppBarTitleLeft = 16;
 inline constexpr int kIconButtonSize = 40;
 inline constexpr int kIconSize = 24;
