@@ -28,6 +28,7 @@
 #include "controller/operation_hooks.h"
 #include "controller/detection_state.h"
 #include "controller/service_entry.h"
+#include "controller/startup.h"
 #include "core/controller.h"
 #include "core/event_manager.h"
 #include "core/helper_service_bridge.h"
@@ -37,7 +38,6 @@
 #include "platform/os_version.h"
 #include "state/global_state.h"
 #include "state/message_queue.h"
-#include "controller/startup.h"
 #include "widgets/theme/theme.h"
 #include "window_ext/window_ext_manager.h"
 

@@ -99,6 +99,8 @@ QCoro::Task<> SystemTray::update(TrayState state) {
     pending_ = std::move(state);
     co_return;
   }
+  // A newer state than one waiting for its rebuild.
+  pending_.reset();
   install(TrayMenu::build(state, actions_));
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -197,8 +199,10 @@ TEST_F(TrayMenuTest, AClickThatChangesTheTrayRebuildsTheMenuAfterTheClick) {
 
 TEST_F(TrayMenuTest, TheTrayShowsTheClientsOwnIcon) {
   // Not the desktop's icon theme (which may have no such icon) nor the window's.
+  const QString theme = QIcon::themeName();
   QIcon::setThemeName(QStringLiteral("no-such-theme"));
   SystemTray tray({});
+  QIcon::setThemeName(theme);
   const QIcon& icon = tray.icon();
   ASSERT_FALSE(icon.isNull());
   for (const int size : {16, 32}) {
