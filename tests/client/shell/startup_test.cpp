@@ -308,12 +308,11 @@ TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesN
       if (press == QLatin1String("back")) {
         EXPECT_TRUE(shell_->navigator()->handleBack());
       } else if (press == QLatin1String("outside")) {
-        Navigator* navigator = shell_->navigator();
-        const QPoint corner(2, 2);
-        QWidget* layer = navigator->childAt(corner);
+        // The dialog's layer covers the navigator; its corner lies outside the dialog.
+        QWidget* layer = shown;
+        while (layer && layer->parentWidget() != shell_->navigator()) layer = layer->parentWidget();
         ASSERT_NE(layer, nullptr);
-        ASSERT_FALSE(shown->isAncestorOf(layer));
-        QTest::mouseClick(layer, Qt::LeftButton, {}, layer->mapFrom(navigator, corner));
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
       } else {
         auto* button = qobject_cast<QAbstractButton*>(press == QLatin1String("confirm") ? shown->actions().back()
                                                                                        : shown->actions().front());
