@@ -140,7 +140,11 @@ bool Preferences::saveConfig(const Config& config) {
   if (!open_) return false;
   // Settings this process has not changed are never written back over settings
   // that another writer stored meanwhile.
-  if (synced_ && synced_->config == config && (synced_->stored || writtenElsewhere())) return true;
+  if (synced_ && synced_->config == config) {
+    if (synced_->stored) return true;
+    const auto other = writtenElsewhere();
+    if (other && other->contains(kConfigKey)) return true;
+  }
   if (!configReplaceable()) {
     log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
     return false;

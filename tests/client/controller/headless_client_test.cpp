@@ -115,6 +115,9 @@ TEST_F(ControllerE2E, TheSessionsEndRunsTheOrderlyExit) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 5000));
   const qint64 pid = bridge_->service->kernelProcessId();
   ASSERT_GT(pid, 0);
+  // The proxy stays started (the system proxy set); only the traffic polls
+  // pause, so that no request is left open when the kernel goes.
+  globalState().stopUpdateTasks();
   controller_->ports().window = std::make_shared<HeadlessWindow>([this](int code) {
     exits.push_back(code);
     QCoreApplication::exit(code);
