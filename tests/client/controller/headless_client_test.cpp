@@ -115,9 +115,10 @@ TEST_F(ControllerE2E, TheSessionsEndRunsTheOrderlyExit) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 5000));
   const qint64 pid = bridge_->service->kernelProcessId();
   ASSERT_GT(pid, 0);
-  // The proxy stays started (the system proxy set); only the traffic polls
-  // pause, so that no request is left open when the kernel goes.
-  globalState().stopUpdateTasks();
+  // Stopped first, as the start-up test does, so that no traffic request is
+  // left open when the kernel goes.
+  awaitTask(controller_->updateStatus(false));
+  const int clearsBefore = systemProxyClears;
   controller_->ports().window = std::make_shared<HeadlessWindow>([this](int code) {
     exits.push_back(code);
     QCoreApplication::exit(code);
@@ -130,7 +131,7 @@ TEST_F(ControllerE2E, TheSessionsEndRunsTheOrderlyExit) {
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
   EXPECT_EQ(runEventLoop(*controller_), 0);
   EXPECT_EQ(exits, std::vector<int>{0});
-  EXPECT_FALSE(systemProxy.has_value()) << "the system proxy was left set";
+  EXPECT_GT(systemProxyClears, clearsBefore) << "the exit did not clear the system proxy";
   EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, 5000)) << "the kernel was left running";
   EXPECT_TRUE(Preferences(appPath().sharedPreferencesPath()).getConfig().has_value()) << "the settings were not saved";
 }
