@@ -24,7 +24,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
-#include "state/startup.h"
+#include "controller/startup.h"
 
 namespace {
 

@@ -152,6 +152,8 @@ class AppController final : public QObject {
   [[nodiscard]] UiPorts& ports() { return options_.ports; }
   [[nodiscard]] CoreController& core() const { return *core_; }
   [[nodiscard]] bool exiting() const { return exiting_; }
+  // The orderly exit has ended (the process exit was asked for).
+  [[nodiscard]] bool exited() const { return exited_; }
 
  private:
   QCoro::Task<> applyProfileSteps();
