@@ -278,6 +278,9 @@ class ShellDialogsTest : public ShellStartup {
 
 TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesNothing) {
   start();
+  // Room around the dialog, so a tap can land beside it.
+  shell_->window()->resize(900, 700);
+  QCoreApplication::sendPostedEvents();
   struct Case {
     const char* what;
     bool required;
