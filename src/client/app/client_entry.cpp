@@ -112,7 +112,7 @@ QCoro::Task<> runApp(AppController& controller) {
   QPointer<AppController> self(&controller);
   std::vector<QString> profileIds;
   for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
-  shakingStore(controller.core(), std::move(profileIds));
+  runDetached(shakingStore(controller.core(), std::move(profileIds)), QStringLiteral("Store clean-up"));
   co_await controller.init();
   if (self && !controller.exiting()) controller.initLink();
 }
@@ -157,6 +157,7 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   OperationHooks operations;
   AppControllerOptions options;
   options.serviceMode = serviceMode;
+  if (load.source == Preferences::ConfigLoad::Source::recovered) options.settingsBackups = load.backupPaths;
   operations.install(options);
   options.ports.window = std::make_shared<HeadlessWindow>([](int code) { QCoreApplication::exit(std::max(code, exitCode)); });
   AppController controller(std::move(options));
