@@ -16,7 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-noto-cjk
   fonts-roboto-unhinted fonts-jetbrains-mono
-  xvfb xauth
+  xvfb xauth xdotool imagemagick
 )
 
 missing=()
