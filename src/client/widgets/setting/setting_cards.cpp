@@ -175,10 +175,9 @@ class MaskOverlay final : public QWidget {
     mask_->grabbing_ = true;
     mask_->lastShot_ = snapshot(mask_->child_).toImage();
     mask_->grabbing_ = false;
-    // Only the child's own pixels are greyed; the page's surface below them
-    // stays as it is, and covers the live child.
+    // Only the child's own pixels are greyed, over the live ones; what the
+    // child leaves transparent shows the surface it stands on.
     QPainter painter(this);
-    painter.fillRect(rect(), theme().scheme().surface);
     painter.drawImage(QRectF(rect()), applyColorMatrix(mask_->lastShot_, kDisabledColorMatrix));
   }
 
