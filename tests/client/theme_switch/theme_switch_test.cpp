@@ -41,6 +41,13 @@ Switch switchFor(const std::string& page) {
       {"parts-container-mid", Switch::none},
       {"page-transition-mid", Switch::none},
       {"shell_mobile_slide", Switch::none},
+      {"dialog-opening", Switch::none},
+      // Cards in edit mode wiggle, each by an amplitude drawn at random when
+      // the grid is built: no two builds match.
+      {"super-grid-drag", Switch::none},
+      {"super-grid-dragged", Switch::none},
+      {"super-grid-delete", Switch::none},
+      {"super-grid-delete-glide", Switch::none},
   };
   const auto it = kLess.find(page);
   return it == kLess.end() ? Switch::everything : it->second;
@@ -95,7 +102,7 @@ TEST_P(ThemeSwitch, PageSwitchedWhileShownLooksBuiltInTheNewTheme) {
   const auto page = std::find_if(pages.begin(), pages.end(), [](const GalleryPage& p) { return p.name.toStdString() == GetParam(); });
   ASSERT_NE(page, pages.end());
   const Switch kind = switchFor(GetParam());
-  if (kind == Switch::none) GTEST_SKIP() << "a picture in the middle of a transition";
+  if (kind == Switch::none) GTEST_SKIP() << "a picture that no second build matches";
   const ThemeInputs shown = kind == Switch::everything ? kShown : kShownColours;
   alignClock();
   const QImage switched = renderPage(*page, {.inputs = shown, .builtIn = kBuilt});
