@@ -661,7 +661,9 @@ QCoro::Task<> AppController::updateGroups() {
     const auto testUrl = appSettingProvider().value().testUrl;
     const SelectedMap selectedMap = profile->selectedMap;
     CoreController* core = core_;
-    auto fetch = [core, testUrl, delayMap, selectedMap, sortType] {
+    // A retry may come after the controller (and the kernel's controller after it) is gone.
+    auto fetch = [self, core, testUrl, delayMap, selectedMap, sortType] {
+      if (!self) return []() -> QCoro::Task<std::vector<Group>> { co_return std::vector<Group>{}; }();
       return core->getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
     };
     auto attempts = retry([](const std::vector<Group>& groups) { return groups.empty(); }, fetch);
