@@ -34,12 +34,9 @@
 namespace {
 
 QLabel* text(const QString& value, TextRole role, bool variant = false) {
-  auto* label = new QLabel(value);
+  auto* label =
+      new ThemedLabel(value, {.role = role, .color = variant ? &ColorScheme::onSurfaceVariant : &ColorScheme::onSurface});
   label->setWordWrap(true);
-  label->setFont(theme().font(role));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, variant ? theme().scheme().onSurfaceVariant : theme().scheme().onSurface);
-  label->setPalette(p);
   return label;
 }
 
@@ -208,20 +205,21 @@ void holdPress(Navigator&, QWidget* page) {
 
 QWidget* pressPage() {
   auto* page = new QWidget();
-  const auto swatch = [](const QColor& color, const QString& caption) {
-    auto* box = new QLabel(caption);
+  const auto swatch = [](QColor ColorScheme::*color, const QString& caption) {
+    auto* box = new ThemedLabel(caption, {.role = TextRole::bodyMedium, .color = &ColorScheme::onPrimaryContainer});
     box->setAlignment(Qt::AlignCenter);
     box->setFixedSize(120, 80);
     box->setAutoFillBackground(true);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Window, color);
-    p.setColor(QPalette::WindowText, theme().scheme().onPrimaryContainer);
-    box->setPalette(p);
+    onThemeChanged(box, [box, color] {
+      QPalette p = box->palette();
+      p.setColor(QPalette::Window, theme().scheme().*color);
+      box->setPalette(p);
+    });
     return box;
   };
-  auto* held = new EffectGestureDetector(swatch(theme().scheme().primaryContainer, QStringLiteral("0.95")), [] {});
+  auto* held = new EffectGestureDetector(swatch(&ColorScheme::primaryContainer, QStringLiteral("0.95")), [] {});
   held->setFixedSize(120, 80);
-  auto* lifted = new SnapshotHost(swatch(theme().scheme().secondaryContainer, QStringLiteral("1.02")));
+  auto* lifted = new SnapshotHost(swatch(&ColorScheme::secondaryContainer, QStringLiteral("1.02")));
   lifted->setFixedSize(120, 80);
   lifted->setTransform(commonProxyDecorator(1));
   Row{Margins{24}, Spacing{24}, held, lifted, Stretch{}}.attachTo(page);

@@ -40,9 +40,9 @@ CommonCard::CommonCard(QWidget* child, Options options, QWidget* parent)
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
   if (options_.info) {
-    QMargins inset = theme().baseInfoEdgeInsets();
-    inset.setBottom(0);
-    header_ = new InfoHeader(*options_.info, {}, inset, this);
+    auto* header = new InfoHeader(*options_.info, {}, {}, this);
+    header->setFlushBottom(true);
+    header_ = header;
     layout_->addWidget(header_);
   }
   if (child_) layout_->addWidget(child_, 1);
@@ -180,35 +180,42 @@ void CommonCard::focusOutEvent(QFocusEvent* event) {
 }
 
 InfoHeader::InfoHeader(Info info, std::vector<QWidget*> actions, std::optional<QMargins> padding, QWidget* parent)
-    : QWidget(parent), info_(std::move(info)) {
-  QMargins inset = padding.value_or(theme().baseInfoEdgeInsets());
-  if (!actions.empty()) {
-    const int less = theme().apInt(parts::kInfoActionsInset);
-    inset.setTop(std::max(0, inset.top() - less));
-    inset.setBottom(std::max(0, inset.bottom() - less));
-  }
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(inset);
-  row->setSpacing(0);
-  const QColor color = theme().scheme().onSurfaceVariant;
+    : QWidget(parent), info_(std::move(info)), padding_(padding), row_(new QHBoxLayout(this)) {
+  row_->setSpacing(0);
   if (info_.iconName) {
-    auto* icon = new IconWidget(*info_.iconName, metrics::kIconSize, this);
-    icon->setColor(color);
-    row->addWidget(icon);
-    row->addSpacing(parts::kInfoGap);
+    row_->addWidget(new IconWidget(*info_.iconName, metrics::kIconSize, this));
+    row_->addSpacing(parts::kInfoGap);
   }
-  label_ = new TooltipText(info_.label, theme().style(TextRole::titleSmall).withColor(color), this);
-  row->addWidget(label_, 1);
-  row->addSpacing(parts::kInfoGap);
+  label_ = new TooltipText(info_.label, ThemeText{.role = TextRole::titleSmall, .color = &ColorScheme::onSurfaceVariant},
+                           this);
+  row_->addWidget(label_, 1);
+  row_->addSpacing(parts::kInfoGap);
   if (!actions.empty()) {
-    auto* box = new QWidget(this);
-    auto* actionRow = new QHBoxLayout(box);
+    actions_ = new QWidget(this);
+    auto* actionRow = new QHBoxLayout(actions_);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->addStretch(1);
     for (QWidget* action : actions) actionRow->addWidget(action);
-    box->setFixedHeight(qRound(theme().lineHeight(TextRole::titleSmall) + theme().ap(parts::kInfoActionsExtra)));
-    row->addWidget(box);
+    row_->addWidget(actions_);
   }
+  onThemeChanged(this, [this] { applyMetrics(); });
+}
+
+void InfoHeader::setFlushBottom(bool flush) {
+  flushBottom_ = flush;
+  applyMetrics();
+}
+
+void InfoHeader::applyMetrics() {
+  QMargins inset = padding_.value_or(theme().baseInfoEdgeInsets());
+  if (flushBottom_) inset.setBottom(0);
+  if (actions_) {
+    const int less = theme().apInt(parts::kInfoActionsInset);
+    inset.setTop(std::max(0, inset.top() - less));
+    inset.setBottom(std::max(0, inset.bottom() - less));
+    actions_->setFixedHeight(qRound(theme().lineHeight(TextRole::titleSmall) + theme().ap(parts::kInfoActionsExtra)));
+  }
+  row_->setContentsMargins(inset);
 }
 
 SelectIcon::SelectIcon(QWidget* parent) : QWidget(parent) {

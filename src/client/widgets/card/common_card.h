@@ -111,9 +111,18 @@ class InfoHeader final : public QWidget {
              QWidget* parent = nullptr);
   [[nodiscard]] const Info& info() const { return info_; }
   [[nodiscard]] class TooltipText* label() const { return label_; }
+  // Without the bottom inset (a card's header above the card's content).
+  void setFlushBottom(bool flush);
 
  private:
+  // Insets and the actions' height follow the text scale.
+  void applyMetrics();
+
   Info info_;
+  std::optional<QMargins> padding_;
+  bool flushBottom_ = false;
+  class QHBoxLayout* row_;
+  QWidget* actions_ = nullptr;
   class TooltipText* label_;
 };
 

@@ -54,13 +54,8 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
     for (QWidget* action : actions_) row->addWidget(action);
     column->addLayout(row);
   }
-  onThemeChanged(this, [this] {
-    title_->setFont(theme().font(TextRole::headlineSmall));
-    QPalette p = title_->palette();
-    p.setColor(QPalette::WindowText, theme().scheme().onSurface);
-    title_->setPalette(p);
-    applySize();
-  });
+  bindText(title_, {.role = TextRole::headlineSmall});
+  onThemeChanged(this, [this] { applySize(); });
   setViewSize(QSize(metrics::kDialogMaxContentWidth + metrics::kDialogInsetFromView,
                     metrics::kDialogMaxContentHeight + metrics::kDialogInsetFromView));
 }

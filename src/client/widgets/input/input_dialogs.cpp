@@ -20,13 +20,6 @@
 
 namespace {
 
-void colorLabel(QLabel* label, const QColor& color, TextRole role) {
-  label->setFont(theme().font(role));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-}
-
 }  // namespace
 
 OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
@@ -71,18 +64,14 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
       validate();
     }
   });
-  onThemeChanged(this, [this] {
-    const ColorScheme& s = theme().scheme();
-    colorLabel(label_, s.onSurfaceVariant, TextRole::bodySmall);
-    colorLabel(suffix_, s.onSurfaceVariant, TextRole::bodyLarge);
-    colorLabel(errorLabel_, s.error, TextRole::bodySmall);
-    editor_->setFont(theme().font(TextRole::bodyLarge));
-    QPalette p = editor_->palette();
-    p.setColor(QPalette::Text, s.onSurface);
-    p.setColor(QPalette::Base, Qt::transparent);
-    editor_->setPalette(p);
-    fitHeight();
-  });
+  bindText(label_, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
+  bindText(suffix_, {.role = TextRole::bodyLarge, .color = &ColorScheme::onSurfaceVariant});
+  bindText(errorLabel_, {.role = TextRole::bodySmall, .color = &ColorScheme::error});
+  bindText(editor_, {.role = TextRole::bodyLarge});
+  QPalette clear = editor_->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  editor_->setPalette(clear);
+  onThemeChanged(this, [this] { fitHeight(); });
 }
 
 QString OutlinedTextField::text() const { return editor_->toPlainText(); }

@@ -11,8 +11,9 @@
 #include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
-#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
+#include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
@@ -23,13 +24,9 @@
 
 namespace {
 
-QLabel* styledLabel(const QString& text, TextRole role, const QColor& color, bool wrap) {
-  auto* label = new QLabel(text);
-  label->setWordWrap(wrap);
-  label->setFont(theme().font(role));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
+QLabel* styledLabel(const QString& text, ThemeText style) {
+  auto* label = new ThemedLabel(text, style);
+  label->setWordWrap(true);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -37,11 +34,11 @@ QLabel* styledLabel(const QString& text, TextRole role, const QColor& color, boo
 }  // namespace
 
 QWidget* ListItem::text(const QString& text) {
-  return styledLabel(text, TextRole::bodyLarge, theme().scheme().onSurface, true);
+  return styledLabel(text, {.role = TextRole::bodyLarge, .color = &ColorScheme::onSurface});
 }
 
 QWidget* ListItem::subtitleText(const QString& text) {
-  return styledLabel(text, TextRole::bodyMedium, theme().scheme().onSurfaceVariant, true);
+  return styledLabel(text, {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant});
 }
 
 ListItem::ListItem(Options options, QWidget* parent)
@@ -210,18 +207,29 @@ void ListItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 ListHeader::ListHeader(const QString& title, std::optional<QMargins> padding, QWidget* parent)
-    : QWidget(parent), title_(title) {
+    : QWidget(parent), title_(title), padding_(padding) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(padding.value_or(theme().listHeaderPadding()));
   row->setSpacing(0);
-  QColor color = theme().scheme().onSurfaceVariant;
-  color.setAlpha(metrics::kAlpha80);
-  TextStyle style = theme().style(TextRole::labelLarge);
-  style.font.setWeight(QFont::DemiBold);
-  auto* label = styledLabel(title, TextRole::labelLarge, color, true);
-  label->setFont(style.font);
+  auto* label = styledLabel(title, {.role = TextRole::labelLarge,
+                                    .color = &ColorScheme::onSurfaceVariant,
+                                    .weight = QFont::DemiBold,
+                                    .alpha = metrics::kAlpha80});
   row->addWidget(label, 1, Qt::AlignLeft | Qt::AlignVCenter);
   row->addSpacing(parts::kHeaderTrailingGap);
+  onThemeChanged(this, [this] { applyPadding(); });
+}
+
+ListHeader* ListHeader::first(const QString& title) {
+  auto* header = new ListHeader(title);
+  header->first_ = true;
+  header->applyPadding();
+  return header;
+}
+
+void ListHeader::applyPadding() {
+  QMargins inset = padding_.value_or(theme().listHeaderPadding());
+  if (first_) inset.setTop(theme().apInt(parts::kHeaderFirstTop));
+  layout()->setContentsMargins(inset);
 }
 
 QMargins ListHeader::padding() const { return layout()->contentsMargins(); }
@@ -237,7 +245,9 @@ CommonSelectedListItem::CommonSelectedListItem(bool selected, QWidget* title, st
   });
   auto* row = new ListItem({.title = title, .trailing = checkBox_});
   row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  row->setMinimumHeight(qRound(theme().lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
+  onThemeChanged(row, [row] {
+    row->setMinimumHeight(qRound(theme().lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
+  });
   card_ = new CommonCard(row, {.type = CommonCardType::filled,
                                .selected = selected,
                                .onPressed = std::move(onPressed),
@@ -306,11 +316,7 @@ std::vector<QWidget*> generateSection(const std::vector<QWidget*>& items, const 
                                       bool isFirst) {
   std::vector<QWidget*> result;
   if (items.empty()) return result;
-  if (title) {
-    QMargins padding = theme().listHeaderPadding();
-    if (isFirst) padding.setTop(theme().apInt(parts::kHeaderFirstTop));
-    result.push_back(new ListHeader(*title, padding));
-  }
+  if (title) result.push_back(isFirst ? ListHeader::first(*title) : new ListHeader(*title));
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) result.push_back(new Divider());
     result.push_back(items[i]);
@@ -358,20 +364,6 @@ QWidget* generateSectionV2(const std::vector<QWidget*>& items, const QString& ti
 }
 
 QWidget* generateListView(const std::vector<QWidget*>& items) {
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
-  auto* content = new QWidget();
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, parts::kListBottomSpace);
-  column->setSpacing(0);
-  for (QWidget* item : items) column->addWidget(item);
-  column->addStretch(1);
-  scroll->setWidget(content);
   // The list stands on whatever surface holds it.
-  content->setAutoFillBackground(false);
-  return scroll;
+  return scrollArea(Qt::Vertical, Column{Margins{0, 0, 0, parts::kListBottomSpace}, items, Stretch{}}.widget());
 }

@@ -157,16 +157,23 @@ class ListItem : public QWidget {
   bool pressed_ = false;
 };
 
-// A section header: the title in the large label style, softened.
+// A section header: the title in the large label style, softened. Without a
+// padding of its own it keeps the theme's scaled header insets.
 class ListHeader final : public QWidget {
   Q_OBJECT
  public:
   explicit ListHeader(const QString& title, std::optional<QMargins> padding = {}, QWidget* parent = nullptr);
+  // The header of a page's first section: the smaller top inset.
+  [[nodiscard]] static ListHeader* first(const QString& title);
   [[nodiscard]] QMargins padding() const;
   [[nodiscard]] const QString& title() const { return title_; }
 
  private:
+  void applyPadding();
+
   QString title_;
+  std::optional<QMargins> padding_;
+  bool first_ = false;
 };
 
 // One entry of the script and rule lists: a filled card with a check box.

@@ -129,7 +129,9 @@ class Navigator final : public QWidget {
   void restack();
   [[nodiscard]] QWidget* topPageFrame() const;
   [[nodiscard]] QImage snapshotBelow(QWidget* frame);
+  void refreshBlurredBackgrounds();
 
   std::vector<QPointer<Route>> routes_;
   PageTransitionLayer* transitionLayer_;
+  class Ticker* themeRetake_ = nullptr;
 };

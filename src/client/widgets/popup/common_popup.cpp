@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/list/controls.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
@@ -253,14 +253,10 @@ void PopupMenuItems::showSubMenu(const PopupMenuItemData& item) {
   backButton_ = back;
   header->addWidget(back);
   if (!item.label.isEmpty()) {
-    auto* title = new QLabel(item.label);
-    title->setFont(theme().font(TextRole::bodySmall));
-    QPalette p = title->palette();
-    QColor color = theme().scheme().onSurfaceVariant;
-    color.setAlpha(metrics::kAlpha80);
-    p.setColor(QPalette::WindowText, color);
-    title->setPalette(p);
-    header->addWidget(title, 1);
+    header->addWidget(new ThemedLabel(item.label, {.role = TextRole::bodySmall,
+                                                   .color = &ColorScheme::onSurfaceVariant,
+                                                   .alpha = metrics::kAlpha80}),
+                      1);
   }
   column->addLayout(header);
   subMenu_ = new PopupMenuItems(item.subItems);

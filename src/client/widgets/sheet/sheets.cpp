@@ -12,6 +12,7 @@
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
@@ -211,14 +212,7 @@ QCoro::Task<std::any> showExtendAny(QWidget* context, SheetCloseBuilder builder,
 
 namespace {
 
-QLabel* titleLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setFont(theme().font(TextRole::titleLarge));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, theme().scheme().onSurface);
-  label->setPalette(p);
-  return label;
-}
+QLabel* titleLabel(const QString& text) { return new ThemedLabel(text, {.role = TextRole::titleLarge}); }
 
 class DragHandle final : public QWidget {
  public:
@@ -274,7 +268,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, QStr
   }
   const bool close = type_ == SheetType::sideSheet && actions_.empty();
   QWidget* bar = buildBar(!close, close);
-  column->addWidget(new CommonScaffold({.body = body, .appBar = bar, .backgroundColor = theme().scheme().surface}));
+  // The scaffold paints the theme's surface when it paints (its default background).
+  column->addWidget(new CommonScaffold({.body = body, .appBar = bar}));
 }
 
 QSize AdaptiveSheetScaffold::sizeHint() const {
