@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <functional>
 #include <optional>
@@ -16,9 +14,10 @@
 #include "l10n/app_localizations.h"
 #include "models/setting_props.h"
 #include "providers/settings_cells.h"
-#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/list/list_item.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/metrics.h"
 
 namespace {
 
@@ -47,13 +46,6 @@ template <class T>
 QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
                      std::function<T(const ProxiesStyle&)> field,
                      std::function<void(ProxiesStyle&, T)> with) {
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBar(new CommonScrollBar(Qt::Horizontal, scroll));
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget();
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(kStripInset, 0, kStripInset, 0);
@@ -79,12 +71,9 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
     cards.emplace_back(value, card);
   }
   row->addStretch(1);
-  scroll->setWidget(content);
-  // The strip stands on the sheet's surface.
-  content->setAutoFillBackground(false);
-  // Room below the cards for the bar, so that it never covers them.
-  scroll->setFixedHeight(content->sizeHint().height() +
-                         scroll->horizontalScrollBar()->sizeHint().height());
+  auto* scroll = new CommonScrollView(content, Qt::Horizontal);
+  // Room below the cards for the bar (shown while the strip scrolls), so that it never covers them.
+  scroll->setGutter(metrics::kScrollBarGutter);
 
   cells::watch(owner, proxiesStyleSettingProvider(), [cards, field](const ProxiesStyle& style) {
     const T value = field(style);
@@ -177,12 +166,6 @@ QWidget* iconStyleSection(QObject* owner) {
 }  // namespace
 
 ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
-  scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, kBottomInset);
@@ -193,8 +176,7 @@ ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {
   column->addWidget(sizeSection(this));
   column->addWidget(iconStyleSection(this));
   column->addStretch(1);
-  scroll->setWidget(content);
-  content->setAutoFillBackground(false);
+  auto* scroll = new CommonScrollView(content);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
