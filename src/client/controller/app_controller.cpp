@@ -524,10 +524,15 @@ QCoro::Task<> AppController::updateGroups() {
     const auto testUrl = appSettingProvider().value().testUrl;
     const SelectedMap selectedMap = profile->selectedMap;
     CoreController* core = core_;
-    auto fetch = [core, testUrl, delayMap, selectedMap, sortType] {
-      return core->getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
+    // The kernel is asked only while the controller (and so its kernel bridge)
+    // lives; once it is gone no further try is made or waited for.
+    auto fetch = [self, core, testUrl, delayMap, selectedMap, sortType]() -> QCoro::Task<std::vector<Group>> {
+      if (!self) co_return std::vector<Group>{};
+      auto groups = core->getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
+      co_return co_await std::move(groups);
     };
-    auto attempts = retry([](const std::vector<Group>& groups) { return groups.empty(); }, fetch);
+    auto attempts =
+        retry([self](const std::vector<Group>& groups) { return self && groups.empty(); }, fetch);
     auto groups = co_await std::move(attempts);
     if (!self) co_return;
     groupsProvider().set(std::move(groups));
