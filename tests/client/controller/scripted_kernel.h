@@ -104,7 +104,6 @@ class ScriptedKernel final : public CoreHandlerInterface {
   std::optional<Completer<bool>> destroyGate;
   bool connected = false;
 
-  ScriptedKernel() = default;
   ScriptedKernel(const ScriptedKernel&) = delete;
   ScriptedKernel& operator=(const ScriptedKernel&) = delete;
   ~ScriptedKernel() override { *alive_ = false; }
