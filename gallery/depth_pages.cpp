@@ -24,8 +24,10 @@
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/paint/shadow.h"
 #include "widgets/segmented/scrollable_tab_bar.h"
 #include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -89,7 +91,8 @@ QWidget* statesPage() {
     buttonRow->addStretch(1);
     auto* fabBox = new QWidget();
     auto* fabRow = new QHBoxLayout(fabBox);
-    fabRow->setContentsMargins(8, 8, 8, 16);
+    // Room for the whole shadow of a hovered button.
+    fabRow->setContentsMargins(shadowMargins(metrics::kFabHoverElevation));
     fabRow->addWidget(fab);
     fabRow->addStretch(1);
     grid->addWidget(card, 1, column);
