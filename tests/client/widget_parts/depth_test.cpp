@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
+#include <utility>
 
 #include "l10n/app_localizations.h"
 #include "widget_parts/fixture.h"
@@ -18,6 +20,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
+#include "widgets/paint/blur.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/popup/common_popup.h"
 #include "widgets/segmented/scrollable_tab_bar.h"
@@ -155,6 +158,28 @@ TEST(ShadowTest, AShadowIsBlurredOncePerSizeAndDarkerBelowThanAbove) {
   EXPECT_LT(below, 250);
   EXPECT_LT(below, above);
   EXPECT_EQ(shadowMargins(0), QMargins());
+}
+
+// The blur behind modal layers runs on a reduced copy; it must still follow a
+// Gaussian of its sigma at full size, centred where the picture's edges are
+// (edges off the reduced grid, pictures of odd sizes).
+TEST(BlurTest, AReducedBlurFollowsTheGaussianAcrossAnEdgeOffItsGrid) {
+  for (const auto& [size, edge] : {std::pair{QSize(203, 61), 102}, std::pair{QSize(161, 97), 49}}) {
+    QImage across(size, QImage::Format_ARGB32_Premultiplied);
+    QImage down(size.transposed(), QImage::Format_ARGB32_Premultiplied);
+    across.fill(Qt::black);
+    down.fill(Qt::black);
+    QPainter(&across).fillRect(QRect(edge, 0, size.width() - edge, size.height()), Qt::white);
+    QPainter(&down).fillRect(QRect(0, edge, size.height(), size.width() - edge), Qt::white);
+    const QImage blurredAcross = commonFilter(across);
+    const QImage blurredDown = commonFilter(down);
+    const double sigma = metrics::kBlurSigma;
+    for (int d = -12; d <= 12; ++d) {
+      const double expected = 255 * 0.5 * std::erfc(-(d + 0.5) / (sigma * std::sqrt(2.0)));
+      EXPECT_NEAR(qRed(blurredAcross.pixel(edge + d, size.height() / 2)), expected, 12) << size.width() << " " << d;
+      EXPECT_NEAR(qRed(blurredDown.pixel(size.height() / 2, edge + d)), expected, 12) << size.width() << " " << d;
+    }
+  }
 }
 
 TEST_F(DepthTest, AnOpenPopupMenuCastsItsShadowOnThePage) {
