@@ -25,7 +25,6 @@ using namespace grid_placement;
 namespace {
 
 constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
-// Shadow layers under a lifted card, each this much further out and fainter.
 
 QPointF lerpPoint(const QPointF& a, const QPointF& b, double t) {
   return a + (b - a) * t;
