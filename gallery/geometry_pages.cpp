@@ -25,10 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QLabel* caption(const QString& value) {
-  return new ThemedLabel(value, {.role = TextRole::labelMedium, .color = &ColorScheme::onSurfaceVariant});
-}
-
 QWidget* palettePage(const QColor& start) {
   auto* page = new QWidget();
   auto* palette = new Palette(start);
@@ -81,15 +77,15 @@ QWidget* segmentedPage() {
   onThemeChanged(longer, [longer] { longer->setThumbColor(theme().scheme().primaryContainer); });
   Column{Margins{16},
          Spacing{8},
-         caption(QStringLiteral("selected: rule")),
+         galleryCaption(QStringLiteral("selected: rule")),
          modeBar(QStringLiteral("rule")),
-         caption(QStringLiteral("padding 4, selected: global")),
+         galleryCaption(QStringLiteral("padding 4, selected: global")),
          padded,
-         caption(QStringLiteral("right to left, selected: rule")),
+         galleryCaption(QStringLiteral("right to left, selected: rule")),
          rtl,
-         caption(QStringLiteral("no selection")),
+         galleryCaption(QStringLiteral("no selection")),
          modeBar(std::nullopt),
-         caption(QStringLiteral("four segments")),
+         galleryCaption(QStringLiteral("four segments")),
          longer,
          Stretch{}}
       .attachTo(page);
@@ -182,7 +178,7 @@ QWidget* donutPage() {
   auto* tiny = new DonutChart({{3, &S::primary}, {4, &S::tertiary}}, 300ms);
   tiny->setFixedSize(14, 14);
   Column{Margins{16}, Spacing{8}, Row{Spacing{16}, traffic, zeros, one, many, tiny, Stretch{}},
-         caption(QStringLiteral("1000 / 10 · 0 / 0 · one item · four items · 14 px")), Stretch{}}
+         galleryCaption(QStringLiteral("1000 / 10 · 0 / 0 · one item · four items · 14 px")), Stretch{}}
       .attachTo(page);
   return page;
 }

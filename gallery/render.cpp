@@ -6,11 +6,16 @@
 #include "l10n/app_localizations.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/icons/texts.h"
 #include "widgets/paint/snapshot.h"
 
 std::vector<GalleryPage>& galleryPages() {
   static std::vector<GalleryPage> pages;
   return pages;
+}
+
+QLabel* galleryCaption(const QString& value) {
+  return new ThemedLabel(value, {.role = TextRole::labelMedium, .color = &ColorScheme::onSurfaceVariant});
 }
 
 namespace {

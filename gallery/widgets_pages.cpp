@@ -18,6 +18,7 @@
 #include "widgets/dialog/structure.h"
 #include "widgets/effects/press_effects.h"
 #include "widgets/icons/common_chip.h"
+#include "widgets/icons/floating_button.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
 #include "widgets/icons/indicators.h"
@@ -39,23 +40,6 @@ QLabel* text(const QString& value, TextRole role, bool variant = false) {
   label->setWordWrap(true);
   return label;
 }
-
-// A floating action button for the demo pages.
-class DemoFab final : public QWidget {
- public:
-  DemoFab() { setFixedSize(metrics::kFabSize, metrics::kFabSize); }
-  QSize sizeHint() const override { return {metrics::kFabSize, metrics::kFabSize}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), metrics::kFabRadius, metrics::kFabRadius);
-    painter.fillPath(shape, theme().scheme().primaryContainer);
-    paintIcon(painter, QRectF(16, 16, 24, 24), Icons::add, theme().scheme().onPrimaryContainer);
-  }
-};
 
 // Plots the named curves, overshoot included.
 class CurvePlot final : public QWidget {
@@ -139,7 +123,7 @@ QWidget* scaffoldPage() {
       .title = l10n.connections(),
       .body = body,
       .actions = {new IconButton(Icons::more)},
-      .floatingButton = new DemoFab(),
+      .floatingButton = new FloatingActionButton(Icons::add),
       .searchState = AppBarSearchState{.onSearch = onSearch, .autoAddSearch = true},
   });
   scaffold->addKeyword(QStringLiteral("chrome.exe"));
@@ -242,7 +226,7 @@ QWidget* structurePage() {
   area->viewport()->setAutoFillBackground(false);
   area->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, area, true, true));
   auto* box = new ScrollToEndBox(area, false, [] {});
-  auto* page = new FloatLayout(new FloatWrapper(new DemoFab()), box);
+  auto* page = new FloatLayout(new FloatWrapper(new FloatingActionButton(Icons::add)), box);
   return new BaseScaffold(AppLocalizations::current().logs(), {}, page);
 }
 

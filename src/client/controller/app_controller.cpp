@@ -649,6 +649,7 @@ QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
 QCoro::Task<> AppController::updateGroups() {
   QPointer<AppController> self(this);
   logLine(QStringLiteral("updateGroups"));
+  const std::uint64_t read = ++groupsRead_;
   const auto profile = cells::read(currentProfileProvider());
   // Without a profile the kernel runs the empty configuration: only its
   // built-in entries are left, and no group of an earlier profile is shown.
@@ -674,12 +675,13 @@ QCoro::Task<> AppController::updateGroups() {
         retry([self](const std::vector<Group>& groups) { return self && groups.empty(); }, fetch);
     auto groups = co_await std::move(attempts);
     if (!self) co_return;
-    // Groups read for a profile that is no longer the current one are not shown.
-    if (currentProfileIdProvider().value() != profile->id) co_return;
+    // Groups read for a profile that is no longer the current one, or overtaken
+    // by a later read (another sort order, another selection), are not shown.
+    if (currentProfileIdProvider().value() != profile->id || read != groupsRead_) co_return;
     groupsProvider().set(std::move(groups));
   } catch (const std::exception& e) {
     logLine(QStringLiteral("updateGroups error: ") + QString::fromUtf8(e.what()), LogLevel::warning);
-    if (self) groupsProvider().set({});
+    if (self && read == groupsRead_) groupsProvider().set({});
   }
 }
 

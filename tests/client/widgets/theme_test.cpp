@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/page_table.h"
@@ -23,6 +24,7 @@
 #include "widgets/paint/text_cache.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -181,12 +183,13 @@ TEST(LayoutBuilderTest, ListsSplicePartsAreWidgetsAndStripsFollowTheirContent) {
 
   QWidget page;
   auto* label = new QLabel("Standard");
-  QScrollArea* strip = scrollArea(Qt::Horizontal, Row{Margins{16, 0, 16, 0}, label, Stretch{}}.widget());
+  auto* strip = new CommonScrollView(Row{Margins{16, 0, 16, 0}, label, Stretch{}}.widget(), Qt::Horizontal);
+  strip->setGutter(metrics::kScrollBarGutter);
   Column{strip, Stretch{}}.attachTo(&page);
   page.resize(60, 400);
   page.show();
   QCoreApplication::processEvents();
-  const int bar = strip->horizontalScrollBar()->sizeHint().height();
+  const int bar = metrics::kScrollBarGutter;
   EXPECT_EQ(strip->height(), label->sizeHint().height() + bar);
   QFont bigger = label->font();
   bigger.setPixelSize(bigger.pixelSize() > 0 ? bigger.pixelSize() * 2 : 32);

@@ -1,7 +1,6 @@
 #include "views/proxies/proxies_setting.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -13,9 +12,11 @@
 #include "l10n/app_localizations.h"
 #include "models/setting_props.h"
 #include "providers/settings_cells.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/metrics.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
     shown.push_back(card);
   }
   QWidget* content = Row{Margins{kStripInset, 0, kStripInset, 0}, Spacing{kCardSpacing}, shown, Stretch{}}.widget();
-  QScrollArea* scroll = scrollArea(Qt::Horizontal, content);
+  auto* scroll = new CommonScrollView(content, Qt::Horizontal);
+  // Room below the cards for the bar (shown while the strip scrolls), so that it never covers them.
+  scroll->setGutter(metrics::kScrollBarGutter);
 
   cells::watch(owner, proxiesStyleSettingProvider(), [cards, field](const ProxiesStyle& style) {
     const T value = field(style);
@@ -166,5 +169,5 @@ QWidget* sections(QObject* owner) {
 }  // namespace
 
 ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {
-  Column{scrollArea(Qt::Vertical, sections(this))}.attachTo(this);
+  Column{new CommonScrollView(sections(this))}.attachTo(this);
 }

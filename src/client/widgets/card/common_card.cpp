@@ -8,8 +8,10 @@
 
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
+#include "widgets/paint/rounded_clip.h"
 #include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -50,10 +52,13 @@ CommonCard::CommonCard(QWidget* child, Options options, QWidget* parent)
     options_.selectWidget->setParent(this);
     options_.selectWidget->setVisible(options_.selected);
   }
-  setAttribute(Qt::WA_Hover);
   setFocusPolicy(isPressable() ? Qt::TabFocus : Qt::NoFocus);
+  // Presses are the card's own (a press outside a pressable card goes to its parent).
+  layer_ = StateLayer::track(this, [this] { return isPressable(); }, false);
   onThemeChanged(this, [this] { applyColors(); });
 }
+
+bool CommonCard::isActive() const { return isPressable() && layer_->isActive(); }
 
 double CommonCard::radius() const { return options_.radius.value_or(parts::kCardRadius); }
 
@@ -75,6 +80,7 @@ void CommonCard::setOnPressed(std::function<void()> onPressed) {
   options_.onPressed = std::move(onPressed);
   setFocusPolicy(isPressable() ? Qt::TabFocus : Qt::NoFocus);
   setCursor(isPressable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (!isPressable()) layer_->reset();
   applyColors();
 }
 
@@ -103,14 +109,13 @@ int CommonCard::heightForWidth(int width) const { return layout_->heightForWidth
 void CommonCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  clipToRoundedAncestors(painter, this);
   const CardStyle style = currentStyle();
   const double border = style.border ? parts::kCardBorder : 0;
   const QRectF outer = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   const QPainterPath shape = roundedRectPath(outer, radius());
   painter.fillPath(shape, style.background);
-  if (isPressable() && (hovered_ || pressed_)) {
-    painter.fillPath(shape, withAlpha(style.foreground, pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha));
-  }
+  layer_->paint(painter, shape, style.foreground);
   if (style.border) {
     painter.setPen(QPen(*style.border, parts::kCardBorder));
     painter.drawPath(shape);
@@ -122,35 +127,20 @@ void CommonCard::resizeEvent(QResizeEvent* event) {
   placeOverlay();
 }
 
-void CommonCard::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  applyColors();
-  QWidget::enterEvent(event);
-}
-
-void CommonCard::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  pressed_ = false;
-  applyColors();
-  QWidget::leaveEvent(event);
-}
-
 void CommonCard::mousePressEvent(QMouseEvent* event) {
   if (!isPressable() || event->button() != Qt::LeftButton) {
     event->ignore();
     return;
   }
-  pressed_ = true;
-  applyColors();
+  layer_->setPressed(true);
 }
 
 void CommonCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (!pressed_) {
+  if (!layer_->has(StateLayer::pressed)) {
     event->ignore();
     return;
   }
-  pressed_ = false;
-  applyColors();
+  layer_->setPressed(false);
   if (rect().contains(event->position().toPoint()) && options_.onPressed) {
     const auto onPressed = options_.onPressed;  // the card may be rebuilt by the callback
     onPressed();
@@ -164,19 +154,6 @@ void CommonCard::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
-}
-
-void CommonCard::focusInEvent(QFocusEvent* event) {
-  // Only keyboard focus shows; a window's first focus does not.
-  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-  applyColors();
-  QWidget::focusInEvent(event);
-}
-
-void CommonCard::focusOutEvent(QFocusEvent* event) {
-  keyboardFocus_ = false;
-  applyColors();
-  QWidget::focusOutEvent(event);
 }
 
 InfoHeader::InfoHeader(Info info, std::vector<QWidget*> actions, std::optional<QMargins> padding, QWidget* parent)

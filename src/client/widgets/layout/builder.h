@@ -14,7 +14,7 @@
 //   }.attachTo(page);
 //
 //   QWidget* part = Column{header, content}.widget();            // a part that can hide
-//   QScrollArea* list = scrollArea(Qt::Vertical, Column{...}.widget());
+//   auto* list = new CommonScrollView(Column{...}.widget());     // a list that scrolls
 //
 // Items are widgets (a null one is skipped), lists of widgets, nested rows and
 // columns, fixed spaces and stretches. Margins and Spacing set the box's own
@@ -82,8 +82,3 @@ struct Row : Box {
   operator BoxItem() const { return std::make_shared<Box>(*this); }  // NOLINT: nests in a parent box
 };
 
-// A frameless scroll area along `orientation` over `content`, with the
-// library's scroll bar; it stands on whatever surface holds it. The content
-// fills the area across the scrolling direction. A horizontal one is a strip
-// as tall as its content and the bar below it, whatever the content's height.
-[[nodiscard]] QScrollArea* scrollArea(Qt::Orientation orientation, QWidget* content);

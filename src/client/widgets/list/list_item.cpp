@@ -1,22 +1,25 @@
 #include "widgets/list/list_item.h"
 
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "models/app_state.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/paint/rounded_clip.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -81,7 +84,8 @@ ListItem::ListItem(Options options, QWidget* parent)
     row_->addWidget(trailing, 0, Qt::AlignVCenter);
   }
   setMinimumHeight(options_.dense ? parts::kRowMinHeight - 8 : parts::kRowMinHeight);
-  setAttribute(Qt::WA_Hover);
+  // The row's presses are its own: a press on an untappable row goes to its parent.
+  layer_ = StateLayer::track(this, [this] { return isTappable(); }, false);
   if (isTappable()) setCursor(Qt::PointingHandCursor);
 }
 
@@ -167,24 +171,10 @@ QSize ListItem::sizeHint() const { return row_->sizeHint().expandedTo(minimumSiz
 QSize ListItem::minimumSizeHint() const { return row_->minimumSize().expandedTo(minimumSize()); }
 
 void ListItem::paintEvent(QPaintEvent*) {
-  if (!isTappable() || !(hovered_ || pressed_)) return;
+  if (layer_->opacity() <= 0) return;
   QPainter painter(this);
-  QColor layer = theme().scheme().onSurface;
-  layer.setAlpha(pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-  painter.fillRect(rect(), layer);
-}
-
-void ListItem::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void ListItem::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  pressed_ = false;
-  update();
-  QWidget::leaveEvent(event);
+  clipToRoundedAncestors(painter, this);
+  layer_->paint(painter, QRectF(rect()), theme().scheme().onSurface);
 }
 
 void ListItem::mousePressEvent(QMouseEvent* event) {
@@ -192,17 +182,15 @@ void ListItem::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  pressed_ = true;
-  update();
+  layer_->setPressed(true);
 }
 
 void ListItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (!pressed_) {
+  if (!layer_->has(StateLayer::pressed)) {
     event->ignore();
     return;
   }
-  pressed_ = false;
-  update();
+  layer_->setPressed(false);
   if (rect().contains(event->position().toPoint())) tap();
 }
 
@@ -233,6 +221,30 @@ void ListHeader::applyPadding() {
 }
 
 QMargins ListHeader::padding() const { return layout()->contentsMargins(); }
+
+TextStyle ListHeader::titleStyle() {
+  TextStyle style = theme().style(TextRole::labelLarge);
+  style.font.setWeight(QFont::DemiBold);
+  QColor color = theme().scheme().onSurfaceVariant;
+  color.setAlpha(metrics::kAlpha80);
+  return style.withColor(color);
+}
+
+int ListHeader::heightFor(const QMargins& padding) {
+  return padding.top() + static_cast<int>(std::ceil(QFontMetricsF(titleStyle().font).height())) + padding.bottom();
+}
+
+void ListHeader::paintAt(QPainter& painter, const QRectF& rect, const QString& title, const QMargins& padding) {
+  const TextStyle style = titleStyle();
+  const QRectF text = rect.adjusted(padding.left(), padding.top(), -padding.right() - parts::kHeaderTrailingGap,
+                                    -padding.bottom());
+  const QFontMetricsF fm(style.font);
+  painter.save();
+  painter.setFont(style.font);
+  painter.setPen(style.color);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(title, Qt::ElideRight, text.width()));
+  painter.restore();
+}
 
 CommonSelectedListItem::CommonSelectedListItem(bool selected, QWidget* title, std::function<void()> onSelected,
                                                std::function<void()> onPressed, QWidget* parent)
@@ -275,6 +287,8 @@ CommonInputListItem::CommonInputListItem(Options options, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(card_);
+  // The card paints square; the block's rounded corners cut it.
+  setRoundedClip(this, corners());
 }
 
 std::array<double, 4> CommonInputListItem::corners() const {
@@ -284,14 +298,6 @@ std::array<double, 4> CommonInputListItem::corners() const {
   return {top, top, bottom, bottom};
 }
 
-void CommonInputListItem::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  // The card paints square; the block's rounded corners are cut out of it.
-  const auto c = corners();
-  if (c == std::array<double, 4>{0, 0, 0, 0} || width() <= 0 || height() <= 0) return;
-  QRegion keep(roundedRectPath(QRectF(rect()), c[0], c[1], c[2], c[3]).toFillPolygon().toPolygon());
-  card_->setMask(keep);
-}
 
 std::function<void()> CommonSelectedInputListItem::pressAction(const Options& o) {
   if (o.decorator) return {};
@@ -326,20 +332,10 @@ std::vector<QWidget*> generateSection(const std::vector<QWidget*>& items, const 
 
 namespace {
 
-// A column clipped to a rounded rectangle.
+// A column whose rounded corners cut the cards in it.
 class RoundedGroup final : public QWidget {
  public:
-  explicit RoundedGroup(double radius) : radius_(radius) {}
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (width() > 0 && height() > 0) {
-      setMask(QRegion(roundedRectPath(QRectF(rect()), radius_).toFillPolygon().toPolygon()));
-    }
-  }
-
- private:
-  double radius_;
+  explicit RoundedGroup(double radius) { setRoundedClip(this, {radius, radius, radius, radius}); }
 };
 
 }  // namespace
@@ -364,6 +360,5 @@ QWidget* generateSectionV2(const std::vector<QWidget*>& items, const QString& ti
 }
 
 QWidget* generateListView(const std::vector<QWidget*>& items) {
-  // The list stands on whatever surface holds it.
-  return scrollArea(Qt::Vertical, Column{Margins{0, 0, 0, parts::kListBottomSpace}, items, Stretch{}}.widget());
+  return new CommonScrollView(Column{Margins{0, 0, 0, parts::kListBottomSpace}, items, Stretch{}}.widget());
 }

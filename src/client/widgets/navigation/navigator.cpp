@@ -16,6 +16,7 @@
 #include "widgets/navigation/back_block.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/paint/blur.h"
+#include "widgets/paint/shadow.h"
 #include "widgets/paint/snapshot.h"
 #include "widgets/theme/theme.h"
 
@@ -152,6 +153,8 @@ class ModalFrame final : public RouteFrame {
       if (s == AnimationController::Status::completed) applyValue();
     });
     setGeometry(navigator->rect());
+    // The shadow around the content follows it.
+    if (options_.elevation > 0) host_->installEventFilter(this);
     place();
     applyValue();
     show();
@@ -201,6 +204,12 @@ class ModalFrame final : public RouteFrame {
     QColor barrier = options_.barrierColor;
     barrier.setAlphaF(barrier.alphaF() * t);
     painter.fillRect(rect(), barrier);
+    if (options_.elevation > 0) paintContentShadow(painter);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == host_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) update();
+    return RouteFrame::eventFilter(watched, event);
   }
 
   void resizeEvent(QResizeEvent*) override { place(); }
@@ -229,6 +238,23 @@ class ModalFrame final : public RouteFrame {
       host_->setTransform(fadeScale(t, closing_));
     }
     update();
+  }
+
+  // The content's shadow under the content's own transform.
+  void paintContentShadow(QPainter& painter) const {
+    const SnapshotTransform& transform = host_->transform();
+    if (transform.opacity <= 0 || transform.scale <= 0) return;
+    const QRectF r(host_->geometry());
+    const QPointF c = r.center();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(transform.opacity);
+    painter.translate(c + transform.offset);
+    painter.rotate(transform.rotationDegrees);
+    painter.scale(transform.scale, transform.scale);
+    painter.translate(-c);
+    paintShadow(painter, r, options_.shadowRadius, options_.elevation);
+    painter.restore();
   }
 
   static SnapshotTransform fadeScale(double t, bool closing) {

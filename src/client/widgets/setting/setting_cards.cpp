@@ -35,7 +35,7 @@ QWidget* infoRow(const Info& info) {
                           parts::kSettingCardInset);
   row->setSpacing(0);
   if (info.iconName) {
-    auto* icon = new IconWidget(*info.iconName, metrics::kIconSize);
+    auto* icon = new IconWidget(*info.iconName, parts::kCardIconSize);
     row->addWidget(icon);
     row->addSpacing(parts::kInfoGap);
   }

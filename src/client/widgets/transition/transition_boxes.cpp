@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "widgets/card/parts_metrics.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/paint/rounded_clip.h"
 #include "widgets/paint/snapshot.h"
 
 namespace {
@@ -261,6 +263,7 @@ void AnimatedCrossSlide::paintEvent(QPaintEvent*) {
   if (!controller_->isAnimating()) return;
   QPainter painter(this);
   painter.setClipRect(rect());
+  clipToRoundedAncestors(painter, this);
   const double v = controller_->value();
   const double w = width();
   const auto paintShot = [&](const QPixmap& shot, double dx, double opacity) {
