@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <utility>
 
 #include "common/app_path.h"
 #include "common/print.h"
@@ -12,14 +13,31 @@
 
 namespace {
 
-// Compact JSON; a text that is not valid UTF-8 is written with replacement characters.
-std::string dumpCompact(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+// Compact JSON; a text that is not valid UTF-8 is written with replacement
+// characters. `room` is reserved first: large texts are written without
+// growing (and copying) the result on the way.
+std::string dumpCompact(const Json& json, std::size_t room = 0) {
+  std::string out;
+  out.reserve(room);
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                            Json::error_handler_t::replace);
+  writer.dump(json, false, false, 0);
+  return out;
+}
 
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
+// Room for the compact text of a store: its texts with some escapes.
+std::size_t storeRoom(const Json& store) {
+  std::size_t room = 64;
+  for (const auto& [key, value] : store.items())
+    room += key.size() + 8 + (value.is_string() ? value.get_ref<const std::string&>().size() * 5 / 4 : 64);
+  return room;
+}
+
+bool writeAtomically(const QString& path, std::string_view bytes) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
     file.cancelWriting();
     return false;
   }
@@ -63,20 +81,21 @@ void Preferences::log(const QString& text) const {
   commonPrint().log(QStringLiteral("[Preferences] ") + text, LogLevel::warning);
 }
 
-std::optional<std::string> Preferences::storedText(const char* key) const {
+std::optional<std::string_view> Preferences::storedText(const char* key, std::string& scratch) const {
   if (!open_) return std::nullopt;
   const auto it = store_.find(key);
   if (it == store_.end() || it->is_null()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  return dumpCompact(*it);
+  if (it->is_string()) return it->get_ref<const std::string&>();
+  scratch = dumpCompact(*it);
+  return scratch;
 }
 
-bool Preferences::backUp(const char* key, const std::string& text) {
+bool Preferences::backUp(const char* key, std::string_view text) {
   if (backups_.contains(key)) return true;
   const QString dir = QFileInfo(filePath_).absolutePath();
   const QString path =
       QDir(dir).filePath(QStringLiteral("%1.backup-%2.json").arg(QString::fromLatin1(key), Utils::id()));
-  if (!writeAtomically(path, QByteArray::fromStdString(text))) {
+  if (!writeAtomically(path, text)) {
     log(QStringLiteral("cannot write a backup of the unreadable \"%1\"").arg(QString::fromLatin1(key)));
     return false;
   }
@@ -88,13 +107,15 @@ bool Preferences::backUp(const char* key, const std::string& text) {
 bool Preferences::configReplaceable() {
   if (!configPinned_) return true;
   // The backup that failed when the settings were read is tried again.
-  const auto text = storedText(kConfigKey);
+  std::string scratch;
+  const auto text = storedText(kConfigKey, scratch);
   configPinned_ = text && !backUp(kConfigKey, *text);
   return !configPinned_;
 }
 
 std::optional<Config> Preferences::getConfig() {
-  const auto text = storedText(kConfigKey);
+  std::string scratch;
+  const auto text = storedText(kConfigKey, scratch);
   if (!text) return std::nullopt;
   try {
     Json document = jsonio::parse(*text);
@@ -130,10 +151,11 @@ bool Preferences::saveConfig(const Config& config) {
   Json document = config.toJson();
   if (Json* password = davPassword(document)) {
     const auto& clear = password->get_ref<const std::string&>();
-    const auto kept = storedProtectedPassword();
     if (clear.empty()) {
       // An empty password in memory stands for one this run could not read.
-      if (passwordUnreadable_ && kept) *password = *kept;
+      if (passwordUnreadable_) {
+        if (const auto kept = storedProtectedPassword()) *password = *kept;
+      }
     } else if (const auto protectedText = protection_.protectText(QString::fromStdString(clear))) {
       *password = protectedText->toStdString();
       passwordReplaced = true;
@@ -141,18 +163,21 @@ bool Preferences::saveConfig(const Config& config) {
       // Never stored in the clear, and no reason to lose every other setting:
       // the stored protected password stays as it is, and the new one stays in memory.
       log(QStringLiteral("the WebDAV password cannot be protected; the stored one is kept"));
-      *password = kept.value_or(std::string());
+      *password = storedProtectedPassword().value_or(std::string());
     }
   }
-  Json store = store_;
-  store[kConfigKey] = dumpCompact(document);
-  if (!commit(std::move(store))) return false;
+  // The new text takes about as much room as the stored one.
+  std::string scratch;
+  const auto stored = storedText(kConfigKey, scratch);
+  std::string text = dumpCompact(document, stored ? stored->size() + stored->size() / 8 + 256 : 0);
+  if (!commitText(kConfigKey, std::move(text))) return false;
   if (passwordReplaced) passwordUnreadable_ = false;
   return true;
 }
 
 std::optional<std::string> Preferences::storedProtectedPassword() const {
-  const auto text = storedText(kConfigKey);
+  std::string scratch;
+  const auto text = storedText(kConfigKey, scratch);
   if (!text) return std::nullopt;
   try {
     Json document = jsonio::parse(*text);
@@ -167,7 +192,8 @@ std::optional<std::string> Preferences::storedProtectedPassword() const {
 }
 
 std::optional<KarvoConfig> Preferences::getKarvoConfig() {
-  const auto text = storedText(kKarvoConfigKey);
+  std::string scratch;
+  const auto text = storedText(kKarvoConfigKey, scratch);
   if (!text) return std::nullopt;
   try {
     return KarvoConfig::fromJson(jsonio::parse(*text));
@@ -238,9 +264,7 @@ std::optional<QString> Preferences::getString(const QString& key) const {
 bool Preferences::setString(const QString& key, const QString& value) {
   if (!open_) return false;
   if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
-  Json store = store_;
-  store[key.toStdString()] = value.toStdString();
-  return commit(std::move(store));
+  return commitText(key.toStdString(), value.toStdString());
 }
 
 bool Preferences::remove(const QString& key) {
@@ -253,12 +277,35 @@ bool Preferences::remove(const QString& key) {
 }
 
 bool Preferences::commit(Json store) {
-  if (!writeAtomically(filePath_, QByteArray::fromStdString(dumpCompact(store)))) {
-    log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
-    return false;
-  }
+  if (!write(store)) return false;
   store_ = std::move(store);
   return true;
+}
+
+bool Preferences::commitText(const std::string& key, std::string text) {
+  // The text goes into the store in place (copying the store would copy the
+  // settings text too) and the old value comes back if the file is not written.
+  const auto it = store_.find(key);
+  const bool existed = it != store_.end();
+  Json previous;
+  if (existed) {
+    previous = std::exchange(*it, Json(std::move(text)));
+  } else {
+    store_[key] = std::move(text);
+  }
+  if (write(store_)) return true;
+  if (existed) {
+    store_[key] = std::move(previous);
+  } else {
+    store_.erase(key);
+  }
+  return false;
+}
+
+bool Preferences::write(const Json& store) const {
+  if (writeAtomically(filePath_, dumpCompact(store, storeRoom(store)))) return true;
+  log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
+  return false;
 }
 
 Preferences& preferences() {

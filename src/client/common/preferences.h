@@ -85,11 +85,16 @@ class Preferences {
  private:
   // Writes `store` to the file; on success it becomes the store.
   bool commit(Json store);
-  // The text under `key`; a value that is not a text comes back as its JSON text.
-  [[nodiscard]] std::optional<std::string> storedText(const char* key) const;
+  // Sets `key` to `text` and writes the file; on failure the store is unchanged.
+  bool commitText(const std::string& key, std::string text);
+  // Writes `store` to the file through a temporary file.
+  [[nodiscard]] bool write(const Json& store) const;
+  // The text under `key`, without a copy; a value that is not a text comes back
+  // as its JSON text, kept in `scratch`. Valid until the store or `scratch` changes.
+  [[nodiscard]] std::optional<std::string_view> storedText(const char* key, std::string& scratch) const;
   // Copies an unreadable stored text to a new backup file once; false when no
   // backup could be written.
-  bool backUp(const char* key, const std::string& text);
+  bool backUp(const char* key, std::string_view text);
   // Whether "config" may be written: true unless it holds an unreadable text
   // whose backup still cannot be made.
   bool configReplaceable();
