@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 
 #include "common/app_path.h"
@@ -44,6 +45,18 @@ bool writeAtomically(const QString& path, std::string_view bytes) {
   return file.commit();
 }
 
+// The rest of an open file, read without the copies of QIODevice::readAll.
+std::optional<std::string> readRest(QFile& file) {
+  std::string bytes(static_cast<std::size_t>(std::max<qint64>(file.size() - file.pos(), 0)), '\0');
+  const qint64 read = file.read(bytes.data(), static_cast<qint64>(bytes.size()));
+  if (read < 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(read));
+  // A file that grew meanwhile.
+  const QByteArray more = file.readAll();
+  bytes.append(more.constData(), static_cast<std::size_t>(more.size()));
+  return bytes;
+}
+
 Json* davPassword(Json& document) {
   if (!document.is_object()) return nullptr;
   const auto dav = document.find("dav");
@@ -66,15 +79,35 @@ Preferences::Preferences(QString filePath)
     log(QStringLiteral("cannot open the preference store: %1").arg(file.errorString()));
     return;
   }
-  const QByteArray bytes = file.readAll();
+  auto bytes = readRest(file);
+  if (!bytes) {
+    log(QStringLiteral("cannot read the preference store: %1").arg(file.errorString()));
+    return;
+  }
   try {
-    Json store = jsonio::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    Json store = jsonio::parse(*bytes);
     if (!store.is_object()) throw JsonReadError("not a JSON object");
     store_ = std::move(store);
+    onDisk_ = std::move(bytes);
     open_ = true;
   } catch (const std::exception& e) {
     log(QStringLiteral("the preference store is corrupt: %1").arg(QString::fromUtf8(e.what())));
   }
+}
+
+std::optional<Json> Preferences::writtenElsewhere() const {
+  QFile file(filePath_);
+  std::optional<std::string> now;
+  if (file.open(QIODevice::ReadOnly)) now = readRest(file);
+  if (now == onDisk_) return std::nullopt;
+  if (!now) return Json::object();
+  try {
+    Json store = jsonio::parse(*now);
+    if (store.is_object()) return store;
+  } catch (const std::exception&) {
+  }
+  // Nothing of an unreadable file can be kept: it counts as this store's own.
+  return std::nullopt;
 }
 
 void Preferences::log(const QString& text) const {
@@ -143,6 +176,13 @@ std::optional<Config> Preferences::getConfig() {
 
 bool Preferences::saveConfig(const Config& config) {
   if (!open_) return false;
+  // Settings this process has not changed are never written back over settings
+  // that another writer stored meanwhile.
+  if (synced_ && synced_->config == config) {
+    if (synced_->stored) return true;
+    const auto other = writtenElsewhere();
+    if (other && other->contains(kConfigKey)) return true;
+  }
   if (!configReplaceable()) {
     log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
     return false;
@@ -170,8 +210,9 @@ bool Preferences::saveConfig(const Config& config) {
   std::string scratch;
   const auto stored = storedText(kConfigKey, scratch);
   std::string text = dumpCompact(document, stored ? stored->size() + stored->size() / 8 + 256 : 0);
-  if (!commitText(kConfigKey, std::move(text))) return false;
+  if (!commit([&text](Json& store) { store[kConfigKey] = std::move(text); })) return false;
   if (passwordReplaced) passwordUnreadable_ = false;
+  synced_ = Synced{config, true};
   return true;
 }
 
@@ -207,7 +248,10 @@ void Preferences::clearKarvoConfig() { remove(QString::fromLatin1(kKarvoConfigKe
 
 void Preferences::clearPreferences() {
   if (!open_) return;
-  if (commit(Json::object())) configPinned_ = false;
+  if (commit([](Json& store) { store = Json::object(); })) {
+    configPinned_ = false;
+    synced_.reset();
+  }
 }
 
 Preferences::ConfigLoad Preferences::loadConfig() {
@@ -251,6 +295,7 @@ Preferences::ConfigLoad Preferences::loadConfig() {
   }
   for (const auto& [key, path] : backups_) load.backupPaths.push_back(path);
   load.error = errors.join(QLatin1Char('\n'));
+  if (!synced_) synced_ = Synced{load.config, load.source == ConfigLoad::Source::stored};
   return load;
 }
 
@@ -263,49 +308,35 @@ std::optional<QString> Preferences::getString(const QString& key) const {
 
 bool Preferences::setString(const QString& key, const QString& value) {
   if (!open_) return false;
-  if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
-  return commitText(key.toStdString(), value.toStdString());
+  const bool config = key == QLatin1String(kConfigKey);
+  if (config && !configReplaceable()) return false;
+  if (!commit([name = key.toStdString(), text = value.toStdString()](Json& store) { store[name] = text; })) return false;
+  if (config) synced_.reset();
+  return true;
 }
 
 bool Preferences::remove(const QString& key) {
   if (!open_) return false;
-  if (!store_.contains(key.toStdString())) return true;
-  if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
-  Json store = store_;
-  store.erase(key.toStdString());
-  return commit(std::move(store));
-}
-
-bool Preferences::commit(Json store) {
-  if (!write(store)) return false;
-  store_ = std::move(store);
+  const bool config = key == QLatin1String(kConfigKey);
+  if (!store_.contains(key.toStdString()) && !writtenElsewhere()) return true;
+  if (config && !configReplaceable()) return false;
+  if (!commit([name = key.toStdString()](Json& store) { store.erase(name); })) return false;
+  if (config) synced_.reset();
   return true;
 }
 
-bool Preferences::commitText(const std::string& key, std::string text) {
-  // The text goes into the store in place (copying the store would copy the
-  // settings text too) and the old value comes back if the file is not written.
-  const auto it = store_.find(key);
-  const bool existed = it != store_.end();
-  Json previous;
-  if (existed) {
-    previous = std::exchange(*it, Json(std::move(text)));
-  } else {
-    store_[key] = std::move(text);
+bool Preferences::commit(const std::function<void(Json&)>& change) {
+  // Another writer's keys are kept: the change goes over what the file holds now.
+  Json store = writtenElsewhere().value_or(store_);
+  change(store);
+  std::string bytes = dumpCompact(store, storeRoom(store));
+  if (!writeAtomically(filePath_, bytes)) {
+    log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
+    return false;
   }
-  if (write(store_)) return true;
-  if (existed) {
-    store_[key] = std::move(previous);
-  } else {
-    store_.erase(key);
-  }
-  return false;
-}
-
-bool Preferences::write(const Json& store) const {
-  if (writeAtomically(filePath_, dumpCompact(store, storeRoom(store)))) return true;
-  log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
-  return false;
+  store_ = std::move(store);
+  onDisk_ = std::move(bytes);
+  return true;
 }
 
 Preferences& preferences() {

@@ -18,54 +18,46 @@ QString clientSources() {
   return QDir::cleanPath(QFileInfo(self).absolutePath() + QStringLiteral("/../../../src/client"));
 }
 
-// Each folder includes only folders of its own rank or before it, so helpers of
-// records never reach up into the kernel bridge, the platform stand-ins never
-// into common/, and nothing below the controller reaches into it or the widgets.
+// One folder per rank: each folder includes only itself and the folders before
+// it, so helpers of records never reach up into the kernel bridge, the platform
+// stand-ins never into common/, global state never into the cells built on it,
+// and nothing below the controller reaches into it or the widgets. Two folders
+// never include each other.
 TEST(Layering, IncludesRunDownwardOnly) {
-  const std::vector<QStringList> ranks{
-      {QStringLiteral("base")},
-      {QStringLiteral("enum")},
-      {QStringLiteral("l10n")},
-      {QStringLiteral("models")},
-      {QStringLiteral("platform")},
-      {QStringLiteral("common")},
-      {QStringLiteral("core")},
-      {QStringLiteral("color"), QStringLiteral("cells"), QStringLiteral("script")},
-      {QStringLiteral("kernel_config")},
-      {QStringLiteral("accel")},
-      {QStringLiteral("providers"), QStringLiteral("state")},
-      {QStringLiteral("controller")},
-      {QStringLiteral("widgets")},
-      {QStringLiteral("views")},
-      {QStringLiteral("app"), QStringLiteral("manager"), QStringLiteral("pages"), QStringLiteral("proxy"),
-       QStringLiteral("window_ext")},
-  };
-  const auto rankOf = [&](const QString& folder) -> qsizetype {
-    for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
-      if (ranks[rank].contains(folder)) return rank;
-    }
-    return -1;
+  const QStringList ranks{
+      QStringLiteral("base"),       QStringLiteral("enum"),          QStringLiteral("l10n"),
+      QStringLiteral("models"),     QStringLiteral("platform"),      QStringLiteral("common"),
+      QStringLiteral("core"),       QStringLiteral("cells"),         QStringLiteral("color"),
+      QStringLiteral("script"),     QStringLiteral("kernel_config"), QStringLiteral("accel"),
+      QStringLiteral("state"),      QStringLiteral("providers"),     QStringLiteral("controller"),
+      QStringLiteral("widgets"),    QStringLiteral("views"),         QStringLiteral("proxy"),
+      QStringLiteral("window_ext"), QStringLiteral("pages"),         QStringLiteral("manager"),
+      QStringLiteral("app"),
   };
   const QString root = clientSources();
   if (!QFileInfo(root + QStringLiteral("/base")).isDir()) GTEST_SKIP() << "no sources at " << root.toStdString();
   static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z0-9_]+)/)"),
                                           QRegularExpression::MultilineOption);
+  // A new folder takes its place in the order before anything checks it.
+  QStringList unranked;
+  for (const auto& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (!ranks.contains(folder) && folder != QLatin1String("cmake")) unranked << folder;
+  }
+  EXPECT_TRUE(unranked.isEmpty()) << unranked.join(QLatin1Char(' ')).toStdString();
   QStringList upward;
-  for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
-    for (const auto& folder : ranks[rank]) {
-      QDirIterator files(root + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                         QDir::Files, QDirIterator::Subdirectories);
-      while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
-        while (matches.hasNext()) {
-          const QString target = matches.next().captured(1);
-          const auto targetRank = rankOf(target);
-          if (targetRank < 0 || targetRank > rank)
-            upward << QDir(root).relativeFilePath(path) + QStringLiteral(" -> ") + target;
-        }
+  for (qsizetype rank = 0; rank < ranks.size(); ++rank) {
+    QDirIterator files(root + QLatin1Char('/') + ranks[rank], {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
+      while (matches.hasNext()) {
+        const QString target = matches.next().captured(1);
+        const auto targetRank = ranks.indexOf(target);
+        if (targetRank < 0 || targetRank > rank)
+          upward << QDir(root).relativeFilePath(path) + QStringLiteral(" -> ") + target;
       }
     }
   }

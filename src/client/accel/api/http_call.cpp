@@ -7,9 +7,8 @@
 #include <QTimer>
 #include <memory>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include "common/http_overrides.h"
+#include "common/reply_wait.h"
 #include "base/url_safety.h"
 
 namespace accel_http {
@@ -62,7 +61,9 @@ QNetworkAccessManager& client() {
 
 QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray body, Limits limits) {
   const auto url = request.url();
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // A caller that carries a secret sets a stricter policy of its own.
+  if (!request.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
       verb == "GET" ? client().get(request) : client().sendCustomRequest(request, verb, body));
 
@@ -84,7 +85,7 @@ QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray b
   QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, moved);
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, moved);
   QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &idle, moved);
-  auto finished = qCoro(reply.get()).waitForFinished();
+  auto finished = waitForFinished(reply.get());
   co_await std::move(finished);
   deadline.stop();
   idle.stop();
