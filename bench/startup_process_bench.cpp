@@ -59,7 +59,7 @@ std::string programBeside(const char* name) {
 std::vector<std::string> childEnvironment(const QString& home) {
   static const std::vector<std::string> dropped = {"HOME=",          "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
                                                    "XDG_CACHE_HOME=", "XDG_STATE_HOME=",  "NORVALE_BENCH_REPORT_FD=",
-                                                   "QT_QPA_PLATFORM="};
+                                                   "QT_QPA_PLATFORM=", "LANG=", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="};
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     const std::string line(*entry);
@@ -69,6 +69,9 @@ std::vector<std::string> childEnvironment(const QString& home) {
   }
   env.push_back("HOME=" + home.toStdString());
   env.push_back("NORVALE_BENCH_REPORT_FD=3");
+  // The client's first frame shows its Simplified Chinese labels.
+  env.push_back("LANG=zh_CN.UTF-8");
+  env.push_back("LC_ALL=zh_CN.UTF-8");
   const auto platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
   env.push_back("QT_QPA_PLATFORM=" + platform.toStdString());
   return env;

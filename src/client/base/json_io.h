@@ -51,11 +51,8 @@ std::string kindName(const Json& json);
 [[noreturn]] void throwKind(std::string_view expected, const Json& json);
 
 // Parses JSON text; a syntax error becomes a JsonReadError naming the byte position
-// and what was wrong, never quoting the text (it may hold tokens). The result
-// equals `Json::parse(text)` (keys in document order; a repeated key keeps its
-// first position and its last value) and takes linear time and no copies for
-// objects of any size. Nesting deeper than `maxDepth` is refused.
-Json parse(std::string_view text, std::size_t maxDepth = std::numeric_limits<std::size_t>::max());
+// and what was wrong, never quoting the text (it may hold tokens).
+Json parse(std::string_view text);
 
 // The parser's message without the text it last read.
 std::string parseErrorText(const std::exception& error);
@@ -82,23 +79,6 @@ T readKey(std::string_view key, const Json& value) {
     throw JsonReadError(std::string(key) + ": " + e.what());
   }
 }
-
-// An object built from members with distinct keys, in the order added. Unlike
-// the initializer-list form it neither searches the keys added before nor copies
-// them whole when its storage grows: for records with large members.
-class ObjectWriter {
- public:
-  explicit ObjectWriter(std::size_t size) { members().reserve(size); }
-  ObjectWriter& add(std::string_view key, Json value) {
-    members().emplace_back(std::string(key), std::move(value));
-    return *this;
-  }
-  [[nodiscard]] Json take() { return Json(std::move(object_)); }
-
- private:
-  Json::object_t::Container& members() { return object_; }
-  Json::object_t object_;
-};
 
 inline const Json* find(const Json& obj, std::string_view key) {
   const auto it = obj.find(key);

@@ -1,8 +1,9 @@
+#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "base/json_io.h"
+#include "base/json_parse.h"
 
 // The reader behind jsonio::parse. The ordered map inserts each key after a
 // search of the keys before it, and its entries (whose keys are const) are
@@ -149,6 +150,8 @@ class Builder {
 }  // namespace
 
 namespace jsonio {
+
+Json parse(std::string_view text) { return parse(text, std::numeric_limits<std::size_t>::max()); }
 
 Json parse(std::string_view text, std::size_t maxDepth) {
   Builder builder(maxDepth);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "base/json_io.h"
+#include "base/json_parse.h"
 
 inline constexpr std::size_t kMaxJsonLineDepth = 512;
 

@@ -1,5 +1,6 @@
 #include "models/config.h"
 
+#include "base/json_parse.h"
 #include "models/text_form.h"
 
 namespace {

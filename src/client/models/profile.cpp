@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/json_parse.h"
 #include "base/url_safety.h"
 #include "models/text_form.h"
 

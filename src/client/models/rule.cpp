@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/ids.h"
+#include "base/json_parse.h"
 #include "models/text_form.h"
 
 namespace {

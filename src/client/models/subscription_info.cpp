@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include "base/json_parse.h"
 #include "models/text_form.h"
 
 namespace {
