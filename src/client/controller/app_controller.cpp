@@ -677,3 +677,5 @@ QCoro::Task<> AppController::updateVisible() {
 void AppController::backBlock() { backBlockProvider().block(); }
 
 void AppController::unBackBlock() { backBlockProvider().unblock(); }
+
+void AppController::toPage(PageLabel label) { currentPageLabelProvider().set(label); }

@@ -22,6 +22,8 @@ QString clientSources() {
 // records never reach up into the kernel bridge, the platform stand-ins never
 // into common/, and nothing below the controller reaches into it or the widgets.
 TEST(Layering, IncludesRunDownwardOnly) {
+  // A folder may be named with its sub-folder ("accel/widgets") to rank apart
+  // from the rest of its parent: the longest name that matches decides.
   const std::vector<QStringList> ranks{
       {QStringLiteral("base")},
       {QStringLiteral("enum")},
@@ -37,36 +39,44 @@ TEST(Layering, IncludesRunDownwardOnly) {
       {QStringLiteral("controller")},
       {QStringLiteral("widgets")},
       {QStringLiteral("views")},
+      {QStringLiteral("accel/widgets")},
+      {QStringLiteral("accel/views")},
       {QStringLiteral("app"), QStringLiteral("manager"), QStringLiteral("pages"), QStringLiteral("proxy"),
        QStringLiteral("window_ext")},
   };
-  const auto rankOf = [&](const QString& folder) -> qsizetype {
+  // The rank of a path relative to the client's folder; -1 when no folder names it.
+  const auto rankOf = [&](const QString& path) -> qsizetype {
+    qsizetype found = -1;
+    qsizetype longest = 0;
     for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
-      if (ranks[rank].contains(folder)) return rank;
+      for (const auto& folder : ranks[rank]) {
+        if (folder.size() > longest && path.startsWith(folder + QLatin1Char('/'))) {
+          found = rank;
+          longest = folder.size();
+        }
+      }
     }
-    return -1;
+    return found;
   };
   const QString root = clientSources();
   if (!QFileInfo(root + QStringLiteral("/base")).isDir()) GTEST_SKIP() << "no sources at " << root.toStdString();
-  static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z0-9_]+)/)"),
+  static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"([a-z0-9_/]+\.h)")re"),
                                           QRegularExpression::MultilineOption);
   QStringList upward;
-  for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
-    for (const auto& folder : ranks[rank]) {
-      QDirIterator files(root + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                         QDir::Files, QDirIterator::Subdirectories);
-      while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
-        while (matches.hasNext()) {
-          const QString target = matches.next().captured(1);
-          const auto targetRank = rankOf(target);
-          if (targetRank < 0 || targetRank > rank)
-            upward << QDir(root).relativeFilePath(path) + QStringLiteral(" -> ") + target;
-        }
-      }
+  QDirIterator files(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    const QString relative = QDir(root).relativeFilePath(path);
+    const auto rank = rankOf(relative);
+    if (rank < 0) continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
+    while (matches.hasNext()) {
+      const QString target = matches.next().captured(1);
+      if (!target.contains(QLatin1Char('/'))) continue;
+      const auto targetRank = rankOf(target);
+      if (targetRank < 0 || targetRank > rank) upward << relative + QStringLiteral(" -> ") + target;
     }
   }
   EXPECT_TRUE(upward.isEmpty()) << upward.join(QLatin1Char('\n')).toStdString();

@@ -122,22 +122,7 @@ void NavigationButton::paintEvent(QPaintEvent*) {
   painter.drawText(QRect(0, top + kIndicatorHeight + kLabelGap, width(), labelHeight), Qt::AlignCenter, text());
 }
 
-QString HomePage::barLabel(PageLabel label) {
-  switch (label) {
-    case PageLabel::dashboard: return QStringLiteral("仪表盘");
-    case PageLabel::proxies: return QStringLiteral("代理");
-    case PageLabel::profiles: return QStringLiteral("配置");
-    case PageLabel::tools: return QStringLiteral("工具");
-    case PageLabel::logs: return QStringLiteral("日志");
-    case PageLabel::requests: return QStringLiteral("请求");
-    case PageLabel::resources: return QStringLiteral("资源");
-    case PageLabel::connections: return QStringLiteral("连接");
-    case PageLabel::home: return QStringLiteral("仪表盘");
-    case PageLabel::plans: return QStringLiteral("套餐商城");
-    case PageLabel::profile: return QStringLiteral("用户中心");
-  }
-  return {};
-}
+QString HomePage::barLabel(PageLabel label) { return AccelNavigation::label(label); }
 
 HomePage::HomePage(std::function<void()> backOrExit, QWidget* parent)
     : QWidget(parent),
