@@ -204,10 +204,14 @@ void RecaptchaServer::accept() {
       } else {
         reply = answer(404, "Not Found", {}, false);
       }
+      // The token is handed on once the browser has its answer (whoever takes it
+      // may close this server), and queued, out of the socket's own signal.
+      if (token) {
+        connect(socket, &QTcpSocket::disconnected, this, [this, value = *token] { Q_EMIT tokenReceived(value); },
+                Qt::QueuedConnection);
+      }
       socket->write(reply);
       socket->disconnectFromHost();
-      // Queued: whoever takes the token may close this server, and with it the socket still in its signal.
-      if (token) QMetaObject::invokeMethod(this, [this, value = *token] { Q_EMIT tokenReceived(value); }, Qt::QueuedConnection);
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kRequestLimit, socket, [socket] { socket->abort(); });
