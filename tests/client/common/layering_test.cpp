@@ -18,42 +18,33 @@ QString clientSources() {
   return QDir::cleanPath(QFileInfo(self).absolutePath() + QStringLiteral("/../../../src/client"));
 }
 
-// Each folder includes only folders of its own rank or before it, so helpers of
-// records never reach up into the kernel bridge, the platform stand-ins never
-// into common/, and nothing below the controller reaches into it or the widgets.
+// One folder per rank: each folder includes only itself and the folders before
+// it, so helpers of records never reach up into the kernel bridge, the platform
+// stand-ins never into common/, global state never into the cells built on it,
+// and nothing below the controller reaches into it or the widgets. Two folders
+// never include each other. A folder may be named with its sub-folder
+// ("accel/widgets") to rank apart from its parent: the longest name that matches
+// decides.
 TEST(Layering, IncludesRunDownwardOnly) {
-  // A folder may be named with its sub-folder ("accel/widgets") to rank apart
-  // from the rest of its parent: the longest name that matches decides.
-  const std::vector<QStringList> ranks{
-      {QStringLiteral("base")},
-      {QStringLiteral("enum")},
-      {QStringLiteral("l10n")},
-      {QStringLiteral("models")},
-      {QStringLiteral("platform")},
-      {QStringLiteral("common")},
-      {QStringLiteral("core")},
-      {QStringLiteral("color"), QStringLiteral("cells"), QStringLiteral("script")},
-      {QStringLiteral("kernel_config")},
-      {QStringLiteral("accel")},
-      {QStringLiteral("providers"), QStringLiteral("state")},
-      {QStringLiteral("controller")},
-      {QStringLiteral("widgets")},
-      {QStringLiteral("views")},
-      {QStringLiteral("accel/widgets")},
-      {QStringLiteral("accel/views")},
-      {QStringLiteral("app"), QStringLiteral("manager"), QStringLiteral("pages"), QStringLiteral("proxy"),
-       QStringLiteral("window_ext")},
+  const QStringList ranks{
+      QStringLiteral("base"),          QStringLiteral("enum"),        QStringLiteral("l10n"),
+      QStringLiteral("models"),        QStringLiteral("platform"),    QStringLiteral("common"),
+      QStringLiteral("core"),          QStringLiteral("cells"),       QStringLiteral("color"),
+      QStringLiteral("script"),        QStringLiteral("kernel_config"), QStringLiteral("accel"),
+      QStringLiteral("state"),         QStringLiteral("providers"),   QStringLiteral("controller"),
+      QStringLiteral("widgets"),       QStringLiteral("views"),       QStringLiteral("accel/widgets"),
+      QStringLiteral("accel/views"),   QStringLiteral("proxy"),       QStringLiteral("window_ext"),
+      QStringLiteral("pages"),         QStringLiteral("manager"),     QStringLiteral("app"),
   };
   // The rank of a path relative to the client's folder; -1 when no folder names it.
   const auto rankOf = [&](const QString& path) -> qsizetype {
     qsizetype found = -1;
     qsizetype longest = 0;
-    for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
-      for (const auto& folder : ranks[rank]) {
-        if (folder.size() > longest && path.startsWith(folder + QLatin1Char('/'))) {
-          found = rank;
-          longest = folder.size();
-        }
+    for (qsizetype rank = 0; rank < ranks.size(); ++rank) {
+      const QString& folder = ranks[rank];
+      if (folder.size() > longest && path.startsWith(folder + QLatin1Char('/'))) {
+        found = rank;
+        longest = folder.size();
       }
     }
     return found;
@@ -62,6 +53,12 @@ TEST(Layering, IncludesRunDownwardOnly) {
   if (!QFileInfo(root + QStringLiteral("/base")).isDir()) GTEST_SKIP() << "no sources at " << root.toStdString();
   static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"([a-z0-9_/]+\.h)")re"),
                                           QRegularExpression::MultilineOption);
+  // A new folder takes its place in the order before anything checks it.
+  QStringList unranked;
+  for (const auto& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (!ranks.contains(folder) && folder != QLatin1String("cmake")) unranked << folder;
+  }
+  EXPECT_TRUE(unranked.isEmpty()) << unranked.join(QLatin1Char(' ')).toStdString();
   QStringList upward;
   QDirIterator files(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
   while (files.hasNext()) {
