@@ -38,6 +38,13 @@ TEST(AccelHomeRules, ValidityText) {
   }
 }
 
+TEST(AccelHomeRules, NodeLabel) {
+  EXPECT_EQ(AccelHomeRules::nodeLabel(false, QStringLiteral("HK")), QStringLiteral("点击选择接入点"));
+  EXPECT_EQ(AccelHomeRules::nodeLabel(true, std::nullopt), QStringLiteral("自动选择"));
+  EXPECT_EQ(AccelHomeRules::nodeLabel(true, QString()), QStringLiteral("自动选择"));
+  EXPECT_EQ(AccelHomeRules::nodeLabel(true, QStringLiteral("HK 01")), QStringLiteral("HK 01"));
+}
+
 TEST(AccelHomeRules, RemainingTraffic) {
   struct Case {
     std::optional<Json> subscription;

@@ -68,6 +68,12 @@ QString formatBytes(long long bytes) {
   return QString::number(static_cast<double>(bytes) / kBytesPerGb, 'f', 1) + QStringLiteral(" GB");
 }
 
+QString nodeLabel(bool hasGroups, const std::optional<QString>& selectedInFirstGroup) {
+  if (!hasGroups) return QStringLiteral("点击选择接入点");
+  if (!selectedInFirstGroup || selectedInFirstGroup->isEmpty()) return QStringLiteral("自动选择");
+  return *selectedInFirstGroup;
+}
+
 bool hasValidPlan(const std::optional<Json>& subscription, long long nowSeconds) {
   if (!subscription) return false;
   const long long expiredAt = integer(member(subscription, "expired_at"));

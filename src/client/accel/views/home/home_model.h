@@ -29,6 +29,10 @@ namespace AccelHomeRules {
 [[nodiscard]] long long remainingTraffic(const std::optional<Json>& subscription);
 // n / 2^30 with one decimal and " GB"; "0 GB" for 0 or less.
 [[nodiscard]] QString formatBytes(long long bytes);
+// The node card's label: "点击选择接入点" when the mode shows no group, else the
+// proxy in use in the first group shown, "自动选择" when it has none.
+[[nodiscard]] QString nodeLabel(bool hasGroups, const std::optional<QString>& selectedInFirstGroup);
+
 // The account holds a plan that has not run out: an expiry in the future, or
 // a plan without an expiry (0 or none).
 [[nodiscard]] bool hasValidPlan(const std::optional<Json>& subscription, long long nowSeconds);
