@@ -74,4 +74,68 @@ TEST_F(AccelFlow, AnUnreachablePanelShowsTheErrorScreenUntilARetryReachesIt) {
   EXPECT_EQ(gate.screen(), Screen::login);
 }
 
+TEST_F(AccelFlow, ARegistrationWithACodeAndAnInvitationGoesHome) {
+  SplashGate gate;
+  awaitTask(gate.initApp());
+  ASSERT_EQ(gate.screen(), Screen::login);
+  std::vector<QString> sent;
+  auto steps = AuthFormSteps::defaults();
+  steps.showSent = [&](const QString& text) { sent.push_back(text); };
+  bool closed = false;
+  RegisterForm form(steps, [&gate] { return gate.handleLoginSuccess(); }, [&] { closed = true; });
+  awaitTask(form.loadSiteConfig());
+  ASSERT_TRUE(form.emailVerify());
+  form.setEmail(QStringLiteral(" newcomer@lumvik.test "));
+  awaitTask(form.sendEmailCode());
+  ASSERT_EQ(sent.size(), 1u) << form.error().value_or(QString()).toStdString();
+  EXPECT_EQ(form.countdown(), 60);
+  form.setCode(QStringLiteral("123456"));
+  form.setPassword(QStringLiteral("newcomer-pass"));
+  form.setConfirmation(QStringLiteral("newcomer-pass"));
+  form.setInvite(QStringLiteral("DEMOINV1"));
+  awaitTask(form.handleRegister());
+  EXPECT_FALSE(form.error()) << form.error().value_or(QString()).toStdString();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(gate.screen(), Screen::home);
+  EXPECT_TRUE(AuthService::isLoggedIn());
+}
+
+TEST_F(AccelFlow, AResetPasswordSignsInWithTheNewOneOnly) {
+  awaitTask(AppConfigService::fetchConfig());
+  bool closed = false;
+  ResetForm reset(AuthFormSteps::defaults(), [&] { closed = true; });
+  reset.loadRecaptchaConfig();
+  reset.setEmail(QStringLiteral("demo@lumvik.test"));
+  reset.setCode(QStringLiteral("123456"));
+  reset.setPassword(QStringLiteral("another-pass"));
+  reset.setConfirmation(QStringLiteral("another-pass"));
+  awaitTask(reset.handleResetPassword());
+  EXPECT_EQ(reset.success(), QString::fromUtf8(ResetForm::kSucceeded)) << reset.error().value_or(QString()).toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
+
+  SplashGate gate;
+  awaitTask(gate.initApp());
+  LoginForm login(AuthFormSteps::defaults(), [&gate] { return gate.handleLoginSuccess(); });
+  login.setEmail(QStringLiteral("demo@lumvik.test"));
+  login.setPassword(QStringLiteral("demo12345"));
+  awaitTask(login.handleLogin());
+  EXPECT_TRUE(login.error());
+  EXPECT_EQ(gate.screen(), Screen::login);
+  login.setPassword(QStringLiteral("another-pass"));
+  awaitTask(login.handleLogin());
+  EXPECT_FALSE(login.error()) << login.error().value_or(QString()).toStdString();
+  EXPECT_EQ(gate.screen(), Screen::home);
+}
+
+TEST_F(AccelFlow, AVersionBelowTheSupportedOneIsBlockedEvenWhenSignedIn) {
+  awaitTask(AppConfigService::fetchConfig());
+  awaitTask(UserApi::login(QStringLiteral("demo@lumvik.test"), QStringLiteral("demo12345")));
+  QCoreApplication::setApplicationVersion(QStringLiteral("0.0.0"));
+  SplashGate gate;
+  awaitTask(gate.initApp());
+  EXPECT_EQ(gate.screen(), Screen::forceUpdate);
+  ASSERT_TRUE(gate.updateResult());
+  EXPECT_EQ(gate.updateResult()->version, QStringLiteral("0.1.0"));
+}
+
 }  // namespace
