@@ -11,6 +11,7 @@
 #include "core/event_manager.h"
 #include "l10n/app_localizations.h"
 #include "models/log.h"
+#include "providers/computed_cells.h"
 #include "yaml_json.h"
 
 namespace {
