@@ -64,6 +64,16 @@ void outline(QPainter& painter, const QRectF& rect, double radius, const QColor&
 
 }  // namespace
 
+void fillWithPage(QWidget* widget) {
+  widget->setAutoFillBackground(true);
+  onThemeChanged(widget, [widget] {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, appColors().page);
+    p.setColor(QPalette::Base, appColors().page);
+    widget->setPalette(p);
+  });
+}
+
 // ---- texts ----
 
 AccelText::AccelText(QString text, TextRole role, AppColorRole color, QWidget* parent)
@@ -471,7 +481,6 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
 AuthPageFrame::AuthPageFrame(QWidget* parent)
     : QWidget(parent), scroll_(new QScrollArea(this)), column_(new QWidget) {
   auto* content = new QWidget;
-  content->setAutoFillBackground(false);
   column_->setMaximumWidth(kMaxWidth);
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout(content);
@@ -483,15 +492,9 @@ AuthPageFrame::AuthPageFrame(QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
-  content->setAttribute(Qt::WA_TranslucentBackground);
+  fillWithPage(scroll_->viewport());
+  content->setAutoFillBackground(false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
-  onThemeChanged(this, [this] { update(); });
-}
-
-void AuthPageFrame::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), appColors().page);
 }

@@ -28,6 +28,9 @@ class QScrollArea;
 // A colour of the account palette, read when painting.
 using AppColorRole = QColor AppColors::*;
 
+// The widget fills its background with the account page colour, following the theme.
+void fillWithPage(QWidget* widget);
+
 // A text in a text role and an account colour that follows the theme.
 class AccelText final : public QLabel {
   Q_OBJECT
@@ -249,9 +252,6 @@ class AuthPageFrame final : public QWidget {
   // The widget that holds the column; lay the page's parts out in it.
   [[nodiscard]] QWidget* column() const { return column_; }
   [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QScrollArea* scroll_;

@@ -108,14 +108,9 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
     mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
   });
   cells::watch(this, currentGroupsStateProvider(), [this](const GroupsState&) { syncNode(); });
-  onThemeChanged(this, [this] { update(); });
+  fillWithPage(this);
   sync();
   runDetached(model_->loadUserData(), QStringLiteral("[AccelHomeView] load"));
-}
-
-void AccelHomeView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), appColors().page);
 }
 
 QWidget* AccelHomeView::buildContent() {
@@ -137,13 +132,12 @@ QWidget* AccelHomeView::buildContent() {
 
   auto* inner = new QWidget;
   Row{Margins{kPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.attachTo(inner);
-  inner->setAttribute(Qt::WA_TranslucentBackground);
   auto* scroll = new QScrollArea;
   scroll->setWidget(inner);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  fillWithPage(scroll->viewport());
   return scroll;
 }
 
@@ -176,7 +170,8 @@ QWidget* AccelHomeView::tunCard() {
   tun_->setObjectName(QStringLiteral("tunSwitch"));
   auto* card = new AccelCard;
   Row{Margins{AccelCard::kInset}, Spacing{kRowGap},
-      Item{cardHeading(QStringLiteral("desktop_windows"), QStringLiteral("TUN 模式"), QStringLiteral("接管全系统流量")), 1},
+      Item{cardHeading(QStringLiteral("desktop_windows"), QStringLiteral("TUN 模式"), QStringLiteral("接管全系统流量")), 1,
+           Qt::AlignVCenter},
       Item{tun_, 0, Qt::AlignVCenter}}
       .attachTo(card);
   return card;

@@ -45,7 +45,6 @@ class AccelHomeView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* buildContent();
