@@ -21,6 +21,7 @@
 #include "enum/enums.h"
 #include "models/view_models.h"
 
+class AccelSidebar;
 class AnimationController;
 class Navigator;
 class QStackedWidget;
@@ -80,10 +81,11 @@ class HomePage final : public QWidget {
   [[nodiscard]] QWidget* shownPage() const;
   // The navigator that holds the page of `label`, when it is built.
   [[nodiscard]] Navigator* pageNavigator(PageLabel label) const;
-  [[nodiscard]] QWidget* sideNavigation() const { return side_; }
+  [[nodiscard]] QWidget* sideNavigation() const;
   [[nodiscard]] QWidget* bottomBar() const { return bar_; }
   [[nodiscard]] PageSlide* slide() const { return slide_; }
-  [[nodiscard]] std::vector<NavigationButton*> buttons() const;
+  // The navigation's buttons where they show: the side bar's rows or the bottom bar's buttons.
+  [[nodiscard]] std::vector<QAbstractButton*> buttons() const;
 
   // The home back guard: pops the route open in the current page's navigator,
   // otherwise takes the close path. The home page itself never pops.
@@ -106,7 +108,7 @@ class HomePage final : public QWidget {
   void showPage(const NavigationState& state, bool animate);
 
   std::function<void()> backOrExit_;
-  QWidget* side_;
+  AccelSidebar* side_;
   QWidget* bar_;
   QStackedWidget* stack_;
   PageSlide* slide_;
