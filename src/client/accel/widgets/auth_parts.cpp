@@ -64,6 +64,11 @@ void outline(QPainter& painter, const QRectF& rect, double radius, const QColor&
 
 }  // namespace
 
+QColor blendColors(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
 void fillWithPage(QWidget* widget) {
   widget->setAutoFillBackground(true);
   onThemeChanged(widget, [widget] {

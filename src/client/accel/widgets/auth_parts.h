@@ -28,6 +28,9 @@ class QScrollArea;
 // A colour of the account palette, read when painting.
 using AppColorRole = QColor AppColors::*;
 
+// `a` moved towards `b` by `t` (0 to 1), alpha included.
+[[nodiscard]] QColor blendColors(const QColor& a, const QColor& b, double t);
+
 // The widget fills its background with the account page colour, following the theme.
 void fillWithPage(QWidget* widget);
 

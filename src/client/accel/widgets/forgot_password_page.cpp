@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "accel/widgets/auth_parts.h"
+#include "accel/widgets/code_form_view.h"
 #include "accel/widgets/recaptcha_dialog.h"
 #include "common/detached.h"
 #include "widgets/layout/builder.h"
@@ -73,19 +74,6 @@ void ForgotPasswordPage::close() {
 void ForgotPasswordPage::sync() {
   success_->setMessage(form_->success());
   banner_->setMessage(form_->error());
-  const auto& errors = form_->errors();
-  field(QStringLiteral("email"))->setMessage(errors.email);
-  field(QStringLiteral("code"))->setMessage(errors.code);
-  field(QStringLiteral("password"))->setMessage(errors.password);
-  field(QStringLiteral("confirmation"))->setMessage(errors.confirmation);
-  field(QStringLiteral("password"))->setHidden(form_->passwordHidden());
-  field(QStringLiteral("confirmation"))->setHidden(form_->confirmationHidden());
-  for (auto* eye : findChildren<AuthEyeButton*>()) {
-    const bool confirm = eye->parentWidget() == field(QStringLiteral("confirmation"));
-    eye->setTextHidden(confirm ? form_->confirmationHidden() : form_->passwordHidden());
-  }
-  codeButton_->setText(form_->codeButtonLabel());
-  codeButton_->setEnabled(form_->codeButtonEnabled());
-  codeButton_->updateGeometry();
+  showCodeFormFields(this, *form_, codeButton_);
   reset_->setBusy(form_->busy());
 }

@@ -33,10 +33,6 @@ constexpr int kRoundButton = 40;
 constexpr int kRoundIcon = 22;
 constexpr int kSpinner = 18;
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
 
 }  // namespace
 
@@ -85,7 +81,7 @@ void PowerButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const double t = look_->value();
-  const QColor tone = mix(colors.idle, colors.connected, t);
+  const QColor tone = blendColors(colors.idle, colors.connected, t);
   const QRectF circle((width() - kPowerSize) / 2.0, padding_ + kPowerHalo, kPowerSize, kPowerSize);
   QColor halo = tone;
   halo.setAlpha(qRound(kHaloAlpha * (0.5 + t / 2)));
@@ -107,7 +103,7 @@ void PowerButton::paintEvent(QPaintEvent*) {
   const int titleHeight = QFontMetrics(titleFont).height();
   const int top = qRound(circle.bottom()) + kPowerHalo + kPowerGap;
   painter.setFont(titleFont);
-  painter.setPen(mix(colors.text, colors.connected, t));
+  painter.setPen(blendColors(colors.text, colors.connected, t));
   painter.drawText(QRect(0, top, width(), titleHeight), Qt::AlignCenter, title());
   const QFont lineFont = theme().font(TextRole::bodyMedium);
   painter.setFont(lineFont);

@@ -5,6 +5,7 @@
 #include <QStackedLayout>
 
 #include "accel/widgets/auth_parts.h"
+#include "accel/widgets/code_form_view.h"
 #include "accel/widgets/recaptcha_dialog.h"
 #include "common/detached.h"
 #include "widgets/layout/builder.h"
@@ -106,20 +107,7 @@ void RegisterPage::buildForm() {
 void RegisterPage::sync() {
   if (!banner_) return;
   banner_->setMessage(form_->error());
-  const auto& errors = form_->errors();
-  field(QStringLiteral("email"))->setMessage(errors.email);
-  field(QStringLiteral("code"))->setMessage(errors.code);
-  field(QStringLiteral("password"))->setMessage(errors.password);
-  field(QStringLiteral("confirmation"))->setMessage(errors.confirmation);
-  field(QStringLiteral("invite"))->setMessage(errors.invite);
-  field(QStringLiteral("password"))->setHidden(form_->passwordHidden());
-  field(QStringLiteral("confirmation"))->setHidden(form_->confirmationHidden());
-  for (auto* eye : findChildren<AuthEyeButton*>()) {
-    const bool confirm = eye->parentWidget() == field(QStringLiteral("confirmation"));
-    eye->setTextHidden(confirm ? form_->confirmationHidden() : form_->passwordHidden());
-  }
-  codeButton_->setText(form_->codeButtonLabel());
-  codeButton_->setEnabled(form_->codeButtonEnabled());
-  codeButton_->updateGeometry();
+  showCodeFormFields(this, *form_, codeButton_);
+  field(QStringLiteral("invite"))->setMessage(form_->errors().invite);
   register_->setBusy(form_->registering());
 }

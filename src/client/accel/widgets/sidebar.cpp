@@ -31,10 +31,6 @@ constexpr int kUserBadge = 36;
 constexpr int kMarkWidth = 3;
 constexpr auto kMarkTurn = std::chrono::milliseconds(1200);
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t);
-}
 
 // The user-centre card: a black circle with a person, the two texts, a rounded border.
 class UserCard final : public QAbstractButton {
@@ -146,7 +142,7 @@ void AccelSidebarRow::paintEvent(QPaintEvent*) {
     painter.setBrush(colors.fieldFill);
     painter.drawRoundedRect(box.adjusted(0, 0, 0, -2), kRowRadius, kRowRadius);
   }
-  const QColor content = mix(colors.sideMuted, colors.onInk, t);
+  const QColor content = blendColors(colors.sideMuted, colors.onInk, t);
   paintIcon(painter, QRectF(kRowInset, (height() - 2 - kRowIcon) / 2.0, kRowIcon, kRowIcon), icon_, content);
   QFont font = theme().font(TextRole::labelLarge);
   painter.setFont(font);
