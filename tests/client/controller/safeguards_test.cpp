@@ -142,6 +142,20 @@ TEST_F(ControllerTest, AnUnansweredProxyChangeIsLoggedAndTheChoiceFollowsWhatThe
 
 // ---- the end of a kernel connection ----
 
+TEST_F(ControllerTest, ATrafficAnswerThatArrivesAfterTheStopIsDropped) {
+  auto& ctl = controller();
+  awaitTask(ctl.updateStatus(true));
+  ASSERT_TRUE(globalState().isStart());
+  kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::getTotalTraffic; };
+  auto polling = ctl.updateTraffic();
+  kernel_.held = nullptr;
+  awaitTask(ctl.updateStatus(false));
+  kernel_.release.complete(true);
+  awaitTask(std::move(polling));
+  EXPECT_EQ(globalState().appState.totalTraffic.up, 0);
+  EXPECT_EQ(globalState().appState.totalTraffic.down, 0);
+}
+
 TEST_F(ControllerTest, AStartThatReconnectsLeavesTheNextCrashToBeShown) {
   auto& ctl = controller();
   awaitTask(ctl.updateStatus(true));
