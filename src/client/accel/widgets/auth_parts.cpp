@@ -1,28 +1,29 @@
 #include "accel/widgets/auth_parts.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
-#include "widgets/motion/animation_controller.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/paint/shadow.h"
 #include "widgets/paint/shapes.h"
-#include "widgets/theme/metrics.h"
 
 namespace {
 
 constexpr int kTopIcon = 64;
 constexpr int kTopIconRadius = 18;
 constexpr int kTopSymbol = 32;
-constexpr int kShadowLayers = 4;
-constexpr int kShadowAlpha = 10;
+constexpr int kShadowRoom = 8;
+constexpr double kTopIconElevation = 4;
 constexpr int kFieldHeight = 52;
 constexpr int kFieldRadius = 14;
 constexpr int kFieldInset = 16;
@@ -47,11 +48,7 @@ constexpr int kHeaderGap = 8;
 constexpr int kHeaderTop = 24;
 constexpr int kPageInset = 24;
 constexpr double kSubtitleSpacing = 0.5;
-constexpr auto kSpinnerTurn = std::chrono::milliseconds(1000);
-constexpr double kSpinnerSweep = 270.0;
 constexpr double kSpinnerStroke = 2.5;
-
-QColor roleColor(AppColorRole role) { return appColors().*role; }
 
 void outline(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
   painter.save();
@@ -81,48 +78,15 @@ void fillWithPage(QWidget* widget) {
 
 // ---- texts ----
 
-AccelText::AccelText(QString text, TextRole role, AppColorRole color, QWidget* parent)
-    : QLabel(std::move(text), parent), role_(role), color_(color) {
-  setTextFormat(Qt::PlainText);
-  onThemeChanged(this, [this] { apply(); });
+ThemeText accelText(TextRole role, AppColorRole color, std::optional<QFont::Weight> weight) {
+  return ThemeText{.role = role, .color = nullptr, .appColor = color, .weight = weight};
 }
 
-void AccelText::setBold(bool bold) {
-  bold_ = bold;
-  apply();
-}
-
-void AccelText::setColorRole(AppColorRole color) {
-  color_ = color;
-  apply();
-}
-
-void AccelText::apply() {
-  QFont font = theme().font(role_);
-  if (bold_) font.setWeight(QFont::Bold);
-  setFont(font);
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, roleColor(color_));
-  setPalette(p);
-}
-
-AccelSpinner::AccelSpinner(int size, AppColorRole color, QWidget* parent)
-    : QWidget(parent), size_(size), color_(color), turn_(new AnimationController(this, kSpinnerTurn)) {
-  setFixedSize(size, size);
-  connect(turn_, &AnimationController::valueChanged, this, [this] { update(); });
-  turn_->repeat(false);
-  onThemeChanged(this, [this] { update(); });
-}
-
-void AccelSpinner::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPen pen(roleColor(color_), kSpinnerStroke);
-  pen.setCapStyle(Qt::RoundCap);
-  painter.setPen(pen);
-  const QRectF box = QRectF(rect()).adjusted(kSpinnerStroke, kSpinnerStroke, -kSpinnerStroke, -kSpinnerStroke);
-  const int start = qRound(-turn_->value() * 360.0 * 16);
-  painter.drawArc(box, start, qRound(kSpinnerSweep * 16));
+CircularProgressIndicator* accelSpinner(int size, AppColorRole color, QWidget* parent) {
+  auto* spinner = new CircularProgressIndicator(kSpinnerStroke, parent);
+  spinner->setFixedSize(size, size);
+  spinner->setColor([color] { return appColors().*color; });
+  return spinner;
 }
 
 // ---- icons and header ----
@@ -143,43 +107,34 @@ AuthTopIcon::AuthTopIcon(QString icon, QWidget* parent) : QWidget(parent), icon_
   onThemeChanged(this, [this] { update(); });
 }
 
-QSize AuthTopIcon::sizeHint() const { return {kTopIcon + 2 * kShadowLayers, kTopIcon + 2 * kShadowLayers}; }
+QSize AuthTopIcon::sizeHint() const { return {kTopIcon + 2 * kShadowRoom, kTopIcon + 2 * kShadowRoom}; }
 
 void AuthTopIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF tile((width() - kTopIcon) / 2.0, (height() - kTopIcon) / 2.0 - 1, kTopIcon, kTopIcon);
-  // A soft shadow: rings of faint ink around the tile, lower than it.
-  for (int i = kShadowLayers; i > 0; --i) {
-    QColor shade = appColors().ink;
-    shade.setAlpha(kShadowAlpha);
-    fillRoundedRect(painter, tile.adjusted(-i, -i + 2, i, i + 2), kTopIconRadius + i, shade);
-  }
+  const QRectF tile((width() - kTopIcon) / 2.0, (height() - kTopIcon) / 2.0, kTopIcon, kTopIcon);
+  paintShadow(painter, tile, kTopIconRadius, kTopIconElevation);
   fillRoundedRect(painter, tile, kTopIconRadius, appColors().ink);
   const QRectF symbol(tile.center() - QPointF(kTopSymbol / 2.0, kTopSymbol / 2.0), QSizeF(kTopSymbol, kTopSymbol));
   paintIcon(painter, symbol, icon_, appColors().onInk);
 }
 
 AuthHeader::AuthHeader(QString title, QString subtitle, QWidget* parent) : QWidget(parent) {
-  auto* titleText = new AccelText(std::move(title), TextRole::headlineSmall, &AppColors::ink, this);
-  titleText->setBold(true);
-  auto* subtitleText = new AccelText(std::move(subtitle), TextRole::bodyMedium, &AppColors::muted, this);
+  auto* titleText = new ThemedLabel(std::move(title), accelText(TextRole::headlineSmall, &AppColors::ink, QFont::Bold));
+  auto* subtitleText = new ThemedLabel(std::move(subtitle), accelText(TextRole::bodyMedium, &AppColors::muted));
   titleText->setObjectName(QStringLiteral("authTitle"));
   subtitleText->setObjectName(QStringLiteral("authSubtitle"));
   for (auto* text : {titleText, subtitleText}) {
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
   }
+  // The subtitle's letters a little apart, over the font its binding sets.
   onThemeChanged(subtitleText, [subtitleText] {
     QFont font = subtitleText->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, kSubtitleSpacing);
     subtitleText->setFont(font);
   });
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, kHeaderTop, 0, kHeaderTop);
-  column->setSpacing(kHeaderGap);
-  column->addWidget(titleText);
-  column->addWidget(subtitleText);
+  Column{Margins{0, kHeaderTop, 0, kHeaderTop}, Spacing{kHeaderGap}, titleText, subtitleText}.attachTo(this);
 }
 
 // ---- input ----
@@ -198,14 +153,14 @@ AuthInput::AuthInput(Options options, QWidget* parent)
   if (options_.trailing) options_.trailing->setParent(this);
   connect(edit_, &QLineEdit::textChanged, this, &AuthInput::textChanged);
   connect(edit_, &QLineEdit::returnPressed, this, &AuthInput::submitted);
+  bindText(edit_, accelText(TextRole::bodyLarge, &AppColors::text));
   onThemeChanged(this, [this] { applyTheme(); });
 }
 
 void AuthInput::applyTheme() {
-  edit_->setFont(theme().font(TextRole::bodyLarge));
+  // The editor's font and text colour follow its binding; the rest of its look here.
   QPalette p = edit_->palette();
   p.setColor(QPalette::Base, Qt::transparent);
-  p.setColor(QPalette::Text, appColors().text);
   p.setColor(QPalette::PlaceholderText, appColors().faint);
   edit_->setPalette(p);
   updateGeometry();
@@ -281,7 +236,7 @@ void AuthInput::paintEvent(QPaintEvent*) {
   }
 }
 
-AuthEyeButton::AuthEyeButton(QWidget* parent) : QAbstractButton(parent) {
+AuthEyeButton::AuthEyeButton(QWidget* parent) : QAbstractButton(parent), layer_(StateLayer::track(this)) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
   setObjectName(QStringLiteral("eye"));
@@ -297,6 +252,10 @@ QSize AuthEyeButton::sizeHint() const { return {kEyeSize, kEyeSize}; }
 
 void AuthEyeButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath round;
+  round.addEllipse(QRectF(rect()));
+  layer_->paint(painter, round, appColors().ink);
   const QRectF icon((width() - kFieldIcon) / 2.0, (height() - kFieldIcon) / 2.0, kFieldIcon, kFieldIcon);
   paintIcon(painter, icon, textHidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
             appColors().faint);
@@ -305,7 +264,9 @@ void AuthEyeButton::paintEvent(QPaintEvent*) {
 // ---- buttons ----
 
 AuthPrimaryButton::AuthPrimaryButton(QString label, QWidget* parent)
-    : QAbstractButton(parent), spinner_(new AccelSpinner(kSpinner, &AppColors::onInk, this)) {
+    : QAbstractButton(parent),
+      spinner_(accelSpinner(kSpinner, &AppColors::onInk, this)),
+      layer_(StateLayer::track(this, [this] { return !busy_; })) {
   setText(std::move(label));
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -316,6 +277,7 @@ AuthPrimaryButton::AuthPrimaryButton(QString label, QWidget* parent)
 void AuthPrimaryButton::setBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
+  if (busy) layer_->reset();
   spinner_->setVisible(busy);
   setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
   update();
@@ -340,11 +302,9 @@ void AuthPrimaryButton::paintEvent(QPaintEvent*) {
   const auto& colors = appColors();
   const QRectF pill(rect());
   fillRoundedRect(painter, pill, pill.height() / 2, busy_ ? colors.busy : colors.ink);
-  if (!busy_ && isDown()) {
-    QColor veil = colors.onInk;
-    veil.setAlpha(metrics::kPressedAlpha);
-    fillRoundedRect(painter, pill, pill.height() / 2, veil);
-  }
+  QPainterPath shape;
+  shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  layer_->paint(painter, shape, colors.onInk);
   spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
   if (busy_) return;
   QFont font = theme().font(TextRole::titleSmall);
@@ -360,7 +320,7 @@ void AuthPrimaryButton::paintEvent(QPaintEvent*) {
 }
 
 AuthSecondaryButton::AuthSecondaryButton(QString label, bool backArrow, QWidget* parent)
-    : QAbstractButton(parent), backArrow_(backArrow) {
+    : QAbstractButton(parent), backArrow_(backArrow), layer_(StateLayer::track(this)) {
   setText(std::move(label));
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -374,7 +334,9 @@ void AuthSecondaryButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const QRectF pill = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
-  if (isDown()) fillRoundedRect(painter, pill, pill.height() / 2, colors.fieldFill);
+  QPainterPath shape;
+  shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  layer_->paint(painter, shape, colors.ink);
   outline(painter, pill, pill.height() / 2, colors.fieldBorder, kBorder);
   QFont font = theme().font(TextRole::titleSmall);
   painter.setFont(font);
@@ -420,13 +382,13 @@ void AuthDivider::paintEvent(QPaintEvent*) {
 AuthBanner::AuthBanner(Kind kind, QWidget* parent)
     : QWidget(parent),
       kind_(kind),
-      text_(new AccelText(QString(), TextRole::bodyMedium, kind == Kind::error ? &AppColors::error : &AppColors::success,
-                          this)) {
+      text_(new ThemedLabel(QString(),
+                            accelText(TextRole::bodyMedium, kind == Kind::error ? &AppColors::error : &AppColors::success),
+                            this)) {
   setObjectName(kind == Kind::error ? QStringLiteral("errorBanner") : QStringLiteral("successBanner"));
   text_->setWordWrap(true);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kBannerInset + kBannerIcon + kFieldGap, kBannerInset, kBannerInset, kBannerInset);
-  row->addWidget(text_, 1);
+  Row{Margins{kBannerInset + kBannerIcon + kFieldGap, kBannerInset, kBannerInset, kBannerInset}, Item{text_, 1}}
+      .attachTo(this);
   hide();
   onThemeChanged(this, [this] { update(); });
 }
@@ -449,7 +411,8 @@ void AuthBanner::paintEvent(QPaintEvent*) {
             error ? colors.error : colors.success);
 }
 
-AuthTextButton::AuthTextButton(QString label, Shape shape, QWidget* parent) : QAbstractButton(parent), shape_(shape) {
+AuthTextButton::AuthTextButton(QString label, Shape shape, QWidget* parent)
+    : QAbstractButton(parent), shape_(shape), layer_(StateLayer::track(this, [this] { return isEnabled(); })) {
   setText(std::move(label));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
@@ -469,11 +432,12 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  if (shape_ == Shape::chip) {
-    const QRectF chip = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
-    fillRoundedRect(painter, chip, kChipRadius, colors.card);
-    outline(painter, chip, kChipRadius, colors.fieldBorder, kBorder);
-  }
+  const QRectF chip = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
+  if (shape_ == Shape::chip) fillRoundedRect(painter, chip, kChipRadius, colors.card);
+  QPainterPath shape;
+  shape.addRoundedRect(chip, kChipRadius, kChipRadius);
+  layer_->paint(painter, shape, colors.ink);
+  if (shape_ == Shape::chip) outline(painter, chip, kChipRadius, colors.fieldBorder, kBorder);
   QFont font = theme().font(TextRole::labelLarge);
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
@@ -483,23 +447,11 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
 
 // ---- page frame ----
 
-AuthPageFrame::AuthPageFrame(QWidget* parent)
-    : QWidget(parent), scroll_(new QScrollArea(this)), column_(new QWidget) {
-  auto* content = new QWidget;
+AuthPageFrame::AuthPageFrame(QWidget* parent) : QWidget(parent), column_(new QWidget) {
   column_->setMaximumWidth(kMaxWidth);
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(kPageInset, kPageInset, kPageInset, kPageInset);
-  row->addStretch(1);
-  row->addWidget(column_, kMaxWidth, Qt::AlignVCenter);
-  row->addStretch(1);
-  scroll_->setWidget(content);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  fillWithPage(scroll_->viewport());
-  content->setAutoFillBackground(false);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll_);
+  scroll_ = new CommonScrollView(Row{Margins{kPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter},
+                                     Stretch{}}.widget());
+  fillWithPage(this);
+  Column{scroll_}.attachTo(this);
 }

@@ -12,7 +12,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QLabel>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -21,9 +20,11 @@
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/theme.h"
 
-class AnimationController;
+class CircularProgressIndicator;
+class CommonScrollView;
 class QLineEdit;
-class QScrollArea;
+class StateLayer;
+class ThemedLabel;
 
 // A colour of the account palette, read when painting.
 using AppColorRole = QColor AppColors::*;
@@ -34,37 +35,12 @@ using AppColorRole = QColor AppColors::*;
 // The widget fills its background with the account page colour, following the theme.
 void fillWithPage(QWidget* widget);
 
-// A text in a text role and an account colour that follows the theme.
-class AccelText final : public QLabel {
-  Q_OBJECT
- public:
-  AccelText(QString text, TextRole role, AppColorRole color, QWidget* parent = nullptr);
-  void setBold(bool bold);
-  void setColorRole(AppColorRole color);
+// A text style in an account colour:
+//   new ThemedLabel(title, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
+[[nodiscard]] ThemeText accelText(TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {});
 
- private:
-  void apply();
-
-  TextRole role_;
-  AppColorRole color_;
-  bool bold_ = false;
-};
-
-// An arc that turns, in an account colour.
-class AccelSpinner final : public QWidget {
-  Q_OBJECT
- public:
-  explicit AccelSpinner(int size, AppColorRole color, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {size_, size_}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int size_;
-  AppColorRole color_;
-  AnimationController* turn_;
-};
+// The progress indicator in an account colour, `size` across.
+[[nodiscard]] CircularProgressIndicator* accelSpinner(int size, AppColorRole color, QWidget* parent = nullptr);
 
 // The application's icon at a size, with rounded corners.
 class AccelAppIcon final : public QWidget {
@@ -162,6 +138,7 @@ class AuthEyeButton final : public QAbstractButton {
 
  private:
   bool textHidden_ = true;
+  StateLayer* layer_;
 };
 
 // A tall black pill with the label and a forward arrow; grey with a spinner
@@ -181,7 +158,8 @@ class AuthPrimaryButton final : public QAbstractButton {
 
  private:
   bool busy_ = false;
-  AccelSpinner* spinner_;
+  CircularProgressIndicator* spinner_;
+  StateLayer* layer_;
 };
 
 // A tall pill with a light border and the label in grey, with a back arrow on demand.
@@ -196,6 +174,7 @@ class AuthSecondaryButton final : public QAbstractButton {
 
  private:
   bool backArrow_;
+  StateLayer* layer_;
 };
 
 // A thin rule on both sides of a short grey text.
@@ -227,7 +206,7 @@ class AuthBanner final : public QWidget {
 
  private:
   Kind kind_;
-  AccelText* text_;
+  ThemedLabel* text_;
 };
 
 // A text that acts as a button: ink while it can be pressed, faint and inert otherwise.
@@ -243,6 +222,7 @@ class AuthTextButton final : public QAbstractButton {
 
  private:
   Shape shape_;
+  StateLayer* layer_;
 };
 
 // A scrolling page on the account page colour whose content is a column of at
@@ -254,9 +234,9 @@ class AuthPageFrame final : public QWidget {
   explicit AuthPageFrame(QWidget* parent = nullptr);
   // The widget that holds the column; lay the page's parts out in it.
   [[nodiscard]] QWidget* column() const { return column_; }
-  [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+  [[nodiscard]] CommonScrollView* scrollArea() const { return scroll_; }
 
  private:
-  QScrollArea* scroll_;
+  CommonScrollView* scroll_;
   QWidget* column_;
 };

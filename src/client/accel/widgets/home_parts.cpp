@@ -4,11 +4,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/paint/shapes.h"
-#include "widgets/theme/metrics.h"
 
 namespace {
 
@@ -33,13 +34,20 @@ constexpr int kRoundButton = 40;
 constexpr int kRoundIcon = 22;
 constexpr int kSpinner = 18;
 
+QPainterPath roundedShape(const QRectF& rect, double radius) {
+  QPainterPath shape;
+  shape.addRoundedRect(rect, radius, radius);
+  return shape;
+}
 
 }  // namespace
 
 // ---- power button ----
 
 PowerButton::PowerButton(QWidget* parent)
-    : QAbstractButton(parent), look_(new AnimationController(this, accel_motion::kPower)) {
+    : QAbstractButton(parent),
+      look_(new AnimationController(this, accel_motion::kPower)),
+      layer_(StateLayer::track(this)) {
   setObjectName(QStringLiteral("powerButton"));
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -90,14 +98,11 @@ void PowerButton::paintEvent(QPaintEvent*) {
   painter.drawEllipse(circle.adjusted(-kPowerHalo, -kPowerHalo, kPowerHalo, kPowerHalo));
   painter.setBrush(tone);
   painter.drawEllipse(circle);
-  if (isDown()) {
-    QColor veil = colors.onInk;
-    veil.setAlpha(metrics::kPressedAlpha);
-    painter.setBrush(veil);
-    painter.drawEllipse(circle);
-  }
+  QPainterPath round;
+  round.addEllipse(circle);
+  layer_->paint(painter, round, colors.onPower);
   const QRectF icon(circle.center() - QPointF(kPowerIcon / 2.0, kPowerIcon / 2.0), QSizeF(kPowerIcon, kPowerIcon));
-  paintIcon(painter, icon, QStringLiteral("power_settings_new"), QColor(Qt::white));
+  paintIcon(painter, icon, QStringLiteral("power_settings_new"), colors.onPower);
   QFont titleFont = theme().font(TextRole::titleLarge);
   titleFont.setWeight(QFont::Bold);
   const int titleHeight = QFontMetrics(titleFont).height();
@@ -114,7 +119,10 @@ void PowerButton::paintEvent(QPaintEvent*) {
 
 // ---- card ----
 
-AccelCard::AccelCard(QWidget* parent) : QWidget(parent) { onThemeChanged(this, [this] { update(); }); }
+AccelCard::AccelCard(QWidget* parent)
+    : QWidget(parent), layer_(StateLayer::track(this, [this] { return static_cast<bool>(onPressed_); })) {
+  onThemeChanged(this, [this] { update(); });
+}
 
 void AccelCard::setOnPressed(std::function<void()> onPressed) {
   onPressed_ = std::move(onPressed);
@@ -129,36 +137,18 @@ void AccelCard::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(colors.cardBorder, 1));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(box, kCardRadius, kCardRadius);
-  if (onPressed_ && (pressed_ || hovered_)) {
-    QColor veil = colors.ink;
-    veil.setAlpha(pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(veil);
-    painter.drawRoundedRect(box, kCardRadius, kCardRadius);
-  }
+  layer_->paint(painter, roundedShape(box, kCardRadius), colors.ink);
 }
 
 void AccelCard::mousePressEvent(QMouseEvent* event) {
   if (!onPressed_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   pressed_ = true;
-  update();
 }
 
 void AccelCard::mouseReleaseEvent(QMouseEvent* event) {
   if (!pressed_) return QWidget::mouseReleaseEvent(event);
   pressed_ = false;
-  update();
   if (rect().contains(event->position().toPoint()) && onPressed_) onPressed_();
-}
-
-void AccelCard::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
-}
-
-void AccelCard::leaveEvent(QEvent*) {
-  hovered_ = false;
-  update();
 }
 
 AccelBadge::AccelBadge(QString icon, int size, bool inverted, QWidget* parent)
@@ -181,7 +171,8 @@ void AccelBadge::paintEvent(QPaintEvent*) {
 
 // ---- notices ----
 
-NoticeBanner::NoticeBanner(QWidget* parent) : QWidget(parent) {
+NoticeBanner::NoticeBanner(QWidget* parent)
+    : QWidget(parent), layer_(StateLayer::track(this, [this] { return !titles_.empty(); })) {
   setObjectName(QStringLiteral("noticeBanner"));
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -208,6 +199,7 @@ void NoticeBanner::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(colors.cardBorder, 1));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius, kBannerRadius);
+  layer_->paint(painter, roundedShape(row.adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius), colors.ink);
   const QRectF badge(kBannerInset, (kBannerHeight - kBadge) / 2.0, kBadge, kBadge);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colors.ink);
@@ -271,7 +263,10 @@ void NoticeBanner::mouseReleaseEvent(QMouseEvent* event) {
 // ---- busy icon button ----
 
 BusyIconButton::BusyIconButton(QString icon, QWidget* parent)
-    : QAbstractButton(parent), icon_(std::move(icon)), spinner_(new AccelSpinner(kSpinner, &AppColors::ink, this)) {
+    : QAbstractButton(parent),
+      icon_(std::move(icon)),
+      spinner_(accelSpinner(kSpinner, &AppColors::ink, this)),
+      layer_(StateLayer::track(this, [this] { return !busy_; })) {
   setCursor(Qt::PointingHandCursor);
   setFixedSize(kRoundButton, kRoundButton);
   spinner_->move((kRoundButton - kSpinner) / 2, (kRoundButton - kSpinner) / 2);
@@ -281,6 +276,7 @@ BusyIconButton::BusyIconButton(QString icon, QWidget* parent)
 
 void BusyIconButton::setBusy(bool busy) {
   busy_ = busy;
+  if (busy) layer_->reset();
   spinner_->setVisible(busy);
   update();
 }
@@ -297,8 +293,12 @@ void BusyIconButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   painter.setPen(QPen(colors.cardBorder, 1));
-  painter.setBrush(isDown() ? colors.fieldFill : colors.card);
-  painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  painter.setBrush(colors.card);
+  const QRectF round = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.drawEllipse(round);
+  QPainterPath shape;
+  shape.addEllipse(round);
+  layer_->paint(painter, shape, colors.ink);
   if (busy_) return;
   paintIcon(painter, QRectF((width() - kRoundIcon) / 2.0, (height() - kRoundIcon) / 2.0, kRoundIcon, kRoundIcon), icon_,
             colors.ink);

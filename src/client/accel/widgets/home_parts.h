@@ -12,6 +12,8 @@
 #include "accel/widgets/auth_parts.h"
 
 class AnimationController;
+class CircularProgressIndicator;
+class StateLayer;
 
 // A round button 128 across with a power symbol and two lines under it: green
 // while connected, grey while stopped. The change of look animates. A press
@@ -35,6 +37,7 @@ class PowerButton final : public QAbstractButton {
   bool running_ = false;
   int padding_ = 0;
   AnimationController* look_;
+  StateLayer* layer_;
 };
 
 // A rounded card on the account page with a light border; pressable when given an action.
@@ -50,13 +53,11 @@ class AccelCard final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   std::function<void()> onPressed_;
   bool pressed_ = false;
-  bool hovered_ = false;
+  StateLayer* layer_;
 };
 
 // An icon on a tinted round badge.
@@ -102,6 +103,7 @@ class NoticeBanner final : public QWidget {
   int index_ = 0;
   QPoint pressAt_;
   bool pressed_ = false;
+  StateLayer* layer_;
 };
 
 // A round icon button that shows a small spinner, and takes no presses, while busy.
@@ -120,5 +122,6 @@ class BusyIconButton final : public QAbstractButton {
  private:
   QString icon_;
   bool busy_ = false;
-  AccelSpinner* spinner_;
+  CircularProgressIndicator* spinner_;
+  StateLayer* layer_;
 };

@@ -1,12 +1,13 @@
 #include "accel/widgets/recaptcha_dialog.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include "accel/security/recaptcha_flow.h"
 #include "accel/widgets/auth_parts.h"
 #include "state/global_state.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
 
@@ -18,10 +19,10 @@ constexpr int kGap = 12;
 RecaptchaDialog::RecaptchaDialog(QString siteKey, QWidget* parent)
     : QWidget(parent),
       flow_(new RecaptchaFlow(std::move(siteKey), this)),
-      spinner_(new AccelSpinner(kSpinner, &AppColors::ink)),
-      waiting_(new AccelText(QStringLiteral("已在浏览器中打开验证页面\n请完成验证后返回应用"), TextRole::bodyMedium,
-                             &AppColors::text)),
-      error_(new AccelText(QString(), TextRole::bodyMedium, &AppColors::error)) {
+      spinner_(accelSpinner(kSpinner, &AppColors::ink)),
+      waiting_(new ThemedLabel(QStringLiteral("已在浏览器中打开验证页面\n请完成验证后返回应用"),
+                               accelText(TextRole::bodyMedium, &AppColors::text))),
+      error_(new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::error))) {
   setObjectName(QStringLiteral("recaptchaDialog"));
   waiting_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);

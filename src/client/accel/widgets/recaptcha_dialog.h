@@ -14,8 +14,8 @@
 #include "accel/widgets/auth_forms.h"
 
 class RecaptchaFlow;
-class AccelSpinner;
-class AccelText;
+class CircularProgressIndicator;
+class ThemedLabel;
 
 class RecaptchaDialog final : public QWidget {
   Q_OBJECT
@@ -27,9 +27,9 @@ class RecaptchaDialog final : public QWidget {
   void sync();
 
   RecaptchaFlow* flow_;
-  AccelSpinner* spinner_;
-  AccelText* waiting_;
-  AccelText* error_;
+  CircularProgressIndicator* spinner_;
+  ThemedLabel* waiting_;
+  ThemedLabel* error_;
 };
 
 // Opens the dialog over `context`'s navigator and yields how it ended: the

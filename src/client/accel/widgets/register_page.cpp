@@ -1,6 +1,5 @@
 #include "accel/widgets/register_page.h"
 
-#include <QComboBox>
 #include <QPointer>
 #include <QStackedLayout>
 
@@ -8,12 +7,18 @@
 #include "accel/widgets/code_form_view.h"
 #include "accel/widgets/recaptcha_dialog.h"
 #include "common/detached.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/popup/common_popup.h"
 
 namespace {
 constexpr int kFieldSpacing = 16;
 constexpr int kSpinner = 32;
+// The popup box aims the menu's top-right corner this far right of, and up from, the offset given.
+constexpr int kMenuAnchorShift = 48;
+constexpr int kMenuAnchorRise = 8;
+constexpr int kMenuGap = 4;
 
 AuthInput* passwordField(const QString& hint, AuthEyeButton* eye) {
   return new AuthInput({.hint = hint, .icon = QStringLiteral("lock_outline"), .hidden = true, .trailing = eye});
@@ -26,7 +31,7 @@ RegisterPage::RegisterPage(std::function<QCoro::Task<>()> onLoginSuccess, AuthFo
       stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("registerPage"));
   auto* loading = new AuthPageFrame;
-  Column{Stretch{}, Item{new AccelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(
+  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(
       loading->column());
   stack_->addWidget(loading);
   connect(form_, &RegisterForm::changed, this, &RegisterPage::sync);
@@ -49,12 +54,29 @@ void RegisterPage::buildForm() {
   if (banner_) return;
   const bool whitelist = !form_->whitelist().empty();
   if (whitelist) {
-    suffix_ = new QComboBox;
+    const std::vector<QString> domains = form_->whitelist();
+    const QString current = form_->suffix().value_or(domains.front());
+    auto* chip = new AuthTextButton(QStringLiteral("@") + current, AuthTextButton::Shape::chip);
+    QPointer<AuthTextButton> shown(chip);
+    QPointer<RegisterForm> form(form_);
+    suffix_ = new CommonPopupBox(
+        [chip](const CommonPopupBox::Open& open) {
+          // The menu opens under the chip, flush with its right edge.
+          connect(chip, &QAbstractButton::clicked, chip,
+                  [chip, open] { open(QPoint(chip->width() - kMenuAnchorShift, chip->height() + kMenuAnchorRise + kMenuGap)); });
+          return chip;
+        },
+        [domains, shown, form] {
+          std::vector<PopupMenuItemData> items;
+          for (const auto& domain : domains) {
+            items.push_back({.label = QStringLiteral("@") + domain, .onPressed = [domain, shown, form] {
+                               if (form) form->setSuffix(domain);
+                               if (shown) shown->setText(QStringLiteral("@") + domain);
+                             }});
+          }
+          return new CommonPopupMenu(std::move(items));
+        });
     suffix_->setObjectName(QStringLiteral("suffix"));
-    suffix_->setFrame(false);
-    for (const auto& domain : form_->whitelist()) suffix_->addItem(QStringLiteral("@") + domain, domain);
-    connect(suffix_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { form_->setSuffix(suffix_->itemData(index).toString()); });
   }
   banner_ = new AuthBanner(AuthBanner::Kind::error);
   auto* email = new AuthInput({.hint = whitelist ? QStringLiteral("请输入邮箱用户名") : QStringLiteral("请输入邮箱地址"),

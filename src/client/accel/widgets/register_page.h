@@ -15,7 +15,7 @@ class AuthInput;
 class AuthBanner;
 class AuthPrimaryButton;
 class AuthTextButton;
-class QComboBox;
+class CommonPopupBox;
 class QStackedLayout;
 
 class RegisterPage final : public QWidget {
@@ -30,7 +30,8 @@ class RegisterPage final : public QWidget {
   [[nodiscard]] AuthTextButton* codeButton() const { return codeButton_; }
   [[nodiscard]] AuthPrimaryButton* registerButton() const { return register_; }
   [[nodiscard]] AuthBanner* banner() const { return banner_; }
-  [[nodiscard]] QComboBox* suffixChooser() const { return suffix_; }
+  // The domain chooser of a whitelist: a chip that opens a menu of the domains.
+  [[nodiscard]] CommonPopupBox* suffixChooser() const { return suffix_; }
 
  private:
   void buildForm();
@@ -42,5 +43,5 @@ class RegisterPage final : public QWidget {
   AuthBanner* banner_ = nullptr;
   AuthTextButton* codeButton_ = nullptr;
   AuthPrimaryButton* register_ = nullptr;
-  QComboBox* suffix_ = nullptr;
+  CommonPopupBox* suffix_ = nullptr;
 };

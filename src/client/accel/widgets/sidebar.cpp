@@ -1,15 +1,20 @@
 #include "accel/widgets/sidebar.h"
 
+#include <QBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QPainterPath>
 
 #include "accel/navigation/accel_navigation.h"
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/home_parts.h"
 #include "cells/cell.h"
 #include "providers/app_state_cells.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/paint/shadow.h"
+#include "widgets/paint/shapes.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/theme/metrics.h"
@@ -24,18 +29,23 @@ constexpr int kRowGap = 8;
 constexpr int kRowRadius = 12;
 constexpr int kRowIcon = 20;
 constexpr int kRowInset = 12;
-constexpr int kShadowAlpha = 30;
+constexpr double kRowElevation = 2;
 constexpr int kUserCardHeight = 64;
 constexpr int kUserCardRadius = 16;
 constexpr int kUserBadge = 36;
 constexpr int kMarkWidth = 3;
 constexpr auto kMarkTurn = std::chrono::milliseconds(1200);
 
+QPainterPath roundedShape(const QRectF& rect, double radius) {
+  QPainterPath shape;
+  shape.addRoundedRect(rect, radius, radius);
+  return shape;
+}
 
 // The user-centre card: a black circle with a person, the two texts, a rounded border.
 class UserCard final : public QAbstractButton {
  public:
-  UserCard() {
+  UserCard() : layer_(StateLayer::track(this)) {
     setObjectName(QStringLiteral("userCentre"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kUserCardHeight);
@@ -50,8 +60,9 @@ class UserCard final : public QAbstractButton {
     const auto& colors = appColors();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(colors.cardBorder, 1));
-    painter.setBrush(isDown() ? colors.fieldBorder : colors.fieldFill);
+    painter.setBrush(colors.fieldFill);
     painter.drawRoundedRect(box, kUserCardRadius, kUserCardRadius);
+    layer_->paint(painter, roundedShape(box, kUserCardRadius), colors.ink);
     const QRectF badge(kRowInset, (height() - kUserBadge) / 2.0, kUserBadge, kUserBadge);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.ink);
@@ -74,6 +85,9 @@ class UserCard final : public QAbstractButton {
     painter.drawText(QRect(left, top + titleHeight, width() - left, smallHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("管理您的账户"));
   }
+
+ private:
+  StateLayer* layer_;
 };
 
 // The loading mark: a bar running down the side bar's right edge.
@@ -108,7 +122,10 @@ class LoadingMark final : public QWidget {
 }  // namespace
 
 AccelSidebarRow::AccelSidebarRow(QString icon, QString label, QWidget* parent)
-    : QAbstractButton(parent), icon_(std::move(icon)), selected_(new AnimationController(this, accel_motion::kSelect)) {
+    : QAbstractButton(parent),
+      icon_(std::move(icon)),
+      selected_(new AnimationController(this, accel_motion::kSelect)),
+      layer_(StateLayer::track(this)) {
   setText(std::move(label));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
@@ -126,23 +143,16 @@ void AccelSidebarRow::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const double t = selected_->value();
-  const QRectF box(rect());
+  const QRectF box = QRectF(rect()).adjusted(0, 0, 0, -2);
   if (t > 0) {
-    QColor shade = colors.ink;
-    shade.setAlpha(qRound(kShadowAlpha * t));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(shade);
-    painter.drawRoundedRect(box.adjusted(1, 2, -1, 0), kRowRadius, kRowRadius);
-    QColor fill = colors.ink;
-    fill.setAlphaF(t);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box.adjusted(0, 0, 0, -2), kRowRadius, kRowRadius);
-  } else if (isDown() || underMouse()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.fieldFill);
-    painter.drawRoundedRect(box.adjusted(0, 0, 0, -2), kRowRadius, kRowRadius);
+    painter.save();
+    painter.setOpacity(t);
+    paintShadow(painter, box, kRowRadius, kRowElevation);
+    fillRoundedRect(painter, box, kRowRadius, colors.ink);
+    painter.restore();
   }
   const QColor content = blendColors(colors.sideMuted, colors.onInk, t);
+  layer_->paint(painter, roundedShape(box, kRowRadius), content);
   paintIcon(painter, QRectF(kRowInset, (height() - 2 - kRowIcon) / 2.0, kRowIcon, kRowIcon), icon_, content);
   QFont font = theme().font(TextRole::labelLarge);
   painter.setFont(font);
@@ -156,18 +166,12 @@ AccelSidebar::AccelSidebar(QWidget* parent)
   setObjectName(QStringLiteral("accelSidebar"));
   setFixedWidth(kWidth);
   fillWithPage(this);
-  auto* name = new AccelText(QStringLiteral("lumvik"), TextRole::titleMedium, &AppColors::text);
-  name->setBold(true);
+  auto* name = new ThemedLabel(QStringLiteral("lumvik"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto* tagline = new AccelText(QStringLiteral("Enterprise Client"), TextRole::bodySmall, &AppColors::muted);
-  auto* brandTexts = new QWidget;
-  Column{Margins{0}, Spacing{0}, name, tagline}.attachTo(brandTexts);
-  auto* brand = new QWidget;
-  Row{Margins{0}, Spacing{kRowInset}, new AccelAppIcon(kBrandIcon), Item{brandTexts, 1}}.attachTo(brand);
-  new QVBoxLayout(rowsBox_);
-  rowsBox_->layout()->setContentsMargins(0, 0, 0, 0);
-  rowsBox_->layout()->setSpacing(kRowGap);
-  Column{Margins{kInset}, Spacing{0}, brand, Space{kBrandGap}, rowsBox_, Stretch{}, userCard_}.attachTo(this);
+  auto* tagline = new ThemedLabel(QStringLiteral("Enterprise Client"), accelText(TextRole::bodySmall, &AppColors::muted));
+  QWidget* brand = Row{Spacing{kRowInset}, new AccelAppIcon(kBrandIcon), Item{Column{name, tagline}.widget(), 1}}.widget();
+  Column{Spacing{kRowGap}}.attachTo(rowsBox_);
+  Column{Margins{kInset}, brand, Space{kBrandGap}, rowsBox_, Stretch{}, userCard_}.attachTo(this);
   loading_->setParent(this);
   connect(userCard_, &QAbstractButton::clicked, this, [this] { Q_EMIT pageRequested(PageLabel::profile); });
   cells::watch(this, loadingProvider(), [this](bool loading) { static_cast<LoadingMark*>(loading_)->setRunning(loading); });
@@ -181,7 +185,7 @@ void AccelSidebar::setItems(const std::vector<NavigationItem>& items) {
     auto* row = new AccelSidebarRow(item.icon, AccelNavigation::label(item.label));
     const PageLabel label = item.label;
     connect(row, &QAbstractButton::clicked, this, [this, label] { Q_EMIT pageRequested(label); });
-    rowsBox_->layout()->addWidget(row);
+    static_cast<QBoxLayout*>(rowsBox_->layout())->addWidget(row);
     rows_.emplace_back(label, row);
   }
 }

@@ -27,6 +27,7 @@ class AccelSidebarRow final : public QAbstractButton {
  private:
   QString icon_;
   AnimationController* selected_;
+  class StateLayer* layer_;
 };
 
 class AccelSidebar final : public QWidget {

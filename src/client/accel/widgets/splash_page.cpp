@@ -2,13 +2,14 @@
 
 #include <QPainter>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/login_page.h"
 #include "common/detached.h"
 #include "common/url_launcher.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 
 namespace {
@@ -31,19 +32,16 @@ QWidget* centred(std::initializer_list<BoxItem> items) {
 class VersionBox final : public QWidget {
  public:
   VersionBox(const QString& version, const QString& notes) {
-    auto* latest = new AccelText(QStringLiteral("最新版本: v") + version, TextRole::titleSmall, &AppColors::text);
-    latest->setBold(true);
+    auto* latest = new ThemedLabel(QStringLiteral("最新版本: v") + version,
+                                   accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
     latest->setObjectName(QStringLiteral("latestVersion"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kBoxInset, kBoxInset, kBoxInset, kBoxInset);
-    column->setSpacing(kGap / 2);
-    column->addWidget(latest);
+    ThemedLabel* text = nullptr;
     if (!notes.isEmpty()) {
-      auto* text = new AccelText(notes, TextRole::bodyMedium, &AppColors::muted);
+      text = new ThemedLabel(notes, accelText(TextRole::bodyMedium, &AppColors::muted));
       text->setObjectName(QStringLiteral("notes"));
       text->setWordWrap(true);
-      column->addWidget(text);
     }
+    Column{Margins{kBoxInset}, Spacing{kGap / 2}, latest, text}.attachTo(this);
     onThemeChanged(this, [this] { update(); });
   }
 
@@ -63,11 +61,10 @@ IconWidget* symbol(const QString& name, AppColorRole color) {
   return icon;
 }
 
-AccelText* centredText(const QString& text, TextRole role, AppColorRole color, bool bold = false) {
-  auto* label = new AccelText(text, role, color);
+ThemedLabel* centredText(const QString& text, TextRole role, AppColorRole color, bool bold = false) {
+  auto* label = new ThemedLabel(text, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
   label->setAlignment(Qt::AlignHCenter);
   label->setWordWrap(true);
-  label->setBold(bold);
   return label;
 }
 }  // namespace
@@ -135,7 +132,7 @@ QWidget* AccelSplashPage::loadingScreen() {
   auto* text = centredText(gate_->loadingText(), TextRole::bodyMedium, &AppColors::muted);
   text->setObjectName(QStringLiteral("loadingText"));
   auto* screen = centred({Spacing{kGap}, Item{new AccelAppIcon(kAppIcon), 0, Qt::AlignHCenter},
-                          Item{new AccelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
+                          Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
   screen->setObjectName(QStringLiteral("loadingScreen"));
   return screen;
 }

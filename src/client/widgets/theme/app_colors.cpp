@@ -29,6 +29,7 @@ AppColors light() {
   c.greenBg = withAlpha(0xFF22C55E, 26);
   c.connected = QColor::fromRgb(0xFF00BC7D);
   c.idle = QColor::fromRgb(0xFFD1D5DC);
+  c.onPower = QColor::fromRgb(0xFFFFFFFF);
   c.link = QColor::fromRgb(0xFF3B82F6);
   c.sideMuted = QColor::fromRgb(0xFF6A7282);
   c.proxiesPrimary = QColor::fromRgb(0xFF000000);
@@ -60,6 +61,7 @@ AppColors dark() {
   c.greenBg = withAlpha(0xFF22C55E, 38);
   c.connected = QColor::fromRgb(0xFF00BC7D);
   c.idle = QColor::fromRgb(0xFF4B5563);
+  c.onPower = QColor::fromRgb(0xFFFFFFFF);
   c.link = QColor::fromRgb(0xFF60A5FA);
   c.sideMuted = QColor::fromRgb(0xFF9CA3AF);
   c.proxiesPrimary = QColor::fromRgb(0xFFF3F4F6);

@@ -36,6 +36,8 @@ struct AppColors {
   // The power button while connected.
   QColor connected;
   QColor idle;
+  // The symbol and the state layer on the power button.
+  QColor onPower;
   // Links in notice bodies.
   QColor link;
   // The side bar's unselected rows.

@@ -1,10 +1,8 @@
 #include "accel/views/home/home_view.h"
 
-#include <QLabel>
+#include <QBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include "accel/navigation/accel_navigation.h"
 #include "accel/widgets/auth_parts.h"
@@ -18,7 +16,10 @@
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
@@ -41,10 +42,8 @@ constexpr int kDividerHeight = 14;
 
 AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
 
-AccelText* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
-  auto* label = new AccelText(value, role, color);
-  label->setBold(bold);
-  return label;
+ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
+  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
 }
 
 IconWidget* smallIcon(const QString& name, AppColorRole color) {
@@ -55,28 +54,26 @@ IconWidget* smallIcon(const QString& name, AppColorRole color) {
 
 // A card's heading: a badge, the title and the line under it.
 QWidget* cardHeading(const QString& icon, const QString& title, const QString& subtitle) {
-  auto* heading = new QWidget;
-  Row{Margins{0}, Spacing{kRowGap}, new AccelBadge(icon, kBadge, false),
-      Column{Margins{0}, Spacing{2}, text(title, TextRole::titleSmall, &AppColors::text, true),
-             text(subtitle, TextRole::bodySmall, &AppColors::muted)},
-      Stretch{}}
-      .attachTo(heading);
-  return heading;
+  return Row{Spacing{kRowGap}, new AccelBadge(icon, kBadge, false),
+             Column{Spacing{2}, text(title, TextRole::titleSmall, &AppColors::text, true),
+                    text(subtitle, TextRole::bodySmall, &AppColors::muted)},
+             Stretch{}}
+      .widget();
 }
 
 // The notice body: the HTML content in the body size, links underlined and inert.
 QWidget* noticeBody(const Notice& notice) {
-  auto* body = new QLabel;
+  auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
   body->setObjectName(QStringLiteral("noticeBody"));
   body->setWordWrap(true);
   body->setTextFormat(Qt::RichText);
   body->setOpenExternalLinks(false);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body->setText(notice.content);
+  // Links take their colour when the text is laid out: set it again after a change.
   const QString html = notice.content;
   onThemeChanged(body, [body, html] {
-    body->setFont(theme().font(TextRole::bodyMedium));
     QPalette p = body->palette();
-    p.setColor(QPalette::WindowText, appColors().text);
     p.setColor(QPalette::Link, appColors().link);
     body->setPalette(p);
     body->setText(html);
@@ -90,7 +87,7 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
     : QWidget(parent), model_(new AccelHomeModel(std::move(steps), this)), stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("accelHomeView"));
   auto* loading = new QWidget;
-  Column{Stretch{}, Item{new AccelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
   loading->setObjectName(QStringLiteral("homeLoading"));
   stack_->addWidget(loading);
   content_ = buildContent();
@@ -118,27 +115,12 @@ QWidget* AccelHomeView::buildContent() {
   connect(power_, &QAbstractButton::clicked, this, [this] { model_->handlePowerTap(power_->running()); });
   auto* column = new QWidget;
   column->setMaximumWidth(kMaxWidth);
-  column_ = new QVBoxLayout(column);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->addWidget(topBar());
-  column_->addWidget(power_);
-  auto* cards = new QWidget;
-  Row{Margins{0}, Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}.attachTo(cards);
-  column_->addWidget(cards);
-  column_->addWidget(buildNodeCard());
-  column_->addWidget(summary());
-  column_->addStretch(1);
+  Column{topBar(), power_, Row{Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}, buildNodeCard(),
+         summary(), Stretch{}}
+      .attachTo(column);
+  column_ = static_cast<QBoxLayout*>(column->layout());
   applyGaps();
-
-  auto* inner = new QWidget;
-  Row{Margins{kPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.attachTo(inner);
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(inner);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  fillWithPage(scroll->viewport());
-  return scroll;
+  return new CommonScrollView(Row{Margins{kPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
 }
 
 QWidget* AccelHomeView::topBar() {
@@ -155,9 +137,7 @@ QWidget* AccelHomeView::topBar() {
     if (index < 0 || index >= static_cast<int>(notices.size())) return;
     runDetached(showNotice(notices[static_cast<size_t>(index)], false), QStringLiteral("[AccelHomeView] notice"));
   });
-  auto* bar = new QWidget;
-  Row{Margins{0}, Spacing{kRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop}}.attachTo(bar);
-  return bar;
+  return Row{Spacing{kRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop}}.widget();
 }
 
 QWidget* AccelHomeView::tunCard() {
@@ -204,9 +184,8 @@ QWidget* AccelHomeView::buildNodeCard() {
   node_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* chevron = new IconWidget(QStringLiteral("chevron_right"), kChevron);
   onThemeChanged(chevron, [chevron] { chevron->setColor(appColors().muted); });
-  auto* texts = new QWidget;
-  Column{Margins{0}, Spacing{2}, text(QStringLiteral("当前加速节点"), TextRole::bodySmall, &AppColors::muted), node_}
-      .attachTo(texts);
+  QWidget* texts =
+      Column{Spacing{2}, text(QStringLiteral("当前加速节点"), TextRole::bodySmall, &AppColors::muted), node_}.widget();
   Row{Margins{AccelCard::kInset}, Spacing{kRowGap}, new AccelBadge(QStringLiteral("language"), kBadge, true),
       Item{texts, 1},
       text(QStringLiteral("切换"), TextRole::labelLarge, &AppColors::muted), chevron}
@@ -228,12 +207,10 @@ QWidget* AccelHomeView::summary() {
     p.setColor(QPalette::Window, appColors().fieldBorder);
     divider->setPalette(p);
   });
-  auto* line = new QWidget;
-  Row{Margins{0}, Spacing{kRowGap / 2}, Stretch{}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_,
-      Space{kRowGap / 2}, Item{divider, 0, Qt::AlignVCenter}, Space{kRowGap / 2},
-      smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_, Stretch{}}
-      .attachTo(line);
-  return line;
+  return Row{Spacing{kRowGap / 2}, Stretch{}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_,
+             Space{kRowGap / 2}, Item{divider, 0, Qt::AlignVCenter}, Space{kRowGap / 2},
+             smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_, Stretch{}}
+      .widget();
 }
 
 void AccelHomeView::applyGaps() {

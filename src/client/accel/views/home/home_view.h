@@ -19,7 +19,7 @@ class BusyIconButton;
 class CommonSwitch;
 class CommonTabBar;
 class AccelCard;
-class AccelText;
+class ThemedLabel;
 
 class AccelHomeView final : public QWidget {
   Q_OBJECT
@@ -66,10 +66,10 @@ class AccelHomeView final : public QWidget {
   CommonSwitch* tun_ = nullptr;
   CommonTabBar* mode_ = nullptr;
   AccelCard* nodeCard_ = nullptr;
-  AccelText* node_ = nullptr;
-  AccelText* expire_ = nullptr;
-  AccelText* traffic_ = nullptr;
-  class QVBoxLayout* column_ = nullptr;
+  ThemedLabel* node_ = nullptr;
+  ThemedLabel* expire_ = nullptr;
+  ThemedLabel* traffic_ = nullptr;
+  class QBoxLayout* column_ = nullptr;
 };
 
 // Registers the account home as the page of its navigation item.
