@@ -6,12 +6,14 @@
 
 #include <QLineEdit>
 
+#include "accel/accel_module.h"
 #include "accel/views/home/home_view.h"
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/forgot_password_page.h"
 #include "accel/widgets/login_page.h"
 #include "accel/widgets/recaptcha_dialog.h"
 #include "accel/widgets/register_page.h"
+#include "accel/widgets/sidebar.h"
 #include "accel/widgets/splash_page.h"
 #include "common/completer.h"
 #include "common/detached.h"
@@ -20,7 +22,9 @@
 #include "models/profile.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+#include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/popup/common_popup.h"
 
 namespace {
 
@@ -152,6 +156,17 @@ QWidget* home(int noticeCount, bool running, bool plan = true) {
   return new AccelHomeView(homeSteps(noticeCount, plan));
 }
 
+// The side bar beside an empty page area, on `current`; `loading` runs its mark.
+QWidget* sidebar(PageLabel current, bool loading) {
+  loadingProvider().set(loading);
+  auto* side = new AccelSidebar;
+  side->setItems(AccelNavigation::getItems());
+  side->setCurrent(current);
+  auto* area = new QWidget;
+  fillWithPage(area);
+  return Row{side, Item{area, 1}}.widget();
+}
+
 const GalleryRegistration kPages{{
     {.name = "accel_gate_loading", .size = kPhone, .build = [] { return gate(true, false, true); }, .settleMs = 300},
     {.name = "accel_gate_error", .size = kPhone, .build = [] { return gate(false, false); }},
@@ -179,6 +194,15 @@ const GalleryRegistration kPages{{
     {.name = "accel_register",
      .size = kPhone,
      .build = [] { return new RegisterPage({}, formSteps(whitelistSite())); }},
+    {.name = "accel_register_suffix",
+     .size = kPhone,
+     .build = [] { return new RegisterPage({}, formSteps(whitelistSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* reg = page->findChild<RegisterPage*>();
+           if (auto* chooser = reg->suffixChooser()) static_cast<QAbstractButton*>(chooser->target())->click();
+         },
+     .settleMs = 500},
     {.name = "accel_register_code",
      .size = kPhone,
      .build = [] { return new RegisterPage({}, formSteps(plainSite())); },
@@ -221,6 +245,11 @@ const GalleryRegistration kPages{{
            runDetached(showRecaptchaDialog(page, QStringLiteral("6LeGallerySiteKey")), QStringLiteral("gallery"));
          },
      .settleMs = 500},
+    {.name = "accel_sidebar", .size = kDesktop, .build = [] { return sidebar(PageLabel::home, false); }, .settleMs = 300},
+    {.name = "accel_sidebar_loading",
+     .size = kDesktop,
+     .build = [] { return sidebar(PageLabel::profile, true); },
+     .settleMs = 300},
     {.name = "accel_home", .size = kDesktop, .build = [] { return home(3, false); }, .settleMs = 300},
     {.name = "accel_home_running", .size = kDesktop, .build = [] { return home(1, true); }},
     {.name = "accel_home_no_plan", .size = kPhone, .build = [] { return home(0, false, false); }},
