@@ -54,6 +54,9 @@ QCoro::Task<RecaptchaResult> showRecaptchaDialog(QWidget* context, QString siteK
   });
   ModalOptions options = commonDialogOptions();
   options.barrierDismissible = false;
+  // The page opens before the dialog is shown, so that the dialog opens in its
+  // final look (waiting, or the reason the browser did not open).
+  flow->start();
   Route* route = navigator->showModalRoute(dialog, options);
   QPointer<Route> guard(route);
   // The flow ends the route with its result; the route ending first (a back
@@ -61,7 +64,6 @@ QCoro::Task<RecaptchaResult> showRecaptchaDialog(QWidget* context, QString siteK
   QObject::connect(flow, &RecaptchaFlow::finished, route, [nav, guard](const RecaptchaResult& result) {
     if (nav && guard) nav->popRoute(guard, result);
   });
-  flow->start();
   const std::any value = co_await route->result();
   if (auto result = resultAs<RecaptchaResult>(value)) co_return *result;
   co_return RecaptchaResult::cancelled();
