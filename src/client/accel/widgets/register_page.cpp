@@ -63,7 +63,7 @@ void RegisterPage::buildForm() {
         [chip](const CommonPopupBox::Open& open) {
           // The menu opens under the chip, flush with its right edge.
           connect(chip, &QAbstractButton::clicked, chip,
-                  [chip, open] { open(QPoint(chip->width() - kMenuAnchorShift, chip->height() + kMenuAnchorRise + kMenuGap)); });
+                  [open] { open(QPoint(-kMenuAnchorShift, kMenuAnchorRise + kMenuGap)); });
           return chip;
         },
         [domains, shown, form] {
@@ -77,6 +77,7 @@ void RegisterPage::buildForm() {
           return new CommonPopupMenu(std::move(items));
         });
     suffix_->setObjectName(QStringLiteral("suffix"));
+    suffix_->setAnchorCorner(Qt::BottomRightCorner);
   }
   banner_ = new AuthBanner(AuthBanner::Kind::error);
   auto* email = new AuthInput({.hint = whitelist ? QStringLiteral("请输入邮箱用户名") : QStringLiteral("请输入邮箱地址"),
