@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
 
+#include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -302,9 +303,7 @@ void AuthPrimaryButton::paintEvent(QPaintEvent*) {
   const auto& colors = appColors();
   const QRectF pill(rect());
   fillRoundedRect(painter, pill, pill.height() / 2, busy_ ? colors.busy : colors.ink);
-  QPainterPath shape;
-  shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-  layer_->paint(painter, shape, colors.onInk);
+  layer_->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.onInk);
   spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
   if (busy_) return;
   QFont font = theme().font(TextRole::titleSmall);
@@ -334,9 +333,7 @@ void AuthSecondaryButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const QRectF pill = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
-  QPainterPath shape;
-  shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-  layer_->paint(painter, shape, colors.ink);
+  layer_->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.ink);
   outline(painter, pill, pill.height() / 2, colors.fieldBorder, kBorder);
   QFont font = theme().font(TextRole::titleSmall);
   painter.setFont(font);
@@ -434,9 +431,7 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
   const auto& colors = appColors();
   const QRectF chip = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
   if (shape_ == Shape::chip) fillRoundedRect(painter, chip, kChipRadius, colors.card);
-  QPainterPath shape;
-  shape.addRoundedRect(chip, kChipRadius, kChipRadius);
-  layer_->paint(painter, shape, colors.ink);
+  layer_->paint(painter, roundedRectPath(chip, kChipRadius), colors.ink);
   if (shape_ == Shape::chip) outline(painter, chip, kChipRadius, colors.fieldBorder, kBorder);
   QFont font = theme().font(TextRole::labelLarge);
   font.setWeight(QFont::DemiBold);

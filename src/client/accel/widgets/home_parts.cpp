@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
@@ -33,12 +34,6 @@ constexpr int kDragThreshold = 24;
 constexpr int kRoundButton = 40;
 constexpr int kRoundIcon = 22;
 constexpr int kSpinner = 18;
-
-QPainterPath roundedShape(const QRectF& rect, double radius) {
-  QPainterPath shape;
-  shape.addRoundedRect(rect, radius, radius);
-  return shape;
-}
 
 }  // namespace
 
@@ -137,7 +132,7 @@ void AccelCard::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(colors.cardBorder, 1));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(box, kCardRadius, kCardRadius);
-  layer_->paint(painter, roundedShape(box, kCardRadius), colors.ink);
+  layer_->paint(painter, roundedRectPath(box, kCardRadius), colors.ink);
 }
 
 void AccelCard::mousePressEvent(QMouseEvent* event) {
@@ -199,7 +194,7 @@ void NoticeBanner::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(colors.cardBorder, 1));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius, kBannerRadius);
-  layer_->paint(painter, roundedShape(row.adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius), colors.ink);
+  layer_->paint(painter, roundedRectPath(row.adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius), colors.ink);
   const QRectF badge(kBannerInset, (kBannerHeight - kBadge) / 2.0, kBadge, kBadge);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colors.ink);

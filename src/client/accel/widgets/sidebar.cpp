@@ -9,6 +9,7 @@
 #include "accel/widgets/home_parts.h"
 #include "cells/cell.h"
 #include "providers/app_state_cells.h"
+#include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -36,12 +37,6 @@ constexpr int kUserBadge = 36;
 constexpr int kMarkWidth = 3;
 constexpr auto kMarkTurn = std::chrono::milliseconds(1200);
 
-QPainterPath roundedShape(const QRectF& rect, double radius) {
-  QPainterPath shape;
-  shape.addRoundedRect(rect, radius, radius);
-  return shape;
-}
-
 // The user-centre card: a black circle with a person, the two texts, a rounded border.
 class UserCard final : public QAbstractButton {
  public:
@@ -62,7 +57,7 @@ class UserCard final : public QAbstractButton {
     painter.setPen(QPen(colors.cardBorder, 1));
     painter.setBrush(colors.fieldFill);
     painter.drawRoundedRect(box, kUserCardRadius, kUserCardRadius);
-    layer_->paint(painter, roundedShape(box, kUserCardRadius), colors.ink);
+    layer_->paint(painter, roundedRectPath(box, kUserCardRadius), colors.ink);
     const QRectF badge(kRowInset, (height() - kUserBadge) / 2.0, kUserBadge, kUserBadge);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.ink);
@@ -152,7 +147,7 @@ void AccelSidebarRow::paintEvent(QPaintEvent*) {
     painter.restore();
   }
   const QColor content = blendColors(colors.sideMuted, colors.onInk, t);
-  layer_->paint(painter, roundedShape(box, kRowRadius), content);
+  layer_->paint(painter, roundedRectPath(box, kRowRadius), content);
   paintIcon(painter, QRectF(kRowInset, (height() - 2 - kRowIcon) / 2.0, kRowIcon, kRowIcon), icon_, content);
   QFont font = theme().font(TextRole::labelLarge);
   painter.setFont(font);

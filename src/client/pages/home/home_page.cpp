@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/motion/animation_controller.h"
@@ -88,7 +90,7 @@ void PageSlide::paintEvent(QPaintEvent*) {
 }
 
 NavigationButton::NavigationButton(QString icon, QString label, Shape shape, QWidget* parent)
-    : QAbstractButton(parent), icon_(std::move(icon)), shape_(shape) {
+    : QAbstractButton(parent), icon_(std::move(icon)), shape_(shape), layer_(StateLayer::track(this)) {
   setText(std::move(label));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
@@ -109,6 +111,9 @@ void NavigationButton::paintEvent(QPaintEvent*) {
   const int top = (height() - contentHeight) / 2;
   const QRectF indicator((width() - kIndicatorWidth) / 2.0, top, kIndicatorWidth, kIndicatorHeight);
   if (isChecked()) fillRoundedRect(painter, indicator, kIndicatorRadius, scheme.secondaryContainer);
+  QPainterPath pill;
+  pill.addRoundedRect(indicator, kIndicatorRadius, kIndicatorRadius);
+  layer_->paint(painter, pill, isChecked() ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
   const QRectF iconRect = QRectF(0, 0, metrics::kIconSize, metrics::kIconSize).translated(
       indicator.center() - QPointF(metrics::kIconSize / 2.0, metrics::kIconSize / 2.0));
   paintIcon(painter, iconRect, icon_, isChecked() ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);

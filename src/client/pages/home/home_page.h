@@ -26,6 +26,7 @@ class AnimationController;
 class Navigator;
 class QStackedWidget;
 class QBoxLayout;
+class StateLayer;
 
 class NavigationButton final : public QAbstractButton {
   Q_OBJECT
@@ -40,6 +41,7 @@ class NavigationButton final : public QAbstractButton {
  private:
   QString icon_;
   Shape shape_;
+  StateLayer* layer_;
 };
 
 // Paints the leaving and the coming page side by side while a page change slides.
