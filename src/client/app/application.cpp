@@ -23,6 +23,8 @@
 #include "l10n/app_localizations.h"
 #include "controller/detection_state.h"
 #include "controller/local_address.h"
+#include "accel/views/home/home_view.h"
+#include "accel/widgets/splash_page.h"
 #include "manager/env_banner.h"
 #include "manager/hot_key_manager.h"
 #include "manager/lifecycle_manager.h"
@@ -192,9 +194,11 @@ void Application::handleConnectivity(AppController& controller, const std::vecto
   controller.addCheckIpNumDebounce();
 }
 
-Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent)
+Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent,
+                         SplashGateSteps gateSteps)
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
   registerProxiesPage();
+  registerAccelHomePage();
   bindTheme(this);
   armProfileUpdate();
   QPointer<AppController> c(&controller);
@@ -207,8 +211,13 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   column->setSpacing(0);
   header_ = new WindowHeader(backOrExit, window_);
   navigator_ = new Navigator(window_);
-  home_ = new HomePage(backOrExit);
-  navigator_->setRoot(home_);
+  gate_ = new AccelSplashPage(
+      [this, backOrExit] {
+        home_ = new HomePage(backOrExit);
+        return home_.data();
+      },
+      std::move(gateSteps));
+  navigator_->setRoot(gate_);
   column->addWidget(header_);
   column->addWidget(navigator_, 1);
   EnvBanner::attachIfPreRelease(window_, globalState().preReleaseBuild);
@@ -260,9 +269,11 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   window->setRootNavigator(navigator_);
   controller.ports().window = window;
   controller.ports().tray = tray_;
-  controller.ports().dialogs = std::make_shared<ShellDialogs>(home_);
+  controller.ports().dialogs = std::make_shared<ShellDialogs>(gate_);
   render().setTarget(window_);
 }
+
+HomePage* Application::home() const { return home_.data(); }
 
 Application::~Application() {
   profileUpdate_.reset();

@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 
+#include "accel/navigation/splash_gate.h"
 #include "manager/connectivity_manager.h"
 #include "manager/tray_manager.h"
 #include "platform/hot_keys.h"
 
+class AccelSplashPage;
 class AppController;
 class PendingTimer;
 class HomePage;
@@ -40,12 +42,16 @@ class MainWindow final : public QWidget {
 class Application final : public QObject {
  public:
   // Builds the window (not shown: the controller's start-up shows it) and
-  // installs the window and tray into the controller's ports.
-  Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent = nullptr);
+  // installs the window and tray into the controller's ports. The account
+  // gate fills the window; `gateSteps` are its loads and panel calls.
+  Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent = nullptr,
+              SplashGateSteps gateSteps = SplashGateSteps::defaults());
   ~Application() override;
 
   [[nodiscard]] MainWindow* window() const { return window_; }
-  [[nodiscard]] HomePage* home() const { return home_; }
+  // The home shell, built once a login is known; null before and after.
+  [[nodiscard]] HomePage* home() const;
+  [[nodiscard]] AccelSplashPage* gate() const { return gate_; }
   // Holds the home page and the dialogs over it.
   [[nodiscard]] Navigator* navigator() const { return navigator_; }
   [[nodiscard]] WindowHeader* header() const { return header_; }
@@ -78,7 +84,8 @@ class Application final : public QObject {
   std::unique_ptr<PendingTimer> profileUpdate_;
   QPointer<MainWindow> window_;
   Navigator* navigator_ = nullptr;
-  HomePage* home_ = nullptr;
+  QPointer<HomePage> home_;
+  AccelSplashPage* gate_ = nullptr;
   WindowHeader* header_ = nullptr;
   StatusManager* status_ = nullptr;
   WindowManager* windowManager_ = nullptr;

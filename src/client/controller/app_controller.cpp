@@ -825,3 +825,5 @@ QCoro::Task<> AppController::updateVisible() {
 void AppController::backBlock() { backBlockProvider().block(); }
 
 void AppController::unBackBlock() { backBlockProvider().unblock(); }
+
+void AppController::toPage(PageLabel label) { currentPageLabelProvider().set(label); }

@@ -171,6 +171,10 @@ class AppController final : public QObject {
   void savePreferencesDebounce();
   QCoro::Task<> handleClear();
 
+  // ---- pages ----
+  // Shows the page of `label` in the home shell (the current-page cell).
+  void toPage(PageLabel label);
+
   // ---- window, tray, back block ----
   QCoro::Task<> updateTray();
   QCoro::Task<> updateVisible();

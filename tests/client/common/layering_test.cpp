@@ -22,21 +22,36 @@ QString clientSources() {
 // it, so helpers of records never reach up into the kernel bridge, the platform
 // stand-ins never into common/, global state never into the cells built on it,
 // and nothing below the controller reaches into it or the widgets. Two folders
-// never include each other.
+// never include each other. A folder may be named with its sub-folder
+// ("accel/widgets") to rank apart from its parent: the longest name that matches
+// decides.
 TEST(Layering, IncludesRunDownwardOnly) {
   const QStringList ranks{
-      QStringLiteral("base"),       QStringLiteral("enum"),          QStringLiteral("l10n"),
-      QStringLiteral("models"),     QStringLiteral("platform"),      QStringLiteral("common"),
-      QStringLiteral("core"),       QStringLiteral("cells"),         QStringLiteral("color"),
-      QStringLiteral("script"),     QStringLiteral("kernel_config"), QStringLiteral("accel"),
-      QStringLiteral("state"),      QStringLiteral("providers"),     QStringLiteral("controller"),
-      QStringLiteral("widgets"),    QStringLiteral("views"),         QStringLiteral("proxy"),
-      QStringLiteral("window_ext"), QStringLiteral("pages"),         QStringLiteral("manager"),
-      QStringLiteral("app"),
+      QStringLiteral("base"),          QStringLiteral("enum"),        QStringLiteral("l10n"),
+      QStringLiteral("models"),        QStringLiteral("platform"),    QStringLiteral("common"),
+      QStringLiteral("core"),          QStringLiteral("cells"),       QStringLiteral("color"),
+      QStringLiteral("script"),        QStringLiteral("kernel_config"), QStringLiteral("accel"),
+      QStringLiteral("state"),         QStringLiteral("providers"),   QStringLiteral("controller"),
+      QStringLiteral("widgets"),       QStringLiteral("views"),       QStringLiteral("accel/widgets"),
+      QStringLiteral("accel/views"),   QStringLiteral("proxy"),       QStringLiteral("window_ext"),
+      QStringLiteral("pages"),         QStringLiteral("manager"),     QStringLiteral("app"),
+  };
+  // The rank of a path relative to the client's folder; -1 when no folder names it.
+  const auto rankOf = [&](const QString& path) -> qsizetype {
+    qsizetype found = -1;
+    qsizetype longest = 0;
+    for (qsizetype rank = 0; rank < ranks.size(); ++rank) {
+      const QString& folder = ranks[rank];
+      if (folder.size() > longest && path.startsWith(folder + QLatin1Char('/'))) {
+        found = rank;
+        longest = folder.size();
+      }
+    }
+    return found;
   };
   const QString root = clientSources();
   if (!QFileInfo(root + QStringLiteral("/base")).isDir()) GTEST_SKIP() << "no sources at " << root.toStdString();
-  static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z0-9_]+)/)"),
+  static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"([a-z0-9_/]+\.h)")re"),
                                           QRegularExpression::MultilineOption);
   // A new folder takes its place in the order before anything checks it.
   QStringList unranked;
@@ -45,20 +60,20 @@ TEST(Layering, IncludesRunDownwardOnly) {
   }
   EXPECT_TRUE(unranked.isEmpty()) << unranked.join(QLatin1Char(' ')).toStdString();
   QStringList upward;
-  for (qsizetype rank = 0; rank < ranks.size(); ++rank) {
-    QDirIterator files(root + QLatin1Char('/') + ranks[rank], {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                       QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-      const QString path = files.next();
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-      auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
-      while (matches.hasNext()) {
-        const QString target = matches.next().captured(1);
-        const auto targetRank = ranks.indexOf(target);
-        if (targetRank < 0 || targetRank > rank)
-          upward << QDir(root).relativeFilePath(path) + QStringLiteral(" -> ") + target;
-      }
+  QDirIterator files(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    const QString relative = QDir(root).relativeFilePath(path);
+    const auto rank = rankOf(relative);
+    if (rank < 0) continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
+    while (matches.hasNext()) {
+      const QString target = matches.next().captured(1);
+      if (!target.contains(QLatin1Char('/'))) continue;
+      const auto targetRank = rankOf(target);
+      if (targetRank < 0 || targetRank > rank) upward << relative + QStringLiteral(" -> ") + target;
     }
   }
   EXPECT_TRUE(upward.isEmpty()) << upward.join(QLatin1Char('\n')).toStdString();

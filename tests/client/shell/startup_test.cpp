@@ -25,6 +25,20 @@
 
 namespace {
 
+// A gate that finds a stored login at once, so the home shell shows from the start.
+SplashGateSteps signedIn() {
+  SplashGateSteps steps;
+  steps.fetchConfig = []() -> QCoro::Task<bool> { co_return true; };
+  steps.loadAuth = []() -> QCoro::Task<> { co_return; };
+  steps.loadVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("0.1.0"); };
+  steps.checkForUpdate = [](const QString&) { return std::optional<UpdateCheckResult>(); };
+  steps.isLoggedIn = [] { return true; };
+  steps.checkLogin = []() -> QCoro::Task<SessionCheck> { co_return SessionCheck::valid; };
+  steps.logout = []() -> QCoro::Task<> { co_return; };
+  steps.importSubscription = []() -> QCoro::Task<bool> { co_return false; };
+  return steps;
+}
+
 // The application root against the stand-in kernel, offscreen.
 class ShellStartup : public ControllerE2E {
  protected:
@@ -42,7 +56,7 @@ class ShellStartup : public ControllerE2E {
     makeController();
     queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
     globalState().setMessageQueue(queue_.get());
-    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
+    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_, nullptr, signedIn());
     window().attach(shell_->window());
     auto port =
         std::make_shared<ShellWindow>([this](int code) { exits.push_back(code); }, [this] { return trayPresent_; });

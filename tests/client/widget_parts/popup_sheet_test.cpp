@@ -87,6 +87,23 @@ TEST_F(PopupTest, OpensAnchoredAndStaysInsideAtTheRightEdge) {
   EXPECT_FALSE(box->isOpen());
 }
 
+TEST_F(PopupTest, AnchoredAtTheBottomRightItFollowsTheBoxAsItGrows) {
+  build(QPoint(300, 100));
+  box->setAnchorCorner(Qt::BottomRightCorner);
+  click(box->target());
+  settle();
+  QWidget* host = popupHost();
+  ASSERT_NE(host, nullptr);
+  const QRect before = host->geometry();
+  EXPECT_EQ(before.right() + 1, box->geometry().right() + 1 + 48) << "the offset counts from the right edge";
+  EXPECT_EQ(before.top(), box->geometry().bottom() + 1 - 8);
+  // The box grows (a larger text): the popup keeps to its corner.
+  box->resize(box->width() + 30, box->height() + 10);
+  settle();
+  EXPECT_EQ(host->geometry().right(), before.right() + 30);
+  EXPECT_EQ(host->geometry().top(), before.top() + 10);
+}
+
 TEST_F(PopupTest, NearTheBottomThePopupMovesUp) {
   build(QPoint(300, 560));
   click(box->target());

@@ -1,18 +1,29 @@
 #pragma once
 
-// How the account module's stand-in pages are drawn. The module sits below the
-// widget library, so a higher layer hands it the builder; until then each page
-// is a plain label with its title.
+// The account module's page table: account home, plans and user centre. The
+// screens sit above this layer, so each registers its page builder when it
+// lands; until then its entry builds a stand-in page with its title.
+//
+//   AccelNavigation::registerPage(PageLabel::home, [](QWidget* parent) { return new AccelHomeView(parent); });
 
 #include <QString>
 #include <functional>
+
+#include "enum/enums.h"
+#include "models/navigation_item.h"
 
 class QWidget;
 
 namespace AccelNavigation {
 
+// The page built for `label` from now on; an empty builder brings the stand-in back.
+void registerPage(PageLabel label, NavigationItem::Builder builder);
+
+// The fixed text of a page in the side bar and the bottom bar.
+[[nodiscard]] QString label(PageLabel label);
+
 using StandInBuilder = std::function<QWidget*(const QString& title, QWidget* parent)>;
-// Used by every page built afterwards; empty restores the plain label.
+// How stand-in pages are drawn; empty restores the plain label.
 void setStandInBuilder(StandInBuilder builder);
 
 }  // namespace AccelNavigation

@@ -4,15 +4,18 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "accel/navigation/accel_navigation.h"
+#include "accel/widgets/sidebar.h"
 #include "base/enum_traits.h"
 #include "cells/cell.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/motion/animation_controller.h"
@@ -87,7 +90,7 @@ void PageSlide::paintEvent(QPaintEvent*) {
 }
 
 NavigationButton::NavigationButton(QString icon, QString label, Shape shape, QWidget* parent)
-    : QAbstractButton(parent), icon_(std::move(icon)), shape_(shape) {
+    : QAbstractButton(parent), icon_(std::move(icon)), shape_(shape), layer_(StateLayer::track(this)) {
   setText(std::move(label));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
@@ -108,6 +111,9 @@ void NavigationButton::paintEvent(QPaintEvent*) {
   const int top = (height() - contentHeight) / 2;
   const QRectF indicator((width() - kIndicatorWidth) / 2.0, top, kIndicatorWidth, kIndicatorHeight);
   if (isChecked()) fillRoundedRect(painter, indicator, kIndicatorRadius, scheme.secondaryContainer);
+  QPainterPath pill;
+  pill.addRoundedRect(indicator, kIndicatorRadius, kIndicatorRadius);
+  layer_->paint(painter, pill, isChecked() ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
   const QRectF iconRect = QRectF(0, 0, metrics::kIconSize, metrics::kIconSize).translated(
       indicator.center() - QPointF(metrics::kIconSize / 2.0, metrics::kIconSize / 2.0));
   paintIcon(painter, iconRect, icon_, isChecked() ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
@@ -116,27 +122,12 @@ void NavigationButton::paintEvent(QPaintEvent*) {
   painter.drawText(QRect(0, top + kIndicatorHeight + kLabelGap, width(), labelHeight), Qt::AlignCenter, text());
 }
 
-QString HomePage::barLabel(PageLabel label) {
-  switch (label) {
-    case PageLabel::dashboard: return QStringLiteral("仪表盘");
-    case PageLabel::proxies: return QStringLiteral("代理");
-    case PageLabel::profiles: return QStringLiteral("配置");
-    case PageLabel::tools: return QStringLiteral("工具");
-    case PageLabel::logs: return QStringLiteral("日志");
-    case PageLabel::requests: return QStringLiteral("请求");
-    case PageLabel::resources: return QStringLiteral("资源");
-    case PageLabel::connections: return QStringLiteral("连接");
-    case PageLabel::home: return QStringLiteral("仪表盘");
-    case PageLabel::plans: return QStringLiteral("套餐商城");
-    case PageLabel::profile: return QStringLiteral("用户中心");
-  }
-  return {};
-}
+QString HomePage::barLabel(PageLabel label) { return AccelNavigation::label(label); }
 
 HomePage::HomePage(std::function<void()> backOrExit, QWidget* parent)
     : QWidget(parent),
       backOrExit_(std::move(backOrExit)),
-      side_(new QWidget),
+      side_(new AccelSidebar),
       bar_(new QWidget),
       stack_(new QStackedWidget),
       slide_(new PageSlide(stack_)) {
@@ -149,18 +140,14 @@ HomePage::HomePage(std::function<void()> backOrExit, QWidget* parent)
   outer->addWidget(new CommonPopScope(content, [self = QPointer<HomePage>(this)] { return homeBackGuard(self); }));
   side_->setObjectName(QStringLiteral("sideNavigation"));
   bar_->setObjectName(QStringLiteral("bottomBar"));
-  side_->setFixedWidth(kSideWidth);
-  for (auto* holder : {side_, bar_}) holder->setAutoFillBackground(true);
-  auto paintHolders = [this] {
-    for (auto* holder : {side_, bar_}) {
-      QPalette p = holder->palette();
-      p.setColor(QPalette::Window, theme().scheme().surfaceContainer);
-      holder->setPalette(p);
-    }
-  };
-  onThemeChanged(this, paintHolders);
+  bar_->setAutoFillBackground(true);
+  onThemeChanged(this, [this] {
+    QPalette p = bar_->palette();
+    p.setColor(QPalette::Window, theme().scheme().surfaceContainer);
+    bar_->setPalette(p);
+  });
+  connect(side_, &AccelSidebar::pageRequested, this, [](PageLabel label) { setPage(label); });
   bar_->setFixedHeight(kBarHeight);
-  new QVBoxLayout(side_);
   new QHBoxLayout(bar_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -174,6 +161,8 @@ HomePage::HomePage(std::function<void()> backOrExit, QWidget* parent)
   column->addWidget(bar_);
   cells::watch(this, navigationStateProvider(), [this](const NavigationState& state) { apply(state); });
 }
+
+QWidget* HomePage::sideNavigation() const { return side_; }
 
 QWidget* HomePage::shownPage() const {
   const auto it = pages_.find(shown_);
@@ -207,11 +196,15 @@ void HomePage::keyPressEvent(QKeyEvent* event) {
 void HomePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   slide_->finish();
+  // After the frame, the rest of the client learns how much room the side bar takes.
+  QMetaObject::invokeMethod(
+      this, [this] { sideWidthProvider().set(side_->isVisible() ? double(side_->width()) : 0.0); },
+      Qt::QueuedConnection);
 }
 
-std::vector<NavigationButton*> HomePage::buttons() const {
-  auto* holder = side_->isVisible() || bar_->isHidden() ? side_ : bar_;
-  const auto list = holder->findChildren<NavigationButton*>(QString(), Qt::FindDirectChildrenOnly);
+std::vector<QAbstractButton*> HomePage::buttons() const {
+  if (side_->isVisible() || bar_->isHidden()) return side_->rows();
+  const auto list = bar_->findChildren<NavigationButton*>(QString(), Qt::FindDirectChildrenOnly);
   return {list.begin(), list.end()};
 }
 
@@ -230,26 +223,21 @@ void HomePage::apply(const NavigationState& state) {
 
 void HomePage::rebuildNavigation(const NavigationState& state) {
   const bool mobile = state.viewMode == ViewMode::mobile;
-  for (auto* holder : {side_, bar_}) {
-    for (auto* button : holder->findChildren<NavigationButton*>(QString(), Qt::FindDirectChildrenOnly))
-      delete button;
-  }
-  auto* sideLayout = static_cast<QBoxLayout*>(side_->layout());
+  for (auto* button : bar_->findChildren<NavigationButton*>(QString(), Qt::FindDirectChildrenOnly)) delete button;
   auto* barLayout = static_cast<QBoxLayout*>(bar_->layout());
-  while (sideLayout->count() > 0) delete sideLayout->takeAt(0);
   while (barLayout->count() > 0) delete barLayout->takeAt(0);
-  sideLayout->setContentsMargins(0, metrics::kHeaderHeight / 2, 0, 0);
   barLayout->setContentsMargins(0, 0, 0, 0);
+  // The desktop navigates from the account side bar, the mobile view from the bottom bar.
+  side_->setItems(mobile ? std::vector<NavigationItem>{} : state.navigationItems);
   for (const auto& item : state.navigationItems) {
+    if (!mobile) break;
     const PageLabel label = item.label;
     const QString name = QString::fromLatin1(enumName(label).data(), static_cast<qsizetype>(enumName(label).size()));
-    auto* button = mobile ? new NavigationButton(item.icon, barLabel(label), NavigationButton::Shape::bar, bar_)
-                          : new NavigationButton(item.icon, barLabel(label), NavigationButton::Shape::side, side_);
+    auto* button = new NavigationButton(item.icon, barLabel(label), NavigationButton::Shape::bar, bar_);
     button->setObjectName(QStringLiteral("nav_") + name);
     connect(button, &QAbstractButton::clicked, this, [label] { setPage(label); });
-    (mobile ? barLayout : sideLayout)->addWidget(button, mobile ? 1 : 0);
+    barLayout->addWidget(button, 1);
   }
-  if (!mobile) sideLayout->addStretch(1);
   side_->setVisible(!mobile);
   bar_->setVisible(mobile);
 }
@@ -298,6 +286,8 @@ void HomePage::showPage(const NavigationState& state, bool animate) {
   else slide_->finish();
   stack_->setCurrentWidget(page.navigator);
   shown_ = item.label;
+  side_->setCurrent(shown_);
   int index = 0;
-  for (auto* button : buttons()) button->setChecked(items[static_cast<size_t>(index++)].label == shown_);
+  for (auto* button : bar_->findChildren<NavigationButton*>(QString(), Qt::FindDirectChildrenOnly))
+    button->setChecked(items[static_cast<size_t>(index++)].label == shown_);
 }

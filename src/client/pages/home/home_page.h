@@ -21,10 +21,12 @@
 #include "enum/enums.h"
 #include "models/view_models.h"
 
+class AccelSidebar;
 class AnimationController;
 class Navigator;
 class QStackedWidget;
 class QBoxLayout;
+class StateLayer;
 
 class NavigationButton final : public QAbstractButton {
   Q_OBJECT
@@ -39,6 +41,7 @@ class NavigationButton final : public QAbstractButton {
  private:
   QString icon_;
   Shape shape_;
+  StateLayer* layer_;
 };
 
 // Paints the leaving and the coming page side by side while a page change slides.
@@ -80,10 +83,11 @@ class HomePage final : public QWidget {
   [[nodiscard]] QWidget* shownPage() const;
   // The navigator that holds the page of `label`, when it is built.
   [[nodiscard]] Navigator* pageNavigator(PageLabel label) const;
-  [[nodiscard]] QWidget* sideNavigation() const { return side_; }
+  [[nodiscard]] QWidget* sideNavigation() const;
   [[nodiscard]] QWidget* bottomBar() const { return bar_; }
   [[nodiscard]] PageSlide* slide() const { return slide_; }
-  [[nodiscard]] std::vector<NavigationButton*> buttons() const;
+  // The navigation's buttons where they show: the side bar's rows or the bottom bar's buttons.
+  [[nodiscard]] std::vector<QAbstractButton*> buttons() const;
 
   // The home back guard: pops the route open in the current page's navigator,
   // otherwise takes the close path. The home page itself never pops.
@@ -106,7 +110,7 @@ class HomePage final : public QWidget {
   void showPage(const NavigationState& state, bool animate);
 
   std::function<void()> backOrExit_;
-  QWidget* side_;
+  AccelSidebar* side_;
   QWidget* bar_;
   QStackedWidget* stack_;
   PageSlide* slide_;

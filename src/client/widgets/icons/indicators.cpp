@@ -113,7 +113,12 @@ void CircularProgressIndicator::paintAt(QPainter& painter, const QRectF& rect, d
 
 void CircularProgressIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintAt(painter, QRectF(rect()), elapsed_, theme().scheme().primary, strokeWidth());
+  paintAt(painter, QRectF(rect()), elapsed_, color_ ? color_() : theme().scheme().primary, strokeWidth());
+}
+
+void CircularProgressIndicator::setColor(std::function<QColor()> color) {
+  color_ = std::move(color);
+  update();
 }
 
 SubscriptionInfoView::SubscriptionInfoView(std::optional<SubscriptionInfo> info, QWidget* parent)

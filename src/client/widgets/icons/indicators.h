@@ -4,6 +4,7 @@
 // circular progress indicator and the traffic-usage line of a subscription.
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -40,6 +41,8 @@ class CircularProgressIndicator final : public QWidget {
   // `strokeWidth` absent: the theme's default.
   explicit CircularProgressIndicator(std::optional<double> strokeWidth = {}, QWidget* parent = nullptr);
   [[nodiscard]] double strokeWidth() const;
+  // The arc's colour, read at paint time; the primary colour when unset.
+  void setColor(std::function<QColor()> color);
 
   // The arc at `ms` milliseconds since the indicator started, drawn by widgets
   // and painted views alike: centred in `rect`, inside it with its stroke.
@@ -56,6 +59,7 @@ class CircularProgressIndicator final : public QWidget {
 
  private:
   std::optional<double> strokeWidth_;
+  std::function<QColor()> color_;
   Ticker* ticker_;
   double elapsed_ = 0;
 };

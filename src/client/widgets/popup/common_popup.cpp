@@ -62,7 +62,10 @@ QSize CommonPopupBox::sizeHint() const { return layout()->sizeHint(); }
 
 QPoint CommonPopupBox::anchorPoint() const {
   Navigator* navigator = Navigator::of(this);
-  const QPoint corner = navigator ? mapTo(navigator, QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
+  QPoint local(0, 0);
+  if (anchorCorner_ == Qt::TopRightCorner || anchorCorner_ == Qt::BottomRightCorner) local.setX(width());
+  if (anchorCorner_ == Qt::BottomLeftCorner || anchorCorner_ == Qt::BottomRightCorner) local.setY(height());
+  const QPoint corner = navigator ? mapTo(navigator, local) : mapToGlobal(local);
   return corner + offset_ + QPoint(metrics::kPopupAnchorDx, metrics::kPopupAnchorDy);
 }
 
@@ -94,6 +97,11 @@ QCoro::Task<> CommonPopupBox::open(QPoint offset) {
   co_await route_->result();
   if (!self) co_return;
   isOpen_ = false;
+}
+
+void CommonPopupBox::setAnchorCorner(Qt::Corner corner) {
+  anchorCorner_ = corner;
+  updateOffset();
 }
 
 void CommonPopupBox::updateOffset() {

@@ -45,8 +45,11 @@ class CommonPopupBox final : public QWidget {
   QCoro::Task<> open(QPoint offset = {});
   [[nodiscard]] bool isOpen() const { return isOpen_; }
   // The point the popup's top-right corner aims at, in navigator coordinates:
-  // the box's top-left corner plus the offset given at opening, then 48 right and 8 up.
+  // the box's anchor corner plus the offset given at opening, then 48 right and 8 up.
   [[nodiscard]] QPoint anchorPoint() const;
+  // The corner of the box the offset counts from (top-left unless set): a box
+  // whose size follows the theme keeps its popup at the same corner.
+  void setAnchorCorner(Qt::Corner corner);
   [[nodiscard]] QWidget* target() const { return target_; }
   [[nodiscard]] QWidget* popup() const { return popup_; }
   // Places the open popup again (after the window or the page moved the box).
@@ -65,6 +68,7 @@ class CommonPopupBox final : public QWidget {
   QPointer<QWidget> popup_;
   QPointer<Route> route_;
   QPoint offset_;
+  Qt::Corner anchorCorner_ = Qt::TopLeftCorner;
   bool isOpen_ = false;
   bool queued_ = false;
 };

@@ -12,6 +12,7 @@
 #endif
 
 #include "common/color_ext.h"
+#include "widgets/theme/app_colors.h"
 #include "widgets/theme/metrics.h"
 
 namespace {
@@ -90,7 +91,7 @@ TextStyle ThemeText::resolve(const ColorScheme& scheme) const {
   TextStyle style = theme().style(role);
   if (weight) style.font.setWeight(*weight);
   if (mono) style = style.toJetBrainsMono();
-  style.color = color ? scheme.*color : QColor();
+  style.color = appColor ? appColors().*appColor : color ? scheme.*color : QColor();
   if (alpha && style.color.isValid()) style.color.setAlpha(*alpha);
   return style;
 }

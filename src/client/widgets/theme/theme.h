@@ -69,11 +69,15 @@ struct TextStyle {
 //
 //   ThemeText{.role = TextRole::labelLarge, .color = &ColorScheme::onSurfaceVariant,
 //             .weight = QFont::DemiBold, .alpha = metrics::kAlpha80}
+struct AppColors;
+
 struct ThemeText {
   TextRole role = TextRole::bodyMedium;
   // The scheme role of the colour; null keeps the colour the widget inherits
   // from its parent (a card's content colour).
   QColor ColorScheme::*color = &ColorScheme::onSurface;
+  // A colour of the account palette instead (set: `color` is not read).
+  QColor AppColors::*appColor = nullptr;
   std::optional<QFont::Weight> weight;
   std::optional<int> alpha;
   bool mono = false;

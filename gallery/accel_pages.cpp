@@ -1,0 +1,259 @@
+// Gallery pages of the account screens: the gate's loading, error and update
+// screens, the sign-in page with its checks and banner, the registration page
+// with a domain whitelist, the password reset page after a success, the
+// human-verification dialog, and the account home with the stand-in panel's
+// demo data and its popup notice.
+
+#include <QLineEdit>
+
+#include "accel/accel_module.h"
+#include "accel/views/home/home_view.h"
+#include "accel/widgets/auth_parts.h"
+#include "accel/widgets/forgot_password_page.h"
+#include "accel/widgets/login_page.h"
+#include "accel/widgets/recaptcha_dialog.h"
+#include "accel/widgets/register_page.h"
+#include "accel/widgets/sidebar.h"
+#include "accel/widgets/splash_page.h"
+#include "common/completer.h"
+#include "common/detached.h"
+#include "common/url_launcher.h"
+#include "gallery.h"
+#include "models/profile.h"
+#include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
+#include "widgets/layout/builder.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/popup/common_popup.h"
+
+namespace {
+
+constexpr QSize kPhone{480, 860};
+constexpr QSize kDesktop{900, 760};
+constexpr long long kDay = 86400;
+
+ApiResponse answer(Json data) { return ApiResponse{true, std::move(data), std::nullopt, 200}; }
+
+// Form steps that answer as the stand-in panel does, without a network.
+AuthFormSteps formSteps(SiteSettings settings) {
+  AuthFormSteps steps;
+  steps.login = [](QString, QString) -> QCoro::Task<ApiResponse> {
+    co_return ApiResponse{false, nullptr, QStringLiteral("邮箱或密码错误"), 422};
+  };
+  steps.registerAccount = [](QString, QString, std::optional<QString>, QString,
+                             std::optional<QString>) -> QCoro::Task<ApiResponse> { co_return answer(true); };
+  steps.sendEmailVerify = [](QString, std::optional<QString>, bool) -> QCoro::Task<ApiResponse> {
+    co_return answer(true);
+  };
+  steps.resetPassword = [](QString, QString, QString) -> QCoro::Task<ApiResponse> { co_return answer(true); };
+  steps.fetchSiteConfig = []() -> QCoro::Task<bool> { co_return true; };
+  steps.siteSettings = [settings] { return settings; };
+  steps.verify = [](QString) -> QCoro::Task<RecaptchaResult> { co_return RecaptchaResult::cancelled(); };
+  steps.showSent = [](const QString&) {};
+  return steps;
+}
+
+SiteSettings plainSite() {
+  SiteSettings settings;
+  settings.loaded = true;
+  return settings;
+}
+
+SiteSettings whitelistSite() {
+  SiteSettings settings = plainSite();
+  settings.whitelist = {QStringLiteral("gmail.com"), QStringLiteral("qq.com")};
+  settings.inviteForce = true;
+  return settings;
+}
+
+// The gate's loads: `config` false leaves the error screen, a forced update the update screen.
+SplashGateSteps gateSteps(bool config, bool forced, bool hang = false) {
+  SplashGateSteps steps;
+  steps.fetchConfig = [config, hang]() -> QCoro::Task<bool> {
+    if (hang) {
+      static Completer<bool> never;
+      co_return co_await never.future();
+    }
+    co_return config;
+  };
+  steps.loadAuth = []() -> QCoro::Task<> { co_return; };
+  steps.loadVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("0.1.0"); };
+  steps.checkForUpdate = [forced](const QString&) -> std::optional<UpdateCheckResult> {
+    if (!forced) return std::nullopt;
+    UpdateCheckResult result;
+    result.hasUpdate = true;
+    result.forced = true;
+    result.version = QStringLiteral("1.2.0");
+    result.notes = QStringLiteral("修复了节点切换后偶尔断开的问题\n新增流量明细图表");
+    result.downloadUrl = QStringLiteral("https://example.com/download");
+    return result;
+  };
+  steps.isLoggedIn = [] { return false; };
+  steps.checkLogin = []() -> QCoro::Task<SessionCheck> { co_return SessionCheck::valid; };
+  steps.logout = []() -> QCoro::Task<> { co_return; };
+  steps.importSubscription = []() -> QCoro::Task<bool> { co_return false; };
+  return steps;
+}
+
+QWidget* gate(bool config, bool forced, bool hang = false) {
+  return new AccelSplashPage([] { return new QWidget; }, gateSteps(config, forced, hang), formSteps(plainSite()));
+}
+
+Json notices(int count) {
+  Json list = Json::array();
+  const char* titles[] = {"系统维护通知：本周六凌晨 2:00-4:00 进行线路升级", "新年优惠：专业版套餐限时九折",
+                          "客户端 1.2 版已发布"};
+  for (int i = 0; i < count; ++i) {
+    list.push_back(Json{{"id", i + 1},
+                        {"title", titles[i % 3]},
+                        {"content", "<p>尊敬的用户：</p><p>为提升服务质量，我们将于本周六凌晨进行<b>线路升级</b>，"
+                                    "期间部分节点可能短暂不可用。详情见 <a href=\"https://example.com\">公告页</a>。</p>"},
+                        {"img_url", nullptr},
+                        {"tags", Json::array({i == 0 ? "弹窗" : "公告"})},
+                        {"show", 1}});
+  }
+  return list;
+}
+
+AccelHomeSteps homeSteps(int noticeCount, bool plan) {
+  AccelHomeSteps steps;
+  const long long now = 1'800'000'000;
+  steps.now = [now] { return now; };
+  steps.getUserInfo = []() -> QCoro::Task<ApiResponse> { co_return answer(Json::object()); };
+  steps.getSubscribe = [now, plan]() -> QCoro::Task<ApiResponse> {
+    if (!plan) co_return answer(Json{{"u", 0}, {"d", 0}});
+    co_return answer(Json{{"plan_id", 2},
+                          {"expired_at", now + 23 * kDay + 3600},
+                          {"transfer_enable", 500LL * 1073741824LL},
+                          {"u", 3LL * 1073741824LL},
+                          {"d", 18LL * 1073741824LL + 536870912LL}});
+  };
+  steps.getNotices = [noticeCount]() -> QCoro::Task<ApiResponse> { co_return answer(notices(noticeCount)); };
+  steps.refreshSubscription = []() -> QCoro::Task<bool> { co_return true; };
+  steps.notify = [](const QString&) {};
+  steps.updateStatus = [](bool) {};
+  steps.showNoPlan = [] {};
+  return steps;
+}
+
+// The kernel's groups as the stand-in reports them, with a chosen node.
+void seedGroups(bool running) {
+  Profile profile = Profile::normal(QStringLiteral("lumvik演示"));
+  profile.id = QStringLiteral("gallery-accel");
+  profile.selectedMap = {{QStringLiteral("Proxy"), QStringLiteral("🇭🇰 香港 01 | IPLC")}};
+  profilesProvider().set({profile});
+  currentProfileIdProvider().set(profile.id);
+  Group proxy{.type = GroupType::Selector, .hidden = false, .name = QStringLiteral("Proxy")};
+  proxy.all = {{.name = QStringLiteral("🇭🇰 香港 01 | IPLC"), .type = QStringLiteral("Shadowsocks")},
+               {.name = QStringLiteral("🇯🇵 东京 02"), .type = QStringLiteral("Vmess")}};
+  groupsProvider().set({proxy});
+  runTimeProvider().set(running ? std::optional<std::int64_t>(3600) : std::nullopt);
+}
+
+QWidget* home(int noticeCount, bool running, bool plan = true) {
+  seedGroups(running);
+  AccelHomeModel::resetPopupForTesting();
+  return new AccelHomeView(homeSteps(noticeCount, plan));
+}
+
+// The side bar beside an empty page area, on `current`; `loading` runs its mark.
+QWidget* sidebar(PageLabel current, bool loading) {
+  loadingProvider().set(loading);
+  auto* side = new AccelSidebar;
+  side->setItems(AccelNavigation::getItems());
+  side->setCurrent(current);
+  auto* area = new QWidget;
+  fillWithPage(area);
+  return Row{side, Item{area, 1}}.widget();
+}
+
+const GalleryRegistration kPages{{
+    {.name = "accel_gate_loading", .size = kPhone, .build = [] { return gate(true, false, true); }, .settleMs = 300},
+    {.name = "accel_gate_error", .size = kPhone, .build = [] { return gate(false, false); }},
+    {.name = "accel_gate_update", .size = kPhone, .build = [] { return gate(true, true); }},
+    {.name = "accel_login", .size = kPhone, .build = [] { return new LoginPage({}, formSteps(plainSite())); }},
+    {.name = "accel_login_checks",
+     .size = kPhone,
+     .build = [] { return new LoginPage({}, formSteps(plainSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* login = page->findChild<LoginPage*>();
+           login->emailField()->editor()->setText(QStringLiteral("demo"));
+           runDetached(login->form()->handleLogin(), QStringLiteral("gallery"));
+         }},
+    {.name = "accel_login_error",
+     .size = kPhone,
+     .build = [] { return new LoginPage({}, formSteps(plainSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* login = page->findChild<LoginPage*>();
+           login->emailField()->editor()->setText(QStringLiteral("demo@lumvik.test"));
+           login->passwordField()->editor()->setText(QStringLiteral("wrong-password"));
+           runDetached(login->form()->handleLogin(), QStringLiteral("gallery"));
+         }},
+    {.name = "accel_register",
+     .size = kPhone,
+     .build = [] { return new RegisterPage({}, formSteps(whitelistSite())); }},
+    {.name = "accel_register_suffix",
+     .size = kPhone,
+     .build = [] { return new RegisterPage({}, formSteps(whitelistSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* reg = page->findChild<RegisterPage*>();
+           if (auto* chooser = reg->suffixChooser()) static_cast<QAbstractButton*>(chooser->target())->click();
+         },
+     .settleMs = 500},
+    {.name = "accel_register_code",
+     .size = kPhone,
+     .build = [] { return new RegisterPage({}, formSteps(plainSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* reg = page->findChild<RegisterPage*>();
+           reg->field(QStringLiteral("email"))->editor()->setText(QStringLiteral("newcomer@lumvik.test"));
+           runDetached(reg->form()->sendEmailCode(), QStringLiteral("gallery"));
+           runDetached(reg->form()->handleRegister(), QStringLiteral("gallery"));
+         },
+     .settleMs = 3000},
+    {.name = "accel_reset",
+     .size = kPhone,
+     .build = [] { return new ForgotPasswordPage(formSteps(plainSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* reset = page->findChild<ForgotPasswordPage*>();
+           reset->field(QStringLiteral("email"))->editor()->setText(QStringLiteral("demo@lumvik.test"));
+           reset->field(QStringLiteral("code"))->editor()->setText(QStringLiteral("123456"));
+           reset->field(QStringLiteral("password"))->editor()->setText(QStringLiteral("new-password"));
+           reset->field(QStringLiteral("confirmation"))->editor()->setText(QStringLiteral("new-password"));
+           runDetached(reset->form()->handleResetPassword(), QStringLiteral("gallery"));
+         },
+     .settleMs = 500},
+    {.name = "accel_recaptcha",
+     .size = kPhone,
+     .build = [] { return new LoginPage({}, formSteps(plainSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           UrlLauncher::setOpener([](const QUrl&) { return true; });
+           runDetached(showRecaptchaDialog(page, QStringLiteral("6LeGallerySiteKey")), QStringLiteral("gallery"));
+         },
+     .settleMs = 500},
+    {.name = "accel_recaptcha_no_browser",
+     .size = kPhone,
+     .build = [] { return new LoginPage({}, formSteps(plainSite())); },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           UrlLauncher::setOpener([](const QUrl&) { return false; });
+           runDetached(showRecaptchaDialog(page, QStringLiteral("6LeGallerySiteKey")), QStringLiteral("gallery"));
+         },
+     .settleMs = 500},
+    {.name = "accel_sidebar", .size = kDesktop, .build = [] { return sidebar(PageLabel::home, false); }, .settleMs = 300},
+    {.name = "accel_sidebar_loading",
+     .size = kDesktop,
+     .build = [] { return sidebar(PageLabel::profile, true); },
+     .settleMs = 300},
+    {.name = "accel_home", .size = kDesktop, .build = [] { return home(3, false); }, .settleMs = 300},
+    {.name = "accel_home_running", .size = kDesktop, .build = [] { return home(1, true); }},
+    {.name = "accel_home_no_plan", .size = kPhone, .build = [] { return home(0, false, false); }},
+    {.name = "accel_home_popup", .size = kDesktop, .build = [] { return home(2, false); }, .settleMs = 1500},
+}};
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include "accel/views/home/home_view.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+
+#include "accel/navigation/accel_navigation.h"
+#include "accel/widgets/auth_parts.h"
+#include "accel/widgets/home_parts.h"
+#include "cells/cell.h"
+#include "common/detached.h"
+#include "controller/app_controller.h"
+#include "controller/selection.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "state/global_state.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/list/controls.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/page_table.h"
+#include "widgets/segmented/common_tab_bar.h"
+
+namespace {
+
+constexpr int kWideGap = 24;
+constexpr int kNarrowGap = 16;
+constexpr int kTallEnough = 600;
+constexpr int kPageInset = 24;
+constexpr int kMaxWidth = 720;
+constexpr int kSpinner = 32;
+constexpr int kBadge = 40;
+constexpr int kSmallIcon = 16;
+constexpr int kRowGap = 12;
+constexpr int kChevron = 20;
+constexpr int kDividerHeight = 14;
+
+AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
+
+ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
+  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
+}
+
+IconWidget* smallIcon(const QString& name, AppColorRole color) {
+  auto* icon = new IconWidget(name, kSmallIcon);
+  onThemeChanged(icon, [icon, color] { icon->setColor(appColors().*color); });
+  return icon;
+}
+
+// A card's heading: a badge, the title and the line under it.
+QWidget* cardHeading(const QString& icon, const QString& title, const QString& subtitle) {
+  return Row{Spacing{kRowGap}, new AccelBadge(icon, kBadge, false),
+             Column{Spacing{2}, text(title, TextRole::titleSmall, &AppColors::text, true),
+                    text(subtitle, TextRole::bodySmall, &AppColors::muted)},
+             Stretch{}}
+      .widget();
+}
+
+// The notice body: the HTML content in the body size, links underlined and inert.
+QWidget* noticeBody(const Notice& notice) {
+  auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
+  body->setObjectName(QStringLiteral("noticeBody"));
+  body->setWordWrap(true);
+  body->setTextFormat(Qt::RichText);
+  body->setOpenExternalLinks(false);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body->setText(notice.content);
+  // Links take their colour when the text is laid out: set it again after a change.
+  const QString html = notice.content;
+  onThemeChanged(body, [body, html] {
+    QPalette p = body->palette();
+    p.setColor(QPalette::Link, appColors().link);
+    body->setPalette(p);
+    body->setText(html);
+  });
+  return body;
+}
+
+}  // namespace
+
+AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
+    : QWidget(parent), model_(new AccelHomeModel(std::move(steps), this)), stack_(new QStackedLayout(this)) {
+  setObjectName(QStringLiteral("accelHomeView"));
+  auto* loading = new QWidget;
+  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  loading->setObjectName(QStringLiteral("homeLoading"));
+  stack_->addWidget(loading);
+  content_ = buildContent();
+  stack_->addWidget(content_);
+  connect(model_, &AccelHomeModel::changed, this, &AccelHomeView::sync);
+  QPointer<AccelHomeView> self(this);
+  connect(model_, &AccelHomeModel::popupNotice, this, [self](const Notice& notice) {
+    if (self) runDetached(self->showNotice(notice, true), QStringLiteral("[AccelHomeView] popup notice"));
+  });
+  cells::watch(this, runTimeProvider(), [this](const std::optional<std::int64_t>& runTime) {
+    power_->setRunning(runTime.has_value());
+  });
+  cells::watch(this, patchKarvoConfigProvider(), [this](const KarvoConfig& config) {
+    tun_->setValue(config.tun.enable);
+    mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
+  });
+  cells::watch(this, currentGroupsStateProvider(), [this](const GroupsState&) { syncNode(); });
+  fillWithPage(this);
+  sync();
+  runDetached(model_->loadUserData(), QStringLiteral("[AccelHomeView] load"));
+}
+
+QWidget* AccelHomeView::buildContent() {
+  power_ = new PowerButton;
+  connect(power_, &QAbstractButton::clicked, this, [this] { model_->handlePowerTap(power_->running()); });
+  auto* column = new QWidget;
+  column->setMaximumWidth(kMaxWidth);
+  Column{topBar(), power_, Row{Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}, buildNodeCard(),
+         summary(), Stretch{}}
+      .attachTo(column);
+  column_ = static_cast<QBoxLayout*>(column->layout());
+  applyGaps();
+  return new CommonScrollView(Row{Margins{kPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+}
+
+QWidget* AccelHomeView::topBar() {
+  banner_ = new NoticeBanner;
+  refresh_ = new BusyIconButton(QStringLiteral("refresh"));
+  refresh_->setObjectName(QStringLiteral("refreshSubscription"));
+  refresh_->setToolTip(QStringLiteral("刷新订阅"));
+  connect(refresh_, &QAbstractButton::clicked, this, [this] {
+    runDetached(model_->handleRefreshSubscription(), QStringLiteral("[AccelHomeView] refresh"));
+  });
+  connect(banner_, &NoticeBanner::indexChanged, model_, &AccelHomeModel::setNoticeIndex);
+  connect(banner_, &NoticeBanner::tapped, this, [this](int index) {
+    const auto& notices = model_->notices();
+    if (index < 0 || index >= static_cast<int>(notices.size())) return;
+    runDetached(showNotice(notices[static_cast<size_t>(index)], false), QStringLiteral("[AccelHomeView] notice"));
+  });
+  return Row{Spacing{kRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop}}.widget();
+}
+
+QWidget* AccelHomeView::tunCard() {
+  tun_ = new CommonSwitch(false, [](bool enable) {
+    patchKarvoConfigProvider().updateState([enable](KarvoConfig config) -> std::optional<KarvoConfig> {
+      config.tun.enable = enable;
+      return config;
+    });
+  });
+  tun_->setObjectName(QStringLiteral("tunSwitch"));
+  auto* card = new AccelCard;
+  Row{Margins{AccelCard::kInset}, Spacing{kRowGap},
+      Item{cardHeading(QStringLiteral("desktop_windows"), QStringLiteral("TUN 模式"), QStringLiteral("接管全系统流量")), 1,
+           Qt::AlignVCenter},
+      Item{tun_, 0, Qt::AlignVCenter}}
+      .attachTo(card);
+  return card;
+}
+
+QWidget* AccelHomeView::modeCard() {
+  mode_ = new CommonTabBar({{static_cast<int>(Mode::rule), QStringLiteral("规则")},
+                            {static_cast<int>(Mode::global), QStringLiteral("全局")},
+                            {static_cast<int>(Mode::direct), QStringLiteral("直连")}},
+                           std::nullopt, theme().scheme().secondaryContainer);
+  mode_->setObjectName(QStringLiteral("modeBar"));
+  onThemeChanged(mode_, [bar = mode_] { bar->setThumbColor(theme().scheme().secondaryContainer); });
+  // Every tap, the selected segment's too, goes to the controller.
+  mode_->setOnChanged([](const QVariant& value) {
+    if (auto* c = controller()) SelectionOperations(*c).changeMode(static_cast<Mode>(value.toInt()));
+  });
+  auto* card = new AccelCard;
+  Column{Margins{AccelCard::kInset}, Spacing{kRowGap},
+         cardHeading(QStringLiteral("alt_route"), QStringLiteral("出站规则"), QStringLiteral("分流策略")), mode_}
+      .attachTo(card);
+  return card;
+}
+
+QWidget* AccelHomeView::buildNodeCard() {
+  nodeCard_ = new AccelCard;
+  nodeCard_->setObjectName(QStringLiteral("nodeCard"));
+  node_ = text(QString(), TextRole::titleLarge, &AppColors::text, true);
+  node_->setObjectName(QStringLiteral("nodeLabel"));
+  node_->setMinimumWidth(0);
+  node_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* chevron = new IconWidget(QStringLiteral("chevron_right"), kChevron);
+  onThemeChanged(chevron, [chevron] { chevron->setColor(appColors().muted); });
+  QWidget* texts =
+      Column{Spacing{2}, text(QStringLiteral("当前加速节点"), TextRole::bodySmall, &AppColors::muted), node_}.widget();
+  Row{Margins{AccelCard::kInset}, Spacing{kRowGap}, new AccelBadge(QStringLiteral("language"), kBadge, true),
+      Item{texts, 1},
+      text(QStringLiteral("切换"), TextRole::labelLarge, &AppColors::muted), chevron}
+      .attachTo(nodeCard_);
+  nodeCard_->setOnPressed([this] { runDetached(navigateToProxies(), QStringLiteral("[AccelHomeView] proxies")); });
+  return nodeCard_;
+}
+
+QWidget* AccelHomeView::summary() {
+  expire_ = text(QString(), TextRole::bodySmall, &AppColors::muted);
+  expire_->setObjectName(QStringLiteral("expireText"));
+  traffic_ = text(QString(), TextRole::bodySmall, &AppColors::muted);
+  traffic_->setObjectName(QStringLiteral("trafficText"));
+  auto* divider = new QWidget;
+  divider->setFixedSize(1, kDividerHeight);
+  divider->setAutoFillBackground(true);
+  onThemeChanged(divider, [divider] {
+    QPalette p = divider->palette();
+    p.setColor(QPalette::Window, appColors().fieldBorder);
+    divider->setPalette(p);
+  });
+  return Row{Spacing{kRowGap / 2}, Stretch{}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_,
+             Space{kRowGap / 2}, Item{divider, 0, Qt::AlignVCenter}, Space{kRowGap / 2},
+             smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_, Stretch{}}
+      .widget();
+}
+
+void AccelHomeView::applyGaps() {
+  if (!column_) return;
+  const int gap = height() >= kTallEnough ? kWideGap : kNarrowGap;
+  column_->setSpacing(gap);
+  // One and a half gaps above and below the power button.
+  power_->setPadding(gap / 2);
+}
+
+void AccelHomeView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyGaps();
+}
+
+void AccelHomeView::sync() {
+  stack_->setCurrentIndex(model_->loading() ? 0 : 1);
+  std::vector<QString> titles;
+  for (const auto& notice : model_->notices()) titles.push_back(notice.title);
+  banner_->setVisible(!titles.empty());
+  banner_->setTitles(std::move(titles), model_->noticeIndex());
+  refresh_->setBusy(model_->refreshing());
+  expire_->setText(model_->expireText());
+  traffic_->setText(QStringLiteral("剩余流量: ") + model_->remainingTrafficText());
+  syncNode();
+}
+
+void AccelHomeView::syncNode() {
+  const auto groups = cells::read(currentGroupsStateProvider()).value;
+  std::optional<QString> selected;
+  if (!groups.empty()) selected = cells::read(getSelectedProxyNameProvider()(groups.front().name));
+  node_->setText(AccelHomeRules::nodeLabel(!groups.empty(), selected));
+}
+
+QString AccelHomeView::nodeLabel() const { return node_->text(); }
+QString AccelHomeView::expireText() const { return expire_->text(); }
+QString AccelHomeView::trafficText() const { return traffic_->text(); }
+
+QCoro::Task<> AccelHomeView::navigateToProxies() {
+  const auto items = Navigation::getOriginalItems();
+  if (items.empty()) co_return;
+  auto found = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.label == PageLabel::proxies; });
+  const NavigationItem& item = found != items.end() ? *found : items.front();
+  QWidget* page = item.builder ? item.builder(nullptr) : new QWidget;
+  page->setObjectName(QStringLiteral("accelProxiesPage"));
+  co_await BaseNavigator::push<bool>(this, page);
+}
+
+QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {
+  auto* close = new TextButton(popup ? QStringLiteral("我知道了") : QStringLiteral("关闭"));
+  auto* dialog = new CommonDialog(notice.title, noticeBody(notice), {close});
+  dialog->setObjectName(popup ? QStringLiteral("popupNotice") : QStringLiteral("noticeDetail"));
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) {
+    delete dialog;
+    co_return;
+  }
+  ModalOptions options = commonDialogOptions();
+  options.barrierDismissible = !popup;
+  Route* route = navigator->showModalRoute(dialog, options);
+  QPointer<Navigator> nav(navigator);
+  QPointer<Route> guard(route);
+  connect(close, &QAbstractButton::clicked, route, [nav, guard] {
+    if (nav && guard) nav->popRoute(guard);
+  });
+  co_await route->result();
+}
+
+void registerAccelHomePage() {
+  AccelNavigation::registerPage(PageLabel::home, [](QWidget* parent) -> QWidget* { return new AccelHomeView(AccelHomeSteps::defaults(), parent); });
+}

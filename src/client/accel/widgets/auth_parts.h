@@ -1,0 +1,242 @@
+#pragma once
+
+// The account module's own parts: texts in its colours, the shared parts of
+// the sign-in, registration and password reset forms (top icon, header, input,
+// primary and secondary buttons, divider, message banners, text link), a small
+// spinner, and the page frame that centres a column of at most 440 pixels.
+// Every part reads `appColors()` and the theme when it paints.
+//
+//   auto* page = new AuthPageFrame();
+//   Column{new AuthTopIcon(QStringLiteral("verified_user")), new AuthHeader(title, subtitle), ...}
+//       .attachTo(page->column());
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/theme.h"
+
+class CircularProgressIndicator;
+class CommonScrollView;
+class QLineEdit;
+class StateLayer;
+class ThemedLabel;
+
+// A colour of the account palette, read when painting.
+using AppColorRole = QColor AppColors::*;
+
+// `a` moved towards `b` by `t` (0 to 1), alpha included.
+[[nodiscard]] QColor blendColors(const QColor& a, const QColor& b, double t);
+
+// The widget fills its background with the account page colour, following the theme.
+void fillWithPage(QWidget* widget);
+
+// A text style in an account colour:
+//   new ThemedLabel(title, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
+[[nodiscard]] ThemeText accelText(TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {});
+
+// The progress indicator in an account colour, `size` across.
+[[nodiscard]] CircularProgressIndicator* accelSpinner(int size, AppColorRole color, QWidget* parent = nullptr);
+
+// The application's icon at a size, with rounded corners.
+class AccelAppIcon final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AccelAppIcon(int size, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int size_;
+};
+
+// A black 64 by 64 tile with soft corners and a light shadow, the symbol in white.
+class AuthTopIcon final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AuthTopIcon(QString icon, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString icon_;
+};
+
+// The title (large, bold) above the subtitle (small, grey, spaced), centred.
+class AuthHeader final : public QWidget {
+  Q_OBJECT
+ public:
+  AuthHeader(QString title, QString subtitle, QWidget* parent = nullptr);
+};
+
+// A filled text field with a leading symbol, an optional trailing part, hidden
+// text on demand and the message of its check under it. Its outline is light,
+// ink while focused and red while a message shows.
+class AuthInput final : public QWidget {
+  Q_OBJECT
+ public:
+  struct Options {
+    QString hint;
+    QString icon;
+    bool hidden = false;
+    // A number or e-mail keyboard: digits only for numbers.
+    bool numeric = false;
+    QWidget* trailing = nullptr;
+  };
+  explicit AuthInput(Options options, QWidget* parent = nullptr);
+
+  [[nodiscard]] QString text() const;
+  void setText(const QString& text);
+  void setHidden(bool hidden);
+  // The check's message under the field; none removes it.
+  void setMessage(const std::optional<QString>& message);
+  [[nodiscard]] const std::optional<QString>& message() const { return message_; }
+  [[nodiscard]] QLineEdit* editor() const { return edit_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ Q_SIGNALS:
+  void textChanged(const QString& text);
+  // The user confirmed the field with Enter.
+  void submitted();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The trailing part asked for a new size.
+  bool event(QEvent* event) override;
+
+ private:
+  void place();
+  void applyTheme();
+
+  Options options_;
+  QLineEdit* edit_;
+  std::optional<QString> message_;
+};
+
+// The eye at the end of a password field: open while the text is hidden.
+class AuthEyeButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit AuthEyeButton(QWidget* parent = nullptr);
+  void setTextHidden(bool hidden);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool textHidden_ = true;
+  StateLayer* layer_;
+};
+
+// A tall black pill with the label and a forward arrow; grey with a spinner
+// and inert while busy.
+class AuthPrimaryButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit AuthPrimaryButton(QString label, QWidget* parent = nullptr);
+  void setBusy(bool busy);
+  [[nodiscard]] bool busy() const { return busy_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool busy_ = false;
+  CircularProgressIndicator* spinner_;
+  StateLayer* layer_;
+};
+
+// A tall pill with a light border and the label in grey, with a back arrow on demand.
+class AuthSecondaryButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  AuthSecondaryButton(QString label, bool backArrow, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool backArrow_;
+  StateLayer* layer_;
+};
+
+// A thin rule on both sides of a short grey text.
+class AuthDivider final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AuthDivider(QString text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+};
+
+// A pale box with a symbol and the message: red for errors, green for success.
+// Hidden while there is no message.
+class AuthBanner final : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Kind { error, success };
+  explicit AuthBanner(Kind kind, QWidget* parent = nullptr);
+  void setMessage(const std::optional<QString>& message);
+  [[nodiscard]] QString message() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Kind kind_;
+  ThemedLabel* text_;
+};
+
+// A text that acts as a button: ink while it can be pressed, faint and inert otherwise.
+class AuthTextButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  enum class Shape { plain, chip };
+  explicit AuthTextButton(QString label, Shape shape = Shape::plain, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Shape shape_;
+  StateLayer* layer_;
+};
+
+// A scrolling page on the account page colour whose content is a column of at
+// most 440 pixels, centred.
+class AuthPageFrame final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxWidth = 440;
+  explicit AuthPageFrame(QWidget* parent = nullptr);
+  // The widget that holds the column; lay the page's parts out in it.
+  [[nodiscard]] QWidget* column() const { return column_; }
+  [[nodiscard]] CommonScrollView* scrollArea() const { return scroll_; }
+
+ private:
+  CommonScrollView* scroll_;
+  QWidget* column_;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+// The account module end to end: the stand-in panel (remote configuration and
+// panel API) and the stand-in kernel behind a real controller, in a home of the
+// test's own. The panel's demo account is demo@lumvik.test / demo12345.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "accel/api/user_api.h"
+#include "accel/auth/auth_service.h"
+#include "accel/config/accel_settings.h"
+#include "accel/config/app_config_service.h"
+#include "accel/views/home/home_model.h"
+#include "accel/accel_support.h"
+#include "common/preferences.h"
+#include "common/profile_extension.h"
+#include "common/url_launcher.h"
+#include "controller/controller_fixture.h"
+#include "controller/operation_hooks.h"
+#include "state/global_state.h"
+
+namespace accel_e2e {
+
+// One home for the process-wide stores (preferences, data protection), bound
+// before any test changes HOME for itself.
+class StoresEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    home_ = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home_->path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    QDir().mkpath(appPath().homeDirPath());
+    (void)preferences();
+  }
+  void TearDown() override { home_.reset(); }
+
+ private:
+  std::unique_ptr<QTemporaryDir> home_;
+};
+
+class AccelFlow : public ControllerE2E {
+ protected:
+  void SetUp() override {
+    ControllerE2E::SetUp();
+    if (IsSkipped()) return;
+    panel_ = std::make_unique<accel_test::PanelProcess>();
+    if (!panel_->running()) GTEST_SKIP() << "the stand-in panel is not built beside the tests";
+    // A fresh installation: no profiles yet, the proxy not started by itself.
+    Config config = Config::freshInstall();
+    config.appSetting.autoRun = false;
+    config.appSetting.minimizeOnExit = false;
+    replaceSettings(config);
+    accelSettings().storageUrls = {panel_->base() + QStringLiteral("/web-config_tg.json")};
+    accelSettings().allowLoopbackHttp = true;
+    AppConfigService::resetForTesting();
+    SiteConfigService::resetForTesting();
+    awaitTask(AuthService::logout());
+    AccelHomeModel::resetPopupForTesting();
+    UrlLauncher::setOpener([this](const QUrl& url) {
+      opened.push_back(url);
+      return true;
+    });
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    makeController();
+    CoreController* core = core_.get();
+    ProfileExtension::setValidator([core](QByteArray bytes) -> QCoro::Task<QString> {
+      auto check = core->validateConfigFormBytes(std::move(bytes));
+      co_return co_await std::move(check);
+    });
+    hooks_.bind(*controller_);
+    globalState().setAppController(controller_.get());
+    // The kernel is up before the account asks it to check a subscription.
+    awaitTask(controller_->init());
+  }
+
+  void TearDown() override {
+    globalState().setAppController(nullptr);
+    UrlLauncher::setOpener({});
+    ProfileExtension::setValidator({});
+    awaitTask(AuthService::logout());
+    accelSettings().storageUrls.clear();
+    AppConfigService::resetForTesting();
+    SiteConfigService::resetForTesting();
+    ControllerE2E::TearDown();
+    panel_.reset();
+  }
+
+  std::unique_ptr<accel_test::PanelProcess> panel_;
+  OperationHooks hooks_;
+  std::vector<QUrl> opened;
+};
+
+}  // namespace accel_e2e

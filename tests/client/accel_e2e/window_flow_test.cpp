@@ -1,0 +1,89 @@
+#include <QLineEdit>
+#include <QTest>
+
+#include "accel/views/home/home_view.h"
+#include "accel/widgets/auth_parts.h"
+#include "accel/widgets/home_parts.h"
+#include "accel/widgets/login_page.h"
+#include "accel/widgets/splash_page.h"
+#include "accel_e2e/flow_fixture.h"
+#include "app/application.h"
+#include "common/one_shot_timers.h"
+#include "common/window.h"
+#include "pages/home/home_page.h"
+#include "providers/computed_cells.h"
+#include "state/message_queue.h"
+#include "widgets/navigation/navigator.h"
+
+namespace {
+
+using accel_e2e::AccelFlow;
+
+// The window as a newcomer uses it: the gate, the login page, the account
+// home, the power button and the node card, against the stand-in panel and kernel.
+class WindowFlow : public AccelFlow {
+ protected:
+  void SetUp() override {
+    AccelFlow::SetUp();
+    if (IsSkipped()) return;
+    queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
+    globalState().setMessageQueue(queue_.get());
+    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
+    window().attach(shell_->window());
+    shell_->window()->resize(1000, 720);
+    shell_->window()->show();
+  }
+  void TearDown() override {
+    if (controller_ && cells::read(isStartProvider())) awaitTask(controller_->updateStatus(false));
+    globalState().setMessageQueue(nullptr);
+    shell_.reset();
+    queue_.reset();
+    AccelFlow::TearDown();
+  }
+
+  template <class T>
+  T* waitFor(QWidget* root, const QString& name = {}) {
+    T* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          found = root->findChild<T*>(name);
+          return found && found->isVisible();
+        },
+        20000);
+    return shown ? found : nullptr;
+  }
+
+  platform::RecordingHotKeys keys_;
+  std::unique_ptr<MessageQueue> queue_;
+  std::unique_ptr<Application> shell_;
+};
+
+TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
+  auto* login = waitFor<LoginPage>(shell_->window());
+  ASSERT_TRUE(login) << "the gate shows the login page on a first start";
+  QTest::keyClicks(login->emailField()->editor(), QStringLiteral("demo@lumvik.test"));
+  QTest::keyClicks(login->passwordField()->editor(), QStringLiteral("demo12345"));
+  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+
+  auto* home = waitFor<AccelHomeView>(shell_->window());
+  ASSERT_TRUE(home) << "a successful login ends on the account home";
+  ASSERT_TRUE(shell_->home());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !home->model()->loading(); }, 20000));
+  EXPECT_TRUE(home->model()->hasValidPlan());
+  EXPECT_TRUE(home->trafficText().startsWith(QStringLiteral("剩余流量: ")));
+
+  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cells::read(isStartProvider()) && systemProxy.has_value(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->powerButton()->running(); }, 20000));
+  EXPECT_EQ(home->powerButton()->title(), QStringLiteral("已连接"));
+
+  QTest::mouseClick(home->nodeCard(), Qt::LeftButton);
+  auto* proxies = waitFor<QWidget>(shell_->window(), QStringLiteral("accelProxiesPage"));
+  ASSERT_TRUE(proxies) << "the node card pushes the proxies page";
+  EXPECT_EQ(Navigator::of(proxies), Navigator::of(home)) << "inside the home's own page area";
+
+  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !cells::read(isStartProvider()) && !systemProxy; }, 20000));
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <stdexcept>
+
+#include "accel/views/home/home_model.h"
+#include "await_task.h"
+#include "common/completer.h"
+#include "common/one_shot_timers.h"
+
+namespace {
+
+constexpr long long kNow = 1'700'000'000;
+
+std::optional<Json> record(Json json) { return json; }
+
+TEST(AccelHomeRules, ValidityText) {
+  struct Case {
+    std::optional<Json> subscription;
+    QString text;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, QStringLiteral("暂无套餐")},
+      {record({{"plan_id", nullptr}}), QStringLiteral("暂无套餐")},
+      {record({{"expired_at", 0}}), QStringLiteral("暂无套餐")},
+      {record({{"expired_at", 0}, {"plan_id", 3}}), QStringLiteral("永久有效")},
+      {record({{"expired_at", nullptr}, {"plan_id", 3}}), QStringLiteral("永久有效")},
+      {record({{"expired_at", kNow - 1}, {"plan_id", 3}}), QStringLiteral("已过期")},
+      {record({{"expired_at", kNow + 59 * 60}}), QStringLiteral("有效期还剩 59 分钟")},
+      {record({{"expired_at", kNow + 25 * 3600}}), QStringLiteral("有效期还剩 1 天")},
+      {record({{"expired_at", kNow + 5 * 3600 + 10}}), QStringLiteral("有效期还剩 5 小时")},
+      {record({{"expired_at", kNow + 30}}), QStringLiteral("有效期还剩 0 分钟")},
+      {record({{"expired_at", std::to_string(kNow + 3 * 86400)}}), QStringLiteral("有效期还剩 3 天")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subscription ? c.subscription->dump() : "none");
+    EXPECT_EQ(AccelHomeRules::formatExpireText(c.subscription, kNow), c.text);
+  }
+}
+
+TEST(AccelHomeRules, NodeLabel) {
+  EXPECT_EQ(AccelHomeRules::nodeLabel(false, QStringLiteral("HK")), QStringLiteral("点击选择接入点"));
+  EXPECT_EQ(AccelHomeRules::nodeLabel(true, std::nullopt), QStringLiteral("自动选择"));
+  EXPECT_EQ(AccelHomeRules::nodeLabel(true, QString()), QStringLiteral("自动选择"));
+  EXPECT_EQ(AccelHomeRules::nodeLabel(true, QStringLiteral("HK 01")), QStringLiteral("HK 01"));
+}
+
+TEST(AccelHomeRules, RemainingTraffic) {
+  struct Case {
+    std::optional<Json> subscription;
+    QString text;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, QStringLiteral("0 GB")},
+      {record({{"u", 1}, {"d", 1}}), QStringLiteral("0 GB")},
+      {record({{"transfer_enable", 100}, {"u", 200}, {"d", 0}}), QStringLiteral("0 GB")},
+      {record({{"transfer_enable", 1'610'612'736LL + 30}, {"u", 10}, {"d", 20}}), QStringLiteral("1.5 GB")},
+      {record({{"transfer_enable", 1}}), QStringLiteral("0.0 GB")},
+      {record({{"transfer_enable", 107'374'182'400LL}, {"u", nullptr}, {"d", "x"}}), QStringLiteral("100.0 GB")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subscription ? c.subscription->dump() : "none");
+    EXPECT_EQ(AccelHomeRules::formatBytes(AccelHomeRules::remainingTraffic(c.subscription)), c.text);
+  }
+}
+
+TEST(AccelHomeRules, ValidPlan) {
+  struct Case {
+    std::optional<Json> subscription;
+    bool valid;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, false},
+      {record(Json::object()), false},
+      {record({{"plan_id", nullptr}}), false},
+      {record({{"plan_id", 0}}), true},  // present counts, whatever its value
+      {record({{"expired_at", kNow + 60}}), true},
+      {record({{"expired_at", 0}, {"plan_id", 2}}), true},
+      {record({{"expired_at", 0}}), false},
+      // A plan whose expiry has passed no longer starts the proxy.
+      {record({{"expired_at", kNow - 60}, {"plan_id", 2}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subscription ? c.subscription->dump() : "none");
+    EXPECT_EQ(AccelHomeRules::hasValidPlan(c.subscription, kNow), c.valid);
+  }
+}
+
+ApiResponse ok(Json data) {
+  ApiResponse response;
+  response.success = true;
+  response.statusCode = 200;
+  response.data = std::move(data);
+  return response;
+}
+
+ApiResponse failed() {
+  ApiResponse response;
+  response.message = QStringLiteral("network");
+  return response;
+}
+
+Json notice(const char* title, int show, Json tags = Json::array()) {
+  return Json{{"title", title}, {"content", "<p>x</p>"}, {"tags", std::move(tags)}, {"show", show}};
+}
+
+// A home model on scripted panel answers and a manual clock.
+class AccelHomeModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AccelHomeModel::resetPopupForTesting(); }
+  void TearDown() override { AccelHomeModel::resetPopupForTesting(); }
+
+  AccelHomeSteps steps() {
+    AccelHomeSteps s;
+    s.getUserInfo = [this]() -> QCoro::Task<ApiResponse> {
+      if (throwOnLoad) throw std::runtime_error("API 基础地址未配置");
+      co_return ok(Json::object());
+    };
+    s.getSubscribe = [this]() -> QCoro::Task<ApiResponse> { co_return subscribe; };
+    s.getNotices = [this]() -> QCoro::Task<ApiResponse> { co_return notices; };
+    s.refreshSubscription = [this]() -> QCoro::Task<bool> {
+      ++refreshes;
+      if (refreshGate) co_await refreshGate->future();
+      if (refreshThrows) throw std::runtime_error("boom");
+      co_return refreshResult;
+    };
+    s.notify = [this](const QString& text) { toasts.push_back(text); };
+    s.updateStatus = [this](bool start) { statusCalls.push_back(start); };
+    s.showNoPlan = [this] { ++noPlan; };
+    s.now = [] { return kNow; };
+    s.timers = &timers;
+    return s;
+  }
+
+  ApiResponse subscribe = ok({{"plan_id", 1}, {"expired_at", kNow + 86400 * 3}, {"transfer_enable", 1'073'741'824LL}, {"u", 0}, {"d", 0}});
+  ApiResponse notices = ok(Json::array({notice("one", 1), notice("hidden", 0)}));
+  bool throwOnLoad = false;
+  bool refreshResult = true;
+  bool refreshThrows = false;
+  std::optional<Completer<bool>> refreshGate;
+  int refreshes = 0;
+  std::vector<QString> toasts;
+  std::vector<bool> statusCalls;
+  int noPlan = 0;
+  ManualTimers timers;
+};
+
+TEST_F(AccelHomeModelTest, LoadTakesTheRecordAndTheShownNotices) {
+  AccelHomeModel model(steps());
+  EXPECT_TRUE(model.loading());
+  awaitTask(model.loadUserData());
+  EXPECT_FALSE(model.loading());
+  EXPECT_EQ(model.expireText(), QStringLiteral("有效期还剩 3 天"));
+  EXPECT_EQ(model.remainingTrafficText(), QStringLiteral("1.0 GB"));
+  ASSERT_EQ(model.notices().size(), 1u);
+  EXPECT_EQ(model.notices()[0].title, QStringLiteral("one"));
+
+  // Failed answers keep what was there.
+  subscribe = failed();
+  notices = failed();
+  awaitTask(model.loadUserData());
+  EXPECT_EQ(model.expireText(), QStringLiteral("有效期还剩 3 天"));
+  EXPECT_EQ(model.notices().size(), 1u);
+
+  // Notice data that is no list empties the banner.
+  notices = ok(Json{{"not", "a list"}});
+  awaitTask(model.loadUserData());
+  EXPECT_TRUE(model.notices().empty());
+}
+
+TEST_F(AccelHomeModelTest, AFailingLoadKeepsWhatItHadAndSkipsTheRefresh) {
+  AccelHomeModel model(steps());
+  awaitTask(model.loadUserData());
+  // A notice element that is no object ends the load.
+  notices = ok(Json::array({notice("new", 1), 5}));
+  subscribe = ok({{"plan_id", nullptr}});
+  awaitTask(model.loadUserData(true, false));
+  EXPECT_EQ(model.expireText(), QStringLiteral("暂无套餐"));  // taken before the bad element
+  EXPECT_EQ(model.notices().size(), 1u);
+  EXPECT_EQ(model.notices()[0].title, QStringLiteral("one"));
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_TRUE(toasts.empty());
+
+  throwOnLoad = true;
+  awaitTask(model.loadUserData());
+  EXPECT_FALSE(model.loading());
+}
+
+TEST_F(AccelHomeModelTest, PopupNoticeOncePerProcess) {
+  notices = ok(Json::array({notice("plain", 1), notice("hidden popup", 2, {"弹窗"}), notice("popup", 1, {"弹窗"}),
+                            notice("second popup", 1, {"弹窗"})}));
+  std::vector<QString> shown;
+  {
+    AccelHomeModel model(steps());
+    QObject::connect(&model, &AccelHomeModel::popupNotice, [&](const Notice& n) { shown.push_back(n.title); });
+    awaitTask(model.loadUserData());
+    EXPECT_TRUE(AccelHomeModel::popupShown());
+    timers.advance(std::chrono::milliseconds(499));
+    EXPECT_TRUE(shown.empty());
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("popup")});
+    // A later load does not show it again.
+    awaitTask(model.loadUserData());
+    timers.advance(std::chrono::milliseconds(1000));
+  }
+  // Nor does a new visit of the page.
+  AccelHomeModel again(steps());
+  QObject::connect(&again, &AccelHomeModel::popupNotice, [&](const Notice& n) { shown.push_back(n.title); });
+  awaitTask(again.loadUserData());
+  timers.advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(AccelHomeModelTest, APageLeftWithinTheDelayNeverShowsThePopup) {
+  notices = ok(Json::array({notice("popup", 1, {"弹窗"})}));
+  int shown = 0;
+  {
+    AccelHomeModel model(steps());
+    QObject::connect(&model, &AccelHomeModel::popupNotice, [&] { ++shown; });
+    awaitTask(model.loadUserData());
+    timers.advance(std::chrono::milliseconds(200));
+  }
+  timers.advance(std::chrono::milliseconds(1000));
+  AccelHomeModel again(steps());
+  QObject::connect(&again, &AccelHomeModel::popupNotice, [&] { ++shown; });
+  awaitTask(again.loadUserData());
+  timers.advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(shown, 0);
+}
+
+TEST_F(AccelHomeModelTest, RefreshReportsItsOutcomeOnceAtATime) {
+  struct Case {
+    bool result;
+    bool throws;
+    QString toast;
+  };
+  for (const auto& c : {Case{true, false, QStringLiteral("订阅节点已更新")}, Case{false, false, QStringLiteral("订阅节点更新失败")},
+                        Case{false, true, QStringLiteral("订阅节点更新失败: boom")}}) {
+    SCOPED_TRACE(c.toast.toStdString());
+    toasts.clear();
+    refreshResult = c.result;
+    refreshThrows = c.throws;
+    AccelHomeModel model(steps());
+    awaitTask(model.loadUserData());
+    awaitTask(model.handleRefreshSubscription());
+    EXPECT_EQ(toasts, std::vector<QString>{c.toast});
+    EXPECT_FALSE(model.refreshing());
+    EXPECT_FALSE(model.loading());
+  }
+
+  refreshThrows = false;
+  refreshGate.emplace();
+  refreshes = 0;
+  AccelHomeModel model(steps());
+  awaitTask(model.loadUserData());
+  auto first = model.handleRefreshSubscription();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 5000));
+  EXPECT_TRUE(model.refreshing());
+  EXPECT_FALSE(model.loading());  // the content stays on screen
+  awaitTask(model.handleRefreshSubscription());  // ignored while one runs
+  refreshGate->complete(true);
+  awaitTask(first);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_FALSE(model.refreshing());
+}
+
+TEST_F(AccelHomeModelTest, PowerTap) {
+  AccelHomeModel model(steps());
+  // Before any record: no plan, so only a stop goes through.
+  model.handlePowerTap(false);
+  EXPECT_EQ(noPlan, 1);
+  model.handlePowerTap(true);
+  EXPECT_EQ(statusCalls, std::vector<bool>{false});
+  awaitTask(model.loadUserData());
+  model.handlePowerTap(false);
+  EXPECT_EQ(statusCalls, (std::vector<bool>{false, true}));
+  EXPECT_EQ(noPlan, 1);
+}
+
+}  // namespace
