@@ -13,6 +13,7 @@
 #include "accel/accel_module.h"
 #include "cells/cell.h"
 #include "common/app_path.h"
+#include "common/completer.h"
 #include "common/detached.h"
 #include "common/picker.h"
 #include "common/profile_extension.h"
@@ -143,6 +144,87 @@ QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
   applyWhenCurrent(controller, profile.id);
 }
 
+// Sets the busy mark of the profile as stored now; a profile deleted meanwhile stays deleted.
+void markUpdating(const QString& profileId, bool updating) {
+  auto stored = ProfilesExt::getProfile(profilesProvider().value(), profileId);
+  if (!stored || stored->isUpdating == updating) return;
+  stored->isUpdating = updating;
+  profilesProvider().setProfile(*stored);
+}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+QCoro::Task<> syncOne(Controller controller, Profile profile) {
+  markUpdating(profile.id, true);
+  std::exception_ptr failure;
+  try {
+    co_await updateFromSubscription(controller, profile);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  markUpdating(profile.id, false);
+  std::rethrow_exception(failure);
+}
+
+// The updates of one "Sync all": the failure lines as they happen and the
+// updates still running.
+struct SyncJoin {
+  QStringList failures;
+  int pending = 0;
+  Completer<void> done;
+};
+
+QCoro::Task<> syncEntry(Controller controller, Profile profile, std::shared_ptr<SyncJoin> join) {
+  const QString name = profile.name();
+  try {
+    co_await syncOne(controller, std::move(profile));
+  } catch (...) {
+    join->failures << name + QStringLiteral(": ") + errorText(std::current_exception()) + QStringLiteral(" \n");
+  }
+  if (--join->pending == 0) join->done.complete();
+}
+
+QCoro::Task<QStringList> syncAll(Controller controller, std::vector<Profile> profiles) {
+  auto join = std::make_shared<SyncJoin>();
+  std::vector<Profile> urlProfiles;
+  for (auto& profile : profiles) {
+    if (!profile.url.isEmpty()) urlProfiles.push_back(std::move(profile));
+  }
+  if (urlProfiles.empty()) co_return QStringList();
+  join->pending = static_cast<int>(urlProfiles.size());
+  // Every update starts before any is awaited; none waits for another.
+  for (auto& profile : urlProfiles) runDetached(syncEntry(controller, std::move(profile), join), QStringLiteral("syncProfile"));
+  auto done = join->done.future();
+  co_await std::move(done);
+  co_return QStringList(join->failures);
+}
+
+QCoro::Task<std::optional<QString>> exportFile(Profile profile) {
+  if (!AppPath::isValidProfileId(profile.id)) throw ProfileFileError("invalid profile id");
+  auto check = ProfileExtension::check(profile);
+  const bool exists = co_await std::move(check);
+  if (!exists) throw ProfileFileError(AppLocalizations::current().profileFileMissing().toStdString());
+  const QString path = appPath().getProfilePath(profile.id);
+  auto read = QtConcurrent::run([path]() -> std::optional<QByteArray> {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+  });
+  const std::optional<QByteArray> bytes = co_await std::move(read);
+  if (!bytes) throw ProfileFileError(AppLocalizations::current().profileFileMissing().toStdString());
+  auto save = picker().saveFile(profile.name(), *bytes);
+  co_return co_await std::move(save);
+}
+
 // Deletes the profile's file on a worker; the provider folder goes through the
 // kernel, which may hold its files open.
 QCoro::Task<> clearProfileEffect(Controller controller, QString profileId) {
@@ -193,6 +275,16 @@ QCoro::Task<> ProfileOperations::updateProfile(Profile profile) {
 
 QCoro::Task<> ProfileOperations::updateProfileWithLatestUrl(Profile profile) {
   return updateFromSubscription(controller_, std::move(profile));
+}
+
+QCoro::Task<> ProfileOperations::syncProfile(Profile profile) { return syncOne(controller_, std::move(profile)); }
+
+QCoro::Task<QStringList> ProfileOperations::syncProfiles(std::vector<Profile> profiles) {
+  return syncAll(controller_, std::move(profiles));
+}
+
+QCoro::Task<std::optional<QString>> ProfileOperations::exportProfileFile(Profile profile) {
+  return exportFile(std::move(profile));
 }
 
 void ProfileOperations::deleteProfile(const QString& profileId) {

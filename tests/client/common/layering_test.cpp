@@ -21,6 +21,7 @@ QString clientSources() {
 // Each folder includes only folders of its own rank or before it, so helpers of
 // records never reach up into the kernel bridge, the platform stand-ins never
 // into common/, and nothing below the controller reaches into it or the widgets.
+// A folder is a top-level folder, or one of its subfolders where a rank names it.
 TEST(Layering, IncludesRunDownwardOnly) {
   const std::vector<QStringList> ranks{
       {QStringLiteral("base")},
@@ -36,6 +37,8 @@ TEST(Layering, IncludesRunDownwardOnly) {
       {QStringLiteral("providers"), QStringLiteral("state")},
       {QStringLiteral("controller")},
       {QStringLiteral("widgets")},
+      {QStringLiteral("pages/editor")},
+      {QStringLiteral("features")},
       {QStringLiteral("views")},
       {QStringLiteral("app"), QStringLiteral("manager"), QStringLiteral("pages"), QStringLiteral("proxy"),
        QStringLiteral("window_ext")},
@@ -46,27 +49,31 @@ TEST(Layering, IncludesRunDownwardOnly) {
     }
     return -1;
   };
+  // "pages/editor/x.h" belongs to "pages/editor", "pages/home/y.h" to "pages".
+  const auto folderOf = [&](const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() > 2 && rankOf(parts[0] + QLatin1Char('/') + parts[1]) >= 0)
+      return parts[0] + QLatin1Char('/') + parts[1];
+    return parts.front();
+  };
   const QString root = clientSources();
   if (!QFileInfo(root + QStringLiteral("/base")).isDir()) GTEST_SKIP() << "no sources at " << root.toStdString();
-  static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z0-9_]+)/)"),
+  static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"([a-z0-9_]+/[a-z0-9_./]+)")re"),
                                           QRegularExpression::MultilineOption);
   QStringList upward;
-  for (qsizetype rank = 0; rank < qsizetype(ranks.size()); ++rank) {
-    for (const auto& folder : ranks[rank]) {
-      QDirIterator files(root + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                         QDir::Files, QDirIterator::Subdirectories);
-      while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
-        while (matches.hasNext()) {
-          const QString target = matches.next().captured(1);
-          const auto targetRank = rankOf(target);
-          if (targetRank < 0 || targetRank > rank)
-            upward << QDir(root).relativeFilePath(path) + QStringLiteral(" -> ") + target;
-        }
-      }
+  QDirIterator files(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    const QString relative = QDir(root).relativeFilePath(path);
+    const auto rank = rankOf(folderOf(relative));
+    if (rank < 0) continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
+    while (matches.hasNext()) {
+      const QString target = folderOf(matches.next().captured(1));
+      const auto targetRank = rankOf(target);
+      if (targetRank < 0 || targetRank > rank) upward << relative + QStringLiteral(" -> ") + target;
     }
   }
   EXPECT_TRUE(upward.isEmpty()) << upward.join(QLatin1Char('\n')).toStdString();
