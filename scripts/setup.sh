@@ -15,7 +15,7 @@ packages=(
   libasio-dev libnghttp2-dev
   g++-mingw-w64-x86-64-posix wine wine64
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth xdotool imagemagick
 )
 
 missing=()

@@ -3,5 +3,8 @@
 #include <QDebug>
 #include <QString>
 
-// The account module's console-only debug lines (never the application log).
-inline void accelLog(const QString& line) { qDebug().noquote() << line; }
+#include "base/url_safety.h"
+
+// The account module's console-only debug lines (never the application log),
+// with URLs redacted.
+inline void accelLog(const QString& line) { qDebug().noquote() << redactUrls(line); }

@@ -28,6 +28,7 @@
 #include "manager/lifecycle_manager.h"
 #include "manager/shell_dialogs.h"
 #include "manager/status_manager.h"
+#include "manager/window_edges.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
 #include "pages/home/home_page.h"
@@ -225,6 +226,7 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
     runDetached(autoLaunch().updateStatus(wanted), QStringLiteral("Start with the system"));
   };
   windowManager_ = new WindowManager(window_, windowHooks, this);
+  new WindowEdges(window_);
 
   HotKeyManager::Hooks keyHooks;
   keyHooks.run = [c](HotAction action) {
@@ -249,6 +251,7 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   });
 
   tray_ = std::make_shared<SystemTray>(trayActions(controller));
+  window_->setWindowIcon(tray_->icon());
   std::weak_ptr<SystemTray> tray = tray_;
   auto window = std::make_shared<ShellWindow>(nullptr, [tray] {
     const auto t = tray.lock();

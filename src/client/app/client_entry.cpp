@@ -16,9 +16,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/application.h"
+#include "common/app_path.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "common/print.h"
+#include "common/single_instance.h"
 #include "common/utils.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
@@ -26,6 +28,7 @@
 #include "controller/operation_hooks.h"
 #include "controller/detection_state.h"
 #include "controller/service_entry.h"
+#include "controller/startup.h"
 #include "core/controller.h"
 #include "core/event_manager.h"
 #include "core/helper_service_bridge.h"
@@ -35,8 +38,8 @@
 #include "platform/os_version.h"
 #include "state/global_state.h"
 #include "state/message_queue.h"
-#include "state/startup.h"
 #include "widgets/theme/theme.h"
+#include "window_ext/window_ext_manager.h"
 
 namespace {
 
@@ -87,16 +90,40 @@ QCoro::Task<> initWindow() {
   }
 }
 
+// Without a window, the headless entry answers "shouldTerminate" itself.
+class HeadlessTermination final : public WindowExtListener {
+ public:
+  explicit HeadlessTermination(AppController& controller) : controller_(&controller) {
+    windowExtManager().addListener(this);
+  }
+  ~HeadlessTermination() override { windowExtManager().removeListener(this); }
+  HeadlessTermination(const HeadlessTermination&) = delete;
+  HeadlessTermination& operator=(const HeadlessTermination&) = delete;
+
+  void onShouldTerminate() override {
+    if (controller_) runDetached(controller_->handleExit(), QStringLiteral("Exiting"));
+  }
+
+ private:
+  QPointer<AppController> controller_;
+};
+
 QCoro::Task<> runApp(AppController& controller) {
   QPointer<AppController> self(&controller);
   std::vector<QString> profileIds;
   for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
-  shakingStore(controller.core(), std::move(profileIds));
+  runDetached(shakingStore(controller.core(), std::move(profileIds)), QStringLiteral("Store clean-up"));
   co_await controller.init();
   if (self && !controller.exiting()) controller.initLink();
 }
 
 }  // namespace
+
+int runEventLoop(const AppController& controller) {
+  int code = QApplication::exec();
+  while (controller.exiting() && !controller.exited()) code = QApplication::exec();
+  return code;
+}
 
 int runClient(int argc, char** argv, const ClientBuild& build) {
   const bool serviceMode = std::find(argv, argv + argc, std::string_view("--service")) != argv + argc;
@@ -107,6 +134,14 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("norvale"));
   QApplication::setApplicationVersion(build.version);
+  // The headless entry shares the window's single-instance lock: two clients
+  // would drive two kernels and save over each other's settings.
+  if (serviceMode && !singleInstanceLock().acquire()) {
+    commonPrint().log(QStringLiteral("another Norvale client is already running for this user (") +
+                          appPath().lockFilePath() + QStringLiteral(" is held); the headless client does not start"),
+                      LogLevel::error);
+    return 1;
+  }
 
   AppStateStart start;
   start.windowsMajorVersion = platform::os_version::windowsMajorVersion();
@@ -122,6 +157,7 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   OperationHooks operations;
   AppControllerOptions options;
   options.serviceMode = serviceMode;
+  if (load.source == Preferences::ConfigLoad::Source::recovered) options.settingsBackups = load.backupPaths;
   operations.install(options);
   options.ports.window = std::make_shared<HeadlessWindow>([](int code) { QCoreApplication::exit(std::max(code, exitCode)); });
   AppController controller(std::move(options));
@@ -137,6 +173,9 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
     // Later exits of the window layer end the event loop, so main unwinds in order.
     window().setExitHandler([](int code) { QCoreApplication::exit(code); });
   }
+  std::unique_ptr<HeadlessTermination> headlessTermination;
+  if (serviceMode) headlessTermination = std::make_unique<HeadlessTermination>(controller);
+  windowExtManager().sendShouldTerminateOnSessionEnd();
   // With a window, clearing the system proxy waits for its first frame.
   ControllerListeners listeners(controller, coreEventManager(), serviceMode ? nullptr : &detectionState(), !serviceMode);
   reportSettingsLoad(load);
@@ -167,7 +206,7 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
       runDetached(runApp(controller), QStringLiteral("Start-up"));
     });
   });
-  const int code = QApplication::exec();
+  const int code = runEventLoop(controller);
   globalState().setMessageQueue(nullptr);
   shell.reset();
   globalState().setAppController(nullptr);

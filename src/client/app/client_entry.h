@@ -16,3 +16,11 @@ struct ClientBuild {
 // and the global hot keys. SIGINT and SIGTERM end either in order. Returns the
 // process's exit code.
 int runClient(int argc, char** argv, const ClientBuild& build);
+
+class AppController;
+
+// Runs the event loop until the orderly exit has ended; returns the exit code.
+// A quit that the orderly exit did not make (the desktop session ends) sends
+// "shouldTerminate", whose listener starts that exit, and the loop runs on
+// until it is done (its watchdog bounds the wait).
+int runEventLoop(const AppController& controller);

@@ -12,6 +12,11 @@
 [[nodiscard]] QString safeUrlForLog(const QUrl& url);
 [[nodiscard]] QString safeUrlForLog(const QString& url);
 
+// The text with every URL in it (anything like "scheme://...") in the form of
+// safeUrlForLog. Every line that reaches the log list, the console or an
+// export goes through it.
+[[nodiscard]] QString redactUrls(const QString& text);
+
 // Only these are downloaded or opened in the browser.
 [[nodiscard]] bool isHttpUrl(const QUrl& url);
 [[nodiscard]] bool isHttpUrl(const QString& url);

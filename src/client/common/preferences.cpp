@@ -53,10 +53,26 @@ Preferences::Preferences(QString filePath)
     Json store = jsonio::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!store.is_object()) throw JsonReadError("not a JSON object");
     store_ = std::move(store);
+    onDisk_ = bytes;
     open_ = true;
   } catch (const std::exception& e) {
     log(QStringLiteral("the preference store is corrupt: %1").arg(QString::fromUtf8(e.what())));
   }
+}
+
+std::optional<Json> Preferences::writtenElsewhere() const {
+  QFile file(filePath_);
+  std::optional<QByteArray> now;
+  if (file.open(QIODevice::ReadOnly)) now = file.readAll();
+  if (now == onDisk_) return std::nullopt;
+  if (!now) return Json::object();
+  try {
+    Json store = jsonio::parse(std::string_view(now->constData(), static_cast<std::size_t>(now->size())));
+    if (store.is_object()) return store;
+  } catch (const std::exception&) {
+  }
+  // Nothing of an unreadable file can be kept: it counts as this store's own.
+  return std::nullopt;
 }
 
 void Preferences::log(const QString& text) const {
@@ -122,6 +138,13 @@ std::optional<Config> Preferences::getConfig() {
 
 bool Preferences::saveConfig(const Config& config) {
   if (!open_) return false;
+  // Settings this process has not changed are never written back over settings
+  // that another writer stored meanwhile.
+  if (synced_ && synced_->config == config) {
+    if (synced_->stored) return true;
+    const auto other = writtenElsewhere();
+    if (other && other->contains(kConfigKey)) return true;
+  }
   if (!configReplaceable()) {
     log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
     return false;
@@ -144,10 +167,10 @@ bool Preferences::saveConfig(const Config& config) {
       *password = kept.value_or(std::string());
     }
   }
-  Json store = store_;
-  store[kConfigKey] = dumpCompact(document);
-  if (!commit(std::move(store))) return false;
+  const std::string text = dumpCompact(document);
+  if (!commit([&text](Json& store) { store[kConfigKey] = text; })) return false;
   if (passwordReplaced) passwordUnreadable_ = false;
+  synced_ = Synced{config, true};
   return true;
 }
 
@@ -181,7 +204,10 @@ void Preferences::clearKarvoConfig() { remove(QString::fromLatin1(kKarvoConfigKe
 
 void Preferences::clearPreferences() {
   if (!open_) return;
-  if (commit(Json::object())) configPinned_ = false;
+  if (commit([](Json& store) { store = Json::object(); })) {
+    configPinned_ = false;
+    synced_.reset();
+  }
 }
 
 Preferences::ConfigLoad Preferences::loadConfig() {
@@ -225,6 +251,7 @@ Preferences::ConfigLoad Preferences::loadConfig() {
   }
   for (const auto& [key, path] : backups_) load.backupPaths.push_back(path);
   load.error = errors.join(QLatin1Char('\n'));
+  if (!synced_) synced_ = Synced{load.config, load.source == ConfigLoad::Source::stored};
   return load;
 }
 
@@ -237,27 +264,34 @@ std::optional<QString> Preferences::getString(const QString& key) const {
 
 bool Preferences::setString(const QString& key, const QString& value) {
   if (!open_) return false;
-  if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
-  Json store = store_;
-  store[key.toStdString()] = value.toStdString();
-  return commit(std::move(store));
+  const bool config = key == QLatin1String(kConfigKey);
+  if (config && !configReplaceable()) return false;
+  if (!commit([name = key.toStdString(), text = value.toStdString()](Json& store) { store[name] = text; })) return false;
+  if (config) synced_.reset();
+  return true;
 }
 
 bool Preferences::remove(const QString& key) {
   if (!open_) return false;
-  if (!store_.contains(key.toStdString())) return true;
-  if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
-  Json store = store_;
-  store.erase(key.toStdString());
-  return commit(std::move(store));
+  const bool config = key == QLatin1String(kConfigKey);
+  if (!store_.contains(key.toStdString()) && !writtenElsewhere()) return true;
+  if (config && !configReplaceable()) return false;
+  if (!commit([name = key.toStdString()](Json& store) { store.erase(name); })) return false;
+  if (config) synced_.reset();
+  return true;
 }
 
-bool Preferences::commit(Json store) {
-  if (!writeAtomically(filePath_, QByteArray::fromStdString(dumpCompact(store)))) {
+bool Preferences::commit(const std::function<void(Json&)>& change) {
+  // Another writer's keys are kept: the change goes over what the file holds now.
+  Json store = writtenElsewhere().value_or(store_);
+  change(store);
+  QByteArray bytes = QByteArray::fromStdString(dumpCompact(store));
+  if (!writeAtomically(filePath_, bytes)) {
     log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
     return false;
   }
   store_ = std::move(store);
+  onDisk_ = std::move(bytes);
   return true;
 }
 

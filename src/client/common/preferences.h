@@ -6,11 +6,15 @@
 // compact JSON text); older versions kept the kernel settings patch under
 // "karvo_config", which is only read and removed.
 //
-// The file is read once, when the store is made; every change rewrites it whole
+// The file is read when the store is made; every change rewrites it whole
 // through a temporary file that is renamed over the old one, so the file always
-// holds either the old or the new contents. All operations run on the UI thread.
+// holds either the old or the new contents. A change made while another writer
+// has replaced the file since goes over what the file holds then, so that
+// writer's other keys stay. All operations run on the UI thread.
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,7 +47,11 @@ class Preferences {
   // Stores the settings with the WebDAV password protected. A password that
   // cannot be protected is never stored in the clear: the stored protected one
   // stays. A stored password that could not be read is kept while the settings
-  // carry an empty one. False when the store is unavailable or the write fails.
+  // carry an empty one. Settings equal to those that loadConfig gave or this
+  // store last saved are not written again; nor is a new installation's
+  // unchanged settings once another writer has stored the file, so an unchanged
+  // snapshot never replaces settings stored meanwhile. False when the store is
+  // unavailable or the write fails.
   bool saveConfig(const Config& config);
 
   // The legacy kernel settings patch; absent when unavailable or missing. An
@@ -83,8 +91,13 @@ class Preferences {
   bool remove(const QString& key);
 
  private:
-  // Writes `store` to the file; on success it becomes the store.
-  bool commit(Json store);
+  // Applies `change` to the store (to the file's current contents when another
+  // writer replaced it) and writes it; on success it becomes the store.
+  bool commit(const std::function<void(Json&)>& change);
+  // The file's contents when another writer has replaced what this store last
+  // read or wrote (an empty object when the file went); none when the file is
+  // unchanged or cannot be read.
+  [[nodiscard]] std::optional<Json> writtenElsewhere() const;
   // The text under `key`; a value that is not a text comes back as its JSON text.
   [[nodiscard]] std::optional<std::string> storedText(const char* key) const;
   // Copies an unreadable stored text to a new backup file once; false when no
@@ -108,6 +121,16 @@ class Preferences {
   bool passwordUnreadable_ = false;
   // Backup files written by this store, by key.
   std::map<std::string, QString> backups_;
+  // The file's bytes as this store last read or wrote them; none when absent.
+  std::optional<QByteArray> onDisk_;
+  // The settings "config" holds as this store last handed them out (loadConfig)
+  // or saved them; `stored` is false for settings not stored yet (a new
+  // installation's, or defaults in place of unreadable ones).
+  struct Synced {
+    Config config;
+    bool stored = false;
+  };
+  std::optional<Synced> synced_;
 };
 
 // The process-wide store in the home directory, opened at first use.

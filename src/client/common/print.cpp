@@ -1,5 +1,7 @@
 #include "common/print.h"
 
+#include "base/url_safety.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
@@ -10,7 +12,8 @@ CommonPrint& commonPrint() {
 }
 
 void CommonPrint::log(const QString& text, LogLevel level) {
-  const auto line = QString::fromLatin1(kPrefix) + text;
+  // Subscription and panel URLs carry tokens: no line keeps them.
+  const auto line = QString::fromLatin1(kPrefix) + redactUrls(text);
   // qInfo is kept in release builds and is line-buffered by the message handler,
   // so bursts are not lost.
   qInfo().noquote() << line;

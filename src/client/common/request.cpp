@@ -7,13 +7,12 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include "base/url_safety.h"
 #include "common/app_path.h"
 #include "common/completer.h"
 #include "common/http_overrides.h"
 #include "common/package_info.h"
+#include "common/reply_wait.h"
 
 namespace {
 
@@ -164,7 +163,7 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   });
   deadline.start(limits_.downloadTotal);
 
-  auto finished = qCoro(reply.get()).waitForFinished();
+  auto finished = waitForFinished(reply.get());
   co_await std::move(finished);
   deadline.stop();
 

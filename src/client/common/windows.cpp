@@ -1,9 +1,11 @@
 #include "common/windows.h"
 
 #include <QProcess>
-
+#include <QPromise>
 #include <QTimer>
+#include <thread>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include "common/app_path.h"
@@ -53,12 +55,21 @@ Windows& windows() {
 
 bool Windows::isElevated() const { return platform::elevation::isUserAnAdmin(); }
 
-bool Windows::runas(const QString& program, const QString& arguments) const {
-  const auto code = platform::elevation::shellExecuteRunas(program, arguments);
+QCoro::Task<bool> Windows::runas(QString program, QString arguments) const {
+  // The shell's call blocks while the consent prompt is open: it runs on a
+  // thread of its own, which a client that exits meanwhile leaves behind.
+  QPromise<std::intptr_t> promise;
+  auto answer = promise.future();
+  promise.start();
+  std::thread([promise = std::move(promise), program, arguments]() mutable {
+    promise.addResult(platform::elevation::shellExecuteRunas(program, arguments));
+    promise.finish();
+  }).detach();
+  const std::intptr_t code = co_await answer;
   commonPrint().log(QStringLiteral("windows runas: ") + program + QLatin1Char(' ') + arguments +
                         QStringLiteral(" resultCode:") + QString::number(code),
                     LogLevel::warning);
-  return code > kShellAccepted;
+  co_return code > kShellAccepted;
 }
 
 QCoro::Task<WindowsHelperServiceStatus> Windows::checkService() const {
@@ -99,7 +110,8 @@ QCoro::Task<bool> Windows::registerService() const {
     commonPrint().log(QStringLiteral("helper service path refused: ") + appPath().helperPath(), LogLevel::warning);
     co_return false;
   }
-  const bool accepted = runas(command->program, command->arguments);
+  auto elevated = runas(command->program, command->arguments);
+  const bool accepted = co_await std::move(elevated);
 
   auto settle = QCoro::sleepFor(waits_.settle);
   co_await std::move(settle);

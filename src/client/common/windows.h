@@ -26,8 +26,9 @@ class Windows {
 
   [[nodiscard]] bool isElevated() const;
   // Starts `program` with administrator rights; true when the shell accepted the
-  // start (result code above 32). Logs the call at warning level.
-  bool runas(const QString& program, const QString& arguments) const;
+  // start (result code above 32). The interface thread runs on while the
+  // consent prompt is open. Logs the call at warning level.
+  [[nodiscard]] QCoro::Task<bool> runas(QString program, QString arguments) const;
   // none: not installed, or the service tool cannot run or fails; running: the
   // tool reports it RUNNING and it answers the ping with the expected digest;
   // presence: otherwise.

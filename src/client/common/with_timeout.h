@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/completer.h"
+#include "common/detached.h"
 
 inline constexpr std::chrono::milliseconds kDefaultTimeLimit{180'000};
 inline constexpr std::chrono::milliseconds kTimeoutCleanupDelay{300};
@@ -78,6 +79,31 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, TimeLimit<T> options) {
   limit.start(options.limit);
   if (options.onCleanup) QTimer::singleShot(options.limit + options.cleanupDelay, std::move(options.onCleanup));
 
-  detail::forwardResult(std::move(task), result);
+  runDetached(detail::forwardResult(std::move(task), result), QStringLiteral("A time-limited task"));
+  co_return co_await result.future();
+}
+
+// Waits until `sender` emits `signal`, at most `limit` (no limit when negative).
+// True when the signal came, false when the limit passed or the sender was
+// destroyed first.
+//
+// Waiting through qCoro(sender, signal, timeout) is not safe with QCoro 0.8: a
+// signal queued just before the time-out is delivered into the awaiter after
+// it was destroyed. Here the connections belong to a receiver that lives in
+// this coroutine's frame and only complete a shared result, so nothing can
+// reach the wait once it has ended.
+template <class Sender, class Signal>
+QCoro::Task<bool> waitForSignal(Sender* sender, Signal signal, std::chrono::milliseconds limit) {
+  if (sender == nullptr) co_return false;
+  Completer<bool> result;
+  QObject receiver;
+  QObject::connect(sender, signal, &receiver, [result]() mutable { result.complete(true); });
+  QObject::connect(sender, &QObject::destroyed, &receiver, [result]() mutable { result.complete(false); });
+  QTimer timer;
+  if (limit.count() >= 0) {
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &receiver, [result]() mutable { result.complete(false); });
+    timer.start(limit);
+  }
   co_return co_await result.future();
 }

@@ -1,6 +1,8 @@
 #include "controller/app_controller.h"
 
 #include <QFile>
+#include <QStringList>
+#include <QTimer>
 #include <exception>
 #include <stdexcept>
 
@@ -8,12 +10,14 @@
 
 #include "common/auto_launch.h"
 #include "common/debouncer.h"
+#include "common/detached.h"
 #include "common/link_manager.h"
 #include "common/preferences.h"
 #include "common/print.h"
 #include "common/profile_extension.h"
 #include "common/retry.h"
 #include "common/system.h"
+#include "common/with_timeout.h"
 #include "common/app_path.h"
 #include "core/controller.h"
 #include "core/errors.h"
@@ -24,7 +28,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
-#include "state/startup.h"
+#include "controller/startup.h"
 
 namespace {
 
@@ -46,6 +50,14 @@ QString errorText(const std::exception_ptr& error) {
 
 QStringList toStringList(const std::vector<QString>& values) { return QStringList(values.begin(), values.end()); }
 
+// Lowers GlobalState::coreRestartPending when it goes out of scope.
+struct LowerRestartFlag {
+  LowerRestartFlag() = default;
+  LowerRestartFlag(const LowerRestartFlag&) = delete;
+  LowerRestartFlag& operator=(const LowerRestartFlag&) = delete;
+  ~LowerRestartFlag() { globalState().coreRestartPending = false; }
+};
+
 }  // namespace
 
 AppController::AppController(AppControllerOptions options, QObject* parent)
@@ -58,7 +70,7 @@ AppController::AppController(AppControllerOptions options, QObject* parent)
   if (!options_.stopSystemProxy) options_.stopSystemProxy = platform::system_proxy::stop;
   // The update loop's kernel listener goes to this controller's kernel.
   CoreController* core = core_;
-  globalState().useListenerCalls([core] { return core->startListener(); }, [core] { return core->stopListener(); });
+  globalState().useListenerCalls([core] { return core->startListener(); }, [this] { return stopListenerBounded(); });
 }
 
 AppController::~AppController() {
@@ -74,18 +86,19 @@ Preferences& AppController::store() const {
 
 QCoro::Task<> AppController::init() {
   QPointer<AppController> self(this);
-  updateTray();
-  autoUpdateProfiles();
-  if (options_.autoCheckUpdate) options_.autoCheckUpdate();
-  static_cast<void>(autoLaunch().updateStatus(appSettingProvider().value().autoLaunch));
+  runDetached(updateTray(), QStringLiteral("Tray update"));
+  runDetached(autoUpdateProfiles(), QStringLiteral("Profile auto-update"));
+  if (options_.autoCheckUpdate) runDetached(options_.autoCheckUpdate(), QStringLiteral("Update check"));
+  runDetached(autoLaunch().updateStatus(appSettingProvider().value().autoLaunch), QStringLiteral("Start with the system"));
   if (appSettingProvider().value().silentLaunch) {
-    options_.ports.window->hide();
+    runDetached(options_.ports.window->hide(), QStringLiteral("Hiding the window"));
   } else {
-    options_.ports.window->show();
+    runDetached(options_.ports.window->show(), QStringLiteral("Showing the window"));
   }
 
   const bool storeOpen = co_await handlePreference();
   if (!self || !storeOpen) co_return;
+  tellSettingsRecovered();
   const bool connected = co_await connectCore();
   if (!self) co_return;
   if (connected) {
@@ -95,6 +108,14 @@ QCoro::Task<> AppController::init() {
     if (!self) co_return;
   }
   initProvider().set(true);
+}
+
+void AppController::tellSettingsRecovered() {
+  if (options_.settingsBackups.empty() || options_.serviceMode) return;
+  const auto texts = AppLocalizations::current();
+  const QString paths = toStringList(options_.settingsBackups).join(QStringLiteral(", "));
+  runDetached(options_.ports.dialogs->showMessage(texts.tip(), texts.settingsRecovered(paths), false),
+              QStringLiteral("Telling of the settings backup"));
 }
 
 QCoro::Task<bool> AppController::handlePreference() {
@@ -130,6 +151,8 @@ QCoro::Task<bool> AppController::connectCore() {
   if (!self) co_return false;
   if (failure) reply = errorText(failure);
   if (reply.isEmpty()) {
+    // A kernel started now has taken no configuration yet.
+    setupTaken_.reset();
     coreStatusProvider().set(CoreStatus::connected);
     co_return true;
   }
@@ -141,13 +164,13 @@ QCoro::Task<bool> AppController::connectCore() {
 
 QCoro::Task<> AppController::initCore() {
   QPointer<AppController> self(this);
+  co_await initKernel();
+  if (self) co_await applyProfile(false);
+}
+
+QCoro::Task<> AppController::initKernel() {
   const bool initialised = co_await core_->isInit();
-  if (!self) co_return;
-  if (!initialised) {
-    co_await core_->init(globalState().appState.version);
-    if (!self) co_return;
-  }
-  co_await applyProfile(false);
+  if (!initialised) co_await core_->init(globalState().appState.version);
 }
 
 QCoro::Task<> AppController::initStatus() {
@@ -161,7 +184,7 @@ void AppController::initLink() {
   QPointer<AppController> self(this);
   linkManager().initAppLinksListen([self](const QString& url) {
     if (!self) return;
-    [](QPointer<AppController> controller, QString url) -> QCoro::Task<> {
+    auto ask = [](QPointer<AppController> controller, QString url) -> QCoro::Task<> {
       const auto l10n = AppLocalizations::current();
       const QString title = l10n.add() + l10n.profile();
       const QString message = l10n.doYouWantToPass() + QStringLiteral(" ") + url + QStringLiteral(" ") + l10n.create() +
@@ -169,8 +192,9 @@ void AppController::initLink() {
       auto question = controller->ports().dialogs->showMessage(title, message, true);
       const auto answer = co_await std::move(question);
       if (!controller || !answer.value_or(false) || !controller->options_.addProfileFormURL) co_return;
-      controller->options_.addProfileFormURL(url);
-    }(self, url);
+      co_await controller->options_.addProfileFormURL(url);
+    };
+    runDetached(ask(self, url), QStringLiteral("Importing a linked profile"));
   });
 }
 
@@ -196,8 +220,13 @@ QCoro::Task<> AppController::autoUpdateProfiles() {
 
 // ---- the kernel ----
 
-QCoro::Task<bool> AppController::restartCore() {
+QCoro::Task<bool> AppController::restartCore() { co_return co_await restartKernel(true); }
+
+QCoro::Task<bool> AppController::restartKernel(bool apply) {
   QPointer<AppController> self(this);
+  // The end of the connection shut down here is no crash to show; whatever
+  // happens, the flag is down again once the restart has ended.
+  const LowerRestartFlag lower;
   globalState().coreRestartPending = true;
   restarting_ = true;
   co_await core_->shutdown();
@@ -206,7 +235,11 @@ QCoro::Task<bool> AppController::restartCore() {
   if (!self) co_return false;
   restarting_ = false;
   if (!connected) co_return false;
-  co_await initCore();
+  if (apply) {
+    co_await initCore();
+  } else {
+    co_await initKernel();
+  }
   if (!self) co_return false;
   initProvider().set(true);
   if (globalState().isStart()) {
@@ -219,6 +252,9 @@ QCoro::Task<bool> AppController::restartCore() {
 QCoro::Task<bool> AppController::tryStartCore() {
   if (core_->isCompleted()) co_return true;
   QPointer<AppController> self(this);
+  // No connection is attached, so no crash of an earlier one is on its way:
+  // once this start has ended, the next end of a connection is shown.
+  const LowerRestartFlag lower;
   globalState().coreRestartPending = true;
   if (!co_await connectCore()) co_return false;
   if (!self) co_return false;
@@ -232,34 +268,37 @@ QCoro::Task<bool> AppController::tryStartCore() {
   co_return true;
 }
 
-QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable) {
+QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup) {
   const bool inForce = realTunEnableProvider().value();
   if (enable && !inForce) {
     AuthorizeCode code = co_await options_.authorizeCore();
     // The restart through a helper installed just now asks again; a second
     // install means the helper does not run, so rights are not there.
     if (code == AuthorizeCode::success && adminRestarting_) code = AuthorizeCode::error;
-    switch (code) {
-      case AuthorizeCode::error:
-        patchKarvoConfigProvider().updateState([](KarvoConfig patch) -> std::optional<KarvoConfig> {
-          patch.tun.enable = false;
-          return patch;
-        });
-        throw std::runtime_error(AppLocalizations::current().tunDesc().toStdString());
-      case AuthorizeCode::success: {
-        adminRestarting_ = true;
-        std::exception_ptr failure;
-        try {
-          co_await restartCore();
-        } catch (...) {
-          failure = std::current_exception();
+    if (code == AuthorizeCode::success) {
+      adminRestarting_ = true;
+      std::exception_ptr failure;
+      try {
+        // Within a set-up the restart only brings the kernel up through the
+        // helper; the set-up that asked goes on once the rights are checked.
+        co_await restartKernel(!forSetup);
+        if (forSetup) {
+          code = co_await options_.authorizeCore();
+          if (code == AuthorizeCode::success) code = AuthorizeCode::error;
         }
-        adminRestarting_ = false;
-        if (failure) std::rethrow_exception(failure);
-        co_return Result<bool>::error(QString());
+      } catch (...) {
+        failure = std::current_exception();
       }
-      case AuthorizeCode::none:
-        break;
+      adminRestarting_ = false;
+      if (failure) std::rethrow_exception(failure);
+      if (!forSetup) co_return Result<bool>::error(QString());
+    }
+    if (code == AuthorizeCode::error) {
+      patchKarvoConfigProvider().updateState([](KarvoConfig patch) -> std::optional<KarvoConfig> {
+        patch.tun.enable = false;
+        return patch;
+      });
+      throw std::runtime_error(AppLocalizations::current().tunDesc().toStdString());
     }
   }
   realTunEnableProvider().set(enable);
@@ -268,6 +307,9 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable) {
 
 QCoro::Task<> AppController::updateStatus(bool isStart) {
   QPointer<AppController> self(this);
+  // A later request overtakes this one at any of its waits.
+  const std::uint64_t request = ++statusWanted_;
+  const auto overtaken = [this, request] { return request != statusWanted_; };
   if (isStart) {
     crashRestartUsed_ = false;
     if (!networkSettingProvider().value().systemProxy) {
@@ -277,7 +319,7 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
       });
     }
     const bool connected = co_await tryStartCore();
-    if (!self) co_return;
+    if (!self || overtaken()) co_return;
     if (!connected) {
       logLine(QStringLiteral("the proxy was not started: the kernel is not connected"), LogLevel::warning);
       co_return;
@@ -292,7 +334,7 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
     };
     auto start = globalState().handleStart(std::move(tasks));
     co_await std::move(start);
-    if (!self) co_return;
+    if (!self || overtaken()) co_return;
     logLine(QStringLiteral("proxy started"));
     const auto state = globalState().getSetupState(currentProfileIdProvider().value());
     if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) {
@@ -303,7 +345,7 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
     co_return;
   }
   co_await globalState().handleStop();
-  if (!self) co_return;
+  if (!self || overtaken()) co_return;
   core_->resetTraffic();
   trafficsProvider().clear();
   totalTrafficProvider().set(Traffic{});
@@ -312,7 +354,29 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
   addCheckIpNumDebounce();
 }
 
-void AppController::updateStart() { updateStatus(!cells::read(isStartProvider())); }
+QCoro::Task<bool> AppController::stopListenerBounded() {
+  QPointer<AppController> self(this);
+  auto stop = [](CoreController* core) -> QCoro::Task<std::optional<bool>> {
+    co_return co_await core->stopListener();
+  }(core_);
+  TimeLimit<std::optional<bool>> limit;
+  limit.onTimeout = [] { return std::optional<bool>(); };
+  limit.limit = options_.stopAnswerLimit;
+  const std::optional<bool> answer = co_await withTimeout(std::move(stop), std::move(limit));
+  if (answer) co_return *answer;
+  if (!self || !core_->isCompleted()) co_return false;
+  // A kernel that cannot even stop listening is stuck: it is ended, and the
+  // next start brings up a new one.
+  logLine(QStringLiteral("the kernel did not answer the stop in time; it is ended"), LogLevel::warning);
+  coreStatusProvider().set(CoreStatus::disconnected);
+  globalState().coreRestartPending = true;
+  co_await core_->shutdown();
+  co_return false;
+}
+
+void AppController::updateStart() {
+  runDetached(updateStatus(!cells::read(isStartProvider())), QStringLiteral("Starting or stopping the proxy"));
+}
 
 QCoro::Task<> AppController::updateRunTime() {
   const auto& started = globalState().proxyStartedAt;
@@ -350,9 +414,9 @@ void AppController::stopProxyWithoutKernel() {
 QCoro::Task<> AppController::handleCoreCrash(QString message) {
   QPointer<AppController> self(this);
   auto& state = globalState();
-  if (!state.coreRestartPending && options_.ports.window->isResumed()) state.showNotifier(message);
+  // The exit shuts the kernel down itself: the end of its connection is no news.
+  if (!state.coreRestartPending && !exiting_ && options_.ports.window->isResumed()) state.showNotifier(message);
   state.coreRestartPending = false;
-  // The exit shuts the kernel down itself.
   if (exiting_) co_return;
   if (coreStatusProvider().value() != CoreStatus::connected) co_return;
   // The end of a connection that the client itself shut down for a restart.
@@ -386,73 +450,131 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
 
 QCoro::Task<> AppController::applyProfile(bool silence) {
   QPointer<AppController> self(this);
+  bool ran = false;
   if (silence) {
-    co_await applyProfileSteps();
+    ran = co_await runSetup({.withGroups = true});
   } else {
-    std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
-      if (self) co_await self->applyProfileSteps();
+    std::function<QCoro::Task<>()> steps = [self, &ran]() -> QCoro::Task<> {
+      if (self) ran = co_await self->runSetup({.withGroups = true});
     };
     auto run = safeRun(std::move(steps), SafeRun{.needLoading = true});
     co_await std::move(run);
   }
-  if (self) addCheckIpNumDebounce();
+  if (self && ran) addCheckIpNumDebounce();
 }
 
 void AppController::applyProfileDebounce(bool silence) {
   QPointer<AppController> self(this);
   debouncer().call(FunctionTag::applyProfile, [self, silence] {
-    if (self) self->applyProfile(silence);
+    if (self) runDetached(self->applyProfile(silence), QStringLiteral("Applying the profile"));
   });
 }
 
-QCoro::Task<> AppController::applyProfileSteps() {
+QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   QPointer<AppController> self(this);
-  co_await setupKarvoConfig();
-  if (!self) co_return;
+  const std::uint64_t ticket = ++setupWanted_;
+  groupsWanted_ = groupsWanted_ || request.withGroups;
+  while (setupRunning_) {
+    auto ended = setupEnded_.future();
+    co_await std::move(ended);
+    if (!self) co_return false;
+  }
+  // A newer request waits too: it runs instead, with the groups if either wants them.
+  if (superseded(ticket)) co_return false;
+  setupRunning_ = true;
+  setupEnded_ = Completer<void>();
+  const bool withGroups = groupsWanted_;
+  groupsWanted_ = false;
+  std::exception_ptr failure;
+  try {
+    if (withGroups) {
+      co_await applyProfileSteps(ticket);
+    } else {
+      co_await setupKarvoConfigSteps(ticket);
+    }
+  } catch (const SetupSupersededError&) {
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return false;
+  const bool overtaken = superseded(ticket);
+  // The work an overtaken set-up did not finish falls to the newer one.
+  if (overtaken && withGroups) groupsWanted_ = true;
+  setupRunning_ = false;
+  // Waiting requests resume from the event loop, never inside this one.
+  QTimer::singleShot(0, this, [ended = setupEnded_]() mutable { ended.complete(); });
+  if (failure && !overtaken) std::rethrow_exception(failure);
+  co_return !overtaken;
+}
+
+QCoro::Task<> AppController::applyProfileSteps(std::uint64_t ticket) {
+  QPointer<AppController> self(this);
+  std::function<QCoro::Task<>()> setup = [self, ticket]() -> QCoro::Task<> {
+    if (!self) co_return;
+    try {
+      co_await self->setupKarvoConfigSteps(ticket);
+    } catch (const SetupSupersededError&) {
+      // Nothing to show: the newer set-up follows.
+    }
+  };
+  // A failed set-up is shown; the groups and providers are still read.
+  auto run = safeRun(std::move(setup), SafeRun{.needLoading = true});
+  co_await std::move(run);
+  if (!self || superseded(ticket)) co_return;
   co_await updateGroups();
-  if (!self) co_return;
+  if (!self || superseded(ticket)) co_return;
   co_await updateProviders();
 }
 
 QCoro::Task<> AppController::setupKarvoConfig() {
   QPointer<AppController> self(this);
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
-    if (self) co_await self->setupKarvoConfigSteps();
+    if (self) co_await self->runSetup({.withGroups = false});
   };
   auto run = safeRun(std::move(steps), SafeRun{.needLoading = true});
   co_await std::move(run);
 }
 
-QCoro::Task<> AppController::setupKarvoConfigSteps() {
+QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   QPointer<AppController> self(this);
   if (const auto profile = cells::read(currentProfileProvider())) {
     auto restore = ProfileExtension::checkAndUpdate(*profile);
     co_await std::move(restore);
     if (!self) co_return;
   }
+  if (superseded(ticket)) throw SetupSupersededError();
   KarvoConfig patch = patchKarvoConfigProvider().value();
   if (options_.serviceMode) {
     // Without a window nobody can grant rights: the headless kernel runs without TUN.
     patch.tun.enable = false;
   } else {
-    const Result<bool> admin = co_await requestAdmin(patch.tun.enable);
+    const Result<bool> admin = co_await requestAdmin(patch.tun.enable, true);
     if (!self || admin.isError()) co_return;
     patch.tun.enable = realTunEnableProvider().value();
   }
+  if (superseded(ticket)) throw SetupSupersededError();
+  if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
   const SetupState setupState = globalState().getSetupState(currentProfileIdProvider().value());
   auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
-  auto setup = kernelconfig::setupConfig(*core_, std::move(inputs));
+  SetupInputs taken{patch, setupState, inputs.setupParams};
+  // The kernel runs these already: one change makes one set-up, however many
+  // requests it caused.
+  if (setupTaken_ == taken) co_return;
+  auto setup = kernelconfig::setupConfig(*core_, std::move(inputs), [self, ticket] {
+    return !self || self->superseded(ticket);
+  });
   const QString reply = co_await std::move(setup);
   if (!self) co_return;
   if (!reply.isEmpty()) throw std::runtime_error(reply.toStdString());
   // Only a set-up the kernel took counts as applied.
   globalState().appliedSetupState = setupState;
+  setupTaken_ = std::move(taken);
 }
 
 void AppController::setupKarvoConfigDebounce() {
   QPointer<AppController> self(this);
   debouncer().call(FunctionTag::setupKarvoConfig, [self] {
-    if (self) self->setupKarvoConfig();
+    if (self) runDetached(self->setupKarvoConfig(), QStringLiteral("Setting the kernel up"));
   });
 }
 
@@ -462,11 +584,24 @@ void AppController::checkNeedSetup() {
   if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) setupKarvoConfigDebounce();
 }
 
+QString AppController::controlApiSecret() {
+  if (!patchKarvoConfigProvider().value().hasSecret()) {
+    const QString secret = KarvoConfig::newSecret();
+    patchKarvoConfigProvider().updateState([&secret](KarvoConfig patch) -> std::optional<KarvoConfig> {
+      patch.secret = secret;
+      return patch;
+    });
+  }
+  return patchKarvoConfigProvider().value().secret.value_or(QString());
+}
+
 QCoro::Task<> AppController::updateKarvoConfig() {
   QPointer<AppController> self(this);
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
     if (!self) co_return;
     UpdateParams params = cells::read(updateParamsProvider());
+    // The update that opens the control API carries its secret.
+    if (params.externalController == ExternalControllerStatus::open) params.secret = self->controlApiSecret();
     const Result<bool> admin = co_await self->requestAdmin(params.tun.enable);
     if (!self || admin.isError()) co_return;
     params.tun.enable = realTunEnableProvider().value();
@@ -481,13 +616,13 @@ QCoro::Task<> AppController::updateKarvoConfig() {
 void AppController::updateKarvoConfigDebounce() {
   QPointer<AppController> self(this);
   debouncer().call(FunctionTag::updateKarvoConfig, [self] {
-    if (self) self->updateKarvoConfig();
+    if (self) runDetached(self->updateKarvoConfig(), QStringLiteral("Updating the kernel settings"));
   });
 }
 
 void AppController::handleChangeProfile() {
   delayDataSourceProvider().set({});
-  applyProfile(false);
+  runDetached(applyProfile(false), QStringLiteral("Applying the profile"));
   logsProvider().set(FixedList<Log>(500));
   requestsProvider().set(FixedList<TrackerInfo>(500));
 }
@@ -496,7 +631,9 @@ QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
   QString failure;
   try {
     const SetupState setupState = globalState().getSetupState(profileId);
-    auto inputs = KernelConfigInputs::fromSettings(globalState().config, patchKarvoConfigProvider().value(), setupState);
+    KarvoConfig patch = patchKarvoConfigProvider().value();
+    if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
+    auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
     auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
     co_return co_await std::move(making);
   } catch (const std::exception& e) {
@@ -530,6 +667,8 @@ QCoro::Task<> AppController::updateGroups() {
     auto attempts = retry([](const std::vector<Group>& groups) { return groups.empty(); }, fetch);
     auto groups = co_await std::move(attempts);
     if (!self) co_return;
+    // Groups read for a profile that is no longer the current one are not shown.
+    if (currentProfileIdProvider().value() != profile->id) co_return;
     groupsProvider().set(std::move(groups));
   } catch (const std::exception& e) {
     logLine(QStringLiteral("updateGroups error: ") + QString::fromUtf8(e.what()), LogLevel::warning);
@@ -540,7 +679,7 @@ QCoro::Task<> AppController::updateGroups() {
 void AppController::updateGroupsDebounce() {
   QPointer<AppController> self(this);
   debouncer().call(FunctionTag::updateGroups, [self] {
-    if (self) self->updateGroups();
+    if (self) runDetached(self->updateGroups(), QStringLiteral("updateGroups"));
   });
 }
 
@@ -642,7 +781,7 @@ void AppController::savePreferencesDebounce() {
   debouncer().call(
       FunctionTag::savePreferences,
       [self] {
-        if (self) self->savePreferences();
+        if (self) runDetached(self->savePreferences(), QStringLiteral("Saving the settings"));
       },
       kSaveDebounce);
 }

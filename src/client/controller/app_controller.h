@@ -12,15 +12,20 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "common/completer.h"
 #include "controller/ui_ports.h"
 #include "enum/enums.h"
 #include "models/core/delay.h"
+#include "models/core/params.h"
+#include "models/karvo_config.h"
 #include "models/profile.h"
 #include "models/result.h"
 #include "models/view_models.h"
@@ -44,10 +49,16 @@ struct AppControllerOptions {
   bool serviceMode = false;
   // The exit ends the process after this long even when a step hangs.
   std::chrono::milliseconds exitWatchdog{3000};
+  // A stop waits this long for the kernel to stop its connection listener; a
+  // kernel that does not answer by then is ended.
+  std::chrono::milliseconds stopAnswerLimit{5000};
   // Filled by the profile and update-check operations; empty means not available.
   std::function<QCoro::Task<>(Profile)> updateProfileWithLatestUrl;
   std::function<QCoro::Task<>(QString)> addProfileFormURL;
   std::function<QCoro::Task<>()> autoCheckUpdate;
+  // Backup files of stored settings that could not be read at start-up: the
+  // user is told once where they were kept.
+  std::vector<QString> settingsBackups;
 };
 
 class AppController final : public QObject {
@@ -66,6 +77,9 @@ class AppController final : public QObject {
   // True when the preference store opened; otherwise asks whether to delete its
   // file and quits, whatever the answer.
   QCoro::Task<bool> handlePreference();
+  // Stored settings that could not be read were kept in a backup: the user is
+  // told once, where (not in service mode).
+  void tellSettingsRecovered();
   // Starts the kernel; true when it is connected. A failed start sets the status
   // disconnected and shows its message.
   QCoro::Task<bool> connectCore();
@@ -79,15 +93,21 @@ class AppController final : public QObject {
   QCoro::Task<> autoUpdateProfiles();
 
   // ---- the kernel ----
-  // Shuts the kernel connection down and brings it up again.
+  // Shuts the kernel connection down and brings it up again, and applies the
+  // current profile.
   QCoro::Task<bool> restartCore();
   // Brings the kernel up only when it is not connected; true when it is.
   QCoro::Task<bool> tryStartCore();
   // TUN rights: error with an empty message when the kernel was restarted
   // through the newly installed helper (the restart applied the profile).
   // Throws the localised "tunDesc" text when rights were refused.
-  QCoro::Task<Result<bool>> requestAdmin(bool enable);
-  // True starts the proxy, false stops it.
+  // Within a set-up (`forSetup`), a restart through a newly installed helper
+  // does not apply the profile itself: it checks the rights again and gives
+  // success, so that the set-up that asked goes on.
+  QCoro::Task<Result<bool>> requestAdmin(bool enable, bool forSetup = false);
+  // True starts the proxy, false stops it. The later request wins: a start
+  // that a stop overtakes while it brings the kernel up ends stopped, and the
+  // other way round.
   QCoro::Task<> updateStatus(bool isStart);
   void updateStart();
   // Update-loop tasks.
@@ -99,6 +119,11 @@ class AppController final : public QObject {
   QCoro::Task<> handleCoreCrash(QString message);
 
   // ---- configuration ----
+  // Set-ups run one at a time and the latest request wins: a request made
+  // while another runs waits for it, a set-up overtaken by a newer request
+  // stops before it writes or loads anything (or sets groups) and leaves the
+  // work to the newer one, and a set-up whose inputs the kernel has already
+  // taken on this connection is not run again.
   QCoro::Task<> applyProfile(bool silence = false);
   void applyProfileDebounce(bool silence = false);
   // The full kernel set-up through the guarded run with the loading indicator.
@@ -117,6 +142,9 @@ class AppController final : public QObject {
   QCoro::Task<Json> getConfigMap(QString profileId);
   QCoro::Task<> updateGroups();
   void updateGroupsDebounce();
+  // The control API's secret, made and stored with the settings the first
+  // time it is needed (for the settings screens to show for copying).
+  QString controlApiSecret();
   QCoro::Task<> updateProviders();
   void addCheckIpNumDebounce();
   void setDelay(const Delay& delay);
@@ -152,10 +180,34 @@ class AppController final : public QObject {
   [[nodiscard]] UiPorts& ports() { return options_.ports; }
   [[nodiscard]] CoreController& core() const { return *core_; }
   [[nodiscard]] bool exiting() const { return exiting_; }
+  // The orderly exit has ended (the process exit was asked for).
+  [[nodiscard]] bool exited() const { return exited_; }
 
  private:
-  QCoro::Task<> applyProfileSteps();
-  QCoro::Task<> setupKarvoConfigSteps();
+  // What a set-up request asks for besides the set-up itself.
+  struct SetupRequest {
+    // The groups and providers are read again afterwards.
+    bool withGroups = false;
+  };
+  // Queues a set-up and runs it in its turn; false when a newer request took
+  // it over. Errors reach the caller.
+  QCoro::Task<bool> runSetup(SetupRequest request);
+  // The inputs of a set-up, to tell whether the kernel has them already.
+  struct SetupInputs {
+    KarvoConfig patch;
+    SetupState setupState;
+    SetupParams setupParams;
+    bool operator==(const SetupInputs&) const = default;
+  };
+  QCoro::Task<> applyProfileSteps(std::uint64_t ticket);
+  QCoro::Task<> setupKarvoConfigSteps(std::uint64_t ticket);
+  [[nodiscard]] bool superseded(std::uint64_t ticket) const { return ticket != setupWanted_ || exiting_; }
+  QCoro::Task<bool> restartKernel(bool applyProfile);
+  // Initialises the kernel when it is not.
+  QCoro::Task<> initKernel();
+  // Stops the kernel's connection listener; a kernel that does not answer in
+  // a short time is ended.
+  QCoro::Task<bool> stopListenerBounded();
   // Stops the proxy without the kernel (it is gone): state, loop, system proxy.
   void stopProxyWithoutKernel();
   void exitNow();
@@ -173,4 +225,14 @@ class AppController final : public QObject {
   bool restarting_ = false;
   // A restart through a helper installed just now is running.
   bool adminRestarting_ = false;
+  // The number of the latest running-state request.
+  std::uint64_t statusWanted_ = 0;
+  // Set-ups: the number of the latest request, whether one runs (the others
+  // wait for `setupEnded_`), whether an overtaken request wanted the groups
+  // reloaded, and the inputs the kernel took on this connection.
+  std::uint64_t setupWanted_ = 0;
+  bool setupRunning_ = false;
+  Completer<void> setupEnded_;
+  bool groupsWanted_ = false;
+  std::optional<SetupInputs> setupTaken_;
 };

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "common/detached.h"
 #include "controller/app_controller.h"
 #include "controller/detection_state.h"
 #include "core/controller.h"
@@ -23,7 +24,7 @@ ControllerListeners::ControllerListeners(AppController& controller, CoreEventMan
   hooks.setupKarvoConfigDebounce = with([](AppController& a) { a.setupKarvoConfigDebounce(); });
   hooks.applySystemProxy = with([](AppController& a, const ProxyState& state) { a.applySystemProxy(state); });
   hooks.updateGroupsDebounce = with([](AppController& a) { a.updateGroupsDebounce(); });
-  hooks.updateTray = with([](AppController& a) { a.updateTray(); });
+  hooks.updateTray = with([](AppController& a) { runDetached(a.updateTray(), QStringLiteral("Tray update")); });
   if (detection) hooks.startIpCheck = [detection] { detection->startCheck(); };
   state_ = std::make_unique<StateListeners>(std::move(hooks), deferStart);
 

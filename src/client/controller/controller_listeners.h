@@ -11,7 +11,7 @@
 
 #include "cells/cell.h"
 #include "controller/core_event_handler.h"
-#include "state/state_listeners.h"
+#include "controller/state_listeners.h"
 
 class AppController;
 class CoreEventManager;

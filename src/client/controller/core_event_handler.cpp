@@ -1,6 +1,8 @@
 #include "controller/core_event_handler.h"
 
+#include "base/url_safety.h"
 #include "common/debouncer.h"
+#include "common/detached.h"
 #include "controller/app_controller.h"
 #include "core/controller.h"
 #include "models/core/delay.h"
@@ -17,8 +19,12 @@ CoreEventHandler::CoreEventHandler(AppController& controller, CoreEventManager& 
 CoreEventHandler::~CoreEventHandler() { events_.removeListener(this); }
 
 void CoreEventHandler::onLog(const Log& log) {
-  logsProvider().addLog(log);
-  if (log.logLevel == LogLevel::error) globalState().showNotifier(log.payload);
+  // The kernel's lines name subscription URLs with their tokens; the notice and
+  // the log line it makes carry the redacted text, as the log entry does.
+  Log redacted = log;
+  redacted.payload = redactUrls(log.payload);
+  if (redacted.logLevel == LogLevel::error) globalState().showNotifier(redacted.payload);
+  logsProvider().addLog(std::move(redacted));
 }
 
 void CoreEventHandler::onDelay(const Delay& delay) {
@@ -37,7 +43,7 @@ void CoreEventHandler::onRequest(const TrackerInfo& connection) { requestsProvid
 
 void CoreEventHandler::onLoaded(const QString& providerName) {
   if (!controller_) return;
-  [](QPointer<AppController> controller, QString name) -> QCoro::Task<> {
+  auto reload = [](QPointer<AppController> controller, QString name) -> QCoro::Task<> {
     auto lookup = controller->core().getExternalProvider(name);
     const auto provider = co_await std::move(lookup);
     if (!controller) co_return;
@@ -48,10 +54,11 @@ void CoreEventHandler::onLoaded(const QString& providerName) {
           if (controller) controller->updateGroupsDebounce();
         },
         kGroupsReloadDelay);
-  }(controller_, providerName);
+  };
+  runDetached(reload(controller_, providerName), QStringLiteral("Reading the provider ") + providerName);
 }
 
 void CoreEventHandler::onCrash(const QString& message) {
   if (!controller_) return;
-  controller_->handleCoreCrash(message);
+  runDetached(controller_->handleCoreCrash(message), QStringLiteral("Handling the kernel's end"));
 }

@@ -1,6 +1,7 @@
 #include "controller/detection_state.h"
 
 #include "common/debouncer.h"
+#include "common/detached.h"
 #include "common/request.h"
 #include "state/global_state.h"
 
@@ -23,7 +24,7 @@ void DetectionState::startCheck() {
   debouncer().call(
       FunctionTag::checkIp,
       [this, alive] {
-        if (*alive) checkIp();
+        if (*alive) runDetached(checkIp(), QStringLiteral("IP check"));
       },
       kCheckDebounce);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/detached.h"
 #include "common/print.h"
 #include "providers/settings_cells.h"
 
@@ -32,7 +33,7 @@ HotKeyRegistrar::~HotKeyRegistrar() { state_->stopped = true; }
 
 void HotKeyRegistrar::update(std::vector<HotKeyAction> actions) {
   state_->waiting = std::move(actions);
-  if (!state_->running) drain(state_);
+  if (!state_->running) runDetached(drain(state_), QStringLiteral("Hot-key registration"));
 }
 
 bool HotKeyRegistrar::isRunning() const { return state_->running; }

@@ -12,6 +12,7 @@
 #include "cells/cell.h"
 #include "common/app_path.h"
 #include "common/completer.h"
+#include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "common/print.h"
 #include "controller/app_controller.h"
@@ -50,14 +51,15 @@ QCoro::Task<Waited> waitWithin(std::function<QCoro::Task<>()> task, std::chrono:
                                OneShotTimers& timers) {
   Completer<Waited> result;
   auto timeout = timers.start(limit, [result]() mutable { result.complete({Outcome::timedOut, {}}); });
-  [](QCoro::Task<> work, Completer<Waited> done) -> QCoro::Task<> {
+  auto run = [](QCoro::Task<> work, Completer<Waited> done) -> QCoro::Task<> {
     try {
       co_await std::move(work);
       done.complete({Outcome::done, {}});
     } catch (...) {
       done.complete({Outcome::failed, errorText(std::current_exception())});
     }
-  }(task(), result);
+  };
+  runDetached(run(task(), result), QStringLiteral("A logout step"));
   auto wait = result.future();
   co_return co_await std::move(wait);
 }

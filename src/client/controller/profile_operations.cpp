@@ -297,7 +297,7 @@ void ProfileOperations::deleteProfile(const QString& profileId) {
     currentProfileIdProvider().set(remaining.front().id);
   } else {
     currentProfileIdProvider().set(std::nullopt);
-    if (controller_) controller_->updateStatus(false);
+    if (controller_) runDetached(controller_->updateStatus(false), QStringLiteral("Stopping the proxy"));
   }
 }
 

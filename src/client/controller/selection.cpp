@@ -4,8 +4,11 @@
 
 #include "cells/cell.h"
 #include "common/debouncer.h"
+#include "common/detached.h"
+#include "common/print.h"
 #include "controller/app_controller.h"
 #include "core/controller.h"
+#include "core/errors.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -57,19 +60,51 @@ void SelectionOperations::autoSelectValidProxyForGlobal() {
 
 void SelectionOperations::changeProxyDebounce(const QString& groupName, const QString& proxyName) {
   QPointer<AppController> controller = controller_;
-  debouncer().call(FunctionTag::changeProxy,
-                   [controller, groupName, proxyName] { runChangeProxy(controller, groupName, proxyName); });
+  debouncer().call(FunctionTag::changeProxy, [controller, groupName, proxyName] {
+    runDetached(runChangeProxy(controller, groupName, proxyName), QStringLiteral("changeProxy"));
+  });
 }
 
 QCoro::Task<> SelectionOperations::changeProxy(QString groupName, QString proxyName) {
   QPointer<AppController> controller = controller_;
   if (!controller) co_return;
-  // A request without an answer is ignored: the re-check and the reload still run.
-  auto change = controller->core().changeProxy(ChangeProxyParams{.groupName = groupName, .proxyName = proxyName});
-  co_await std::move(change);
+  bool answered = true;
+  try {
+    auto change = controller->core().changeProxy(ChangeProxyParams{.groupName = groupName, .proxyName = proxyName});
+    co_await std::move(change);
+  } catch (const CoreNoReplyError& e) {
+    answered = false;
+    commonPrint().log(QStringLiteral("changeProxy %1 -> %2: %3").arg(groupName, proxyName, QString::fromUtf8(e.what())),
+                      LogLevel::warning);
+  }
+  if (!controller) co_return;
+  if (!answered) {
+    // Whether the kernel took the choice is unknown: the group is read again,
+    // and the recorded choice stays only when the kernel uses it.
+    co_await controller->updateGroups();
+    if (controller) keepChoiceOnlyWhenInForce(groupName, proxyName);
+  }
   if (!controller) co_return;
   if (appSettingProvider().value().closeConnections) controller->core().closeConnections();
   controller->addCheckIpNumDebounce();
+}
+
+void SelectionOperations::keepChoiceOnlyWhenInForce(const QString& groupName, const QString& proxyName) {
+  const auto group = GroupsExt::getGroup(groupsProvider().value(), groupName);
+  if (!group || GroupTypeExt::isComputedSelected(group->type)) return;
+  const QString inForce = group->now.value_or(QString());
+  if (inForce == proxyName) return;
+  auto profile = cells::read(currentProfileProvider());
+  if (!profile) return;
+  const auto recorded = profile->selectedMap.find(groupName);
+  // A newer choice made meanwhile is not undone.
+  if (recorded == profile->selectedMap.end() || recorded->second != proxyName) return;
+  if (inForce.isEmpty()) {
+    profile->selectedMap.erase(recorded);
+  } else {
+    recorded->second = inForce;
+  }
+  profilesProvider().setProfile(*profile);
 }
 
 void SelectionOperations::updateCurrentSelectedMap(const QString& groupName, const QString& proxyName) {

@@ -33,7 +33,9 @@ class SelectionOperations {
   // are reloaded (debounced).
   void changeProxyDebounce(const QString& groupName, const QString& proxyName);
   // One kernel request; closes the connections when the setting says so and
-  // schedules an IP re-check.
+  // schedules an IP re-check. A request the kernel does not answer is logged,
+  // the group is read again and its recorded choice kept only when the kernel
+  // uses it.
   QCoro::Task<> changeProxy(QString groupName, QString proxyName);
 
   // Records the choice in the current profile (nothing when it is recorded already).
@@ -52,6 +54,9 @@ class SelectionOperations {
 
  private:
   void autoSelectValidProxyForGlobal();
+  // After a change the kernel did not answer: the recorded choice of a group
+  // the user picks from gives way to what the kernel really uses.
+  void keepChoiceOnlyWhenInForce(const QString& groupName, const QString& proxyName);
 
   QPointer<AppController> controller_;
 };

@@ -49,6 +49,11 @@ class DialogPort {
   virtual QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) {
     return showMessage(std::move(title), std::move(message), cancelable);
   }
+  // A message that only its confirm button ends (a required update): no
+  // cancel, and neither a tap outside nor a back request dismisses it.
+  virtual QCoro::Task<std::optional<bool>> showBlockingMessage(QString title, QString message) {
+    return showMessage(std::move(title), std::move(message), false);
+  }
 };
 
 // No window: show and hide do nothing, visibility is unknown, the lifecycle is

@@ -28,7 +28,9 @@ class MessageUpdateDialogs final : public UpdateDialogs {
     QString message = QStringLiteral("v") + latestVersion;
     if (required) message += QStringLiteral("\n") + kRequiredWarning;
     if (!notes.isEmpty()) message += QStringLiteral("\n\n") + notes;
-    auto dialog = controller->ports().dialogs->showMessage(title, message, !required);
+    // A required update is left only through its download button.
+    auto& dialogs = *controller->ports().dialogs;
+    auto dialog = required ? dialogs.showBlockingMessage(title, message) : dialogs.showMessage(title, message, true);
     co_return co_await std::move(dialog);
   }
 

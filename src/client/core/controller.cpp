@@ -30,6 +30,23 @@ Traffic readTraffic(const std::optional<QString>& reply) {
   return Traffic::fromJson(jsonio::parse(reply->toStdString()));
 }
 
+// Copies each data file missing from `home` out of `dirs`; the first failure's
+// text, or empty. Blocking: runs on a worker thread.
+QString copyMissingGeoData(const QString& home, const QStringList& dirs) {
+  if (!QDir().mkpath(home)) return QStringLiteral("cannot create %1").arg(home);
+  for (const auto& name : kGeoDataFileNames) {
+    const QString target = QDir(home).filePath(name);
+    if (QFileInfo::exists(target)) continue;
+    const auto bytes = loadGeoAsset(name, dirs);
+    if (!bytes) return QStringLiteral("no asset %1").arg(name);
+    // Written whole or not at all: a half-written file would count as present next time.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+      return QStringLiteral("cannot write %1: %2").arg(target, file.errorString());
+  }
+  return {};
+}
+
 }  // namespace
 
 QString CoreController::writeCheckFile(const QString& path, const QByteArray& bytes) {
@@ -70,19 +87,11 @@ void CoreController::exitOnGeoFailure(const QString& why) {
 
 QCoro::Task<> CoreController::initGeo() {
   const QString home = appPath().homeDirPath();
-  if (!QDir().mkpath(home)) exitOnGeoFailure(QStringLiteral("cannot create %1").arg(home));
   const QStringList dirs = options_.geoAssetDirs.isEmpty() ? defaultGeoAssetDirs() : options_.geoAssetDirs;
-  for (const auto& name : kGeoDataFileNames) {
-    const QString target = QDir(home).filePath(name);
-    if (QFileInfo::exists(target)) continue;
-    const auto bytes = loadGeoAsset(name, dirs);
-    if (!bytes) exitOnGeoFailure(QStringLiteral("no asset %1").arg(name));
-    // Written whole or not at all: a half-written file would count as present next time.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-      exitOnGeoFailure(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()));
-  }
-  co_return;
+  // The files can be large: they are read and written on a worker thread.
+  auto copying = QtConcurrent::run([home, dirs] { return copyMissingGeoData(home, dirs); });
+  const QString failure = co_await copying;
+  if (!failure.isEmpty()) exitOnGeoFailure(failure);
 }
 
 QCoro::Task<bool> CoreController::init(int version) {

@@ -1,7 +1,6 @@
 #include "core/service.h"
 
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -63,6 +62,7 @@ CoreService::~CoreService() {
   // Whoever still waits for the socket or a connection stops waiting.
   serverReady_.complete(0);
   connection_.complete(false);
+  Q_EMIT connectionWaitEnded();
   if (process_) {
     process_->disconnect(this);
     process_->kill();
@@ -164,6 +164,7 @@ void CoreService::attachSocket(QTcpSocket* socket) {
   connection_.complete(true);
   startOutcome_.complete(QString());
   Q_EMIT connectionAttached();
+  Q_EMIT connectionWaitEnded();
 }
 
 void CoreService::destroySocket() {
@@ -193,9 +194,9 @@ void CoreService::handleInvokeCrashEvent() {
 
 QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit) {
   if (connection_.isCompleted()) co_return true;
+  if (destroyed_) co_return false;
   const auto alive = alive_;
-  // A timed signal wait leaves nothing behind when the limit passes.
-  co_await qCoro(this, &CoreService::connectionAttached, limit);
+  co_await waitForSignal(this, &CoreService::connectionWaitEnded, limit);
   co_return *alive && connection_.isCompleted();
 }
 
@@ -476,5 +477,7 @@ QCoro::Task<bool> CoreService::destroy() {
   if (!*alive) co_return true;
   destroyed_ = true;
   server_.close();
+  // No kernel can connect any more: requests waiting for one end now.
+  Q_EMIT connectionWaitEnded();
   co_return true;
 }

@@ -76,6 +76,9 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // A connection was refused; `reason` says why.
   void connectionRefused(const QString& reason);
   void connectionAttached();
+  // A connection was attached or the bridge closed: whoever waits for a
+  // connection stops waiting.
+  void connectionWaitEnded();
 
  private:
   // Results are shared, not copied, on their way to the waiting request; no

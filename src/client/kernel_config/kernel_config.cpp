@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "common/app_path.h"
 #include "common/package_info.h"
 #include "base/string_ext.h"
+#include "base/url_safety.h"
 #include "common/yaml.h"
 #include "core/controller.h"
 
@@ -25,8 +25,8 @@ namespace {
 constexpr auto kSystemDns = "system://";
 constexpr auto kLoopback = "127.0.0.1";
 
-// Console-only progress lines.
-void debugLine(const QString& text) { qDebug().noquote() << text; }
+// Console-only progress lines, with URLs redacted.
+void debugLine(const QString& text) { qDebug().noquote() << redactUrls(text); }
 
 std::string str(const QString& text) { return text.toStdString(); }
 
@@ -185,17 +185,24 @@ struct WriteOutcome {
   bool existed = false;
   // The former content, when it could be read.
   std::optional<QByteArray> previous;
+  // What this set-up wrote.
+  QByteArray written;
 };
 
-// Puts the former `config.yaml` back (or removes a new one that had none before).
-void restoreConfigFile(const QString& path, const WriteOutcome& written) {
-  if (!written.existed) {
+// Puts the former `config.yaml` back (or removes a new one that had none before),
+// but only while the file still holds what this set-up wrote: a file written or
+// removed since then is newer than the one to put back.
+void restoreConfigFile(const QString& path, const WriteOutcome& outcome) {
+  QFile current(path);
+  if (!current.open(QIODevice::ReadOnly) || current.readAll() != outcome.written) return;
+  current.close();
+  if (!outcome.existed) {
     QFile::remove(path);
     return;
   }
-  if (!written.previous) return;
+  if (!outcome.previous) return;
   QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(*written.previous) == written.previous->size()) file.commit();
+  if (file.open(QIODevice::WriteOnly) && file.write(*outcome.previous) == outcome.previous->size()) file.commit();
 }
 
 }  // namespace
@@ -251,8 +258,9 @@ Json mergeConfig(Json map, const MergeInputs& in) {
 
   map["external-controller"] = std::string(enumJsonName(patch.externalController));
   if (patch.externalController == ExternalControllerStatus::open) {
-    const bool given = in.controllerSecret && !in.controllerSecret->isEmpty();
-    map["secret"] = str(given ? *in.controllerSecret : newControllerSecret());
+    // An open control API never goes without the stored secret.
+    if (!patch.hasSecret()) throw KernelConfigError("the control API is open but no secret is stored for it");
+    map["secret"] = str(*patch.secret);
   }
   map["external-ui"] = "";
   map["interface-name"] = "";
@@ -342,7 +350,6 @@ QCoro::Task<Json> makeRealConfig(CoreController& core, KernelConfigInputs inputs
   merge.overrideDns = inputs.overrideDns;
   merge.profilesPath = inputs.profilesPath;
   merge.profileId = profileId;
-  merge.controllerSecret = inputs.controllerSecret;
 
   if (byScript && state.scriptContent && !state.scriptContent->isEmpty())
     profile = co_await handleEvaluate(*state.scriptContent, std::move(profile), inputs.scriptLimits);
@@ -368,6 +375,10 @@ QString writeConfigFile(const QString& path, const Json& config) {
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   }
+  return writeConfigText(path, text);
+}
+
+QString writeConfigText(const QString& path, const std::string& text) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     return QStringLiteral("Cannot create the folder of %1").arg(path);
   QSaveFile file(path);
@@ -378,7 +389,8 @@ QString writeConfigFile(const QString& path, const Json& config) {
   return {};
 }
 
-QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs) {
+QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs, std::function<bool()> superseded) {
+  const auto isSuperseded = [&superseded] { return superseded && superseded(); };
   debugLine(QStringLiteral("[GlobalState] setupConfig 开始: profileId=") +
             inputs.setupState.profileId.value_or(QString()));
   Json config = co_await makeRealConfig(core, inputs);
@@ -388,13 +400,22 @@ QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs
             QStringLiteral(", proxies.length=") + QString::number(proxyCount));
   const QString path = inputs.configFilePath;
   debugLine(QStringLiteral("[GlobalState] configFilePath=") + path);
+  if (isSuperseded()) throw SetupSupersededError();
 
   auto write = [path, config = std::move(config)] {
     WriteOutcome outcome;
+    std::string text;
+    try {
+      text = yaml().encode(config);
+    } catch (const std::exception& e) {
+      outcome.error = QString::fromUtf8(e.what());
+      return outcome;
+    }
     QFile old(path);
     outcome.existed = old.exists();
     if (outcome.existed && old.open(QIODevice::ReadOnly)) outcome.previous = old.readAll();
-    outcome.error = writeConfigFile(path, config);
+    outcome.error = writeConfigText(path, text);
+    outcome.written = QByteArray::fromStdString(text);
     return outcome;
   };
   auto writing = QtConcurrent::run(std::move(write));
@@ -404,6 +425,14 @@ QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs
     throw KernelConfigError(written.error.toStdString());
   }
   debugLine(QStringLiteral("[GlobalState] config.yaml 写入成功"));
+  const auto restore = [path, written]() -> QCoro::Task<> {
+    auto restoring = QtConcurrent::run([path, written] { restoreConfigFile(path, written); });
+    co_await restoring;
+  };
+  if (isSuperseded()) {
+    co_await restore();
+    throw SetupSupersededError();
+  }
 
   QString reply;
   std::exception_ptr failure;
@@ -413,11 +442,7 @@ QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs
     failure = std::current_exception();
   }
   // A configuration the kernel did not take leaves the file it runs with.
-  if (failure || !reply.isEmpty()) {
-    auto restore = [path, written] { restoreConfigFile(path, written); };
-    auto restoring = QtConcurrent::run(std::move(restore));
-    co_await restoring;
-  }
+  if (failure || !reply.isEmpty()) co_await restore();
   if (failure) std::rethrow_exception(failure);
   debugLine(QStringLiteral("[GlobalState] coreController.setupConfig 返回: ") + reply);
   co_return reply;
@@ -434,14 +459,6 @@ QCoro::Task<> genValidateFileFormBytes(QString path, QByteArray bytes) {
 QCoro::Task<> genValidateFile(QString path, QString content) {
   auto write = genValidateFileFormBytes(std::move(path), content.toUtf8());
   co_await std::move(write);
-}
-
-QString newControllerSecret() {
-  std::array<quint32, 4> words{};
-  QRandomGenerator::system()->fillRange(words.data(), words.size());
-  QString secret;
-  for (const auto word : words) secret += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-  return secret;
 }
 
 }  // namespace kernelconfig

@@ -10,6 +10,7 @@
 // on worker threads with copies.
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +34,13 @@ class KernelConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A newer set-up was asked for while this one ran: it stopped before writing
+// or loading anything of its own.
+class SetupSupersededError : public std::runtime_error {
+ public:
+  SetupSupersededError() : std::runtime_error("a newer set-up was asked for") {}
+};
+
 // What the merge takes into its worker thread, all copied.
 struct MergeInputs {
   // The settings patch with its TUN part already as sent to the kernel.
@@ -45,9 +53,6 @@ struct MergeInputs {
   bool overrideDns = false;
   QString profilesPath;
   QString profileId;
-  // The control API's secret, written when the API is open; a fresh random one
-  // when none is given.
-  std::optional<QString> controllerSecret;
 };
 
 // Everything a set-up needs, gathered from the settings.
@@ -62,7 +67,6 @@ struct KernelConfigInputs {
   QString configFilePath;
   // Sent with the kernel's set-up request.
   SetupParams setupParams;
-  std::optional<QString> controllerSecret;
   ScriptLimits scriptLimits;
 
   // From the settings: the user agent (PackageInfoExtension::ua), the network
@@ -103,21 +107,24 @@ namespace kernelconfig {
 // renamed over the old one: a failed write leaves the old file as it was. The
 // error's text, or empty.
 [[nodiscard]] QString writeConfigFile(const QString& path, const Json& config);
+// The same for text already encoded.
+[[nodiscard]] QString writeConfigText(const QString& path, const std::string& text);
 
 // Builds the configuration, writes `config.yaml` (on a worker thread) and asks
 // the kernel to load it with the selections and the test URL. Gives the kernel's
 // answer: empty for success, else its message. When the kernel refuses or does
-// not answer, the previous `config.yaml` is put back. Throws the failure of any
-// earlier step; then nothing was written.
-[[nodiscard]] QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs);
+// not answer, the previous `config.yaml` is put back, unless the file no longer
+// holds what this set-up wrote. Throws the failure of any earlier step; then
+// nothing was written. `superseded`, asked before the file is written and
+// before the kernel is asked to load it, stops the set-up with
+// SetupSupersededError (a file already written is put back first).
+[[nodiscard]] QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs,
+                                               std::function<bool()> superseded = {});
 
 // Writes `bytes` (or `content` as UTF-8) to `path` on a worker thread, creating
 // the file and its folders when missing and replacing any content. Throws
 // KernelConfigError with the error's text when that fails.
 [[nodiscard]] QCoro::Task<> genValidateFileFormBytes(QString path, QByteArray bytes);
 [[nodiscard]] QCoro::Task<> genValidateFile(QString path, QString content);
-
-// A new random secret for the kernel's control API: 128 bits as 32 hexadecimal digits.
-[[nodiscard]] QString newControllerSecret();
 
 }  // namespace kernelconfig

@@ -111,6 +111,9 @@ QString AppLocalizations::numberTip(const QString& label) const {
 QString AppLocalizations::portTip(const QString& label) const {
   return textWithArgument(QStringLiteral("portTip"), label);
 }
+QString AppLocalizations::settingsRecovered(const QString& paths) const {
+  return textWithArgument(QStringLiteral("settingsRecovered"), paths);
+}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }

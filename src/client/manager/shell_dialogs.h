@@ -16,6 +16,7 @@ class ShellDialogs final : public DialogPort {
 
   QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) override;
   QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) override;
+  QCoro::Task<std::optional<bool>> showBlockingMessage(QString title, QString message) override;
 
  private:
   QPointer<QWidget> context_;

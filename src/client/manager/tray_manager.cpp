@@ -1,13 +1,15 @@
 #include "manager/tray_manager.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
 
 #include "l10n/app_localizations.h"
+#include "manager/app_icon.h"
 
 namespace {
 
@@ -72,9 +74,12 @@ std::vector<TrayMenuItem> TrayMenu::build(const TrayState& state, const TrayActi
   return items;
 }
 
-SystemTray::SystemTray(TrayActions actions, QObject* parent) : QObject(parent), actions_(std::move(actions)) {
+SystemTray::SystemTray(TrayActions actions, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), image_(appIcon()) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-  icon_ = new QSystemTrayIcon(this);
+  // The client's own icon from the first moment, so a window hidden to the
+  // tray can always be brought back.
+  icon_ = new QSystemTrayIcon(image_, this);
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) call(actions_.show);
   });
@@ -82,13 +87,37 @@ SystemTray::SystemTray(TrayActions actions, QObject* parent) : QObject(parent), 
 
 SystemTray::~SystemTray() {
   if (icon_) icon_->setContextMenu(nullptr);
+  for (const auto& menu : retired_) delete menu.data();
 }
 
 bool SystemTray::available() const { return icon_ != nullptr; }
 
 QCoro::Task<> SystemTray::update(TrayState state) {
+  if (clicking_ > 0) {
+    // A menu item's action changed what the tray shows: the menu being
+    // clicked is replaced once the click has returned, never inside it.
+    pending_ = std::move(state);
+    co_return;
+  }
+  // A newer state than one waiting for its rebuild.
+  pending_.reset();
   install(TrayMenu::build(state, actions_));
-  co_return;
+}
+
+void SystemTray::clicked(const std::function<void()>& run) {
+  ++clicking_;
+  call(run);
+  call(actions_.renderActive);
+  --clicking_;
+  if (clicking_ > 0 || !pending_ || rebuildQueued_) return;
+  rebuildQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rebuildQueued_ = false;
+    if (!pending_) return;
+    const TrayState state = std::move(*pending_);
+    pending_.reset();
+    install(TrayMenu::build(state, actions_));
+  });
 }
 
 void SystemTray::install(const std::vector<TrayMenuItem>& items) {
@@ -111,15 +140,13 @@ void SystemTray::install(const std::vector<TrayMenuItem>& items) {
             action->setChecked(item.checked);
           }
           auto run = item.action;
-          auto after = actions_.renderActive;
           const bool checked = item.checked;
           QPointer<QAction> self(action);
-          connect(action, &QAction::triggered, this, [run, after, checked, self] {
+          connect(action, &QAction::triggered, this, [this, run, checked, self] {
             // The mark shows the state, not the click: the rebuild after the
             // state changes moves it.
             if (self && self->isCheckable()) self->setChecked(checked);
-            call(run);
-            call(after);
+            clicked(run);
           });
           break;
         }
@@ -129,12 +156,16 @@ void SystemTray::install(const std::vector<TrayMenuItem>& items) {
   fill(menu.get(), items);
   ++rebuilds_;
   if (icon_) {
-    QIcon image = QApplication::windowIcon();
-    if (image.isNull()) image = QIcon::fromTheme(QStringLiteral("network-vpn"));
-    icon_->setIcon(image);
     icon_->setToolTip(QStringLiteral("lumvik"));
     icon_->setContextMenu(menu.get());
     icon_->show();
+  }
+  // The old menu may still be finishing an event of its own (a rebuild from a
+  // nested event loop, or while it is open): it goes once that has returned.
+  if (menu_) {
+    retired_.erase(std::remove(retired_.begin(), retired_.end(), nullptr), retired_.end());
+    retired_.emplace_back(menu_.get());
+    menu_.release()->deleteLater();
   }
   menu_ = std::move(menu);
 }

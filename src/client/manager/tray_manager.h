@@ -4,11 +4,13 @@
 // icon's clicks. Where the desktop has no tray, nothing is shown and no error
 // is raised.
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "controller/ui_ports.h"
@@ -63,12 +65,23 @@ class SystemTray final : public QObject, public TrayPort {
 
   [[nodiscard]] QMenu* menu() const { return menu_.get(); }
   [[nodiscard]] int rebuildCount() const { return rebuilds_; }
+  // The client's own icon, which the tray shows.
+  [[nodiscard]] const QIcon& icon() const { return image_; }
 
  private:
   void install(const std::vector<TrayMenuItem>& items);
+  // Runs a menu item's action; a rebuild that the action asked for follows
+  // once the click has returned to the event loop.
+  void clicked(const std::function<void()>& run);
 
   TrayActions actions_;
+  QIcon image_;
   std::unique_ptr<QMenu> menu_;
+  // Replaced menus waiting for their deletion; the tray deletes any left.
+  std::vector<QPointer<QMenu>> retired_;
   QSystemTrayIcon* icon_ = nullptr;
   int rebuilds_ = 0;
+  int clicking_ = 0;
+  bool rebuildQueued_ = false;
+  std::optional<TrayState> pending_;
 };

@@ -1,5 +1,7 @@
 #include "models/karvo_config.h"
 
+#include <QRandomGenerator>
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -213,6 +215,7 @@ KarvoConfig KarvoConfig::fromJson(const Json& json) {
   c.rule = jsonio::field<Texts>(o, "rule");
   c.globalUa = jsonio::optional<QString>(o, "global-ua");
   c.externalController = jsonio::field<ExternalControllerStatus>(o, "external-controller", d.externalController);
+  c.secret = jsonio::optional<QString>(o, "secret");
   c.hosts = jsonio::field<TextMap>(o, "hosts");
   return c;
 }
@@ -240,6 +243,7 @@ Json KarvoConfig::toJson() const {
       {"rule", jsonio::write(rule)},
       {"global-ua", jsonio::write(globalUa)},
       {"external-controller", jsonio::write(externalController)},
+      {"secret", jsonio::write(secret)},
       {"hosts", hosts.toJson()},
   };
 }
@@ -267,6 +271,21 @@ QString KarvoConfig::toString() const {
       .add("rule", rule)
       .add("globalUa", globalUa)
       .add("externalController", externalController)
+      // The secret itself never reaches a text form (log lines are made of them).
+      .add("secret", secret ? QStringLiteral("<set>") : QString())
       .add("hosts", hosts)
       .str();
+}
+
+QString KarvoConfig::newSecret() {
+  std::array<quint32, 4> words{};
+  QRandomGenerator::system()->fillRange(words.data(), words.size());
+  QString text;
+  for (const auto word : words) text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+  return text;
+}
+
+bool KarvoConfig::hasSecret() const {
+  if (!secret || secret->size() < 32) return false;
+  return std::all_of(secret->begin(), secret->end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); });
 }

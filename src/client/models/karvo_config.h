@@ -102,9 +102,16 @@ struct KarvoConfig {
   std::vector<QString> rule;
   std::optional<QString> globalUa;
   ExternalControllerStatus externalController = ExternalControllerStatus::close;
+  // The control API's secret, made once and kept (the kernel's "secret").
+  std::optional<QString> secret;
   TextMap hosts;
 
   bool operator==(const KarvoConfig&) const = default;
+
+  // A new random secret for the control API: 128 bits as 32 hexadecimal digits.
+  [[nodiscard]] static QString newSecret();
+  // True when `secret` holds at least 128 bits (32 hexadecimal digits or more).
+  [[nodiscard]] bool hasSecret() const;
 
   // Fails on a wrongly typed top-level value, a non-object "tun", "dns" or
   // "geox-url", a bad proxy group or an unknown mode, log level, loader or

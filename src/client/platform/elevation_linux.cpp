@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
 namespace platform::elevation {
 namespace {
@@ -12,6 +15,22 @@ namespace {
 // Result codes as the Windows shell gives them.
 constexpr std::intptr_t kStarted = 42;
 constexpr std::intptr_t kFileNotFound = 2;
+constexpr std::intptr_t kAccessDenied = 5;
+// An unanswered prompt counts as refused after this long.
+constexpr int kConsentLimitMs = 10000;
+constexpr unsigned long kConsentPollMs = 20;
+
+// The consent prompt: the call blocks, as the shell's does, until the answer
+// file exists; "yes" accepts.
+bool consentGiven(const QString& answerFile) {
+  const QDeadlineTimer deadline(kConsentLimitMs);
+  while (!QFileInfo::exists(answerFile)) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(kConsentPollMs);
+  }
+  QFile answer(answerFile);
+  return answer.open(QIODevice::ReadOnly) && answer.readAll().trimmed() == "yes";
+}
 
 }  // namespace
 
@@ -23,6 +42,8 @@ bool isUserAnAdmin() {
 }
 
 std::intptr_t shellExecuteRunas(const QString& program, const QString& arguments) {
+  const auto prompt = qEnvironmentVariable("NORVALE_ELEVATION_CONSENT");
+  if (!prompt.isEmpty() && !consentGiven(prompt)) return kAccessDenied;
   auto words = QProcess::splitCommand(qEnvironmentVariable("NORVALE_ELEVATION_RUNNER"));
   words << program << QProcess::splitCommand(arguments);
   const auto executable = words.takeFirst();

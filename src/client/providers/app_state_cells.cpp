@@ -1,6 +1,5 @@
 #include "providers/app_state_cells.h"
 
-#include <QRegularExpression>
 #include <type_traits>
 #include <utility>
 
@@ -8,23 +7,6 @@
 #include "base/url_safety.h"
 
 namespace {
-
-// Every URL in a text in its redacted form.
-QString redactUrls(const QString& text) {
-  static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]+)"));
-  if (!text.contains(QStringLiteral("://"))) return text;
-  QString result;
-  qsizetype last = 0;
-  auto it = url.globalMatch(text);
-  while (it.hasNext()) {
-    const auto match = it.next();
-    result += text.mid(last, match.capturedStart() - last);
-    result += safeUrlForLog(match.captured());
-    last = match.capturedEnd();
-  }
-  result += text.mid(last);
-  return result;
-}
 
 template <class T>
 void append(cells::StateCell<FixedList<T>>& cell, T item) {

@@ -170,6 +170,7 @@ const Computed<ConfigFileState>& configFileStateProvider() {
       patch.tcpConcurrent = defaults.tcpConcurrent;
       patch.externalController = defaults.externalController;
       patch.unifiedDelay = defaults.unifiedDelay;
+      patch.secret = defaults.secret;
       return patch;
     });
     return state;
@@ -192,6 +193,7 @@ const Computed<UpdateParams>& updateParamsProvider() {
       params.tcpConcurrent = c.tcpConcurrent;
       params.externalController = c.externalController;
       params.unifiedDelay = c.unifiedDelay;
+      if (c.externalController == ExternalControllerStatus::open) params.secret = c.secret;
       return params;
     });
   });

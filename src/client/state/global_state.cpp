@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/detached.h"
 #include "common/package_info.h"
 #include "common/print.h"
 #include "core/controller.h"
@@ -66,12 +67,16 @@ SetupState GlobalState::getSetupState(const std::optional<QString>& profileId) c
 QCoro::Task<void> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks) {
   if (!proxyStartedAt) proxyStartedAt = now();
   co_await startListener_();
-  startUpdateTasks(std::move(tasks));
+  // A stop that came while the kernel answered has the last word.
+  if (!proxyStartedAt) co_return;
+  runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("The update loop"));
 }
 
 QCoro::Task<void> GlobalState::handleStop() {
   proxyStartedAt.reset();
   co_await stopListener_();
+  // A start that came while the kernel answered keeps its loop.
+  if (proxyStartedAt) co_return;
   stopUpdateTasks();
 }
 
@@ -88,7 +93,7 @@ QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<std::vector<Update
   if (!loopWanted_ || updateTimer_) co_return;
   updateTimer_ = timers_->start(kUpdateInterval, [this] {
     updateTimer_.reset();
-    startUpdateTasks();
+    runDetached(startUpdateTasks(), QStringLiteral("The update loop"));
   });
 }
 

@@ -1,6 +1,9 @@
 #include "window_ext/window_ext_manager.h"
 
+#include <QCoreApplication>
 #include <algorithm>
+
+#include "platform/session_end.h"
 
 void WindowExtManager::addListener(WindowExtListener* listener) {
   if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
@@ -21,6 +24,15 @@ void WindowExtManager::dispatch(const QString& method) {
       listener->onShouldTerminate();
     }
   }
+}
+
+void WindowExtManager::sendShouldTerminateOnSessionEnd() {
+  auto* app = QCoreApplication::instance();
+  if (!app || sessionWatched_) return;
+  sessionWatched_ = true;
+  const auto terminate = [this] { dispatch(QStringLiteral("shouldTerminate")); };
+  platform::session_end::watch(terminate);
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, terminate);
 }
 
 WindowExtManager& windowExtManager() {

@@ -23,8 +23,15 @@ class WindowExtManager {
   // One call from the runner.
   void dispatch(const QString& method);
 
+  // The runner's side of "shouldTerminate": sent when the desktop session ends
+  // (on Windows its end-session message) and when the event loop is about to
+  // quit, so a quit that the orderly exit did not make runs it too. Needs the
+  // application object; once is enough.
+  void sendShouldTerminateOnSessionEnd();
+
  private:
   std::vector<WindowExtListener*> listeners_;
+  bool sessionWatched_ = false;
 };
 
 WindowExtManager& windowExtManager();

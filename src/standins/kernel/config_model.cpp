@@ -354,6 +354,7 @@ Json defaultSettings() {
   settings["ipv6"] = false;
   settings["tcp-concurrent"] = false;
   settings["external-controller"] = "";
+  settings["secret"] = "";
   settings["unified-delay"] = false;
   return settings;
 }

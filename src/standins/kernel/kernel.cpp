@@ -96,7 +96,8 @@ std::string checkSettings(const Json& update) {
   };
   for (auto message : {checkText("mode", {"rule", "global", "direct"}),
                        checkText("log-level", {"debug", "info", "warning", "error", "silent"}),
-                       checkText("find-process-mode", {"always", "off"}), checkText("external-controller", {})}) {
+                       checkText("find-process-mode", {"always", "off"}), checkText("external-controller", {}),
+                       checkText("secret", {})}) {
     if (!message.empty()) return message;
   }
   if (update.contains("tun") && !update.at("tun").is_object()) return "tun must be an object";
@@ -217,7 +218,12 @@ void Kernel::handle(const Request& request) {
       {"deleteFile", &Kernel::deleteFile},
       {"setState",
        [](Kernel& k, const Request& r) {
-         if (auto state = recordArgument(r.data)) k.state_ = std::move(*state);
+         auto state = recordArgument(r.data);
+         if (!state) {
+           k.reply(r, "invalid state parameters");
+           return;
+         }
+         k.state_ = std::move(*state);
          k.reply(r, "");
        }},
       {"startTun",
@@ -238,7 +244,11 @@ void Kernel::handle(const Request& request) {
        }},
       {"updateDns",
        [](Kernel& k, const Request& r) {
-         k.dns_ = textArgument(r.data);
+         if (!r.data.is_string()) {
+           k.reply(r, "updateDns expects a text", kCodeError);
+           return;
+         }
+         k.dns_ = r.data.get<std::string>();
          k.reply(r, "");
        }},
       {"getAndroidVpnOptions", &Kernel::getAndroidVpnOptions},

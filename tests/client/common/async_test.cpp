@@ -1,4 +1,6 @@
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -173,6 +175,31 @@ TEST(RunDetachedTest, AnErrorOfATaskNobodyAwaitsIsLogged) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].first, QStringLiteral("[APP] The kernel session failed: kernel missing 7"));
   EXPECT_EQ(lines[0].second, LogLevel::error);
+}
+
+TEST(WaitForSignalTest, TheSignalTheLimitOrTheEndOfTheSender) {
+  QObject sender;
+  auto inTime = waitForSignal(&sender, &QObject::objectNameChanged, 10s);
+  sender.setObjectName(QStringLiteral("a"));
+  EXPECT_TRUE(awaitTask(inTime));
+  EXPECT_FALSE(awaitTask(waitForSignal(&sender, &QObject::objectNameChanged, 1ms)));
+  auto doomed = std::make_unique<QObject>();
+  auto ended = waitForSignal(doomed.get(), &QObject::objectNameChanged, 10s);
+  doomed.reset();
+  EXPECT_FALSE(awaitTask(ended));
+}
+
+// The signal and the limit fall due in one pass of the event loop (the loop
+// is held until both are due): the wait takes the signal, and neither the
+// late limit nor a later signal reaches the wait that has ended.
+TEST(WaitForSignalTest, ASignalRightBeforeTheLimitReachesNoWaitThatHasEnded) {
+  QObject sender;
+  auto wait = waitForSignal(&sender, &QObject::objectNameChanged, 50ms);
+  QTimer::singleShot(10ms, &sender, [&sender] { sender.setObjectName(QStringLiteral("just in time")); });
+  QThread::msleep(100);
+  EXPECT_TRUE(awaitTask(wait));
+  sender.setObjectName(QStringLiteral("after the wait"));
+  QTest::qWait(0);
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 #include "controller/controller_fixture.h"
 
+#include <QTimer>
+
+#include "app/client_entry.h"
+#include "common/detached.h"
+#include "manager/window_manager.h"
+#include "window_ext/window_ext_manager.h"
+
 // The client without a window, end to end against the stand-in kernel.
 namespace {
 
@@ -95,6 +102,38 @@ TEST_F(ControllerE2E, StartUpAppliesTheProfileRunsTheProxyStopsItAndShutsDownInO
   // A second exit request does nothing more.
   awaitTask(controller_->handleExit());
   EXPECT_EQ(exits.size(), 1U);
+}
+
+// The desktop session ends: the event loop is left without the orderly exit
+// (as Qt does on Windows' end-session message, after aboutToQuit). The
+// "shouldTerminate" it sends reaches the window's listener, the orderly exit
+// runs (settings saved, system proxy cleared, kernel ended) and the loop runs
+// on until it is done.
+TEST_F(ControllerE2E, TheSessionsEndRunsTheOrderlyExit) {
+  makeController();
+  awaitTask(controller_->init());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 5000));
+  const qint64 pid = bridge_->service->kernelProcessId();
+  ASSERT_GT(pid, 0);
+  // Stopped first, as the start-up test does, so that no traffic request is
+  // left open when the kernel goes.
+  awaitTask(controller_->updateStatus(false));
+  const int clearsBefore = systemProxyClears;
+  controller_->ports().window = std::make_shared<HeadlessWindow>([this](int code) {
+    exits.push_back(code);
+    QCoreApplication::exit(code);
+  });
+  WindowManager::Hooks hooks;
+  hooks.exit = [this] { runDetached(controller_->handleExit(), QStringLiteral("Exiting")); };
+  WindowManager listener(nullptr, hooks);
+  windowExtManager().sendShouldTerminateOnSessionEnd();
+
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  EXPECT_EQ(runEventLoop(*controller_), 0);
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_GT(systemProxyClears, clearsBefore) << "the exit did not clear the system proxy";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, 5000)) << "the kernel was left running";
+  EXPECT_TRUE(Preferences(appPath().sharedPreferencesPath()).getConfig().has_value()) << "the settings were not saved";
 }
 
 TEST_F(ControllerE2E, AKernelThatDiesWhileTheProxyRunsIsRestartedOnceThenTheProxyStops) {

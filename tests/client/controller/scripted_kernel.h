@@ -41,6 +41,7 @@ class ScriptedKernel final : public CoreHandlerInterface {
 
   QCoro::Task<QString> preload() override {
     ++preloads;
+    if (preloadGate) co_await preloadGate->future();
     if (startError) throw CoreStartError(*startError);
     connected = true;
     co_return QString();
@@ -62,11 +63,17 @@ class ScriptedKernel final : public CoreHandlerInterface {
   QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                   std::optional<std::chrono::milliseconds>) override {
     calls.emplace_back(method, data);
-    const auto it = answers.find(method);
-    if (it == answers.end()) co_return std::nullopt;
+    if (held && held(method, data)) co_await release.future();
+    std::optional<Json> answer;
+    if (answerFor) answer = answerFor(method, data);
+    if (!answer) {
+      const auto it = answers.find(method);
+      if (it == answers.end()) co_return std::nullopt;
+      answer = it->second;
+    }
     ActionResult result;
     result.method = method;
-    result.data = it->second;
+    result.data = std::move(*answer);
     result.id = QStringLiteral("id");
     co_return result;
   }
@@ -79,6 +86,13 @@ class ScriptedKernel final : public CoreHandlerInterface {
   }
 
   std::map<ActionMethod, Json> answers;
+  // An answer for this request in place of `answers` (none: the table's).
+  std::function<std::optional<Json>(ActionMethod, const Json&)> answerFor;
+  // Requests for which `held` is true are answered once `release` completes.
+  std::function<bool(ActionMethod, const Json&)> held;
+  Completer<bool> release;
+  // The start waits for this when set.
+  std::optional<Completer<bool>> preloadGate;
   std::vector<std::pair<ActionMethod, Json>> calls;
   std::optional<QString> startError;
   std::optional<QString> destroyError;
@@ -137,6 +151,7 @@ class ControllerTest : public ::testing::Test {
     options.core = core_.get();
     options.preferences = store_.get();
     options.minimumConnectWait = std::chrono::milliseconds(0);
+    options.stopAnswerLimit = std::chrono::milliseconds(100);
     auto window = std::make_shared<RecordingWindow>(*this);
     options.ports.window = window;
     options.ports.dialogs = std::make_shared<RecordingDialogs>(*this);
@@ -155,6 +170,7 @@ class ControllerTest : public ::testing::Test {
       events.push_back(QStringLiteral("proxy off"));
       return true;
     };
+    if (configure) configure(options);
     controller_ = std::make_unique<AppController>(std::move(options));
     return *controller_;
   }
@@ -202,6 +218,8 @@ class ControllerTest : public ::testing::Test {
     ControllerTest& test_;
   };
 
+  // Changes the options before the controller is made.
+  std::function<void(AppControllerOptions&)> configure;
   QTemporaryDir home_;
   MessageQueue queue_{eventLoopTimers()};
   ScriptedKernel kernel_;

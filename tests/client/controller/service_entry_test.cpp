@@ -31,6 +31,8 @@ struct ServiceCase {
   int signal;
   // Checks the home and the output once the client has ended.
   std::function<void(const QByteArray& output)> afterExit = [](const QByteArray&) {};
+  // Done while the client runs, before the signal.
+  std::function<void()> whileRunning = [] {};
 };
 
 void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.name; }
@@ -133,6 +135,7 @@ TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
     EXPECT_EQ(config.size(), 0U) << "no profile: an empty configuration";
   }
 
+  param.whileRunning();
   ::kill(static_cast<pid_t>(service.processId()), param.signal);
   ASSERT_TRUE(service.waitForFinished(10000)) << "the client did not end";
   output += service.readAll();
@@ -168,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
         ServiceCase{"UndecodableSettings", [] { writeStore(Json{{"config", "{not json"}}); }, 0, 0, SIGTERM,
                     [](const QByteArray& output) {
                       EXPECT_TRUE(output.contains("could not be read; they were kept in")) << output.toStdString();
+                    }},
+        // Settings stored by someone else while it runs survive its exit.
+        ServiceCase{"SettingsSavedMeanwhileSurvive", storedProfile, 7899, 2, SIGTERM,
+                    [](const QByteArray&) {
+                      Preferences store(appPath().sharedPreferencesPath());
+                      const auto saved = store.getConfig();
+                      ASSERT_TRUE(saved.has_value());
+                      EXPECT_EQ(saved->patchKarvoConfig.mixedPort, 7444) << "the start-up snapshot was written back";
+                      EXPECT_EQ(store.getString(QStringLiteral("token")), "saved meanwhile");
+                    },
+                    [] {
+                      Preferences store(appPath().sharedPreferencesPath());
+                      Config config = e2eSettings();
+                      config.patchKarvoConfig.mixedPort = 7444;
+                      ASSERT_TRUE(store.saveConfig(config));
+                      ASSERT_TRUE(store.setString(QStringLiteral("token"), QStringLiteral("saved meanwhile")));
                     }}),
     [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
 
@@ -212,6 +231,18 @@ TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
   second.start(client, {});
   ASSERT_TRUE(second.waitForFinished(15000)) << "a second instance kept running";
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  // The headless entry does not start beside the window: it says why and fails.
+  QProcess headless;
+  headless.setProcessEnvironment(environment);
+  headless.setProcessChannelMode(QProcess::MergedChannels);
+  headless.start(client, {QStringLiteral("--service")});
+  ASSERT_TRUE(headless.waitForFinished(15000)) << "a headless client started beside the window";
+  const QByteArray refusal = headless.readAll();
+  EXPECT_EQ(headless.exitCode(), 1) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains("already running")) << refusal.toStdString();
+  EXPECT_FALSE(refusal.contains("proxy started")) << refusal.toStdString();
   EXPECT_EQ(first.state(), QProcess::Running);
 
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);

@@ -228,6 +228,32 @@ TEST_F(OpsE2E, AnUpdateKeepsWhatChangedMeanwhileAndReappliesTheCurrentProfileQui
   EXPECT_TRUE(debouncer().isPending(FunctionTag::applyProfile));
 }
 
+// Two watchers ask for the set-up a refresh of the current profile needs (the
+// watch of its inputs and the update's own apply): the kernel is set up once.
+TEST_F(OpsE2E, ARefreshOfTheCurrentProfileSetsTheKernelUpOnce) {
+  start();
+  fake::HttpServer host(subscription);
+  Profile p1 = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  p1.url = host.url(QStringLiteral("/sub")).toString();
+  profilesProvider().setProfile(p1);
+  for (auto tag : kOpsTags) debouncer().cancel(tag);
+  const int setUps = recorder_->count(ActionMethod::setupConfig);
+  const int providerReads = recorder_->count(ActionMethod::getExternalProviders);
+
+  ProfileOperations profiles(*controller_);
+  awaitTask(profiles.updateProfile(p1));
+  advance(600ms);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return recorder_->count(ActionMethod::getExternalProviders) > providerReads && !globalState().appState.loading;
+      },
+      20000));
+  EXPECT_EQ(recorder_->count(ActionMethod::setupConfig) - setUps, 1);
+  const Profile refreshed = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  ASSERT_TRUE(globalState().appliedSetupState.has_value());
+  EXPECT_EQ(globalState().appliedSetupState->profileLastUpdateDate, refreshed.lastUpdateDate->millisecondsSinceEpoch());
+}
+
 TEST_F(OpsE2E, AnAccountUpdateWithoutASubscriptionFailsAndKeepsTheProfileAndItsProviders) {
   start();
   Profile p1 = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));

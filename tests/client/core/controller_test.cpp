@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <sys/stat.h>
 
 #include "common/app_path.h"
 #include "core/controller.h"
@@ -57,6 +60,36 @@ TEST_F(ControllerTest, InitCopiesOnlyTheMissingGeoFiles) {
   ASSERT_EQ(kernel_->requests.size(), 1u);
   const Json params = Json::parse(kernel_->requests[0]["data"].get<std::string>());
   EXPECT_EQ(params, Json::parse(R"({"home-dir":)" + Json(homeDir().toStdString()).dump() + R"(,"version":10})"));
+}
+
+// The data files can be large: they are read and written on a worker while
+// the interface thread goes on. A pipe stands in for a file that is slow to
+// read: its data is written only once the init call has returned.
+TEST_F(ControllerTest, GeoDataIsCopiedOffTheInterfaceThread) {
+  QTemporaryDir assets;
+  const QString pipe = QDir(assets.path()).filePath(QStringLiteral("GEOIP.metadb"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  kernel_->answer("initKarvo", true);
+  CoreController controller(*bridge_.service, {QStringList{assets.path()}, {}});
+  std::atomic<bool> returned{false};
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    // A guard ends the wait should the call never return by itself.
+    for (int i = 0; i < 300 && !returned; ++i) std::this_thread::sleep_for(100ms);
+    QFile out(pipe);
+    if (out.open(QIODevice::WriteOnly)) out.write("pipe data");
+    out.close();
+    written = true;
+  });
+  auto init = controller.init(10);
+  const bool dataCameFirst = written;
+  returned = true;
+  EXPECT_FALSE(dataCameFirst) << "the init call waited for the copy";
+  EXPECT_TRUE(run(std::move(init)));
+  writer.join();
+  QFile copied(QDir(homeDir()).filePath(QStringLiteral("GEOIP.metadb")));
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copied.readAll(), QByteArray("pipe data"));
 }
 
 TEST_F(ControllerTest, GeoDataThatCannotBeWrittenEndsTheProcess) {

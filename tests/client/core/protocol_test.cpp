@@ -56,6 +56,12 @@ TEST(Protocol, ParameterRecordsUseTheKernelKeysInOrder) {
   for (const auto& c : cases) EXPECT_EQ(kernelwire::text(c.json), c.text);
   // A closed control API is the empty text.
   EXPECT_NE(kernelwire::text(UpdateParams{}.toJson()).find(R"("external-controller":"")"), std::string::npos);
+  // The update that opens the control API carries its secret; a closed one never does.
+  UpdateParams opened = update;
+  opened.secret = q("0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(opened.toJson()["secret"], "0123456789abcdef0123456789abcdef");
+  opened.externalController = ExternalControllerStatus::close;
+  EXPECT_FALSE(opened.toJson().contains("secret"));
 }
 
 TEST(Protocol, RequestIdsAreTheMethodAndAFreshIdentifier) {

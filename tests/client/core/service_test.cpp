@@ -6,10 +6,13 @@
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include "common/detached.h"
 #include "core/errors.h"
 #include "core/kernel_connection.h"
 #include "fake_kernel.h"
@@ -249,6 +252,48 @@ TEST(CoreService, ASetUpOutlivedByItsBridgeGivesNoValue) {
   auto setup = bridge.service->setupConfig(SetupParams{});
   bridge.service.reset();
   EXPECT_FALSE(awaitTask(setup).has_value());
+}
+
+// Requests that wait for a kernel connection end, without a value, when the
+// bridge goes away or is closed: nothing is left waiting for a connection
+// that can no longer come. (The connection wait is far longer than the test.)
+TEST(CoreService, ABridgeThatGoesAwayOrClosesEndsTheRequestsWaitingForAConnection) {
+  for (const bool destroyed : {true, false}) {
+    SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+    auto timeouts = quickTimeouts();
+    timeouts.connectWait = std::chrono::minutes(10);
+    TestBridge bridge(timeouts);
+    bridge.port();
+    int ended = 0;
+    int withValue = 0;
+    const auto watch = [&](QCoro::Task<std::optional<bool>> request) -> QCoro::Task<> {
+      const auto value = co_await std::move(request);
+      ++ended;
+      withValue += value.has_value() ? 1 : 0;
+    };
+    for (int i = 0; i < 3; ++i) runDetached(watch(bridge.service->isInit()), QStringLiteral("request"));
+    if (destroyed) {
+      bridge.service.reset();
+    } else {
+      awaitTask(bridge.service->destroy());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 30000)) << ended;
+    EXPECT_EQ(withValue, 0);
+  }
+}
+
+// QCoro 0.8 delivers a signal that was queued just before a timed wait ended
+// into the awaiter it has already destroyed. Here the connection's signal and
+// the end of the wait fall due in one pass of the event loop.
+TEST(CoreService, AConnectionSignalRightAtTheEndOfTheWaitIsHarmless) {
+  TestBridge bridge;
+  bridge.port();
+  auto& service = *bridge.service;
+  auto wait = service.waitForConnection(50ms);
+  QTimer::singleShot(10ms, &service, [&service] { Q_EMIT service.connectionAttached(); });
+  QThread::msleep(100);
+  EXPECT_FALSE(awaitTask(wait)) << "no connection was attached";
+  QTest::qWait(10);
 }
 
 // A kernel started by the helper service is accepted only within the start's

@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"OpenControllerWithSecret", Json::object(),
                   [](MergeInputs& in) {
                     in.patch.externalController = ExternalControllerStatus::open;
-                    in.controllerSecret = QStringLiteral("s3cr3t");
+                    in.patch.secret = QStringLiteral("0123456789abcdef0123456789abcdef");
                   },
-                  {{"/external-controller", "127.0.0.1:9090"}, {"/secret", "s3cr3t"}},
+                  {{"/external-controller", "127.0.0.1:9090"}, {"/secret", "0123456789abcdef0123456789abcdef"}},
                   {"external-controller", "secret", "external-ui", "interface-name", "external-ui-url",
                    "tcp-concurrent", "unified-delay", "ipv6", "log-level", "keep-alive-interval", "mixed-port", "port",
                    "socks-port", "redir-port", "tproxy-port", "find-process-mode", "allow-lan", "mode", "tun",
@@ -240,16 +240,24 @@ TEST(MergeConfig, WithoutAddedRulesTheProfileListStaysAsItIs) {
   EXPECT_EQ(mergeAndReadBack({{"rules", rules}}, testMergeInputs())["rules"], rules);
 }
 
-TEST(MergeConfig, OpenControllerWithoutStoredSecretGetsARandomOne) {
+// The control API is opened only with the secret stored with the settings:
+// every set-up writes the same one, and none is made up here.
+TEST(MergeConfig, AnOpenControllerTakesTheStoredSecretAndIsRefusedWithoutOne) {
   MergeInputs inputs = testMergeInputs();
   inputs.patch.externalController = ExternalControllerStatus::open;
-  const auto first = kernelconfig::mergeConfig(Json::object(), inputs)["secret"].get<std::string>();
-  const auto second = kernelconfig::mergeConfig(Json::object(), inputs)["secret"].get<std::string>();
-  EXPECT_EQ(first.size(), 32u);
-  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(first, second);
-  // A closed API writes no secret of its own.
-  EXPECT_FALSE(kernelconfig::mergeConfig(Json::object(), testMergeInputs()).contains("secret"));
+  inputs.patch.secret = KarvoConfig::newSecret();
+  const auto first = kernelconfig::mergeConfig(Json::object(), inputs)["secret"];
+  const auto second = kernelconfig::mergeConfig(Json::object(), inputs)["secret"];
+  EXPECT_EQ(first, inputs.patch.secret->toStdString());
+  EXPECT_EQ(first, second);
+  for (const auto& weak : {std::optional<QString>(), std::optional<QString>(QStringLiteral("s3cr3t"))}) {
+    inputs.patch.secret = weak;
+    EXPECT_THROW(static_cast<void>(kernelconfig::mergeConfig(Json::object(), inputs)), KernelConfigError);
+  }
+  // A closed API writes no secret, stored or not.
+  MergeInputs closed = testMergeInputs();
+  closed.patch.secret = KarvoConfig::newSecret();
+  EXPECT_FALSE(kernelconfig::mergeConfig(Json::object(), closed).contains("secret"));
 }
 
 struct FailureCase {

@@ -190,6 +190,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "setupConfig", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The file is put back only while it holds what the refused set-up wrote: a
+// newer file (or its removal) made while the kernel considered it stays.
+TEST_F(SetupConfigTest, ARefusalNeverPutsAnOlderFileOverANewerOne) {
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed meanwhile" : "rewritten meanwhile");
+    writeConfig("mode: direct\n");
+    kernel_.handlers[ActionMethod::setupConfig] = [this, removed](const Json&) {
+      if (removed) {
+        QFile::remove(configPath());
+      } else {
+        writeConfig("mode: global\n");
+      }
+      return std::optional<ActionResult>(ActionResult{ActionMethod::setupConfig, "bad", QStringLiteral("id")});
+    };
+    EXPECT_EQ(awaitTask(kernelconfig::setupConfig(core_, inputsFor(testSettings()))), QStringLiteral("bad"));
+    EXPECT_EQ(configText(), removed ? QByteArray("<missing>") : QByteArray("mode: global\n"));
+  }
+}
+
+// A set-up that a newer one overtakes stops before each of its two effects.
+TEST_F(SetupConfigTest, AnOvertakenSetUpWritesAndLoadsNothing) {
+  for (const int checksBeforeOvertaken : {0, 1}) {
+    SCOPED_TRACE(checksBeforeOvertaken == 0 ? "before the write" : "before the load");
+    writeConfig("mode: direct\n");
+    kernel_.requests.clear();
+    int checks = 0;
+    const auto overtaken = [&checks, checksBeforeOvertaken] { return checks++ >= checksBeforeOvertaken; };
+    EXPECT_THROW(awaitTask(kernelconfig::setupConfig(core_, inputsFor(testSettings()), overtaken)),
+                 SetupSupersededError);
+    EXPECT_EQ(configText(), QByteArray("mode: direct\n"));
+    const auto sent = methods();
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), ActionMethod::setupConfig), sent.end());
+  }
+}
+
 TEST_F(SetupConfigTest, RefusedFirstConfigurationLeavesNoFile) {
   kernel_.answer(ActionMethod::setupConfig, "bad");
   EXPECT_EQ(awaitTask(kernelconfig::setupConfig(core_, inputsFor(testSettings()))), QStringLiteral("bad"));

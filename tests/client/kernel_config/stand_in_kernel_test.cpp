@@ -66,7 +66,7 @@ TEST(KernelConfigStandIn, TheKernelLoadsTheWrittenConfiguration) {
 
   auto inputs = KernelConfigInputs::fromSettings(config, config.patchKarvoConfig,
                                                  kernelconfig::getSetupState(config, QStringLiteral("p1")));
-  inputs.controllerSecret = QStringLiteral("0123456789abcdef0123456789abcdef");
+  inputs.patch.secret = QStringLiteral("0123456789abcdef0123456789abcdef");
   EXPECT_EQ(awaitTask(kernelconfig::setupConfig(controller, inputs)), QString());
 
   // The kernel runs the written file with the restored selection.

@@ -4,7 +4,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
-#include "state/startup.h"
+#include "controller/startup.h"
 
 namespace {
 

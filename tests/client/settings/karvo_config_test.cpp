@@ -16,6 +16,7 @@ TEST(KarvoConfig, EmptyObjectAndRoundTripGiveTheDefault) {
   changed.mode = Mode::global;
   changed.findProcessMode = FindProcessMode::off;
   changed.externalController = ExternalControllerStatus::open;
+  changed.secret = KarvoConfig::newSecret();
   changed.globalUa = QStringLiteral("ua/1");
   changed.rule = {QStringLiteral("MATCH,DIRECT")};
   changed.hosts.set(QStringLiteral("b.example"), QStringLiteral("10.0.0.2"));
@@ -35,11 +36,25 @@ TEST(KarvoConfig, WritesKebabKeysInDeclaredOrder) {
       "mixed-port", "socks-port",     "port", "redir-port", "tproxy-port", "mode", "allow-lan",
       "log-level",  "ipv6",           "find-process-mode", "keep-alive-interval", "unified-delay",
       "tcp-concurrent", "tun",        "dns", "geox-url", "geodata-loader", "proxy-groups", "rule",
-      "global-ua",  "external-controller", "hosts"};
+      "global-ua",  "external-controller", "secret", "hosts"};
   EXPECT_EQ(keys, expected);
   EXPECT_TRUE(json["global-ua"].is_null());
   EXPECT_EQ(json["external-controller"], "");
+  EXPECT_TRUE(json["secret"].is_null());
   EXPECT_EQ(json["find-process-mode"], "always");
+}
+
+TEST(KarvoConfig, AControlApiSecretIsRandomHasAtLeast128BitsAndNeverReachesTheTextForm) {
+  const QString first = KarvoConfig::newSecret();
+  EXPECT_EQ(first.size(), 32);
+  EXPECT_NE(first, KarvoConfig::newSecret());
+  KarvoConfig config;
+  EXPECT_FALSE(config.hasSecret());
+  config.secret = QStringLiteral("short");
+  EXPECT_FALSE(config.hasSecret()) << "fewer than 128 bits";
+  config.secret = first;
+  EXPECT_TRUE(config.hasSecret());
+  EXPECT_FALSE(config.toString().contains(first));
 }
 
 TEST(KarvoConfig, HostsKeepTheirOrderButCompareAsEntries) {

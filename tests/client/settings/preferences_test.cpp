@@ -365,4 +365,54 @@ TEST_F(PreferencesTest, PlainKeysAndClearing) {
   EXPECT_EQ(storeOnDisk(), Json::object());
 }
 
+// Two stores on one file, as two processes would have them: one that loaded the
+// settings and changed nothing must not put its snapshot back over settings the
+// other stored meanwhile, and no write drops the other's keys.
+TEST_F(PreferencesTest, AnUnchangedSnapshotNeverReplacesSettingsStoredMeanwhile) {
+  Config first = withDav(QStringLiteral("pw"));
+  ASSERT_TRUE(Preferences(path()).saveConfig(first));
+  Preferences snapshot(path());
+  const auto load = snapshot.loadConfig();
+  ASSERT_EQ(load.source, Preferences::ConfigLoad::Source::stored);
+
+  Config newer = first;
+  newer.patchKarvoConfig.mixedPort = 7444;
+  Preferences other(path());
+  ASSERT_TRUE(other.saveConfig(newer));
+  ASSERT_TRUE(other.setString(QStringLiteral("token"), QStringLiteral("theirs")));
+
+  // The exit's save of unchanged settings writes nothing.
+  EXPECT_TRUE(snapshot.saveConfig(load.config));
+  EXPECT_EQ(Preferences(path()).getConfig(), newer);
+  // Another key goes over what the file holds now.
+  ASSERT_TRUE(snapshot.setString(QStringLiteral("session"), QStringLiteral("mine")));
+  EXPECT_EQ(Preferences(path()).getConfig(), newer);
+  EXPECT_EQ(Preferences(path()).getString(QStringLiteral("token")), "theirs");
+  // Settings this store did change are stored, beside the other's keys.
+  Config changed = load.config;
+  changed.appSetting.autoRun = !changed.appSetting.autoRun;
+  ASSERT_TRUE(snapshot.saveConfig(changed));
+  Preferences reread(path());
+  EXPECT_EQ(reread.getConfig(), changed);
+  EXPECT_EQ(reread.getString(QStringLiteral("token")), "theirs");
+  EXPECT_EQ(reread.getString(QStringLiteral("session")), "mine");
+}
+
+TEST_F(PreferencesTest, ANewInstallationsSettingsAreStoredUnlessAnotherWriterCameFirst) {
+  {
+    Preferences fresh(path());
+    const auto load = fresh.loadConfig();
+    ASSERT_EQ(load.source, Preferences::ConfigLoad::Source::fresh);
+    ASSERT_TRUE(fresh.saveConfig(load.config));
+    EXPECT_EQ(Preferences(path()).getConfig(), Config::freshInstall()) << "nobody else wrote: stored";
+  }
+  ASSERT_TRUE(QFile::remove(path()));
+  Preferences fresh(path());
+  const auto load = fresh.loadConfig();
+  Config theirs = withDav(QStringLiteral("pw"));
+  ASSERT_TRUE(Preferences(path()).saveConfig(theirs));
+  EXPECT_TRUE(fresh.saveConfig(load.config));
+  EXPECT_EQ(Preferences(path()).getConfig(), theirs);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <optional>
 #include <utility>
@@ -277,17 +278,23 @@ class ShellDialogsTest : public ShellStartup {
 
 TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesNothing) {
   start();
+  // Room around the dialog, so a tap can land beside it.
+  shell_->window()->resize(900, 700);
+  QCoreApplication::sendPostedEvents();
   struct Case {
     const char* what;
     bool required;
-    const char* press;  // "confirm", "cancel" or "back"
+    // Done in turn: "confirm", "cancel", "back" (a back request) or "outside" (a tap beside the dialog).
+    QStringList presses;
     bool opens;
   };
   const Case cases[] = {
-      {"confirm downloads", false, "confirm", true},
-      {"cancel does not", false, "cancel", false},
-      {"a back request dismisses without an answer", false, "back", false},
-      {"a required update has no cancel and still downloads on confirm", true, "confirm", true},
+      {"confirm downloads", false, {"confirm"}, true},
+      {"cancel does not", false, {"cancel"}, false},
+      {"a back request dismisses without an answer", false, {"back"}, false},
+      {"a tap outside dismisses without an answer", false, {"outside"}, false},
+      {"a required update has no cancel and still downloads on confirm", true, {"confirm"}, true},
+      {"a required update stays through a tap outside and a back request", true, {"outside", "back", "confirm"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,17 +302,27 @@ TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesN
     auto task = offerUpdate(c.required);
     CommonDialog* shown = dialog();
     ASSERT_NE(shown, nullptr);
+    const QPointer<CommonDialog> alive(shown);
     EXPECT_EQ(shown->titleLabel()->text(),
               c.required ? QStringLiteral("需要更新") : AppLocalizations::current().discoverNewVersion());
     ASSERT_EQ(shown->actions().size(), c.required ? 1u : 2u);
-    const QString press = QString::fromLatin1(c.press);
-    if (press == QLatin1String("back")) {
-      EXPECT_TRUE(shell_->navigator()->handleBack());
-    } else {
-      auto* button = qobject_cast<QAbstractButton*>(press == QLatin1String("confirm") ? shown->actions().back()
-                                                                                     : shown->actions().front());
-      ASSERT_NE(button, nullptr);
-      button->click();
+    for (const auto& press : c.presses) {
+      ASSERT_TRUE(alive) << press.toStdString() << ": the dialog has gone";
+      if (press == QLatin1String("back")) {
+        EXPECT_TRUE(shell_->navigator()->handleBack());
+      } else if (press == QLatin1String("outside")) {
+        // The dialog's layer covers the navigator; its corner lies outside the dialog.
+        QWidget* layer = shown;
+        while (layer && layer->parentWidget() != shell_->navigator()) layer = layer->parentWidget();
+        ASSERT_NE(layer, nullptr);
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+      } else {
+        auto* button = qobject_cast<QAbstractButton*>(press == QLatin1String("confirm") ? shown->actions().back()
+                                                                                       : shown->actions().front());
+        ASSERT_NE(button, nullptr);
+        button->click();
+      }
+      QCoreApplication::processEvents();
     }
     awaitTask(std::move(task));
     EXPECT_EQ(opened.size(), c.opens ? 1 : 0);

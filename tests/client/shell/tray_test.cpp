@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <memory>
 
 #include "manager/tray_manager.h"
 #include "providers/state_fixture.h"
@@ -122,6 +127,89 @@ TEST_F(TrayMenuTest, ActionsResumePaintingFirstAndPaintBrieflyAfterAnyClick) {
   calls.clear();
   find(tray.menu(), "Copying environment variables")->trigger();
   EXPECT_EQ(calls, QStringList({"copy $env:all_proxy=\"http://127.0.0.1:7890\"", "active"}));
+}
+
+QAction* findAction(QMenu* menu, const QString& text) {
+  for (auto* a : menu->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+// Clicks `text` in an open `menu` as the pointer does (press, release).
+void clickItem(QMenu* menu, const QString& text) {
+  QAction* action = findAction(menu, text);
+  ASSERT_NE(action, nullptr) << text.toStdString();
+  const QPoint at = menu->actionGeometry(action).center();
+  QTest::mousePress(menu, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(menu, Qt::LeftButton, {}, at);
+}
+
+// An item whose action changes what the tray shows: the controller rebuilds the
+// tray from inside the click. The clicked menu (and, for a proxy, the menu that
+// opened its submenu) must outlive the click; the new menu follows once it has
+// returned. Before, the menus were freed under the click (heap corruption).
+TEST_F(TrayMenuTest, AClickThatChangesTheTrayRebuildsTheMenuAfterTheClick) {
+  struct Case {
+    const char* what;
+    QString submenu;
+    QString item;
+    QString checkedAfter;
+  };
+  const std::vector<Case> cases = {
+      {"a mode, in the menu itself", {}, QStringLiteral("Direct"), QStringLiteral("Direct")},
+      {"a proxy, in a group's submenu", QStringLiteral("G"), QStringLiteral("b"), QStringLiteral("b")},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<SystemTray> tray;
+    TrayState state;
+    state.groups = {selector("G", {"a", "b"})};
+    QString selected = QStringLiteral("a");
+    TrayActions actions;
+    // As the controller's tray listener does: the state changes, the tray is updated at once.
+    actions.changeMode = [&](Mode mode) {
+      state.mode = mode;
+      (void)tray->update(state);
+    };
+    actions.selectProxy = [&](const QString&, const QString& proxy) {
+      selected = proxy;
+      (void)tray->update(state);
+    };
+    actions.selectedProxy = [&](const QString&) -> std::optional<QString> { return selected; };
+    tray = std::make_unique<SystemTray>(actions);
+    (void)tray->update(state);
+
+    QMenu* top = tray->menu();
+    const QPointer<QMenu> old(top);
+    top->popup(QPoint(0, 0));
+    QMenu* menu = top;
+    if (!c.submenu.isEmpty()) {
+      menu = findAction(top, c.submenu)->menu();
+      menu->popup(QPoint(0, 0));
+    }
+    clickItem(menu, c.item);
+    EXPECT_EQ(tray->rebuildCount(), 1) << c.what << ": nothing is replaced inside the click";
+    QTRY_COMPARE(tray->rebuildCount(), 2);
+    QMenu* now = tray->menu();
+    if (!c.submenu.isEmpty()) now = findAction(now, c.submenu)->menu();
+    EXPECT_TRUE(findAction(now, c.checkedAfter)->isChecked()) << c.what;
+    // The replaced menu goes once the event loop has run.
+    QTRY_VERIFY(old.isNull());
+  }
+}
+
+TEST_F(TrayMenuTest, TheTrayShowsTheClientsOwnIcon) {
+  // Not the desktop's icon theme (which may have no such icon) nor the window's.
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeName(QStringLiteral("no-such-theme"));
+  SystemTray tray({});
+  QIcon::setThemeName(theme);
+  const QIcon& icon = tray.icon();
+  ASSERT_FALSE(icon.isNull());
+  for (const int size : {16, 32}) {
+    const QImage image = icon.pixmap(size, size).toImage();
+    ASSERT_EQ(image.size(), QSize(size, size));
+    EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 200) << size << " px: the icon is painted, not blank";
+  }
 }
 
 TEST_F(TrayMenuTest, TraylessDesktopStillBuildsWithoutErrors) {

@@ -7,7 +7,7 @@
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
 #include "state/message_queue.h"
-#include "state/startup.h"
+#include "controller/startup.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
-#include "state/state_listeners.h"
+#include "controller/state_listeners.h"
 
 namespace {
 

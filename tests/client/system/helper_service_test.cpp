@@ -60,7 +60,8 @@ class HelperServiceTest : public ::testing::Test {
     windows().setWaits({.settle = 400ms, .retry = 700ms, .serviceTool = 10s});
   }
   void TearDown() override {
-    for (const auto* name : {"FAKE_SC_DIR", "NORVALE_SERVICE_TOOL", "NORVALE_ELEVATED", "NORVALE_ELEVATION_RUNNER"})
+    for (const auto* name : {"FAKE_SC_DIR", "NORVALE_SERVICE_TOOL", "NORVALE_ELEVATED", "NORVALE_ELEVATION_RUNNER",
+                             "NORVALE_ELEVATION_CONSENT"})
       qunsetenv(name);
     request().setHelperBaseUrl(QUrl(QString::fromLatin1(Request::kHelperBaseUrl)));
     request().setCoreSha256Source({});
@@ -181,6 +182,36 @@ TEST_F(HelperServiceTest, RegisterInstallsThroughTheElevationRunner) {
   QFile::remove(dir_.filePath(QStringLiteral("calls")));
   EXPECT_TRUE(awaitTask(windows().registerService()));
   EXPECT_TRUE(changes().isEmpty());
+}
+
+// The consent prompt holds the shell's call until the user answers; the answer
+// here comes from the interface thread, which must keep running meanwhile (a
+// call made on it would hold it until the prompt gives up, and then refuse).
+TEST_F(HelperServiceTest, TheInterfaceRunsOnWhileTheConsentPromptIsOpen) {
+  struct Case {
+    const char* answer;
+    bool accepted;
+    const char* code;
+  };
+  const QString prompt = dir_.filePath(QStringLiteral("consent"));
+  qputenv("NORVALE_ELEVATION_CONSENT", prompt.toUtf8());
+  QStringList warnings;
+  commonPrint().setSink([&](const QString& line, LogLevel level) {
+    if (level == LogLevel::warning) warnings << line;
+  });
+  for (const Case& c : {Case{"yes", true, "resultCode:42"}, Case{"no", false, "resultCode:5"}}) {
+    QFile::remove(prompt);
+    warnings.clear();
+    QTimer::singleShot(0, [&] {
+      QFile answer(prompt);
+      ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+      answer.write(c.answer);
+    });
+    EXPECT_EQ(awaitTask(windows().runas(QStringLiteral("/bin/true"), QString())), c.accepted) << c.answer;
+    ASSERT_EQ(warnings.size(), 1) << c.answer;
+    EXPECT_TRUE(warnings[0].endsWith(QString::fromLatin1(c.code))) << warnings[0].toStdString();
+  }
+  commonPrint().setSink({});
 }
 
 TEST_F(HelperServiceTest, ARefusedElevationFailsAfterItsWaits) {

@@ -176,4 +176,30 @@ TEST(SystemProxyStandIn, RecordsTheStateInMemoryAndInTheHomeDirectory) {
   EXPECT_EQ(platform::system_proxy::current(), platform::system_proxy::State{});
 }
 
+// Windows' connection flags: setting the proxy turns the automatic settings off
+// while it is in; clearing it (also the clear at every start-up, before any
+// set) keeps or brings back the user's automatic detection and PAC script.
+TEST(SystemProxyFlags, ClearingKeepsTheUsersAutomaticSettings) {
+  namespace f = platform::system_proxy::flags;
+  using platform::system_proxy::stopFlags;
+  EXPECT_EQ(platform::system_proxy::startFlags(), f::kDirect | f::kProxy);
+  struct Case {
+    const char* what;
+    unsigned current;
+    std::optional<unsigned> before;
+    unsigned cleared;
+  };
+  const Case cases[] = {
+      {"nothing set by the client, detection on", f::kDirect | f::kAutoDetect, std::nullopt, f::kDirect | f::kAutoDetect},
+      {"nothing set by the client, a PAC script", f::kDirect | f::kAutoProxyUrl, std::nullopt,
+       f::kDirect | f::kAutoProxyUrl},
+      {"the client's proxy over detection and a PAC script", f::kDirect | f::kProxy,
+       f::kDirect | f::kAutoDetect | f::kAutoProxyUrl, f::kDirect | f::kAutoDetect | f::kAutoProxyUrl},
+      {"the client's proxy over the user's own proxy", f::kDirect | f::kProxy, f::kDirect | f::kProxy, f::kDirect},
+      {"detection turned on while the client's proxy was in", f::kDirect | f::kProxy | f::kAutoDetect, f::kDirect,
+       f::kDirect | f::kAutoDetect},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stopFlags(c.current, c.before), c.cleared) << c.what;
+}
+
 }  // namespace

@@ -141,14 +141,20 @@ TEST_F(KernelTest, RequestsOfTheWrongShapeAreRefused) {
       {"updateConfig", R"({"ipv6":1})", "ipv6 must be a boolean", 0},
       {"getTraffic", "true", "getTraffic expects a boolean", -1},
       {"getTotalTraffic", nullptr, "getTotalTraffic expects a boolean", -1},
+      {"setState", Json{{"onlyStatisticsProxy", true}}, "invalid state parameters", 0},
+      {"setState", "not json", "invalid state parameters", 0},
+      {"setState", "[1]", "invalid state parameters", 0},
+      {"updateDns", Json{{"nameserver", "1.1.1.1"}}, "updateDns expects a text", -1},
   };
   for (const auto& c : cases) {
     const Json line = result(call(c.method, c.data));
     EXPECT_EQ(line["data"], c.data_expected) << c.method << " " << c.data.dump();
     EXPECT_EQ(line["code"], c.code) << c.method << " " << c.data.dump();
   }
-  // Nothing of the refused updates was applied.
+  // Nothing of the refused updates was applied; the well-formed ones are taken.
   EXPECT_EQ(answer("updateConfig", R"({"mode":"direct"})"), "");
+  EXPECT_EQ(answer("setState", R"({"onlyStatisticsProxy":true})"), "");
+  EXPECT_EQ(answer("updateDns", "1.1.1.1"), "");
 }
 
 TEST_F(KernelTest, InitialisationNeedsAnAbsoluteHome) {

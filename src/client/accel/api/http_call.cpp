@@ -7,9 +7,8 @@
 #include <QTimer>
 #include <memory>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include "common/http_overrides.h"
+#include "common/reply_wait.h"
 #include "base/url_safety.h"
 
 namespace accel_http {
@@ -84,7 +83,7 @@ QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray b
   QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, moved);
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, moved);
   QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &idle, moved);
-  auto finished = qCoro(reply.get()).waitForFinished();
+  auto finished = waitForFinished(reply.get());
   co_await std::move(finished);
   deadline.stop();
   idle.stop();

@@ -7,6 +7,7 @@
 #include "accel/api/user_api.h"
 #include "accel/config/app_config.h"
 #include "common/completer.h"
+#include "common/detached.h"
 #include "common/profile_extension.h"
 #include "base/url_safety.h"
 #include "common/utils.h"
@@ -111,7 +112,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
   auto race = std::make_shared<Race>();
   race->total = addresses.size();
   for (const auto& address : addresses) {
-    [](QString address, std::shared_ptr<Race> race) -> QCoro::Task<> {
+    runDetached([](QString address, std::shared_ptr<Race> race) -> QCoro::Task<> {
       try {
         auto download = request().getFileResponseForUrl(QUrl(address));
         auto reply = co_await std::move(download);
@@ -124,7 +125,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
           race->winner.complete(std::nullopt);
         }
       }
-    }(address, race);
+    }(address, race), QStringLiteral("A subscription download"));
   }
   auto settled = race->winner.future();
   co_return co_await std::move(settled);

@@ -9,6 +9,7 @@
 #include "accel/security/base64.h"
 #include "accel/security/ecc_cipher.h"
 #include "common/completer.h"
+#include "common/detached.h"
 #include "base/url_safety.h"
 
 namespace {
@@ -176,8 +177,8 @@ QCoro::Task<std::optional<QString>> AppConfigService::_findValidDomain() {
   const accel_http::Limits limits{state().limits.probeInactivity, state().limits.probeTotal};
   for (int i = 0; i < count; ++i) {
     const auto domain = domains[static_cast<std::size_t>(i)];
-    [](QString domain, int position, int count, accel_http::Limits limits, std::shared_ptr<Race> race,
-       QString first) -> QCoro::Task<> {
+    runDetached([](QString domain, int position, int count, accel_http::Limits limits, std::shared_ptr<Race> race,
+                   QString first) -> QCoro::Task<> {
       auto probe = validateDomain(domain, position, count, limits);
       const bool ok = co_await std::move(probe);
       if (ok) {
@@ -189,7 +190,7 @@ QCoro::Task<std::optional<QString>> AppConfigService::_findValidDomain() {
         accelLog(kTag + QStringLiteral("所有Domain验证失败，使用默认: ") + safeUrlForLog(first));
         race->winner.complete(first);
       }
-    }(domain, i + 1, count, limits, race, domains.front());
+    }(domain, i + 1, count, limits, race, domains.front()), QStringLiteral("A domain probe"));
   }
   auto settled = race->winner.future();
   co_return co_await std::move(settled);

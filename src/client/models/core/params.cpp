@@ -22,16 +22,19 @@ QString SetupParams::toString() const {
 }
 
 Json UpdateParams::toJson() const {
-  return {{"tun", tun.toJson()},
-          {"mixed-port", mixedPort},
-          {"allow-lan", allowLan},
-          {"find-process-mode", jsonio::write(findProcessMode)},
-          {"mode", jsonio::write(mode)},
-          {"log-level", jsonio::write(logLevel)},
-          {"ipv6", ipv6},
-          {"tcp-concurrent", tcpConcurrent},
-          {"external-controller", jsonio::write(externalController)},
-          {"unified-delay", unifiedDelay}};
+  Json json{{"tun", tun.toJson()},
+            {"mixed-port", mixedPort},
+            {"allow-lan", allowLan},
+            {"find-process-mode", jsonio::write(findProcessMode)},
+            {"mode", jsonio::write(mode)},
+            {"log-level", jsonio::write(logLevel)},
+            {"ipv6", ipv6},
+            {"tcp-concurrent", tcpConcurrent},
+            {"external-controller", jsonio::write(externalController)},
+            {"unified-delay", unifiedDelay}};
+  // The update that opens the control API carries its secret.
+  if (externalController == ExternalControllerStatus::open && secret) json["secret"] = jsonio::write(*secret);
+  return json;
 }
 
 QString UpdateParams::toString() const {
@@ -46,6 +49,7 @@ QString UpdateParams::toString() const {
       .add("tcpConcurrent", tcpConcurrent)
       .add("externalController", externalController)
       .add("unifiedDelay", unifiedDelay)
+      .add("secret", secret ? QStringLiteral("<set>") : QString())
       .str();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 
 #include "base/json_io.h"
 #include "enum/enums.h"
@@ -40,6 +41,8 @@ struct UpdateParams {
   bool tcpConcurrent = false;
   ExternalControllerStatus externalController = ExternalControllerStatus::close;
   bool unifiedDelay = false;
+  // The control API's secret; sent (as "secret") only while the API is open.
+  std::optional<QString> secret;
 
   bool operator==(const UpdateParams&) const = default;
   [[nodiscard]] Json toJson() const;

@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/navigation/pop_scope.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -23,7 +24,7 @@ ModalOptions commonDialogOptions(bool filter) {
 }
 
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title,
-                                                   bool cancelable, TextRole messageStyle) {
+                                                   bool cancelable, TextRole messageStyle, bool dismissible) {
   const auto l10n = AppLocalizations::current();
   auto* text = new QLabel(message);
   text->setWordWrap(true);
@@ -50,5 +51,14 @@ QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QStri
   };
   if (cancel) QObject::connect(cancel, &QAbstractButton::clicked, dialog, [answer] { answer(false); });
   QObject::connect(confirm, &QAbstractButton::clicked, dialog, [answer] { answer(true); });
-  co_return co_await showCommonDialog<bool>(context, dialog);
+  if (dismissible) co_return co_await showCommonDialog<bool>(context, dialog);
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) {
+    delete dialog;
+    co_return std::nullopt;
+  }
+  ModalOptions options = commonDialogOptions();
+  options.barrierDismissible = false;
+  auto* held = new CommonPopScope(dialog, []() -> QCoro::Task<bool> { co_return false; });
+  co_return co_await navigator->showModal<bool>(held, options);
 }

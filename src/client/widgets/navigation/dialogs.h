@@ -38,10 +38,13 @@ QCoro::Task<std::optional<T>> showCommonDialog(QWidget* context, QWidget* dialog
 // The dialog frame with a title ("tip" when empty), the message as selectable
 // text in a box 300 wide and at most 200 high, Cancel (when it can be
 // cancelled; false) and Confirm (true). None when dismissed. The message is in
-// the dialog's body style unless another text style is given.
+// the dialog's body style unless another text style is given. A dialog that
+// is not `dismissible` ends only through its buttons: neither a tap outside nor
+// a back request closes it.
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title = {},
                                                    bool cancelable = true,
-                                                   TextRole messageStyle = TextRole::bodyMedium);
+                                                   TextRole messageStyle = TextRole::bodyMedium,
+                                                   bool dismissible = true);
 
 namespace BaseNavigator {
 

@@ -25,6 +25,10 @@ CommonPopScope::CommonPopScope(QWidget* child, OnPop onPop, QWidget* parent)
 
 void CommonPopScope::handlePopAttempt() { attempt(); }
 
+void CommonPopScope::setViewSize(const QSize& size) {
+  if (auto* aware = dynamic_cast<ViewSizeAware*>(child_.data())) aware->setViewSize(size);
+}
+
 QCoro::Task<> CommonPopScope::attempt() {
   QPointer<CommonPopScope> self(this);
   const bool mayLeave = onPop_ ? co_await onPop_() : true;

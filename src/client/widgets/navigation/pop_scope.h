@@ -13,12 +13,17 @@
 
 #include <qcoro/qcorotask.h>
 
-class CommonPopScope final : public QWidget {
+#include "widgets/navigation/navigator.h"
+
+class CommonPopScope final : public QWidget, public ViewSizeAware {
   Q_OBJECT
  public:
   using OnPop = std::function<QCoro::Task<bool>()>;
 
   CommonPopScope(QWidget* child, OnPop onPop, QWidget* parent = nullptr);
+
+  // A modal layer's size reaches the content the scope wraps.
+  void setViewSize(const QSize& size) override;
 
   [[nodiscard]] QWidget* child() const { return child_; }
   // Called by the navigator when a pop was attempted and did not happen.

@@ -1,4 +1,4 @@
-#include "state/startup.h"
+#include "controller/startup.h"
 
 #include <algorithm>
 #include <cstdint>

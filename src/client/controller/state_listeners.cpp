@@ -1,4 +1,4 @@
-#include "state/state_listeners.h"
+#include "controller/state_listeners.h"
 
 #include "providers/computed_cells.h"
 

@@ -1,0 +1,169 @@
+#include "controller/scripted_kernel.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+#include <yaml-cpp/yaml.h>
+
+#include "common/app_path.h"
+#include "controller/controller_listeners.h"
+#include "core/event_manager.h"
+#include "yaml_json.h"
+
+// Requests that overtake each other: set-ups, starts and stops.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A guard against a hang of the code under test: whatever is held goes on
+// after this long, so a fault fails the test instead of stalling it.
+constexpr auto kHangGuard = 20s;
+
+class Ordering : public ControllerTest {
+ protected:
+  // Profiles p1 and p2, p1 current, each with its own choice in "Proxy"; the
+  // kernel reads each profile as a configuration that names it.
+  void twoProfiles() {
+    Config config = globalState().config;
+    Profile p1 = Profile::normal(QStringLiteral("One"));
+    p1.id = QStringLiteral("p1");
+    p1.selectedMap = {{QStringLiteral("Proxy"), QStringLiteral("a")}};
+    Profile p2 = Profile::normal(QStringLiteral("Two"));
+    p2.id = QStringLiteral("p2");
+    p2.selectedMap = {{QStringLiteral("Proxy"), QStringLiteral("b")}};
+    config.profiles = {p1, p2};
+    config.currentProfileId = p1.id;
+    replaceSettings(config);
+    kernel_.answerFor = [](ActionMethod method, const Json& data) -> std::optional<Json> {
+      if (method != ActionMethod::getConfig) return std::nullopt;
+      const QString path = QString::fromStdString(data.get<std::string>());
+      return Json{{"x-profile", QFileInfo(path).completeBaseName().toStdString()}};
+    };
+  }
+
+  static Json configFile() { return yamlToJson(YAML::LoadFile(appPath().configFilePath().toStdString())); }
+
+  [[nodiscard]] std::vector<Json> setupRequests() const {
+    std::vector<Json> sent;
+    for (const auto& [method, data] : kernel_.calls)
+      if (method == ActionMethod::setupConfig) sent.push_back(Json::parse(data.get<std::string>()));
+    return sent;
+  }
+};
+
+TEST_F(Ordering, ASetUpOvertakenByAProfileSwitchWritesAndLoadsNothingOfTheOldProfile) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  twoProfiles();
+  const Json p1Path = appPath().getProfilePath(QStringLiteral("p1")).toStdString();
+  kernel_.held = [p1Path](ActionMethod method, const Json& data) {
+    return method == ActionMethod::getConfig && data == p1Path;
+  };
+  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+
+  auto first = ctl.applyProfile(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::getConfig) == 1; }, 10000));
+  currentProfileIdProvider().set(QStringLiteral("p2"));
+  auto second = ctl.applyProfile(true);
+  kernel_.release.complete(true);
+  awaitTask(second);
+  awaitTask(first);
+
+  EXPECT_EQ(configFile()["x-profile"], "p2");
+  const auto sent = setupRequests();
+  ASSERT_EQ(sent.size(), 1U) << "the overtaken set-up loads nothing";
+  EXPECT_EQ(sent[0]["selected-map"], Json::parse(R"({"Proxy":"b"})"));
+  ASSERT_TRUE(globalState().appliedSetupState.has_value());
+  EXPECT_EQ(globalState().appliedSetupState->profileId, QStringLiteral("p2"));
+  EXPECT_TRUE(notices().empty()) << "an overtaken set-up is no failure to show";
+}
+
+TEST_F(Ordering, OneChangeMakesOneSetUpAndANewKernelIsSetUpAgain) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  twoProfiles();
+  awaitTask(ctl.applyProfile(true));
+  ASSERT_EQ(setupRequests().size(), 1U);
+
+  // A refresh of the current profile asks twice: the watch of the set-up's
+  // inputs and the profile operation's own apply.
+  Profile refreshed = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  refreshed.lastUpdateDate = DateTime::now();
+  profilesProvider().setProfile(refreshed);
+  auto watch = ctl.setupKarvoConfig();
+  auto own = ctl.applyProfile(true);
+  awaitTask(watch);
+  awaitTask(own);
+  EXPECT_EQ(setupRequests().size(), 2U);
+  EXPECT_EQ(globalState().appliedSetupState->profileLastUpdateDate, refreshed.lastUpdateDate->millisecondsSinceEpoch());
+
+  // Nothing changed since: the kernel has it all.
+  awaitTask(ctl.applyProfile(true));
+  EXPECT_EQ(setupRequests().size(), 2U);
+  // A kernel started anew has nothing yet.
+  ASSERT_TRUE(awaitTask(ctl.restartCore()));
+  EXPECT_EQ(setupRequests().size(), 3U);
+}
+
+// The later of a start and a stop decides, whichever came first.
+TEST_F(Ordering, AStopPressedWhileTheStartBringsTheKernelUpEndsStopped) {
+  auto& ctl = controller();
+  CoreEventManager coreEvents;
+  ControllerListeners listeners(ctl, coreEvents, nullptr);
+  kernel_.preloadGate = Completer<bool>();
+  QTimer::singleShot(kHangGuard, [this] { kernel_.preloadGate->complete(true); });
+
+  auto start = ctl.updateStatus(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.preloads == 1; }, 10000));
+  awaitTask(ctl.updateStatus(false));
+  kernel_.preloadGate->complete(true);
+  awaitTask(start);
+
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_FALSE(globalState().appState.runTime.has_value());
+  EXPECT_FALSE(globalState().updateLoopArmed());
+  EXPECT_EQ(std::count(events.begin(), events.end(), QStringLiteral("proxy on 7890")), 0)
+      << "the system proxy was never set";
+  EXPECT_EQ(kernel_.count(ActionMethod::startListener), 0);
+}
+
+TEST_F(Ordering, AStartPressedWhileTheStopWaitsForTheKernelEndsRunning) {
+  auto& ctl = controller();
+  CoreEventManager coreEvents;
+  ControllerListeners listeners(ctl, coreEvents, nullptr);
+  kernel_.connected = true;
+  awaitTask(ctl.updateStatus(true));
+  ASSERT_TRUE(globalState().isStart());
+  ASSERT_TRUE(globalState().updateLoopArmed());
+  kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::stopListener; };
+  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+
+  auto stop = ctl.updateStatus(false);
+  awaitTask(ctl.updateStatus(true));
+  kernel_.release.complete(true);
+  awaitTask(stop);
+
+  EXPECT_TRUE(globalState().isStart());
+  EXPECT_TRUE(globalState().appState.runTime.has_value());
+  EXPECT_TRUE(globalState().updateLoopArmed()) << "the stop that was overtaken leaves the loop running";
+}
+
+TEST_F(Ordering, AStopThatTheKernelDoesNotAnswerEndsTheKernelAfterAShortWait) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  coreStatusProvider().set(CoreStatus::connected);
+  awaitTask(ctl.updateStatus(true));
+  kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::stopListener; };
+  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+
+  awaitTask(ctl.updateStatus(false));
+  EXPECT_FALSE(kernel_.release.isCompleted()) << "the stop did not wait for the kernel";
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_FALSE(globalState().appState.runTime.has_value());
+  EXPECT_EQ(kernel_.shutdowns, 1) << "the kernel that did not answer is ended";
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::disconnected);
+  kernel_.release.complete(true);
+}
+
+}  // namespace
