@@ -36,6 +36,8 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "views/config/config_routes.h"
+#include "views/profiles/profiles_view.h"
 #include "views/proxies/proxies_view.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
@@ -195,6 +197,8 @@ void Application::handleConnectivity(AppController& controller, const std::vecto
 Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent)
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
   registerProxiesPage();
+  registerProfilesPage();
+  registerConfigRoutes();
   bindTheme(this);
   armProfileUpdate();
   QPointer<AppController> c(&controller);

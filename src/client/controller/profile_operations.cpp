@@ -225,6 +225,60 @@ QCoro::Task<std::optional<QString>> exportFile(Profile profile) {
   co_return co_await std::move(save);
 }
 
+// The edit page's fields over the profile as stored now: the name, URL and
+// automatic update it shows; nothing else of the stored profile changes.
+Profile withEditedFields(Profile stored, const Profile& edited) {
+  stored.label = edited.label;
+  stored.url = edited.url;
+  stored.autoUpdate = edited.autoUpdate;
+  stored.autoUpdateDuration = edited.autoUpdateDuration;
+  return stored;
+}
+
+// A changed URL is downloaded after the page closed; the edited fields are
+// stored only with the download's result.
+QCoro::Task<> downloadEdited(Controller controller, Profile edited) {
+  QTimer pause;
+  pause.setSingleShot(true);
+  pause.start(kFileImportPause);
+  co_await pause;
+  auto download = ProfileExtension::update(edited);
+  const Profile updated = co_await std::move(download);
+  auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
+  if (!stored) co_return;
+  Profile next = withEditedFields(*stored, edited);
+  next.lastUpdateDate = updated.lastUpdateDate;
+  next.subscriptionInfo = updated.subscriptionInfo;
+  profilesProvider().setProfile(next);
+  applyWhenCurrent(controller, edited.id);
+}
+
+QCoro::Task<> saveEdited(Controller controller, Profile original, Profile edited, std::optional<QByteArray> pending) {
+  if (!pending) {
+    if (original.url != edited.url) {
+      if (!controller) co_return;
+      std::function<QCoro::Task<>()> steps = [controller, edited]() { return downloadEdited(controller, edited); };
+      runDetached(controller->safeRun(std::move(steps), {}), QStringLiteral("updateProfile"));
+      co_return;
+    }
+    auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
+    if (!stored) co_return;
+    profilesProvider().setProfile(withEditedFields(*stored, edited));
+    applyWhenCurrent(controller, edited.id);
+    co_return;
+  }
+  // The kernel checks the bytes first; a rejection reaches the caller and
+  // stores nothing.
+  auto save = ProfileExtension::saveFile(edited, *pending);
+  const Profile saved = co_await std::move(save);
+  auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
+  if (!stored) co_return;
+  Profile next = withEditedFields(*stored, edited);
+  next.lastUpdateDate = saved.lastUpdateDate;
+  profilesProvider().setProfile(next);
+  applyWhenCurrent(controller, edited.id);
+}
+
 // Deletes the profile's file on a worker; the provider folder goes through the
 // kernel, which may hold its files open.
 QCoro::Task<> clearProfileEffect(Controller controller, QString profileId) {
@@ -285,6 +339,11 @@ QCoro::Task<QStringList> ProfileOperations::syncProfiles(std::vector<Profile> pr
 
 QCoro::Task<std::optional<QString>> ProfileOperations::exportProfileFile(Profile profile) {
   return exportFile(std::move(profile));
+}
+
+QCoro::Task<> ProfileOperations::saveEditedProfile(Profile original, Profile edited,
+                                                  std::optional<QByteArray> pending) {
+  return saveEdited(controller_, std::move(original), std::move(edited), std::move(pending));
 }
 
 void ProfileOperations::deleteProfile(const QString& profileId) {

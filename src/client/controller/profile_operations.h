@@ -5,6 +5,7 @@
 // store and reorder. Failures of an import reach the user through the guarded
 // run and store nothing.
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,16 @@ class ProfileOperations {
   // path written, or none when the dialog was cancelled. A profile without a
   // file is an error, and no file is made for it.
   QCoro::Task<std::optional<QString>> exportProfileFile(Profile profile);
+
+  // The edit page's save. Without new file content: a changed URL is
+  // downloaded 300 ms later in the background (a failure is a notice and the
+  // stored profile stays as it was), otherwise the name, URL and automatic
+  // update are stored at once. With new content the kernel checks it first (a
+  // rejection reaches the caller, nothing stored), then it is written and the
+  // profile stored; a changed URL is stored without a download. Only the
+  // edited fields are written over the profile as stored now, and the profile
+  // is applied again when it is the current one.
+  QCoro::Task<> saveEditedProfile(Profile original, Profile edited, std::optional<QByteArray> pending);
 
   // Removes the profile; its file and provider folder go (inside the home only).
   void deleteProfile(const QString& profileId);

@@ -125,4 +125,39 @@ TEST_F(ProfileSyncE2E, ExportWritesTheFileWhereTheUserSaysAndNeverMakesAMissingO
   }
 }
 
+// The edit page's save: only the edited fields reach the profile as stored
+// now, and new file content counts only once the kernel accepted it.
+TEST_F(ProfileSyncE2E, SavingAnEditKeepsWhatChangedMeanwhileAndStoresNothingTheKernelRefused) {
+  start();
+  addProfiles();
+  ProfileOperations operations(*controller_);
+  const Profile original = stored(QStringLiteral("p3"));
+  Profile edited = original;
+  edited.label = QStringLiteral("Renamed");
+  // Meanwhile a proxy is picked in the profile.
+  Profile picked = original;
+  picked.selectedMap[QStringLiteral("Proxy")] = QStringLiteral("a");
+  profilesProvider().setProfile(picked);
+  awaitTask(operations.saveEditedProfile(original, edited, std::nullopt));
+  EXPECT_EQ(stored(QStringLiteral("p3")).label, QStringLiteral("Renamed"));
+  EXPECT_EQ(stored(QStringLiteral("p3")).selectedMap.at(QStringLiteral("Proxy")), QStringLiteral("a"));
+
+  edited.label = QStringLiteral("Refused");
+  EXPECT_ANY_THROW(awaitTask(
+      operations.saveEditedProfile(original, edited, QByteArray("- a list\n- not a configuration\n"))));
+  EXPECT_EQ(stored(QStringLiteral("p3")).label, QStringLiteral("Renamed"));
+  QFile file(appPath().getProfilePath(QStringLiteral("p3")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray(kProfileYaml));
+  file.close();
+
+  const QByteArray accepted = QByteArray(kProfileYaml) + "# edited\n";
+  edited.label = QStringLiteral("Accepted");
+  awaitTask(operations.saveEditedProfile(original, edited, accepted));
+  EXPECT_EQ(stored(QStringLiteral("p3")).label, QStringLiteral("Accepted"));
+  EXPECT_TRUE(stored(QStringLiteral("p3")).lastUpdateDate.has_value());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), accepted);
+}
+
 }  // namespace
