@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "base/string_ext.h"
+#include "cells/cell.h"
 #include "common/picker.h"
 #include "common/request.h"
 #include "l10n/app_localizations.h"
@@ -62,7 +63,7 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 EditorPage::EditorPage(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), readOnly_(!options_.onSave), find_(new FindController(this)) {
   auto* body = new QWidget();
-  const bool mobile = isMobileViewProvider().value();
+  const bool mobile = cells::read(isMobileViewProvider());
   findPanel_ = new FindPanel(find_, mobile, mobile ? kFindHeightMobile : kFindHeight);
   editor_ = createCodeEditor(nullptr);
   if (editor_) {

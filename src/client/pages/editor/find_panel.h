@@ -5,6 +5,7 @@
 // match counter, previous and next (disabled without a result) and close. In
 // the mobile view the field stands on a line of its own under the controls.
 
+
 #include <QPointer>
 #include <QWidget>
 
@@ -29,8 +30,8 @@ class FindPanel final : public QWidget {
   [[nodiscard]] IconButton* previousButton() const { return previous_; }
   [[nodiscard]] IconButton* nextButton() const { return next_; }
   [[nodiscard]] QWidget* closeButton() const { return close_; }
-  [[nodiscard]] QAbstractButton* caseToggle() const { return case_; }
-  [[nodiscard]] QAbstractButton* patternToggle() const { return pattern_; }
+  [[nodiscard]] FilledButton* caseToggle() const { return case_; }
+  [[nodiscard]] FilledButton* patternToggle() const { return pattern_; }
 
   QSize sizeHint() const override;
 

@@ -54,6 +54,19 @@ QString addProfileTitle() {
   return l10n.add() + l10n.profile();
 }
 
+// The configuration as YAML text, written on a worker.
+QFuture<QString> encodeYaml(Json config) {
+  return QtConcurrent::run([config = std::move(config)] {
+    if (!config.is_object()) return QString();
+    return QString::fromStdString(yaml().encode(config));
+  });
+}
+
+// The read-only editor over a profile's generated configuration.
+EditorPage* previewPage(const QString& title, const QString& yamlText) {
+  return new EditorPage({.title = title, .content = yamlText, .languages = {Language::yaml}});
+}
+
 QString editProfileTitle() {
   const auto l10n = AppLocalizations::current();
   return l10n.edit() + l10n.profile();
@@ -154,15 +167,11 @@ QCoro::Task<> ProfileItem::preview() {
   AppController* controller = profilesController();
   if (!controller) co_return;
   QPointer<ProfileItem> self(this);
-  const QString title = profile_.name();
-  const Json config = co_await controller->getConfigMap(profile_.id);
-  const QString text = co_await QtConcurrent::run([config] {
-    if (!config.is_object()) return QString();
-    return QString::fromStdString(yaml().encode(config));
-  });
+  QString title = profile_.name();
+  Json config = co_await controller->getConfigMap(profile_.id);
+  QString text = co_await encodeYaml(std::move(config));
   if (!self) co_return;
-  co_await BaseNavigator::push<bool>(
-      this, new EditorPage({.title = title, .content = text, .languages = {Language::yaml}}));
+  co_await BaseNavigator::push<bool>(this, previewPage(title, text));
 }
 
 QCoro::Task<> ProfileItem::editProfile() {

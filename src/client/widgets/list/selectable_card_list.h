@@ -44,7 +44,7 @@ class SelectableCardList final : public QWidget {
     QString trailingIcon;
   };
 
-  SelectableCardList(Source source, Callbacks callbacks, Style style = {}, QWidget* parent = nullptr);
+  SelectableCardList(Source source, Callbacks callbacks, Style style, QWidget* parent = nullptr);
 
   // The rows changed: size and picture follow.
   void modelChanged();
