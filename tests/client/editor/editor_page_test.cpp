@@ -16,6 +16,7 @@
 #include "widget_parts/fixture.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/icon.h"
+#include "widgets/input/input_dialogs.h"
 
 namespace {
 
