@@ -133,6 +133,7 @@ TEST_F(EditorPageTest, TheFindPanelCountsMatchesAndHasTheHeightOfItsLayout) {
   EditorPage* page = open({.content = QStringLiteral("x = 1\nx = 2\nx = 3\n"),
                            .onSave = [](QWidget*, const QString&, const QString&) {}});
   FindPanel* panel = page->findPanel();
+  panel->setMobile(false, 52 + 8);
   EXPECT_EQ(panel->preferredHeight(), 0);
   page->findController()->open();
   EXPECT_EQ(panel->preferredHeight(), 60);

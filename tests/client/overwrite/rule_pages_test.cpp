@@ -120,9 +120,10 @@ TEST_F(RulePagesTest, AddedRulesAddFirstEditInPlaceSelectDeleteResetAndBack) {
 }
 
 TEST_F(RulePagesTest, TheRuleDialogKeepsFlagsOnlyForKindsThatTakeThemAndRefusesEmptyFields) {
-  setRoot(new QWidget());
+  auto* root = new QWidget();
+  setRoot(root);
   auto out = std::make_shared<Outcome<Rule>>();
-  runDetached(keep(showRuleDialog(navigator.get(), rule(QStringLiteral("g"), QStringLiteral("GEOIP,CN,DIRECT,no-resolve"))),
+  runDetached(keep(showRuleDialog(root, rule(QStringLiteral("g"), QStringLiteral("GEOIP,CN,DIRECT,no-resolve"))),
                    out),
               QStringLiteral("dialog"));
   settle();
@@ -189,7 +190,7 @@ TEST_F(RulePagesTest, TheRuleListPaintsOnlyWhatIsShownAndMovesARowByLongPressAnd
   auto* view = new AddedRulesView();
   setRoot(view);
   SelectableCardList* list = view->list()->list();
-  list->grab();
+  view->scrollArea()->viewport()->grab();
   EXPECT_GT(list->lastPaintedRows(), 0);
   EXPECT_LT(list->lastPaintedRows(), 40);
 

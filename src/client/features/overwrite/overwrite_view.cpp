@@ -118,14 +118,16 @@ void StandardContent::refresh(const std::optional<Overwrite>& overwrite) {
 
 QCoro::Task<> StandardContent::add() {
   QPointer<StandardContent> self(this);
-  const auto rule = co_await showRuleDialog(this, std::nullopt);
+  auto awaited0 = showRuleDialog(this, std::nullopt);
+  const auto rule = co_await std::move(awaited0);
   if (!self || !rule) co_return;
   updateOverwrite(profileId_, [&](Overwrite o) { return OverwriteOps::withAddedRule(std::move(o), *rule); });
 }
 
 QCoro::Task<> StandardContent::edit(Rule rule) {
   QPointer<StandardContent> self(this);
-  const auto edited = co_await showRuleDialog(this, std::move(rule));
+  auto awaited1 = showRuleDialog(this, std::move(rule));
+  const auto edited = co_await std::move(awaited1);
   if (!self || !edited) co_return;
   updateOverwrite(profileId_, [&](Overwrite o) { return OverwriteOps::withAddedRule(std::move(o), *edited); });
 }
@@ -143,7 +145,8 @@ void StandardContent::selectAll() {
 QCoro::Task<> StandardContent::deleteSelected() {
   QPointer<StandardContent> self(this);
   const auto l10n = AppLocalizations::current();
-  const auto confirmed = co_await showMessageDialog(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showMessageDialog(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
   auto& cell = selectedItemsProvider(selectionKey_);
   const auto selection = cell.value();
@@ -169,7 +172,8 @@ bool StandardContent::handleBack() {
 }
 
 QCoro::Task<> StandardContent::openGlobalRules() {
-  co_await BaseNavigator::push<bool>(this, new EditGlobalAddedRules(profileId_));
+  auto awaited3 = BaseNavigator::push<bool>(this, new EditGlobalAddedRules(profileId_));
+  co_await std::move(awaited3);
 }
 
 // ---- global added rules ----
@@ -346,7 +350,8 @@ void OverwriteView::setType(OverwriteType type) {
 
 QCoro::Task<> OverwriteView::reset() {
   QPointer<OverwriteView> self(this);
-  const auto confirmed = co_await showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  auto awaited4 = showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  const auto confirmed = co_await std::move(awaited4);
   if (!self || confirmed != true) co_return;
   const Overwrite origin = originOverwriteData_;
   updateOverwrite(profileId_, [&](const Overwrite&) { return origin; });

@@ -133,8 +133,9 @@ void AddOrEditRuleDialog::setRule(std::optional<Rule> rule) {
 
 QCoro::Task<> AddOrEditRuleDialog::chooseKind() {
   QPointer<AddOrEditRuleDialog> self(this);
-  const auto chosen = co_await showOptionsDialog(this, AppLocalizations::current().ruleName(), kindKeywords(),
+  auto awaited0 = showOptionsDialog(this, AppLocalizations::current().ruleName(), kindKeywords(),
                                                  kindIndex(form_.ruleAction));
+  const auto chosen = co_await std::move(awaited0);
   if (!self || !chosen) co_return;
   const auto& actions = RuleActionExt::addedRuleActions();
   if (*chosen < 0 || *chosen >= static_cast<int>(actions.size())) co_return;
@@ -151,7 +152,8 @@ void AddOrEditRuleDialog::submit() {
 }
 
 QCoro::Task<std::optional<Rule>> showRuleDialog(QWidget* context, std::optional<Rule> rule) {
-  co_return co_await showCommonDialog<Rule>(context, new AddOrEditRuleDialog(std::move(rule)));
+  auto awaited1 = showCommonDialog<Rule>(context, new AddOrEditRuleDialog(std::move(rule)));
+  co_return co_await std::move(awaited1);
 }
 
 RuleStatusItem::RuleStatusItem(bool status, const Rule& rule, std::function<void(bool)> onChanged, QWidget* parent)

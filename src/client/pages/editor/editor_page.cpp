@@ -98,7 +98,8 @@ EditorPage::EditorPage(Options options, QWidget* parent)
   auto* scaffold = new CommonScaffold({.body = body, .appBar = buildAppBar()});
   auto* scope = new CommonPopScope(scaffold, [self = QPointer<EditorPage>(this)]() -> QCoro::Task<bool> {
     if (!self) co_return true;
-    co_return co_await self->handlePop();
+    auto awaited0 = self->handlePop();
+    co_return co_await std::move(awaited0);
   });
   Column{Margins{0}, scope}.attachTo(this);
   refreshSave();
@@ -225,7 +226,7 @@ void EditorPage::replaceText(const QString& text) {
 QCoro::Task<> EditorPage::importFromUrl() {
   QPointer<EditorPage> self(this);
   const auto l10n = AppLocalizations::current();
-  const auto url = co_await showInputDialog(
+  auto awaited1 = showInputDialog(
       this, {.title = l10n.import(),
              .labelText = l10n.url(),
              .validator = [](const QString& value) -> std::optional<QString> {
@@ -234,6 +235,7 @@ QCoro::Task<> EditorPage::importFromUrl() {
                if (!StringExtension::isUrl(value)) return texts.urlTip(texts.value());
                return std::nullopt;
              }});
+  const auto url = co_await std::move(awaited1);
   if (!self || !url) co_return;
   try {
     auto fetch = request().getTextResponseForUrl(QUrl(*url));
@@ -322,6 +324,7 @@ QCoro::Task<bool> EditorPage::handlePop() {
   hideTextMenu();
   if (!options_.onPop) co_return true;
   QPointer<EditorPage> self(this);
-  const bool mayClose = co_await options_.onPop(this, currentTitle(), text());
+  auto awaited2 = options_.onPop(this, currentTitle(), text());
+  const bool mayClose = co_await std::move(awaited2);
   co_return self && mayClose;
 }

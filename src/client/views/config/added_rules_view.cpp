@@ -78,14 +78,16 @@ void AddedRulesView::refresh() {
 
 QCoro::Task<> AddedRulesView::add() {
   QPointer<AddedRulesView> self(this);
-  const auto rule = co_await showRuleDialog(this, std::nullopt);
+  auto awaited0 = showRuleDialog(this, std::nullopt);
+  const auto rule = co_await std::move(awaited0);
   if (!self || !rule) co_return;
   rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), *rule));
 }
 
 QCoro::Task<> AddedRulesView::edit(Rule rule) {
   QPointer<AddedRulesView> self(this);
-  const auto edited = co_await showRuleDialog(this, std::move(rule));
+  auto awaited1 = showRuleDialog(this, std::move(rule));
+  const auto edited = co_await std::move(awaited1);
   if (!self || !edited) co_return;
   rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), *edited));
 }
@@ -103,7 +105,8 @@ void AddedRulesView::selectAll() {
 QCoro::Task<> AddedRulesView::deleteSelected() {
   QPointer<AddedRulesView> self(this);
   const auto l10n = AppLocalizations::current();
-  const auto confirmed = co_await showMessageDialog(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showMessageDialog(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
   auto& cell = selectedItemsProvider(selectionKey_);
   rulesProvider().set(RuleListOps::withoutSelected(rulesProvider().value(), cell.value()));
@@ -112,7 +115,8 @@ QCoro::Task<> AddedRulesView::deleteSelected() {
 
 QCoro::Task<> AddedRulesView::reset() {
   QPointer<AddedRulesView> self(this);
-  const auto confirmed = co_await showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  auto awaited3 = showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  const auto confirmed = co_await std::move(awaited3);
   if (!self || confirmed != true) co_return;
   rulesProvider().set(originRules_);
 }

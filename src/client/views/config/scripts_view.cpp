@@ -115,7 +115,8 @@ bool ScriptsView::handleBack() {
 QCoro::Task<> ScriptsView::deleteSelected() {
   QPointer<ScriptsView> self(this);
   const auto l10n = AppLocalizations::current();
-  const auto confirmed = co_await showMessageDialog(this, l10n.deleteTip(l10n.script()));
+  auto awaited0 = showMessageDialog(this, l10n.deleteTip(l10n.script()));
+  const auto confirmed = co_await std::move(awaited0);
   if (!self || confirmed != true) co_return;
   auto& cell = selectedItemProvider(selectionKey_);
   scriptsProvider().del(cell.value());
@@ -139,7 +140,8 @@ EditorPage* ScriptsView::openEditor() {
            },
        .onPop = [self, stored, title, content](QWidget* editor, QString newTitle, QString text) -> QCoro::Task<bool> {
          if (!self) co_return true;
-         co_return co_await self->checkClose(editor, stored, title, content, newTitle, text);
+         auto awaited1 = self->checkClose(editor, stored, title, content, newTitle, text);
+         co_return co_await std::move(awaited1);
        }});
   runDetached(BaseNavigator::push<bool>(this, page), QStringLiteral("Opening the script editor"));
   return page;
@@ -152,20 +154,22 @@ QCoro::Task<> ScriptsView::saveScript(QPointer<QWidget> editor, std::optional<Sc
   Script candidate = ScriptEditing::candidate(stored, title, text);
   if (candidate.label.isEmpty()) {
     const auto scripts = scriptsProvider().value();
-    const auto name = co_await showInputDialog(
+    auto awaited2 = showInputDialog(
         editor ? editor.data() : static_cast<QWidget*>(this),
         {.title = l10n.save(),
          .hintText = l10n.pleaseEnterScriptName(),
          .validator = [stored, scripts](const QString& value) {
            return ScriptEditing::nameError(value, stored, scripts);
          }});
+    const auto name = co_await std::move(awaited2);
     if (!self || !name || name->isEmpty()) co_return;
     candidate.label = *name;
   }
   const bool renamed = !stored || stored->label != candidate.label;
   if (renamed && scriptsProvider().isExits(candidate.label)) {
-    co_await showMessageDialog(editor ? editor.data() : static_cast<QWidget*>(this), l10n.existsTip(l10n.name()),
+    auto awaited3 = showMessageDialog(editor ? editor.data() : static_cast<QWidget*>(this), l10n.existsTip(l10n.name()),
                                {}, false);
+    co_await std::move(awaited3);
     co_return;
   }
   if (!self) co_return;
@@ -179,8 +183,9 @@ QCoro::Task<bool> ScriptsView::checkClose(QPointer<QWidget> editor, std::optiona
                                           QString initialTitle, QString initialText, QString title, QString text) {
   if (!ScriptEditing::hasChanges(title, text, initialTitle, initialText)) co_return true;
   QPointer<ScriptsView> self(this);
-  const auto answer = co_await showMessageDialog(editor ? editor.data() : static_cast<QWidget*>(this),
+  auto awaited4 = showMessageDialog(editor ? editor.data() : static_cast<QWidget*>(this),
                                                  AppLocalizations::current().saveChanges());
+  const auto answer = co_await std::move(awaited4);
   if (!self) co_return true;
   // Dismissed: the editor stays with the user's text; Cancel drops the changes.
   if (!answer) co_return false;

@@ -53,10 +53,11 @@ void AddProfileView::handleAddProfileFormFile() {
 
 QCoro::Task<> AddProfileView::toAdd() {
   const auto l10n = AppLocalizations::current();
-  const auto url = co_await showInputDialog(this, {.title = l10n.importFromURL(),
+  auto awaited0 = showInputDialog(this, {.title = l10n.importFromURL(),
                                                    .labelText = l10n.url(),
                                                    .validator = profileUrlError,
                                                    .mode = ValidationMode::onUnfocus});
+  const auto url = co_await std::move(awaited0);
   if (!url) co_return;
   if (AppController* controller = profilesController()) {
     runDetached(ProfileOperations(*controller).addProfileFormURL(*url), QStringLiteral("addProfileFormURL"));

@@ -103,7 +103,8 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
   auto* body = new FloatLayout(new FloatWrapper(save), scrollColumn(column));
   auto* scope = new CommonPopScope(body, [self = QPointer<EditProfileView>(this)]() -> QCoro::Task<bool> {
     if (!self) co_return true;
-    co_return co_await self->handleBack();
+    auto awaited0 = self->handleBack();
+    co_return co_await std::move(awaited0);
   });
   Column{Margins{0}, scope}.attachTo(this);
   runDetached(readFileInfo(), QStringLiteral("fileInfo"));
@@ -114,11 +115,12 @@ QString EditProfileView::filePath() const { return appPath().getProfilePath(prof
 QCoro::Task<> EditProfileView::readFileInfo() {
   QPointer<EditProfileView> self(this);
   const QString path = filePath();
-  const auto info = co_await QtConcurrent::run([path]() -> std::optional<FileInfo> {
+  auto awaited1 = QtConcurrent::run([path]() -> std::optional<FileInfo> {
     const QFileInfo file(path);
     if (!file.exists() || !file.isFile()) return std::nullopt;
     return FileInfo::fromFile(file);
   });
+  const auto info = co_await std::move(awaited1);
   if (!self) co_return;
   fileInfo_ = info;
   showFileInfo();
@@ -156,11 +158,12 @@ QCoro::Task<> EditProfileView::editProfileFile() {
   QPointer<EditProfileView> self(this);
   if (!cachedText_) {
     const QString path = filePath();
-    const auto text = co_await QtConcurrent::run([path]() -> std::optional<QString> {
+    auto awaited2 = QtConcurrent::run([path]() -> std::optional<QString> {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
       return QString::fromUtf8(file.readAll());
     });
+    const auto text = co_await std::move(awaited2);
     if (!self) co_return;
     if (text) cachedText_ = *text;
   }
@@ -174,9 +177,11 @@ QCoro::Task<> EditProfileView::editProfileFile() {
            },
        .onPop = [self](QWidget* editor, QString, QString text) -> QCoro::Task<bool> {
          if (!self) co_return true;
-         co_return co_await self->checkEditorClose(editor, std::move(text));
+         auto awaited3 = self->checkEditorClose(editor, std::move(text));
+         co_return co_await std::move(awaited3);
        }});
-  const auto result = co_await BaseNavigator::push<QString>(this, page);
+  auto awaited4 = BaseNavigator::push<QString>(this, page);
+  const auto result = co_await std::move(awaited4);
   if (!self || !result) co_return;
   cachedText_ = *result;
   setPending(result->toUtf8());
@@ -185,8 +190,9 @@ QCoro::Task<> EditProfileView::editProfileFile() {
 QCoro::Task<bool> EditProfileView::checkEditorClose(QPointer<QWidget> editor, QString text) {
   if (text == cachedText_.value_or(QString())) co_return true;
   QPointer<EditProfileView> self(this);
-  const auto answer = co_await showMessageDialog(editor ? editor.data() : static_cast<QWidget*>(this),
+  auto awaited5 = showMessageDialog(editor ? editor.data() : static_cast<QWidget*>(this),
                                                  AppLocalizations::current().hasCacheChange(), profile_.name());
+  const auto answer = co_await std::move(awaited5);
   if (!self || !editor) co_return true;
   // Dismissed: the editor stays with the user's text; Cancel drops the edit.
   if (!answer) co_return false;
@@ -203,14 +209,17 @@ QCoro::Task<> EditProfileView::handleSaveEdit(QPointer<QWidget> editor, QString 
   QPointer<AppController> guard(controller);
   std::function<QCoro::Task<>()> check = [guard, text, message]() -> QCoro::Task<> {
     if (!guard) co_return;
-    *message = co_await guard->core().validateConfig(text);
+    auto awaited6 = guard->core().validateConfig(text);
+    *message = co_await std::move(awaited6);
   };
   const auto l10n = AppLocalizations::current();
-  const bool ran = co_await controller->safeRun(std::move(check), {.silence = false, .title = l10n.tip()});
+  auto awaited7 = controller->safeRun(std::move(check), {.silence = false, .title = l10n.tip()});
+  const bool ran = co_await std::move(awaited7);
   // A check that could not run is no acceptance: the editor keeps the text.
   if (!ran || !editor) co_return;
   if (!message->isEmpty()) {
-    co_await showMessageDialog(editor, *message, l10n.tip(), false);
+    auto awaited8 = showMessageDialog(editor, *message, l10n.tip(), false);
+    co_await std::move(awaited8);
     co_return;
   }
   if (Navigator* navigator = Navigator::of(editor)) navigator->popRoute(Navigator::routeOf(editor), text);
@@ -221,8 +230,10 @@ QCoro::Task<> EditProfileView::uploadProfileFile() {
   if (!controller) co_return;
   QPointer<EditProfileView> self(this);
   auto picked = std::make_shared<std::optional<PickedFile>>();
-  std::function<QCoro::Task<>()> pick = [picked]() -> QCoro::Task<> { *picked = co_await picker().pickerFile(); };
-  co_await controller->safeRun(std::move(pick), {});
+  auto awaited9 = picker().pickerFile();
+  std::function<QCoro::Task<>()> pick = [picked]() -> QCoro::Task<> { *picked = co_await std::move(awaited9); };
+  auto awaited10 = controller->safeRun(std::move(pick), {});
+  co_await std::move(awaited10);
   if (!self || !*picked || (*picked)->bytes.isEmpty()) co_return;
   setPending((*picked)->bytes);
 }
@@ -231,7 +242,8 @@ QCoro::Task<bool> EditProfileView::handleBack() {
   if (!pending_) co_return true;
   QPointer<EditProfileView> self(this);
   const auto l10n = AppLocalizations::current();
-  const auto answer = co_await showMessageDialog(this, l10n.fileIsUpdate(), l10n.tip());
+  auto awaited11 = showMessageDialog(this, l10n.fileIsUpdate(), l10n.tip());
+  const auto answer = co_await std::move(awaited11);
   if (!self) co_return true;
   if (answer == true) {
     runDetached(handleConfirm(), QStringLiteral("saveProfile"));
@@ -253,7 +265,8 @@ QCoro::Task<> EditProfileView::handleConfirm() {
   Profile edited = fields.applyTo(profile_);
   const auto l10n = AppLocalizations::current();
   if (pending_ && !edited.url.isEmpty() && edited.autoUpdate) {
-    const auto answer = co_await showMessageDialog(this, l10n.profileHasUpdate(), l10n.tip());
+    auto awaited12 = showMessageDialog(this, l10n.profileHasUpdate(), l10n.tip());
+    const auto answer = co_await std::move(awaited12);
     if (!self) co_return;
     if (answer == true) edited.autoUpdate = false;
   }
@@ -262,10 +275,12 @@ QCoro::Task<> EditProfileView::handleConfirm() {
   QPointer<AppController> guard(controller);
   std::function<QCoro::Task<>()> save = [guard, original, edited, pending]() -> QCoro::Task<> {
     if (!guard) co_return;
-    co_await ProfileOperations(*guard).saveEditedProfile(original, edited, pending);
+    auto awaited13 = ProfileOperations(*guard).saveEditedProfile(original, edited, pending);
+    co_await std::move(awaited13);
   };
   // A file the kernel refuses is reported and the page stays open.
-  const bool saved = co_await controller->safeRun(std::move(save), {.silence = false, .title = l10n.tip()});
+  auto awaited14 = controller->safeRun(std::move(save), {.silence = false, .title = l10n.tip()});
+  const bool saved = co_await std::move(awaited14);
   if (!self || !saved) co_return;
   pending_.reset();
   closeSheet(this);

@@ -158,9 +158,11 @@ QCoro::Task<> ProfileItem::updateProfile() {
   QPointer<AppController> guard(controller);
   std::function<QCoro::Task<>()> steps = [guard, profile]() -> QCoro::Task<> {
     if (!guard) co_return;
-    co_await ProfileOperations(*guard).syncProfile(profile);
+    auto awaited0 = ProfileOperations(*guard).syncProfile(profile);
+    co_await std::move(awaited0);
   };
-  co_await controller->safeRun(std::move(steps), {.silence = false, .title = AppLocalizations::current().tip()});
+  auto awaited1 = controller->safeRun(std::move(steps), {.silence = false, .title = AppLocalizations::current().tip()});
+  co_await std::move(awaited1);
 }
 
 QCoro::Task<> ProfileItem::preview() {
@@ -168,21 +170,26 @@ QCoro::Task<> ProfileItem::preview() {
   if (!controller) co_return;
   QPointer<ProfileItem> self(this);
   QString title = profile_.name();
-  Json config = co_await controller->getConfigMap(profile_.id);
-  QString text = co_await encodeYaml(std::move(config));
+  auto awaited2 = controller->getConfigMap(profile_.id);
+  Json config = co_await std::move(awaited2);
+  auto awaited3 = encodeYaml(std::move(config));
+  QString text = co_await std::move(awaited3);
   if (!self) co_return;
-  co_await BaseNavigator::push<bool>(this, previewPage(title, text));
+  auto awaited4 = BaseNavigator::push<bool>(this, previewPage(title, text));
+  co_await std::move(awaited4);
 }
 
 QCoro::Task<> ProfileItem::editProfile() {
   const Profile profile = profile_;
-  co_await showExtend<bool>(this, [profile](SheetType type) -> QWidget* {
+  auto awaited5 = showExtend<bool>(this, [profile](SheetType type) -> QWidget* {
     return new AdaptiveSheetScaffold(type, new EditProfileView(profile), editProfileTitle());
   });
+  co_await std::move(awaited5);
 }
 
 QCoro::Task<> ProfileItem::openOverride() {
-  co_await BaseNavigator::push<bool>(this, new OverwriteView(profile_.id));
+  auto awaited6 = BaseNavigator::push<bool>(this, new OverwriteView(profile_.id));
+  co_await std::move(awaited6);
 }
 
 void ProfileItem::copyLink() {
@@ -199,11 +206,13 @@ QCoro::Task<> ProfileItem::exportFile() {
   QPointer<AppController> guard(controller);
   std::function<QCoro::Task<>()> steps = [guard, profile, written]() -> QCoro::Task<> {
     if (!guard) co_return;
-    const auto path = co_await ProfileOperations(*guard).exportProfileFile(profile);
+    auto awaited7 = ProfileOperations(*guard).exportProfileFile(profile);
+    const auto path = co_await std::move(awaited7);
     *written = path.has_value();
   };
-  const bool ok = co_await controller->safeRun(
+  auto awaited8 = controller->safeRun(
       std::move(steps), {.needLoading = true, .title = AppLocalizations::current().tip()});
+  const bool ok = co_await std::move(awaited8);
   if (ok && *written && self) globalState().showNotifier(AppLocalizations::current().exportSuccess());
 }
 
@@ -211,7 +220,8 @@ QCoro::Task<> ProfileItem::deleteProfile() {
   QPointer<ProfileItem> self(this);
   const auto l10n = AppLocalizations::current();
   const QString id = profile_.id;
-  const auto confirmed = co_await showMessageDialog(this, l10n.deleteTip(l10n.profile()), l10n.tip());
+  auto awaited9 = showMessageDialog(this, l10n.deleteTip(l10n.profile()), l10n.tip());
+  const auto confirmed = co_await std::move(awaited9);
   if (confirmed != true) co_return;
   if (AppController* controller = profilesController()) ProfileOperations(*controller).deleteProfile(id);
 }
@@ -337,23 +347,27 @@ QCoro::Task<> ProfilesView::updateProfiles() {
   AppController* controller = profilesController();
   if (!controller) co_return;
   QPointer<ProfilesView> self(this);
-  const auto failures = co_await ProfileOperations(*controller).syncProfiles(globalState().config.profiles);
+  auto awaited10 = ProfileOperations(*controller).syncProfiles(globalState().config.profiles);
+  const auto failures = co_await std::move(awaited10);
   if (!self || failures.isEmpty()) co_return;
-  co_await showMessageDialog(this, failures.join(QString()), AppLocalizations::current().tip(), true,
+  auto awaited11 = showMessageDialog(this, failures.join(QString()), AppLocalizations::current().tip(), true,
                              TextRole::titleMedium);
+  co_await std::move(awaited11);
 }
 
 QCoro::Task<> ProfilesView::showSort() {
   const auto profiles = profilesProvider().value();
-  co_await showSheet<bool>(this, [profiles](SheetType type) -> QWidget* {
+  auto awaited12 = showSheet<bool>(this, [profiles](SheetType type) -> QWidget* {
     return new ReorderableProfilesSheet(profiles, type);
   });
+  co_await std::move(awaited12);
 }
 
 QCoro::Task<> ProfilesView::showAdd() {
-  co_await showExtend<bool>(this, [](SheetType type) -> QWidget* {
+  auto awaited13 = showExtend<bool>(this, [](SheetType type) -> QWidget* {
     return new AdaptiveSheetScaffold(type, new AddProfileView(), addProfileTitle());
   });
+  co_await std::move(awaited13);
 }
 
 void registerProfilesPage() {
