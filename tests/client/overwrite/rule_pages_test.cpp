@@ -2,6 +2,7 @@
 // user would: dialogs answered through their own buttons.
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
 
 #include "common/detached.h"
 #include "features/overwrite/overwrite_view.h"

@@ -230,8 +230,10 @@ QCoro::Task<> EditProfileView::uploadProfileFile() {
   if (!controller) co_return;
   QPointer<EditProfileView> self(this);
   auto picked = std::make_shared<std::optional<PickedFile>>();
-  auto awaited9 = picker().pickerFile();
-  std::function<QCoro::Task<>()> pick = [picked]() -> QCoro::Task<> { *picked = co_await std::move(awaited9); };
+  std::function<QCoro::Task<>()> pick = [picked]() -> QCoro::Task<> {
+    auto dialog = picker().pickerFile();
+    *picked = co_await std::move(dialog);
+  };
   auto awaited10 = controller->safeRun(std::move(pick), {});
   co_await std::move(awaited10);
   if (!self || !*picked || (*picked)->bytes.isEmpty()) co_return;
