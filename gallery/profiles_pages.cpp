@@ -148,7 +148,7 @@ const GalleryRegistration kPages{{
      .build = with([] { return new ProfilesView(); }),
      .prepare =
          [](Navigator&, QWidget* page) {
-           auto* view = qobject_cast<ProfilesView*>(page);
+           auto* view = page->findChild<ProfilesView*>();
            if (!view || view->items().empty()) return;
            if (auto* box = qobject_cast<CommonPopupBox*>(view->items().front()->menuButton())) {
              [[maybe_unused]] auto task = box->open();
@@ -158,13 +158,13 @@ const GalleryRegistration kPages{{
      .size = {760, 520},
      .build = with([] { return new ProfilesView(); }),
      .prepare = [](Navigator&, QWidget* page) {
-       if (auto* view = qobject_cast<ProfilesView*>(page)) [[maybe_unused]] auto task = view->showSort();
+       if (auto* view = page->findChild<ProfilesView*>()) [[maybe_unused]] auto task = view->showSort();
      }},
     {.name = QStringLiteral("profiles-add"),
      .size = {760, 520},
      .build = with([] { return new ProfilesView(); }),
      .prepare = [](Navigator&, QWidget* page) {
-       if (auto* view = qobject_cast<ProfilesView*>(page)) [[maybe_unused]] auto task = view->showAdd();
+       if (auto* view = page->findChild<ProfilesView*>()) [[maybe_unused]] auto task = view->showAdd();
      }},
     {.name = QStringLiteral("profiles-edit"),
      .size = {760, 600},
@@ -195,7 +195,7 @@ const GalleryRegistration kPages{{
      .build = with([] { return new AddedRulesView(); }),
      .prepare =
          [](Navigator&, QWidget* page) {
-           if (auto* view = qobject_cast<AddedRulesView*>(page)) view->toggleSelected(QStringLiteral("g2"));
+           if (auto* view = page->findChild<AddedRulesView*>()) view->toggleSelected(QStringLiteral("g2"));
          }},
     {.name = QStringLiteral("added-rules-empty"),
      .size = {420, 560},

@@ -159,6 +159,7 @@ TEST_F(RulePagesTest, OverridesKeepEveryPartAcrossModesAndResetRestoresThemToget
   auto* view = new OverwriteView(QStringLiteral("p1"));
   setRoot(view);
   auto overwrite = [] { return profilesProvider().value().front().overwrite; };
+  EXPECT_FALSE(view->resetButton()->isVisible()) << "nothing changed yet";
 
   runDetached(view->standardContent()->add(), QStringLiteral("add"));
   confirmRuleDialog(QStringLiteral("x.example"));

@@ -316,7 +316,11 @@ OverwriteView::OverwriteView(QString profileId, QWidget* parent)
   auto* scroll = scrollColumn(content);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  auto* scaffold = new CommonScaffold({.title = l10n.override(), .body = scroll, .actions = {reset_}});
+  // The scaffold shows its actions whenever it lays out its bar: the button's
+  // own visibility lives inside a holder.
+  auto* actions = new QWidget();
+  Row{Margins{0}, reset_}.attachTo(actions);
+  auto* scaffold = new CommonScaffold({.title = l10n.override(), .body = scroll, .actions = {actions}});
   auto* scope = new CommonPopScope(scaffold, [self = QPointer<OverwriteView>(this)]() -> QCoro::Task<bool> {
     co_return !self || self->handleBack();
   });

@@ -106,7 +106,7 @@ QWidget* AddOrEditRuleDialog::buildTargetField() {
       });
   targetMenu_ = menu;
   auto* box = new QWidget();
-  Row{Item{targetField_, 1}, Item{menu, 0, Qt::AlignTop}}.attachTo(box);
+  Row{Item{targetField_, 1}, Item{menu, 0, Qt::AlignBottom}}.attachTo(box);
   box->setMaximumWidth(kTargetWidth + menu->sizeHint().width());
   return box;
 }
@@ -198,7 +198,7 @@ RuleItemList::RuleItemList(Callbacks callbacks, int verticalPadding, QWidget* pa
              if (callbacks_.onReorder) callbacks_.onReorder(from, to);
            }},
       {.monospace = true, .paddingTop = verticalPadding, .paddingBottom = verticalPadding});
-  Column{Margins{0}, list_}.attachTo(this);
+  Column{Margins{0}, list_, Stretch{}}.attachTo(this);
 }
 
 void RuleItemList::setRules(std::vector<Rule> rules, std::set<QString> selection) {

@@ -36,6 +36,7 @@ constexpr int kActionsEnd = 8;
 constexpr int kFindHeight = 52 + 8;
 constexpr int kFindHeightMobile = 104 + 8;
 constexpr int kTextMenuGap = 8;
+constexpr double kPointsPerInch = 72.0;
 
 editor_runtime::CodeLanguage codeLanguage(const std::vector<Language>& languages) {
   if (languages.empty()) return editor_runtime::CodeLanguage::plain;
@@ -76,8 +77,13 @@ EditorPage::EditorPage(Options options, QWidget* parent)
     editor_->setHandlers({.textChanged = [this] { onTextChanged(); },
                           .selectionChanged = [this] { onSelectionChanged(); },
                           .contextMenu = [this](QPoint pos) { showTextMenu(pos); }});
-    onThemeChanged(view, [this] {
-      editor_->setStyle(codeLanguage(options_.languages), monoFont(TextRole::bodyLarge), atomOneLight());
+    onThemeChanged(view, [this, view] {
+      // The editor sizes its text in points.
+      QFont font = monoFont(TextRole::bodyLarge);
+      if (font.pointSizeF() <= 0 && font.pixelSize() > 0) {
+        font.setPointSizeF(font.pixelSize() * kPointsPerInch / view->logicalDpiY());
+      }
+      editor_->setStyle(codeLanguage(options_.languages), font, atomOneLight());
     });
     Column{Margins{0}, findPanel_, Item{view, 1}}.attachTo(body);
   } else {

@@ -1,6 +1,8 @@
 #include "pages/editor/find_panel.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <algorithm>
 #include <QPainter>
 #include <QPlainTextEdit>
 
@@ -112,7 +114,8 @@ QSize FindPanel::sizeHint() const { return {QWIDGETSIZE_MAX, preferredHeight()};
 
 void FindPanel::refresh() {
   const bool active = controller_ && controller_->isActive();
-  setFixedHeight(preferredHeight());
+  // Never lower than its controls need at the current text scale.
+  setFixedHeight(active ? std::max(preferredHeight(), layout()->minimumSize().height()) : 0);
   setVisible(active);
   if (!controller_) return;
   result_->setText(controller_->resultText());

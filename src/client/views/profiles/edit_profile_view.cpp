@@ -65,6 +65,8 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
                                     if (!*checked) return std::nullopt;
                                     return EditProfileForm{.url = text}.urlError();
                                   }});
+    // One long line that scrolls sideways: a URL has no place to wrap.
+    url_->editor()->setLineWrapMode(QPlainTextEdit::NoWrap);
     autoUpdateRow_ = new ListItem({.title = ListItem::text(l10n.autoUpdate()),
                                    .padding = QMargins(0, 0, 0, 0),
                                    .delegate = SwitchDelegate{.value = autoUpdate_,

@@ -278,8 +278,12 @@ ProfilesView::ProfilesView(QWidget* parent) : QWidget(parent) {
   connect(sort, &QAbstractButton::clicked, this, [this] { runDetached(showSort(), QStringLiteral("sort")); });
   sync_ = sync;
   sort_ = sort;
+  // The scaffold shows its actions whenever it lays out its bar: their own
+  // visibility lives inside a holder.
   auto* actions = new QWidget();
   Row{Margins{0}, sync, sort}.attachTo(actions);
+  auto* holder = new QWidget();
+  Row{Margins{0}, actions}.attachTo(holder);
   auto* fab = new FloatingButton(Icons::add);
   connect(fab, &QAbstractButton::clicked, this, [this] { runDetached(showAdd(), QStringLiteral("add")); });
   add_ = fab;
@@ -291,7 +295,7 @@ ProfilesView::ProfilesView(QWidget* parent) : QWidget(parent) {
   empty_ = new NullStatus(l10n.nullProfileDesc(), EmptyIllustration::profile);
   auto* body = new QWidget();
   Column{Margins{0}, Item{scroll_, 1}, Item{empty_, 1}}.attachTo(body);
-  auto* scaffold = new CommonScaffold({.title = l10n.profiles(), .body = body, .actions = {actions},
+  auto* scaffold = new CommonScaffold({.title = l10n.profiles(), .body = body, .actions = {holder},
                                        .floatingButton = fab});
   Column{Margins{0}, scaffold}.attachTo(this);
 
