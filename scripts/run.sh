@@ -8,11 +8,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALE_BUIL
 cmake --build "$build" -j "$(nproc)"
 
 # The stand-in panel serves the enciphered remote configuration and the demo
-# account on 127.0.0.1; its configuration key is made on the first run.
+# account on 127.0.0.1; its configuration key is made on the first run. Orders
+# wait for the demo payment page that their payment link opens.
 panel_dir="$PWD/$build/standin-panel"
 mkdir -p "$panel_dir"
 rm -f "$panel_dir/output.log"
-"$build/bin/lumvikPanel" --config-form encrypted --key-file "$panel_dir/config.key" >"$panel_dir/output.log" 2>&1 &
+"$build/bin/lumvikPanel" --config-form encrypted --key-file "$panel_dir/config.key" --payment page \
+  >"$panel_dir/output.log" 2>&1 &
 panel_pid=$!
 trap 'kill "$panel_pid" 2>/dev/null || true' EXIT
 panel_port=""

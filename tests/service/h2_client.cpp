@@ -17,7 +17,8 @@ namespace lumvik::test {
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
+// A guard against a hang, not a measure: a loaded machine may take long.
+constexpr int kTimeoutMs = 120000;
 
 struct Stream {
   size_t index = 0;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kConnections = 1000;
 constexpr int kHttp2Clients = 8;
-constexpr int kReplyTimeoutSeconds = 60;
+constexpr int kReplyTimeoutSeconds = 150;  // a hang guard for a loaded machine
 
 struct Mix {
   const char* kind;

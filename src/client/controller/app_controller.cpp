@@ -390,11 +390,13 @@ QCoro::Task<> AppController::updateRunTime() {
 QCoro::Task<> AppController::updateTraffic() {
   QPointer<AppController> self(this);
   const bool onlyProxy = appSettingProvider().value().onlyStatisticsProxy;
+  // An answer that arrives after the proxy stopped would bring back the
+  // figures the stop cleared.
   const Traffic traffic = co_await core_->getTraffic(onlyProxy);
-  if (!self) co_return;
+  if (!self || !globalState().isStart()) co_return;
   trafficsProvider().addTraffic(traffic);
   const Traffic total = co_await core_->getTotalTraffic(onlyProxy);
-  if (!self) co_return;
+  if (!self || !globalState().isStart()) co_return;
   totalTrafficProvider().set(total);
 }
 

@@ -129,6 +129,8 @@ QCoro::Task<> clearProvidersCache(Controller controller, QString profileId) {
   co_await std::move(remove);
 }
 
+QCoro::Task<> clearProfileEffect(Controller controller, QString profileId);
+
 QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
   if (profile.url.isEmpty()) {
     co_await updateFromOwnUrl(controller, std::move(profile));
@@ -137,8 +139,15 @@ QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
   auto fetch = AccelModule::fetchLatestSubscription(profile);
   const std::optional<LatestSubscription> latest = co_await std::move(fetch);
   if (!latest) throw std::runtime_error("获取订阅URL失败");
+  // A profile that went meanwhile (deleted, or a full logout) gets no file.
+  const auto stillStored = [&] { return ProfilesExt::getProfile(profilesProvider().value(), profile.id).has_value(); };
+  if (!stillStored()) co_return;
   auto save = ProfileExtension::saveFile(latest->profile, latest->bytes);
   const Profile saved = co_await std::move(save);
+  if (!stillStored()) {
+    co_await clearProfileEffect(controller, profile.id);
+    co_return;
+  }
   co_await clearProvidersCache(controller, profile.id);
   storeUpdated(saved);
   applyWhenCurrent(controller, profile.id);

@@ -82,6 +82,19 @@ Account* Accounts::byToken(const std::string& token) {
 
 void Accounts::newSession(Account& account) { account.authData = "Bearer " + randomHex(24); }
 
+Accounts::FoundOrder Accounts::findOrder(const std::string& tradeNo) {
+  for (auto& [email, account] : accounts_)
+    for (auto& order : account.orders)
+      if (order.tradeNo == tradeNo) return {&account, &order};
+  return {};
+}
+
+std::vector<Account*> Accounts::all() {
+  std::vector<Account*> out;
+  for (auto& [email, account] : accounts_) out.push_back(&account);
+  return out;
+}
+
 Json Accounts::plans() {
   return Json::array({
       Json{{"id", 1}, {"name", "标准版"}, {"transfer_enable", 100}, {"show", 1},
@@ -126,6 +139,16 @@ void Accounts::complete(Account& account, Order& order) {
                                                      {"two_year_price", 730}, {"three_year_price", 1095}};
   const auto length = days.find(order.period);
   account.expiredAt = length == days.end() ? 0 : std::max(account.expiredAt, nowSeconds()) + length->second * kDay;
+}
+
+bool Accounts::setStatus(Account& account, Order& order, int status) {
+  if (status < 0 || status > 4) return false;
+  if (status == 3) {
+    if (order.status != 3) complete(account, order);
+    return true;
+  }
+  order.status = status;
+  return true;
 }
 
 }  // namespace panel

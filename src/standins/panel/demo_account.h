@@ -21,7 +21,7 @@ inline constexpr auto kCoupon = "DEMO10";
 
 struct Order {
   std::string tradeNo;
-  int status = 0;  // 0 awaiting payment, 1 being activated, 2 cancelled, 3 completed
+  int status = 0;  // 0 awaiting payment, 1 being activated, 2 cancelled, 3 completed, 4 offset
   int type = 1;    // 1 new purchase, 2 renewal, 3 upgrade, 4 traffic reset
   long long planId = 0;
   std::string period;
@@ -68,12 +68,23 @@ class Accounts {
   // Gives the account a new session.
   void newSession(Account& account);
 
+  struct FoundOrder {
+    Account* account = nullptr;
+    Order* order = nullptr;
+  };
+  // The order with `tradeNo` in any account; both null when there is none.
+  [[nodiscard]] FoundOrder findOrder(const std::string& tradeNo);
+  // Every account, in e-mail order.
+  [[nodiscard]] std::vector<Account*> all();
+
   [[nodiscard]] static Json plans();
   [[nodiscard]] static std::optional<Json> plan(long long id);
   // The price of a plan's period in cents, none when it has no such price.
   [[nodiscard]] static std::optional<long long> price(long long planId, const std::string& period);
   // Activates a paid order.
   static void complete(Account& account, Order& order);
+  // Moves an order to `status` (0 to 4); completing it activates it. False for another status.
+  static bool setStatus(Account& account, Order& order, int status);
 
  private:
   std::map<std::string, Account> accounts_;

@@ -27,9 +27,11 @@ std::optional<QString> valueIn(const QByteArray& encoded, const QString& key) {
 const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 303: return "See Other";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 422: return "Unprocessable Entity";
     case 500: return "Internal Server Error";
     default: return "Status";

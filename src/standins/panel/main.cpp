@@ -3,6 +3,7 @@
 //
 //   lumvikPanel [--port N] [--config-form plain|base64|encrypted|base64-encrypted]
 //               [--key-file PATH] [--slow-subscription-ms N]
+//               [--payment instant|page] [--order-expiry-s N]
 //
 // Listens on 127.0.0.1 (port 0: any free port) and prints "listening <port>" on
 // its output once ready. The remote configuration is served at
@@ -12,6 +13,14 @@
 // fresh key (mode 0600) when missing. The panel API has one demo account,
 // demo@lumvik.test with the password demo12345; GET /_standin/requests lists the
 // requests received (?clear=1 forgets them).
+//
+// Orders: with --payment instant (the default) a checkout pays its order at
+// once; with --payment page it stays awaiting payment, and the payment link
+// opens a demo payment page (/pay/<trade_no>) whose buttons pay or cancel it.
+// --order-expiry-s N cancels orders still unpaid N seconds after they were
+// made. Test hooks: GET /_standin/orders lists every order; POST
+// /_standin/orders/<trade_no> with {"status": 0..4} moves one; POST
+// /_standin/payment with {"mode": "instant"|"page"} switches the checkout.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,6 +58,13 @@ int main(int argc, char** argv) {
       keyFile = value();
     } else if (arg == QLatin1String("--slow-subscription-ms")) {
       options.slowSubscriptionMs = value().toInt(&ok);
+    } else if (arg == QLatin1String("--payment")) {
+      const auto payment = panel::paymentFromText(value());
+      ok = payment.has_value();
+      if (payment) options.payment = *payment;
+    } else if (arg == QLatin1String("--order-expiry-s")) {
+      options.orderExpirySeconds = value().toInt(&ok);
+      ok = ok && options.orderExpirySeconds >= 0;
     } else {
       return usage(QStringLiteral("unknown argument ") + arg);
     }

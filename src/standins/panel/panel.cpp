@@ -1,8 +1,11 @@
 #include "panel.h"
 
 #include <QUrl>
+#include <variant>
 
 #include "config_cipher.h"
+#include "endpoints.h"
+#include "payment_page.h"
 
 namespace panel {
 
@@ -42,8 +45,30 @@ std::string text(const Json& body, const char* key) {
 
 std::optional<long long> integer(const Json& body, const char* key) {
   const auto found = body.find(key);
-  if (found == body.end() || !found->is_number_integer()) return std::nullopt;
-  return found->get<long long>();
+  if (found == body.end()) return std::nullopt;
+  if (found->is_number_integer()) return found->get<long long>();
+  if (!found->is_string()) return std::nullopt;
+  // Members that the client passes on as its screens hold them (the plan id) may be texts.
+  bool ok = false;
+  const auto value = QString::fromStdString(found->get<std::string>()).toLongLong(&ok, 10);
+  return ok ? std::optional<long long>(value) : std::nullopt;
+}
+
+// The combinations of /user/order/save: a plan's period (with a coupon), the
+// traffic reset, or a deposit with its amount and plan 0.
+std::optional<std::string> orderSaveRefusal(const Json& body) {
+  const auto period = text(body, "period");
+  const bool coupon = body.contains("coupon_code");
+  const bool amount = body.contains("deposit_amount");
+  if (period == "deposit") {
+    if (!amount) return "缺少参数: deposit_amount";
+    if (coupon) return "未知参数: coupon_code";
+    if (integer(body, "plan_id") != 0) return "充值订单的 plan_id 应为 0";
+    return std::nullopt;
+  }
+  if (amount) return "未知参数: deposit_amount";
+  if (period == "reset_price" && coupon) return "未知参数: coupon_code";
+  return std::nullopt;
 }
 
 Json orderJson(const Order& order) {
@@ -69,6 +94,12 @@ Order* findOrder(Account& account, const std::string& tradeNo) {
 }
 
 }  // namespace
+
+std::optional<Options::Payment> paymentFromText(const QString& text) {
+  if (text == QLatin1String("instant")) return Options::Payment::instant;
+  if (text == QLatin1String("page")) return Options::Payment::page;
+  return std::nullopt;
+}
 
 Panel::Panel(Options options)
     : options_(std::move(options)), server_([this](const HttpRequest& request) { return handle(request); }) {}
@@ -110,11 +141,7 @@ HttpResponse Panel::remoteConfig(const QString& form) const {
 
 HttpResponse Panel::handle(const HttpRequest& request) {
   const auto path = request.path;
-  if (path == "/_standin/requests") {
-    auto answer = json(Json(recorded_));
-    if (request.queryValue(QStringLiteral("clear"))) recorded_.clear();
-    return answer;
-  }
+  if (path.startsWith("/_standin/")) return standIn(request);
   const auto contentType = request.header("content-type").value_or(QByteArray());
   recorded_.push_back(Json{{"method", request.method.toStdString()},
                            {"path", path.toStdString()},
@@ -122,23 +149,84 @@ HttpResponse Panel::handle(const HttpRequest& request) {
                            {"contentType", contentType.toStdString()},
                            {"authorization", request.header("authorization").value_or(QByteArray()).toStdString()},
                            {"body", request.body.toStdString()}});
+  expireOrders();
 
-  // JSON bodies are read as objects, form bodies as pairs of texts.
+  // The API's endpoints take only their own method, encoding and members.
   Json body = Json::object();
-  if (contentType.contains("json")) {
-    body = Json::parse(request.body.toStdString(), nullptr, false);
-    if (!body.is_object()) return fail("请求格式错误", 422);
-  } else if (contentType.contains("x-www-form-urlencoded")) {
-    for (const auto& pair : request.body.split('&')) {
-      if (pair.isEmpty()) continue;
-      const auto equals = pair.indexOf('=');
-      const auto key = QUrl::fromPercentEncoding(pair.left(equals)).toStdString();
-      auto value = pair.mid(equals + 1);
-      value.replace('+', ' ');
-      body[key] = QUrl::fromPercentEncoding(value).toStdString();
-    }
+  if (const auto* endpoint = findEndpoint(path)) {
+    auto members = readMembers(*endpoint, request);
+    if (const auto* refusal = std::get_if<Refusal>(&members)) return fail(refusal->message, refusal->status);
+    body = std::move(std::get<Json>(members));
   }
   return route(request, body);
+}
+
+long long Panel::now() const { return options_.clock ? options_.clock() : nowSeconds(); }
+
+void Panel::expireOrders() {
+  if (options_.orderExpirySeconds <= 0) return;
+  const auto time = now();
+  for (auto* account : accounts_.all())
+    for (auto& order : account->orders)
+      if (order.status == 0 && time - order.createdAt >= options_.orderExpirySeconds) order.status = 2;
+}
+
+HttpResponse Panel::standIn(const HttpRequest& request) {
+  const auto& path = request.path;
+  const bool post = request.method == "POST";
+  if (path == "/_standin/requests") {
+    auto answer = json(Json(recorded_));
+    if (request.queryValue(QStringLiteral("clear"))) recorded_.clear();
+    return answer;
+  }
+  expireOrders();
+  const auto body = Json::parse(request.body.toStdString(), nullptr, false);
+  if (path == "/_standin/payment" && post) {
+    const auto mode = body.is_object() ? paymentFromText(QString::fromStdString(text(body, "mode"))) : std::nullopt;
+    if (!mode) return fail("mode 应为 instant 或 page", 422);
+    options_.payment = *mode;
+    return ok(true);
+  }
+  if (path == "/_standin/orders" && request.method == "GET") {
+    Json orders = Json::array();
+    for (auto* account : accounts_.all())
+      for (const auto& order : account->orders) {
+        auto entry = orderJson(order);
+        entry["email"] = account->email;
+        orders.push_back(std::move(entry));
+      }
+    return ok(orders);
+  }
+  if (path.startsWith("/_standin/orders/") && post) {
+    const auto found = accounts_.findOrder(path.mid(17).toStdString());
+    if (!found.order) return fail("订单不存在", 404);
+    const auto status = body.is_object() ? integer(body, "status") : std::nullopt;
+    if (!status || !Accounts::setStatus(*found.account, *found.order, static_cast<int>(*status)))
+      return fail("status 应为 0 到 4", 422);
+    return ok(orderJson(*found.order));
+  }
+  return json(Json{{"message", "Not Found"}}, 404);
+}
+
+HttpResponse Panel::payment(const HttpRequest& request) {
+  // /pay/<trade_no>, and POST /pay/<trade_no>/pay or /pay/<trade_no>/cancel.
+  const auto parts = request.path.mid(5).split('/');
+  const auto found = accounts_.findOrder(parts.value(0).toStdString());
+  if (!found.order) return missingPaymentPage();
+  if (request.method == "GET" && parts.size() == 1) return paymentPage(*found.order);
+  if (request.method != "POST" || parts.size() != 2) return missingPaymentPage();
+  if (found.order->status == 0) {
+    if (parts[1] == "pay")
+      Accounts::setStatus(*found.account, *found.order, 3);
+    else if (parts[1] == "cancel")
+      Accounts::setStatus(*found.account, *found.order, 2);
+    else
+      return missingPaymentPage();
+  }
+  // Back to the page, so reloading it sends nothing again.
+  HttpResponse back{303, "text/plain", {}, {}};
+  back.headers.append({QByteArray("Location"), QByteArray("/pay/") + parts[0]});
+  return back;
 }
 
 HttpResponse Panel::route(const HttpRequest& request, const Json& body) {
@@ -167,9 +255,8 @@ HttpResponse Panel::route(const HttpRequest& request, const Json& body) {
     if (request.queryValue(QStringLiteral("line")) == QStringLiteral("1")) response.delayMs = options_.slowSubscriptionMs;
     return response;
   }
-  // The payment page: the stand-in pays an order at checkout, so this only confirms.
-  if (get && path.startsWith("/pay/"))
-    return HttpResponse{200, "text/html; charset=utf-8", {}, "<html><body><h1>支付成功</h1></body></html>"};
+  // The demo payment page of the payment links.
+  if (path.startsWith("/pay/")) return payment(request);
 
   // Guests.
   if (get && path == "/guest/comm/config")
@@ -197,6 +284,7 @@ HttpResponse Panel::route(const HttpRequest& request, const Json& body) {
     return ok(Json{{"token", account.token}, {"is_admin", 0}, {"auth_data", account.authData}});
   }
   if (post && path == "/passport/comm/sendEmailVerify") {
+    if (body.contains("scene") && text(body, "scene") != "forget_password") return fail("scene 无效", 422);
     if (text(body, "email").find('@') == std::string::npos) return fail("邮箱格式不正确", 422);
     return ok(true);
   }
@@ -279,10 +367,11 @@ HttpResponse Panel::user(const HttpRequest& request, const Json& body, Account& 
     return ok(Json{{"id", 1}, {"name", "九折券"}, {"code", kCoupon}, {"type", 2}, {"value", 10}});
   }
   if (post && path == "/user/order/save") {
+    if (const auto refusal = orderSaveRefusal(body)) return fail(*refusal, 422);
     Order order;
-    order.tradeNo = std::to_string(nowSeconds()) + randomHex(4);
+    order.tradeNo = std::to_string(now()) + randomHex(4);
     order.period = text(body, "period");
-    order.createdAt = nowSeconds();
+    order.createdAt = now();
     order.planId = integer(body, "plan_id").value_or(0);
     if (order.period == "deposit") {
       const auto amount = integer(body, "deposit_amount");
@@ -311,8 +400,8 @@ HttpResponse Panel::user(const HttpRequest& request, const Json& body, Account& 
     auto* order = findOrder(account, text(body, "trade_no"));
     if (!order || order->status != 0) return fail("订单不存在或已支付", 400);
     if (text(body, "method").empty()) return fail("请选择支付方式", 422);
-    // The stand-in's payment: checking out pays at once (the address is only shown).
-    Accounts::complete(account, *order);
+    // Paid at once, or left awaiting payment on the demo payment page.
+    if (options_.payment == Options::Payment::instant) Accounts::complete(account, *order);
     return ok(baseUrl().toStdString() + "/pay/" + order->tradeNo);
   }
   if (post && path == "/user/update") {

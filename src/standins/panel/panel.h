@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "demo_account.h"
@@ -16,7 +18,19 @@ struct Options {
   QString privateKey;
   // Subscription downloads of the first address wait this long (the race).
   int slowSubscriptionMs = 300;
+  // What a checkout does: pay the order at once, or leave it awaiting payment
+  // until the demo payment page (or a test hook) pays or cancels it.
+  enum class Payment { instant, page };
+  Payment payment = Payment::instant;
+  // An order still awaiting payment this many seconds after it was made is
+  // cancelled by the panel, as a real panel closes unpaid orders; 0: never.
+  int orderExpirySeconds = 0;
+  // Seconds since 1970 for new orders and their expiry; tests set their own.
+  std::function<long long()> clock;
 };
+
+// "instant" or "page"; none for another text.
+[[nodiscard]] std::optional<Options::Payment> paymentFromText(const QString& text);
 
 class Panel {
  public:
@@ -34,6 +48,13 @@ class Panel {
  private:
   HttpResponse route(const HttpRequest& request, const Json& body);
   HttpResponse user(const HttpRequest& request, const Json& body, Account& account);
+  // The test hooks under /_standin/.
+  HttpResponse standIn(const HttpRequest& request);
+  // The demo payment page under /pay/.
+  HttpResponse payment(const HttpRequest& request);
+  // Cancels the orders that waited too long for their payment.
+  void expireOrders();
+  [[nodiscard]] long long now() const;
 
   Options options_;
   Accounts accounts_;

@@ -143,7 +143,7 @@ TEST_F(ApiClientTest, OnlyARefusalDropsTheStoredSession) {
       {"401", reply(401, R"({"message":"未登录"})"), SessionCheck::refused},
       {"403", reply(403, R"({"status":"fail","message":"未登录或登陆已过期"})"), SessionCheck::refused},
       {"says not logged in", reply(200, R"({"status":"success","data":{"is_login":false}})"), SessionCheck::refused},
-      {"200 with status fail", reply(200, R"({"status":"fail","message":"x"})"), SessionCheck::refused},
+      {"200 with status fail is an error", reply(200, R"({"status":"fail","message":"x"})"), SessionCheck::unknown},
       {"500", reply(500, R"({"message":"boom"})"), SessionCheck::unknown},
       {"502 HTML", reply(502, "<html/>", "text/html"), SessionCheck::unknown},
       {"time-out", fake::Response{200, {}, {}, 0, true}, SessionCheck::unknown},
@@ -172,6 +172,56 @@ TEST_F(ApiClientTest, OnlyARefusalDropsTheStoredSession) {
   usePanel(server);
   EXPECT_EQ(awaitTask(UserApi::checkLogin()), SessionCheck::refused);
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ApiClientTest, ALateRefusalDropsOnlyTheSessionItChecked) {
+  fake::HttpServer server([](const fake::Request&) {
+    auto refused = reply(401, R"({"message":"未登录"})");
+    refused.delayMs = 100;
+    return refused;
+  });
+  usePanel(server);
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer old"), QStringLiteral("t-old")));
+  auto check = UserApi::checkLogin();
+  // A new login lands while the check of the old session is on its way.
+  auto login = AuthService::saveAuth(QStringLiteral("Bearer new"), QStringLiteral("t-new"));
+  (void)login;
+  EXPECT_EQ(awaitTask(check), SessionCheck::unknown);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests().front().header("authorization"), QByteArray("Bearer old"));
+  EXPECT_EQ(AuthService::authData(), QStringLiteral("Bearer new"));
+  awaitTask(AuthService::loadAuthFromLocal());
+  EXPECT_EQ(AuthService::authData(), QStringLiteral("Bearer new"));
+  EXPECT_EQ(AuthService::token(), QStringLiteral("t-new"));
+}
+
+// A redirect re-sends the body and the "Authorization" value, so it is followed
+// only on the panel's own origin.
+TEST_F(ApiClientTest, RedirectsStayOnThePanelsOrigin) {
+  fake::HttpServer elsewhere([](const fake::Request&) { return reply(200, R"({"status":"success","data":1})"); });
+  const auto away = elsewhere.url(QStringLiteral("/passport/auth/login")).toString().toUtf8();
+  fake::HttpServer server([&](const fake::Request& request) {
+    if (request.target == "/moved") return reply(200, R"({"status":"success","data":2})");
+    fake::Response moved{307, {{"Location", request.target == "/here" ? QByteArray("/moved") : away}}, {}};
+    return moved;
+  });
+  usePanel(server);
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer secret"), QStringLiteral("t")));
+  const Json body{{"email", "a@b.c"}, {"password", "secret-password"}};
+  EXPECT_FALSE(awaitTask(ApiClient::instance().post(QStringLiteral("/there"), body)).success);
+  // The same origin under another name is another origin too.
+  AppConfig config;
+  config.domain = {server.url(QString(), QStringLiteral("localhost")).toString()};
+  AppConfigService::setConfigForTesting(config);
+  EXPECT_FALSE(awaitTask(ApiClient::instance().post(QStringLiteral("/there"), body)).success);
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  usePanel(server);
+  const auto followed = awaitTask(ApiClient::instance().post(QStringLiteral("/here"), body));
+  EXPECT_TRUE(followed.success);
+  EXPECT_EQ(followed.data, 2);
+  ASSERT_EQ(server.requests().back().target, QByteArray("/moved"));
+  EXPECT_EQ(server.requests().back().header("authorization"), QByteArray("Bearer secret"));
 }
 
 }  // namespace
@@ -240,6 +290,12 @@ TEST(AccelSettingsTest, ReadFromTheEnvironment) {
     settings.allowLoopbackHttp = c.loopbackAllowed;
     EXPECT_EQ(settings.isAllowedRemoteUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
   }
+  // Only a build that carries the stand-ins honours the variable (this one does; a Windows build never).
+  EXPECT_TRUE(AccelSettings::buildCarriesStandIns());
+  const auto withoutStandIns = AccelSettings::fromEnvironment(false);
+  EXPECT_FALSE(withoutStandIns.allowLoopbackHttp);
+  EXPECT_FALSE(withoutStandIns.isAllowedRemoteUrl(QUrl(QStringLiteral("http://127.0.0.1:8080"))));
+  EXPECT_TRUE(withoutStandIns.isAllowedRemoteUrl(QUrl(QStringLiteral("https://panel.test"))));
   for (const char* name : {"NORVALE_ACCEL_CONFIG_URLS", "NORVALE_ACCEL_CONFIG_KEY", "NORVALE_ACCEL_CONFIG_KEY_FILE",
                            "NORVALE_ACCEL_LOOPBACK_HTTP"})
     qunsetenv(name);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "accel_support.h"
 #include "common/data_protection.h"
@@ -82,6 +84,55 @@ TEST_F(AuthServiceTest, ClearSessionOfAnOlderVersionIsMovedToTheProtectedForm) {
                                       QString::fromLatin1(DataProtection::kTextPrefix) + QStringLiteral("AAAA")));
   awaitTask(AuthService::loadAuthFromLocal());
   EXPECT_FALSE(AuthService::isLoggedIn());
+}
+
+// Puts a folder where the data-protection key belongs, so nothing can be
+// protected, and restores the key when it goes.
+class BrokenProtection {
+ public:
+  BrokenProtection()
+      : key_(QDir(appPath().homeDirPath()).filePath(QString::fromLatin1(DataProtection::kKeyFileName))),
+        aside_(key_ + QStringLiteral(".aside")) {
+    QFile::remove(aside_);
+    hadKey_ = QFile::exists(key_) && QFile::rename(key_, aside_);
+    QDir().mkpath(key_);
+  }
+  ~BrokenProtection() { repair(); }
+  BrokenProtection(const BrokenProtection&) = delete;
+  BrokenProtection& operator=(const BrokenProtection&) = delete;
+
+  void repair() {
+    if (QFileInfo(key_).isDir()) QDir(key_).removeRecursively();
+    if (hadKey_) QFile::rename(aside_, key_);
+    hadKey_ = false;
+  }
+
+ private:
+  QString key_;
+  QString aside_;
+  bool hadKey_ = false;
+};
+
+TEST_F(AuthServiceTest, AClearSessionThatCannotBeProtectedServesThisRunAndIsStoredAtTheNextSave) {
+  const auto legacy = QStringLiteral("legacy-%1").arg(QCoreApplication::applicationPid());
+  BrokenProtection broken;
+  ASSERT_FALSE(dataProtection().protectText(QStringLiteral("x")).has_value());
+  ASSERT_TRUE(preferences().setString(QString::fromLatin1(AuthService::kAuthDataKey), legacy));
+  awaitTask(AuthService::loadAuthFromLocal());
+  EXPECT_TRUE(AuthService::isLoggedIn());
+  EXPECT_EQ(AuthService::authData(), legacy);
+  // Never left in the clear.
+  EXPECT_FALSE(preferences().getString(QString::fromLatin1(AuthService::kAuthDataKey)).has_value());
+  EXPECT_FALSE(storeFile().contains(legacy.toUtf8()));
+
+  // A save while protection still fails keeps it waiting; the next one stores it.
+  awaitTask(AuthService::saveAuth(std::nullopt, QStringLiteral("t1")));
+  EXPECT_FALSE(preferences().getString(QString::fromLatin1(AuthService::kAuthDataKey)).has_value());
+  broken.repair();
+  awaitTask(AuthService::saveAuth(std::nullopt, QStringLiteral("t2")));
+  EXPECT_EQ(stored(AuthService::kAuthDataKey), legacy);
+  EXPECT_EQ(stored(AuthService::kTokenKey), QStringLiteral("t2"));
+  EXPECT_FALSE(storeFile().contains(legacy.toUtf8()));
 }
 
 }  // namespace

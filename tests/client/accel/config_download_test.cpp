@@ -69,6 +69,19 @@ TEST_F(ConfigDownloadTest, AFailedDownloadKeepsTheEarlierConfiguration) {
   EXPECT_EQ(AppConfigService::config()->notes, QStringLiteral("first"));
 }
 
+TEST_F(ConfigDownloadTest, AByteOrderMarkBeforeTheTextIsABlank) {
+  const QByteArray bom = "\xEF\xBB\xBF";
+  const QByteArray json = R"({"notes":"marked"})";
+  const QByteArray bodies[] = {bom + json + "\r\n", " \n" + bom + json, bom + json.toBase64()};
+  for (const auto& body : bodies) {
+    fake::HttpServer storage([&](const fake::Request&) { return fake::text(body); });
+    accelSettings().storageUrls = {storage.url(QStringLiteral("/c.json")).toString()};
+    const auto loaded = fetch();
+    ASSERT_TRUE(loaded.has_value()) << body.toStdString();
+    EXPECT_EQ(loaded->notes, QStringLiteral("marked"));
+  }
+}
+
 TEST_F(ConfigDownloadTest, StorageAddressesMustBeHttpsOutsideLoopbackTests) {
   fake::HttpServer storage([](const fake::Request&) { return fake::text(R"({"notes":"x"})"); });
   accelSettings().storageUrls = {storage.url(QStringLiteral("/c.json")).toString()};

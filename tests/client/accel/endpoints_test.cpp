@@ -127,6 +127,9 @@ TEST_F(EndpointsTest, LoginStoresTheSessionAndEveryEndpointIsCalledByName) {
       EXPECT_EQ(request["body"], body) << c.name;
     }
     EXPECT_NE(response.statusCode, 0) << c.name;
+    // The panel takes the client's method, encoding and members as they are.
+    EXPECT_NE(response.statusCode, 405) << c.name;
+    EXPECT_NE(response.statusCode, 422) << c.name << ": " << response.message.value_or(QString()).toStdString();
   }
 }
 

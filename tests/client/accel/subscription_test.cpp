@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "accel/accel_module.h"
@@ -221,6 +222,82 @@ TEST_F(SubscriptionTest, UpdatesTheSubscriptionProfileAndNeverALocalFile) {
   ASSERT_EQ(host_.list.size(), 2u);
   EXPECT_EQ(host_.list.back().url, address);
   EXPECT_EQ(fileOf(QStringLiteral("local1")), kYaml + "# local\n");
+}
+
+// The kernel's check and the file write take time; the profile is taken as
+// stored when it is written.
+TEST_F(SubscriptionTest, EditsMadeDuringTheImportSurvive) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml + "# new\n"); });
+  const auto address = host.url(QStringLiteral("/s")).toString();
+  panelAnswering(Json{{"subscribe_url", address.toStdString()}});
+  host_.list = {urlProfile(QStringLiteral("sub1"), QStringLiteral("http://old.test/s"))};
+  host_.currentId = QStringLiteral("sub1");
+  host_.validator = [this](QByteArray bytes) {
+    host_.list.front().label = QStringLiteral("Renamed");
+    return simpleCheck(std::move(bytes));
+  };
+  ProfileExtension::setValidator([this](QByteArray bytes) {
+    host_.list.front().selectedMap = {{QStringLiteral("G"), QStringLiteral("b")}};
+    return simpleCheck(std::move(bytes));
+  });
+  EXPECT_TRUE(awaitTask(service_.autoImportSubscription()));
+  ASSERT_EQ(host_.list.size(), 1u);
+  const auto& stored = host_.list.front();
+  EXPECT_EQ(stored.label, QStringLiteral("Renamed"));
+  EXPECT_EQ(stored.selectedMap, (std::map<QString, QString>{{QStringLiteral("G"), QStringLiteral("b")}}));
+  EXPECT_EQ(stored.url, address);
+  EXPECT_TRUE(stored.lastUpdateDate.has_value());
+  EXPECT_EQ(fileOf(QStringLiteral("sub1")), kYaml + "# new\n");
+}
+
+TEST_F(SubscriptionTest, AProfileDeletedDuringTheRefreshIsNotBroughtBack) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml); });
+  panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
+  const auto deleteAll = [this](QByteArray bytes) {
+    host_.list.clear();
+    return simpleCheck(std::move(bytes));
+  };
+  const auto result = awaitTask(service_.fetchFastestSubscribeUrl());
+  ASSERT_TRUE(result.has_value());
+  // Deleted while the kernel checks the download, then while its file is written.
+  for (const bool duringWrite : {false, true}) {
+    QFile::remove(appPath().getProfilePath(QStringLiteral("sub1")));
+    host_.list = {urlProfile(QStringLiteral("sub1"), QStringLiteral("http://old.test/s"))};
+    host_.validator = duringWrite ? ProfileExtension::Validator(simpleCheck) : ProfileExtension::Validator(deleteAll);
+    ProfileExtension::setValidator(duringWrite ? ProfileExtension::Validator(deleteAll)
+                                               : ProfileExtension::Validator(simpleCheck));
+    EXPECT_FALSE(awaitTask(service_._updateExistingProfileWithResult(host_.list.front(), *result))) << duringWrite;
+    EXPECT_TRUE(host_.list.empty()) << duringWrite;
+    EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("sub1")))) << duringWrite;
+  }
+}
+
+TEST_F(SubscriptionTest, AnImportThatEndsAfterTheSessionChangedStoresNothing) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml); });
+  panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
+  const std::function<void()> changes[] = {
+      [] { (void)AuthService::logout(); },
+      [] { (void)AuthService::saveAuth(QStringLiteral("Bearer other"), QStringLiteral("other")); },
+  };
+  for (const auto& change : changes) {
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    // A new profile, and an update of the subscription's profile.
+    for (const bool existing : {false, true}) {
+      QFile::remove(appPath().getProfilePath(QStringLiteral("sub1")));
+      host_.list.clear();
+      if (existing) host_.list = {urlProfile(QStringLiteral("sub1"), QStringLiteral("http://old.test/s"))};
+      const auto before = host_.list;
+      host_.validator = [&change](QByteArray bytes) {
+        change();
+        return simpleCheck(std::move(bytes));
+      };
+      EXPECT_FALSE(awaitTask(service_.autoImportSubscription())) << existing;
+      EXPECT_EQ(host_.list, before) << existing;
+      EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("sub1")))) << existing;
+      EXPECT_EQ(reports_, 0) << existing;
+      awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    }
+  }
 }
 
 TEST_F(SubscriptionTest, OneImportAtATime) {

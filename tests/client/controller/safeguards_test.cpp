@@ -11,6 +11,7 @@
 #include "core/event_manager.h"
 #include "l10n/app_localizations.h"
 #include "models/log.h"
+#include "providers/computed_cells.h"
 #include "yaml_json.h"
 
 namespace {
@@ -140,6 +141,20 @@ TEST_F(ControllerTest, AnUnansweredProxyChangeIsLoggedAndTheChoiceFollowsWhatThe
 }
 
 // ---- the end of a kernel connection ----
+
+TEST_F(ControllerTest, ATrafficAnswerThatArrivesAfterTheStopIsDropped) {
+  auto& ctl = controller();
+  awaitTask(ctl.updateStatus(true));
+  ASSERT_TRUE(globalState().isStart());
+  kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::getTotalTraffic; };
+  auto polling = ctl.updateTraffic();
+  kernel_.held = nullptr;
+  awaitTask(ctl.updateStatus(false));
+  kernel_.release.complete(true);
+  awaitTask(std::move(polling));
+  EXPECT_EQ(globalState().appState.totalTraffic.up, 0);
+  EXPECT_EQ(globalState().appState.totalTraffic.down, 0);
+}
 
 TEST_F(ControllerTest, AStartThatReconnectsLeavesTheNextCrashToBeShown) {
   auto& ctl = controller();

@@ -63,7 +63,12 @@ class ScriptedKernel final : public CoreHandlerInterface {
   QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                   std::optional<std::chrono::milliseconds>) override {
     calls.emplace_back(method, data);
-    if (held && held(method, data)) co_await release.future();
+    if (held && held(method, data)) {
+      // A held request may be released after its test has ended.
+      const auto alive = alive_;
+      co_await release.future();
+      if (!*alive) co_return std::nullopt;
+    }
     std::optional<Json> answer;
     if (answerFor) answer = answerFor(method, data);
     if (!answer) {
@@ -98,12 +103,17 @@ class ScriptedKernel final : public CoreHandlerInterface {
   std::optional<QString> destroyError;
   std::optional<Completer<bool>> destroyGate;
   bool connected = false;
+
+  ScriptedKernel(const ScriptedKernel&) = delete;
+  ScriptedKernel& operator=(const ScriptedKernel&) = delete;
+  ~ScriptedKernel() override { *alive_ = false; }
   int preloads = 0;
   int shutdowns = 0;
   int destroys = 0;
 
  private:
   CoreTimeouts timeouts_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // A controller over the scripted kernel in a temporary home, with recorded

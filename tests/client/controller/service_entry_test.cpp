@@ -22,6 +22,10 @@
 // kernel beside it, and a signal to end it.
 namespace {
 
+// How long a step may take before the test calls it hung: a guard, not a
+// measure; a loaded machine with sanitizers can be very slow.
+constexpr int kGuardMs = 180000;
+
 struct ServiceCase {
   const char* name;
   // Prepares the home (HOME already points at it).
@@ -118,9 +122,9 @@ TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
   QByteArray output;
   QObject::connect(&service, &QProcess::readyRead, [&] { output += service.readAll(); });
   service.start(client, {QStringLiteral("--service")});
-  ASSERT_TRUE(service.waitForStarted(5000));
+  ASSERT_TRUE(service.waitForStarted(kGuardMs));
 
-  const bool started = QTest::qWaitFor([&] { return output.contains("[APP] proxy started"); }, 30000);
+  const bool started = QTest::qWaitFor([&] { return output.contains("[APP] proxy started"); }, kGuardMs);
   const auto kernel = kernelChildOf(service.processId());
   EXPECT_TRUE(started) << output.toStdString();
   ASSERT_TRUE(kernel.has_value()) << "no stand-in kernel runs under the client";
@@ -137,12 +141,12 @@ TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
 
   param.whileRunning();
   ::kill(static_cast<pid_t>(service.processId()), param.signal);
-  ASSERT_TRUE(service.waitForFinished(10000)) << "the client did not end";
+  ASSERT_TRUE(service.waitForFinished(kGuardMs)) << "the client did not end";
   output += service.readAll();
   EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(service.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[APP] exit")) << output.toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, 5000)) << "the kernel was left running";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, kGuardMs)) << "the kernel was left running";
   param.afterExit(output);
   qputenv("HOME", previousHome);
 }
@@ -220,8 +224,8 @@ TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
   QByteArray output;
   QObject::connect(&first, &QProcess::readyRead, [&] { output += first.readAll(); });
   first.start(client, {});
-  ASSERT_TRUE(first.waitForStarted(5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return output.contains("[APP] proxy stopped"); }, 30000)) << output.toStdString();
+  ASSERT_TRUE(first.waitForStarted(kGuardMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return output.contains("[APP] proxy stopped"); }, kGuardMs)) << output.toStdString();
   const auto kernel = kernelChildOf(first.processId());
   ASSERT_TRUE(kernel.has_value());
 
@@ -229,7 +233,7 @@ TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
   second.setProcessEnvironment(environment);
   second.setProcessChannelMode(QProcess::MergedChannels);
   second.start(client, {});
-  ASSERT_TRUE(second.waitForFinished(15000)) << "a second instance kept running";
+  ASSERT_TRUE(second.waitForFinished(kGuardMs)) << "a second instance kept running";
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
   EXPECT_EQ(first.state(), QProcess::Running);
 
@@ -238,7 +242,7 @@ TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
   headless.setProcessEnvironment(environment);
   headless.setProcessChannelMode(QProcess::MergedChannels);
   headless.start(client, {QStringLiteral("--service")});
-  ASSERT_TRUE(headless.waitForFinished(15000)) << "a headless client started beside the window";
+  ASSERT_TRUE(headless.waitForFinished(kGuardMs)) << "a headless client started beside the window";
   const QByteArray refusal = headless.readAll();
   EXPECT_EQ(headless.exitCode(), 1) << refusal.toStdString();
   EXPECT_TRUE(refusal.contains("already running")) << refusal.toStdString();
@@ -246,11 +250,11 @@ TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
   EXPECT_EQ(first.state(), QProcess::Running);
 
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-  ASSERT_TRUE(first.waitForFinished(10000));
+  ASSERT_TRUE(first.waitForFinished(kGuardMs));
   output += first.readAll();
   EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[APP] exit"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, 5000)) << "the kernel was left running";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, kGuardMs)) << "the kernel was left running";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "accel/api/subscription_service.h"
+#include "controller/logout.h"
 #include "controller/profile_operations.h"
 #include "controller_ops/account_fixture.h"
 
@@ -47,6 +48,42 @@ TEST_F(AccountUpdateE2E, TheCurrentProfileTakesTheAccountsSubscriptionAndIsAppli
       },
       10000));
   EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::connected);
+}
+
+TEST_F(AccountUpdateE2E, ARefreshThatEndsAfterTheFullLogoutWritesNothing) {
+  start();
+  logIn();
+  Profile p1 = *ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  p1.url = QStringLiteral("http://old.test/sub");
+  profilesProvider().setProfile(p1);
+  for (auto tag : kOpsTags) debouncer().cancel(tag);
+
+  // The full logout runs while the refreshed file is being written.
+  CoreController* core = core_.get();
+  AppController* controller = controller_.get();
+  bool loggedOut = false;
+  ProfileExtension::setValidator([core, controller, &loggedOut](QByteArray bytes) -> QCoro::Task<QString> {
+    if (!loggedOut) {
+      loggedOut = true;
+      LogoutOperation logout(*controller, {});
+      co_await logout.handleFullLogout();
+    }
+    auto check = core->validateConfigFormBytes(std::move(bytes));
+    co_return co_await std::move(check);
+  });
+  ProfileOperations profiles(*controller_);
+  awaitTask(profiles.updateProfileWithLatestUrl(p1));
+
+  EXPECT_TRUE(loggedOut);
+  EXPECT_TRUE(profilesProvider().value().empty());
+  EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("p1"))));
+  EXPECT_FALSE(debouncer().isPending(FunctionTag::applyProfile));
+  EXPECT_FALSE(QFileInfo::exists(appPath().configFilePath()));
+
+  // Logged out before the refresh writes: nothing is written either.
+  awaitTask(profiles.updateProfileWithLatestUrl(p1));
+  EXPECT_TRUE(profilesProvider().value().empty());
+  EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("p1"))));
 }
 
 TEST_F(AccountUpdateE2E, TheForcedRefreshUpdatesTheFirstProfileWithAnAddressNeverAFileProfile) {

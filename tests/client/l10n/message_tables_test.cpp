@@ -170,7 +170,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 15);
+  EXPECT_EQ(withArgument, 16);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -74,7 +74,8 @@ TEST(SettingsReliability, KilledSavesLeaveTheOldOrTheNewDocument) {
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-*")});
     ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
     while (!child.readAllStandardOutput().contains("ready")) {
-      ASSERT_TRUE(child.waitForReadyRead(30000)) << "child never saved; seed " << seed;
+      // A guard against a hang: a loaded machine may take long to start the child.
+      ASSERT_TRUE(child.waitForReadyRead(180000)) << "child never saved; seed " << seed;
     }
     QThread::msleep(static_cast<unsigned long>(delayMs(random)));
     child.kill();

@@ -128,6 +128,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, ApiParams params, QByteAr
     url.setQuery(QString::fromLatin1(query + encodePairs(params)), QUrl::StrictMode);
   }
   QNetworkRequest request(url);
+  // A redirect re-sends the body and the "Authorization" value: never to another origin.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   request.setRawHeader("Accept", "application/json");
   if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(contentType));
   // Read at the moment of sending, so a login or logout counts from the next call.

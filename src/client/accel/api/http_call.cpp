@@ -61,7 +61,9 @@ QNetworkAccessManager& client() {
 
 QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray body, Limits limits) {
   const auto url = request.url();
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // A caller that carries a secret sets a stricter policy of its own.
+  if (!request.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
       verb == "GET" ? client().get(request) : client().sendCustomRequest(request, verb, body));
 

@@ -39,6 +39,7 @@ struct Outcome {
 QNetworkAccessManager& client();
 
 // Sends `verb` ("GET" or "POST") with `body`. Never throws for network failures.
+// Redirects follow the request's own policy, or never from https to http.
 [[nodiscard]] QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray body, Limits limits);
 
 }  // namespace accel_http

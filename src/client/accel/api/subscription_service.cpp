@@ -1,11 +1,17 @@
 #include "accel/api/subscription_service.h"
 
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
+
+#include <qcoro/qcorofuture.h>
 
 #include "accel/accel_host.h"
 #include "accel/accel_log.h"
 #include "accel/api/user_api.h"
+#include "accel/auth/auth_service.h"
 #include "accel/config/app_config.h"
+#include "common/app_path.h"
 #include "common/completer.h"
 #include "common/detached.h"
 #include "common/profile_extension.h"
@@ -31,6 +37,27 @@ AccelHost& host() {
   auto* installed = accelHost();
   if (!installed) throw std::logic_error("the client has not attached the account module");
   return *installed;
+}
+
+// The result still belongs to the signed-in session (no logout, no other
+// account since it was fetched).
+bool sessionHolds(const SubscribeResult& result) {
+  return AuthService::isLoggedIn() && AuthService::authData() == result.session;
+}
+
+std::optional<Profile> storedProfile(const QString& id) {
+  for (auto& profile : host().profiles())
+    if (profile.id == id) return profile;
+  return std::nullopt;
+}
+
+// A file written for a profile that went meanwhile belongs to nobody.
+QCoro::Task<> dropFileOf(QString profileId) {
+  if (!AppPath::isValidProfileId(profileId)) co_return;
+  const auto path = appPath().getProfilePath(profileId);
+  if (!appPath().isInsideHome(path)) co_return;
+  auto removal = QtConcurrent::run([path] { QFile::remove(path); });
+  co_await std::move(removal);
 }
 
 // Clears the in-progress flag on every way out.
@@ -64,6 +91,7 @@ Profile SubscriptionService::_withSubscription(Profile profile, const SubscribeR
 
 QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSubscribeUrl() {
   note(QStringLiteral("开始获取最快订阅URL"));
+  const auto session = AuthService::authData();
   try {
     auto call = UserApi::getSubscribe();
     const auto response = co_await std::move(call);
@@ -79,7 +107,9 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
         for (const auto& element : *list) addresses.push_back(accel_json::anyText(element));
         note(QStringLiteral("使用 subscribe_list，共 %1 个URL，开始并发竞速").arg(addresses.size()));
         auto race = _raceSubscribeUrls(std::move(addresses));
-        co_return co_await std::move(race);
+        auto winner = co_await std::move(race);
+        if (winner) winner->session = session;
+        co_return winner;
       }
     }
     const auto address = accel_json::text(data, "subscribe_url");
@@ -91,7 +121,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
     try {
       auto download = request().getFileResponseForUrl(QUrl(address));
       auto reply = co_await std::move(download);
-      co_return SubscribeResult{address, std::move(reply)};
+      co_return SubscribeResult{address, std::move(reply), session};
     } catch (const std::exception& error) {
       note(QStringLiteral("获取订阅失败: ") + errorText(error));
       co_return std::nullopt;
@@ -133,13 +163,25 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
 
 QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile profile, SubscribeResult result) {
   note(QStringLiteral("_updateExistingProfileWithResult: profile.id=") + profile.id);
+  const auto id = profile.id;
   try {
     auto check = _validated(result.response.body);
     if (!co_await std::move(check)) co_return false;
-    auto save = ProfileExtension::saveFile(_withSubscription(std::move(profile), result), result.response.body);
-    auto saved = co_await std::move(save);
-    saved.isUpdating = false;
-    auto store = host().setProfileAndAutoApply(saved);
+    // The check took time: take the profile as it is stored now.
+    auto current = storedProfile(id);
+    if (!current || !sessionHolds(result)) throw std::runtime_error("the profile or the session went meanwhile");
+    auto save = ProfileExtension::saveFile(_withSubscription(std::move(*current), result), result.response.body);
+    const auto saved = co_await std::move(save);
+    // And again after the write.
+    auto stored = storedProfile(id);
+    if (!stored || !sessionHolds(result)) {
+      co_await dropFileOf(id);
+      throw std::runtime_error("the profile or the session went meanwhile");
+    }
+    auto updated = _withSubscription(std::move(*stored), result);
+    updated.lastUpdateDate = saved.lastUpdateDate;
+    updated.isUpdating = false;
+    auto store = host().setProfileAndAutoApply(updated);
     co_await std::move(store);
     note(QStringLiteral("配置更新成功: ") + safeUrlForLog(result.subscribeUrl));
     co_return true;
@@ -166,8 +208,13 @@ QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result)
     auto profile = Profile::normal(fileName && !fileName->isEmpty() ? *fileName : QString::fromUtf8(kDefaultLabel),
                                    result.subscribeUrl, host().profiles());
     profile.subscriptionInfo = SubscriptionInfo::formHString(headerText(result.response, "subscription-userinfo"));
+    if (!sessionHolds(result)) throw std::runtime_error("the session went meanwhile");
     auto save = ProfileExtension::saveFile(std::move(profile), result.response.body);
     auto saved = co_await std::move(save);
+    if (!sessionHolds(result)) {
+      co_await dropFileOf(saved.id);
+      throw std::runtime_error("the session went meanwhile");
+    }
     auto add = host().addProfile(saved);
     co_await std::move(add);
     note(QStringLiteral("订阅导入成功: ") + safeUrlForLog(result.subscribeUrl));

@@ -17,6 +17,8 @@
 struct SubscribeResult {
   QString subscribeUrl;
   HttpResponse response;
+  // The session that asked for it; nothing is stored once that session is gone.
+  std::optional<QString> session;
 };
 
 struct LatestSubscription {
@@ -45,6 +47,8 @@ class SubscriptionService {
   [[nodiscard]] QCoro::Task<bool> _importFromResult(SubscribeResult result);
   // The kernel's check of downloaded bytes; a refusal is logged and answers false.
   [[nodiscard]] QCoro::Task<bool> _validated(QByteArray body);
+  // Works on the profile as stored when it writes, so edits made meanwhile
+  // survive and a profile deleted meanwhile is not brought back.
   [[nodiscard]] QCoro::Task<bool> _updateExistingProfileWithResult(Profile profile, SubscribeResult result);
   QCoro::Task<> _reportClient();
 

@@ -111,15 +111,19 @@ QCoro::Task<ApiResponse> resetPassword(QString email, QString emailCode, QString
 
 QCoro::Task<SessionCheck> checkLogin() {
   if (!AuthService::isLoggedIn()) co_return SessionCheck::refused;
+  // The session this check asks about; a login made while it runs is not its business.
+  const auto checked = AuthService::authData();
   auto call = api().get(QStringLiteral("/user/checkLogin"));
   const auto response = co_await std::move(call);
-  // Refused: HTTP 401/403, a 200 whose envelope says failure, or `is_login` false.
-  bool refused = response.isAuthRefusal() || (response.statusCode == 200 && !response.success);
+  // Refused: HTTP 401/403, or an accepted answer whose `is_login` says no. A
+  // reply whose envelope says failure is an error like any other.
+  bool refused = response.isAuthRefusal();
   if (response.success && response.data.is_object()) {
     const auto isLogin = response.data.find("is_login");
     if (isLogin != response.data.end() && !isLogin->is_null())
       refused = isLogin->is_boolean() ? !isLogin->get<bool>() : Notice::_asInt(*isLogin) == 0;
   }
+  if (AuthService::authData() != checked) co_return SessionCheck::unknown;
   if (refused) {
     auto logout = AuthService::logout();
     co_await std::move(logout);

@@ -30,7 +30,8 @@ struct Notice {
 enum class SessionCheck {
   valid,    // the panel accepts the session
   refused,  // the panel refused it (401/403, or an answer that says not logged in); it was dropped
-  unknown,  // no answer (transport failure, time-out, 5xx, ...); the session is kept
+  unknown,  // no usable answer (transport failure, time-out, 5xx, an envelope that says failure), or
+            // the session changed while the check ran; the session is kept
 };
 
 namespace UserApi {

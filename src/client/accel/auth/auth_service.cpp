@@ -1,6 +1,8 @@
 #include "accel/auth/auth_service.h"
 
+#include <map>
 #include <stdexcept>
+#include <string>
 
 #include "accel/accel_log.h"
 #include "common/data_protection.h"
@@ -11,6 +13,9 @@ namespace {
 struct Session {
   std::optional<QString> authData;
   std::optional<QString> token;
+  // Values the store should hold but does not: they could not be stored
+  // protected, and are tried again at the next save.
+  std::map<std::string, QString> unsaved;
 };
 
 Session& session() {
@@ -32,8 +37,27 @@ void storeProtected(const char* key, const QString& value) {
     throw StoreError(std::string("the preference store did not take ") + key);
 }
 
+std::optional<QString> unsavedValue(const char* key) {
+  const auto found = session().unsaved.find(key);
+  if (found == session().unsaved.end()) return std::nullopt;
+  return found->second;
+}
+
+// Stores `value` under `key`; on failure it is kept for the next save and
+// the error is thrown on.
+void storeOrKeep(const char* key, const QString& value) {
+  try {
+    storeProtected(key, value);
+    session().unsaved.erase(key);
+  } catch (const StoreError&) {
+    session().unsaved[key] = value;
+    throw;
+  }
+}
+
 // The clear value under `key`, or none. A legacy clear value is moved to the
-// protected form.
+// protected form; when that fails its clear form still goes, and the value
+// serves this run and waits for the next save.
 std::optional<QString> loadProtected(const char* key) {
   const auto stored = preferences().getString(QString::fromLatin1(key));
   if (!stored) return std::nullopt;
@@ -43,11 +67,10 @@ std::optional<QString> loadProtected(const char* key) {
     return clear;
   }
   try {
-    storeProtected(key, *stored);
-  } catch (const StoreError&) {
-    // Never leave the clear form behind; the value still serves this run.
+    storeOrKeep(key, *stored);
+  } catch (const StoreError& error) {
     preferences().remove(QString::fromLatin1(key));
-    throw;
+    accelLog(kTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
   }
   return stored;
 }
@@ -62,11 +85,19 @@ bool AuthService::isLoggedIn() { return session().authData && !session().authDat
 QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::optional<QString> token) {
   session().authData = authData;
   session().token = token;
-  try {
-    if (token) storeProtected(kTokenKey, *token);
-    if (authData) storeProtected(kAuthDataKey, *authData);
-  } catch (const std::exception& error) {
-    accelLog(kTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+  // A value that is not given keeps its stored form, or the one an earlier
+  // save could not store is tried again.
+  const std::pair<const char*, std::optional<QString>> values[] = {
+      {kTokenKey, token ? token : unsavedValue(kTokenKey)},
+      {kAuthDataKey, authData ? authData : unsavedValue(kAuthDataKey)},
+  };
+  for (const auto& [key, value] : values) {
+    if (!value) continue;
+    try {
+      storeOrKeep(key, *value);
+    } catch (const std::exception& error) {
+      accelLog(kTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+    }
   }
   co_return;
 }
@@ -88,6 +119,7 @@ QCoro::Task<> AuthService::loadAuthFromLocal() {
 QCoro::Task<> AuthService::logout() {
   session().authData.reset();
   session().token.reset();
+  session().unsaved.clear();
   bool ok = true;
   for (const char* key : {kTokenKey, kAuthDataKey, kUserInfoKey}) {
     const auto name = QString::fromLatin1(key);

@@ -15,10 +15,13 @@ class AuthService {
   static constexpr auto kAuthDataKey = "auth_data";
   static constexpr auto kUserInfoKey = "user_info";
 
-  // Sets both values in memory (none clears one), then stores each one that is set.
+  // Sets both values in memory (none clears one), then stores each one that is
+  // set. A value that is not set keeps its stored form; one that an earlier
+  // save or load could not store protected is tried again.
   static QCoro::Task<> saveAuth(std::optional<QString> authData, std::optional<QString> token);
   // Reads both values from the store; a value an older version stored in the
-  // clear is used, stored again protected, and its clear form removed.
+  // clear is used, stored again protected, and its clear form removed (when it
+  // cannot be protected, it serves this run and waits for the next save).
   static QCoro::Task<> loadAuthFromLocal();
   // Forgets both values and removes the session keys from the store.
   static QCoro::Task<> logout();

@@ -8,9 +8,18 @@ namespace {
 
 QString env(const char* name) { return qEnvironmentVariable(name).trimmed(); }
 
+// Set by the build beside the Linux stand-ins; a Windows build never has it.
+#ifdef NORVALE_WITH_STANDINS
+constexpr bool kStandInBuild = true;
+#else
+constexpr bool kStandInBuild = false;
+#endif
+
 }  // namespace
 
-AccelSettings AccelSettings::fromEnvironment() {
+bool AccelSettings::buildCarriesStandIns() { return kStandInBuild; }
+
+AccelSettings AccelSettings::fromEnvironment(bool standInBuild) {
   AccelSettings settings;
   static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
   for (const auto& url : env("NORVALE_ACCEL_CONFIG_URLS").split(separators, Qt::SkipEmptyParts))
@@ -24,7 +33,7 @@ AccelSettings AccelSettings::fromEnvironment() {
   }
   settings.chatwootHost = env("NORVALE_ACCEL_CHATWOOT_HOST");
   settings.crispHost = env("NORVALE_ACCEL_CRISP_HOST");
-  settings.allowLoopbackHttp = env("NORVALE_ACCEL_LOOPBACK_HTTP") == QLatin1String("1");
+  settings.allowLoopbackHttp = standInBuild && env("NORVALE_ACCEL_LOOPBACK_HTTP") == QLatin1String("1");
   return settings;
 }
 
@@ -32,7 +41,7 @@ bool AccelSettings::isAllowedRemoteUrl(const QUrl& url) const {
   if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
   const auto scheme = url.scheme().toLower();
   if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http") || !allowLoopbackHttp) return false;
+  if (!kStandInBuild || scheme != QLatin1String("http") || !allowLoopbackHttp) return false;
   if (url.host() == QLatin1String("localhost")) return true;
   const QHostAddress address(url.host());
   return !address.isNull() && address.isLoopback();

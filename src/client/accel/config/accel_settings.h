@@ -10,7 +10,8 @@
 //   NORVALE_ACCEL_CONFIG_KEY_FILE  a file holding that key (used when the key itself is not set)
 //   NORVALE_ACCEL_CHATWOOT_HOST    base address of the hosted Chatwoot service
 //   NORVALE_ACCEL_CRISP_HOST       base address of the Crisp service
-//   NORVALE_ACCEL_LOOPBACK_HTTP    "1": plain http to 127.0.0.1 is accepted (tests and the local demo)
+//   NORVALE_ACCEL_LOOPBACK_HTTP    "1": plain http to 127.0.0.1 is accepted (tests and the local demo);
+//                                  honoured only by a build that carries the Linux stand-ins, never on Windows
 
 #include <QString>
 #include <QUrl>
@@ -23,11 +24,16 @@ struct AccelSettings {
   QString crispHost;
   bool allowLoopbackHttp = false;
 
-  [[nodiscard]] static AccelSettings fromEnvironment();
+  // Whether this build carries the Linux stand-ins (fixed when it is compiled).
+  [[nodiscard]] static bool buildCarriesStandIns();
+
+  [[nodiscard]] static AccelSettings fromEnvironment() { return fromEnvironment(buildCarriesStandIns()); }
+  // `standInBuild`: whether NORVALE_ACCEL_LOOPBACK_HTTP may take effect.
+  [[nodiscard]] static AccelSettings fromEnvironment(bool standInBuild);
 
   // Whether the remote configuration may name `url` as a panel domain, a
   // storage address or a download address: https, or http to a loopback
-  // address when allowed.
+  // address when allowed (never in a build without the stand-ins).
   [[nodiscard]] bool isAllowedRemoteUrl(const QUrl& url) const;
 };
 

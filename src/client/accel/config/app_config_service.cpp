@@ -32,6 +32,16 @@ QString withoutTrailingSlash(QString url) {
   return url;
 }
 
+// The downloaded text trimmed; a UTF-8 byte-order mark at its start counts as a blank.
+QByteArray trimmedText(QByteArray text) {
+  static constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+  for (;;) {
+    text = text.trimmed();
+    if (!text.startsWith(kByteOrderMark)) return text;
+    text.remove(0, kByteOrderMark.size());
+  }
+}
+
 Json parseObject(const QByteArray& text) {
   auto json = jsonio::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
   if (!json.is_object()) throw JsonReadError("the configuration is not a JSON object");
@@ -150,7 +160,7 @@ QCoro::Task<std::optional<AppConfig>> AppConfigService::fetchConfig() {
       continue;
     }
     try {
-      auto config = _sanitized(AppConfig::fromJson(_parseConfig(outcome.body.trimmed())));
+      auto config = _sanitized(AppConfig::fromJson(_parseConfig(trimmedText(outcome.body))));
       state().config = config;
       auto probe = _findValidDomain();
       co_await std::move(probe);
