@@ -7,7 +7,7 @@
 // - BM_BlurredOverlayFrame: one frame of a dialog over its blurred 1280×800
 //   page; counter "vsPlainGrab" against a plain grab of the page.
 // - BM_BlurredOverlayOpen: opening that overlay (the page's picture taken and
-//   blurred once); same baseline.
+//   blurred once); same baseline, and "blurVsPlainGrab" for the blur alone.
 
 #include <benchmark/benchmark.h>
 
@@ -189,17 +189,22 @@ void BM_BlurredOverlayFrame(benchmark::State& state) {
 void BM_BlurredOverlayOpen(benchmark::State& state) {
   OverlayScene scene;
   double subject = 0;
+  double blur = 0;
   double baseline = 0;
   for (auto _ : state) {
     baseline += timed([&] { grabOf(*scene.page); });
-    const double seconds = timed([&] {
-      const QImage blurred = commonFilter(scene.navigator.grab().toImage());
-      benchmark::DoNotOptimize(blurred.constBits());
+    QImage shot;
+    const double grabbed = timed([&] { shot = scene.navigator.grab().toImage(); });
+    const double blurred = timed([&] {
+      const QImage image = commonFilter(shot);
+      benchmark::DoNotOptimize(image.constBits());
     });
-    state.SetIterationTime(seconds);
-    subject += seconds;
+    state.SetIterationTime(grabbed + blurred);
+    subject += grabbed + blurred;
+    blur += blurred;
   }
   state.counters["vsPlainGrab"] = subject / baseline;
+  state.counters["blurVsPlainGrab"] = blur / baseline;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 class Navigator;
+class QLabel;
 class QWidget;
 
 struct GalleryPage {
@@ -36,3 +37,6 @@ struct GalleryRegistration {
     for (auto& page : pages) galleryPages().push_back(std::move(page));
   }
 };
+
+// A small caption under a part, in the theme's variant text colour.
+QLabel* galleryCaption(const QString& value);

@@ -12,6 +12,7 @@
 #include "gallery.h"
 #include "widgets/donut/donut_chart.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
@@ -23,15 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QLabel* caption(const QString& value) {
-  auto* label = new QLabel(value);
-  label->setFont(theme().font(TextRole::labelMedium));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, theme().scheme().onSurfaceVariant);
-  label->setPalette(p);
-  return label;
-}
 
 QWidget* palettePage(const QColor& start) {
   auto* page = new QWidget();
@@ -66,6 +58,7 @@ CommonTabBar* modeBar(std::optional<QVariant> selected) {
                                 {QStringLiteral("global"), QStringLiteral("Global")},
                                 {QStringLiteral("direct"), QStringLiteral("Direct")}},
                                std::move(selected), theme().scheme().secondaryContainer);
+  onThemeChanged(bar, [bar] { bar->setThumbColor(theme().scheme().secondaryContainer); });
   bar->setOnChanged([bar](const QVariant& v) { bar->setSelected(v); });
   return bar;
 }
@@ -81,17 +74,18 @@ QWidget* segmentedPage() {
                                    {3, QStringLiteral("Direct")},
                                    {4, QStringLiteral("Script")}},
                                   4, theme().scheme().primaryContainer);
+  onThemeChanged(longer, [longer] { longer->setThumbColor(theme().scheme().primaryContainer); });
   Column{Margins{16},
          Spacing{8},
-         caption(QStringLiteral("selected: rule")),
+         galleryCaption(QStringLiteral("selected: rule")),
          modeBar(QStringLiteral("rule")),
-         caption(QStringLiteral("padding 4, selected: global")),
+         galleryCaption(QStringLiteral("padding 4, selected: global")),
          padded,
-         caption(QStringLiteral("right to left, selected: rule")),
+         galleryCaption(QStringLiteral("right to left, selected: rule")),
          rtl,
-         caption(QStringLiteral("no selection")),
+         galleryCaption(QStringLiteral("no selection")),
          modeBar(std::nullopt),
-         caption(QStringLiteral("four segments")),
+         galleryCaption(QStringLiteral("four segments")),
          longer,
          Stretch{}}
       .attachTo(page);
@@ -172,29 +166,25 @@ void dragCard(QWidget* page, int index, int over) {
 
 QWidget* donutPage() {
   auto* page = new QWidget();
-  const auto& scheme = theme().scheme();
-  auto* traffic = new DonutChart({{1000, scheme.primary}, {10, scheme.tertiary}}, 300ms);
+  using S = ColorScheme;
+  auto* traffic = new DonutChart({{1000, &S::primary}, {10, &S::tertiary}}, 300ms);
   traffic->setFixedSize(120, 120);
-  auto* zeros = new DonutChart({{0, scheme.primary}, {0, scheme.tertiary}}, 300ms);
+  auto* zeros = new DonutChart({{0, &S::primary}, {0, &S::tertiary}}, 300ms);
   zeros->setFixedSize(80, 80);
-  auto* one = new DonutChart({{5, scheme.secondary}}, 300ms);
+  auto* one = new DonutChart({{5, &S::secondary}}, 300ms);
   one->setFixedSize(80, 80);
-  auto* many = new DonutChart(
-      {{300, scheme.primary}, {120, scheme.secondary}, {40, scheme.tertiary}, {8, scheme.error}},
-      300ms);
+  auto* many = new DonutChart({{300, &S::primary}, {120, &S::secondary}, {40, &S::tertiary}, {8, &S::error}}, 300ms);
   many->setFixedSize(80, 80);
-  auto* tiny = new DonutChart({{3, scheme.primary}, {4, scheme.tertiary}}, 300ms);
+  auto* tiny = new DonutChart({{3, &S::primary}, {4, &S::tertiary}}, 300ms);
   tiny->setFixedSize(14, 14);
   Column{Margins{16}, Spacing{8}, Row{Spacing{16}, traffic, zeros, one, many, tiny, Stretch{}},
-         caption(QStringLiteral("1000 / 10 · 0 / 0 · one item · four items · 14 px")), Stretch{}}
+         galleryCaption(QStringLiteral("1000 / 10 · 0 / 0 · one item · four items · 14 px")), Stretch{}}
       .attachTo(page);
   return page;
 }
 
 void swapTraffic(QWidget* page) {
-  const auto& scheme = theme().scheme();
-  page->findChildren<DonutChart*>().first()->setData(
-      {{10, scheme.primary}, {1000, scheme.tertiary}});
+  page->findChildren<DonutChart*>().first()->setData({{10, &ColorScheme::primary}, {1000, &ColorScheme::tertiary}});
 }
 
 const GalleryRegistration kPages{{

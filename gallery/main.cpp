@@ -9,61 +9,10 @@
 #include <cstdio>
 
 #include "gallery.h"
-#include "l10n/app_localizations.h"
+#include "render.h"
 #include "widgets/motion/frame_clock.h"
-#include "widgets/navigation/navigator.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
-
-std::vector<GalleryPage>& galleryPages() {
-  static std::vector<GalleryPage> pages;
-  return pages;
-}
-
-namespace {
-
-void flush() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-struct Look {
-  Brightness brightness;
-  double textScale;
-  QString locale;
-  [[nodiscard]] QString suffix() const {
-    return QStringLiteral("%1-%2-%3")
-        .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"))
-        .arg(textScale, 0, 'f', 1)
-        .arg(locale);
-  }
-};
-
-bool render(const GalleryPage& page, const Look& look, const QDir& out) {
-  theme().setBrightness(look.brightness);
-  theme().setTextScale(look.textScale);
-  AppLocalizations::load(AppLocale{look.locale});
-  auto navigator = std::make_unique<Navigator>();
-  navigator->resize(page.size);
-  navigator->setRoot(page.build());
-  navigator->show();
-  flush();
-  frameClock().pump(page.settleMs > 0 ? 100 : 0);
-  if (page.prepare) page.prepare(*navigator, navigator->topRoute()->frame());
-  flush();
-  frameClock().pump(page.settleMs);
-  flush();
-  const QImage image = navigator->grab().toImage();
-  const QString file = out.filePath(page.name + QLatin1Char('-') + look.suffix() + QStringLiteral(".png"));
-  const bool saved = image.save(file);
-  navigator.reset();
-  flush();
-  return saved;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -76,22 +25,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", qPrintable(outPath));
     return 1;
   }
+  const QString en = QStringLiteral("en");
+  const QString zh = QStringLiteral("zh_CN");
+  const ThemeInputs light{.brightness = Brightness::light};
+  const ThemeInputs dark{.brightness = Brightness::dark};
+  const ThemeInputs lightLarge{.brightness = Brightness::light, .textScale = metrics::kMaxTextScale};
+  const ThemeInputs darkLarge{.brightness = Brightness::dark, .textScale = metrics::kMaxTextScale};
   const std::vector<Look> looks{
-      {Brightness::light, 1.0, QStringLiteral("en")},
-      {Brightness::dark, 1.0, QStringLiteral("en")},
-      {Brightness::light, metrics::kMaxTextScale, QStringLiteral("en")},
-      {Brightness::dark, metrics::kMaxTextScale, QStringLiteral("en")},
-      {Brightness::light, 1.0, QStringLiteral("zh_CN")},
-      {Brightness::dark, 1.0, QStringLiteral("zh_CN")},
-      {Brightness::light, metrics::kMaxTextScale, QStringLiteral("zh_CN")},
-      {Brightness::dark, metrics::kMaxTextScale, QStringLiteral("zh_CN")},
+      {light, en},
+      {dark, en},
+      {lightLarge, en},
+      {darkLarge, en},
+      {light, zh},
+      {dark, zh},
+      {lightLarge, zh},
+      {darkLarge, zh},
+      // Switched at run time while shown: the same as the pictures above.
+      {dark, en, light},
+      {light, zh, darkLarge},
   };
   int written = 0;
   int failed = 0;
   for (const auto& page : galleryPages()) {
     if (!filter.isEmpty() && !page.name.contains(filter)) continue;
     for (const auto& look : looks) {
-      if (render(page, look, out)) {
+      const QString file = out.filePath(page.name + QLatin1Char('-') + look.suffix() + QStringLiteral(".png"));
+      if (renderPage(page, look).save(file)) {
         ++written;
       } else {
         ++failed;

@@ -13,6 +13,7 @@
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/input/input_pages.h"
 #include "widgets/list/controls.h"
@@ -43,9 +44,8 @@ QWidget* column(const std::vector<QWidget*>& items, int margin = 0, int spacing 
 }
 
 QLabel* cardText(const QString& text) {
-  auto* label = new QLabel(text);
+  auto* label = new ThemedLabel(text, {.role = TextRole::bodyMedium, .color = nullptr});
   label->setContentsMargins(16, 16, 16, 16);
-  label->setFont(theme().font(TextRole::bodyMedium));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -176,7 +176,9 @@ void openSheet(Navigator&, QWidget* page) {
 
 QWidget* backdrop() {
   const auto l10n = AppLocalizations::current();
-  return new CommonScaffold({.title = l10n.proxies(), .body = column({cardText(l10n.proxyGroup())}, 16)});
+  auto* text = new ThemedLabel(l10n.proxyGroup(), {.role = TextRole::bodyMedium});
+  text->setContentsMargins(16, 16, 16, 16);
+  return new CommonScaffold({.title = l10n.proxies(), .body = column({text}, 16)});
 }
 
 QStringList sampleRules() {

@@ -71,12 +71,7 @@ void seed(ProxiesType type, bool testing, QSize size) {
 
 QWidget* page(ProxiesType type, bool testing, QSize size) {
   seed(type, testing, size);
-  auto* view = new proxies::ProxiesView();
-  view->setAutoFillBackground(true);
-  QPalette p = view->palette();
-  p.setColor(QPalette::Window, theme().scheme().surface);
-  view->setPalette(p);
-  return view;
+  return new proxies::ProxiesView();
 }
 
 const GalleryRegistration kPages{{

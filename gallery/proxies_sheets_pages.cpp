@@ -2,6 +2,7 @@
 // shaped as the stand-in kernel reports them.
 
 #include <QObject>
+#include <QScrollBar>
 #include <functional>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "providers/settings_cells.h"
 #include "views/proxies/providers_view.h"
 #include "views/proxies/proxies_setting.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/sheet/sheets.h"
 
@@ -134,6 +138,20 @@ const GalleryRegistration kPages{{
      .size = {420, 760},
      .build = [] { return pageWith([] { setStyle(ProxiesType::list); }); },
      .prepare = [](Navigator&, QWidget* page) { openSettings(page); }},
+    // A window too short for the sheet: it takes the whole height and its body
+    // scrolls (caught mid-scroll, with the bar showing).
+    {.name = QStringLiteral("proxies-settings-scrolling"),
+     .size = {420, 480},
+     .build = [] { return pageWith([] { setStyle(ProxiesType::list); }); },
+     .prepare =
+         [](Navigator& navigator, QWidget* page) {
+           openSettings(page);
+           frameClock().pump(400);
+           if (auto* view = navigator.topRoute()->frame()->findChild<CommonScrollView*>()) {
+             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+           }
+         },
+     .settleMs = 200},
 }};
 
 }  // namespace

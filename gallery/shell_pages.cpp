@@ -13,7 +13,6 @@
 #include "pages/home/home_page.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
-#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -28,10 +27,6 @@ class ShellDemo final : public QWidget {
     column->setSpacing(0);
     column->addWidget(new WindowHeader({}, this));
     column->addWidget(new HomePage({}, this), 1);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, theme().scheme().surface);
-    setPalette(p);
     if (withToast) {
       CommonMessage message;
       message.id = QStringLiteral("gallery");

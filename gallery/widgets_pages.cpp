@@ -18,6 +18,7 @@
 #include "widgets/dialog/structure.h"
 #include "widgets/effects/press_effects.h"
 #include "widgets/icons/common_chip.h"
+#include "widgets/icons/floating_button.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
 #include "widgets/icons/indicators.h"
@@ -34,31 +35,11 @@
 namespace {
 
 QLabel* text(const QString& value, TextRole role, bool variant = false) {
-  auto* label = new QLabel(value);
+  auto* label =
+      new ThemedLabel(value, {.role = role, .color = variant ? &ColorScheme::onSurfaceVariant : &ColorScheme::onSurface});
   label->setWordWrap(true);
-  label->setFont(theme().font(role));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, variant ? theme().scheme().onSurfaceVariant : theme().scheme().onSurface);
-  label->setPalette(p);
   return label;
 }
-
-// A floating action button for the demo pages.
-class DemoFab final : public QWidget {
- public:
-  DemoFab() { setFixedSize(metrics::kFabSize, metrics::kFabSize); }
-  QSize sizeHint() const override { return {metrics::kFabSize, metrics::kFabSize}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), metrics::kFabRadius, metrics::kFabRadius);
-    painter.fillPath(shape, theme().scheme().primaryContainer);
-    paintIcon(painter, QRectF(16, 16, 24, 24), Icons::add, theme().scheme().onPrimaryContainer);
-  }
-};
 
 // Plots the named curves, overshoot included.
 class CurvePlot final : public QWidget {
@@ -142,7 +123,7 @@ QWidget* scaffoldPage() {
       .title = l10n.connections(),
       .body = body,
       .actions = {new IconButton(Icons::more)},
-      .floatingButton = new DemoFab(),
+      .floatingButton = new FloatingActionButton(Icons::add),
       .searchState = AppBarSearchState{.onSearch = onSearch, .autoAddSearch = true},
   });
   scaffold->addKeyword(QStringLiteral("chrome.exe"));
@@ -208,20 +189,21 @@ void holdPress(Navigator&, QWidget* page) {
 
 QWidget* pressPage() {
   auto* page = new QWidget();
-  const auto swatch = [](const QColor& color, const QString& caption) {
-    auto* box = new QLabel(caption);
+  const auto swatch = [](QColor ColorScheme::*color, const QString& caption) {
+    auto* box = new ThemedLabel(caption, {.role = TextRole::bodyMedium, .color = &ColorScheme::onPrimaryContainer});
     box->setAlignment(Qt::AlignCenter);
     box->setFixedSize(120, 80);
     box->setAutoFillBackground(true);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Window, color);
-    p.setColor(QPalette::WindowText, theme().scheme().onPrimaryContainer);
-    box->setPalette(p);
+    onThemeChanged(box, [box, color] {
+      QPalette p = box->palette();
+      p.setColor(QPalette::Window, theme().scheme().*color);
+      box->setPalette(p);
+    });
     return box;
   };
-  auto* held = new EffectGestureDetector(swatch(theme().scheme().primaryContainer, QStringLiteral("0.95")), [] {});
+  auto* held = new EffectGestureDetector(swatch(&ColorScheme::primaryContainer, QStringLiteral("0.95")), [] {});
   held->setFixedSize(120, 80);
-  auto* lifted = new SnapshotHost(swatch(theme().scheme().secondaryContainer, QStringLiteral("1.02")));
+  auto* lifted = new SnapshotHost(swatch(&ColorScheme::secondaryContainer, QStringLiteral("1.02")));
   lifted->setFixedSize(120, 80);
   lifted->setTransform(commonProxyDecorator(1));
   Row{Margins{24}, Spacing{24}, held, lifted, Stretch{}}.attachTo(page);
@@ -244,7 +226,7 @@ QWidget* structurePage() {
   area->viewport()->setAutoFillBackground(false);
   area->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, area, true, true));
   auto* box = new ScrollToEndBox(area, false, [] {});
-  auto* page = new FloatLayout(new FloatWrapper(new DemoFab()), box);
+  auto* page = new FloatLayout(new FloatWrapper(new FloatingActionButton(Icons::add)), box);
   return new BaseScaffold(AppLocalizations::current().logs(), {}, page);
 }
 

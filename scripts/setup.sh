@@ -14,7 +14,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libasio-dev libnghttp2-dev
   g++-mingw-w64-x86-64-posix wine wine64
-  fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-noto-cjk fonts-jetbrains-mono
+  fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-noto-cjk
+  fonts-roboto-unhinted fonts-jetbrains-mono
   xvfb xauth xdotool imagemagick
 )
 

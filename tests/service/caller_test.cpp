@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/strand.hpp>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
+#include "caller/caller_policy.h"
 #include "helper_process.h"
+#include "hub/connection.h"
 #include "hub/route_chain.h"
 #include "kernel_peer.h"
 #include "raw_http.h"
@@ -60,25 +68,55 @@ TEST_F(CallerTest, OnlyTheClientBesideTheHelperStartsAndStops) {
   EXPECT_TRUE(peer.waitClosed(peer.pids()[0], 20000));
 }
 
-// The caller is identified once per connection: refusing a request costs no new look-up, so
-// thousands of refused requests on one connection are answered within the client's 2-second
-// limit for a single call.
-TEST_F(CallerTest, RefusedRequestsOnOneConnectionAreAnsweredWithoutANewLookUpEach) {
+// The caller is identified once per connection, when it is accepted: thousands of refused
+// requests on one connection cost that one look-up and no other. The connection is served in
+// this process so that the look-ups can be counted.
+TEST(CallerLookUpTest, RefusedRequestsOnOneConnectionAreAnsweredWithoutANewLookUpEach) {
+  using asio::ip::tcp;
   constexpr int kRequests = 2000;
+  std::atomic<int> lookUps = 0;
+  const CallerCheck realCheck = makeCallerCheck({clientBeside(SERVICE_TEST_HELPER_BESIDE)});
+  const CallerCheck counted = [&lookUps, &realCheck](const ConnectionEndpoints& endpoints) {
+    ++lookUps;
+    return realCheck(endpoints);
+  };
+  auto log = std::make_shared<LogRing>();
+  auto chain = std::make_shared<const RouteChain>("digest", std::make_shared<ChildSlot>("digest", log), log, counted);
+
+  asio::io_context runtime;
+  tcp::acceptor acceptor(runtime, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  auto connection = std::make_unique<RawHttpConnection>(acceptor.local_endpoint().port());
+  const asio::any_io_executor strand = asio::make_strand(runtime);
+  tcp::socket socket(strand);
+  acceptor.accept(socket);
+  const auto local = socket.local_endpoint();
+  const auto peer = socket.remote_endpoint();
+  const ConnectionEndpoints endpoints{local.address().to_v4().to_uint(), local.port(),
+                                      peer.address().to_v4().to_uint(), peer.port()};
+  const ConnectionLimits limits;
+  const auto table = std::make_shared<ConnectionTable>(limits.maxConnections);
+  const auto closer = std::make_shared<ConnectionCloser>(strand);
+  auto ticket = table->admit([closer] { closer->closeSoon(); });
+  ASSERT_TRUE(ticket);
+  ConnectionContext context{chain, endpoints, limits, std::move(ticket), closer, runtime.get_executor(), nullptr};
+  asio::co_spawn(strand, serveConnection(std::move(socket), std::move(context)), asio::detached);
+  std::thread server([&runtime] { runtime.run(); });
+
   std::string pipelined;
   for (int i = 0; i < kRequests; ++i) pipelined += request("POST", "/stop");
-  RawHttpConnection connection(helper_->port());
-  const auto started = std::chrono::steady_clock::now();
-  connection.sendBytes(pipelined);
+  connection->sendBytes(pipelined);
   int refused = 0;
   for (int i = 0; i < kRequests; ++i) {
-    const auto reply = connection.readReply();
+    const auto reply = connection->readReply();
     if (!reply) break;
     refused += reply->status == 403 ? 1 : 0;
   }
-  const auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(refused, kRequests);
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  EXPECT_EQ(lookUps.load(), 1);
+
+  // The client's end closes, the connection's task ends and the runtime runs out of work.
+  connection.reset();
+  server.join();
 }
 
 // A connection changes hands after the helper has seen its first caller: the process that holds

@@ -649,6 +649,7 @@ QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
 QCoro::Task<> AppController::updateGroups() {
   QPointer<AppController> self(this);
   logLine(QStringLiteral("updateGroups"));
+  const std::uint64_t read = ++groupsRead_;
   const auto profile = cells::read(currentProfileProvider());
   // Without a profile the kernel runs the empty configuration: only its
   // built-in entries are left, and no group of an earlier profile is shown.
@@ -663,18 +664,24 @@ QCoro::Task<> AppController::updateGroups() {
     const auto testUrl = appSettingProvider().value().testUrl;
     const SelectedMap selectedMap = profile->selectedMap;
     CoreController* core = core_;
-    auto fetch = [core, testUrl, delayMap, selectedMap, sortType] {
-      return core->getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
+    // The kernel is asked only while the controller (and so its kernel bridge)
+    // lives; once it is gone no further try is made or waited for.
+    auto fetch = [self, core, testUrl, delayMap, selectedMap, sortType]() -> QCoro::Task<std::vector<Group>> {
+      if (!self) co_return std::vector<Group>{};
+      auto groups = core->getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
+      co_return co_await std::move(groups);
     };
-    auto attempts = retry([](const std::vector<Group>& groups) { return groups.empty(); }, fetch);
+    auto attempts =
+        retry([self](const std::vector<Group>& groups) { return self && groups.empty(); }, fetch);
     auto groups = co_await std::move(attempts);
     if (!self) co_return;
-    // Groups read for a profile that is no longer the current one are not shown.
-    if (currentProfileIdProvider().value() != profile->id) co_return;
+    // Groups read for a profile that is no longer the current one, or overtaken
+    // by a later read (another sort order, another selection), are not shown.
+    if (currentProfileIdProvider().value() != profile->id || read != groupsRead_) co_return;
     groupsProvider().set(std::move(groups));
   } catch (const std::exception& e) {
     logLine(QStringLiteral("updateGroups error: ") + QString::fromUtf8(e.what()), LogLevel::warning);
-    if (self) groupsProvider().set({});
+    if (self && read == groupsRead_) groupsProvider().set({});
   }
 }
 

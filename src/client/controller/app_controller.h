@@ -235,4 +235,6 @@ class AppController final : public QObject {
   Completer<void> setupEnded_;
   bool groupsWanted_ = false;
   std::optional<SetupInputs> setupTaken_;
+  // The number of the latest groups read: an older read that ends later is not shown.
+  std::uint64_t groupsRead_ = 0;
 };

@@ -110,7 +110,10 @@ QCoro::Task<QStringList> updateAll(AppController& controller) {
   QPointer<AppController> self(&controller);
   const auto providers = providersProvider().value();
   auto failures = std::make_shared<QStringList>();
-  for (const auto& provider : providers) setBusy(provider.name, true);
+  // Every row turns busy in one change of the cell.
+  auto busy = providers;
+  for (auto& provider : busy) provider.isUpdating = true;
+  if (busy != providers) providersProvider().set(std::move(busy));
   // Every request is sent before the first answer is awaited.
   std::vector<QCoro::Task<>> running;
   running.reserve(providers.size());

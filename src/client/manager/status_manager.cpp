@@ -66,7 +66,10 @@ Toast::Toast(CommonMessage message, QWidget* parent) : QWidget(parent), message_
     action_ = commonMinFilledButtonTheme(new FilledButton(message_.actionState->label, FilledButton::Style::tonal, this));
     connect(action_, &QAbstractButton::clicked, this, [this] { Q_EMIT actionPressed(message_.id); });
   }
-  onThemeChanged(this, [this] { update(); });
+  onThemeChanged(this, [this] {
+    placeAction();
+    update();
+  });
 }
 
 QSize Toast::sizeHint() const { return minimumSize(); }
@@ -86,7 +89,9 @@ QRect Toast::textRect() const {
   return QRect(kToastInsetX + offset_, kToastInsetY, right - kToastInsetX, height() - 2 * kToastInsetY);
 }
 
-void Toast::resizeEvent(QResizeEvent*) {
+void Toast::resizeEvent(QResizeEvent*) { placeAction(); }
+
+void Toast::placeAction() {
   if (action_) {
     const QSize hint = action_->sizeHint();
     action_->setGeometry(width() - kToastInsetX - hint.width() + offset_, (height() - hint.height()) / 2, hint.width(),
@@ -166,6 +171,8 @@ StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
   cells::watch(this, queue_.shownMessages(), [this](const std::vector<CommonMessage>& m) { showMessages(m); });
   cells::watch(this, loadingProvider(), [this](bool) { updateLoading(); });
   cells::watch(this, isMobileViewProvider(), [this](bool) { updateLoading(); });
+  // A notice takes the size of its text in the new text scale.
+  connect(&theme(), &Theme::changed, this, [this] { place(); });
 }
 
 void StatusManager::showMessages(const std::vector<CommonMessage>& messages) {

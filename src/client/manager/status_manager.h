@@ -38,6 +38,7 @@ class Toast final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void placeAction();
   [[nodiscard]] QRect textRect() const;
 
   CommonMessage message_;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -30,13 +31,9 @@ class PinButton final : public IconButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = theme().scheme().onSurfaceVariant;
-    if (isDown() || underMouse()) {
-      QColor layer = color;
-      layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(layer);
-      painter.drawEllipse(QRectF(rect()));
-    }
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    stateLayer()->paint(painter, circle, color);
     QFont font(Theme::iconFamily());
     font.setPixelSize(metrics::kIconSize);
     QPainterPath glyph;

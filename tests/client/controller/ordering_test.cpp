@@ -166,4 +166,43 @@ TEST_F(Ordering, AStopThatTheKernelDoesNotAnswerEndsTheKernelAfterAShortWait) {
   kernel_.release.complete(true);
 }
 
+// A groups read overtaken by a later one (here another sort order) is not
+// shown when it ends last.
+TEST_F(Ordering, AnOvertakenGroupsReadThatEndsLastIsNotShown) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  twoProfiles();
+  kernel_.answers[ActionMethod::getProxies] = Json::parse(R"({
+    "GLOBAL": {"name":"GLOBAL","type":"Selector","all":["Proxy"],"now":"Proxy"},
+    "Proxy": {"name":"Proxy","type":"Selector","all":["b","a"],"now":"b"},
+    "a": {"name":"a","type":"Shadowsocks"},
+    "b": {"name":"b","type":"Shadowsocks"}})");
+  bool holdFirst = true;
+  kernel_.held = [&holdFirst](ActionMethod method, const Json&) {
+    if (method != ActionMethod::getProxies || !holdFirst) return false;
+    holdFirst = false;
+    return true;
+  };
+  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+  const auto members = [] {
+    QStringList names;
+    for (const auto& group : groupsProvider().value())
+      if (group.name == QStringLiteral("Proxy"))
+        for (const auto& proxy : group.all) names << proxy.name;
+    return names;
+  };
+
+  auto first = ctl.updateGroups();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::getProxies) == 1; }, 10000));
+  proxiesStyleSettingProvider().updateState([](ProxiesStyle style) {
+    style.sortType = ProxiesSortType::name;
+    return style;
+  });
+  awaitTask(ctl.updateGroups());
+  EXPECT_EQ(members(), (QStringList{"a", "b"}));
+  kernel_.release.complete(true);
+  awaitTask(first);
+  EXPECT_EQ(members(), (QStringList{"a", "b"})) << "the older read, in the kernel's order, came last";
+}
+
 }  // namespace

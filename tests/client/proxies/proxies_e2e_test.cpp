@@ -21,10 +21,12 @@
 #include "views/proxies/proxies_tab_view.h"
 #include "views/proxies/proxies_view.h"
 #include "views/proxies/proxy_group_view.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/metrics.h"
 
 namespace {
 
@@ -379,6 +381,49 @@ TEST_F(ProxiesE2E, ListHeadersUnfoldTheirGroupAndTheTopHeaderStaysPinnedUntilPus
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->stickyHeaderRect()->center().toPoint() - QPoint(100, 0));
   settle();
   EXPECT_FALSE(cells::read(currentProfileProvider())->unfoldSet.contains(QStringLiteral("Auto")));
+}
+
+TEST_F(ProxiesE2E, HeadersAndCardsShareTheStateLayerAndTheChevronTurnsOnTheFrameClock) {
+  open(ProxiesType::list, {900, 600});
+  auto* list = view_->listView();
+  ASSERT_NE(list, nullptr);
+  const QRectF header = list->headerRect(0);
+  const auto buttons = headerButtons(header, false);
+  const QString card = ProxiesListView::headerLayerKey(QStringLiteral("Proxy"), ProxiesListView::HeaderPart::card);
+  const QString unfold = ProxiesListView::headerLayerKey(QStringLiteral("Proxy"), ProxiesListView::HeaderPart::unfold);
+  // The pointer over the card, then over its unfold button: one layer at a time, each fading in.
+  QTest::mouseMove(list->viewport(), header.center().toPoint() - QPoint(100, 0));
+  frameClock().advance(static_cast<double>(metrics::kStateLayerFade.count()) / 2);
+  EXPECT_NEAR(list->stateLayers()->opacity(card), metrics::kHoverOpacity / 2, 1e-9);
+  settle(200);
+  EXPECT_NEAR(list->stateLayers()->opacity(card), metrics::kHoverOpacity, 1e-9);
+  QTest::mouseMove(list->viewport(), buttons.unfold.center().toPoint());
+  settle(200);
+  EXPECT_EQ(list->stateLayers()->opacity(card), 0);
+  EXPECT_NEAR(list->stateLayers()->opacity(unfold), metrics::kHoverOpacity, 1e-9);
+
+  // Unfolding turns the chevron over 200 ms, from pointing down to pointing up.
+  EXPECT_EQ(list->expandTurns(QStringLiteral("Proxy")), 0);
+  list->handleChange(QStringLiteral("Proxy"));
+  QCoreApplication::processEvents();
+  frameClock().advance(static_cast<double>(metrics::kExpandIcon.count()) / 2);
+  const double mid = list->expandTurns(QStringLiteral("Proxy"));
+  EXPECT_GT(mid, 0);
+  EXPECT_LT(mid, 0.5);
+  settle(300);
+  EXPECT_DOUBLE_EQ(list->expandTurns(QStringLiteral("Proxy")), 0.5);
+
+  // A card under the pointer gets its layer too; leaving the list drops every one.
+  ASSERT_FALSE(list->watchers().visible().empty());
+  const QRect rect = list->watchers().visible()[0].rect;
+  QTest::mouseMove(list->viewport(), rect.topLeft() + QPoint(20, 12));
+  settle(200);
+  const QString key = CardCanvas::layerKey(list->watchers().visible()[0].card);
+  EXPECT_NEAR(list->stateLayers()->opacity(key), metrics::kHoverOpacity, 1e-9);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(list, &leave);
+  settle(200);
+  EXPECT_EQ(list->stateLayers()->opacity(key), 0);
 }
 
 TEST_F(ProxiesE2E, OnlyAGroupWithItsOwnIconOnScreenGetsAnIconWidget) {

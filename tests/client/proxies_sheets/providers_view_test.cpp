@@ -12,16 +12,37 @@
 
 namespace {
 
-ProviderItem* itemNamed(const ProvidersView& view, const QString& name) {
-  for (auto* item : view.items())
-    if (item->provider().name == name) return item;
-  return nullptr;
-}
-
+// The providers' rows in list order.
 QStringList itemNames(const ProvidersView& view) {
   QStringList names;
-  for (auto* item : view.items()) names << item->provider().name;
+  for (const auto& row : view.model()->rows())
+    if (row.kind == ProviderRow::Kind::provider) names << row.provider.name;
   return names;
+}
+
+QStringList headerTitles(const ProvidersView& view) {
+  QStringList titles;
+  for (const auto& row : view.model()->rows())
+    if (row.kind == ProviderRow::Kind::header) titles << row.title;
+  return titles;
+}
+
+// The cell's changes reach the list once the current batch is done.
+void flushBatch() { QCoreApplication::processEvents(); }
+
+bool hasChip(const ProvidersView& view, const QString& name, ProviderChip chip) {
+  return view.list()->chipRect(name, chip).has_value();
+}
+
+bool isSpinning(const ProvidersView& view, const QString& name) {
+  return view.list()->progressRect(name).has_value();
+}
+
+// Presses a row's chip where a press counts.
+void pressRowChip(const ProvidersView& view, const QString& name, ProviderChip chip) {
+  const auto rect = view.list()->chipRect(name, chip);
+  ASSERT_TRUE(rect.has_value()) << name.toStdString();
+  QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect->center());
 }
 
 class ProvidersSheetTest : public ProvidersE2E {};
@@ -39,9 +60,9 @@ TEST_F(ProvidersSheetTest, UpdateAllMarksEveryProviderBusyAndListsTheOneFailureI
   EXPECT_EQ(recorder_->count(ActionMethod::updateExternalProvider), 4);
   for (const auto& p : providersProvider().value())
     EXPECT_TRUE(p.isUpdating) << p.name.toStdString();
-  ASSERT_NE(itemNamed(view, "good"), nullptr);
-  EXPECT_NE(itemNamed(view, "good")->progress(), nullptr);
-  EXPECT_EQ(itemNamed(view, "good")->syncChip(), nullptr);
+  flushBatch();
+  EXPECT_TRUE(isSpinning(view, "good"));
+  EXPECT_FALSE(hasChip(view, "good", ProviderChip::sync));
 
   ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs->shown.empty(); }, 5000));
   ASSERT_EQ(dialogs->shown.size(), 1u);
@@ -52,12 +73,26 @@ TEST_F(ProvidersSheetTest, UpdateAllMarksEveryProviderBusyAndListsTheOneFailureI
   EXPECT_FALSE(anyUpdating());
   EXPECT_EQ(provider("good").count, 1);
   EXPECT_EQ(provider("ads").count, 2);
-  EXPECT_NE(itemNamed(view, "good")->syncChip(), nullptr);
+  flushBatch();
+  EXPECT_TRUE(hasChip(view, "good", ProviderChip::sync));
   // The groups follow once the debounce ran.
   EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
   advance(std::chrono::milliseconds(600));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return recorder_->count(ActionMethod::getProxies) > fetchesBefore; }, 5000));
+}
+
+TEST_F(ProvidersSheetTest, AGroupsRefreshEndsWithItsControllerInsteadOfRetryingAfterIt) {
+  startWithProviders();
+  // The refresh that an update schedules is in flight when the controller goes;
+  // the kernel's connection then ends every pending request with no groups.
+  auto refresh = controller_->updateGroups();
+  listeners_.reset();
+  controller_.reset();
+  awaitTask(bridge_->service->destroy());
+  bridge_.reset();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(refresh.isReady()) << "no further try is waited for, nor made on a bridge that is gone";
 }
 
 TEST_F(ProvidersSheetTest, TwoFailuresGiveOneDialogWithTwoLines) {
@@ -83,18 +118,20 @@ TEST_F(ProvidersSheetTest, SyncUpdatesOneRowAndAFailureIsShownInADialog) {
   view.resize(360, 700);
   view.show();
   // Only HTTP providers have the sync chip.
-  EXPECT_EQ(itemNamed(view, "local")->syncChip(), nullptr);
-  EXPECT_NE(itemNamed(view, "local")->uploadChip(), nullptr);
+  EXPECT_FALSE(hasChip(view, "local", ProviderChip::sync));
+  EXPECT_TRUE(hasChip(view, "local", ProviderChip::upload));
 
-  pressChip(itemNamed(view, "good")->syncChip());
+  pressRowChip(view, "good", ProviderChip::sync);
   EXPECT_TRUE(provider("good").isUpdating);
-  EXPECT_NE(itemNamed(view, "good")->progress(), nullptr);
+  flushBatch();
+  EXPECT_TRUE(isSpinning(view, "good"));
   ASSERT_TRUE(QTest::qWaitFor([] { return !provider("good").isUpdating; }, 5000));
   EXPECT_EQ(provider("good").count, 1);
   EXPECT_EQ(recorder_->lastData(ActionMethod::updateExternalProvider), Json("good"));
   EXPECT_TRUE(dialogs->shown.empty());
 
-  pressChip(itemNamed(view, "bad")->syncChip());
+  flushBatch();
+  pressRowChip(view, "bad", ProviderChip::sync);
   ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs->shown.empty(); }, 5000));
   EXPECT_EQ(dialogs->shown[0].first, QStringLiteral("tip"));
   EXPECT_EQ(dialogs->shown[0].second,
@@ -129,7 +166,7 @@ TEST_F(ProvidersSheetTest, AnAcceptedUploadReplacesTheProviderFile) {
   view.resize(360, 700);
   view.show();
 
-  pressChip(itemNamed(view, "good")->uploadChip());
+  pressRowChip(view, "good", ProviderChip::upload);
   ASSERT_TRUE(QTest::qWaitFor([] { return provider("good").count == 2; }, 5000));
   EXPECT_EQ(readFile(*provider("good").path), content);
   const auto sent = recorder_->lastData(ActionMethod::sideLoadExternalProvider);
@@ -181,7 +218,7 @@ TEST_F(ProvidersSheetTest, ARefusedUploadKeepsTheOldFileAndWritesNothingElse) {
   ProvidersView view(SheetType::sideSheet);
   view.resize(360, 700);
   view.show();
-  pressChip(itemNamed(view, "good")->uploadChip());
+  pressRowChip(view, "good", ProviderChip::upload);
   ASSERT_TRUE(QTest::qWaitFor(
       [this] { return printedLine(QStringLiteral("side-load provider good")); }, 5000));
   EXPECT_TRUE(dialogs->shown.empty());
@@ -230,7 +267,7 @@ TEST_F(ProviderRowsTest, TheDescriptionShowsTheAgeAndTheEntriesOnlyWhenThereAreA
     ExternalProvider p = make("x", "Proxy", "HTTP");
     p.updateAt = *DateTime::parse(c.updateAt);
     p.count = c.count;
-    EXPECT_EQ(ProviderItem::describe(p, now), c.expected);
+    EXPECT_EQ(describeProvider(p, now), c.expected);
   }
 }
 
@@ -239,49 +276,142 @@ TEST_F(ProviderRowsTest, ProxyAndRuleProvidersAreListedInTheirSectionsAndOtherTy
                            make("o1", "Inline", "HTTP"), make("p2", "Proxy", "File")});
   ProvidersView view(SheetType::sideSheet);
   EXPECT_EQ(itemNames(view), (QStringList{"p1", "p2", "r1"}));
-  QStringList headers;
-  for (auto* header : view.findChildren<ListHeader*>()) headers << header->title();
-  EXPECT_EQ(headers, (QStringList{"Proxy providers", "Rule providers"}));
-  // A change rebuilds only the row it touches.
-  QPointer<ProviderItem> p2 = itemNamed(view, "p2");
-  QPointer<ProviderItem> p1 = itemNamed(view, "p1");
-  ExternalProvider busy = make("p1", "Proxy", "HTTP");
-  busy.isUpdating = true;
-  providersProvider().setProvider(busy);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(itemNamed(view, "p2"), p2.data());
-  EXPECT_TRUE(p1.isNull());
-  ASSERT_NE(itemNamed(view, "p1"), nullptr);
-  EXPECT_NE(itemNamed(view, "p1")->progress(), nullptr);
-  EXPECT_EQ(itemNames(view), (QStringList{"p1", "p2", "r1"}));
+  EXPECT_EQ(headerTitles(view), (QStringList{"Proxy providers", "Rule providers"}));
+  // A divider between the rows of a section, none above a section's first.
+  std::vector<bool> dividers;
+  for (const auto& row : view.model()->rows())
+    if (row.kind == ProviderRow::Kind::provider) dividers.push_back(row.divider);
+  EXPECT_EQ(dividers, (std::vector<bool>{false, true, false}));
 
   // A section without rows has no title.
   providersProvider().set({make("p1", "Proxy", "HTTP")});
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  headers.clear();
-  for (auto* header : view.findChildren<ListHeader*>()) headers << header->title();
-  EXPECT_EQ(headers, (QStringList{"Proxy providers"}));
+  flushBatch();
+  EXPECT_EQ(headerTitles(view), (QStringList{"Proxy providers"}));
 }
 
-TEST_F(ProviderRowsTest, AThemeChangeRemakesTheRowsInTheNewColours) {
-  providersProvider().set({make("p1", "Proxy", "HTTP")});
+// Counts the changes a model announces.
+struct ModelChanges {
+  explicit ModelChanges(QAbstractItemModel* model) {
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [this](const QModelIndex& from, const QModelIndex& to) {
+      ++changed;
+      spans.push_back({from.row(), to.row()});
+    });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [this] { ++other; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [this] { ++other; });
+  }
+  int changed = 0;
+  int resets = 0;
+  int other = 0;
+  std::vector<std::pair<int, int>> spans;
+};
+
+TEST_F(ProviderRowsTest, TheModelChangesOncePerBatch) {
+  providersProvider().set({make("p1", "Proxy", "HTTP"), make("p2", "Proxy", "HTTP"), make("p3", "Proxy", "HTTP"),
+                           make("r1", "Rule", "HTTP")});
   ProvidersView view(SheetType::sideSheet);
-  QPointer<ProviderItem> before = itemNamed(view, "p1");
+  ModelChanges changes(view.model());
+
+  // Three changes of the cell in one turn of the event loop: one change of the model, over the rows touched.
+  for (const char* name : {"p1", "p3", "r1"}) {
+    ExternalProvider busy = make(name, name[0] == 'r' ? "Rule" : "Proxy", "HTTP");
+    busy.isUpdating = true;
+    providersProvider().setProvider(busy);
+  }
+  EXPECT_EQ(changes.changed, 0) << "nothing before the batch is done";
+  flushBatch();
+  EXPECT_EQ(changes.changed, 1);
+  EXPECT_EQ(changes.resets, 0);
+  ASSERT_EQ(changes.spans.size(), 1u);
+  EXPECT_EQ(changes.spans[0], std::make_pair(1, 5)) << "from p1 to r1, under the rule header";
+
+  // The same list again changes nothing.
+  providersProvider().set(providersProvider().value());
+  flushBatch();
+  EXPECT_EQ(changes.changed, 1);
+
+  // Rows that come or go: one reset.
+  auto more = providersProvider().value();
+  more.push_back(make("p4", "Proxy", "File"));
+  providersProvider().set(more);
+  providersProvider().set(more);
+  flushBatch();
+  EXPECT_EQ(changes.resets, 1);
+  EXPECT_EQ(changes.other, 0);
+  EXPECT_EQ(itemNames(view), (QStringList{"p1", "p2", "p3", "p4", "r1"}));
+}
+
+TEST_F(ProviderRowsTest, AThousandProvidersMakeNoWidgetPerRow) {
+  std::vector<ExternalProvider> many;
+  for (int i = 0; i < 1000; ++i) many.push_back(make(QStringLiteral("p%1").arg(i), "Proxy", "HTTP"));
+  providersProvider().set(many);
+  ProvidersView view(SheetType::sideSheet);
+  view.resize(360, 600);
+  view.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.model()->rowCount(), 1002) << "a header, the rows and the room below";
+  EXPECT_LT(view.findChildren<QWidget*>().size(), 40) << "rows are painted, not made";
+  // Only the rows on screen have a place there.
+  EXPECT_TRUE(view.list()->chipRect(QStringLiteral("p0"), ProviderChip::upload).has_value());
+  const auto last = view.list()->chipRect(QStringLiteral("p999"), ProviderChip::upload);
+  EXPECT_TRUE(!last || !view.list()->viewport()->rect().intersects(*last));
+}
+
+TEST_F(ProviderRowsTest, AThemeChangeRepaintsTheRowsWithoutRemakingThem) {
+  providersProvider().set({make("p1", "Proxy", "HTTP")});
   const Brightness was = theme().brightness();
-  theme().setBrightness(was == Brightness::dark ? Brightness::light : Brightness::dark);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(before.isNull());
-  EXPECT_NE(itemNamed(view, "p1"), nullptr);
+  theme().setBrightness(Brightness::light);
+  ProvidersView view(SheetType::sideSheet);
+  view.resize(360, 300);
+  view.show();
+  QCoreApplication::processEvents();
+  ModelChanges changes(view.model());
+  QPointer<ProvidersList> list = view.list();
+  const auto title = [&] {
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect row = list->visualRect(view.model()->index(1));
+    // The darkest (light theme) or lightest (dark theme) pixel of the title's line.
+    const auto layout = layoutProviderRow(view.model()->rows()[1].provider, QString(), row.width());
+    const QRect line = layout.title.translated(row.topLeft()).toAlignedRect();
+    QColor extreme = image.pixelColor(line.topLeft());
+    for (int y = line.top(); y <= line.bottom(); ++y)
+      for (int x = line.left(); x < line.left() + 24; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (theme().isDark() ? c.lightness() > extreme.lightness() : c.lightness() < extreme.lightness()) extreme = c;
+      }
+    return extreme;
+  };
+  const QColor lightTitle = title();
+  theme().setBrightness(Brightness::dark);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changes.resets + changes.changed, 0) << "the rows stay as they are";
+  EXPECT_EQ(list.data(), view.list());
+  const QColor darkTitle = title();
+  EXPECT_GT(darkTitle.lightness(), 150) << "the name follows the dark theme's on-surface colour";
+  EXPECT_LT(lightTitle.lightness(), 100);
   theme().setBrightness(was);
 }
 
 TEST_F(ProviderRowsTest, ARowShowsTheUsageLineOnlyWithSubscriptionInformation) {
   ExternalProvider with = make("p1", "Proxy", "HTTP");
   with.subscriptionInfo = SubscriptionInfo{.upload = 1, .download = 2, .total = 100, .expire = 0};
-  ProviderItem withInfo(with);
-  ProviderItem without(make("p2", "Proxy", "HTTP"));
-  EXPECT_EQ(withInfo.findChildren<SubscriptionInfoView*>().size(), 1);
-  EXPECT_TRUE(without.findChildren<SubscriptionInfoView*>().isEmpty());
+  const auto withInfo = layoutProviderRow(with, QString(), 360);
+  const auto without = layoutProviderRow(make("p2", "Proxy", "HTTP"), QString(), 360);
+  ASSERT_TRUE(withInfo.usage.has_value());
+  EXPECT_FALSE(without.usage.has_value());
+  EXPECT_GT(withInfo.height, without.height);
+  // A file provider has no sync chip; a busy HTTP one has the progress indicator in its place.
+  EXPECT_FALSE(layoutProviderRow(make("f", "Proxy", "File"), QString(), 360).sync.has_value());
+  ExternalProvider busy = make("b", "Proxy", "HTTP");
+  busy.isUpdating = true;
+  const auto busyLayout = layoutProviderRow(busy, QString(), 360);
+  EXPECT_FALSE(busyLayout.sync.has_value());
+  ASSERT_TRUE(busyLayout.progress.has_value());
+  EXPECT_EQ(busyLayout.progress->size(), QSizeF(30, 30));
+  // On a narrow row the chips wrap onto a second run.
+  const auto narrow = layoutProviderRow(with, QString(), 150);
+  ASSERT_TRUE(narrow.sync.has_value());
+  EXPECT_GT(narrow.sync->top(), narrow.upload.top());
 }
 
 TEST(ProviderFolderTest, OnlyPathsStrictlyInsideTheFolderCount) {

@@ -13,7 +13,6 @@
 #include "controller/provider_operations.h"
 #include "controller_ops/ops_fixture.h"
 #include "widgets/card/common_card.h"
-#include "widgets/icons/common_chip.h"
 
 inline const char* kProvidersProfileYaml = R"(mixed-port: 7777
 mode: rule
@@ -79,12 +78,6 @@ inline std::map<QString, QByteArray> filesUnder(const QString& root) {
     files[path] = readFile(path);
   }
   return files;
-}
-
-// Presses a chip where a press counts.
-inline void pressChip(CommonChip* chip) {
-  ASSERT_NE(chip, nullptr);
-  QTest::mouseClick(chip, Qt::LeftButton, {}, chip->targetRect().center());
 }
 
 // The card that shows `label`, among the descendants of `root`.

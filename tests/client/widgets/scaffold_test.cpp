@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/back_block.h"
@@ -202,7 +203,7 @@ TEST(CommonDialogTest, TallContentScrollsInsideWhileTitleAndActionsStay) {
   navigator.showModalRoute(dialog, {});
   frameClock().pump(300);
   EXPECT_EQ(dialog->viewSize(), QSize(320, 400));
-  EXPECT_EQ(dialog->scrollArea()->width(), 280);
+  EXPECT_EQ(dialog->scrollArea()->viewport()->width(), 280) << "the content's width";
   // The 360 cap gives way further so that the title and the actions stay in the view.
   EXPECT_LE(dialog->scrollArea()->height(), 360);
   EXPECT_GT(dialog->scrollArea()->height(), 100);
@@ -210,7 +211,7 @@ TEST(CommonDialogTest, TallContentScrollsInsideWhileTitleAndActionsStay) {
   EXPECT_GT(dialog->scrollArea()->verticalScrollBar()->maximum(), 0);
   // The window grows: the box follows.
   navigator.resize(900, 900);
-  EXPECT_EQ(dialog->scrollArea()->width(), 300);
+  EXPECT_EQ(dialog->scrollArea()->viewport()->width(), 300);
   EXPECT_EQ(dialog->scrollArea()->height(), 500);
   EXPECT_EQ(dialog->titleLabel()->text(), "Title");
   EXPECT_EQ(dialog->actions(), std::vector<QWidget*>{ok});

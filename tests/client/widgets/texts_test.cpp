@@ -1,10 +1,14 @@
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/theme/theme.h"
 
 #include "models/date_time_ext.h"
 
@@ -30,6 +34,46 @@ TEST(EmojiTextTest, SpansSplitTextAndEmoji) {
   for (const auto& c : cases) {
     EXPECT_EQ(buildTextSpans(c.text), c.spans) << c.text.toStdString();
   }
+}
+
+// Laid out as EmojiText lays it out: the glyphs of the emoji font and the line's height.
+struct Laid {
+  int emojiGlyphs = 0;
+  int otherGlyphs = 0;
+  double lineHeight = 0;
+  double width = 0;
+};
+
+Laid layOut(const QString& text, const QFont& font) {
+  const ShownText shown = shownText(buildTextSpans(text));
+  QTextLayout layout(shown.text, font);
+  layout.setFormats(shown.emoji);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(10000);
+  layout.endLayout();
+  Laid laid{.lineHeight = line.height(), .width = line.naturalTextWidth()};
+  for (const auto& run : layout.glyphRuns()) {
+    (run.rawFont().familyName() == Theme::emojiFamily() ? laid.emojiGlyphs : laid.otherGlyphs) +=
+        static_cast<int>(run.glyphIndexes().size());
+  }
+  return laid;
+}
+
+// A keycap is one picture (it broke into a digit and an empty key), and an
+// emoji takes about the room of a letter of its line.
+TEST(EmojiTextTest, EachEmojiIsOneGlyphSizedToItsText) {
+  Theme::registerFonts();
+  const QFont font = theme().font(TextRole::bodyMedium);
+  for (const char* emoji : {"1️⃣", "#️⃣", "❤️", "👨‍👩‍👧", "🇯🇵", "👍🏽", "✈️"}) {
+    const Laid laid = layOut(QString::fromUtf8(emoji), font);
+    EXPECT_EQ(laid.emojiGlyphs, 1) << emoji;
+    EXPECT_EQ(laid.otherGlyphs, 0) << emoji;
+    EXPECT_LE(laid.width, 1.4 * font.pixelSize()) << emoji;
+    EXPECT_GE(laid.width, 0.8 * font.pixelSize()) << emoji;
+  }
+  EXPECT_EQ(layOut(QStringLiteral("Tokyo 1️⃣ 😀"), font).lineHeight, layOut(QStringLiteral("Tokyo"), font).lineHeight)
+      << "emoji do not make the line taller";
 }
 
 TEST(TooltipTextTest, OnlyACutTextShowsItsWholeTextOnALongPress) {

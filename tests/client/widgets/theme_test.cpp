@@ -1,20 +1,30 @@
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QFontInfo>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/paint/blur.h"
 #include "widgets/paint/paint_cache.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/paint/text_cache.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/setting/setting_cards.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -158,6 +168,37 @@ TEST(LayoutBuilderTest, TheCodeHasTheShapeOfThePage) {
   EXPECT_EQ(body->parentWidget(), &page);
 }
 
+// A list of widgets is spliced in (a section's header and rows), a box can be
+// one widget, and a sideways strip is as tall as its content plus its bar,
+// whatever its content becomes (it was fixed at the height it was built with).
+TEST(LayoutBuilderTest, ListsSplicePartsAreWidgetsAndStripsFollowTheirContent) {
+  auto* a = new QLabel("a");
+  auto* b = new QLabel("b");
+  QWidget* part = Column{std::vector<QWidget*>{a, nullptr, b}, Stretch{}}.widget();
+  auto* column = qobject_cast<QBoxLayout*>(part->layout());
+  ASSERT_TRUE(column);
+  ASSERT_EQ(column->count(), 3) << "a null widget is skipped";
+  EXPECT_EQ(column->itemAt(0)->widget(), a);
+  EXPECT_EQ(column->itemAt(1)->widget(), b);
+
+  QWidget page;
+  auto* label = new QLabel("Standard");
+  auto* strip = new CommonScrollView(Row{Margins{16, 0, 16, 0}, label, Stretch{}}.widget(), Qt::Horizontal);
+  strip->setGutter(metrics::kScrollBarGutter);
+  Column{strip, Stretch{}}.attachTo(&page);
+  page.resize(60, 400);
+  page.show();
+  QCoreApplication::processEvents();
+  const int bar = metrics::kScrollBarGutter;
+  EXPECT_EQ(strip->height(), label->sizeHint().height() + bar);
+  QFont bigger = label->font();
+  bigger.setPixelSize(bigger.pixelSize() > 0 ? bigger.pixelSize() * 2 : 32);
+  label->setFont(bigger);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(strip->height(), label->sizeHint().height() + bar);
+  delete part;
+}
+
 TEST(PageTableTest, EightPagesInOrderWithTheirLayouts) {
   using M = NavigationItemMode;
   const auto items = Navigation::getOriginalItems();
@@ -250,3 +291,129 @@ TEST(TextCacheTest, SizesMatchTheFontsMetrics) {
 }
 
 }  // namespace
+
+namespace {
+
+QColor colorAt(const QImage& image, QPoint at) { return image.pixelColor(at); }
+
+}  // namespace
+
+// A widget Qt draws itself keeps the style named by theme entries, not the
+// values it was built with: dark text on a dark surface was the fault.
+TEST_F(ThemeTest, BoundTextFollowsEveryThemeChange) {
+  struct Case {
+    const char* what;
+    ThemeText text;
+  };
+  const std::vector<Case> cases{
+      {"title", {.role = TextRole::bodyLarge}},
+      {"subtitle", {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant}},
+      {"header", {.role = TextRole::labelLarge, .color = &ColorScheme::onSurfaceVariant, .weight = QFont::DemiBold,
+                  .alpha = 204}},
+      {"monospace", {.role = TextRole::bodyMedium, .mono = true}},
+  };
+  for (const auto& c : cases) {
+    ThemedLabel label(QStringLiteral("text"), c.text);
+    QPlainTextEdit editor;
+    bindText(&editor, c.text);
+    theme().setBrightness(Brightness::dark);
+    theme().setTextScale(1.4);
+    theme().setSeed(QColor(0x8E, 0x24, 0xAA));
+    const TextStyle now = c.text.resolve();
+    EXPECT_EQ(now.font.pixelSize(), theme().font(c.text.role).pixelSize()) << c.what;
+    for (QWidget* widget : std::initializer_list<QWidget*>{&label, &editor}) {
+      EXPECT_EQ(widget->font(), now.font) << c.what;
+      EXPECT_EQ(widget->palette().color(QPalette::WindowText), now.color) << c.what;
+      EXPECT_EQ(widget->palette().color(QPalette::Text), now.color) << c.what;
+    }
+    if (c.text.alpha) {
+      EXPECT_EQ(label.palette().color(QPalette::WindowText).alpha(), *c.text.alpha) << c.what;
+    }
+    if (c.text.weight) {
+      EXPECT_EQ(label.font().weight(), *c.text.weight) << c.what;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(ThemeTest, TextWithoutAColourKeepsTheParentsAndRebindingReplaces) {
+  QWidget card;
+  QPalette p = card.palette();
+  p.setColor(QPalette::WindowText, Qt::red);
+  card.setPalette(p);
+  auto* label = new ThemedLabel(QStringLiteral("in a card"), {.role = TextRole::bodyMedium, .color = nullptr}, &card);
+  theme().setBrightness(Brightness::dark);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+  label->setTextStyle({.role = TextRole::titleLarge});
+  theme().setTextScale(1.2);
+  EXPECT_EQ(label->font().pixelSize(), theme().font(TextRole::titleLarge).pixelSize());
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), theme().scheme().onSurface);
+  int bindings = 0;
+  for (QObject* child : label->children()) bindings += child->objectName() == QStringLiteral("themeTextBinding");
+  EXPECT_EQ(bindings, 1) << "one subscription, however often the style changes";
+  // The subscription goes with the widget.
+  delete label;
+  theme().setBrightness(Brightness::light);
+}
+
+// QWidget::grab() fills what a widget leaves transparent with the application
+// palette's window colour, which never follows the theme.
+TEST_F(ThemeTest, SnapshotsInDarkModeStandOnTheGroundTheyAreGiven) {
+  theme().setBrightness(Brightness::dark);
+  QWidget page;
+  page.resize(120, 60);
+  auto* label = new ThemedLabel(QStringLiteral("Title"), {.role = TextRole::titleLarge}, &page);
+  label->move(40, 20);
+  const QColor surface = theme().scheme().surface;
+  const QImage over = snapshot(&page, surface).toImage();
+  EXPECT_EQ(colorAt(over, {2, 2}), surface);
+  const QImage own = snapshot(&page).toImage();
+  EXPECT_EQ(own.pixelColor(2, 2).alpha(), 0) << "nothing but the widget's own pixels";
+  const QImage laidOut = snapshot(&page, QSize(200, 80), surface).toImage();
+  EXPECT_EQ(laidOut.size(), QSize(200, 80));
+  EXPECT_EQ(colorAt(laidOut, {190, 70}), surface);
+}
+
+// The disabled mask greys only its child's pixels: the page's dark surface
+// stays dark around them (it was a near-white slab with invisible titles).
+TEST_F(ThemeTest, DisabledMaskInDarkModeKeepsTheSurfaceAndShowsTheTitle) {
+  theme().setBrightness(Brightness::dark);
+  auto* content = new QWidget();
+  auto* title = new ThemedLabel(QStringLiteral("Allow LAN"), {.role = TextRole::titleLarge}, content);
+  title->move(8, 8);
+  title->adjustSize();
+  DisabledMask mask(content, true);
+  mask.resize(200, 60);
+  mask.show();
+  QCoreApplication::processEvents();
+  const QImage shot = snapshot(&mask, theme().scheme().surface).toImage();
+  EXPECT_EQ(colorAt(shot, {190, 50}), theme().scheme().surface);
+  // Some title pixels stand out clearly against the surface.
+  int bright = 0;
+  for (int y = title->y(); y < title->y() + title->height(); ++y) {
+    for (int x = title->x(); x < title->x() + title->width(); ++x) bright += shot.pixelColor(x, y).lightness() > 128;
+  }
+  EXPECT_GT(bright, 10);
+}
+
+// Medium roles render a real Medium face, ahead of the CJK fallback; the
+// monospace family answers to the name the editor and the rule rows give it.
+TEST_F(ThemeTest, FontsHaveRealWeightsAndAMonospaceFamily) {
+  Theme::registerFonts();
+  struct Case {
+    TextRole role;
+    const char* style;
+  };
+  for (const auto& c : std::vector<Case>{{TextRole::bodyMedium, "Regular"},
+                                         {TextRole::titleMedium, "Medium"},
+                                         {TextRole::labelLarge, "Medium"}}) {
+    const QFontInfo info(theme().font(c.role));
+    EXPECT_EQ(info.family(), QStringLiteral("Roboto"));
+    EXPECT_EQ(info.styleName(), QString::fromUtf8(c.style)) << static_cast<int>(c.role);
+  }
+  EXPECT_EQ(QFontInfo(theme().style(TextRole::bodyMedium).toBold().font).styleName(), QStringLiteral("Bold"));
+  const QFontInfo mono(theme().style(TextRole::bodyMedium).toJetBrainsMono().font);
+  EXPECT_EQ(mono.family(), QStringLiteral("JetBrains Mono"));
+  EXPECT_TRUE(mono.fixedPitch());
+  EXPECT_EQ(QFontInfo(QFont(QStringLiteral("JetBrainsMono"))).family(), QStringLiteral("JetBrains Mono"));
+}

@@ -20,6 +20,7 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -39,13 +40,6 @@ void drawStandInPages() {
   AccelNavigation::setStandInBuilder([](const QString& title, QWidget* parent) -> QWidget* {
     return new NullStatus(title, EmptyIllustration::data, parent);
   });
-}
-
-QPixmap snapshot(QWidget* widget, const QSize& size) {
-  widget->resize(size);
-  widget->ensurePolished();
-  if (widget->layout()) widget->layout()->activate();
-  return widget->grab();
 }
 
 // The guard's answer is always "stay": the home page never pops.
@@ -278,7 +272,7 @@ void HomePage::showPage(const NavigationState& state, bool animate) {
   const bool slides = animate && leaving && item.label != shown_;
   const bool forward = indexOf(item.label) >= indexOf(shown_);
   QPixmap from;
-  if (slides) from = snapshot(leaving, stack_->size());
+  if (slides) from = snapshot(leaving, stack_->size(), theme().scheme().surface);
   // Pages that are not kept go when another is shown.
   for (auto it = pages_.begin(); it != pages_.end();) {
     const auto entry = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.label == it->first; });
@@ -300,7 +294,7 @@ void HomePage::showPage(const NavigationState& state, bool animate) {
     page.navigator->setRoot(page.content);
     stack_->addWidget(page.navigator);
   }
-  if (slides) slide_->start(from, snapshot(page.navigator, stack_->size()), forward);
+  if (slides) slide_->start(from, snapshot(page.navigator, stack_->size(), theme().scheme().surface), forward);
   else slide_->finish();
   stack_->setCurrentWidget(page.navigator);
   shown_ = item.label;

@@ -12,6 +12,7 @@
 #include "views/proxies/common.h"
 #include "views/proxies/proxies_metrics.h"
 #include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/theme/theme.h"
@@ -38,7 +39,10 @@ const QPixmap& PictureCache::get(const QString& key, const QSize& size, qreal dp
 }
 
 CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
-    : QAbstractScrollArea(parent), watchers_(viewport()), scroll_(new AnimationController(this, kScrollToSelected)) {
+    : QAbstractScrollArea(parent),
+      watchers_(viewport()),
+      layers_(new StateLayerSet(this, [this](const QString& key) { layerChanged(key); })),
+      scroll_(new AnimationController(this, kScrollToSelected)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   CommonScrollBar::install(this, barAlways, barAlways);
@@ -66,6 +70,16 @@ void CardCanvas::animateTo(double target) {
   scrollFrom_ = position();
   scrollTo_ = std::clamp(target, 0.0, maxScrollExtent());
   scroll_->forward(0.0);
+}
+
+QString CardCanvas::layerKey(const ProxyCard& card) {
+  return QStringLiteral("card") + QChar(0x1F) + card.groupName + QChar(0x1F) + card.proxy.name;
+}
+
+void CardCanvas::layerChanged(const QString& key) {
+  for (const auto& v : watchers_.visible()) {
+    if (layerKey(v.card) == key) viewport()->update(v.rect);
+  }
 }
 
 void CardCanvas::setContentHeight(double contentHeight) {
@@ -158,9 +172,11 @@ void CardCanvas::paintCards(QPainter& painter) {
     const auto& v = visible[i];
     if (!v.rect.intersects(shown)) continue;
     auto look = watchers_.look(i);
-    look.hovered = hovered_ == i;
-    look.pressed = pressed_ == i;
+    const QString key = layerKey(v.card);
+    look.active = layers_->hoveredKey() == key || layers_->pressedKey() == key;
+    look.layerOpacity = layers_->opacity(key);
     painter.drawPixmap(v.rect.topLeft(), background(v.rect.size(), look, dpr));
+    paintProxyCardLayer(painter, QRectF(v.rect), look);
     const auto& texts = texts_.get(cardTextsKey(v.card, look, v.rect.size()),
                                    [&] { return layoutCardTexts(QSizeF(v.rect.size()), v.card, look); });
     cards.push_back({.rect = QRectF(v.rect), .card = &v.card, .look = std::move(look), .texts = &texts});
@@ -170,24 +186,21 @@ void CardCanvas::paintCards(QPainter& painter) {
 }
 
 void CardCanvas::setHovered(std::optional<std::size_t> index) {
-  if (index == hovered_) return;
   const auto& visible = watchers_.visible();
-  if (hovered_ && *hovered_ < visible.size()) viewport()->update(visible[*hovered_].rect);
-  hovered_ = index;
-  if (hovered_ && *hovered_ < visible.size()) viewport()->update(visible[*hovered_].rect);
+  layers_->setHovered(index && *index < visible.size() ? std::optional(layerKey(visible[*index].card)) : std::nullopt);
 }
 
 void CardCanvas::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   pressed_ = cardAt(event->position().toPoint());
-  if (pressed_) viewport()->update(watchers_.visible()[*pressed_].rect);
+  if (pressed_) layers_->setPressed(layerKey(watchers_.visible()[*pressed_].card));
 }
 
 void CardCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
+  layers_->setPressed(std::nullopt);
   const auto pressed = std::exchange(pressed_, std::nullopt);
   if (!pressed) return;
-  viewport()->update();
   const QPoint point = event->position().toPoint();
   if (cardAt(point) != pressed) return;
   const auto& v = watchers_.visible()[*pressed];
@@ -222,6 +235,7 @@ void CardCanvas::hideEvent(QHideEvent* event) {
   texts_.clear();
   backgrounds_.clear();
   pictures_.clear();
+  layers_->clear();
   QAbstractScrollArea::hideEvent(event);
 }
 

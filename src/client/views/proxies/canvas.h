@@ -16,6 +16,7 @@
 #include "views/proxies/card.h"
 
 class AnimationController;
+class StateLayerSet;
 
 namespace proxies {
 
@@ -91,6 +92,9 @@ class CardCanvas : public QAbstractScrollArea {
   static constexpr std::size_t kSpareTexts = 16;
   using TextsCache = RecentCache<CardTexts, CardTextsKey, CardTextsKeyHash>;
   [[nodiscard]] const TextsCache& cardTexts() const { return texts_; }
+  // The state layers of the cards (and of whatever else the view paints), by key.
+  [[nodiscard]] StateLayerSet* stateLayers() const { return layers_; }
+  [[nodiscard]] static QString layerKey(const ProxyCard& card);
 
  Q_SIGNALS:
   void scrolled(double position);
@@ -105,6 +109,8 @@ class CardCanvas : public QAbstractScrollArea {
   void fillSurface(QPainter& painter);
   // Paints the visible cards, then trims the text cache to them.
   void paintCards(QPainter& painter);
+  // A state layer moved: repaints what shows it (a visible card by default).
+  virtual void layerChanged(const QString& key);
 
   void scrollContentsBy(int dx, int dy) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -118,7 +124,8 @@ class CardCanvas : public QAbstractScrollArea {
   CardWatchers watchers_;
   TextsCache texts_;
   PictureCache pictures_;
-  std::optional<std::size_t> hovered_;
+  StateLayerSet* layers_;
+  // The visible card a left press went down on.
   std::optional<std::size_t> pressed_;
 
  private:

@@ -15,7 +15,10 @@
 #include "views/proxies/proxies_metrics.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
+#include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/metrics.h"
@@ -27,11 +30,6 @@ namespace proxies {
 namespace {
 
 using ColorExtension::opacity80;
-
-QColor withAlphaOf(QColor color, int alpha) {
-  color.setAlpha(alpha);
-  return color;
-}
 
 const QString kBolt = QStringLiteral("bolt");
 const QString kCheck = QStringLiteral("check");
@@ -63,20 +61,6 @@ Column columnOf(const QRectF& rect, ProxyCardType type) {
     c.delay = QRectF(left, y + (s - l) / 2, width, l);
   }
   return c;
-}
-
-void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, double ms) {
-  const double side = std::min(box.width(), box.height()) - kSpinnerStroke;
-  const QRectF ring(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-  QPen pen(color, kSpinnerStroke);
-  pen.setCapStyle(Qt::RoundCap);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  constexpr int kSixteenths = 16;
-  constexpr int kFullTurn = 360;
-  constexpr int kArc = 270;
-  const int start = -static_cast<int>(std::fmod(ms / kSpinnerTurnMs, 1.0) * kFullTurn) * kSixteenths;
-  painter.drawArc(ring, start, kArc * kSixteenths);
 }
 
 // The laid-out text of a measured delay ("Timeout" for every failure), in
@@ -222,15 +206,20 @@ CardTexts layoutCardTexts(const QSizeF& size, const ProxyCard& card, const Proxy
 }
 
 int cardBackgroundState(const ProxyCardLook& look) {
-  return (look.selected ? 1 : 0) | (look.hovered ? 2 : 0) | (look.pressed ? 4 : 0);
+  return (look.selected ? 1 : 0) | (look.active ? 2 : 0);
 }
 
 void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look) {
   const auto& scheme = theme().scheme();
-  const auto style = CommonCard::styleFor(scheme, CommonCardType::plain, look.selected, look.hovered || look.pressed);
+  const auto style = CommonCard::styleFor(scheme, CommonCardType::plain, look.selected, look.active);
   fillRoundedRect(painter, rect, parts::kCardRadius, style.background);
   if (style.border) strokeRoundedRect(painter, rect.adjusted(0.5, 0.5, -0.5, -0.5), parts::kCardRadius, *style.border);
-  if (look.pressed) fillRoundedRect(painter, rect, parts::kCardRadius, withAlphaOf(scheme.onSurface, metrics::kPressedAlpha));
+}
+
+void paintProxyCardLayer(QPainter& painter, const QRectF& rect, const ProxyCardLook& look) {
+  if (look.layerOpacity <= 0) return;
+  const auto style = CommonCard::styleFor(theme().scheme(), CommonCardType::plain, look.selected, look.active);
+  StateLayer::paintAt(painter, roundedRectPath(rect, parts::kCardRadius), style.foreground, look.layerOpacity);
 }
 
 namespace {
@@ -264,7 +253,7 @@ void paintDelayElement(QPainter& painter, const QRectF& rect, const ProxyCard& c
       paintIcon(painter, delayBox, kBolt, scheme.onSurfaceVariant);
       break;
     case DelayLook::Kind::testing:
-      paintSpinner(painter, delayBox, scheme.primary, spinnerMs);
+      CircularProgressIndicator::paintAt(painter, delayBox, spinnerMs, scheme.primary, kSpinnerStroke);
       break;
     case DelayLook::Kind::timeout:
     case DelayLook::Kind::value: {
@@ -314,6 +303,7 @@ void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard&
 
 void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
   paintProxyCardBackground(painter, rect, look);
+  paintProxyCardLayer(painter, rect, look);
   const CardTexts texts = layoutCardTexts(rect.size(), card, look);
   paintProxyCardContents(painter, {CardPaint{.rect = rect, .card = &card, .look = look, .texts = &texts}});
 }

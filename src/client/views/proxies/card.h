@@ -47,8 +47,10 @@ struct ProxyCardLook {
   // URLTest/Fallback: the user's fixed choice is this proxy (the badge).
   bool fixedChoice = false;
   QString desc;
-  bool hovered = false;
-  bool pressed = false;
+  // Hovered or pressed: a plain card's border shows it.
+  bool active = false;
+  // The card's state layer now (0 at rest).
+  double layerOpacity = 0;
   double spinnerMs = 0;
   // While the delay element fades through from an earlier value: that value
   // and the progress (0..1) of the change.
@@ -91,8 +93,10 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card
 // texts laid out beforehand) and the delay element (painted over them, as it
 // changes often) through paintProxyCardContents.
 void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look);
-// The state bits of a card background (selected, hovered, pressed): with the
-// size and the theme, what its cached picture depends on.
+// The card's state layer at look.layerOpacity (nothing at rest).
+void paintProxyCardLayer(QPainter& painter, const QRectF& rect, const ProxyCardLook& look);
+// The state bits of a card background (selected, active): with the size and
+// the theme, what its cached picture depends on. The state layer goes over it.
 [[nodiscard]] int cardBackgroundState(const ProxyCardLook& look);
 void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look);
 // Texts, badges and delay elements of cards side by side (that do not

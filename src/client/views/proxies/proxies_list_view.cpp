@@ -18,9 +18,13 @@
 #include "views/proxies/proxies_metrics.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
+#include "widgets/card/shape.h"
+#include "widgets/effects/press_effects.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
+#include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
@@ -34,7 +38,6 @@ namespace proxies {
 namespace {
 const QString kLocate = QStringLiteral("adjust");
 const QString kPing = QStringLiteral("network_ping");
-const QString kExpandLess = QStringLiteral("expand_less");
 const QString kDot = QStringLiteral(" · ");
 
 QRectF squareAtRight(double right, double centerY, double side) {
@@ -91,10 +94,7 @@ ProxiesListView::ProxiesListView(QWidget* parent)
     viewport()->update();
     if (headerEnterStart_.empty()) enterTicker_->stop();
   });
-  cells::watch(this, proxiesListStateProvider(), [this](const ProxiesListState& state) {
-    state_ = state;
-    relayout();
-  });
+  cells::watch(this, proxiesListStateProvider(), [this](const ProxiesListState& state) { setState(state); });
   cells::watch(this, themeSettingProvider(), [this](const ThemeProps&) { relayout(); });
   // Heights follow the text scale the theme applies.
   QObject::connect(&theme(), &Theme::changed, this, [this] { relayout(); });
@@ -113,6 +113,50 @@ ProxiesListView::~ProxiesListView() {
   // The watchers go before the state they write into.
   headerScopes_.clear();
   cells::scopeOf(this).clear();
+}
+
+void ProxiesListView::setState(const ProxiesListState& state) {
+  // Chevrons of headers on screen turn to their group's new state.
+  for (const auto& name : builtHeaders_) {
+    const bool was = state_.currentUnfoldSet.contains(name);
+    const bool now = state.currentUnfoldSet.contains(name);
+    if (was == now) continue;
+    auto& controller = turning_[name];
+    if (controller == nullptr) {
+      controller = new AnimationController(this, metrics::kExpandIcon);
+      controller->setValue(was ? 1 : 0);
+      connect(controller, &AnimationController::valueChanged, viewport(), qOverload<>(&QWidget::update));
+      connect(controller, &AnimationController::statusChanged, this,
+              [this, name, controller](AnimationController::Status status) {
+                if (status != AnimationController::Status::completed &&
+                    status != AnimationController::Status::dismissed) {
+                  return;
+                }
+                if (const auto found = turning_.find(name); found != turning_.end() && found->second == controller) {
+                  turning_.erase(found);
+                }
+                controller->deleteLater();
+              });
+    }
+    if (now) {
+      controller->forward();
+    } else {
+      controller->reverse();
+    }
+  }
+  state_ = state;
+  relayout();
+}
+
+double ProxiesListView::expandTurns(const QString& groupName) const {
+  if (const auto found = turning_.find(groupName); found != turning_.end()) {
+    return CommonExpandIcon::turnsAt(found->second->value());
+  }
+  return CommonExpandIcon::turnsAt(state_.currentUnfoldSet.contains(groupName) ? 1 : 0);
+}
+
+QString ProxiesListView::headerLayerKey(const QString& groupName, HeaderPart part) {
+  return QStringLiteral("header") + QChar(0x1F) + QString::number(static_cast<int>(part)) + QChar(0x1F) + groupName;
 }
 
 void ProxiesListView::relayout() {
@@ -220,6 +264,8 @@ void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const G
   const auto style = CommonCard::styleFor(scheme, CommonCardType::filled, false, false);
   const double radius = t.ap(kHeaderRadius);
   fillRoundedRect(painter, rect, radius, style.background);
+  const auto layer = [&](HeaderPart part) { return stateLayers()->opacity(headerLayerKey(group.name, part)); };
+  StateLayer::paintAt(painter, roundedRectPath(rect, radius), style.foreground, layer(HeaderPart::card));
 
   const QRectF inside = rect.adjusted(kHeaderPaddingX, kHeaderPaddingY, -kHeaderPaddingX, -kHeaderPaddingY);
   double x = inside.left();
@@ -252,14 +298,20 @@ void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const G
   drawLine(painter, QRectF(x, y + titleHeight + kHeaderTitleGap, textWidth, t.lineHeight(TextRole::bodyMedium)), sub,
            label.font);
 
-  const auto icon = [&](const QRectF& box, int size, const QString& name, const QColor& color) {
-    const QRectF glyph(box.center().x() - size / 2.0, box.center().y() - size / 2.0, size, size);
-    paintIcon(painter, glyph, name, color);
-  };
-  if (buttons.locate) icon(*buttons.locate, kLocateIconSize, kLocate, scheme.onSurfaceVariant);
-  if (buttons.test) icon(*buttons.test, kTestIconSize, kPing, scheme.onSurfaceVariant);
+  if (buttons.locate) {
+    IconButton::paintAt(painter, *buttons.locate, kLocate, kLocateIconSize, scheme.onSurfaceVariant,
+                        layer(HeaderPart::locate));
+  }
+  if (buttons.test) {
+    IconButton::paintAt(painter, *buttons.test, kPing, kTestIconSize, scheme.onSurfaceVariant, layer(HeaderPart::test));
+  }
   fillRoundedRect(painter, buttons.unfold, buttons.unfold.height() / 2, scheme.secondaryContainer);
-  icon(buttons.unfold, kExpandIconSize, expanded ? kExpandLess : Icons::expandMore, scheme.onSecondaryContainer);
+  QPainterPath unfold;
+  unfold.addEllipse(buttons.unfold);
+  StateLayer::paintAt(painter, unfold, scheme.onSecondaryContainer, layer(HeaderPart::unfold));
+  const QRectF chevron(buttons.unfold.center().x() - kExpandIconSize / 2.0,
+                       buttons.unfold.center().y() - kExpandIconSize / 2.0, kExpandIconSize, kExpandIconSize);
+  CommonExpandIcon::paintAt(painter, chevron, expandTurns(group.name), scheme.onSecondaryContainer);
   painter.restore();
 }
 
@@ -426,10 +478,43 @@ std::optional<std::pair<int, QRectF>> ProxiesListView::headerAt(const QPoint& po
   return std::nullopt;
 }
 
+std::optional<QString> ProxiesListView::headerLayerAt(const QPoint& point) const {
+  const auto hit = headerAt(point);
+  if (!hit || hit->first < 0 || hit->first >= static_cast<int>(state_.groups.size())) return std::nullopt;
+  const QString& name = state_.groups[static_cast<size_t>(hit->first)].name;
+  const auto buttons = headerButtons(hit->second, state_.currentUnfoldSet.contains(name));
+  HeaderPart part = HeaderPart::card;
+  if (buttons.locate && buttons.locate->contains(point)) {
+    part = HeaderPart::locate;
+  } else if (buttons.test && buttons.test->contains(point)) {
+    part = HeaderPart::test;
+  } else if (buttons.unfold.contains(point)) {
+    part = HeaderPart::unfold;
+  }
+  return headerLayerKey(name, part);
+}
+
+void ProxiesListView::layerChanged(const QString& key) {
+  if (key.startsWith(QStringLiteral("header"))) {
+    viewport()->update();
+  } else {
+    CardCanvas::layerChanged(key);
+  }
+}
+
+void ProxiesListView::mouseMoveEvent(QMouseEvent* event) {
+  if (const auto key = headerLayerAt(event->position().toPoint())) {
+    stateLayers()->setHovered(key);
+    return;
+  }
+  CardCanvas::mouseMoveEvent(event);
+}
+
 void ProxiesListView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     if (const auto hit = headerAt(event->position().toPoint())) {
       pressedHeader_ = hit->first;
+      stateLayers()->setPressed(headerLayerAt(event->position().toPoint()));
       return;
     }
     // Presses on the pinned box's margin go nowhere.
@@ -440,6 +525,7 @@ void ProxiesListView::mousePressEvent(QMouseEvent* event) {
 
 void ProxiesListView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && pressedHeader_) {
+    stateLayers()->setPressed(std::nullopt);
     const int pressed = *std::exchange(pressedHeader_, std::nullopt);
     const auto hit = headerAt(event->position().toPoint());
     if (hit && hit->first == pressed) pressHeader(hit->first, hit->second, event->position());

@@ -15,6 +15,7 @@
 #include "views/proxies/canvas.h"
 #include "views/proxies/common.h"
 
+class AnimationController;
 class CommonTargetIcon;
 class NullStatus;
 class Ticker;
@@ -59,6 +60,12 @@ class ProxiesListView final : public CardCanvas {
   // Header pictures held now: one per header entering on screen, none at rest.
   [[nodiscard]] std::size_t headerPictureCount() const { return pictures_.size(); }
 
+  // The parts of a header with a state layer of their own, and their layer keys.
+  enum class HeaderPart { card, locate, test, unfold };
+  [[nodiscard]] static QString headerLayerKey(const QString& groupName, HeaderPart part);
+  // The turn of a header's expand chevron now (0 folded, 0.5 unfolded).
+  [[nodiscard]] double expandTurns(const QString& groupName) const;
+
  protected:
   void syncVisible() override;
   void paintEvent(QPaintEvent* event) override;
@@ -66,8 +73,13 @@ class ProxiesListView final : public CardCanvas {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void layerChanged(const QString& key) override;
 
  private:
+  void setState(const ProxiesListState& state);
+  // The layer key of the header part under a point, if any.
+  [[nodiscard]] std::optional<QString> headerLayerAt(const QPoint& point) const;
   void relayout();
   void adjustHeader();
   void paintHeader(QPainter& painter, const QRectF& rect, const Group& group);
@@ -101,6 +113,8 @@ class ProxiesListView final : public CardCanvas {
   std::set<QString> builtHeaders_;
   std::map<QString, double> headerEnterStart_;
   Ticker* enterTicker_ = nullptr;
+  // Chevrons turning now, by group; the others rest at their group's state.
+  std::map<QString, AnimationController*> turning_;
   NullStatus* empty_;
 };
 

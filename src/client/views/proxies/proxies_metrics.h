@@ -30,7 +30,6 @@ inline constexpr QRgb kDelayGood = 0xFF4CAF50;
 inline constexpr QRgb kDelayWarn = 0xFFC57F0A;
 inline constexpr QRgb kDelayBad = 0xFFF44336;
 inline constexpr double kSpinnerStroke = 2;
-inline constexpr double kSpinnerTurnMs = 1000;
 inline constexpr int kBadgeInset = 8;
 inline constexpr int kBadgePadding = 4;
 inline constexpr int kBadgeIconSize = 12;
@@ -52,12 +51,10 @@ inline constexpr int kSmallButtonPadding = 2;
 inline constexpr int kButtonGapSmall = 2;
 inline constexpr int kButtonGapLarge = 6;
 
-// Tab bar.
-inline constexpr int kTabBarHeight = 48;
-inline constexpr int kTabPaddingX = 16;
-inline constexpr int kTabIndicator = 3;
+// Tab bar: the more button's room, and where its gradient turns solid.
 inline constexpr int kTabMoreRoom = 16;
 inline constexpr int kMoreButtonWidth = 48;
+inline constexpr double kMoreFadeStop = 0.5;
 
 // Motion.
 inline constexpr Ms kScrollToSelected{300};

@@ -1,10 +1,6 @@
 #include "views/proxies/proxies_setting.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QVBoxLayout>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -16,9 +12,11 @@
 #include "l10n/app_localizations.h"
 #include "models/setting_props.h"
 #include "providers/settings_cells.h"
-#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/metrics.h"
 
 namespace {
 
@@ -47,20 +45,9 @@ template <class T>
 QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
                      std::function<T(const ProxiesStyle&)> field,
                      std::function<void(ProxiesStyle&, T)> with) {
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBar(new CommonScrollBar(Qt::Horizontal, scroll));
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget();
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(kStripInset, 0, kStripInset, 0);
-  row->setSpacing(kCardSpacing);
-
   const T current = field(proxiesStyleSettingProvider().value());
   std::vector<std::pair<T, CommonCard*>> cards;
+  std::vector<QWidget*> shown;
   for (const auto& choice : choices) {
     const T value = choice.value;
     auto store = [with, value] {
@@ -75,16 +62,13 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
     } else {
       card = new SettingTextCard(choice.label, value == current, store);
     }
-    row->addWidget(card);
     cards.emplace_back(value, card);
+    shown.push_back(card);
   }
-  row->addStretch(1);
-  scroll->setWidget(content);
-  // The strip stands on the sheet's surface.
-  content->setAutoFillBackground(false);
-  // Room below the cards for the bar, so that it never covers them.
-  scroll->setFixedHeight(content->sizeHint().height() +
-                         scroll->horizontalScrollBar()->sizeHint().height());
+  QWidget* content = Row{Margins{kStripInset, 0, kStripInset, 0}, Spacing{kCardSpacing}, shown, Stretch{}}.widget();
+  auto* scroll = new CommonScrollView(content, Qt::Horizontal);
+  // Room below the cards for the bar (shown while the strip scrolls), so that it never covers them.
+  scroll->setGutter(metrics::kScrollBarGutter);
 
   cells::watch(owner, proxiesStyleSettingProvider(), [cards, field](const ProxiesStyle& style) {
     const T value = field(style);
@@ -95,12 +79,7 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
 
 // A titled section of the column, as a widget of its own so that it can hide.
 QWidget* section(QWidget* content, const QString& title, bool isFirst) {
-  auto* box = new QWidget();
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  for (QWidget* part : generateSection({content}, title, isFirst)) column->addWidget(part);
-  return box;
+  return Column{generateSection({content}, title, isFirst)}.widget();
 }
 
 QWidget* typeSection(QObject* owner) {
@@ -174,29 +153,21 @@ QWidget* iconStyleSection(QObject* owner) {
   return box;
 }
 
+// The sections in the order the user sees them, above the bottom inset.
+QWidget* sections(QObject* owner) {
+  return Column{
+      Margins{0, 0, 0, kBottomInset},
+      typeSection(owner),
+      sortSection(owner),
+      layoutSection(owner),
+      sizeSection(owner),
+      iconStyleSection(owner),
+      Stretch{},
+  }.widget();
+}
+
 }  // namespace
 
 ProxiesSetting::ProxiesSetting(QWidget* parent) : QWidget(parent) {
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget();
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, kBottomInset);
-  column->setSpacing(0);
-  column->addWidget(typeSection(this));
-  column->addWidget(sortSection(this));
-  column->addWidget(layoutSection(this));
-  column->addWidget(sizeSection(this));
-  column->addWidget(iconStyleSection(this));
-  column->addStretch(1);
-  scroll->setWidget(content);
-  content->setAutoFillBackground(false);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll);
+  Column{new CommonScrollView(sections(this))}.attachTo(this);
 }

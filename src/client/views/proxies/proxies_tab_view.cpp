@@ -28,6 +28,7 @@
 #include "widgets/paint/text_cache.h"
 #include "widgets/setting/setting_cards.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {
@@ -43,122 +44,42 @@ QString currentProfileId() {
 
 // ---- tab bar ----
 
-ProxiesTabBar::ProxiesTabBar(QWidget* parent) : QWidget(parent), more_(new IconButton(Icons::expandMore, this)) {
+ProxiesTabBar::ProxiesTabBar(QWidget* parent) : ScrollableTabBar(parent), more_(new IconButton(Icons::expandMore, this)) {
   more_->hide();
+  // While the tabs overflow, the more button and 16 more take the right end
+  // (the last tab can scroll out from under it).
+  setInsets(kInset, kInset, kTabMoreRoom + kMoreButtonWidth);
   connect(more_, &QAbstractButton::clicked, this, &ProxiesTabBar::morePressed);
+  connect(this, &ScrollableTabBar::overflowChanged, this, [this] { placeMore(); });
   cells::watch(this, isMobileViewProvider(),
                [this](bool mobile) { more_->setIconName(mobile ? Icons::expandMore : kChevronRight); });
-  onThemeChanged(this, [this] { relayout(); });
 }
 
-QSize ProxiesTabBar::sizeHint() const { return {kInset * 2, kTabBarHeight}; }
-
-void ProxiesTabBar::setTabs(std::vector<QString> names, int index) {
-  names_ = std::move(names);
-  index_ = std::clamp(index, 0, std::max(0, static_cast<int>(names_.size()) - 1));
-  relayout();
-  ensureVisible(index_);
-}
-
-void ProxiesTabBar::setIndex(int index) {
-  if (index == index_ || index < 0 || index >= static_cast<int>(names_.size())) return;
-  index_ = index;
-  ensureVisible(index);
-  update();
-}
-
-void ProxiesTabBar::relayout() {
-  const auto font = theme().font(TextRole::titleSmall);
-  widths_.clear();
-  double total = 0;
-  for (const auto& name : names_) {
-    widths_.push_back(cachedTextSize(name, font).width() + 2 * kTabPaddingX);
-    total += widths_.back();
-  }
-  overflow_ = kInset + total + kInset > width();
-  more_->setVisible(overflow_);
-  if (overflow_) {
-    const auto hint = more_->sizeHint();
-    more_->setGeometry(width() - hint.width() - kTabPaddingX / 2, (height() - hint.height()) / 2, hint.width(),
-                       hint.height());
-  }
-  scroll_ = std::clamp(scroll_, 0.0, maxScrollExtent());
-  update();
-}
-
-double ProxiesTabBar::maxScrollExtent() const {
-  double total = kInset + kInset + (overflow_ ? kTabMoreRoom : 0);
-  for (double w : widths_) total += w;
-  // The more button covers the end: leave room to scroll the last tab past it.
-  if (overflow_) total += kMoreButtonWidth;
-  return std::max(0.0, total - width());
-}
-
-QRectF ProxiesTabBar::tabRect(int index) const {
-  double x = kInset - scroll_;
-  for (int i = 0; i < index && i < static_cast<int>(widths_.size()); ++i) x += widths_[static_cast<size_t>(i)];
-  const double w = index < static_cast<int>(widths_.size()) ? widths_[static_cast<size_t>(index)] : 0;
-  return {x, 0, w, static_cast<double>(height())};
-}
-
-void ProxiesTabBar::ensureVisible(int index) {
-  if (index < 0 || index >= static_cast<int>(widths_.size())) return;
-  const auto rect = tabRect(index);
-  const double right = width() - (overflow_ ? kMoreButtonWidth + kTabMoreRoom : kInset);
-  if (rect.left() < kInset) scroll_ += rect.left() - kInset;
-  else if (rect.right() > right) scroll_ += rect.right() - right;
-  scroll_ = std::clamp(scroll_, 0.0, maxScrollExtent());
-  update();
+void ProxiesTabBar::placeMore() {
+  more_->setVisible(overflow());
+  if (!overflow()) return;
+  const auto hint = more_->sizeHint();
+  more_->setGeometry(width() - hint.width() - metrics::kTabPaddingX / 2, (height() - hint.height()) / 2, hint.width(),
+                     hint.height());
 }
 
 void ProxiesTabBar::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  relayout();
+  ScrollableTabBar::resizeEvent(event);
+  placeMore();
 }
 
-void ProxiesTabBar::wheelEvent(QWheelEvent* event) {
-  const auto delta = event->angleDelta();
-  const int step = delta.x() != 0 ? delta.x() : delta.y();
-  scroll_ = std::clamp(scroll_ - step, 0.0, maxScrollExtent());
-  update();
-}
-
-void ProxiesTabBar::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
-    if (tabRect(i).contains(event->position())) {
-      Q_EMIT tabPressed(i);
-      return;
-    }
-  }
-}
-
-void ProxiesTabBar::paintEvent(QPaintEvent*) {
+void ProxiesTabBar::paintEvent(QPaintEvent* event) {
+  ScrollableTabBar::paintEvent(event);
+  if (!overflow()) return;
+  // The last tabs fade under the more button.
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   const auto& scheme = theme().scheme();
-  const auto font = theme().font(TextRole::titleSmall);
-  for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
-    const auto rect = tabRect(i);
-    if (rect.right() < 0 || rect.left() > width()) continue;
-    const bool selected = i == index_;
-    painter.setPen(selected ? scheme.primary : scheme.onSurfaceVariant);
-    const auto size = cachedTextSize(names_[static_cast<size_t>(i)], font);
-    drawCachedText(painter, QPointF(rect.left() + kTabPaddingX, rect.center().y() - size.height() / 2),
-                   names_[static_cast<size_t>(i)], font);
-    if (selected) {
-      painter.fillRect(QRectF(rect.left() + kTabPaddingX, rect.bottom() - kTabIndicator, size.width(), kTabIndicator),
-                       scheme.primary);
-    }
-  }
-  if (overflow_) {
-    const double boxWidth = 2 * kMoreButtonWidth;
-    const QRectF box(width() - boxWidth, 0, boxWidth, height());
-    QLinearGradient fade(box.topLeft(), box.topRight());
-    fade.setColorAt(0, ColorExtension::opacity10(scheme.surface));
-    fade.setColorAt(0.5, scheme.surface);
-    painter.fillRect(box, fade);
-  }
+  const double boxWidth = 2 * kMoreButtonWidth;
+  const QRectF box(width() - boxWidth, 0, boxWidth, height());
+  QLinearGradient fade(box.topLeft(), box.topRight());
+  fade.setColorAt(0, ColorExtension::opacity10(scheme.surface));
+  fade.setColorAt(kMoreFadeStop, scheme.surface);
+  painter.fillRect(box, fade);
 }
 
 // ---- tab view ----

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/view_models.h"
+#include "widgets/segmented/scrollable_tab_bar.h"
 
 class IconButton;
 class NullStatus;
@@ -21,44 +22,25 @@ namespace proxies {
 
 class ProxyGroupView;
 
-// A scrollable row of tabs; while it overflows a "more" button lies over its
-// right end on a fading gradient.
-class ProxiesTabBar final : public QWidget {
+// The library's scrollable tab bar; while it overflows a "more" button lies
+// over its right end on a fading gradient.
+class ProxiesTabBar final : public ScrollableTabBar {
   Q_OBJECT
  public:
   explicit ProxiesTabBar(QWidget* parent = nullptr);
 
-  void setTabs(std::vector<QString> names, int index);
-  void setIndex(int index);
-  [[nodiscard]] int index() const { return index_; }
-  [[nodiscard]] const std::vector<QString>& names() const { return names_; }
-  [[nodiscard]] bool overflow() const { return overflow_; }
   [[nodiscard]] IconButton* moreButton() const { return more_; }
-  // The tab's rectangle in the bar (scroll offset applied).
-  [[nodiscard]] QRectF tabRect(int index) const;
-  [[nodiscard]] double maxScrollExtent() const;
-
-  QSize sizeHint() const override;
 
  Q_SIGNALS:
-  void tabPressed(int index);
   void morePressed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void relayout();
-  void ensureVisible(int index);
+  void placeMore();
 
-  std::vector<QString> names_;
-  std::vector<double> widths_;
-  int index_ = 0;
-  double scroll_ = 0;
-  bool overflow_ = false;
   IconButton* more_;
 };
 

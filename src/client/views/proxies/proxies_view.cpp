@@ -40,12 +40,14 @@ const QString kPoll = QStringLiteral("poll");
 // ---- floating button ----
 
 DelayTestButton::DelayTestButton(std::function<QCoro::Task<>()> action, QWidget* parent)
-    : QWidget(parent), action_(std::move(action)), animation_(new AnimationController(this, kDelayButton)) {
-  setCursor(Qt::PointingHandCursor);
-  connect(animation_, &AnimationController::valueChanged, this, [this] { update(); });
+    : FloatingActionButton(kPing, parent), action_(std::move(action)), animation_(new AnimationController(this, kDelayButton)) {
+  connect(animation_, &AnimationController::valueChanged, this, [this] {
+    const double v = visibleValue();
+    setAppearance(v, std::clamp(v, 0.0, 1.0));
+  });
+  connect(this, &FloatingActionButton::clicked, this,
+          [this] { runDetached(healthcheck(), QStringLiteral("Testing the group's delays")); });
 }
-
-QSize DelayTestButton::sizeHint() const { return {metrics::kFabSize, metrics::kFabSize}; }
 
 double DelayTestButton::visibleValue() const { return 1.0 - Curves::easeInOutBack.transform(animation_->value()); }
 
@@ -58,28 +60,6 @@ QCoro::Task<> DelayTestButton::healthcheck() {
     co_await std::move(run);
   }
   if (self) self->animation_->reverse();
-}
-
-void DelayTestButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-  runDetached(healthcheck(), QStringLiteral("Testing the group's delays"));
-}
-
-void DelayTestButton::paintEvent(QPaintEvent*) {
-  const double v = visibleValue();
-  if (v <= 0) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(std::clamp(v, 0.0, 1.0));
-  const QPointF centre = QRectF(rect()).center();
-  painter.translate(centre);
-  painter.scale(v, v);
-  painter.translate(-centre);
-  const auto& scheme = theme().scheme();
-  fillRoundedRect(painter, QRectF(rect()), metrics::kFabRadius, scheme.primaryContainer);
-  const double icon = metrics::kIconSize;
-  paintIcon(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), kPing,
-            scheme.onPrimaryContainer);
 }
 
 // ---- page ----

@@ -14,6 +14,7 @@
 
 #include "models/popup_menu_item_data.h"
 #include "views/proxies/proxies_list_view.h"
+#include "widgets/icons/floating_button.h"
 #include "views/proxies/proxies_tab_view.h"
 
 class AnimationController;
@@ -24,7 +25,7 @@ namespace proxies {
 
 // The floating button: shrinks and fades out while its action runs, then
 // comes back; presses while it is hidden or moving are ignored.
-class DelayTestButton final : public QWidget {
+class DelayTestButton final : public FloatingActionButton {
   Q_OBJECT
  public:
   explicit DelayTestButton(std::function<QCoro::Task<>()> action, QWidget* parent = nullptr);
@@ -33,11 +34,6 @@ class DelayTestButton final : public QWidget {
   QCoro::Task<> healthcheck();
   // 1 at rest, 0 while hidden.
   [[nodiscard]] double visibleValue() const;
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   std::function<QCoro::Task<>()> action_;

@@ -7,6 +7,7 @@
 #include "views/proxies/common.h"
 #include "views/proxies/page_storage.h"
 #include "views/proxies/proxies_metrics.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {
@@ -54,7 +55,7 @@ void ProxyGroupView::setGroup(Group group, int columns, ProxyCardType cardType, 
   columns_ = columns;
   cardType_ = cardType;
   storageKey_ = std::move(storageKey);
-  if (!samePage) hovered_.reset();
+  if (!samePage) layers_->clear();
   relayout();
 }
 

@@ -8,8 +8,10 @@
 
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
+#include "widgets/paint/rounded_clip.h"
 #include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -40,9 +42,9 @@ CommonCard::CommonCard(QWidget* child, Options options, QWidget* parent)
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
   if (options_.info) {
-    QMargins inset = theme().baseInfoEdgeInsets();
-    inset.setBottom(0);
-    header_ = new InfoHeader(*options_.info, {}, inset, this);
+    auto* header = new InfoHeader(*options_.info, {}, {}, this);
+    header->setFlushBottom(true);
+    header_ = header;
     layout_->addWidget(header_);
   }
   if (child_) layout_->addWidget(child_, 1);
@@ -50,10 +52,13 @@ CommonCard::CommonCard(QWidget* child, Options options, QWidget* parent)
     options_.selectWidget->setParent(this);
     options_.selectWidget->setVisible(options_.selected);
   }
-  setAttribute(Qt::WA_Hover);
   setFocusPolicy(isPressable() ? Qt::TabFocus : Qt::NoFocus);
+  // Presses are the card's own (a press outside a pressable card goes to its parent).
+  layer_ = StateLayer::track(this, [this] { return isPressable(); }, false);
   onThemeChanged(this, [this] { applyColors(); });
 }
+
+bool CommonCard::isActive() const { return isPressable() && layer_->isActive(); }
 
 double CommonCard::radius() const { return options_.radius.value_or(parts::kCardRadius); }
 
@@ -75,6 +80,7 @@ void CommonCard::setOnPressed(std::function<void()> onPressed) {
   options_.onPressed = std::move(onPressed);
   setFocusPolicy(isPressable() ? Qt::TabFocus : Qt::NoFocus);
   setCursor(isPressable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (!isPressable()) layer_->reset();
   applyColors();
 }
 
@@ -103,14 +109,13 @@ int CommonCard::heightForWidth(int width) const { return layout_->heightForWidth
 void CommonCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  clipToRoundedAncestors(painter, this);
   const CardStyle style = currentStyle();
   const double border = style.border ? parts::kCardBorder : 0;
   const QRectF outer = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   const QPainterPath shape = roundedRectPath(outer, radius());
   painter.fillPath(shape, style.background);
-  if (isPressable() && (hovered_ || pressed_)) {
-    painter.fillPath(shape, withAlpha(style.foreground, pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha));
-  }
+  layer_->paint(painter, shape, style.foreground);
   if (style.border) {
     painter.setPen(QPen(*style.border, parts::kCardBorder));
     painter.drawPath(shape);
@@ -122,35 +127,20 @@ void CommonCard::resizeEvent(QResizeEvent* event) {
   placeOverlay();
 }
 
-void CommonCard::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  applyColors();
-  QWidget::enterEvent(event);
-}
-
-void CommonCard::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  pressed_ = false;
-  applyColors();
-  QWidget::leaveEvent(event);
-}
-
 void CommonCard::mousePressEvent(QMouseEvent* event) {
   if (!isPressable() || event->button() != Qt::LeftButton) {
     event->ignore();
     return;
   }
-  pressed_ = true;
-  applyColors();
+  layer_->setPressed(true);
 }
 
 void CommonCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (!pressed_) {
+  if (!layer_->has(StateLayer::pressed)) {
     event->ignore();
     return;
   }
-  pressed_ = false;
-  applyColors();
+  layer_->setPressed(false);
   if (rect().contains(event->position().toPoint()) && options_.onPressed) {
     const auto onPressed = options_.onPressed;  // the card may be rebuilt by the callback
     onPressed();
@@ -166,49 +156,43 @@ void CommonCard::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void CommonCard::focusInEvent(QFocusEvent* event) {
-  // Only keyboard focus shows; a window's first focus does not.
-  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-  applyColors();
-  QWidget::focusInEvent(event);
-}
-
-void CommonCard::focusOutEvent(QFocusEvent* event) {
-  keyboardFocus_ = false;
-  applyColors();
-  QWidget::focusOutEvent(event);
-}
-
 InfoHeader::InfoHeader(Info info, std::vector<QWidget*> actions, std::optional<QMargins> padding, QWidget* parent)
-    : QWidget(parent), info_(std::move(info)) {
-  QMargins inset = padding.value_or(theme().baseInfoEdgeInsets());
-  if (!actions.empty()) {
-    const int less = theme().apInt(parts::kInfoActionsInset);
-    inset.setTop(std::max(0, inset.top() - less));
-    inset.setBottom(std::max(0, inset.bottom() - less));
-  }
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(inset);
-  row->setSpacing(0);
-  const QColor color = theme().scheme().onSurfaceVariant;
+    : QWidget(parent), info_(std::move(info)), padding_(padding), row_(new QHBoxLayout(this)) {
+  row_->setSpacing(0);
   if (info_.iconName) {
-    auto* icon = new IconWidget(*info_.iconName, metrics::kIconSize, this);
-    icon->setColor(color);
-    row->addWidget(icon);
-    row->addSpacing(parts::kInfoGap);
+    row_->addWidget(new IconWidget(*info_.iconName, metrics::kIconSize, this));
+    row_->addSpacing(parts::kInfoGap);
   }
-  label_ = new TooltipText(info_.label, theme().style(TextRole::titleSmall).withColor(color), this);
-  row->addWidget(label_, 1);
-  row->addSpacing(parts::kInfoGap);
+  label_ = new TooltipText(info_.label, ThemeText{.role = TextRole::titleSmall, .color = &ColorScheme::onSurfaceVariant},
+                           this);
+  row_->addWidget(label_, 1);
+  row_->addSpacing(parts::kInfoGap);
   if (!actions.empty()) {
-    auto* box = new QWidget(this);
-    auto* actionRow = new QHBoxLayout(box);
+    actions_ = new QWidget(this);
+    auto* actionRow = new QHBoxLayout(actions_);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->addStretch(1);
     for (QWidget* action : actions) actionRow->addWidget(action);
-    box->setFixedHeight(qRound(theme().lineHeight(TextRole::titleSmall) + theme().ap(parts::kInfoActionsExtra)));
-    row->addWidget(box);
+    row_->addWidget(actions_);
   }
+  onThemeChanged(this, [this] { applyMetrics(); });
+}
+
+void InfoHeader::setFlushBottom(bool flush) {
+  flushBottom_ = flush;
+  applyMetrics();
+}
+
+void InfoHeader::applyMetrics() {
+  QMargins inset = padding_.value_or(theme().baseInfoEdgeInsets());
+  if (flushBottom_) inset.setBottom(0);
+  if (actions_) {
+    const int less = theme().apInt(parts::kInfoActionsInset);
+    inset.setTop(std::max(0, inset.top() - less));
+    inset.setBottom(std::max(0, inset.bottom() - less));
+    actions_->setFixedHeight(qRound(theme().lineHeight(TextRole::titleSmall) + theme().ap(parts::kInfoActionsExtra)));
+  }
+  row_->setContentsMargins(inset);
 }
 
 SelectIcon::SelectIcon(QWidget* parent) : QWidget(parent) {

@@ -68,7 +68,8 @@ class CommonCard : public QWidget {
   [[nodiscard]] bool isPressable() const { return static_cast<bool>(options_.onPressed); }
   [[nodiscard]] CommonCardType type() const { return options_.type; }
   [[nodiscard]] double radius() const;
-  [[nodiscard]] bool isActive() const { return isPressable() && (hovered_ || pressed_ || keyboardFocus_); }
+  [[nodiscard]] bool isActive() const;
+  [[nodiscard]] class StateLayer* stateLayer() const { return layer_; }
   [[nodiscard]] CardStyle currentStyle() const;
   [[nodiscard]] QWidget* child() const { return child_; }
   [[nodiscard]] QWidget* selectWidget() const { return options_.selectWidget; }
@@ -82,13 +83,9 @@ class CommonCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void applyColors();
@@ -98,9 +95,7 @@ class CommonCard : public QWidget {
   QPointer<QWidget> child_;
   QWidget* header_ = nullptr;
   QVBoxLayout* layout_;
-  bool hovered_ = false;
-  bool pressed_ = false;
-  bool keyboardFocus_ = false;
+  class StateLayer* layer_;
 };
 
 // A card's header row: icon and label (cut with a tooltip), then the actions.
@@ -111,9 +106,18 @@ class InfoHeader final : public QWidget {
              QWidget* parent = nullptr);
   [[nodiscard]] const Info& info() const { return info_; }
   [[nodiscard]] class TooltipText* label() const { return label_; }
+  // Without the bottom inset (a card's header above the card's content).
+  void setFlushBottom(bool flush);
 
  private:
+  // Insets and the actions' height follow the text scale.
+  void applyMetrics();
+
   Info info_;
+  std::optional<QMargins> padding_;
+  bool flushBottom_ = false;
+  class QHBoxLayout* row_;
+  QWidget* actions_ = nullptr;
   class TooltipText* label_;
 };
 

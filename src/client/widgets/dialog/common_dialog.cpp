@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -18,21 +18,13 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
     : QWidget(parent),
       title_(new QLabel(std::move(title), this)),
       content_(content),
-      scroll_(new QScrollArea(this)),
+      scroll_(new CommonScrollView(content, Qt::Vertical, this)),
       actions_(std::move(actions)),
       padding_(contentPadding.value_or(QMargins(metrics::kDialogPadding, metrics::kDialogTitleGap,
                                                 metrics::kDialogPadding, 0))) {
   title_->setWordWrap(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll_));
-  scroll_->setWidgetResizable(true);
-  scroll_->viewport()->setAutoFillBackground(false);
-  if (content_) {
-    scroll_->setWidget(content_);
-    // The scroll area fills its widget's background; the dialog paints its own.
-    content_->setAutoFillBackground(false);
-  }
+  // The bar lies in a gutter right of the content, never over it.
+  scroll_->setGutter(metrics::kScrollBarGutter);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, metrics::kDialogPadding, 0, metrics::kDialogPadding);
@@ -42,7 +34,10 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
   titleRow->addWidget(title_);
   column->addLayout(titleRow);
   auto* contentRow = new QHBoxLayout();
-  contentRow->setContentsMargins(padding_);
+  // The gutter takes what it can of the right padding.
+  contentRow->setContentsMargins(padding_.left(), padding_.top(),
+                                 padding_.right() - std::min(padding_.right(), metrics::kScrollBarGutter),
+                                 padding_.bottom());
   contentRow->addWidget(scroll_);
   column->addLayout(contentRow);
   if (!actions_.empty()) {
@@ -54,13 +49,8 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
     for (QWidget* action : actions_) row->addWidget(action);
     column->addLayout(row);
   }
-  onThemeChanged(this, [this] {
-    title_->setFont(theme().font(TextRole::headlineSmall));
-    QPalette p = title_->palette();
-    p.setColor(QPalette::WindowText, theme().scheme().onSurface);
-    title_->setPalette(p);
-    applySize();
-  });
+  bindText(title_, {.role = TextRole::headlineSmall});
+  onThemeChanged(this, [this] { applySize(); });
   setViewSize(QSize(metrics::kDialogMaxContentWidth + metrics::kDialogInsetFromView,
                     metrics::kDialogMaxContentHeight + metrics::kDialogInsetFromView));
 }
@@ -85,11 +75,14 @@ void CommonDialog::setMaxContentHeight(std::optional<int> height) {
 void CommonDialog::applySize() {
   QSize box = contentBox(viewSize_);
   if (maxContentHeight_) box.setHeight(std::min(box.height(), *maxContentHeight_));
-  scroll_->setFixedWidth(box.width());
+  // The content is the box's width, less what the gutter could not take from the padding.
+  const int fromPadding = std::min(padding_.right(), metrics::kScrollBarGutter);
+  const int contentWidth = std::max(0, box.width() - (metrics::kScrollBarGutter - fromPadding));
+  scroll_->setFixedWidth(contentWidth + metrics::kScrollBarGutter);
   int wanted = 0;
   if (content_) {
-    content_->setFixedWidth(box.width());
-    wanted = content_->hasHeightForWidth() ? content_->heightForWidth(box.width()) : content_->sizeHint().height();
+    content_->setFixedWidth(contentWidth);
+    wanted = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : content_->sizeHint().height();
   }
   // Like the toolkit's dialog, the content also gives way so that the title and
   // the actions stay inside the view.
@@ -113,7 +106,8 @@ void CommonDialog::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, theme().scheme().surfaceContainerHigh);
 }
 
-TextButton::TextButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+TextButton::TextButton(const QString& text, QWidget* parent)
+    : QAbstractButton(parent), layer_(StateLayer::track(this)) {
   setText(text);
   setCursor(Qt::PointingHandCursor);
   connect(&theme(), &Theme::changed, this, [this] { updateGeometry(); });
@@ -125,29 +119,13 @@ QSize TextButton::sizeHint() const {
           std::max(metrics::kButtonHeight, static_cast<int>(std::ceil(fm.height())) + 16)};
 }
 
-void TextButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void TextButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 void TextButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = theme().scheme().primary;
-  if (isDown() || hovered_) {
-    QColor layer = color;
-    layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), metrics::kButtonRadius, metrics::kButtonRadius);
-    painter.fillPath(shape, layer);
-  }
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), metrics::kButtonRadius, metrics::kButtonRadius);
+  layer_->paint(painter, shape, color);
   painter.setFont(theme().font(TextRole::labelLarge));
   painter.setPen(color);
   painter.drawText(rect(), Qt::AlignCenter, text());

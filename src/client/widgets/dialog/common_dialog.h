@@ -32,7 +32,7 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   // A lower cap on the content's height than the view allows.
   void setMaxContentHeight(std::optional<int> height);
   [[nodiscard]] QSize viewSize() const { return viewSize_; }
-  [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+  [[nodiscard]] class CommonScrollView* scrollArea() const { return scroll_; }
   [[nodiscard]] QWidget* content() const { return content_; }
   [[nodiscard]] QLabel* titleLabel() const { return title_; }
   [[nodiscard]] const std::vector<QWidget*>& actions() const { return actions_; }
@@ -47,7 +47,7 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
 
   QLabel* title_;
   QPointer<QWidget> content_;
-  QScrollArea* scroll_;
+  class CommonScrollView* scroll_;
   std::vector<QWidget*> actions_;
   QMargins padding_;
   QSize viewSize_;
@@ -63,9 +63,7 @@ class TextButton final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
-  bool hovered_ = false;
+  class StateLayer* layer_;
 };

@@ -2,9 +2,13 @@
 
 #include <QScrollBar>
 
+class AnimationController;
+class QAbstractScrollArea;
+class Ticker;
+
 // The client's scroll bar: 6 thick, rounded thumb, draggable thumb and
-// clickable track; the track and thumb show while hovered or dragged unless
-// told to show always.
+// clickable track. Unless told to show always, the thumb shows while the view
+// scrolls, is dragged or hovered, and fades out a moment after.
 class CommonScrollBar final : public QScrollBar {
   Q_OBJECT
  public:
@@ -12,16 +16,32 @@ class CommonScrollBar final : public QScrollBar {
                   bool thumbAlways = false);
   QSize sizeHint() const override;
 
-  // Puts a CommonScrollBar on both axes of a scroll area.
-  static void install(class QAbstractScrollArea* area, bool trackAlways = false, bool thumbAlways = false);
+  // Puts a CommonScrollBar on both axes of a scroll area, in the area's own places.
+  static void install(QAbstractScrollArea* area, bool trackAlways = false, bool thumbAlways = false);
+  // A bar laid over the area's edge for `orientation` (the area's own bar stays
+  // hidden and this one follows it), so that the content keeps its width. It
+  // lies in the viewport's margin on that side when the margin has room for it
+  // (nothing of the content is under it), else over the viewport's edge.
+  static CommonScrollBar* overlay(QAbstractScrollArea* area, Qt::Orientation orientation);
+
+  // How much the thumb shows now: 0 hidden, 1 shown.
+  [[nodiscard]] double visibility() const;
+  [[nodiscard]] bool isTransient() const { return !trackAlways_ && !thumbAlways_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Shows the thumb and starts the wait before it fades.
+  void wake();
+
   bool trackAlways_;
   bool thumbAlways_;
   bool hovered_ = false;
+  AnimationController* fade_;
+  Ticker* idle_;
 };

@@ -4,8 +4,10 @@
 // total. A new data set moves the arcs from the old shares to the new ones over
 // the duration, on a logarithmic scale, so very different sizes change evenly.
 //
-//   auto* chart = new DonutChart({{up, upColor}, {down, downColor}}, 300ms);
-//   chart->setData({{up2, upColor}, {down2, downColor}});   // animates
+//   auto* chart = new DonutChart({{up, &ColorScheme::primary}, {down, &ColorScheme::tertiary}}, 300ms);
+//   chart->setData({{up2, &ColorScheme::primary}, {down2, &ColorScheme::tertiary}});   // animates
+//
+// Items coloured by a scheme role follow theme changes.
 
 #include <QWidget>
 #include <chrono>

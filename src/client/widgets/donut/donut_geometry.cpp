@@ -5,17 +5,20 @@
 #include <cmath>
 #include <numbers>
 
+#include "widgets/theme/theme.h"
+
 namespace {
 constexpr double kLogFloor = 0.1;
 constexpr double kLogBaseInv = 1 / std::numbers::ln10;
 }  // namespace
 
-DonutChartData DonutChartData::stored(double stored, const QColor& color) {
-  DonutChartData data;
+DonutChartData DonutChartData::stored(double stored, const DonutChartData& colored) {
+  DonutChartData data = colored;
   data.value_ = stored;
-  data.color_ = color;
   return data;
 }
+
+QColor DonutChartData::color() const { return role_ ? theme().scheme().*role_ : color_; }
 
 QString DonutChartData::toString() const {
   return QStringLiteral("DonutChartData{_value: %1}").arg(value_);
@@ -38,7 +41,7 @@ std::vector<DonutChartData> interpolateDonut(const std::vector<DonutChartData>& 
     const double a = donutLogTransform(from[i].value());
     const double b = donutLogTransform(to[i].value());
     const double x = a + (b - a) * t;
-    out.push_back(DonutChartData::stored(x <= 0 ? 0 : std::pow(10.0, x - 1), to[i].color()));
+    out.push_back(DonutChartData::stored(x <= 0 ? 0 : std::pow(10.0, x - 1), to[i]));
   }
   return out;
 }

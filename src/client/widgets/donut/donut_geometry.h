@@ -11,6 +11,8 @@
 #include <QString>
 #include <vector>
 
+#include "color/color_scheme.h"
+
 namespace donut_metrics {
 inline constexpr double kStrokeWidth = 10;  // scaled by the text scale
 // The gap is this many times the angle one stroke width spans on the ring.
@@ -18,14 +20,20 @@ inline constexpr double kGapFactor = 1.2;
 }  // namespace donut_metrics
 
 // One item of the chart. It keeps the given value + 1, so a zero still shows.
+// Its colour is either fixed or a role of the theme's scheme, read whenever it
+// is painted (so the chart follows a theme change without a new data set).
 class DonutChartData {
  public:
   DonutChartData(double value, const QColor& color) : value_(value + 1), color_(color) {}
-  // An item holding `stored` as it is (interpolated items).
-  [[nodiscard]] static DonutChartData stored(double stored, const QColor& color);
+  DonutChartData(double value, QColor ColorScheme::*role) : value_(value + 1), role_(role) {}
+  // An item holding `stored` as it is (interpolated items), coloured as `colored`.
+  [[nodiscard]] static DonutChartData stored(double stored, const DonutChartData& colored);
+  [[nodiscard]] static DonutChartData stored(double stored, const QColor& color) {
+    return DonutChartData::stored(stored, DonutChartData(0, color));
+  }
 
   [[nodiscard]] double value() const { return value_; }
-  [[nodiscard]] const QColor& color() const { return color_; }
+  [[nodiscard]] QColor color() const;
   [[nodiscard]] QString toString() const;
   bool operator==(const DonutChartData& other) const = default;
 
@@ -33,6 +41,7 @@ class DonutChartData {
   DonutChartData() = default;
   double value_ = 0;
   QColor color_;
+  QColor ColorScheme::*role_ = nullptr;
 };
 
 [[nodiscard]] size_t qHash(const DonutChartData& data, size_t seed = 0);

@@ -85,18 +85,26 @@ void CommonExpandIcon::setExpanded(bool expanded) {
   }
 }
 
-double CommonExpandIcon::turns() const { return 0.5 * Curves::fastOutSlowIn.transform(controller_->value()); }
+double CommonExpandIcon::turns() const { return turnsAt(controller_->value()); }
+
+double CommonExpandIcon::turnsAt(double t) { return metrics::kExpandTurn * Curves::fastOutSlowIn.transform(t); }
+
+void CommonExpandIcon::paintAt(QPainter& painter, const QRectF& rect, double turns, const QColor& color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPointF c = rect.center();
+  painter.translate(c);
+  painter.rotate(turns * metrics::kFullTurnDegrees);
+  painter.translate(-c);
+  paintIcon(painter, rect, Icons::expandMore, color);
+  painter.restore();
+}
 
 QSize CommonExpandIcon::sizeHint() const { return {metrics::kIconSize, metrics::kIconSize}; }
 
 void CommonExpandIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QPointF c = QRectF(rect()).center();
-  painter.translate(c);
-  painter.rotate(turns() * 360);
-  painter.translate(-c);
-  paintIcon(painter, QRectF(rect()), Icons::expandMore, theme().scheme().onSurfaceVariant);
+  paintAt(painter, QRectF(rect()), turns(), theme().scheme().onSurfaceVariant);
 }
 
 SnapshotTransform commonProxyDecorator(double t) {

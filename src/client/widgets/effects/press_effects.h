@@ -50,6 +50,11 @@ class CommonExpandIcon final : public QWidget {
   [[nodiscard]] double turns() const;
   QSize sizeHint() const override;
 
+  // The turn fraction at controller value `t` (0 collapsed, 1 expanded).
+  [[nodiscard]] static double turnsAt(double t);
+  // The chevron painted by a view: centred in `rect`, turned by `turns`.
+  static void paintAt(QPainter& painter, const QRectF& rect, double turns, const QColor& color);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -108,12 +108,10 @@ NullStatus::NullStatus(QString label, EmptyIllustration illustration, QWidget* p
     : QWidget(parent), illustration_(new IllustrationView(illustration, this)), label_(new QLabel(std::move(label), this)) {
   label_->setAlignment(Qt::AlignCenter);
   label_->setWordWrap(true);
+  bindText(label_, {.role = TextRole::titleMedium, .weight = QFont::Bold, .alpha = metrics::kAlpha80});
+  // The label's new size reaches the parent's layout, then the parts are placed.
   onThemeChanged(this, [this] {
-    const TextStyle style = theme().style(TextRole::titleMedium).toBold().toLight();
-    label_->setFont(style.font);
-    QPalette p = label_->palette();
-    p.setColor(QPalette::WindowText, style.color.isValid() ? style.color : theme().scheme().onSurface);
-    label_->setPalette(p);
+    updateGeometry();
     place();
   });
 }

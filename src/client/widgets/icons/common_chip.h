@@ -12,6 +12,24 @@
 
 #include "enum/enums.h"
 
+class StateLayer;
+
+// What a chip shows; painted lists draw chips from it without a widget.
+struct ChipLook {
+  QString label;
+  ChipType type = ChipType::action;
+  QString avatar;  // an icon name, or empty
+  std::optional<TextStyle> labelStyle;
+
+  [[nodiscard]] TextStyle style() const;
+  // The chip's size at the theme's text styles.
+  [[nodiscard]] QSize size() const;
+  // Where a press deletes (delete chips) or presses (action chips), inside `rect`.
+  [[nodiscard]] QRectF targetRect(const QRectF& rect) const;
+  // The chip in `rect`, with its state layer at `layerOpacity`.
+  void paint(QPainter& painter, const QRectF& rect, double layerOpacity = 0) const;
+};
+
 class CommonChip final : public QWidget {
   Q_OBJECT
  public:
@@ -19,10 +37,11 @@ class CommonChip final : public QWidget {
 
   void setAvatar(const QString& iconName);
   void setLabelStyle(std::optional<TextStyle> style);
-  [[nodiscard]] const QString& label() const { return label_; }
-  [[nodiscard]] ChipType type() const { return type_; }
+  [[nodiscard]] const QString& label() const { return look_.label; }
+  [[nodiscard]] ChipType type() const { return look_.type; }
   // Where a press deletes (delete chips) or presses (action chips), in chip coordinates.
   [[nodiscard]] QRect targetRect() const;
+  [[nodiscard]] StateLayer* stateLayer() const { return layer_; }
 
   QSize sizeHint() const override;
 
@@ -30,19 +49,10 @@ class CommonChip final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
-  [[nodiscard]] TextStyle labelStyle() const;
-  void draw(QPainter& painter) const;
-
-  QString label_;
-  ChipType type_;
+  ChipLook look_;
   std::function<void()> onPressed_;
-  QString avatar_;
-  std::optional<TextStyle> labelStyle_;
-  bool pressed_ = false;
-  bool hovered_ = false;
+  StateLayer* layer_;
   PaintCache cache_;
 };

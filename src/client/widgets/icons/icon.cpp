@@ -1,7 +1,9 @@
 #include "widgets/icons/icon.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
+#include "widgets/effects/state_layer.h"
 #include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -38,7 +40,8 @@ void IconWidget::paintEvent(QPaintEvent*) {
   paintIcon(painter, QRectF(rect()), name_, color_.value_or(theme().scheme().onSurfaceVariant));
 }
 
-IconButton::IconButton(QString name, QWidget* parent) : QAbstractButton(parent), name_(std::move(name)) {
+IconButton::IconButton(QString name, QWidget* parent)
+    : QAbstractButton(parent), name_(std::move(name)), layer_(StateLayer::track(this)) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setAccessibleName(name_);
@@ -58,16 +61,13 @@ void IconButton::setColor(std::optional<QColor> color) {
 
 QSize IconButton::sizeHint() const { return {metrics::kIconButtonSize, metrics::kIconButtonSize}; }
 
-void IconButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void IconButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
+void IconButton::paintAt(QPainter& painter, const QRectF& box, const QString& name, double iconSize,
+                         const QColor& color, double layerOpacity) {
+  QPainterPath circle;
+  circle.addEllipse(box);
+  StateLayer::paintAt(painter, circle, color, layerOpacity);
+  const QRectF glyph(box.center().x() - iconSize / 2, box.center().y() - iconSize / 2, iconSize, iconSize);
+  paintIcon(painter, glyph, name, color);
 }
 
 void IconButton::paintEvent(QPaintEvent*) {
@@ -75,13 +75,9 @@ void IconButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = isEnabled() ? color_.value_or(theme().scheme().onSurfaceVariant)
                                    : [] { QColor c = theme().scheme().onSurface; c.setAlpha(metrics::kAlpha38); return c; }();
-  if (isDown() || hovered_) {
-    QColor layer = color;
-    layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(layer);
-    painter.drawEllipse(QRectF(rect()));
-  }
+  QPainterPath circle;
+  circle.addEllipse(QRectF(rect()));
+  layer_->paint(painter, circle, color);
   const double icon = metrics::kIconSize;
   paintIcon(painter, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), name_, color);
 }

@@ -47,7 +47,7 @@ class IconWidget : public QWidget {
   std::optional<QColor> color_;
 };
 
-// A round icon button (40 wide, 24 icon) with hover and pressed state layers.
+// A round icon button (40 wide, 24 icon) with the state layer.
 class IconButton : public QAbstractButton {
   Q_OBJECT
  public:
@@ -57,14 +57,17 @@ class IconButton : public QAbstractButton {
   // The icon's colour; the theme's onSurfaceVariant when unset.
   void setColor(std::optional<QColor> color);
   QSize sizeHint() const override;
+  [[nodiscard]] class StateLayer* stateLayer() const { return layer_; }
+  // An icon button painted by a view: the round state layer at `layerOpacity`
+  // over the whole box, the icon of `iconSize` in its centre.
+  static void paintAt(QPainter& painter, const QRectF& box, const QString& name, double iconSize,
+                      const QColor& color, double layerOpacity);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QString name_;
   std::optional<QColor> color_;
-  bool hovered_ = false;
+  class StateLayer* layer_;
 };

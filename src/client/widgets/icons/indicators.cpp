@@ -12,6 +12,7 @@
 #include "models/traffic.h"
 #include "l10n/app_localizations.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/motion/frame_clock.h"
 #include "widgets/paint/star.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -51,6 +52,70 @@ void CommonCircleLoading::paintEvent(QPaintEvent*) {
   painter.fillPath(star, theme().scheme().primary);
 }
 
+CircularProgressIndicator::CircularProgressIndicator(std::optional<double> strokeWidth, QWidget* parent)
+    : QWidget(parent), strokeWidth_(strokeWidth), ticker_(new Ticker(this, [this](double ms) {
+        elapsed_ = ms;
+        update();
+      })) {}
+
+double CircularProgressIndicator::strokeWidth() const { return strokeWidth_.value_or(metrics::kProgressStroke); }
+
+QSize CircularProgressIndicator::sizeHint() const { return {metrics::kProgressSize, metrics::kProgressSize}; }
+
+void CircularProgressIndicator::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ticker_->start();
+}
+
+void CircularProgressIndicator::hideEvent(QHideEvent* event) {
+  ticker_->stop();
+  QWidget::hideEvent(event);
+}
+
+std::pair<double, double> CircularProgressIndicator::arcAt(double ms) {
+  // One cycle: the head runs ahead over its first half, the tail catches up
+  // over its second; each cycle starts a quarter turn on, and the whole turns
+  // once per rotation period.
+  const double cycleMs = static_cast<double>(metrics::kProgressCycle.count());
+  const double rotationMs = static_cast<double>(metrics::kProgressRotation.count());
+  const double cycles = std::max(0.0, ms) / cycleMs;
+  const double step = std::floor(cycles);
+  const double t = cycles - step;
+  const double head = Interval(0, 0.5, Curves::fastOutSlowIn).transform(t);
+  const double tail = Interval(0.5, 1, Curves::fastOutSlowIn).transform(t);
+  const double rotation = std::fmod(std::max(0.0, ms), rotationMs) / rotationMs;
+  const double full = metrics::kFullTurnDegrees;
+  const double start = std::fmod(tail * metrics::kProgressSweep * full + rotation * full +
+                                     step * metrics::kProgressStepTurn * full,
+                                 full);
+  const double sweep = std::max((head - tail) * metrics::kProgressSweep * full, metrics::kProgressMinSweep);
+  return {start, sweep};
+}
+
+void CircularProgressIndicator::paintAt(QPainter& painter, const QRectF& rect, double ms, const QColor& color,
+                                        double strokeWidth) {
+  const double side = std::min(rect.width(), rect.height()) - strokeWidth;
+  if (side <= 0) return;
+  const QRectF ring(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+  const auto [start, sweep] = arcAt(ms);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPen pen(color, strokeWidth);
+  pen.setCapStyle(Qt::RoundCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  // Qt: sixteenths of a degree, counter-clockwise from three o'clock.
+  constexpr double kSixteenths = 16;
+  const double quarter = metrics::kFullTurnDegrees / 4;
+  painter.drawArc(ring, qRound((quarter - start) * kSixteenths), qRound(-sweep * kSixteenths));
+  painter.restore();
+}
+
+void CircularProgressIndicator::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintAt(painter, QRectF(rect()), elapsed_, theme().scheme().primary, strokeWidth());
+}
+
 SubscriptionInfoView::SubscriptionInfoView(std::optional<SubscriptionInfo> info, QWidget* parent)
     : QWidget(parent), info_(std::move(info)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -63,50 +128,69 @@ void SubscriptionInfoView::setInfo(std::optional<SubscriptionInfo> info) {
   update();
 }
 
-bool SubscriptionInfoView::isEmpty() const { return !info_ || info_->total == 0; }
-
-double SubscriptionInfoView::progress() const {
-  if (isEmpty()) return 0;
-  const double used = static_cast<double>(info_->upload) + static_cast<double>(info_->download);
-  return std::clamp(used / static_cast<double>(info_->total), 0.0, 1.0);
+bool SubscriptionInfoView::isEmpty(const std::optional<SubscriptionInfo>& info) {
+  return !info || info->total == 0;
 }
 
-QString SubscriptionInfoView::text() const {
-  if (isEmpty()) return {};
+bool SubscriptionInfoView::isEmpty() const { return isEmpty(info_); }
+
+double SubscriptionInfoView::progressOf(const SubscriptionInfo& info) {
+  if (info.total == 0) return 0;
+  const double used = static_cast<double>(info.upload) + static_cast<double>(info.download);
+  return std::clamp(used / static_cast<double>(info.total), 0.0, 1.0);
+}
+
+double SubscriptionInfoView::progress() const { return isEmpty() ? 0 : progressOf(*info_); }
+
+QString SubscriptionInfoView::textOf(const SubscriptionInfo& info) {
+  if (info.total == 0) return {};
   const auto show = [](double bytes) {
     const auto t = NumExt::traffic(bytes);
     return t.show();
   };
-  const double used = static_cast<double>(info_->upload) + static_cast<double>(info_->download);
+  const double used = static_cast<double>(info.upload) + static_cast<double>(info.download);
   const QString expiry =
-      info_->expire != 0
-          ? DateTimeExtension::show(DateTime::fromMicrosecondsSinceEpoch(info_->expire * 1'000'000))
+      info.expire != 0
+          ? DateTimeExtension::show(DateTime::fromMicrosecondsSinceEpoch(info.expire * 1'000'000))
           : AppLocalizations::current().infiniteTime();
-  return show(used) + QStringLiteral(" / ") + show(static_cast<double>(info_->total)) + QStringLiteral(" · ") + expiry;
+  return show(used) + QStringLiteral(" / ") + show(static_cast<double>(info.total)) + QStringLiteral(" · ") + expiry;
+}
+
+QString SubscriptionInfoView::text() const { return isEmpty() ? QString() : textOf(*info_); }
+
+int SubscriptionInfoView::heightFor() {
+  const QFontMetricsF fm(theme().font(TextRole::labelMedium));
+  return metrics::kProgressHeight + metrics::kSubscriptionBarGap + static_cast<int>(std::ceil(fm.height())) +
+         metrics::kSubscriptionBottomGap;
 }
 
 QSize SubscriptionInfoView::sizeHint() const {
   if (isEmpty()) return {0, 0};
   const QFontMetricsF fm(theme().font(TextRole::labelMedium));
-  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))),
-          metrics::kProgressHeight + metrics::kSubscriptionBarGap + static_cast<int>(std::ceil(fm.height())) +
-              metrics::kSubscriptionBottomGap};
+  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))), heightFor()};
 }
 
-void SubscriptionInfoView::paintEvent(QPaintEvent*) {
-  if (isEmpty()) return;
-  QPainter painter(this);
+void SubscriptionInfoView::paintAt(QPainter& painter, const QRectF& rect, const SubscriptionInfo& info) {
+  if (info.total == 0) return;
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& scheme = theme().scheme();
   const double bar = metrics::kProgressHeight;
   QColor track = scheme.primary;
   track.setAlpha(metrics::kAlpha15);
-  painter.fillRect(QRectF(0, 0, width(), bar), track);
-  painter.fillRect(QRectF(0, 0, width() * progress(), bar), scheme.primary);
+  painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), bar), track);
+  painter.fillRect(QRectF(rect.left(), rect.top(), rect.width() * progressOf(info), bar), scheme.primary);
   const TextStyle style = theme().style(TextRole::labelMedium).toLight();
   painter.setFont(style.font);
   painter.setPen(style.color);
   const QFontMetricsF fm(style.font);
-  painter.drawText(QRectF(0, bar + metrics::kSubscriptionBarGap, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   text());
+  const QRectF line(rect.left(), rect.top() + bar + metrics::kSubscriptionBarGap, rect.width(), fm.height());
+  painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(textOf(info), Qt::ElideRight, line.width()));
+  painter.restore();
+}
+
+void SubscriptionInfoView::paintEvent(QPaintEvent*) {
+  if (isEmpty()) return;
+  QPainter painter(this);
+  paintAt(painter, QRectF(rect()), *info_);
 }

@@ -24,6 +24,13 @@ const QRegularExpression& emojiPattern() {
   return pattern;
 }
 
+// The style in force; without a colour of its own the text takes its parent's.
+TextStyle resolvedStyle(const std::optional<ThemeText>& style, const QWidget* widget) {
+  TextStyle s = style ? style->resolve() : theme().style(TextRole::bodyMedium);
+  if (!s.color.isValid()) s.color = widget->palette().color(QPalette::WindowText);
+  return s;
+}
+
 }  // namespace
 
 std::vector<TextSpan> buildTextSpans(const QString& text) {
@@ -40,7 +47,34 @@ std::vector<TextSpan> buildTextSpans(const QString& text) {
   return spans;
 }
 
-EmojiText::EmojiText(QString text, std::optional<TextStyle> style, std::optional<int> maxLines, QWidget* parent)
+ThemedLabel::ThemedLabel(const QString& text, ThemeText style, QWidget* parent) : QLabel(text, parent), style_(style) {
+  bindText(this, style_);
+}
+
+void ThemedLabel::setTextStyle(ThemeText style) {
+  if (style == style_) return;
+  style_ = style;
+  bindText(this, style_);
+}
+
+ShownText shownText(const std::vector<TextSpan>& spans) {
+  ShownText shown;
+  QTextCharFormat emoji;
+  emoji.setFontFamilies({Theme::emojiFamily()});
+  for (const auto& span : spans) {
+    if (!span.emoji) {
+      shown.text += span.text;
+      continue;
+    }
+    QString glyphs = span.text;
+    glyphs.remove(QChar(0xFE0F));
+    shown.emoji.append({static_cast<int>(shown.text.size()), static_cast<int>(glyphs.size()), emoji});
+    shown.text += glyphs;
+  }
+  return shown;
+}
+
+EmojiText::EmojiText(QString text, std::optional<ThemeText> style, std::optional<int> maxLines, QWidget* parent)
     : QWidget(parent), style_(std::move(style)), maxLines_(maxLines) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setText(text);
@@ -54,23 +88,14 @@ void EmojiText::setText(const QString& text) {
   update();
 }
 
-TextStyle EmojiText::style() const { return style_.value_or(theme().style(TextRole::bodyMedium)); }
+TextStyle EmojiText::style() const { return resolvedStyle(style_, this); }
 
 double EmojiText::layOut(QTextLayout& layout, double width) const {
   const TextStyle s = style();
-  layout.setText(text_);
+  const ShownText shown = shownText(spans_);
+  layout.setText(shown.text);
   layout.setFont(s.font);
-  QList<QTextLayout::FormatRange> formats;
-  int at = 0;
-  for (const auto& span : spans_) {
-    if (span.emoji) {
-      QTextCharFormat format;
-      format.setFontFamilies({Theme::emojiFamily()});
-      formats.append({at, static_cast<int>(span.text.size()), format});
-    }
-    at += static_cast<int>(span.text.size());
-  }
-  layout.setFormats(formats);
+  layout.setFormats(shown.emoji);
   layout.beginLayout();
   double y = 0;
   int lines = 0;
@@ -107,7 +132,7 @@ void EmojiText::paintEvent(QPaintEvent*) {
   layout.draw(&painter, QPointF());
 }
 
-TooltipText::TooltipText(QString text, std::optional<TextStyle> style, QWidget* parent)
+TooltipText::TooltipText(QString text, std::optional<ThemeText> style, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), style_(std::move(style)), press_(new Ticker(this, [this](double ms) {
         if (ms < static_cast<double>(metrics::kLongPress.count())) return;
         press_->stop();
@@ -128,7 +153,7 @@ void TooltipText::setText(const QString& text) {
   update();
 }
 
-TextStyle TooltipText::style() const { return style_.value_or(theme().style(TextRole::bodyMedium)); }
+TextStyle TooltipText::style() const { return resolvedStyle(style_, this); }
 
 bool TooltipText::isCut() const { return Theme::computeTextSize(text_, style().font).width() > width(); }
 

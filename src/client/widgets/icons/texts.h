@@ -1,9 +1,13 @@
 #pragma once
 
-// Texts: emoji drawn in the colour emoji font, and a text that shows its whole
-// content in a tooltip (on a long press) only when it is cut.
+// Texts: a label in a theme text style, emoji drawn in the colour emoji font,
+// and a text that shows its whole content in a tooltip (on a long press) only
+// when it is cut. Each keeps its style as a `ThemeText` and so follows every
+// theme change while shown.
 
+#include <QLabel>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -22,10 +26,33 @@ struct TextSpan {
 // ZWJ joins, modifiers, variation selectors, flags, keycaps).
 [[nodiscard]] std::vector<TextSpan> buildTextSpans(const QString& text);
 
+// The spans as they are laid out: the emoji in the emoji font, without U+FE0F,
+// which that font does not carry (a keycap such as 1️⃣ would otherwise break
+// into a digit and an empty key), at the size of the text around them.
+struct ShownText {
+  QString text;
+  QList<QTextLayout::FormatRange> emoji;
+};
+[[nodiscard]] ShownText shownText(const std::vector<TextSpan>& spans);
+
+// A label whose font and colour come from the theme, now and after every change:
+//   new ThemedLabel(title, {.role = TextRole::titleLarge});
+//   new ThemedLabel(label, {.role = TextRole::bodyMedium, .color = nullptr});  // the card's colour
+class ThemedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ThemedLabel(const QString& text, ThemeText style = {}, QWidget* parent = nullptr);
+  void setTextStyle(ThemeText style);
+  [[nodiscard]] const ThemeText& textStyle() const { return style_; }
+
+ private:
+  ThemeText style_;
+};
+
 class EmojiText final : public QWidget {
   Q_OBJECT
  public:
-  EmojiText(QString text, std::optional<TextStyle> style = {}, std::optional<int> maxLines = {},
+  EmojiText(QString text, std::optional<ThemeText> style = {}, std::optional<int> maxLines = {},
             QWidget* parent = nullptr);
   void setText(const QString& text);
   [[nodiscard]] const QString& text() const { return text_; }
@@ -45,14 +72,14 @@ class EmojiText final : public QWidget {
 
   QString text_;
   std::vector<TextSpan> spans_;
-  std::optional<TextStyle> style_;
+  std::optional<ThemeText> style_;
   std::optional<int> maxLines_;
 };
 
 class TooltipText final : public QWidget {
   Q_OBJECT
  public:
-  explicit TooltipText(QString text, std::optional<TextStyle> style = {}, QWidget* parent = nullptr);
+  explicit TooltipText(QString text, std::optional<ThemeText> style = {}, QWidget* parent = nullptr);
   void setText(const QString& text);
   [[nodiscard]] const QString& text() const { return text_; }
   // Whether the text is wider than the room it has.
@@ -75,6 +102,6 @@ class TooltipText final : public QWidget {
   [[nodiscard]] TextStyle style() const;
 
   QString text_;
-  std::optional<TextStyle> style_;
+  std::optional<ThemeText> style_;
   Ticker* press_;
 };

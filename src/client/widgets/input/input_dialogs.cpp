@@ -11,21 +11,15 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.h"
-#include "widgets/card/parts_metrics.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/theme/theme.h"
 
 namespace {
-
-void colorLabel(QLabel* label, const QColor& color, TextRole role) {
-  label->setFont(theme().font(role));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-}
 
 }  // namespace
 
@@ -54,11 +48,11 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(parts::kFieldErrorGap);
+  column->setSpacing(metrics::kFieldErrorGap);
   column->addWidget(label_);
   auto* frameRow = new QHBoxLayout();
-  frameRow->setContentsMargins(parts::kFieldPaddingX, parts::kFieldPaddingY, parts::kFieldPaddingX,
-                               parts::kFieldPaddingY);
+  frameRow->setContentsMargins(metrics::kFieldPaddingX, metrics::kFieldPaddingY, metrics::kFieldPaddingX,
+                               metrics::kFieldPaddingY);
   frameRow->addWidget(editor_, 1);
   frameRow->addWidget(suffix_);
   column->addLayout(frameRow);
@@ -71,18 +65,14 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
       validate();
     }
   });
-  onThemeChanged(this, [this] {
-    const ColorScheme& s = theme().scheme();
-    colorLabel(label_, s.onSurfaceVariant, TextRole::bodySmall);
-    colorLabel(suffix_, s.onSurfaceVariant, TextRole::bodyLarge);
-    colorLabel(errorLabel_, s.error, TextRole::bodySmall);
-    editor_->setFont(theme().font(TextRole::bodyLarge));
-    QPalette p = editor_->palette();
-    p.setColor(QPalette::Text, s.onSurface);
-    p.setColor(QPalette::Base, Qt::transparent);
-    editor_->setPalette(p);
-    fitHeight();
-  });
+  bindText(label_, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
+  bindText(suffix_, {.role = TextRole::bodyLarge, .color = &ColorScheme::onSurfaceVariant});
+  bindText(errorLabel_, {.role = TextRole::bodySmall, .color = &ColorScheme::error});
+  bindText(editor_, {.role = TextRole::bodyLarge});
+  QPalette clear = editor_->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  editor_->setPalette(clear);
+  onThemeChanged(this, [this] { fitHeight(); });
 }
 
 QString OutlinedTextField::text() const { return editor_->toPlainText(); }
@@ -135,13 +125,13 @@ void OutlinedTextField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& s = theme().scheme();
-  const QRect frame = editor_->geometry().adjusted(-parts::kFieldPaddingX, -parts::kFieldPaddingY,
-                                                   width() - editor_->geometry().right() - 1, parts::kFieldPaddingY);
+  const QRect frame = editor_->geometry().adjusted(-metrics::kFieldPaddingX, -metrics::kFieldPaddingY,
+                                                   width() - editor_->geometry().right() - 1, metrics::kFieldPaddingY);
   const bool focused = editor_->hasFocus();
   const QColor color = error_ ? s.error : (focused ? s.primary : s.outline);
   painter.setPen(QPen(color, focused || error_ ? 2 : 1));
   painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), parts::kFieldRadius, parts::kFieldRadius);
+  painter.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), metrics::kFieldRadius, metrics::kFieldRadius);
 }
 
 void DialogShell::setFrame(CommonDialog* frame) {
@@ -185,7 +175,7 @@ InputDialog::InputDialog(Options options, QWidget* parent) : DialogShell(parent)
                                   .text = options_.value,
                                   .hintText = options_.hintText.value_or(QString()),
                                   .suffixText = options_.suffixText.value_or(QString()),
-                                  .maxLines = parts::kInputDialogMaxLines,
+                                  .maxLines = metrics::kInputDialogMaxLines,
                                   .mode = options_.mode,
                                   .validator = [v = options_.validator](const QString& text) {
                                     return v ? v(text) : std::nullopt;
@@ -227,11 +217,11 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(parts::kFieldGap);
+  column->setSpacing(metrics::kFieldGap);
   if (options_.keyField) {
     keyField_ = new OutlinedTextField({.label = options_.keyField->label,
                                        .text = options_.keyField->value,
-                                       .maxLines = parts::kAddDialogMaxLines,
+                                       .maxLines = metrics::kAddDialogMaxLines,
                                        .validator = [f = *options_.keyField, label = l10n.key()](const QString& t) {
                                          return check(f, label, t);
                                        }});
@@ -239,7 +229,7 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
   }
   valueField_ = new OutlinedTextField({.label = options_.valueField.label,
                                        .text = options_.valueField.value,
-                                       .maxLines = parts::kAddDialogMaxLines,
+                                       .maxLines = metrics::kAddDialogMaxLines,
                                        .validator = [f = options_.valueField, label = l10n.value()](const QString& t) {
                                          return check(f, label, t);
                                        }});
@@ -272,15 +262,15 @@ OptionsDialog::OptionsDialog(QString title, QStringList options, int current, QW
   column->setSpacing(0);
   for (int i = 0; i < options.size(); ++i) {
     auto* row = new ListItem({.title = ListItem::text(options[i]),
-                              .padding = QMargins(parts::kOptionRowLeft, 0, parts::kOptionRowRight, 0),
-                              .horizontalTitleGap = parts::kOptionTitleGap,
+                              .padding = QMargins(metrics::kOptionRowLeft, 0, metrics::kOptionRowRight, 0),
+                              .horizontalTitleGap = metrics::kOptionTitleGap,
                               .delegate = RadioDelegate{.value = i, .onTap = [this, i] { close(i); }}});
     rows_.push_back(row);
     column->addWidget(row);
   }
   setFrame(new CommonDialog(std::move(title), group, {},
-                            QMargins(parts::kOptionsInsetX, parts::kOptionsInsetY, parts::kOptionsInsetX,
-                                     parts::kOptionsInsetY)));
+                            QMargins(metrics::kOptionsInsetX, metrics::kOptionsInsetY, metrics::kOptionsInsetX,
+                                     metrics::kOptionsInsetY)));
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {

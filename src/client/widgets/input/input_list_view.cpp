@@ -41,25 +41,25 @@ InputListView::InputListView(const InputListModel* model, Text title, Text subti
 int InputListView::rowHeight() const {
   int h = 2 * parts::kInputItemVertical + QFontMetrics(theme().font(TextRole::bodyLarge)).height();
   if (subtitle_) h += QFontMetrics(theme().font(TextRole::bodyMedium)).height();
-  return std::max(h, parts::kCheckBoxSize + 2 * parts::kInputItemVertical);
+  return std::max(h, metrics::kCheckBoxSize + 2 * parts::kInputItemVertical);
 }
 
-int InputListView::contentTop(int index) const { return parts::kInputPagePadding + index * rowHeight(); }
+int InputListView::contentTop(int index) const { return metrics::kInputPagePadding + index * rowHeight(); }
 
 QRect InputListView::rowRect(int index) const {
-  return {parts::kInputPagePadding, contentTop(index) - verticalScrollBar()->value(),
-          viewport()->width() - 2 * parts::kInputPagePadding, rowHeight()};
+  return {metrics::kInputPagePadding, contentTop(index) - verticalScrollBar()->value(),
+          viewport()->width() - 2 * metrics::kInputPagePadding, rowHeight()};
 }
 
 QRect InputListView::checkBoxRect(int index) const {
   const QRect row = rowRect(index);
-  return {row.right() - parts::kRowPaddingX - parts::kCheckBoxSize + 1, row.top() + (row.height() - parts::kCheckBoxSize) / 2,
-          parts::kCheckBoxSize, parts::kCheckBoxSize};
+  return {row.right() - parts::kRowPaddingX - metrics::kCheckBoxSize + 1, row.top() + (row.height() - metrics::kCheckBoxSize) / 2,
+          metrics::kCheckBoxSize, metrics::kCheckBoxSize};
 }
 
 int InputListView::indexAt(const QPoint& pos) const {
-  const int y = pos.y() + verticalScrollBar()->value() - parts::kInputPagePadding;
-  if (y < 0 || pos.x() < parts::kInputPagePadding || pos.x() >= viewport()->width() - parts::kInputPagePadding) return -1;
+  const int y = pos.y() + verticalScrollBar()->value() - metrics::kInputPagePadding;
+  if (y < 0 || pos.x() < metrics::kInputPagePadding || pos.x() >= viewport()->width() - metrics::kInputPagePadding) return -1;
   const int index = y / rowHeight();
   return index < model_->size() ? index : -1;
 }
@@ -75,7 +75,7 @@ void InputListView::modelChanged() {
 
 void InputListView::updateRange() {
   const int content = model_->size() == 0 ? 0
-                                          : parts::kInputPagePadding + model_->size() * rowHeight() + parts::kInputPageBottom;
+                                          : metrics::kInputPagePadding + model_->size() * rowHeight() + metrics::kInputPageBottom;
   verticalScrollBar()->setPageStep(viewport()->height());
   verticalScrollBar()->setSingleStep(rowHeight());
   verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
@@ -106,7 +106,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
   }
   painter.fillPath(roundedRectPath(QRectF(rect), top, top, bottom, bottom), style.background);
   const int textLeft = rect.left() + parts::kRowPaddingX;
-  const int textRight = rect.right() - parts::kRowPaddingX - parts::kCheckBoxSize - parts::kRowTitleGap;
+  const int textRight = rect.right() - parts::kRowPaddingX - metrics::kCheckBoxSize - parts::kRowTitleGap;
   const int textWidth = std::max(0, textRight - textLeft);
   const QFont titleFont = theme().font(TextRole::bodyLarge);
   const QFontMetrics titleMetrics(titleFont);
@@ -124,8 +124,8 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
     painter.drawText(QRect(textLeft, y, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      subMetrics.elidedText(subtitle_(entry), Qt::ElideRight, textWidth));
   }
-  const QRect box(rect.right() - parts::kRowPaddingX - parts::kCheckBoxSize + 1,
-                  rect.top() + (rect.height() - parts::kCheckBoxSize) / 2, parts::kCheckBoxSize, parts::kCheckBoxSize);
+  const QRect box(rect.right() - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
+                  rect.top() + (rect.height() - metrics::kCheckBoxSize) / 2, metrics::kCheckBoxSize, metrics::kCheckBoxSize);
   CommonCheckBox::paint(painter, QRectF(box), selected);
   if (!decorator && !last) {
     painter.fillRect(QRect(rect.left() + parts::kInputDividerInset, rect.bottom(),
@@ -142,8 +142,8 @@ void InputListView::paintEvent(QPaintEvent*) {
   if (n == 0) return;
   const int h = rowHeight();
   const int scroll = verticalScrollBar()->value();
-  const int first = std::clamp((scroll - parts::kInputPagePadding) / h - 1, 0, n - 1);
-  const int last = std::clamp((scroll + viewport()->height() - parts::kInputPagePadding) / h + 1, 0, n - 1);
+  const int first = std::clamp((scroll - metrics::kInputPagePadding) / h - 1, 0, n - 1);
+  const int last = std::clamp((scroll + viewport()->height() - metrics::kInputPagePadding) / h + 1, 0, n - 1);
   for (int i = first; i <= last; ++i) {
     if (i == dragIndex_) continue;
     int slot = i;
@@ -229,7 +229,7 @@ void InputListView::startDrag() {
 
 void InputListView::updateDrop() {
   const int h = rowHeight();
-  const int top = pointer_.y() - grabOffset_ + verticalScrollBar()->value() - parts::kInputPagePadding;
+  const int top = pointer_.y() - grabOffset_ + verticalScrollBar()->value() - metrics::kInputPagePadding;
   dropIndex_ = std::clamp(static_cast<int>(std::lround(static_cast<double>(top) / h)), 0, model_->size() - 1);
 }
 
@@ -239,9 +239,9 @@ void InputListView::autoScroll() {
     return;
   }
   QScrollBar* bar = verticalScrollBar();
-  if (pointer_.y() < parts::kAutoScrollEdge) {
-    bar->setValue(bar->value() - parts::kAutoScrollStep);
-  } else if (pointer_.y() > viewport()->height() - parts::kAutoScrollEdge) {
-    bar->setValue(bar->value() + parts::kAutoScrollStep);
+  if (pointer_.y() < metrics::kAutoScrollEdge) {
+    bar->setValue(bar->value() - metrics::kAutoScrollStep);
+  } else if (pointer_.y() > viewport()->height() - metrics::kAutoScrollEdge) {
+    bar->setValue(bar->value() + metrics::kAutoScrollStep);
   }
 }

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.h"
-#include "widgets/card/parts_metrics.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/navigation/dialogs.h"
@@ -46,8 +46,8 @@ InputPage::InputPage(const QString& title, InputListModel model, InputListView::
   reset_ = commonMinIconButtonTheme(new FilledIconButton(QStringLiteral("replay")));
   selectAll_ = commonMinFilledButtonTheme(new FilledButton(l10n.selectAll(), FilledButton::Style::filled));
   add_ = commonMinFilledButtonTheme(new FilledButton(l10n.add(), FilledButton::Style::tonal));
-  deleteGap_ = gap(parts::kActionGapSmall);
-  resetGap_ = gap(parts::kActionGapSmall);
+  deleteGap_ = gap(metrics::kActionGapSmall);
+  resetGap_ = gap(metrics::kActionGapSmall);
   for (QWidget* w : std::initializer_list<QWidget*>{delete_, deleteGap_, reset_, resetGap_, selectAll_, add_}) {
     row->addWidget(w, 0, Qt::AlignVCenter);
   }

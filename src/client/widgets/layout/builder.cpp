@@ -1,5 +1,7 @@
 #include "widgets/layout/builder.h"
 
+#include <algorithm>
+
 Box::Box(QBoxLayout::Direction direction, std::initializer_list<BoxItem> items)
     : direction_(direction), items_(items) {}
 
@@ -15,6 +17,10 @@ QBoxLayout* Box::build() const {
             if (value) layout->addWidget(value);
           } else if constexpr (std::is_same_v<T, Item>) {
             if (value.widget) layout->addWidget(value.widget, value.stretch, value.alignment);
+          } else if constexpr (std::is_same_v<T, std::vector<QWidget*>>) {
+            for (QWidget* widget : value) {
+              if (widget) layout->addWidget(widget);
+            }
           } else if constexpr (std::is_same_v<T, Space>) {
             layout->addSpacing(value.size);
           } else if constexpr (std::is_same_v<T, Stretch>) {
@@ -33,3 +39,9 @@ QBoxLayout* Box::build() const {
 }
 
 void Box::attachTo(QWidget* widget) const { widget->setLayout(build()); }
+
+QWidget* Box::widget() const {
+  auto* widget = new QWidget();
+  attachTo(widget);
+  return widget;
+}

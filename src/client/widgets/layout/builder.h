@@ -1,17 +1,24 @@
 #pragma once
 
-// A small layout builder: the code has the shape of the screen.
+// The layout builder every screen is built with: the code has the shape of
+// the screen. A screen is a few small functions, each returning one part in
+// the order the user sees it (see `ProxiesSetting` for the model to copy):
 //
 //   Column{
 //       Margins{16},
 //       titleLabel,
 //       Row{Spacing{8}, nameField, Stretch{}, saveButton},
 //       Space{24},
-//       body,
+//       generateSection(rows, l10n.options()),   // a list of widgets spliced in
+//       Item{body, 1},
 //   }.attachTo(page);
 //
-// Items are widgets, nested rows and columns, fixed spaces and stretches.
-// Margins and Spacing set the box's own contents margins and spacing.
+//   QWidget* part = Column{header, content}.widget();            // a part that can hide
+//   auto* list = new CommonScrollView(Column{...}.widget());     // a list that scrolls
+//
+// Items are widgets (a null one is skipped), lists of widgets, nested rows and
+// columns, fixed spaces and stretches. Margins and Spacing set the box's own
+// contents margins and spacing (none by default).
 
 #include <QBoxLayout>
 #include <QMargins>
@@ -20,6 +27,8 @@
 #include <memory>
 #include <variant>
 #include <vector>
+
+class QScrollArea;
 
 struct Space {
   int size = 0;
@@ -44,7 +53,8 @@ struct Item {
 };
 
 class Box;
-using BoxItem = std::variant<QWidget*, Item, Space, Stretch, Spacing, Margins, std::shared_ptr<Box>>;
+using BoxItem =
+    std::variant<QWidget*, Item, std::vector<QWidget*>, Space, Stretch, Spacing, Margins, std::shared_ptr<Box>>;
 
 class Box {
  public:
@@ -54,6 +64,8 @@ class Box {
   [[nodiscard]] QBoxLayout* build() const;
   // Builds the layout and installs it on `widget` (which must have none yet).
   void attachTo(QWidget* widget) const;
+  // A new plain widget holding the layout: a part that hides, scrolls or nests as one.
+  [[nodiscard]] QWidget* widget() const;
 
  private:
   QBoxLayout::Direction direction_;
@@ -69,3 +81,4 @@ struct Row : Box {
   Row(std::initializer_list<BoxItem> items) : Box(QBoxLayout::LeftToRight, items) {}
   operator BoxItem() const { return std::make_shared<Box>(*this); }  // NOLINT: nests in a parent box
 };
+

@@ -2,8 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
-#include "widgets/card/parts_metrics.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/setting/primary_color_box.h"
@@ -12,7 +13,8 @@
 
 CommonSwitch::CommonSwitch(bool value, std::function<void(bool)> onChanged, QWidget* parent)
     : QWidget(parent), value_(value), onChanged_(std::move(onChanged)),
-      position_(new AnimationController(this, parts::kSwitchMove)) {
+      position_(new AnimationController(this, metrics::kSwitchMove)),
+      layer_(StateLayer::track(this, {}, false)) {
   position_->setValue(value ? 1 : 0);
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
@@ -25,18 +27,18 @@ void CommonSwitch::setValue(bool value) {
   if (value) position_->forward(); else position_->reverse();
 }
 
-QSize CommonSwitch::sizeHint() const { return {parts::kSwitchWidth, parts::kSwitchHeight}; }
+QSize CommonSwitch::sizeHint() const { return {metrics::kSwitchWidth, metrics::kSwitchHeight}; }
 
 void CommonSwitch::mousePressEvent(QMouseEvent* event) {
-  pressed_ = true;
+  layer_->setPressed(true);
   update();
   event->accept();
 }
 
 void CommonSwitch::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
-  if (!pressed_) return;
-  pressed_ = false;
+  if (!layer_->has(StateLayer::pressed)) return;
+  layer_->setPressed(false);
   update();
   if (rect().contains(event->position().toPoint()) && onChanged_) {
     const auto onChanged = onChanged_;
@@ -55,8 +57,13 @@ void CommonSwitch::paintEvent(QPaintEvent*) {
   painter.setBrush(trackColor);
   painter.setPen(t > 0.5 ? Qt::NoPen : QPen(s.outline, 2));
   painter.drawRoundedRect(track, r, r);
-  const double thumb = pressed_ ? parts::kSwitchThumbPressed : lerp(parts::kSwitchThumbOff, parts::kSwitchThumbOn, t);
+  const double thumb = layer_->has(StateLayer::pressed) ? metrics::kSwitchThumbPressed
+                                                        : lerp(metrics::kSwitchThumbOff, metrics::kSwitchThumbOn, t);
   const double cx = lerp(track.left() + r, track.right() - r, t);
+  // The state layer: a circle about the thumb, as high as the track.
+  QPainterPath halo;
+  halo.addEllipse(QPointF(cx, track.center().y()), r, r);
+  layer_->paint(painter, halo, t > 0.5 ? s.primary : s.onSurface);
   painter.setPen(Qt::NoPen);
   painter.setBrush(t > 0.5 ? s.onPrimary : s.outline);
   painter.drawEllipse(QPointF(cx, track.center().y()), thumb / 2, thumb / 2);
@@ -84,12 +91,13 @@ RadioGroupBox* RadioGroupBox::of(const QWidget* widget) {
   return nullptr;
 }
 
-CommonRadio::CommonRadio(QVariant value, QWidget* parent) : QWidget(parent), value_(std::move(value)) {
+CommonRadio::CommonRadio(QVariant value, QWidget* parent)
+    : QWidget(parent), value_(std::move(value)), layer_(StateLayer::track(this)) {
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
 }
 
-QSize CommonRadio::sizeHint() const { return {parts::kRadioSize, parts::kRadioSize}; }
+QSize CommonRadio::sizeHint() const { return {metrics::kRadioSize, metrics::kRadioSize}; }
 
 bool CommonRadio::isSelected() const {
   const auto* group = RadioGroupBox::of(this);
@@ -115,6 +123,9 @@ void CommonRadio::paintEvent(QPaintEvent*) {
   const ColorScheme& s = scopedScheme(this);
   const bool selected = isSelected();
   const QColor color = selected ? s.primary : s.onSurfaceVariant;
+  QPainterPath halo;
+  halo.addEllipse(QRectF(rect()));
+  layer_->paint(painter, halo, selected ? s.primary : s.onSurface);
   const QRectF outer = QRectF(rect()).adjusted(2, 2, -2, -2);
   painter.setPen(QPen(color, 2));
   painter.setBrush(Qt::NoBrush);
@@ -122,13 +133,13 @@ void CommonRadio::paintEvent(QPaintEvent*) {
   if (selected) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(outer.center(), parts::kRadioDot / 2.0, parts::kRadioDot / 2.0);
+    painter.drawEllipse(outer.center(), metrics::kRadioDot / 2.0, metrics::kRadioDot / 2.0);
   }
 }
 
 CommonCheckBox::CommonCheckBox(std::optional<bool> value, std::function<void(std::optional<bool>)> onChanged,
                                QWidget* parent)
-    : QWidget(parent), value_(value), onChanged_(std::move(onChanged)) {
+    : QWidget(parent), value_(value), onChanged_(std::move(onChanged)), layer_(StateLayer::track(this)) {
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
 }
@@ -138,13 +149,13 @@ void CommonCheckBox::setValue(std::optional<bool> value) {
   update();
 }
 
-QSize CommonCheckBox::sizeHint() const { return {parts::kCheckBoxSize, parts::kCheckBoxSize}; }
+QSize CommonCheckBox::sizeHint() const { return {metrics::kCheckBoxSize, metrics::kCheckBoxSize}; }
 
 void CommonCheckBox::paint(QPainter& painter, const QRectF& rect, bool value) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& s = theme().scheme();
-  QRectF circle(0, 0, parts::kCheckBoxInner, parts::kCheckBoxInner);
+  QRectF circle(0, 0, metrics::kCheckBoxInner, metrics::kCheckBoxInner);
   circle.moveCenter(rect.center());
   if (value) {
     painter.setPen(Qt::NoPen);
@@ -161,6 +172,11 @@ void CommonCheckBox::paint(QPainter& painter, const QRectF& rect, bool value) {
 
 void CommonCheckBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath halo;
+  halo.addEllipse(QRectF(rect()));
+  const ColorScheme& s = theme().scheme();
+  layer_->paint(painter, halo, value_.value_or(false) ? s.primary : s.onSurface);
   paint(painter, QRectF(rect()), value_.value_or(false));
 }
 
@@ -177,6 +193,10 @@ Divider::Divider(int indent, int endIndent, bool transparent, int height, QWidge
     : QWidget(parent), indent_(indent), endIndent_(endIndent), transparent_(transparent) {
   setFixedHeight(height);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Divider::paintAt(QPainter& painter, const QRectF& rect) {
+  painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), 1), theme().scheme().outlineVariant);
 }
 
 void Divider::paintEvent(QPaintEvent*) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AnimationController;
+class QPainter;
 
 // A Material switch; moving it calls onChanged with the new value. The owner
 // sets the value again (the switch does not change by itself).
@@ -27,9 +28,9 @@ class CommonSwitch final : public QWidget {
 
  private:
   bool value_;
-  bool pressed_ = false;
   std::function<void(bool)> onChanged_;
   AnimationController* position_;
+  class StateLayer* layer_;
 };
 
 // The group value and change handler of the radio buttons inside it.
@@ -65,6 +66,7 @@ class CommonRadio final : public QWidget {
 
  private:
   QVariant value_;
+  class StateLayer* layer_;
 };
 
 // A circular check box.
@@ -87,6 +89,7 @@ class CommonCheckBox final : public QWidget {
  private:
   std::optional<bool> value_;
   std::function<void(std::optional<bool>)> onChanged_;
+  class StateLayer* layer_;
 };
 
 // A thin horizontal line in the outline-variant colour.
@@ -95,6 +98,8 @@ class Divider final : public QWidget {
  public:
   explicit Divider(int indent = 0, int endIndent = 0, bool transparent = false, int height = 1,
                    QWidget* parent = nullptr);
+  // The line drawn by painted lists, along the top of `rect`.
+  static void paintAt(QPainter& painter, const QRectF& rect);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

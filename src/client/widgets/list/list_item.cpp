@@ -1,21 +1,25 @@
 #include "widgets/list/list_item.h"
 
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "models/app_state.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
-#include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/effects/state_layer.h"
+#include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
+#include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/paint/rounded_clip.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -23,13 +27,9 @@
 
 namespace {
 
-QLabel* styledLabel(const QString& text, TextRole role, const QColor& color, bool wrap) {
-  auto* label = new QLabel(text);
-  label->setWordWrap(wrap);
-  label->setFont(theme().font(role));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
+QLabel* styledLabel(const QString& text, ThemeText style) {
+  auto* label = new ThemedLabel(text, style);
+  label->setWordWrap(true);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -37,11 +37,11 @@ QLabel* styledLabel(const QString& text, TextRole role, const QColor& color, boo
 }  // namespace
 
 QWidget* ListItem::text(const QString& text) {
-  return styledLabel(text, TextRole::bodyLarge, theme().scheme().onSurface, true);
+  return styledLabel(text, {.role = TextRole::bodyLarge, .color = &ColorScheme::onSurface});
 }
 
 QWidget* ListItem::subtitleText(const QString& text) {
-  return styledLabel(text, TextRole::bodyMedium, theme().scheme().onSurfaceVariant, true);
+  return styledLabel(text, {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant});
 }
 
 ListItem::ListItem(Options options, QWidget* parent)
@@ -84,7 +84,8 @@ ListItem::ListItem(Options options, QWidget* parent)
     row_->addWidget(trailing, 0, Qt::AlignVCenter);
   }
   setMinimumHeight(options_.dense ? parts::kRowMinHeight - 8 : parts::kRowMinHeight);
-  setAttribute(Qt::WA_Hover);
+  // The row's presses are its own: a press on an untappable row goes to its parent.
+  layer_ = StateLayer::track(this, [this] { return isTappable(); }, false);
   if (isTappable()) setCursor(Qt::PointingHandCursor);
 }
 
@@ -170,24 +171,10 @@ QSize ListItem::sizeHint() const { return row_->sizeHint().expandedTo(minimumSiz
 QSize ListItem::minimumSizeHint() const { return row_->minimumSize().expandedTo(minimumSize()); }
 
 void ListItem::paintEvent(QPaintEvent*) {
-  if (!isTappable() || !(hovered_ || pressed_)) return;
+  if (layer_->opacity() <= 0) return;
   QPainter painter(this);
-  QColor layer = theme().scheme().onSurface;
-  layer.setAlpha(pressed_ ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-  painter.fillRect(rect(), layer);
-}
-
-void ListItem::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void ListItem::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  pressed_ = false;
-  update();
-  QWidget::leaveEvent(event);
+  clipToRoundedAncestors(painter, this);
+  layer_->paint(painter, QRectF(rect()), theme().scheme().onSurface);
 }
 
 void ListItem::mousePressEvent(QMouseEvent* event) {
@@ -195,36 +182,69 @@ void ListItem::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  pressed_ = true;
-  update();
+  layer_->setPressed(true);
 }
 
 void ListItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (!pressed_) {
+  if (!layer_->has(StateLayer::pressed)) {
     event->ignore();
     return;
   }
-  pressed_ = false;
-  update();
+  layer_->setPressed(false);
   if (rect().contains(event->position().toPoint())) tap();
 }
 
 ListHeader::ListHeader(const QString& title, std::optional<QMargins> padding, QWidget* parent)
-    : QWidget(parent), title_(title) {
+    : QWidget(parent), title_(title), padding_(padding) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(padding.value_or(theme().listHeaderPadding()));
   row->setSpacing(0);
-  QColor color = theme().scheme().onSurfaceVariant;
-  color.setAlpha(metrics::kAlpha80);
-  TextStyle style = theme().style(TextRole::labelLarge);
-  style.font.setWeight(QFont::DemiBold);
-  auto* label = styledLabel(title, TextRole::labelLarge, color, true);
-  label->setFont(style.font);
+  auto* label = styledLabel(title, {.role = TextRole::labelLarge,
+                                    .color = &ColorScheme::onSurfaceVariant,
+                                    .weight = QFont::DemiBold,
+                                    .alpha = metrics::kAlpha80});
   row->addWidget(label, 1, Qt::AlignLeft | Qt::AlignVCenter);
   row->addSpacing(parts::kHeaderTrailingGap);
+  onThemeChanged(this, [this] { applyPadding(); });
+}
+
+ListHeader* ListHeader::first(const QString& title) {
+  auto* header = new ListHeader(title);
+  header->first_ = true;
+  header->applyPadding();
+  return header;
+}
+
+void ListHeader::applyPadding() {
+  QMargins inset = padding_.value_or(theme().listHeaderPadding());
+  if (first_) inset.setTop(theme().apInt(parts::kHeaderFirstTop));
+  layout()->setContentsMargins(inset);
 }
 
 QMargins ListHeader::padding() const { return layout()->contentsMargins(); }
+
+TextStyle ListHeader::titleStyle() {
+  TextStyle style = theme().style(TextRole::labelLarge);
+  style.font.setWeight(QFont::DemiBold);
+  QColor color = theme().scheme().onSurfaceVariant;
+  color.setAlpha(metrics::kAlpha80);
+  return style.withColor(color);
+}
+
+int ListHeader::heightFor(const QMargins& padding) {
+  return padding.top() + static_cast<int>(std::ceil(QFontMetricsF(titleStyle().font).height())) + padding.bottom();
+}
+
+void ListHeader::paintAt(QPainter& painter, const QRectF& rect, const QString& title, const QMargins& padding) {
+  const TextStyle style = titleStyle();
+  const QRectF text = rect.adjusted(padding.left(), padding.top(), -padding.right() - parts::kHeaderTrailingGap,
+                                    -padding.bottom());
+  const QFontMetricsF fm(style.font);
+  painter.save();
+  painter.setFont(style.font);
+  painter.setPen(style.color);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(title, Qt::ElideRight, text.width()));
+  painter.restore();
+}
 
 CommonSelectedListItem::CommonSelectedListItem(bool selected, QWidget* title, std::function<void()> onSelected,
                                                std::function<void()> onPressed, QWidget* parent)
@@ -237,7 +257,9 @@ CommonSelectedListItem::CommonSelectedListItem(bool selected, QWidget* title, st
   });
   auto* row = new ListItem({.title = title, .trailing = checkBox_});
   row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  row->setMinimumHeight(qRound(theme().lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
+  onThemeChanged(row, [row] {
+    row->setMinimumHeight(qRound(theme().lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
+  });
   card_ = new CommonCard(row, {.type = CommonCardType::filled,
                                .selected = selected,
                                .onPressed = std::move(onPressed),
@@ -265,6 +287,8 @@ CommonInputListItem::CommonInputListItem(Options options, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(card_);
+  // The card paints square; the block's rounded corners cut it.
+  setRoundedClip(this, corners());
 }
 
 std::array<double, 4> CommonInputListItem::corners() const {
@@ -274,14 +298,6 @@ std::array<double, 4> CommonInputListItem::corners() const {
   return {top, top, bottom, bottom};
 }
 
-void CommonInputListItem::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  // The card paints square; the block's rounded corners are cut out of it.
-  const auto c = corners();
-  if (c == std::array<double, 4>{0, 0, 0, 0} || width() <= 0 || height() <= 0) return;
-  QRegion keep(roundedRectPath(QRectF(rect()), c[0], c[1], c[2], c[3]).toFillPolygon().toPolygon());
-  card_->setMask(keep);
-}
 
 std::function<void()> CommonSelectedInputListItem::pressAction(const Options& o) {
   if (o.decorator) return {};
@@ -306,11 +322,7 @@ std::vector<QWidget*> generateSection(const std::vector<QWidget*>& items, const 
                                       bool isFirst) {
   std::vector<QWidget*> result;
   if (items.empty()) return result;
-  if (title) {
-    QMargins padding = theme().listHeaderPadding();
-    if (isFirst) padding.setTop(theme().apInt(parts::kHeaderFirstTop));
-    result.push_back(new ListHeader(*title, padding));
-  }
+  if (title) result.push_back(isFirst ? ListHeader::first(*title) : new ListHeader(*title));
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) result.push_back(new Divider());
     result.push_back(items[i]);
@@ -320,20 +332,10 @@ std::vector<QWidget*> generateSection(const std::vector<QWidget*>& items, const 
 
 namespace {
 
-// A column clipped to a rounded rectangle.
+// A column whose rounded corners cut the cards in it.
 class RoundedGroup final : public QWidget {
  public:
-  explicit RoundedGroup(double radius) : radius_(radius) {}
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (width() > 0 && height() > 0) {
-      setMask(QRegion(roundedRectPath(QRectF(rect()), radius_).toFillPolygon().toPolygon()));
-    }
-  }
-
- private:
-  double radius_;
+  explicit RoundedGroup(double radius) { setRoundedClip(this, {radius, radius, radius, radius}); }
 };
 
 }  // namespace
@@ -358,20 +360,5 @@ QWidget* generateSectionV2(const std::vector<QWidget*>& items, const QString& ti
 }
 
 QWidget* generateListView(const std::vector<QWidget*>& items) {
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, scroll));
-  auto* content = new QWidget();
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, parts::kListBottomSpace);
-  column->setSpacing(0);
-  for (QWidget* item : items) column->addWidget(item);
-  column->addStretch(1);
-  scroll->setWidget(content);
-  // The list stands on whatever surface holds it.
-  content->setAutoFillBackground(false);
-  return scroll;
+  return new CommonScrollView(Column{Margins{0, 0, 0, parts::kListBottomSpace}, items, Stretch{}}.widget());
 }

@@ -30,11 +30,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/field.h"
+#include "widgets/theme/theme.h"
 
 class CommonSwitch;
 class CommonRadio;
 class OpenContainer;
 class QHBoxLayout;
+class QPainter;
 
 struct SwitchDelegate {
   bool value = false;
@@ -138,8 +140,6 @@ class ListItem : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -153,20 +153,32 @@ class ListItem : public QWidget {
   CommonSwitch* switch_ = nullptr;
   CommonRadio* radio_ = nullptr;
   OpenContainer* container_ = nullptr;
-  bool hovered_ = false;
-  bool pressed_ = false;
+  class StateLayer* layer_ = nullptr;
 };
 
-// A section header: the title in the large label style, softened.
+// A section header: the title in the large label style, softened. Without a
+// padding of its own it keeps the theme's scaled header insets.
 class ListHeader final : public QWidget {
   Q_OBJECT
  public:
   explicit ListHeader(const QString& title, std::optional<QMargins> padding = {}, QWidget* parent = nullptr);
+  // The header of a page's first section: the smaller top inset.
+  [[nodiscard]] static ListHeader* first(const QString& title);
   [[nodiscard]] QMargins padding() const;
   [[nodiscard]] const QString& title() const { return title_; }
 
+  // The header drawn by painted lists: its title style, its height with
+  // `padding`, and the header itself in `rect`.
+  [[nodiscard]] static TextStyle titleStyle();
+  [[nodiscard]] static int heightFor(const QMargins& padding);
+  static void paintAt(QPainter& painter, const QRectF& rect, const QString& title, const QMargins& padding);
+
  private:
+  void applyPadding();
+
   QString title_;
+  std::optional<QMargins> padding_;
+  bool first_ = false;
 };
 
 // One entry of the script and rule lists: a filled card with a check box.
@@ -203,9 +215,6 @@ class CommonInputListItem : public QWidget {
   [[nodiscard]] std::array<double, 4> corners() const;
   [[nodiscard]] bool hasDivider() const { return !options_.decorator && !options_.isLast; }
   [[nodiscard]] class CommonCard* card() const { return card_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   Options options_;

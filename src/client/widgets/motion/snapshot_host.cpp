@@ -5,17 +5,13 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "widgets/paint/snapshot.h"
+#include "widgets/theme/theme.h"
+
 namespace {
 
 // The child's picture on a transparent ground (its own background only where it paints one).
-QPixmap pictureOf(QWidget* child) {
-  const qreal dpr = child->devicePixelRatioF();
-  QPixmap pixmap(child->size() * dpr);
-  pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
-  child->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-  return pixmap;
-}
+QPixmap pictureOf(QWidget* child) { return snapshot(child); }
 
 }  // namespace
 
@@ -24,6 +20,11 @@ SnapshotHost::SnapshotHost(QWidget* child, QWidget* parent) : QWidget(parent), c
     child_->setParent(this);
     child_->setGeometry(rect());
   }
+  // A hidden child cannot ask for its new size itself.
+  connect(&theme(), &Theme::changed, this, [this] {
+    if (isShowingSnapshot()) updateGeometry();
+    retakeLater();
+  });
 }
 
 void SnapshotHost::setTransform(const SnapshotTransform& transform) {
@@ -51,10 +52,22 @@ QSize SnapshotHost::minimumSizeHint() const {
 
 void SnapshotHost::resizeEvent(QResizeEvent* event) {
   if (child_) child_->setGeometry(QRect(QPoint(), event->size()));
+  // Grabbing here would resize again.
+  retakeLater();
+}
+
+bool SnapshotHost::event(QEvent* event) {
+  // The child asks for another size (a theme change): the host does, as its size.
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::event(event);
+}
+
+void SnapshotHost::retakeLater() {
   if (!isShowingSnapshot() || !child_) return;
-  // Grabbing here would resize again; take the new snapshot once the event is done.
+  // Once the event is done (and the child has taken a theme change).
   QTimer::singleShot(0, this, [this] {
     if (!isShowingSnapshot() || !child_) return;
+    if (child_->layout()) child_->layout()->activate();
     snapshot_ = pictureOf(child_);
     update();
   });

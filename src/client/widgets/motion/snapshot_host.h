@@ -2,7 +2,8 @@
 
 // Scales, rotates, fades and moves a whole subtree while it animates: at rest
 // the live child is shown; under any other transform the host paints a
-// snapshot of the child (QWidget::grab) and hides the child.
+// snapshot of the child (on a transparent ground) and hides the child; the
+// snapshot is taken again when the host is resized or the theme changes.
 //
 //   auto* host = new SnapshotHost(content, parent);
 //   host->setTransform({.scale = 0.95});   // snapshot, scaled about the centre
@@ -47,8 +48,11 @@ class SnapshotHost : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  void retakeLater();
+
   QPointer<QWidget> child_;
   SnapshotTransform transform_;
   QPixmap snapshot_;

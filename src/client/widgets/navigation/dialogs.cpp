@@ -1,10 +1,10 @@
 #include "widgets/navigation/dialogs.h"
 
-#include <QLabel>
 #include <QPointer>
 
 #include "l10n/app_localizations.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/icons/texts.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -26,15 +26,12 @@ ModalOptions commonDialogOptions(bool filter) {
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title,
                                                    bool cancelable, TextRole messageStyle, bool dismissible) {
   const auto l10n = AppLocalizations::current();
-  auto* text = new QLabel(message);
+  // The body style takes the dialog's content colour; another style keeps its own.
+  auto* text = new ThemedLabel(message, {.role = messageStyle,
+                                         .color = messageStyle == TextRole::bodyMedium ? &ColorScheme::onSurfaceVariant
+                                                                                       : &ColorScheme::onSurface});
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  text->setFont(theme().font(messageStyle));
-  QPalette palette = text->palette();
-  // The body style takes the dialog's content colour; another style keeps its own.
-  palette.setColor(QPalette::WindowText, messageStyle == TextRole::bodyMedium ? theme().scheme().onSurfaceVariant
-                                                                             : theme().style(messageStyle).color);
-  text->setPalette(palette);
   std::vector<QWidget*> actions;
   TextButton* cancel = cancelable ? new TextButton(l10n.cancel()) : nullptr;
   auto* confirm = new TextButton(l10n.confirm());

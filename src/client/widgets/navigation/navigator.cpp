@@ -12,9 +12,12 @@
 #include "models/app_state.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/back_block.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/paint/blur.h"
+#include "widgets/paint/shadow.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/theme/theme.h"
 
 // Holds one route's content and knows its route.
@@ -55,12 +58,7 @@ class PageFrame final : public RouteFrame {
   QPointer<QWidget> page_;
 };
 
-QPixmap snapshotOf(QWidget* widget, const QSize& size) {
-  widget->resize(size);
-  widget->ensurePolished();
-  if (widget->layout()) widget->layout()->activate();
-  return widget->grab();
-}
+QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme().surface); }
 
 }  // namespace
 
@@ -155,6 +153,8 @@ class ModalFrame final : public RouteFrame {
       if (s == AnimationController::Status::completed) applyValue();
     });
     setGeometry(navigator->rect());
+    // The shadow around the content follows it.
+    if (options_.elevation > 0) host_->installEventFilter(this);
     place();
     applyValue();
     show();
@@ -204,9 +204,21 @@ class ModalFrame final : public RouteFrame {
     QColor barrier = options_.barrierColor;
     barrier.setAlphaF(barrier.alphaF() * t);
     painter.fillRect(rect(), barrier);
+    if (options_.elevation > 0) paintContentShadow(painter);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == host_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) update();
+    return RouteFrame::eventFilter(watched, event);
   }
 
   void resizeEvent(QResizeEvent*) override { place(); }
+
+  bool event(QEvent* event) override {
+    // The content asks for another size (a theme change): placed again.
+    if (event->type() == QEvent::LayoutRequest) place();
+    return RouteFrame::event(event);
+  }
 
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
@@ -228,6 +240,23 @@ class ModalFrame final : public RouteFrame {
     update();
   }
 
+  // The content's shadow under the content's own transform.
+  void paintContentShadow(QPainter& painter) const {
+    const SnapshotTransform& transform = host_->transform();
+    if (transform.opacity <= 0 || transform.scale <= 0) return;
+    const QRectF r(host_->geometry());
+    const QPointF c = r.center();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(transform.opacity);
+    painter.translate(c + transform.offset);
+    painter.rotate(transform.rotationDegrees);
+    painter.scale(transform.scale, transform.scale);
+    painter.translate(-c);
+    paintShadow(painter, r, options_.shadowRadius, options_.elevation);
+    painter.restore();
+  }
+
   static SnapshotTransform fadeScale(double t, bool closing) {
     if (closing) return {.opacity = t};
     return {.scale = lerp(metrics::kDialogStartScale, 1, Curves::fastOutSlowIn.transform(t)),
@@ -245,6 +274,19 @@ class ModalFrame final : public RouteFrame {
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new PageTransitionLayer(this)) {
   setFocusPolicy(Qt::StrongFocus);
+  // A blurred picture of the pages below follows the theme too: taken once the
+  // pages have taken the change, and again a frame later, when pages that lay
+  // themselves out anew (fonts) have done so.
+  auto* retake = new Ticker(this, [this](double ms) {
+    if (ms <= 0) return;
+    themeRetake_->stop();
+    refreshBlurredBackgrounds();
+  });
+  themeRetake_ = retake;
+  connect(&theme(), &Theme::changed, this, [this, retake] {
+    QMetaObject::invokeMethod(this, [this] { refreshBlurredBackgrounds(); }, Qt::QueuedConnection);
+    retake->start();
+  });
 }
 
 Navigator::~Navigator() {
@@ -333,7 +375,7 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
 Route* Navigator::showModalRoute(QWidget* content, ModalOptions options) {
   transitionLayer_->finish();
   QImage background;
-  if (options.blur) background = commonFilter(grab().toImage());
+  if (options.blur) background = commonFilter(snapshot(this, theme().scheme().surface).toImage());
   auto* route = new Route(Route::Kind::modal, this);
   routes_.emplace_back(route);
   auto* frame = new ModalFrame(this, route, content, std::move(options), std::move(background));
@@ -460,7 +502,7 @@ QImage Navigator::snapshotBelow(QWidget* frame) {
       hidden.push_back(route->frame());
     }
   }
-  const QImage shot = grab().toImage();
+  const QImage shot = snapshot(this, theme().scheme().surface).toImage();
   for (QWidget* w : hidden) w->show();
   return shot;
 }
@@ -470,6 +512,10 @@ void Navigator::resizeEvent(QResizeEvent*) {
     if (route && route->frame()) route->frame()->setGeometry(rect());
   }
   transitionLayer_->setGeometry(rect());
+  refreshBlurredBackgrounds();
+}
+
+void Navigator::refreshBlurredBackgrounds() {
   for (const auto& route : routes_) {
     auto* frame = route ? dynamic_cast<ModalFrame*>(route->frame()) : nullptr;
     if (frame && frame->blurs()) frame->setBackground(commonFilter(snapshotBelow(frame)));

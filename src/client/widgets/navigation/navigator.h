@@ -58,6 +58,10 @@ struct ModalOptions {
   std::function<QRect(const QRect& area, const QSize& hint)> placement;
   // The content's transform at animation value t (0 closed, 1 open); fade-and-scale when absent.
   std::function<SnapshotTransform(double t, bool closing)> transform;
+  // The content floats this high as a rounded surface of `shadowRadius`, casting
+  // a shadow that follows its transform; no shadow at 0.
+  double elevation = 0;
+  double shadowRadius = 0;
 };
 
 // The typed form of a route's result.
@@ -129,7 +133,9 @@ class Navigator final : public QWidget {
   void restack();
   [[nodiscard]] QWidget* topPageFrame() const;
   [[nodiscard]] QImage snapshotBelow(QWidget* frame);
+  void refreshBlurredBackgrounds();
 
   std::vector<QPointer<Route>> routes_;
   PageTransitionLayer* transitionLayer_;
+  class Ticker* themeRetake_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "widgets/paint/blur.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,9 +12,67 @@
 namespace {
 
 constexpr int kBoxes = 3;
-// Above this sigma the blur runs on a half-size copy: the result differs by less
-// than a pixel's worth of detail and costs a quarter.
-constexpr double kDownscaleSigma = 3.0;
+// Large blurs run on a copy reduced by a power of two, as far as the reduced
+// sigma stays at least this: the result differs by less than a pixel's worth of
+// detail and the work shrinks with the square of the factor.
+constexpr double kReducedSigma = 1.25;
+constexpr int kMaxReduction = 4;
+
+int reductionFor(double sigma, const QSize& size) {
+  int factor = 1;
+  while (factor < kMaxReduction && sigma / (factor * 2) >= kReducedSigma && size.width() >= 4 * factor * 2 &&
+         size.height() >= 4 * factor * 2) {
+    factor *= 2;
+  }
+  return factor;
+}
+
+// Each pixel of the result is the mean of a `factor`×`factor` block (the blocks
+// at the right and bottom edges may be partial).
+QImage reduced(const QImage& image, int factor) {
+  const int w = image.width();
+  const int h = image.height();
+  QImage out((w + factor - 1) / factor, (h + factor - 1) / factor, QImage::Format_ARGB32_Premultiplied);
+  std::vector<quint32> sums(static_cast<size_t>(out.width()) * 4);
+  for (int oy = 0; oy < out.height(); ++oy) {
+    std::fill(sums.begin(), sums.end(), 0U);
+    const int y0 = oy * factor;
+    const int y1 = std::min(h, y0 + factor);
+    for (int y = y0; y < y1; ++y) {
+      const auto* in = reinterpret_cast<const quint32*>(image.constScanLine(y));
+      for (int x = 0; x < w; ++x) {
+        quint32* s = &sums[static_cast<size_t>(x / factor) * 4];
+        const quint32 p = in[x];
+        s[0] += p & 0xFF;
+        s[1] += (p >> 8) & 0xFF;
+        s[2] += (p >> 16) & 0xFF;
+        s[3] += p >> 24;
+      }
+    }
+    auto* row = reinterpret_cast<quint32*>(out.scanLine(oy));
+    for (int ox = 0; ox < out.width(); ++ox) {
+      const quint32 count = static_cast<quint32>((std::min(w, (ox + 1) * factor) - ox * factor) * (y1 - y0));
+      const quint32* s = &sums[static_cast<size_t>(ox) * 4];
+      quint32 pixel = 0;
+      for (int c = 0; c < 4; ++c) pixel |= ((s[c] + count / 2) / count) << (8 * c);
+      row[ox] = pixel;
+    }
+  }
+  return out;
+}
+
+// `small` drawn back at `factor` times its size over a `size` picture, its
+// blocks on the grid they were taken from.
+QImage enlarged(const QImage& small, int factor, const QSize& size) {
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter painter(&out);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(0, 0, small.width() * factor, small.height() * factor), small);
+  painter.end();
+  return out;
+}
 
 // Box radii whose repeated application approximates a Gaussian of `sigma`.
 std::array<int, kBoxes> boxRadii(double sigma) {
@@ -118,13 +177,10 @@ void boxBlur(QImage& image, int radius) {
 QImage gaussianBlur(const QImage& source, double sigma) {
   if (source.isNull() || !(sigma > 0)) return source;
   QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const bool half = sigma >= kDownscaleSigma && image.width() >= 4 && image.height() >= 4;
-  if (half) {
-    image = image.scaled(image.width() / 2, image.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    sigma /= 2;
-  }
-  for (const int r : boxRadii(sigma)) boxBlur(image, r);
-  if (half) image = image.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const int factor = reductionFor(sigma, image.size());
+  if (factor > 1) image = reduced(image, factor);
+  for (const int r : boxRadii(sigma / factor)) boxBlur(image, r);
+  if (factor > 1) image = enlarged(image, factor, source.size());
   image.setDevicePixelRatio(source.devicePixelRatio());
   return image;
 }

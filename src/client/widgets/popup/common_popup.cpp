@@ -3,20 +3,21 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/list/controls.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/paint/rounded_clip.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -25,8 +26,8 @@
 QPoint overflowAwarePosition(const QPoint& point, const QSize& popup, const QSize& area) {
   // qBound-like: the lower bound wins when the range is empty (a popup larger than the room).
   const auto bound = [](int lo, int value, int hi) { return std::max(lo, std::min(value, hi)); };
-  const int x = bound(0, point.x() - popup.width(), area.width() - parts::kPopupMargin - popup.width());
-  const int y = bound(0, point.y(), area.height() - parts::kPopupMargin - popup.height());
+  const int x = bound(0, point.x() - popup.width(), area.width() - metrics::kPopupMargin - popup.width());
+  const int y = bound(0, point.y(), area.height() - metrics::kPopupMargin - popup.height());
   return {x, y};
 }
 
@@ -40,7 +41,7 @@ SnapshotTransform popupTransform(double t, const QSizeF& size) {
   const double h = size.height();
   return {.scale = std::max(0.0, c),
           .opacity = std::clamp(c, 0.0, 1.0),
-          .offset = {w / 2 * (1 - c), -h / 2 * (1 - c) - parts::kPopupSlide * h * (1 - c)}};
+          .offset = {w / 2 * (1 - c), -h / 2 * (1 - c) - metrics::kPopupSlide * h * (1 - c)}};
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ QSize CommonPopupBox::sizeHint() const { return layout()->sizeHint(); }
 QPoint CommonPopupBox::anchorPoint() const {
   Navigator* navigator = Navigator::of(this);
   const QPoint corner = navigator ? mapTo(navigator, QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
-  return corner + offset_ + QPoint(parts::kPopupAnchorDx, parts::kPopupAnchorDy);
+  return corner + offset_ + QPoint(metrics::kPopupAnchorDx, metrics::kPopupAnchorDy);
 }
 
 QCoro::Task<> CommonPopupBox::open(QPoint offset) {
@@ -79,8 +80,10 @@ QCoro::Task<> CommonPopupBox::open(QPoint offset) {
   options.barrierDismissible = true;
   options.blur = false;
   options.barrierLabel = QString();
-  options.inDuration = parts::kPopup;
-  options.outDuration = parts::kPopup;
+  options.inDuration = metrics::kPopup;
+  options.outDuration = metrics::kPopup;
+  options.elevation = metrics::kPopupShadow;
+  options.shadowRadius = metrics::kPopupRadius;
   options.placement = [self, size](const QRect& area, const QSize& hint) {
     *size = QSizeF(hint);
     const QPoint point = self ? self->anchorPoint() : QPoint();
@@ -125,16 +128,16 @@ namespace {
 
 class PopupMenuRow final : public QAbstractButton {
  public:
-  PopupMenuRow(PopupMenuItemData item, std::function<void()> onPress) : item_(std::move(item)) {
+  PopupMenuRow(PopupMenuItemData item, std::function<void()> onPress)
+      : item_(std::move(item)), layer_(StateLayer::track(this)) {
     setEnabled(item_.isEnabled());
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, std::move(onPress));
   }
 
   [[nodiscard]] QFont labelFont() const {
     QFont font = theme().font(TextRole::bodyMedium);
-    font.setPixelSize(parts::kPopupLabelSize);
+    font.setPixelSize(metrics::kPopupLabelSize);
     return font;
   }
 
@@ -142,16 +145,16 @@ class PopupMenuRow final : public QAbstractButton {
     const ColorScheme& s = theme().scheme();
     QColor fg = item_.danger ? s.onError : s.onSurface;
     const QColor bg = item_.danger ? s.error : s.surfaceContainer;
-    if (!isEnabled()) fg.setAlpha(parts::kPopupDisabledAlpha);
+    if (!isEnabled()) fg.setAlpha(metrics::kPopupDisabledAlpha);
     return {fg, bg};
   }
 
   QSize sizeHint() const override {
     const QFontMetrics fm(labelFont());
-    int w = parts::kPopupItemPadding + fm.horizontalAdvance(item_.label) + parts::kPopupItemRightPadding;
-    if (item_.icon) w += parts::kPopupIconSize + parts::kPopupIconGap;
-    const int h = 2 * parts::kPopupItemPadding + std::max(fm.height(), item_.icon ? parts::kPopupIconSize : 0);
-    return {std::max(w, parts::kPopupItemMinWidth), h};
+    int w = metrics::kPopupItemPadding + fm.horizontalAdvance(item_.label) + metrics::kPopupItemRightPadding;
+    if (item_.icon) w += metrics::kPopupIconSize + metrics::kPopupIconGap;
+    const int h = 2 * metrics::kPopupItemPadding + std::max(fm.height(), item_.icon ? metrics::kPopupIconSize : 0);
+    return {std::max(w, metrics::kPopupItemMinWidth), h};
   }
 
  protected:
@@ -159,35 +162,34 @@ class PopupMenuRow final : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto [fg, bg] = colors();
+    // The menu's rounded corners cut the first and last rows.
+    clipToRoundedAncestors(painter, this);
     painter.fillRect(rect(), bg);
-    if (isEnabled() && (underMouse() || isDown())) {
-      QColor layer = fg;
-      layer.setAlpha(isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-      painter.fillRect(rect(), layer);
-    }
-    int x = parts::kPopupItemPadding;
+    layer_->paint(painter, QRectF(rect()), fg);
+    int x = metrics::kPopupItemPadding;
     if (item_.icon) {
-      paintIcon(painter, QRectF(x, (height() - parts::kPopupIconSize) / 2.0, parts::kPopupIconSize, parts::kPopupIconSize),
+      paintIcon(painter, QRectF(x, (height() - metrics::kPopupIconSize) / 2.0, metrics::kPopupIconSize, metrics::kPopupIconSize),
                 *item_.icon, fg);
-      x += parts::kPopupIconSize + parts::kPopupIconGap;
+      x += metrics::kPopupIconSize + metrics::kPopupIconGap;
     }
     painter.setFont(labelFont());
     painter.setPen(fg);
-    const QRect textRect(x, 0, width() - x - parts::kPopupItemRightPadding, height());
+    const QRect textRect(x, 0, width() - x - metrics::kPopupItemRightPadding, height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(labelFont()).elidedText(item_.label, Qt::ElideRight, textRect.width()));
   }
 
  private:
   PopupMenuItemData item_;
+  StateLayer* layer_;
 };
 
 class BackButton final : public QAbstractButton {
  public:
-  BackButton() {
+  BackButton() : layer_(StateLayer::track(this)) {
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(parts::kSubMenuBackSize + 2 * parts::kSubMenuBackPadding,
-                 parts::kSubMenuBackSize + 2 * parts::kSubMenuBackPadding);
+    setFixedSize(metrics::kSubMenuBackSize + 2 * metrics::kSubMenuBackPadding,
+                 metrics::kSubMenuBackSize + 2 * metrics::kSubMenuBackPadding);
   }
 
  protected:
@@ -196,10 +198,16 @@ class BackButton final : public QAbstractButton {
     painter.setRenderHint(QPainter::Antialiasing);
     QColor color = theme().scheme().onSurfaceVariant;
     color.setAlpha(metrics::kAlpha80);
-    paintIcon(painter, QRectF(rect()).adjusted(parts::kSubMenuBackPadding, parts::kSubMenuBackPadding,
-                                               -parts::kSubMenuBackPadding, -parts::kSubMenuBackPadding),
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    layer_->paint(painter, circle, color);
+    paintIcon(painter, QRectF(rect()).adjusted(metrics::kSubMenuBackPadding, metrics::kSubMenuBackPadding,
+                                               -metrics::kSubMenuBackPadding, -metrics::kSubMenuBackPadding),
               Icons::arrowBack, color);
   }
+
+ private:
+  StateLayer* layer_;
 };
 
 }  // namespace
@@ -246,21 +254,17 @@ void PopupMenuItems::showSubMenu(const PopupMenuItemData& item) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* header = new QHBoxLayout();
-  header->setContentsMargins(parts::kSubMenuLeft, parts::kSubMenuTop, 0, parts::kSubMenuBottom);
-  header->setSpacing(parts::kSubMenuGap);
+  header->setContentsMargins(metrics::kSubMenuLeft, metrics::kSubMenuTop, 0, metrics::kSubMenuBottom);
+  header->setSpacing(metrics::kSubMenuGap);
   auto* back = new BackButton();
   connect(back, &QAbstractButton::clicked, this, [this] { hideSubMenu(); });
   backButton_ = back;
   header->addWidget(back);
   if (!item.label.isEmpty()) {
-    auto* title = new QLabel(item.label);
-    title->setFont(theme().font(TextRole::bodySmall));
-    QPalette p = title->palette();
-    QColor color = theme().scheme().onSurfaceVariant;
-    color.setAlpha(metrics::kAlpha80);
-    p.setColor(QPalette::WindowText, color);
-    title->setPalette(p);
-    header->addWidget(title, 1);
+    header->addWidget(new ThemedLabel(item.label, {.role = TextRole::bodySmall,
+                                                   .color = &ColorScheme::onSurfaceVariant,
+                                                   .alpha = metrics::kAlpha80}),
+                      1);
   }
   column->addLayout(header);
   subMenu_ = new PopupMenuItems(item.subItems);
@@ -282,6 +286,8 @@ CommonPopupMenu::CommonPopupMenu(std::vector<PopupMenuItemData> items, QWidget* 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(items_);
+  const double r = metrics::kPopupRadius;
+  setRoundedClip(this, {r, r, r, r});
   connect(items_->slide()->controller(), &AnimationController::valueChanged, this, [this] {
     // The popup's frame follows the height of the list it shows.
     if (QWidget* host = parentWidget()) host->resize(host->width(), sizeHint().height());
@@ -290,13 +296,9 @@ CommonPopupMenu::CommonPopupMenu(std::vector<PopupMenuItemData> items, QWidget* 
 
 QSize CommonPopupMenu::sizeHint() const { return items_->sizeHint(); }
 
-void CommonPopupMenu::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  setMask(QRegion(roundedRectPath(QRectF(rect()), parts::kPopupRadius).toFillPolygon().toPolygon()));
-}
 
 void CommonPopupMenu::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillPath(roundedRectPath(QRectF(rect()), parts::kPopupRadius), theme().scheme().surfaceContainer);
+  painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kPopupRadius), theme().scheme().surfaceContainer);
 }

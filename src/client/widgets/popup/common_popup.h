@@ -81,7 +81,6 @@ class CommonPopupMenu final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class PopupMenuItems* items_;

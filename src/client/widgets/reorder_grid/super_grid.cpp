@@ -15,6 +15,7 @@
 #include "widgets/icons/icon.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/paint/shadow.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -24,9 +25,6 @@ using namespace grid_placement;
 namespace {
 
 constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
-// Shadow layers under a lifted card, each this much further out and fainter.
-constexpr int kShadowLayers = 3;
-constexpr int kShadowAlpha = 18;
 
 QPointF lerpPoint(const QPointF& a, const QPointF& b, double t) {
   return a + (b - a) * t;
@@ -481,19 +479,14 @@ QPixmap SuperGrid::contentPicture(int index) const {
 
 QPixmap SuperGrid::cardPicture(int index, double elevation) const {
   const QSizeF size = rects_[index].size();
-  const QSizeF outer = size + QSizeF(2 * elevation, 2 * elevation);
+  const QMargins margins = shadowMargins(elevation);
+  const QSizeF outer = size.grownBy(QMarginsF(margins));
   const QString name = QStringLiteral("card%1:").arg(elevation) + items_[index].key;
   return picture(name, outer, [&](QPixmap& pixmap) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(QPointF(elevation, elevation), size);
-    for (int layer = kShadowLayers; layer > 0 && elevation > 0; --layer) {
-      QPainterPath shadow;
-      const double grow = elevation * layer / kShadowLayers;
-      shadow.addRoundedRect(r.adjusted(-grow / 2, 0, grow / 2, grow), kCardRadius + grow,
-                            kCardRadius + grow);
-      painter.fillPath(shadow, QColor(0, 0, 0, kShadowAlpha));
-    }
+    const QRectF r(QPointF(margins.left(), margins.top()), size);
+    paintShadow(painter, r, kCardRadius, elevation);
     QPainterPath card;
     card.addRoundedRect(r, kCardRadius, kCardRadius);
     painter.fillPath(card, theme().scheme().surfaceContainer);
@@ -592,7 +585,8 @@ void SuperGrid::paintEvent(QPaintEvent*) {
     painter.restore();
   }
   if (dragIndex_ >= 0 && !dropping_) {
-    const QPointF at = pointer_ - grabOffset_ - QPointF(kFeedbackElevation, kFeedbackElevation);
+    const QMargins shadow = shadowMargins(kFeedbackElevation);
+    const QPointF at = pointer_ - grabOffset_ - QPointF(shadow.left(), shadow.top());
     painter.drawPixmap(at.toPoint(), cardPicture(dragIndex_, kFeedbackElevation));
   }
   if (dropping_ && flight_ && dragIndex_ >= 0)

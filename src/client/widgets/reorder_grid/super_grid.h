@@ -28,6 +28,7 @@
 #include "common/completer.h"
 #include "widgets/motion/spring.h"
 #include "widgets/reorder_grid/grid_placement.h"
+#include "widgets/theme/metrics.h"
 
 class AnimationController;
 class Ticker;
@@ -48,7 +49,7 @@ inline constexpr double kDeleteButtonBox = 24;
 inline constexpr double kDeleteButtonPadding = 2;
 inline constexpr double kDeleteButtonOverhang = 8;  // above the card and beyond its right edge
 inline constexpr double kPlaceholderOpacity = 0.6;
-inline constexpr double kFeedbackElevation = 6;
+inline constexpr double kFeedbackElevation = metrics::kDragElevation;
 inline constexpr double kCardRadius = 12;
 inline constexpr double kAutoScrollVelocity = 40;  // pixels per step at most
 // The drop flight: under-damped (damping ratio 0.5), so it overshoots.

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/flow_layout.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
@@ -27,7 +28,7 @@ class AppBar final : public QWidget {
     row->setSpacing(0);
     leadingGap = new QWidget(this);
     back = new IconButton(Icons::arrowBack, this);
-    title = new QLabel(this);
+    title = new ThemedLabel(QString(), {.role = TextRole::titleLarge}, this);
     field = new QLineEdit(this);
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -117,10 +118,6 @@ CommonScaffold::CommonScaffold(Options options, QWidget* parent) : QWidget(paren
   onThemeChanged(this, [this] {
     if (!appBar_) return;
     const auto& t = theme();
-    appBar_->title->setFont(t.font(TextRole::titleLarge));
-    QPalette titlePalette = appBar_->title->palette();
-    titlePalette.setColor(QPalette::WindowText, t.scheme().onSurface);
-    appBar_->title->setPalette(titlePalette);
     searchField_->setFont(t.font(TextRole::titleLarge));
     QPalette fieldPalette = searchField_->palette();
     const QColor text = t.isDark() ? t.scheme().onSurface : QColor(Qt::black);

@@ -4,24 +4,15 @@
 
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
-namespace {
-
-void paintStateLayer(QPainter& painter, const QPainterPath& shape, const QAbstractButton& button, QColor color) {
-  if (!button.isEnabled() || !(button.underMouse() || button.isDown())) return;
-  color.setAlpha(button.isDown() ? metrics::kPressedAlpha : metrics::kHoverAlpha);
-  painter.fillPath(shape, color);
-}
-
-}  // namespace
-
-FilledButton::FilledButton(const QString& text, Style style, QWidget* parent) : QAbstractButton(parent), style_(style) {
+FilledButton::FilledButton(const QString& text, Style style, QWidget* parent)
+    : QAbstractButton(parent), style_(style), layer_(StateLayer::track(this)) {
   setText(text);
   setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover);
   connect(&theme(), &Theme::changed, this, [this] { updateGeometry(); });
 }
 
@@ -53,16 +44,15 @@ void FilledButton::paintEvent(QPaintEvent*) {
                                              : s.onSurfaceVariant;
   const QPainterPath shape = roundedRectPath(QRectF(rect()), height() / 2.0);
   if (bg.isValid()) painter.fillPath(shape, bg);
-  paintStateLayer(painter, shape, *this, fg);
+  layer_->paint(painter, shape, fg);
   painter.setFont(theme().font(TextRole::labelLarge));
   painter.setPen(fg);
   painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
 FilledIconButton::FilledIconButton(QString iconName, QWidget* parent)
-    : QAbstractButton(parent), iconName_(std::move(iconName)) {
+    : QAbstractButton(parent), iconName_(std::move(iconName)), layer_(StateLayer::track(this)) {
   setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover);
 }
 
 void FilledIconButton::setCompact(bool compact) {
@@ -84,7 +74,7 @@ void FilledIconButton::paintEvent(QPaintEvent*) {
   const ColorScheme& s = theme().scheme();
   const QPainterPath shape = roundedRectPath(QRectF(rect()), std::min(width(), height()) / 2.0);
   painter.fillPath(shape, s.secondaryContainer);
-  paintStateLayer(painter, shape, *this, s.onSecondaryContainer);
+  layer_->paint(painter, shape, s.onSecondaryContainer);
   QRectF icon(0, 0, iconSize(), iconSize());
   icon.moveCenter(QRectF(rect()).center());
   paintIcon(painter, icon, iconName_, s.onSecondaryContainer);

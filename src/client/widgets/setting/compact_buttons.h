@@ -27,6 +27,7 @@ class FilledButton final : public QAbstractButton {
  private:
   Style style_;
   bool compact_ = false;
+  class StateLayer* layer_;
 };
 
 // A filled-tonal icon button.
@@ -46,6 +47,7 @@ class FilledIconButton final : public QAbstractButton {
  private:
   QString iconName_;
   bool compact_ = false;
+  class StateLayer* layer_;
 };
 
 // 8 of space left and right, none above and below, shrink-wrapped, compact.

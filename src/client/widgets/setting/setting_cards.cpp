@@ -11,6 +11,8 @@
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/setting/primary_color_box.h"
 #include "widgets/staggered/grid.h"
 #include "widgets/theme/metrics.h"
@@ -18,9 +20,9 @@
 
 namespace {
 
+// In the card's content colour.
 QLabel* bodyLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setFont(theme().font(TextRole::bodyMedium));
+  auto* label = new ThemedLabel(text, {.role = TextRole::bodyMedium, .color = nullptr});
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -33,7 +35,7 @@ QWidget* infoRow(const Info& info) {
                           parts::kSettingCardInset);
   row->setSpacing(0);
   if (info.iconName) {
-    auto* icon = new IconWidget(*info.iconName, metrics::kIconSize);
+    auto* icon = new IconWidget(*info.iconName, parts::kCardIconSize);
     row->addWidget(icon);
     row->addSpacing(parts::kInfoGap);
   }
@@ -171,8 +173,10 @@ class MaskOverlay final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (!mask_->child_) return;
     mask_->grabbing_ = true;
-    mask_->lastShot_ = mask_->child_->grab().toImage();
+    mask_->lastShot_ = snapshot(mask_->child_).toImage();
     mask_->grabbing_ = false;
+    // Only the child's own pixels are greyed, over the live ones; what the
+    // child leaves transparent shows the surface it stands on.
     QPainter painter(this);
     painter.drawImage(QRectF(rect()), applyColorMatrix(mask_->lastShot_, kDisabledColorMatrix));
   }
@@ -214,6 +218,12 @@ void DisabledMask::resizeEvent(QResizeEvent*) {
   overlay_->setGeometry(rect());
 }
 
+bool DisabledMask::event(QEvent* event) {
+  // The child asks for another size (a theme change): the mask does, as its size.
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::event(event);
+}
+
 bool DisabledMask::eventFilter(QObject* watched, QEvent* event) {
   // A repaint inside the child refreshes the greyed picture once its pixels changed
   // (the overlay's own repaint also repaints the child below it).
@@ -223,7 +233,7 @@ bool DisabledMask::eventFilter(QObject* watched, QEvent* event) {
       checkQueued_ = false;
       if (!disabled_ || !child_) return;
       grabbing_ = true;
-      const QImage shot = child_->grab().toImage();
+      const QImage shot = snapshot(child_).toImage();
       grabbing_ = false;
       if (shot != lastShot_) overlay_->update();
     });

@@ -98,6 +98,7 @@ class DisabledMask final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   friend class MaskOverlay;

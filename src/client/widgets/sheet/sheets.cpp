@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "models/app_state.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
@@ -31,11 +31,11 @@ void closeSheet(QWidget* inside, std::any result) {
 ModalOptions sideSheetOptions(int maxWidth, bool blur) {
   auto width = std::make_shared<double>(0);
   ModalOptions options;
-  options.barrierColor = QColor(0, 0, 0, parts::kSideSheetBarrierAlpha);
+  options.barrierColor = QColor(0, 0, 0, metrics::kSideSheetBarrierAlpha);
   options.barrierDismissible = true;
   options.blur = blur;
-  options.inDuration = parts::kSideSheetIn;
-  options.outDuration = parts::kSideSheetOut;
+  options.inDuration = metrics::kSideSheetIn;
+  options.outDuration = metrics::kSideSheetOut;
   options.placement = [width, maxWidth](const QRect& area, const QSize& hint) {
     const int w = std::min({hint.width(), maxWidth, area.width()});
     *width = w;
@@ -51,11 +51,11 @@ ModalOptions bottomSheetOptions(bool isScrollControlled) {
   auto height = std::make_shared<double>(0);
   ModalOptions options;
   options.blur = false;
-  options.inDuration = parts::kBottomSheetIn;
-  options.outDuration = parts::kBottomSheetOut;
+  options.inDuration = metrics::kBottomSheetIn;
+  options.outDuration = metrics::kBottomSheetOut;
   options.placement = [height, isScrollControlled](const QRect& area, const QSize& hint) {
-    const int w = std::min(area.width(), parts::kBottomSheetMaxWidth);
-    const int cap = isScrollControlled ? area.height() : qRound(area.height() * parts::kBottomSheetHeightRatio);
+    const int w = std::min(area.width(), metrics::kBottomSheetMaxWidth);
+    const int cap = isScrollControlled ? area.height() : qRound(area.height() * metrics::kBottomSheetHeightRatio);
     const int h = std::min(hint.height(), cap);
     *height = h;
     return QRect(area.left() + (area.width() - w) / 2, area.bottom() - h + 1, w, h);
@@ -145,7 +145,7 @@ void SheetSurface::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (offset_ == 0) return;
   if (!settle_) {
-    settle_ = new AnimationController(this, parts::kBottomSheetIn);
+    settle_ = new AnimationController(this, metrics::kBottomSheetIn);
     connect(settle_, &AnimationController::valueChanged, this,
             [this](double t) { setOffset(qRound(settleFrom_ * (1 - Curves::fastOutSlowIn.transform(t)))); });
   }
@@ -158,7 +158,7 @@ void SheetSurface::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& s = theme().scheme();
   if (bottom_) {
-    painter.fillPath(roundedRectPath(QRectF(rect()), parts::kBottomSheetRadius, parts::kBottomSheetRadius, 0, 0),
+    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kBottomSheetRadius, metrics::kBottomSheetRadius, 0, 0),
                      s.surfaceContainerLow);
   } else {
     painter.fillRect(rect(), s.surface);
@@ -184,7 +184,7 @@ QCoro::Task<std::any> showSheetAny(QWidget* context, SheetBuilder builder, Sheet
                                              bottomSheetOptions(props.isScrollControlled));
     co_return co_await route->result();
   }
-  co_return co_await showModalSideSheetAny(context, builder(SheetType::sideSheet), parts::kSideSheetMaxWidth, true,
+  co_return co_await showModalSideSheetAny(context, builder(SheetType::sideSheet), metrics::kSideSheetMaxWidth, true,
                                            props.isScrollControlled);
 }
 
@@ -205,30 +205,23 @@ QCoro::Task<std::any> showExtendAny(QWidget* context, SheetCloseBuilder builder,
   }
   QWidget* content = builder(SheetType::sideSheet, close);
   *holder = content;
-  co_return co_await showModalSideSheetAny(context, content, props.maxWidth.value_or(parts::kSideSheetMaxWidth),
+  co_return co_await showModalSideSheetAny(context, content, props.maxWidth.value_or(metrics::kSideSheetMaxWidth),
                                            props.blur);
 }
 
 namespace {
 
-QLabel* titleLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setFont(theme().font(TextRole::titleLarge));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, theme().scheme().onSurface);
-  label->setPalette(p);
-  return label;
-}
+QLabel* titleLabel(const QString& text) { return new ThemedLabel(text, {.role = TextRole::titleLarge}); }
 
 class DragHandle final : public QWidget {
  public:
-  DragHandle() { setFixedSize(parts::kDragHandleWidth, parts::kDragHandleHeight); }
+  DragHandle() { setFixedSize(metrics::kDragHandleWidth, metrics::kDragHandleHeight); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRectPath(QRectF(rect()), parts::kDragHandleHeight / 2.0), theme().scheme().onSurfaceVariant);
+    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kDragHandleHeight / 2.0), theme().scheme().onSurfaceVariant);
   }
 };
 
@@ -253,13 +246,13 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, QStr
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (type_ == SheetType::bottomSheet) {
-    column->addSpacing(parts::kDragHandleTop);
+    column->addSpacing(metrics::kDragHandleTop);
     dragHandle_ = new DragHandle();
     column->addWidget(dragHandle_, 0, Qt::AlignHCenter);
     auto* bar = new QWidget();
     bar->setFixedHeight(metrics::kAppBarHeight);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(parts::kSheetBarPadding + metrics::kAppBarTitleLeft, 0, parts::kSheetBarPadding, 0);
+    row->setContentsMargins(metrics::kSheetBarPadding + metrics::kAppBarTitleLeft, 0, metrics::kSheetBarPadding, 0);
     row->setSpacing(0);
     titleCentered_ = actions_.empty();
     if (titleCentered_) {
@@ -274,12 +267,13 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, QStr
   }
   const bool close = type_ == SheetType::sideSheet && actions_.empty();
   QWidget* bar = buildBar(!close, close);
-  column->addWidget(new CommonScaffold({.body = body, .appBar = bar, .backgroundColor = theme().scheme().surface}));
+  // The scaffold paints the theme's surface when it paints (its default background).
+  column->addWidget(new CommonScaffold({.body = body, .appBar = bar}));
 }
 
 QSize AdaptiveSheetScaffold::sizeHint() const {
   QSize hint = layout()->sizeHint();
-  if (type_ == SheetType::sideSheet) hint.setWidth(std::max(hint.width(), parts::kSideSheetMaxWidth));
+  if (type_ == SheetType::sideSheet) hint.setWidth(std::max(hint.width(), metrics::kSideSheetMaxWidth));
   return hint;
 }
 

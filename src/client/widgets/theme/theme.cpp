@@ -43,12 +43,6 @@ RoleMetrics roleMetrics(TextRole role) {
   return {14, QFont::Normal};
 }
 
-const QStringList& textFamilies() {
-  static const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
-                                    QStringLiteral("Noto Color Emoji")};
-  return families;
-}
-
 // The font configuration being read off the main thread; invalid when not started.
 std::future<void>& fontConfiguration() {
   static std::future<void> reading;
@@ -80,6 +74,65 @@ TextStyle TextStyle::toLight() const {
 
 TextStyle TextStyle::toLighter() const {
   return {font, color.isValid() ? withAlpha(color, metrics::kAlpha60) : color};
+}
+
+TextStyle TextStyle::toJetBrainsMono() const {
+  auto f = font;
+  QStringList families = Theme::textFamilies();
+  families.front() = Theme::monoFamily();
+  f.setFamilies(families);
+  return {f, color};
+}
+
+TextStyle ThemeText::resolve() const { return resolve(theme().scheme()); }
+
+TextStyle ThemeText::resolve(const ColorScheme& scheme) const {
+  TextStyle style = theme().style(role);
+  if (weight) style.font.setWeight(*weight);
+  if (mono) style = style.toJetBrainsMono();
+  style.color = color ? scheme.*color : QColor();
+  if (alpha && style.color.isValid()) style.color.setAlpha(*alpha);
+  return style;
+}
+
+namespace {
+
+// Holds a widget's text style; a child of the widget, so it goes with it.
+class TextBinding final : public QObject {
+ public:
+  TextBinding(QWidget* widget, ThemeText text) : QObject(widget), widget_(widget), text_(text) {
+    setObjectName(QStringLiteral("themeTextBinding"));
+    connect(&theme(), &Theme::changed, this, [this] { apply(); });
+  }
+  void set(ThemeText text) {
+    text_ = text;
+    apply();
+  }
+  void apply() const {
+    const TextStyle style = text_.resolve();
+    if (widget_->font() != style.font) widget_->setFont(style.font);
+    if (!style.color.isValid()) return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::WindowText, style.color);
+    p.setColor(QPalette::Text, style.color);
+    widget_->setPalette(p);
+  }
+
+ private:
+  QWidget* widget_;
+  ThemeText text_;
+};
+
+}  // namespace
+
+void bindText(QWidget* widget, ThemeText text) {
+  for (QObject* child : widget->children()) {
+    if (auto* binding = dynamic_cast<TextBinding*>(child)) {
+      binding->set(text);
+      return;
+    }
+  }
+  (new TextBinding(widget, text))->apply();
 }
 
 TextStyle TextStyle::adjustSize(int delta) const {
@@ -190,8 +243,15 @@ QSizeF Theme::computeTextSize(const QString& text, const QFont& font) {
   return {fm.horizontalAdvance(text), fm.height()};
 }
 
+const QStringList& Theme::textFamilies() {
+  static const QStringList families{QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("Noto Color Emoji")};
+  return families;
+}
+
 QString Theme::iconFamily() { return QStringLiteral("Material Icons"); }
 QString Theme::emojiFamily() { return QStringLiteral("Noto Color Emoji"); }
+QString Theme::monoFamily() { return QStringLiteral("JetBrains Mono"); }
 
 void Theme::prepareFonts() {
 #ifdef NORVALE_HAVE_FONTCONFIG
@@ -221,8 +281,11 @@ void Theme::registerFonts() {
       {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "Noto Color Emoji", "Regular"},
       {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "Regular"},
       {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", "Noto Sans CJK SC", "Bold"},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", "Book"},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold"},
+      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", "Roboto", "Regular"},
+      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf", "Roboto", "Medium"},
+      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf", "Roboto", "Bold"},
+      {"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf", "JetBrains Mono", "Regular"},
+      {"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Bold.ttf", "JetBrains Mono", "Bold"},
   };
   // The system's family list read once; hasFamily would ask fontconfig for aliases each time.
   const QStringList systemFamilies = QFontDatabase::families();
@@ -236,4 +299,6 @@ void Theme::registerFonts() {
     // A missing file leaves the platform's fallback in place.
     QFontDatabase::addApplicationFont(QString::fromUtf8(font.path));
   }
+  // The name the editor and the rule rows give the monospace family.
+  QFont::insertSubstitution(QStringLiteral("JetBrainsMono"), monoFamily());
 }

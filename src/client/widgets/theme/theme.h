@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <map>
 #include <optional>
@@ -59,6 +60,27 @@ struct TextStyle {
   [[nodiscard]] TextStyle toLighter() const;   // colour at alpha 153
   [[nodiscard]] TextStyle adjustSize(int delta) const;
   [[nodiscard]] TextStyle withColor(const QColor& c) const { return {font, c}; }
+  [[nodiscard]] TextStyle toJetBrainsMono() const;  // the monospace family
+};
+
+// A text style named by theme entries rather than copied out of the theme, so
+// that whatever keeps one follows every theme change: it is resolved against
+// the theme in force each time it is applied or painted.
+//
+//   ThemeText{.role = TextRole::labelLarge, .color = &ColorScheme::onSurfaceVariant,
+//             .weight = QFont::DemiBold, .alpha = metrics::kAlpha80}
+struct ThemeText {
+  TextRole role = TextRole::bodyMedium;
+  // The scheme role of the colour; null keeps the colour the widget inherits
+  // from its parent (a card's content colour).
+  QColor ColorScheme::*color = &ColorScheme::onSurface;
+  std::optional<QFont::Weight> weight;
+  std::optional<int> alpha;
+  bool mono = false;
+
+  [[nodiscard]] TextStyle resolve() const;
+  [[nodiscard]] TextStyle resolve(const ColorScheme& scheme) const;
+  bool operator==(const ThemeText&) const = default;
 };
 
 class Theme final : public QObject {
@@ -109,13 +131,17 @@ class Theme final : public QObject {
   // The size of a text laid out in one line without a width limit.
   [[nodiscard]] static QSizeF computeTextSize(const QString& text, const QFont& font);
 
-  // Font families: text (with CJK and emoji fallbacks), icons, emoji.
+  // Font families: text (Roboto, then CJK and emoji fallbacks), icons, emoji,
+  // and the monospace family that the editor and rule rows name.
+  [[nodiscard]] static const QStringList& textFamilies();
   [[nodiscard]] static QString iconFamily();
   [[nodiscard]] static QString emojiFamily();
+  [[nodiscard]] static QString monoFamily();
   // Starts reading the system's font configuration on a worker thread, before
   // the application object exists; registerFonts() waits for it. Once only.
   static void prepareFonts();
-  // Registers the icon, emoji and CJK fonts from the system's font folders once.
+  // Registers the text, monospace, icon, emoji and CJK fonts from the system's
+  // font folders once (a font the system already serves is not read again).
   static void registerFonts();
 
  Q_SIGNALS:
@@ -147,3 +173,8 @@ void onThemeChanged(QObject* owner, F apply) {
   apply();
   QObject::connect(&theme(), &Theme::changed, owner, apply);
 }
+
+// Keeps the font and text colours of a widget Qt draws itself (a label, an
+// editor) in `text` while the widget lives: applied now and after every theme
+// change. The one way such widgets take theme values.
+void bindText(QWidget* widget, ThemeText text);

@@ -9,6 +9,7 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/theme/theme.h"
 
 // Paints the transition above the navigator: the page below, the container
@@ -99,11 +100,11 @@ QRectF OpenContainer::containerRect(double t) const {
 void OpenContainer::measure() {
   if (!closed_ || !navigator_) return;
   closedRect_ = QRect(closed_->mapTo(navigator_, QPoint(0, 0)), closed_->size());
-  closedShot_ = closed_->grab();
+  closedShot_ = snapshot(closed_, theme().scheme().surface);
   if (page_ && route_) {
     page_->resize(navigator_->size());
     if (page_->layout()) page_->layout()->activate();
-    pageShot_ = page_->grab();
+    pageShot_ = snapshot(page_, theme().scheme().surface);
   }
   if (layer_) layer_->update();
 }
@@ -114,7 +115,7 @@ void OpenContainer::open() {
   if (!navigator_) return;
   closing_ = false;
   interrupted_ = false;
-  belowShot_ = navigator_->grab();
+  belowShot_ = snapshot(navigator_, theme().scheme().surface);
   QPointer<OpenContainer> self(this);
   page_ = openBuilder_([self](std::any result) {
     if (self && self->route_ && self->navigator_) self->navigator_->popRoute(self->route_, std::move(result));
@@ -155,7 +156,7 @@ void OpenContainer::startClosing() {
   QTimer::singleShot(0, this, [this] {
     if (!navigator_ || !layer_) return;
     layer_->hide();
-    belowShot_ = navigator_->grab();
+    belowShot_ = snapshot(navigator_, theme().scheme().surface);
     layer_->show();
     layer_->raise();
     const QPixmap page = pageShot_;

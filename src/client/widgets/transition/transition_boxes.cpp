@@ -6,27 +6,15 @@
 #include <algorithm>
 
 #include "widgets/card/parts_metrics.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/paint/rounded_clip.h"
+#include "widgets/paint/snapshot.h"
 
 namespace {
 
-// The widget's own pixels on a transparent ground (grab() would fill in the window colour).
-QPixmap transparentShot(QWidget* widget) {
-  const qreal ratio = widget->devicePixelRatioF();
-  QPixmap shot(widget->size() * ratio);
-  shot.setDevicePixelRatio(ratio);
-  shot.fill(Qt::transparent);
-  widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-  return shot;
-}
-
-QPixmap shotOf(QWidget* widget, const QSize& size) {
-  if (!widget) return {};
-  widget->resize(size);
-  widget->ensurePolished();
-  if (widget->layout()) widget->layout()->activate();
-  return transparentShot(widget);
-}
+// The widget's own pixels on a transparent ground.
+QPixmap shotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size); }
 
 QSize hintOf(const QWidget* widget) {
   if (!widget) return {0, 0};
@@ -93,7 +81,7 @@ void SwitcherBox::setChild(QWidget* child, const QVariant& key) {
   if (animate) {
     if (controller_->isAnimating()) finish();
     outgoingRect_ = old->geometry();
-    outgoing_ = transparentShot(old);
+    outgoing_ = snapshot(old);
   }
   if (old) old->deleteLater();
   child_ = child;
@@ -275,6 +263,7 @@ void AnimatedCrossSlide::paintEvent(QPaintEvent*) {
   if (!controller_->isAnimating()) return;
   QPainter painter(this);
   painter.setClipRect(rect());
+  clipToRoundedAncestors(painter, this);
   const double v = controller_->value();
   const double w = width();
   const auto paintShot = [&](const QPixmap& shot, double dx, double opacity) {

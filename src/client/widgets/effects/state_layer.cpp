@@ -1,0 +1,186 @@
+#include "widgets/effects/state_layer.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+#include "widgets/motion/animation_controller.h"
+#include "widgets/theme/metrics.h"
+
+StateLayer::StateLayer(QObject* parent)
+    : QObject(parent), fade_(new AnimationController(this, metrics::kStateLayerFade)) {
+  connect(fade_, &AnimationController::valueChanged, this, &StateLayer::changed);
+}
+
+StateLayer* StateLayer::track(QWidget* widget, std::function<bool()> enabled, bool trackPress) {
+  auto* layer = new StateLayer(widget);
+  layer->enabled_ = std::move(enabled);
+  layer->trackPress_ = trackPress;
+  widget->setAttribute(Qt::WA_Hover);
+  widget->installEventFilter(layer);
+  connect(layer, &StateLayer::changed, widget, qOverload<>(&QWidget::update));
+  return layer;
+}
+
+double StateLayer::opacityOf(State state) {
+  switch (state) {
+    case hovered:
+      return metrics::kHoverOpacity;
+    case focused:
+      return metrics::kFocusOpacity;
+    case pressed:
+      return metrics::kPressedOpacity;
+    case dragged:
+      return metrics::kDraggedOpacity;
+  }
+  return 0;
+}
+
+double StateLayer::target() const {
+  double strongest = 0;
+  for (const State state : {hovered, focused, pressed, dragged}) {
+    if (has(state)) strongest = std::max(strongest, opacityOf(state));
+  }
+  return strongest;
+}
+
+double StateLayer::opacity() const { return fade_->value(); }
+
+bool StateLayer::isIdle() const { return states_ == 0 && fade_->value() <= 0 && !fade_->isAnimating(); }
+
+void StateLayer::set(State state, bool on) {
+  const unsigned next = on ? (states_ | state) : (states_ & ~static_cast<unsigned>(state));
+  if (next == states_) return;
+  states_ = next;
+  retarget();
+}
+
+void StateLayer::reset() {
+  states_ = 0;
+  if (fade_->value() == 0 && !fade_->isAnimating()) return;
+  fade_->setValue(0);
+  Q_EMIT changed();
+}
+
+void StateLayer::retarget() {
+  const double goal = target();
+  if (goal == fade_->value() && !fade_->isAnimating()) return;
+  fade_->animateTo(goal, metrics::kStateLayerFade, Curves::linear);
+}
+
+void StateLayer::paintAt(QPainter& painter, const QPainterPath& shape, const QColor& content, double opacity) {
+  if (opacity <= 0) return;
+  QColor veil = content;
+  veil.setAlphaF(static_cast<float>(std::clamp(content.alphaF() * opacity, 0.0, 1.0)));
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(shape, veil);
+  painter.restore();
+}
+
+void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColor& content) const {
+  paintAt(painter, shape, content, opacity());
+}
+
+void StateLayer::paint(QPainter& painter, const QRectF& rect, const QColor& content) const {
+  if (opacity() <= 0) return;
+  QPainterPath shape;
+  shape.addRect(rect);
+  paint(painter, shape, content);
+}
+
+bool StateLayer::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const auto reacts = [&] { return widget && widget->isEnabled() && (!enabled_ || enabled_()); };
+  switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+      setHovered(reacts());
+      break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+      setHovered(false);
+      setPressed(false);
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (trackPress_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) setPressed(reacts());
+      break;
+    case QEvent::MouseButtonRelease:
+      if (trackPress_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) setPressed(false);
+      break;
+    case QEvent::FocusIn: {
+      // Only keyboard focus shows; a window's first focus or a click does not.
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      setFocused(reacts() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
+      break;
+    }
+    case QEvent::FocusOut:
+      setFocused(false);
+      break;
+    case QEvent::Hide:
+      reset();
+      break;
+    case QEvent::EnabledChange:
+      if (widget && !widget->isEnabled()) reset();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+StateLayerSet::StateLayerSet(QObject* parent, std::function<void(const QString& key)> onChange)
+    : QObject(parent), onChange_(std::move(onChange)) {}
+
+StateLayer* StateLayerSet::layer(const QString& key) {
+  if (StateLayer* found = layers_.value(key)) return found;
+  auto* created = new StateLayer(this);
+  connect(created, &StateLayer::changed, this, [this, key] {
+    if (onChange_) onChange_(key);
+  });
+  layers_.insert(key, created);
+  return created;
+}
+
+void StateLayerSet::prune() {
+  for (auto it = layers_.begin(); it != layers_.end();) {
+    if (it.value()->isIdle()) {
+      delete it.value();
+      it = layers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void StateLayerSet::setHovered(const std::optional<QString>& key) {
+  if (key == hovered_) return;
+  prune();
+  if (hovered_) layer(*hovered_)->setHovered(false);
+  hovered_ = key;
+  if (hovered_) layer(*hovered_)->setHovered(true);
+}
+
+void StateLayerSet::setPressed(const std::optional<QString>& key) {
+  if (key == pressed_) return;
+  prune();
+  if (pressed_) layer(*pressed_)->setPressed(false);
+  pressed_ = key;
+  if (pressed_) layer(*pressed_)->setPressed(true);
+}
+
+double StateLayerSet::opacity(const QString& key) const {
+  const StateLayer* found = layers_.value(key);
+  return found ? found->opacity() : 0;
+}
+
+void StateLayerSet::clear() {
+  qDeleteAll(layers_);
+  layers_.clear();
+  hovered_.reset();
+  pressed_.reset();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The one state layer of everything that can be pressed: a veil of the
+// content colour over the surface whose opacity follows the strongest state
+// (hovered, focused, pressed, dragged) on the frame clock, with the theme's
+// opacities.
+//
+//   layer_ = StateLayer::track(this, [this] { return isEnabled(); });
+//   ...
+//   layer_->paint(painter, shape, foreground);   // in paintEvent, over the background
+//
+// Painted items of a view (cards, headers, tabs) share one StateLayerSet keyed
+// by the item:
+//
+//   layers_.setHovered(key);   // the item under the pointer, or std::nullopt
+//   StateLayer::paintAt(painter, shape, foreground, layers_.opacity(key));
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AnimationController;
+class QPainter;
+class QWidget;
+
+class StateLayer final : public QObject {
+  Q_OBJECT
+ public:
+  enum State : unsigned { hovered = 1U, focused = 2U, pressed = 4U, dragged = 8U };
+
+  explicit StateLayer(QObject* parent = nullptr);
+
+  // A layer that follows `widget`: hovered between enter and leave, pressed
+  // between a left press and its release (when `trackPress`), focused while it
+  // has keyboard focus. The widget repaints on every step. `enabled`, when
+  // given, decides whether it reacts at all (asked at every event).
+  static StateLayer* track(QWidget* widget, std::function<bool()> enabled = {}, bool trackPress = true);
+
+  void set(State state, bool on);
+  void setHovered(bool on) { set(hovered, on); }
+  void setFocused(bool on) { set(focused, on); }
+  void setPressed(bool on) { set(pressed, on); }
+  void setDragged(bool on) { set(dragged, on); }
+  // Drops every state at once, without a fade (the widget hid).
+  void reset();
+  [[nodiscard]] bool has(State state) const { return (states_ & state) != 0; }
+  [[nodiscard]] bool isActive() const { return states_ != 0; }
+
+  // The opacity the layer heads for: the strongest of its states, 0 at rest.
+  [[nodiscard]] double target() const;
+  // The opacity now, moving towards target() on the frame clock.
+  [[nodiscard]] double opacity() const;
+  // At rest and invisible: nothing to paint and nothing moving.
+  [[nodiscard]] bool isIdle() const;
+
+  // Fills `shape` with `content` at the layer's opacity; nothing at rest.
+  void paint(QPainter& painter, const QPainterPath& shape, const QColor& content) const;
+  void paint(QPainter& painter, const QRectF& rect, const QColor& content) const;
+  // The same for a layer's opacity kept elsewhere (painted items).
+  static void paintAt(QPainter& painter, const QPainterPath& shape, const QColor& content, double opacity);
+
+  // The opacity of each state.
+  [[nodiscard]] static double opacityOf(State state);
+
+ Q_SIGNALS:
+  // The opacity moved (once per frame while it does).
+  void changed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void retarget();
+
+  unsigned states_ = 0;
+  AnimationController* fade_;
+  std::function<bool()> enabled_;
+  bool trackPress_ = true;
+};
+
+// State layers of painted items, one per key while it shows or fades.
+class StateLayerSet final : public QObject {
+  Q_OBJECT
+ public:
+  // `onChange(key)` runs on every step of that item's layer (repaint it there).
+  explicit StateLayerSet(QObject* parent, std::function<void(const QString& key)> onChange);
+
+  // The one item under the pointer, or none.
+  void setHovered(const std::optional<QString>& key);
+  // The one item pressed, or none.
+  void setPressed(const std::optional<QString>& key);
+  [[nodiscard]] const std::optional<QString>& hoveredKey() const { return hovered_; }
+  [[nodiscard]] const std::optional<QString>& pressedKey() const { return pressed_; }
+  [[nodiscard]] double opacity(const QString& key) const;
+  // Every layer goes at once (the view hid or its items changed).
+  void clear();
+  [[nodiscard]] qsizetype size() const { return layers_.size(); }
+
+ private:
+  StateLayer* layer(const QString& key);
+  void prune();
+
+  std::function<void(const QString&)> onChange_;
+  QHash<QString, StateLayer*> layers_;
+  std::optional<QString> hovered_;
+  std::optional<QString> pressed_;
+};

@@ -1,0 +1,85 @@
+#include "widgets/icons/floating_button.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
+#include "widgets/icons/icon.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+FloatingActionButton::FloatingActionButton(QString iconName, QWidget* parent)
+    : QWidget(parent), iconName_(std::move(iconName)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleName(iconName_);
+  layer_ = StateLayer::track(this, [this] { return takesPresses(); }, false);
+  underlay_ = new ShadowUnderlay(this);
+  // The shadow rises while hovered and follows every change of the layer.
+  connect(layer_, &StateLayer::changed, underlay_, &ShadowUnderlay::follow);
+}
+
+QSize FloatingActionButton::sizeHint() const { return {metrics::kFabSize, metrics::kFabSize}; }
+
+bool FloatingActionButton::takesPresses() const { return scale_ >= 1 && opacity_ >= 1; }
+
+void FloatingActionButton::setAppearance(double scale, double opacity) {
+  scale = std::max(0.0, scale);
+  opacity = std::clamp(opacity, 0.0, 1.0);
+  if (scale == scale_ && opacity == opacity_) return;
+  scale_ = scale;
+  opacity_ = opacity;
+  if (!takesPresses()) layer_->reset();
+  update();
+  underlay_->follow();
+}
+
+double FloatingActionButton::elevation() const {
+  return layer_->has(StateLayer::hovered) ? metrics::kFabHoverElevation : metrics::kFabElevation;
+}
+
+SurfaceShadow FloatingActionButton::surfaceShadow() const {
+  return {.rect = QRectF(rect()), .radius = metrics::kFabRadius, .elevation = elevation(), .opacity = opacity_,
+          .scale = scale_};
+}
+
+void FloatingActionButton::paintEvent(QPaintEvent*) {
+  if (scale_ <= 0 || opacity_ <= 0) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(opacity_);
+  const QPointF centre = QRectF(rect()).center();
+  painter.translate(centre);
+  painter.scale(scale_, scale_);
+  painter.translate(-centre);
+  const auto& scheme = theme().scheme();
+  const QPainterPath shape = roundedRectPath(QRectF(rect()), metrics::kFabRadius);
+  painter.fillPath(shape, scheme.primaryContainer);
+  layer_->paint(painter, shape, scheme.onPrimaryContainer);
+  const double icon = metrics::kIconSize;
+  paintIcon(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), iconName_,
+            scheme.onPrimaryContainer);
+}
+
+void FloatingActionButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !takesPresses()) return;
+  layer_->setPressed(true);
+}
+
+void FloatingActionButton::mouseReleaseEvent(QMouseEvent* event) {
+  const bool wasPressed = layer_->has(StateLayer::pressed);
+  layer_->setPressed(false);
+  if (event->button() != Qt::LeftButton || !wasPressed || !takesPresses()) return;
+  if (rect().contains(event->position().toPoint())) Q_EMIT clicked();
+}
+
+void FloatingActionButton::keyPressEvent(QKeyEvent* event) {
+  if (takesPresses() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+    Q_EMIT clicked();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// Pictures of widgets for transitions, masks and blurred backgrounds.
+// `QWidget::grab()` fills what a widget leaves transparent with the
+// application palette's window colour, which the theme never sets (the
+// palette tells the system's brightness); these pictures are taken over a
+// ground of the caller's choice instead:
+//
+//   const QPixmap page = snapshot(frame, theme().scheme().surface);  // a page
+//   const QPixmap row = snapshot(child);                             // its own pixels only
+
+#include <QColor>
+#include <QPixmap>
+#include <QSize>
+
+class QWidget;
+
+// The widget and its children as they are now, over `ground` (transparent when absent).
+[[nodiscard]] QPixmap snapshot(QWidget* widget, const QColor& ground = Qt::transparent);
+// The same after laying the widget out at `size` (a page that is not shown yet).
+[[nodiscard]] QPixmap snapshot(QWidget* widget, const QSize& size, const QColor& ground = Qt::transparent);
