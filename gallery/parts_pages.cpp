@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/card/common_card.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -18,6 +19,7 @@
 #include "widgets/input/input_pages.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
+#include "widgets/list/selectable_card_list.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
@@ -27,6 +29,7 @@
 #include "widgets/setting/setting_cards.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/staggered/grid.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/open_container.h"
 #include "widgets/transition/transition_boxes.h"
@@ -290,6 +293,39 @@ void openContainer(Navigator&, QWidget* page) {
   frameClock().pump(140);
 }
 
+// A long painted card list: every third row selected, monospace rows, and a
+// row lifted for reordering with another hovered.
+QWidget* cardListPage() {
+  static const QStringList rows = [] {
+    QStringList out;
+    const QStringList kinds{QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT"),
+                            QStringLiteral("DOMAIN-KEYWORD,tracker,REJECT"),
+                            QStringLiteral("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"),
+                            QStringLiteral("GEOIP,CN,Proxy"),
+                            QStringLiteral("PROCESS-NAME,a-very-long-process-name-that-is-cut-with-an-ellipsis.exe,DIRECT")};
+    for (int i = 0; i < 2000; ++i) out.push_back(kinds[i % kinds.size()]);
+    return out;
+  }();
+  auto* list = new SelectableCardList(
+      {.count = [] { return static_cast<int>(rows.size()); },
+       .text = [](int i) { return rows[i]; },
+       .selected = [](int i) { return i % 3 == 0; }},
+      {.onSelected = [](int) {}, .onPressed = [](int) {}, .onReorder = [](int, int) {}},
+      {.monospace = true, .paddingTop = 8, .paddingBottom = 8});
+  list->setObjectName(QStringLiteral("cardList"));
+  return new CommonScrollView(list);
+}
+
+void liftCardListRow(Navigator&, QWidget* page) {
+  auto* list = page->findChild<SelectableCardList*>(QStringLiteral("cardList"));
+  if (!list) return;
+  const QPoint second = list->rowRect(1).center();
+  QTest::mouseMove(list, list->rowRect(4).center());
+  QTest::mousePress(list, Qt::LeftButton, {}, second);
+  frameClock().advance(static_cast<double>(metrics::kLongPress.count()) + 50);
+  QTest::mouseMove(list, second + QPoint(0, list->rowHeight() + list->rowHeight() / 3));
+}
+
 const GalleryRegistration kPages{{
     {.name = QStringLiteral("parts-cards"), .size = {420, 520}, .build = cardsPage},
     {.name = QStringLiteral("parts-rows"), .size = {420, 760}, .build = rowsPage},
@@ -382,6 +418,9 @@ const GalleryRegistration kPages{{
      .prepare = openContainer,
      .settleMs = 0},
     {.name = QStringLiteral("parts-container-open"), .size = {400, 500}, .build = containerPage, .prepare = openContainer},
+    {.name = QStringLiteral("parts-card-list"), .size = {420, 420}, .build = cardListPage},
+    {.name = QStringLiteral("parts-card-list-lifted"), .size = {420, 420}, .build = cardListPage,
+     .prepare = liftCardListRow},
 }};
 
 }  // namespace

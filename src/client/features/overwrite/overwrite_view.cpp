@@ -20,11 +20,11 @@
 #include "widgets/card/parts_metrics.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
-#include "widgets/icons/themed_label.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
-#include "widgets/list/scroll_column.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/navigation/pop_scope.h"
@@ -185,7 +185,7 @@ EditGlobalAddedRules::EditGlobalAddedRules(QString profileId, QWidget* parent)
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
   rowsLayout_->setSpacing(kActionGap * 4);
-  auto* scroll = scrollColumn(rows_);
+  auto* scroll = new CommonScrollView(rows_);
   empty_ = new NullStatus(l10n.nullTip(l10n.rule()), EmptyIllustration::rule);
   auto* body = new QWidget();
   Column{Margins{0}, Item{scroll, 1}, Item{empty_, 1}}.attachTo(body);
@@ -304,7 +304,8 @@ OverwriteView::OverwriteView(QString profileId, QWidget* parent)
   cardStrip->setWidget(cards);
   cards->setAutoFillBackground(false);
   cardStrip->setFixedHeight(cards->sizeHint().height());
-  description_ = themedLabel({}, TextRole::bodySmall, [](const ColorScheme& s) { return s.onSurfaceVariant; });
+  description_ = new ThemedLabel({}, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
+  description_->setWordWrap(true);
   auto* descriptionBox = new QWidget();
   Column{Margins(kPagePadding, kSectionGap / 2, kPagePadding, kSectionGap), description_}.attachTo(descriptionBox);
 
@@ -313,7 +314,7 @@ OverwriteView::OverwriteView(QString profileId, QWidget* parent)
   auto* content = new QWidget();
   Column{Margins(0, 0, 0, kPageBottom), modeHeader, cardStrip, descriptionBox, standard_, script_, Stretch{}}.attachTo(
       content);
-  auto* scroll = scrollColumn(content);
+  auto* scroll = new CommonScrollView(content);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   // The scaffold shows its actions whenever it lays out its bar: the button's

@@ -9,7 +9,7 @@
 #include "widgets/card/parts_metrics.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/icon.h"
-#include "widgets/icons/themed_label.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
@@ -17,7 +17,7 @@
 #include "widgets/popup/common_popup.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/setting/setting_cards.h"
-#include "widgets/theme/mono.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -161,8 +161,8 @@ RuleStatusItem::RuleStatusItem(bool status, const Rule& rule, std::function<void
   switch_ = new CommonSwitch(status, [onChanged](bool value) {
     if (onChanged) onChanged(value);
   });
-  auto* title = themedLabel(rule.value, TextRole::bodyLarge, [](const ColorScheme& s) { return s.onSurface; });
-  onThemeChanged(title, [title] { title->setFont(monoFont(TextRole::bodyLarge)); });
+  auto* title = new ThemedLabel(rule.value, {.role = TextRole::bodyLarge, .mono = true});
+  title->setWordWrap(true);
   title->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* row = new ListItem({.title = title, .trailing = switch_});
   row->setAttribute(Qt::WA_TransparentForMouseEvents, false);

@@ -25,7 +25,7 @@
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/theme/code_palette.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/mono.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ EditorPage::EditorPage(Options options, QWidget* parent)
                           .contextMenu = [this](QPoint pos) { showTextMenu(pos); }});
     onThemeChanged(view, [this, view] {
       // The editor sizes its text in points.
-      QFont font = monoFont(TextRole::bodyLarge);
+      QFont font = theme().style(TextRole::bodyLarge).toJetBrainsMono().font;
       if (font.pointSizeF() <= 0 && font.pixelSize() > 0) {
         font.setPointSizeF(font.pixelSize() * kPointsPerInch / view->logicalDpiY());
       }

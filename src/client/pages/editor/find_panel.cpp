@@ -8,7 +8,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/icons/icon.h"
-#include "widgets/icons/themed_label.h"
+#include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/setting/compact_buttons.h"
@@ -62,7 +62,7 @@ void FindPanel::build() {
   connect(pattern_, &QAbstractButton::clicked, this, [this] {
     if (controller_) controller_->setRegExp(!controller_->regExp());
   });
-  result_ = themedLabel({}, TextRole::bodyMedium, [](const ColorScheme& s) { return s.onSurface; }, false);
+  result_ = new ThemedLabel({}, {.role = TextRole::bodyMedium});
   previous_ = new IconButton(QStringLiteral("keyboard_arrow_up"));
   next_ = new IconButton(QStringLiteral("keyboard_arrow_down"));
   auto* close = commonMinIconButtonTheme(new FilledIconButton(Icons::close));

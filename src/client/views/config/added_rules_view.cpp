@@ -11,7 +11,7 @@
 #include "providers/settings_cells.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/layout/builder.h"
-#include "widgets/list/scroll_column.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -43,7 +43,7 @@ AddedRulesView::AddedRulesView(QWidget* parent)
                             .onEdit = [this](const Rule& rule) { edit(rule); },
                             .onReorder = [this](int from, int to) { reorder(from, to); }},
                            kListPadding);
-  scroll_ = scrollColumn(list_);
+  scroll_ = new CommonScrollView(list_);
   empty_ = new NullStatus(l10n.nullTip(l10n.rule()), EmptyIllustration::rule);
   auto* body = new QWidget();
   Column{Margins{0}, Item{scroll_, 1}, Item{empty_, 1}}.attachTo(body);

@@ -12,11 +12,11 @@
 #include "providers/settings_cells.h"
 #include "views/config/script_editing.h"
 #include "widgets/empty/null_status.h"
-#include "widgets/icons/themed_label.h"
+#include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
-#include "widgets/list/scroll_column.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -46,7 +46,7 @@ ScriptsView::ScriptsView(QWidget* parent) : QWidget(parent), selectionKey_(Utils
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setContentsMargins(0, kListPadding, 0, kListPadding);
   rowsLayout_->setSpacing(0);
-  scroll_ = scrollColumn(rows_);
+  scroll_ = new CommonScrollView(rows_);
   empty_ = new NullStatus(l10n.nullTip(l10n.script()), EmptyIllustration::script);
   auto* body = new QWidget();
   Column{Margins{0}, Item{scroll_, 1}, Item{empty_, 1}}.attachTo(body);
@@ -73,8 +73,11 @@ void ScriptsView::rebuildRows() {
   }
   const QString selected = selectedItemProvider(selectionKey_).value();
   for (const Script& script : scriptsProvider().value()) {
-    auto* title = themedLabel(script.label, TextRole::bodyLarge, [](const ColorScheme& s) { return s.onSurface; });
-    title->setMaximumHeight(QFontMetrics(theme().font(TextRole::bodyLarge)).lineSpacing() * kLabelLines);
+    auto* title = new ThemedLabel(script.label, {.role = TextRole::bodyLarge});
+    title->setWordWrap(true);
+    onThemeChanged(title, [title] {
+      title->setMaximumHeight(QFontMetrics(theme().font(TextRole::bodyLarge)).lineSpacing() * kLabelLines);
+    });
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QString id = script.id;
     auto* row = new CommonSelectedListItem(

@@ -19,14 +19,14 @@
 #include "views/profiles/profiles_view.h"
 #include "widgets/dialog/structure.h"
 #include "widgets/icons/common_chip.h"
-#include "widgets/icons/themed_label.h"
+#include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
-#include "widgets/list/scroll_column.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
-#include "widgets/setting/floating_button.h"
+#include "widgets/icons/floating_button.h"
 #include "widgets/sheet/sheets.h"
 
 namespace {
@@ -84,7 +84,8 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
     interval_->setVisible(autoUpdate_);
   }
 
-  fileDesc_ = themedLabel({}, TextRole::bodyMedium, [](const ColorScheme& s) { return s.onSurfaceVariant; });
+  fileDesc_ = new ThemedLabel({}, {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant});
+  fileDesc_->setWordWrap(true);
   auto* edit = new CommonChip(l10n.edit(), ChipType::action,
                               [this] { runDetached(editProfileFile(), QStringLiteral("editProfileFile")); });
   edit->setAvatar(QStringLiteral("edit"));
@@ -99,10 +100,11 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
   layout->addWidget(fileRow_);
   layout->addStretch(1);
 
-  auto* save = new FloatingButton(QStringLiteral("save"), l10n.save());
-  connect(save, &QAbstractButton::clicked, this, [this] { runDetached(handleConfirm(), QStringLiteral("saveProfile")); });
+  auto* save = new FloatingActionButton(QStringLiteral("save"));
+  save->setLabel(l10n.save());
+  connect(save, &FloatingActionButton::clicked, this, [this] { runDetached(handleConfirm(), QStringLiteral("saveProfile")); });
   save_ = save;
-  auto* body = new FloatLayout(new FloatWrapper(save), scrollColumn(column));
+  auto* body = new FloatLayout(new FloatWrapper(save), new CommonScrollView(column));
   auto* scope = new CommonPopScope(body, [self = QPointer<EditProfileView>(this)]() -> QCoro::Task<bool> {
     if (!self) co_return true;
     auto awaited0 = self->handleBack();

@@ -27,17 +27,17 @@
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
-#include "widgets/icons/themed_label.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
-#include "widgets/list/scroll_column.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/list/selectable_card_list.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/popup/common_popup.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/compact_buttons.h"
-#include "widgets/setting/floating_button.h"
+#include "widgets/icons/floating_button.h"
 
 namespace {
 
@@ -83,13 +83,12 @@ int ProfilesLayout::columns(int width) { return std::max(1, width / kColumnWidth
 ProfileItem::ProfileItem(Profile profile, bool selected, std::function<void(const QString&)> onSelected,
                          QWidget* parent)
     : QWidget(parent), profile_(std::move(profile)) {
-  auto* name = themedLabel(profile_.name(), TextRole::titleMedium, [](const ColorScheme& s) { return s.onSurface; },
-                           false);
+  auto* name = new ThemedLabel(profile_.name(), {.role = TextRole::titleMedium});
   name->setMinimumWidth(0);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   const QString ageText =
       profile_.lastUpdateDate ? DateTimeExtension::lastUpdateTimeDesc(*profile_.lastUpdateDate) : QString();
-  age_ = themedLabel(ageText, TextRole::bodyMedium, [](const ColorScheme& s) { return s.onSurfaceVariant; }, false);
+  age_ = new ThemedLabel(ageText, {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant});
   auto* lines = new QWidget();
   auto* column = new QVBoxLayout(lines);
   column->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +238,7 @@ ReorderableProfilesSheet::ReorderableProfilesSheet(std::vector<Profile> profiles
   auto* check = new FilledIconButton(QStringLiteral("check"));
   check->setCompact(type == SheetType::bottomSheet);
   connect(check, &QAbstractButton::clicked, this, [this] { confirm(); });
-  auto* scaffold = new AdaptiveSheetScaffold(type, scrollColumn(list_), AppLocalizations::current().profilesSort(),
+  auto* scaffold = new AdaptiveSheetScaffold(type, new CommonScrollView(list_), AppLocalizations::current().profilesSort(),
                                              {check});
   Column{Margins{0}, scaffold}.attachTo(this);
 }
@@ -284,14 +283,14 @@ ProfilesView::ProfilesView(QWidget* parent) : QWidget(parent) {
   Row{Margins{0}, sync, sort}.attachTo(actions);
   auto* holder = new QWidget();
   Row{Margins{0}, actions}.attachTo(holder);
-  auto* fab = new FloatingButton(Icons::add);
-  connect(fab, &QAbstractButton::clicked, this, [this] { runDetached(showAdd(), QStringLiteral("add")); });
+  auto* fab = new FloatingActionButton(Icons::add);
+  connect(fab, &FloatingActionButton::clicked, this, [this] { runDetached(showAdd(), QStringLiteral("add")); });
   add_ = fab;
 
   grid_ = new QWidget();
   gridLayout_ = new QGridLayout(grid_);
   gridLayout_->setContentsMargins(kGridPadding, kGridPadding, kGridPadding, kFabRoom);
-  scroll_ = scrollColumn(grid_);
+  scroll_ = new CommonScrollView(grid_);
   empty_ = new NullStatus(l10n.nullProfileDesc(), EmptyIllustration::profile);
   auto* body = new QWidget();
   Column{Margins{0}, Item{scroll_, 1}, Item{empty_, 1}}.attachTo(body);

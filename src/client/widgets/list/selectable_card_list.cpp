@@ -13,11 +13,11 @@
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/press_effects.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/mono.h"
 #include "widgets/theme/theme.h"
 
 SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style style, QWidget* parent)
@@ -31,6 +31,11 @@ SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style
     }
   });
   scroller_ = new Ticker(this, [this](double) { autoScroll(); });
+  layers_ = new StateLayerSet(this, [this](const QString& key) {
+    bool ok = false;
+    const int index = key.toInt(&ok);
+    if (ok && index < count()) update(rowRect(index));
+  });
   connect(&theme(), &Theme::changed, this, [this] { modelChanged(); });
   modelChanged();
 }
@@ -38,7 +43,7 @@ SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style
 int SelectableCardList::count() const { return source_.count ? source_.count() : 0; }
 
 QFont SelectableCardList::textFont() const {
-  return style_.monospace ? monoFont(TextRole::bodyLarge) : theme().font(TextRole::bodyLarge);
+  return style_.monospace ? theme().style(TextRole::bodyLarge).toJetBrainsMono().font : theme().font(TextRole::bodyLarge);
 }
 
 int SelectableCardList::rowHeight() const {
@@ -61,6 +66,8 @@ void SelectableCardList::modelChanged() {
     dragIndex_ = -1;
     dropIndex_ = -1;
   }
+  if (hoverIndex_ >= count()) setHoverIndex(-1);
+  if (pressIndex_ >= count()) setPressIndex(-1);
   setFixedHeight(contentHeight());
   updateGeometry();
   update();
@@ -98,8 +105,7 @@ QScrollArea* SelectableCardList::scrollArea() const {
 
 void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rect, bool lifted) const {
   const bool selected = source_.selected && source_.selected(index);
-  const bool active = !lifted && (index == hoverIndex_ || index == pressIndex_);
-  const CardStyle card = CommonCard::styleFor(theme().scheme(), CommonCardType::filled, selected, active);
+  const CardStyle card = CommonCard::styleFor(theme().scheme(), CommonCardType::filled, selected, false);
   const QRectF shape = QRectF(rect).adjusted(parts::kSelectedItemMarginX, parts::kSelectedItemMarginY,
                                              -parts::kSelectedItemMarginX, -parts::kSelectedItemMarginY);
   if (card.background.alpha() < 255) {
@@ -113,6 +119,7 @@ void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rec
     painter.setPen(QPen(*card.border, parts::kCardBorder));
     painter.drawPath(path);
   }
+  if (!lifted) StateLayer::paintAt(painter, path, card.foreground, layers_->opacity(QString::number(index)));
   const QRect box(static_cast<int>(shape.right()) - parts::kRowPaddingX - parts::kCheckBoxSize + 1,
                   static_cast<int>(shape.top() + (shape.height() - parts::kCheckBoxSize) / 2), parts::kCheckBoxSize,
                   parts::kCheckBoxSize);
@@ -171,12 +178,9 @@ void SelectableCardList::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pressPos_ = event->position().toPoint();
   pointer_ = pressPos_;
-  pressIndex_ = indexAt(pressPos_);
+  setPressIndex(indexAt(pressPos_));
   pressCancelled_ = false;
-  if (pressIndex_ >= 0) {
-    if (callbacks_.onReorder) longPress_->start();
-    update(rowRect(pressIndex_));
-  }
+  if (pressIndex_ >= 0 && callbacks_.onReorder) longPress_->start();
 }
 
 void SelectableCardList::mouseMoveEvent(QMouseEvent* event) {
@@ -187,21 +191,23 @@ void SelectableCardList::mouseMoveEvent(QMouseEvent* event) {
     update();
     return;
   }
-  const int hover = event->buttons() == Qt::NoButton ? indexAt(pointer_) : hoverIndex_;
-  if (hover != hoverIndex_) {
-    if (hoverIndex_ >= 0) update(rowRect(hoverIndex_));
-    hoverIndex_ = hover;
-    if (hoverIndex_ >= 0) update(rowRect(hoverIndex_));
-  }
+  if (event->buttons() == Qt::NoButton) setHoverIndex(indexAt(pointer_));
   if (pressIndex_ >= 0 && (pointer_ - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
     pressCancelled_ = true;
     longPress_->stop();
   }
 }
 
-void SelectableCardList::leaveEvent(QEvent*) {
-  if (hoverIndex_ >= 0) update(rowRect(hoverIndex_));
-  hoverIndex_ = -1;
+void SelectableCardList::leaveEvent(QEvent*) { setHoverIndex(-1); }
+
+void SelectableCardList::setHoverIndex(int index) {
+  hoverIndex_ = index;
+  layers_->setHovered(index >= 0 ? std::optional<QString>(QString::number(index)) : std::nullopt);
+}
+
+void SelectableCardList::setPressIndex(int index) {
+  pressIndex_ = index;
+  layers_->setPressed(index >= 0 ? std::optional<QString>(QString::number(index)) : std::nullopt);
 }
 
 void SelectableCardList::mouseReleaseEvent(QMouseEvent* event) {
@@ -219,8 +225,7 @@ void SelectableCardList::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   const int index = pressIndex_;
-  pressIndex_ = -1;
-  if (index >= 0) update(rowRect(index));
+  setPressIndex(-1);
   if (pressCancelled_ || index < 0 || index != indexAt(pointer_)) return;
   // The callbacks may change the rows (and this list) at once.
   QPointer<SelectableCardList> self(this);
@@ -237,7 +242,8 @@ void SelectableCardList::startDrag() {
   dragIndex_ = pressIndex_;
   dropIndex_ = pressIndex_;
   grabOffset_ = pressPos_.y() - rowRect(dragIndex_).top();
-  pressIndex_ = -1;
+  setPressIndex(-1);
+  setHoverIndex(-1);
   update();
 }
 

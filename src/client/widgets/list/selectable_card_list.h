@@ -19,6 +19,7 @@
 #include <functional>
 
 class QScrollArea;
+class StateLayerSet;
 class Ticker;
 
 class SelectableCardList final : public QWidget {
@@ -83,12 +84,16 @@ class SelectableCardList final : public QWidget {
   void startDrag();
   void updateDrop();
   void autoScroll();
+  void setHoverIndex(int index);
+  void setPressIndex(int index);
 
   Source source_;
   Callbacks callbacks_;
   Style style_;
   Ticker* longPress_;
   Ticker* scroller_;
+  // Hover and press of the rows, keyed by the row's index.
+  StateLayerSet* layers_;
   int pressIndex_ = -1;
   int hoverIndex_ = -1;
   QPoint pressPos_;
