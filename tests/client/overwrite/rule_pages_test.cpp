@@ -13,6 +13,7 @@
 #include "widget_parts/fixture.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/list/selectable_card_list.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/setting/setting_cards.h"
 
@@ -192,7 +193,7 @@ TEST_F(RulePagesTest, TheRuleListPaintsOnlyWhatIsShownAndMovesARowByLongPressAnd
   auto* view = new AddedRulesView();
   setRoot(view);
   SelectableCardList* list = view->list()->list();
-  view->scrollArea()->viewport()->grab();
+  (void)snapshot(view->scrollArea()->viewport());
   EXPECT_GT(list->lastPaintedRows(), 0);
   EXPECT_LT(list->lastPaintedRows(), 40);
 

@@ -272,18 +272,16 @@ void EditorPage::showTextMenu(QPoint pos) {
   if (!editor_) return;
   const auto entries = textMenuEntries(editor_->selectedText(), editor_->text(), readOnly_);
   if (entries.empty()) return;
-  auto* row = new QWidget();
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  std::vector<QWidget*> buttons;
   for (const TextMenuAction action : entries) {
     auto* button = new TextButton(textMenuLabel(action));
     connect(button, &QAbstractButton::clicked, this, [this, action] {
       runTextAction(action);
       hideTextMenu();
     });
-    layout->addWidget(button);
+    buttons.push_back(button);
   }
+  QWidget* row = Row{buttons}.widget();
   auto* menu = new CommonCard(row, {.type = CommonCardType::filled}, this);
   menu->adjustSize();
   // Above the selection's start, or below its end when there is no room.

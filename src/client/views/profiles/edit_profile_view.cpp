@@ -51,11 +51,6 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
                                    if (!*checked) return std::nullopt;
                                    return EditProfileForm{.label = text}.labelError();
                                  }});
-  auto* column = new QWidget();
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(kPadding, kPadding, kPadding, kSaveRoom);
-  layout->setSpacing(kRowGap);
-  layout->addWidget(name_);
   if (isUrlProfile()) {
     url_ = new OutlinedTextField({.label = l10n.url(),
                                   .text = start.url,
@@ -78,10 +73,6 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
                                          if (!*checked) return std::nullopt;
                                          return EditProfileForm{.interval = text}.intervalError();
                                        }});
-    layout->addWidget(url_);
-    layout->addWidget(autoUpdateRow_);
-    layout->addWidget(interval_);
-    interval_->setVisible(autoUpdate_);
   }
 
   fileDesc_ = new ThemedLabel({}, {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant});
@@ -97,8 +88,9 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
   fileRow_ = new QWidget();
   Column{Margins{0}, Spacing{kChipGap}, ListItem::text(l10n.profile()), fileDesc_, chips}.attachTo(fileRow_);
   fileRow_->setVisible(false);
-  layout->addWidget(fileRow_);
-  layout->addStretch(1);
+  QWidget* column = Column{Margins(kPadding, kPadding, kPadding, kSaveRoom), Spacing{kRowGap}, name_, url_,
+                           autoUpdateRow_, interval_, fileRow_, Stretch{}}.widget();
+  if (interval_) interval_->setVisible(autoUpdate_);
 
   auto* save = new FloatingActionButton(QStringLiteral("save"));
   save->setLabel(l10n.save());

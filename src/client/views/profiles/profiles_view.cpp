@@ -89,16 +89,8 @@ ProfileItem::ProfileItem(Profile profile, bool selected, std::function<void(cons
   const QString ageText =
       profile_.lastUpdateDate ? DateTimeExtension::lastUpdateTimeDesc(*profile_.lastUpdateDate) : QString();
   age_ = new ThemedLabel(ageText, {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant});
-  auto* lines = new QWidget();
-  auto* column = new QVBoxLayout(lines);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(name);
-  if (!profile_.url.isEmpty() && profile_.subscriptionInfo) {
-    usage_ = new SubscriptionInfoView(profile_.subscriptionInfo);
-    column->addWidget(usage_);
-  }
-  column->addWidget(age_);
+  if (!profile_.url.isEmpty() && profile_.subscriptionInfo) usage_ = new SubscriptionInfoView(profile_.subscriptionInfo);
+  QWidget* lines = Column{name, usage_, age_}.widget();
 
   progress_ = new CommonCircleLoading();
   QPointer<ProfileItem> self(this);

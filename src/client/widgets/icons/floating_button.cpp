@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -37,7 +38,7 @@ void FloatingActionButton::setLabel(const QString& label) {
 QSize FloatingActionButton::sizeHint() const {
   if (label_.isEmpty()) return {metrics::kFabSize, metrics::kFabSize};
   const QFontMetrics fm(theme().font(TextRole::labelLarge));
-  return {2 * metrics::kFabExtendedPadding + metrics::kIconSize + metrics::kFabLabelGap + fm.horizontalAdvance(label_),
+  return {2 * parts::kFabExtendedPadding + metrics::kIconSize + parts::kFabLabelGap + fm.horizontalAdvance(label_),
           metrics::kFabSize};
 }
 
@@ -82,11 +83,11 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
               scheme.onPrimaryContainer);
     return;
   }
-  paintIcon(painter, QRectF(metrics::kFabExtendedPadding, centre.y() - icon / 2, icon, icon), iconName_,
+  paintIcon(painter, QRectF(parts::kFabExtendedPadding, centre.y() - icon / 2, icon, icon), iconName_,
             scheme.onPrimaryContainer);
   painter.setFont(theme().font(TextRole::labelLarge));
   painter.setPen(scheme.onPrimaryContainer);
-  const int textLeft = metrics::kFabExtendedPadding + metrics::kIconSize + metrics::kFabLabelGap;
+  const int textLeft = parts::kFabExtendedPadding + metrics::kIconSize + parts::kFabLabelGap;
   painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
 }
 

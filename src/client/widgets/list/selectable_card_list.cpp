@@ -84,8 +84,8 @@ QRect SelectableCardList::cardRect(int index) const {
 
 QRect SelectableCardList::checkBoxRect(int index) const {
   const QRect card = cardRect(index);
-  return {card.right() - parts::kRowPaddingX - parts::kCheckBoxSize + 1,
-          card.top() + (card.height() - parts::kCheckBoxSize) / 2, parts::kCheckBoxSize, parts::kCheckBoxSize};
+  return {card.right() - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
+          card.top() + (card.height() - metrics::kCheckBoxSize) / 2, metrics::kCheckBoxSize, metrics::kCheckBoxSize};
 }
 
 int SelectableCardList::indexAt(const QPoint& pos) const {
@@ -120,9 +120,9 @@ void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rec
     painter.drawPath(path);
   }
   if (!lifted) StateLayer::paintAt(painter, path, card.foreground, layers_->opacity(QString::number(index)));
-  const QRect box(static_cast<int>(shape.right()) - parts::kRowPaddingX - parts::kCheckBoxSize + 1,
-                  static_cast<int>(shape.top() + (shape.height() - parts::kCheckBoxSize) / 2), parts::kCheckBoxSize,
-                  parts::kCheckBoxSize);
+  const QRect box(static_cast<int>(shape.right()) - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
+                  static_cast<int>(shape.top() + (shape.height() - metrics::kCheckBoxSize) / 2), metrics::kCheckBoxSize,
+                  metrics::kCheckBoxSize);
   const int textLeft = static_cast<int>(shape.left()) + parts::kRowPaddingX;
   const int textWidth = std::max(0, box.left() - parts::kRowTitleGap - textLeft);
   const QFont font = textFont();
@@ -261,10 +261,10 @@ void SelectableCardList::autoScroll() {
   QScrollBar* bar = area->verticalScrollBar();
   const int y = mapTo(area->viewport(), pointer_).y();
   const int before = bar->value();
-  if (y < parts::kAutoScrollEdge) {
-    bar->setValue(before - parts::kAutoScrollStep);
-  } else if (y > area->viewport()->height() - parts::kAutoScrollEdge) {
-    bar->setValue(before + parts::kAutoScrollStep);
+  if (y < metrics::kAutoScrollEdge) {
+    bar->setValue(before - metrics::kAutoScrollStep);
+  } else if (y > area->viewport()->height() - metrics::kAutoScrollEdge) {
+    bar->setValue(before + metrics::kAutoScrollStep);
   }
   // The pointer stays where it is on screen while the rows move under it.
   pointer_.ry() += bar->value() - before;

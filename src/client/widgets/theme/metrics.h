@@ -43,9 +43,6 @@ inline constexpr int kKeywordSpacing = 8;
 inline constexpr int kFabMargin = 16;
 inline constexpr int kFabSize = 56;
 inline constexpr int kFabRadius = 16;
-// The extended button: its icon and label inset 16, 12 apart.
-inline constexpr int kFabExtendedPadding = 16;
-inline constexpr int kFabLabelGap = 12;
 // App bar while searching.
 inline constexpr QRgb kSearchBarDark = 0xFF212121;
 inline constexpr QRgb kSearchBarLight = 0xFFFFFFFF;
