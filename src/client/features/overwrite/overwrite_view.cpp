@@ -1,7 +1,6 @@
 #include "features/overwrite/overwrite_view.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "state/global_state.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -292,18 +292,11 @@ OverwriteView::OverwriteView(QString profileId, QWidget* parent)
                                       [this] { setType(OverwriteType::standard); });
   scriptCard_ = new SettingInfoCard(Info{l10n.script(), QStringLiteral("rocket_launch")}, false,
                                     [this] { setType(OverwriteType::script); });
-  auto* cards = new QWidget();
-  Row{Margins(kPagePadding, 0, kPagePadding, 0), Spacing{kCardGap}, standardCard_, scriptCard_, Stretch{}}.attachTo(
-      cards);
-  auto* cardStrip = new QScrollArea();
-  cardStrip->setFrameShape(QFrame::NoFrame);
-  cardStrip->setWidgetResizable(true);
-  cardStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  cardStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  cardStrip->viewport()->setAutoFillBackground(false);
-  cardStrip->setWidget(cards);
-  cards->setAutoFillBackground(false);
-  cardStrip->setFixedHeight(cards->sizeHint().height());
+  QWidget* cards = Row{Margins(kPagePadding, 0, kPagePadding, 0), Spacing{kCardGap}, standardCard_, scriptCard_,
+                       Stretch{}}.widget();
+  auto* cardStrip = new CommonScrollView(cards, Qt::Horizontal);
+  // Room below the cards for the bar (shown while the strip scrolls), so that it never covers them.
+  cardStrip->setGutter(metrics::kScrollBarGutter);
   description_ = new ThemedLabel({}, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
   description_->setWordWrap(true);
   auto* descriptionBox = new QWidget();
@@ -315,7 +308,6 @@ OverwriteView::OverwriteView(QString profileId, QWidget* parent)
   Column{Margins(0, 0, 0, kPageBottom), modeHeader, cardStrip, descriptionBox, standard_, script_, Stretch{}}.attachTo(
       content);
   auto* scroll = new CommonScrollView(content);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   // The scaffold shows its actions whenever it lays out its bar: the button's
   // own visibility lives inside a holder.

@@ -161,8 +161,14 @@ RuleStatusItem::RuleStatusItem(bool status, const Rule& rule, std::function<void
   switch_ = new CommonSwitch(status, [onChanged](bool value) {
     if (onChanged) onChanged(value);
   });
-  auto* title = new ThemedLabel(rule.value, {.role = TextRole::bodyLarge, .mono = true});
+  // A rule line has no spaces: it may wrap after any comma (a zero-width space
+  // there), and whatever still does not fit is cut rather than pushing the switch out.
+  QString shown = rule.value;
+  shown.replace(QLatin1Char(','), QStringLiteral(",\u200B"));
+  auto* title = new ThemedLabel(shown, {.role = TextRole::bodyLarge, .mono = true});
   title->setWordWrap(true);
+  title->setMinimumWidth(0);
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   title->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* row = new ListItem({.title = title, .trailing = switch_});
   row->setAttribute(Qt::WA_TransparentForMouseEvents, false);

@@ -62,6 +62,8 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
                                   }});
     // One long line that scrolls sideways: a URL has no place to wrap.
     url_->editor()->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Shown from its scheme and host, not scrolled to its end.
+    url_->editor()->moveCursor(QTextCursor::Start);
     autoUpdateRow_ = new ListItem({.title = ListItem::text(l10n.autoUpdate()),
                                    .padding = QMargins(0, 0, 0, 0),
                                    .delegate = SwitchDelegate{.value = autoUpdate_,
