@@ -35,6 +35,8 @@ Switch switchFor(const std::string& page) {
       // Scrolled by a pixel offset measured in the first text scale.
       {"proxies_list_scrolled", Switch::coloursOnly},
       {"structure", Switch::coloursOnly},
+      // A row lifted to where the pointer holds it, in the first text scale's rows.
+      {"parts-card-list-lifted", Switch::coloursOnly},
       // Taken in the middle of a transition, whose pictures are taken when it
       // starts; it ends within 300 ms, and the live page follows the switch.
       {"parts-transitions-mid", Switch::none},

@@ -76,6 +76,8 @@ AddOrEditRuleDialog::AddOrEditRuleDialog(std::optional<Rule> rule, QWidget* pare
   confirmButton_ = confirm;
   setFrame(new CommonDialog(rule_ ? l10n.editRule() : l10n.addRule(), body, {confirm}));
   showForm();
+  // After its parts have taken the new theme: the dialog takes their new size.
+  connect(&theme(), &Theme::changed, this, [this] { refit(); });
 }
 
 QWidget* AddOrEditRuleDialog::buildTargetField() {

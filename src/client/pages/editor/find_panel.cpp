@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <algorithm>
+#include <QEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 
@@ -108,14 +109,27 @@ void FindPanel::setMobile(bool mobile, int height) {
   refresh();
 }
 
+bool FindPanel::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Its controls changed size (a theme change, another text scale): the height follows them.
+  if (event->type() == QEvent::LayoutRequest) fitHeight();
+  return handled;
+}
+
+void FindPanel::fitHeight() {
+  const bool active = controller_ && controller_->isActive();
+  // Never lower than its controls need at the current text scale.
+  const int height = active ? std::max(preferredHeight(), layout()->minimumSize().height()) : 0;
+  if (minimumHeight() != height || maximumHeight() != height) setFixedHeight(height);
+}
+
 int FindPanel::preferredHeight() const { return controller_ && controller_->isActive() ? height_ : 0; }
 
 QSize FindPanel::sizeHint() const { return {QWIDGETSIZE_MAX, preferredHeight()}; }
 
 void FindPanel::refresh() {
   const bool active = controller_ && controller_->isActive();
-  // Never lower than its controls need at the current text scale.
-  setFixedHeight(active ? std::max(preferredHeight(), layout()->minimumSize().height()) : 0);
+  fitHeight();
   setVisible(active);
   if (!controller_) return;
   result_->setText(controller_->resultText());

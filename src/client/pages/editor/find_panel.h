@@ -37,10 +37,12 @@ class FindPanel final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void build();
   void refresh();
+  void fitHeight();
 
   QPointer<FindController> controller_;
   bool mobile_;

@@ -31,6 +31,7 @@
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
 #include "widgets/dialog/common_scroll_view.h"
+#include "widgets/theme/theme.h"
 #include "widgets/list/selectable_card_list.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
@@ -282,6 +283,12 @@ ProfilesView::ProfilesView(QWidget* parent) : QWidget(parent) {
   grid_ = new QWidget();
   gridLayout_ = new QGridLayout(grid_);
   gridLayout_->setContentsMargins(kGridPadding, kGridPadding, kGridPadding, kFabRoom);
+  // The gaps between cards follow the text scale.
+  onThemeChanged(grid_, [layout = gridLayout_] {
+    const int spacing = theme().apInt(kGridSpacing);
+    layout->setHorizontalSpacing(spacing);
+    layout->setVerticalSpacing(spacing);
+  });
   scroll_ = new CommonScrollView(grid_);
   empty_ = new NullStatus(l10n.nullProfileDesc(), EmptyIllustration::profile);
   auto* body = new QWidget();
@@ -322,9 +329,6 @@ void ProfilesView::rebuild() {
   const auto& profiles = profilesProvider().value();
   scroll_->setVisible(!profiles.empty());
   empty_->setVisible(profiles.empty());
-  const int spacing = qRound(theme().ap(kGridSpacing));
-  gridLayout_->setHorizontalSpacing(spacing);
-  gridLayout_->setVerticalSpacing(spacing);
   const auto current = currentProfileIdProvider().value();
   int index = 0;
   for (const Profile& profile : profiles) {
