@@ -2,6 +2,7 @@
 // empty states, transitions and the staggered grid.
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
@@ -319,11 +320,16 @@ QWidget* cardListPage() {
 void liftCardListRow(Navigator&, QWidget* page) {
   auto* list = page->findChild<SelectableCardList*>(QStringLiteral("cardList"));
   if (!list) return;
+  // Events sent to the list alone: the shared pointer stays where it was, so no later page shows a hover.
+  auto send = [list](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(pos), QPointF(list->mapToGlobal(pos)), Qt::LeftButton, buttons, {});
+    QCoreApplication::sendEvent(list, &event);
+  };
   const QPoint second = list->rowRect(1).center();
-  QTest::mouseMove(list, list->rowRect(4).center());
-  QTest::mousePress(list, Qt::LeftButton, {}, second);
+  send(QEvent::MouseMove, list->rowRect(4).center(), Qt::NoButton);
+  send(QEvent::MouseButtonPress, second, Qt::LeftButton);
   frameClock().advance(static_cast<double>(metrics::kLongPress.count()) + 50);
-  QTest::mouseMove(list, second + QPoint(0, list->rowHeight() + list->rowHeight() / 3));
+  send(QEvent::MouseMove, second + QPoint(0, list->rowHeight() + list->rowHeight() / 3), Qt::LeftButton);
 }
 
 const GalleryRegistration kPages{{

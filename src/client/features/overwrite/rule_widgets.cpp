@@ -1,5 +1,6 @@
 #include "features/overwrite/rule_widgets.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -77,7 +78,15 @@ AddOrEditRuleDialog::AddOrEditRuleDialog(std::optional<Rule> rule, QWidget* pare
   setFrame(new CommonDialog(rule_ ? l10n.editRule() : l10n.addRule(), body, {confirm}));
   showForm();
   // After its parts have taken the new theme: the dialog takes their new size.
-  connect(&theme(), &Theme::changed, this, [this] { refit(); });
+  // The dialog takes the body's new size once its parts have taken theirs (another text scale).
+  body_ = body;
+  body_->installEventFilter(this);
+}
+
+bool AddOrEditRuleDialog::eventFilter(QObject* watched, QEvent* event) {
+  const bool handled = DialogShell::eventFilter(watched, event);
+  if (watched == body_ && event->type() == QEvent::LayoutRequest) refit();
+  return handled;
 }
 
 QWidget* AddOrEditRuleDialog::buildTargetField() {

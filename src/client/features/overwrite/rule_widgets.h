@@ -44,6 +44,9 @@ class AddOrEditRuleDialog final : public DialogShell {
   [[nodiscard]] QWidget* confirmButton() const { return confirmButton_; }
   [[nodiscard]] QWidget* targetMenuButton() const { return targetMenu_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QCoro::Task<> chooseKind();
   QWidget* buildTargetField();
@@ -59,6 +62,7 @@ class AddOrEditRuleDialog final : public DialogShell {
   OutlinedTextField* targetField_ = nullptr;
   QWidget* targetMenu_ = nullptr;
   QWidget* flags_;
+  QWidget* body_;
   SettingTextCard* sourceCard_;
   SettingTextCard* noResolveCard_;
   QWidget* confirmButton_;
