@@ -18,6 +18,7 @@
 #include "common/picker.h"
 #include "common/profile_extension.h"
 #include "controller/app_controller.h"
+#include "controller/error_text.h"
 #include "core/controller.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
@@ -159,16 +160,6 @@ void markUpdating(const QString& profileId, bool updating) {
   if (!stored || stored->isUpdating == updating) return;
   stored->isUpdating = updating;
   profilesProvider().setProfile(*stored);
-}
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 QCoro::Task<> syncOne(Controller controller, Profile profile) {

@@ -7,12 +7,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
-#include <cmath>
 
 #include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/press_effects.h"
+#include "widgets/effects/row_drag.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
@@ -151,25 +151,14 @@ void SelectableCardList::paintEvent(QPaintEvent* event) {
   const int last = std::clamp((exposed.bottom() - style_.paddingTop) / h + 1, 0, n - 1);
   for (int i = first; i <= last; ++i) {
     if (i == dragIndex_) continue;
-    int slot = i;
-    if (isDragging()) {
-      // Rows between the lifted row and its landing place make room for it.
-      if (dragIndex_ < dropIndex_ && i > dragIndex_ && i <= dropIndex_) slot = i - 1;
-      if (dropIndex_ < dragIndex_ && i >= dropIndex_ && i < dragIndex_) slot = i + 1;
-    }
+    const int slot = restingSlot(i, dragIndex_, dropIndex_);
     paintRow(painter, i, rowRect(slot), false);
     ++lastPainted_;
   }
   if (isDragging()) {
     QRect r = rowRect(dragIndex_);
     r.moveTop(pointer_.y() - grabOffset_);
-    painter.save();
-    const SnapshotTransform lift = commonProxyDecorator(1);
-    painter.translate(QRectF(r).center());
-    painter.scale(lift.scale, lift.scale);
-    painter.translate(-QRectF(r).center());
-    paintRow(painter, dragIndex_, r, true);
-    painter.restore();
+    paintLifted(painter, r, [&](const QRect& at) { paintRow(painter, dragIndex_, at, true); });
     ++lastPainted_;
   }
 }
@@ -249,7 +238,7 @@ void SelectableCardList::startDrag() {
 
 void SelectableCardList::updateDrop() {
   const int top = pointer_.y() - grabOffset_ - style_.paddingTop;
-  dropIndex_ = std::clamp(static_cast<int>(std::lround(static_cast<double>(top) / rowHeight())), 0, count() - 1);
+  dropIndex_ = dropIndexAt(top, rowHeight(), count());
 }
 
 void SelectableCardList::autoScroll() {
@@ -261,11 +250,7 @@ void SelectableCardList::autoScroll() {
   QScrollBar* bar = area->verticalScrollBar();
   const int y = mapTo(area->viewport(), pointer_).y();
   const int before = bar->value();
-  if (y < metrics::kAutoScrollEdge) {
-    bar->setValue(before - metrics::kAutoScrollStep);
-  } else if (y > area->viewport()->height() - metrics::kAutoScrollEdge) {
-    bar->setValue(before + metrics::kAutoScrollStep);
-  }
+  bar->setValue(before + autoScrollStep(y, area->viewport()->height()));
   // The pointer stays where it is on screen while the rows move under it.
   pointer_.ry() += bar->value() - before;
   updateDrop();
