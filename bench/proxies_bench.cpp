@@ -126,30 +126,7 @@ struct Page {
 void openBench(benchmark::State& state, ProxiesType type, bool unfoldAll) {
   ensureApplication();
   seed(type, unfoldAll);
-  {
-    Plain warm;
-    warm.build();
-    Page page;
-    page.build();
-  }
-  double subject = 0, baseline = 0;
-  for (auto _ : state) {
-    {
-      const auto start = Clock::now();
-      Plain plain;
-      plain.build();
-      baseline += seconds(start);
-    }
-    const auto start = Clock::now();
-    {
-      Page page;
-      page.build();
-    }
-    const double took = seconds(start);
-    subject += took;
-    state.SetIterationTime(took);
-  }
-  state.counters["vsListView"] = subject / baseline;
+  bench::openRatio<Plain, Page>(state);
 }
 
 void BM_ProxiesPageOpen(benchmark::State& state) { openBench(state, ProxiesType::tab, false); }

@@ -2,6 +2,7 @@
 // empty states, transitions and the staggered grid.
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/card/common_card.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -18,6 +20,7 @@
 #include "widgets/input/input_pages.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
+#include "widgets/list/selectable_card_list.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
@@ -27,6 +30,7 @@
 #include "widgets/setting/setting_cards.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/staggered/grid.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/open_container.h"
 #include "widgets/transition/transition_boxes.h"
@@ -290,6 +294,44 @@ void openContainer(Navigator&, QWidget* page) {
   frameClock().pump(140);
 }
 
+// A long painted card list: every third row selected, monospace rows, and a
+// row lifted for reordering with another hovered.
+QWidget* cardListPage() {
+  static const QStringList rows = [] {
+    QStringList out;
+    const QStringList kinds{QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT"),
+                            QStringLiteral("DOMAIN-KEYWORD,tracker,REJECT"),
+                            QStringLiteral("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"),
+                            QStringLiteral("GEOIP,CN,Proxy"),
+                            QStringLiteral("PROCESS-NAME,a-very-long-process-name-that-is-cut-with-an-ellipsis.exe,DIRECT")};
+    for (int i = 0; i < 2000; ++i) out.push_back(kinds[i % kinds.size()]);
+    return out;
+  }();
+  auto* list = new SelectableCardList(
+      {.count = [] { return static_cast<int>(rows.size()); },
+       .text = [](int i) { return rows[i]; },
+       .selected = [](int i) { return i % 3 == 0; }},
+      {.onSelected = [](int) {}, .onPressed = [](int) {}, .onReorder = [](int, int) {}},
+      {.monospace = true, .paddingTop = 8, .paddingBottom = 8});
+  list->setObjectName(QStringLiteral("cardList"));
+  return new CommonScrollView(list);
+}
+
+void liftCardListRow(Navigator&, QWidget* page) {
+  auto* list = page->findChild<SelectableCardList*>(QStringLiteral("cardList"));
+  if (!list) return;
+  // Events sent to the list alone: the shared pointer stays where it was, so no later page shows a hover.
+  auto send = [list](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(pos), QPointF(list->mapToGlobal(pos)), Qt::LeftButton, buttons, {});
+    QCoreApplication::sendEvent(list, &event);
+  };
+  const QPoint second = list->rowRect(1).center();
+  send(QEvent::MouseMove, list->rowRect(4).center(), Qt::NoButton);
+  send(QEvent::MouseButtonPress, second, Qt::LeftButton);
+  frameClock().advance(static_cast<double>(metrics::kLongPress.count()) + 50);
+  send(QEvent::MouseMove, second + QPoint(0, list->rowHeight() + list->rowHeight() / 3), Qt::LeftButton);
+}
+
 const GalleryRegistration kPages{{
     {.name = QStringLiteral("parts-cards"), .size = {420, 520}, .build = cardsPage},
     {.name = QStringLiteral("parts-rows"), .size = {420, 760}, .build = rowsPage},
@@ -382,6 +424,9 @@ const GalleryRegistration kPages{{
      .prepare = openContainer,
      .settleMs = 0},
     {.name = QStringLiteral("parts-container-open"), .size = {400, 500}, .build = containerPage, .prepare = openContainer},
+    {.name = QStringLiteral("parts-card-list"), .size = {420, 420}, .build = cardListPage},
+    {.name = QStringLiteral("parts-card-list-lifted"), .size = {420, 420}, .build = cardListPage,
+     .prepare = liftCardListRow},
 }};
 
 }  // namespace

@@ -38,6 +38,8 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "views/config/config_routes.h"
+#include "views/profiles/profiles_view.h"
 #include "views/proxies/proxies_view.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
@@ -199,6 +201,8 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
   registerProxiesPage();
   registerAccelHomePage();
+  registerProfilesPage();
+  registerConfigRoutes();
   bindTheme(this);
   armProfileUpdate();
   QPointer<AppController> c(&controller);

@@ -36,6 +36,19 @@ template <class List>
   return batches;
 }
 
+// Moves the item at `oldIndex` to where a reorderable list reports `newIndex`:
+// counted before the item is taken out, so moving the first of three items to
+// the end is (0, 3). Indices out of range change nothing.
+template <class List>
+void reorder(List& list, int oldIndex, int newIndex) {
+  const int size = static_cast<int>(list.size());
+  if (oldIndex < 0 || oldIndex >= size || newIndex < 0 || newIndex > size) return;
+  if (oldIndex < newIndex) --newIndex;
+  auto item = std::move(list[static_cast<std::size_t>(oldIndex)]);
+  list.erase(list.begin() + oldIndex);
+  list.insert(list.begin() + newIndex, std::move(item));
+}
+
 }  // namespace ListExt
 
 namespace IterableExt {

@@ -32,4 +32,24 @@ QStringList splitByMultipleSeparators(const QString& text) {
   return text.split(separators, Qt::SkipEmptyParts);
 }
 
+QString safeFileName(const QString& name) {
+  QString cleaned;
+  cleaned.reserve(name.size());
+  for (const QChar c : name) {
+    const bool refused = c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control ||
+                         c.category() == QChar::Other_Format ||
+                         QStringLiteral("/\\:*?\"<>|").contains(c);
+    cleaned.append(refused ? QLatin1Char('_') : c);
+  }
+  static const QRegularExpression dots(QStringLiteral("\\.{2,}"));
+  cleaned.replace(dots, QStringLiteral("."));
+  static const QRegularExpression edges(QStringLiteral("^[\\s.]+|[\\s.]+$"));
+  cleaned.remove(edges);
+  // Windows reserves these names with any extension.
+  static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (device.match(cleaned).hasMatch()) cleaned.prepend(QLatin1Char('_'));
+  return cleaned;
+}
+
 }  // namespace StringExtension

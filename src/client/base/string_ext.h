@@ -17,5 +17,10 @@ namespace StringExtension {
 [[nodiscard]] QString toMd5(const QString& text);
 // Split at every run of commas, blanks and semicolons, without empty parts.
 [[nodiscard]] QStringList splitByMultipleSeparators(const QString& text);
+// A file name that is safe to propose in a save dialog: path separators,
+// control and format characters (such as a right-to-left override) and the characters Windows refuses become "_", ".." runs
+// and leading or trailing dots and blanks go, and a reserved device name
+// ("CON", "NUL", "COM1" ...) gets a leading "_". Empty when nothing is left.
+[[nodiscard]] QString safeFileName(const QString& name);
 
 }  // namespace StringExtension

@@ -61,7 +61,8 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() {
 }
 
 QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes) {
-  const auto path = dialogs_->saveFile(appPath().downloadDirPath(), fileName);
+  // The name may come from a server's header: it only ever proposes a name in the folder.
+  const auto path = dialogs_->saveFile(appPath().downloadDirPath(), StringExtension::safeFileName(fileName));
   if (!path) co_return std::nullopt;
   const auto fail = [&](const QString& why) { return PickerError(("cannot write " + *path + ": " + why).toStdString()); };
   if (!QDir().mkpath(QFileInfo(*path).absolutePath())) throw fail(QStringLiteral("the folder cannot be created"));

@@ -45,7 +45,8 @@ class Picker {
   // Opens in the downloads directory. Throws PickerError when the file cannot be read.
   [[nodiscard]] QCoro::Task<std::optional<PickedFile>> pickerFile();
   // Writes `bytes` where the user says (missing folders created, an existing
-  // file replaced whole through a temporary file); the path, or none when
+  // file replaced whole through a temporary file); `fileName` is proposed
+  // cleaned (StringExtension::safeFileName). The path, or none when
   // cancelled. Throws PickerError when the file cannot be written.
   [[nodiscard]] QCoro::Task<std::optional<QString>> saveFile(QString fileName, QByteArray bytes);
   // The http, https or ftp address in the first QR code of a picture; none

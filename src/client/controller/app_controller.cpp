@@ -28,6 +28,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "controller/error_text.h"
 #include "controller/startup.h"
 
 namespace {
@@ -37,16 +38,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kSaveDebounce{3000};
 
 void logLine(const QString& text, LogLevel level = LogLevel::info) { commonPrint().log(text, level); }
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 QStringList toStringList(const std::vector<QString>& values) { return QStringList(values.begin(), values.end()); }
 

@@ -16,6 +16,7 @@
 #include "common/one_shot_timers.h"
 #include "common/print.h"
 #include "controller/app_controller.h"
+#include "controller/error_text.h"
 #include "core/controller.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
@@ -27,16 +28,6 @@ constexpr std::size_t kListLimitAfterLogout = 500;
 
 void logStep(const QString& text, LogLevel level = LogLevel::info) {
   commonPrint().log(QStringLiteral("[Logout] ") + text, level);
-}
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 enum class Outcome { done, failed, timedOut };

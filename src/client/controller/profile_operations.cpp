@@ -13,10 +13,12 @@
 #include "accel/accel_module.h"
 #include "cells/cell.h"
 #include "common/app_path.h"
+#include "common/completer.h"
 #include "common/detached.h"
 #include "common/picker.h"
 #include "common/profile_extension.h"
 #include "controller/app_controller.h"
+#include "controller/error_text.h"
 #include "core/controller.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
@@ -152,6 +154,131 @@ QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
   applyWhenCurrent(controller, profile.id);
 }
 
+// Sets the busy mark of the profile as stored now; a profile deleted meanwhile stays deleted.
+void markUpdating(const QString& profileId, bool updating) {
+  auto stored = ProfilesExt::getProfile(profilesProvider().value(), profileId);
+  if (!stored || stored->isUpdating == updating) return;
+  stored->isUpdating = updating;
+  profilesProvider().setProfile(*stored);
+}
+
+QCoro::Task<> syncOne(Controller controller, Profile profile) {
+  markUpdating(profile.id, true);
+  std::exception_ptr failure;
+  try {
+    co_await updateFromSubscription(controller, profile);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  markUpdating(profile.id, false);
+  std::rethrow_exception(failure);
+}
+
+// The updates of one "Sync all": the failure lines as they happen and the
+// updates still running.
+struct SyncJoin {
+  QStringList failures;
+  int pending = 0;
+  Completer<void> done;
+};
+
+QCoro::Task<> syncEntry(Controller controller, Profile profile, std::shared_ptr<SyncJoin> join) {
+  const QString name = profile.name();
+  try {
+    co_await syncOne(controller, std::move(profile));
+  } catch (...) {
+    join->failures << name + QStringLiteral(": ") + errorText(std::current_exception()) + QStringLiteral(" \n");
+  }
+  if (--join->pending == 0) join->done.complete();
+}
+
+QCoro::Task<QStringList> syncAll(Controller controller, std::vector<Profile> profiles) {
+  auto join = std::make_shared<SyncJoin>();
+  std::vector<Profile> urlProfiles;
+  for (auto& profile : profiles) {
+    if (!profile.url.isEmpty()) urlProfiles.push_back(std::move(profile));
+  }
+  if (urlProfiles.empty()) co_return QStringList();
+  join->pending = static_cast<int>(urlProfiles.size());
+  // Every update starts before any is awaited; none waits for another.
+  for (auto& profile : urlProfiles) runDetached(syncEntry(controller, std::move(profile), join), QStringLiteral("syncProfile"));
+  auto done = join->done.future();
+  co_await std::move(done);
+  co_return QStringList(join->failures);
+}
+
+QCoro::Task<std::optional<QString>> exportFile(Profile profile) {
+  if (!AppPath::isValidProfileId(profile.id)) throw ProfileFileError("invalid profile id");
+  auto check = ProfileExtension::check(profile);
+  const bool exists = co_await std::move(check);
+  if (!exists) throw ProfileFileError(AppLocalizations::current().profileFileMissing().toStdString());
+  const QString path = appPath().getProfilePath(profile.id);
+  auto read = QtConcurrent::run([path]() -> std::optional<QByteArray> {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+  });
+  const std::optional<QByteArray> bytes = co_await std::move(read);
+  if (!bytes) throw ProfileFileError(AppLocalizations::current().profileFileMissing().toStdString());
+  auto save = picker().saveFile(profile.name(), *bytes);
+  co_return co_await std::move(save);
+}
+
+// The edit page's fields over the profile as stored now: the name, URL and
+// automatic update it shows; nothing else of the stored profile changes.
+Profile withEditedFields(Profile stored, const Profile& edited) {
+  stored.label = edited.label;
+  stored.url = edited.url;
+  stored.autoUpdate = edited.autoUpdate;
+  stored.autoUpdateDuration = edited.autoUpdateDuration;
+  return stored;
+}
+
+// A changed URL is downloaded after the page closed; the edited fields are
+// stored only with the download's result.
+QCoro::Task<> downloadEdited(Controller controller, Profile edited) {
+  QTimer pause;
+  pause.setSingleShot(true);
+  pause.start(kFileImportPause);
+  co_await pause;
+  auto download = ProfileExtension::update(edited);
+  const Profile updated = co_await std::move(download);
+  auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
+  if (!stored) co_return;
+  Profile next = withEditedFields(*stored, edited);
+  next.lastUpdateDate = updated.lastUpdateDate;
+  next.subscriptionInfo = updated.subscriptionInfo;
+  profilesProvider().setProfile(next);
+  applyWhenCurrent(controller, edited.id);
+}
+
+QCoro::Task<> saveEdited(Controller controller, Profile original, Profile edited, std::optional<QByteArray> pending) {
+  if (!pending) {
+    if (original.url != edited.url) {
+      if (!controller) co_return;
+      std::function<QCoro::Task<>()> steps = [controller, edited]() { return downloadEdited(controller, edited); };
+      runDetached(controller->safeRun(std::move(steps), {}), QStringLiteral("updateProfile"));
+      co_return;
+    }
+    auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
+    if (!stored) co_return;
+    profilesProvider().setProfile(withEditedFields(*stored, edited));
+    applyWhenCurrent(controller, edited.id);
+    co_return;
+  }
+  // The kernel checks the bytes first; a rejection reaches the caller and
+  // stores nothing.
+  auto save = ProfileExtension::saveFile(edited, *pending);
+  const Profile saved = co_await std::move(save);
+  auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
+  if (!stored) co_return;
+  Profile next = withEditedFields(*stored, edited);
+  next.lastUpdateDate = saved.lastUpdateDate;
+  profilesProvider().setProfile(next);
+  applyWhenCurrent(controller, edited.id);
+}
+
 // Deletes the profile's file on a worker; the provider folder goes through the
 // kernel, which may hold its files open.
 QCoro::Task<> clearProfileEffect(Controller controller, QString profileId) {
@@ -202,6 +329,21 @@ QCoro::Task<> ProfileOperations::updateProfile(Profile profile) {
 
 QCoro::Task<> ProfileOperations::updateProfileWithLatestUrl(Profile profile) {
   return updateFromSubscription(controller_, std::move(profile));
+}
+
+QCoro::Task<> ProfileOperations::syncProfile(Profile profile) { return syncOne(controller_, std::move(profile)); }
+
+QCoro::Task<QStringList> ProfileOperations::syncProfiles(std::vector<Profile> profiles) {
+  return syncAll(controller_, std::move(profiles));
+}
+
+QCoro::Task<std::optional<QString>> ProfileOperations::exportProfileFile(Profile profile) {
+  return exportFile(std::move(profile));
+}
+
+QCoro::Task<> ProfileOperations::saveEditedProfile(Profile original, Profile edited,
+                                                  std::optional<QByteArray> pending) {
+  return saveEdited(controller_, std::move(original), std::move(edited), std::move(pending));
 }
 
 void ProfileOperations::deleteProfile(const QString& profileId) {

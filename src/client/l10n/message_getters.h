@@ -176,6 +176,7 @@
   X(profileAutoUpdateIntervalInvalidValidationDesc,                                             \
     "profileAutoUpdateIntervalInvalidValidationDesc")                                           \
   X(profileAutoUpdateIntervalNullValidationDesc, "profileAutoUpdateIntervalNullValidationDesc") \
+  X(profileFileMissing, "profileFileMissing")                                                   \
   X(profileHasUpdate, "profileHasUpdate")                                                       \
   X(profileNameNullValidationDesc, "profileNameNullValidationDesc")                             \
   X(profileUrlInvalidValidationDesc, "profileUrlInvalidValidationDesc")                         \

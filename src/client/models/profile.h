@@ -106,6 +106,8 @@ struct Profile {
                         const std::vector<Profile>& existing = {});
 
   [[nodiscard]] ProfileType type() const { return url.isEmpty() ? ProfileType::file : ProfileType::url; }
+  // The name shown for the profile: its label, else its id.
+  [[nodiscard]] QString name() const { return label.value_or(id); }
 
   static Profile fromJson(const Json& json);
   [[nodiscard]] Json toJson() const;

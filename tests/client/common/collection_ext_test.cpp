@@ -46,6 +46,29 @@ TEST(ListExtTest, SafeLastAndBatch) {
   EXPECT_TRUE(ListExt::batch(Ints{}).empty());
 }
 
+// The index a reorderable list reports is counted before the item is taken out.
+TEST(ListExtTest, ReorderCountsTheTargetBeforeRemoval) {
+  struct Case {
+    int from;
+    int to;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {0, 2, {2, 1, 3}},  // the first of three moved to position 2 lands in the middle
+      {0, 3, {2, 3, 1}},  // the first moved to the end
+      {2, 0, {3, 1, 2}},  // the last moved to the front
+      {1, 1, {1, 2, 3}},  // onto itself
+      {1, 2, {1, 2, 3}},  // just below itself
+      {-1, 0, {1, 2, 3}}, // out of range: nothing moves
+      {0, 4, {1, 2, 3}},
+  };
+  for (const auto& [from, to, expected] : cases) {
+    std::vector<int> list{1, 2, 3};
+    ListExt::reorder(list, from, to);
+    EXPECT_EQ(list, expected) << from << " -> " << to;
+  }
+}
+
 TEST(IterableExtTest, SeparatedChunksFill) {
   EXPECT_EQ(IterableExt::separated(Ints{1, 2, 3}, 0), (Ints{1, 0, 2, 0, 3}));
   EXPECT_EQ(IterableExt::separated(Ints{1}, 0), Ints{1});

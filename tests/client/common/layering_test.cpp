@@ -23,8 +23,8 @@ QString clientSources() {
 // stand-ins never into common/, global state never into the cells built on it,
 // and nothing below the controller reaches into it or the widgets. Two folders
 // never include each other. A folder may be named with its sub-folder
-// ("accel/widgets") to rank apart from its parent: the longest name that matches
-// decides.
+// ("accel/widgets", "pages/editor") to rank apart from its parent: the longest
+// name that matches decides.
 TEST(Layering, IncludesRunDownwardOnly) {
   const QStringList ranks{
       QStringLiteral("base"),          QStringLiteral("enum"),        QStringLiteral("l10n"),
@@ -32,9 +32,10 @@ TEST(Layering, IncludesRunDownwardOnly) {
       QStringLiteral("core"),          QStringLiteral("cells"),       QStringLiteral("color"),
       QStringLiteral("script"),        QStringLiteral("kernel_config"), QStringLiteral("accel"),
       QStringLiteral("state"),         QStringLiteral("providers"),   QStringLiteral("controller"),
-      QStringLiteral("widgets"),       QStringLiteral("views"),       QStringLiteral("accel/widgets"),
-      QStringLiteral("accel/views"),   QStringLiteral("proxy"),       QStringLiteral("window_ext"),
-      QStringLiteral("pages"),         QStringLiteral("manager"),     QStringLiteral("app"),
+      QStringLiteral("widgets"),       QStringLiteral("pages/editor"), QStringLiteral("features"),
+      QStringLiteral("views"),         QStringLiteral("accel/widgets"), QStringLiteral("accel/views"),
+      QStringLiteral("proxy"),         QStringLiteral("window_ext"),  QStringLiteral("pages"),
+      QStringLiteral("manager"),       QStringLiteral("app"),
   };
   // The rank of a path relative to the client's folder; -1 when no folder names it.
   const auto rankOf = [&](const QString& path) -> qsizetype {

@@ -38,6 +38,27 @@ TEST(StringExtensionTest, Md5AndSplit) {
   EXPECT_TRUE(StringExtension::splitByMultipleSeparators(" ;, ").isEmpty());
 }
 
+// A server's "content-disposition" name becomes a profile's label and then the
+// name a save dialog proposes: it must never steer the dialog to another folder.
+TEST(StringExtensionTest, SafeFileNameKeepsANameAndNothingElse) {
+  const std::pair<QString, QString> cases[] = {
+      {"My profile.yaml", "My profile.yaml"},     // an ordinary name stays exactly
+      {"机场订阅", "机场订阅"},                   // so does a CJK one
+      {"../../etc/passwd", "_._etc_passwd"},      // no climbing out of the folder
+      {"a\\b/c", "a_b_c"},                        // no separators of either system
+      {"C:evil", "C_evil"},                       // no drive or stream prefix
+      {"line\nbreak\x01", "line_break_"},          // no control characters
+      {QString::fromUtf8("gpj.\u202Eexe"), "gpj._exe"},  // no right-to-left override
+      {"  .hidden. ", "hidden"},                  // no leading or trailing dots and blanks
+      {"CON", "_CON"},                            // no device names, in any case
+      {"nul.txt", "_nul.txt"},
+      {"COM1", "_COM1"},
+      {"CONSOLE", "CONSOLE"},                     // only the exact device names
+      {"..", ""},
+  };
+  for (const auto& [name, safe] : cases) EXPECT_EQ(StringExtension::safeFileName(name), safe) << name.toStdString();
+}
+
 TEST(NumExtTest, Fixed) {
   const std::pair<double, QString> cases[] = {{1.0, "1"},   {2.50, "2.5"}, {10.0, "10"},   {0.04, "0"},
                                               {12.0, "12"}, {1.25, "1.3"}, {1023, "1023"}, {-0.04, "0"},

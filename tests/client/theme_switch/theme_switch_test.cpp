@@ -39,6 +39,8 @@ Switch switchFor(const std::string& page) {
       {"structure", Switch::coloursOnly},
       {"depth-dialog-scrolling", Switch::coloursOnly},
       {"proxies-settings-scrolling", Switch::coloursOnly},
+      // A row lifted to where the pointer holds it, in the first text scale's rows.
+      {"parts-card-list-lifted", Switch::coloursOnly},
       // Taken in the middle of a transition, whose pictures are taken when it
       // starts; it ends within 300 ms, and the live page follows the switch.
       {"parts-transitions-mid", Switch::none},

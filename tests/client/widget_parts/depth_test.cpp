@@ -230,6 +230,21 @@ TEST_F(DepthTest, TheFloatingButtonRisesWhenHoveredAndCastsItsShadowThroughAnUnd
   EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(DepthTest, AnExtendedFloatingButtonFitsItsLabelAndFollowsTheTextScale) {
+  FloatingActionButton fab(QStringLiteral("save"));
+  const int square = fab.sizeHint().width();
+  fab.setLabel(QStringLiteral("Save the profile"));
+  const int extended = fab.sizeHint().width();
+  EXPECT_GT(extended, square + QFontMetrics(theme().font(TextRole::labelLarge)).horizontalAdvance(fab.label()));
+  EXPECT_EQ(fab.sizeHint().height(), metrics::kFabSize);
+  theme().setTextScale(1.4);
+  const int larger = fab.sizeHint().width();
+  theme().setTextScale(1.0);
+  EXPECT_GT(larger, extended);
+  fab.setLabel({});
+  EXPECT_EQ(fab.sizeHint().width(), square);
+}
+
 // ---- sheets and scroll bars ----
 
 QWidget* longColumn(int rows) {

@@ -75,4 +75,8 @@ inline constexpr int kEmptyPicture = 200;
 inline constexpr int kEmptyGap = 16;
 inline constexpr double kEmptyAlignY = -0.25;
 
+// The extended floating action button: its icon and label inset 16, 12 apart.
+inline constexpr int kFabExtendedPadding = 16;
+inline constexpr int kFabLabelGap = 12;
+
 }  // namespace parts

@@ -90,11 +90,21 @@ FloatLayout::FloatLayout(QWidget* floating, QWidget* content, QWidget* parent)
   if (floating_) {
     floating_->setParent(this);
     floating_->raise();
+    floating_->installEventFilter(this);
   }
 }
 
 void FloatLayout::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  placeFloating();
+}
+
+bool FloatLayout::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == floating_ && event->type() == QEvent::LayoutRequest) placeFloating();
+  return QWidget::eventFilter(watched, event);
+}
+
+void FloatLayout::placeFloating() {
   if (!floating_) return;
   const QSize size = floating_->sizeHint();
   floating_->setGeometry(width() - size.width(), height() - size.height(), size.width(), size.height());

@@ -51,7 +51,8 @@ class ScrollToEndBox final : public QWidget {
   int to_ = 0;
 };
 
-// Content with a floating element pinned to its bottom-right corner.
+// Content with a floating element pinned to its bottom-right corner, at the
+// element's size hint (followed when it changes: a label, another text scale).
 class FloatLayout final : public QWidget {
   Q_OBJECT
  public:
@@ -59,8 +60,11 @@ class FloatLayout final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void placeFloating();
+
   QPointer<QWidget> floating_;
   QPointer<QWidget> content_;
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -20,9 +21,26 @@ FloatingActionButton::FloatingActionButton(QString iconName, QWidget* parent)
   underlay_ = new ShadowUnderlay(this);
   // The shadow rises while hovered and follows every change of the layer.
   connect(layer_, &StateLayer::changed, underlay_, &ShadowUnderlay::follow);
+  // An extended button's width follows the label's font.
+  connect(&theme(), &Theme::changed, this, [this] {
+    if (!label_.isEmpty()) updateGeometry();
+  });
 }
 
-QSize FloatingActionButton::sizeHint() const { return {metrics::kFabSize, metrics::kFabSize}; }
+void FloatingActionButton::setLabel(const QString& label) {
+  if (label == label_) return;
+  label_ = label;
+  setAccessibleName(label_.isEmpty() ? iconName_ : label_);
+  updateGeometry();
+  update();
+}
+
+QSize FloatingActionButton::sizeHint() const {
+  if (label_.isEmpty()) return {metrics::kFabSize, metrics::kFabSize};
+  const QFontMetrics fm(theme().font(TextRole::labelLarge));
+  return {2 * parts::kFabExtendedPadding + metrics::kIconSize + parts::kFabLabelGap + fm.horizontalAdvance(label_),
+          metrics::kFabSize};
+}
 
 bool FloatingActionButton::takesPresses() const { return scale_ >= 1 && opacity_ >= 1; }
 
@@ -60,8 +78,17 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, scheme.primaryContainer);
   layer_->paint(painter, shape, scheme.onPrimaryContainer);
   const double icon = metrics::kIconSize;
-  paintIcon(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), iconName_,
+  if (label_.isEmpty()) {
+    paintIcon(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), iconName_,
+              scheme.onPrimaryContainer);
+    return;
+  }
+  paintIcon(painter, QRectF(parts::kFabExtendedPadding, centre.y() - icon / 2, icon, icon), iconName_,
             scheme.onPrimaryContainer);
+  painter.setFont(theme().font(TextRole::labelLarge));
+  painter.setPen(scheme.onPrimaryContainer);
+  const int textLeft = parts::kFabExtendedPadding + metrics::kIconSize + parts::kFabLabelGap;
+  painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
 }
 
 void FloatingActionButton::mousePressEvent(QMouseEvent* event) {

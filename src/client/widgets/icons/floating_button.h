@@ -2,9 +2,11 @@
 
 // The floating action button: a 56 × 56 rounded square in the primary
 // container colour with its icon, raised with a shadow (higher while hovered)
-// and the state layer. Its owner may shrink and fade it as a whole.
+// and the state layer; extended with a label, as wide as icon and label need.
+// Its owner may shrink and fade it as a whole.
 //
 //   auto* fab = new FloatingActionButton(QStringLiteral("add"));
+//   save->setLabel(l10n.save());     // extended
 //   connect(fab, &FloatingActionButton::clicked, this, [this] { add(); });
 //   fab->setAppearance(0.5, 0.5);   // half size, half opacity; presses are ignored until 1, 1
 
@@ -21,6 +23,9 @@ class FloatingActionButton : public QWidget, public ShadowCaster {
   explicit FloatingActionButton(QString iconName, QWidget* parent = nullptr);
 
   [[nodiscard]] const QString& iconName() const { return iconName_; }
+  // A label beside the icon makes the button extended; empty, it is the square again.
+  void setLabel(const QString& label);
+  [[nodiscard]] const QString& label() const { return label_; }
   // Scaled about the centre and faded; a button not at full size and opacity takes no press.
   void setAppearance(double scale, double opacity);
   [[nodiscard]] double scale() const { return scale_; }
@@ -45,6 +50,7 @@ class FloatingActionButton : public QWidget, public ShadowCaster {
   [[nodiscard]] bool takesPresses() const;
 
   QString iconName_;
+  QString label_;
   StateLayer* layer_;
   ShadowUnderlay* underlay_;
   double scale_ = 1;

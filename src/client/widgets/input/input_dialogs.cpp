@@ -85,7 +85,9 @@ void OutlinedTextField::fitHeight() {
     lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
   }
   lines = std::clamp(lines, 1, std::max(1, options_.maxLines));
-  editor_->setVerticalScrollBarPolicy(lines >= options_.maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  // A one-line field never shows a bar, even when a fallback font's glyphs stand taller than the line.
+  const bool scrolls = options_.maxLines > 1 && lines >= options_.maxLines;
+  editor_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   const int height = lines * fm.lineSpacing() + 2;
   if (editor_->height() == height && editor_->minimumHeight() == height) return;
   editor_->setFixedHeight(height);

@@ -10,6 +10,7 @@
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/effects/press_effects.h"
+#include "widgets/effects/row_drag.h"
 #include "widgets/list/controls.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/metrics.h"
@@ -146,12 +147,7 @@ void InputListView::paintEvent(QPaintEvent*) {
   const int last = std::clamp((scroll + viewport()->height() - metrics::kInputPagePadding) / h + 1, 0, n - 1);
   for (int i = first; i <= last; ++i) {
     if (i == dragIndex_) continue;
-    int slot = i;
-    if (isDragging()) {
-      // Rows between the lifted row and its landing place make room for it.
-      if (dragIndex_ < dropIndex_ && i > dragIndex_ && i <= dropIndex_) slot = i - 1;
-      if (dropIndex_ < dragIndex_ && i >= dropIndex_ && i < dragIndex_) slot = i + 1;
-    }
+    const int slot = restingSlot(i, dragIndex_, dropIndex_);
     QRect r = rowRect(slot);
     paintRow(painter, i, r, false);
     ++lastPainted_;
@@ -159,13 +155,7 @@ void InputListView::paintEvent(QPaintEvent*) {
   if (isDragging()) {
     QRect r = rowRect(dragIndex_);
     r.moveTop(pointer_.y() - grabOffset_);
-    painter.save();
-    const SnapshotTransform lift = commonProxyDecorator(1);
-    painter.translate(QRectF(r).center());
-    painter.scale(lift.scale, lift.scale);
-    painter.translate(-QRectF(r).center());
-    paintRow(painter, dragIndex_, r, true);
-    painter.restore();
+    paintLifted(painter, r, [&](const QRect& at) { paintRow(painter, dragIndex_, at, true); });
     ++lastPainted_;
   }
 }
@@ -230,7 +220,7 @@ void InputListView::startDrag() {
 void InputListView::updateDrop() {
   const int h = rowHeight();
   const int top = pointer_.y() - grabOffset_ + verticalScrollBar()->value() - metrics::kInputPagePadding;
-  dropIndex_ = std::clamp(static_cast<int>(std::lround(static_cast<double>(top) / h)), 0, model_->size() - 1);
+  dropIndex_ = dropIndexAt(top, h, model_->size());
 }
 
 void InputListView::autoScroll() {
@@ -239,9 +229,5 @@ void InputListView::autoScroll() {
     return;
   }
   QScrollBar* bar = verticalScrollBar();
-  if (pointer_.y() < metrics::kAutoScrollEdge) {
-    bar->setValue(bar->value() - metrics::kAutoScrollStep);
-  } else if (pointer_.y() > viewport()->height() - metrics::kAutoScrollEdge) {
-    bar->setValue(bar->value() + metrics::kAutoScrollStep);
-  }
+  bar->setValue(bar->value() + autoScrollStep(pointer_.y(), viewport()->height()));
 }

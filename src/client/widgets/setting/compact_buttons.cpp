@@ -28,14 +28,22 @@ QSize FilledButton::sizeHint() const {
   return {fm.horizontalAdvance(text()) + 2 * padding, height};
 }
 
+void FilledButton::setButtonStyle(Style style) {
+  if (style_ == style) return;
+  style_ = style;
+  update();
+}
+
 void FilledButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& s = theme().scheme();
-  const QColor bg = style_ == Style::filled ? s.primary : s.secondaryContainer;
-  const QColor fg = style_ == Style::filled ? s.onPrimary : s.onSecondaryContainer;
+  const QColor bg = style_ == Style::filled ? s.primary : style_ == Style::tonal ? s.secondaryContainer : QColor();
+  const QColor fg = style_ == Style::filled  ? s.onPrimary
+                    : style_ == Style::tonal ? s.onSecondaryContainer
+                                             : s.onSurfaceVariant;
   const QPainterPath shape = roundedRectPath(QRectF(rect()), height() / 2.0);
-  painter.fillPath(shape, bg);
+  if (bg.isValid()) painter.fillPath(shape, bg);
   layer_->paint(painter, shape, fg);
   painter.setFont(theme().font(TextRole::labelLarge));
   painter.setPen(fg);

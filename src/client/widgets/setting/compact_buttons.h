@@ -12,10 +12,12 @@
 class FilledButton final : public QAbstractButton {
   Q_OBJECT
  public:
-  enum class Style { filled, tonal };
+  // text: no container, the text in the variant colour (a toggle that is off).
+  enum class Style { filled, tonal, text };
   FilledButton(const QString& text, Style style, QWidget* parent = nullptr);
   void setCompact(bool compact);
   [[nodiscard]] bool isCompact() const { return compact_; }
+  void setButtonStyle(Style style);
   [[nodiscard]] Style style() const { return style_; }
   QSize sizeHint() const override;
 

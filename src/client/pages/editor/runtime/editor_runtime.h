@@ -1,0 +1,78 @@
+#pragma once
+
+// The entry of the code editor module (norvale_editor, QScintilla): the client
+// loads it when the first editor page opens (pages/editor/code_editor.h), so
+// start-up does not map the editor library.
+//
+// Positions and lengths are in UTF-16 code units of the whole text, as QString counts them.
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <utility>
+
+#include "widgets/theme/code_palette.h"
+
+class QScrollBar;
+class QWidget;
+
+namespace editor_runtime {
+
+enum class CodeLanguage { plain, yaml, javaScript, json };
+
+struct EditorHandlers {
+  std::function<void()> textChanged;
+  std::function<void()> selectionChanged;
+  // A context menu was asked for at this point (the editor's coordinates).
+  std::function<void(QPoint)> contextMenu;
+};
+
+class CodeEditor {
+ public:
+  virtual ~CodeEditor() = default;
+
+  // The editor itself; its parent owns it, and deleting it deletes the editor.
+  [[nodiscard]] virtual QWidget* widget() = 0;
+  virtual void setHandlers(EditorHandlers handlers) = 0;
+
+  // Colouring for one language, in the font and palette given.
+  virtual void setStyle(CodeLanguage language, const QFont& font, const CodePalette& palette) = 0;
+  // The editor's scroll bars (it takes ownership).
+  virtual void setScrollBars(QScrollBar* vertical, QScrollBar* horizontal) = 0;
+  // Space between the text and the right edge.
+  virtual void setRightPadding(int pixels) = 0;
+  virtual void setReadOnly(bool readOnly) = 0;
+
+  [[nodiscard]] virtual QString text() const = 0;
+  // A new text with an empty history.
+  virtual void setText(const QString& text) = 0;
+  // The whole text replaced as one step that undo takes back.
+  virtual void replaceText(const QString& text) = 0;
+
+  [[nodiscard]] virtual bool canUndo() const = 0;
+  [[nodiscard]] virtual bool canRedo() const = 0;
+  virtual void undo() = 0;
+  virtual void redo() = 0;
+
+  // The selection as (start, end), equal when empty.
+  [[nodiscard]] virtual std::pair<int, int> selection() const = 0;
+  // Selects the range and scrolls it into view.
+  virtual void setSelection(int start, int end) = 0;
+  [[nodiscard]] virtual QString selectedText() const = 0;
+  // Where the selection's start and end stand (the editor's coordinates).
+  [[nodiscard]] virtual QRect selectionStartRect() const = 0;
+  [[nodiscard]] virtual QRect selectionEndRect() const = 0;
+  virtual void copy() = 0;
+  virtual void cut() = 0;
+  virtual void paste() = 0;
+  virtual void selectAll() = 0;
+};
+
+// CodeEditor* norvale_editor_create(QWidget* parent)
+inline constexpr const char* kCreateEditor = "norvale_editor_create";
+using CreateEditor = CodeEditor* (*)(QWidget*);
+
+}  // namespace editor_runtime

@@ -1,0 +1,133 @@
+#include "views/config/added_rules_view.h"
+
+#include <QScrollArea>
+
+#include "base/collection_ext.h"
+#include "common/utils.h"
+#include "features/overwrite/rule_list.h"
+#include "features/overwrite/rule_widgets.h"
+#include "l10n/app_localizations.h"
+#include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
+#include "widgets/empty/null_status.h"
+#include "widgets/layout/builder.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/pop_scope.h"
+#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/setting/compact_buttons.h"
+
+namespace {
+
+constexpr int kListPadding = 16;
+constexpr int kActionGap = 2;
+constexpr int kActionsEnd = 8;
+
+}  // namespace
+
+AddedRulesView::AddedRulesView(QWidget* parent)
+    : QWidget(parent), selectionKey_(Utils::id()), originRules_(rulesProvider().value()) {
+  const auto l10n = AppLocalizations::current();
+  delete_ = commonMinIconButtonTheme(new FilledIconButton(QStringLiteral("delete")));
+  reset_ = commonMinIconButtonTheme(new FilledIconButton(QStringLiteral("replay")));
+  selectAll_ = commonMinFilledButtonTheme(new FilledButton(l10n.selectAll(), FilledButton::Style::filled));
+  add_ = commonMinFilledButtonTheme(new FilledButton(l10n.add(), FilledButton::Style::tonal));
+  connect(delete_, &QAbstractButton::clicked, this, [this] { deleteSelected(); });
+  connect(reset_, &QAbstractButton::clicked, this, [this] { reset(); });
+  connect(selectAll_, &QAbstractButton::clicked, this, [this] { selectAll(); });
+  connect(add_, &QAbstractButton::clicked, this, [this] { add(); });
+  auto* actions = new QWidget();
+  Row{Margins(0, 0, kActionsEnd, 0), Spacing{kActionGap}, delete_, reset_, selectAll_, add_}.attachTo(actions);
+
+  list_ = new RuleItemList({.onSelected = [this](const QString& id) { toggleSelected(id); },
+                            .onEdit = [this](const Rule& rule) { edit(rule); },
+                            .onReorder = [this](int from, int to) { reorder(from, to); }},
+                           kListPadding);
+  scroll_ = new CommonScrollView(list_);
+  empty_ = new NullStatus(l10n.nullTip(l10n.rule()), EmptyIllustration::rule);
+  auto* body = new QWidget();
+  Column{Margins{0}, Item{scroll_, 1}, Item{empty_, 1}}.attachTo(body);
+
+  auto* scaffold = new BaseScaffold(l10n.addedRules(), {actions}, body);
+  auto* scope = new CommonPopScope(scaffold, [self = QPointer<AddedRulesView>(this)]() -> QCoro::Task<bool> {
+    co_return !self || self->handleBack();
+  });
+  Column{Margins{0}, scope}.attachTo(this);
+
+  cells::watch(this, rulesProvider(), [this](const std::vector<Rule>&) { refresh(); });
+  cells::watch(this, selectedItemsProvider(selectionKey_), [this](const std::set<QString>&) { refresh(); });
+}
+
+AddedRulesView::~AddedRulesView() {
+  cells::scopeOf(this).clear();
+  selectedItemsProvider(selectionKey_).set({});
+}
+
+void AddedRulesView::refresh() {
+  const auto& rules = rulesProvider().value();
+  const auto& selection = selectedItemsProvider(selectionKey_).value();
+  const bool selecting = !selection.empty();
+  delete_->setVisible(selecting);
+  reset_->setVisible(!selecting && rules != originRules_);
+  selectAll_->setVisible(selecting);
+  add_->setVisible(!selecting);
+  scroll_->setVisible(!rules.empty());
+  empty_->setVisible(rules.empty());
+  list_->setRules(rules, selection);
+}
+
+QCoro::Task<> AddedRulesView::add() {
+  QPointer<AddedRulesView> self(this);
+  auto awaited0 = showRuleDialog(this, std::nullopt);
+  const auto rule = co_await std::move(awaited0);
+  if (!self || !rule) co_return;
+  rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), *rule));
+}
+
+QCoro::Task<> AddedRulesView::edit(Rule rule) {
+  QPointer<AddedRulesView> self(this);
+  auto awaited1 = showRuleDialog(this, std::move(rule));
+  const auto edited = co_await std::move(awaited1);
+  if (!self || !edited) co_return;
+  rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), *edited));
+}
+
+void AddedRulesView::toggleSelected(const QString& ruleId) {
+  auto& cell = selectedItemsProvider(selectionKey_);
+  cell.set(RuleListOps::toggled(cell.value(), ruleId));
+}
+
+void AddedRulesView::selectAll() {
+  auto& cell = selectedItemsProvider(selectionKey_);
+  cell.set(RuleListOps::selectAll(cell.value(), rulesProvider().value()));
+}
+
+QCoro::Task<> AddedRulesView::deleteSelected() {
+  QPointer<AddedRulesView> self(this);
+  const auto l10n = AppLocalizations::current();
+  auto awaited2 = showMessageDialog(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  const auto confirmed = co_await std::move(awaited2);
+  if (!self || confirmed != true) co_return;
+  auto& cell = selectedItemsProvider(selectionKey_);
+  rulesProvider().set(RuleListOps::withoutSelected(rulesProvider().value(), cell.value()));
+  cell.set({});
+}
+
+QCoro::Task<> AddedRulesView::reset() {
+  QPointer<AddedRulesView> self(this);
+  auto awaited3 = showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  const auto confirmed = co_await std::move(awaited3);
+  if (!self || confirmed != true) co_return;
+  rulesProvider().set(originRules_);
+}
+
+void AddedRulesView::reorder(int oldIndex, int newIndex) {
+  rulesProvider().set(RuleListOps::reordered(rulesProvider().value(), oldIndex, newIndex));
+}
+
+bool AddedRulesView::handleBack() {
+  auto& cell = selectedItemsProvider(selectionKey_);
+  if (cell.value().empty()) return true;
+  cell.set({});
+  return false;
+}

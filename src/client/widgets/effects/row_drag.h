@@ -1,0 +1,25 @@
+#pragma once
+
+// The arithmetic and the lifted picture shared by painted lists whose rows are
+// reordered by a long press and a drag.
+//
+//   const int slot = restingSlot(i, dragIndex, dropIndex);       // where row i lies meanwhile
+//   dropIndex = dropIndexAt(pointerTop, rowHeight(), count);
+//   bar->setValue(bar->value() + autoScrollStep(y, viewportHeight));
+//   paintLifted(painter, rect, [&](const QRect& r) { paintRow(painter, index, r); });
+
+#include <QRect>
+#include <functional>
+
+class QPainter;
+
+// The slot row `index` lies in while row `dragIndex` is lifted towards `dropIndex`:
+// the rows between them make room for it.
+[[nodiscard]] int restingSlot(int index, int dragIndex, int dropIndex);
+// The index a lifted row whose top stands `top` below the first row's lands on.
+[[nodiscard]] int dropIndexAt(int top, int rowHeight, int count);
+// The scroll step while a lifted row's pointer stands at `y` of a viewport
+// `height` high: up near the top edge, down near the bottom, none between.
+[[nodiscard]] int autoScrollStep(int y, int height);
+// Paints a lifted row, raised about its centre.
+void paintLifted(QPainter& painter, const QRect& rect, const std::function<void(const QRect&)>& paintRow);

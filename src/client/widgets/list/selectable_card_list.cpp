@@ -1,0 +1,258 @@
+#include "widgets/list/selectable_card_list.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "widgets/card/common_card.h"
+#include "widgets/card/parts_metrics.h"
+#include "widgets/card/shape.h"
+#include "widgets/effects/press_effects.h"
+#include "widgets/effects/row_drag.h"
+#include "widgets/effects/state_layer.h"
+#include "widgets/icons/icon.h"
+#include "widgets/list/controls.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style style, QWidget* parent)
+    : QWidget(parent), source_(std::move(source)), callbacks_(std::move(callbacks)), style_(style) {
+  setMouseTracking(true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  longPress_ = new Ticker(this, [this](double elapsed) {
+    if (elapsed >= static_cast<double>(metrics::kLongPress.count())) {
+      longPress_->stop();
+      startDrag();
+    }
+  });
+  scroller_ = new Ticker(this, [this](double) { autoScroll(); });
+  layers_ = new StateLayerSet(this, [this](const QString& key) {
+    bool ok = false;
+    const int index = key.toInt(&ok);
+    if (ok && index < count()) update(rowRect(index));
+  });
+  connect(&theme(), &Theme::changed, this, [this] { modelChanged(); });
+  modelChanged();
+}
+
+int SelectableCardList::count() const { return source_.count ? source_.count() : 0; }
+
+QFont SelectableCardList::textFont() const {
+  return style_.monospace ? theme().style(TextRole::bodyLarge).toJetBrainsMono().font : theme().font(TextRole::bodyLarge);
+}
+
+int SelectableCardList::rowHeight() const {
+  const int text = QFontMetrics(textFont()).height() + 2 * parts::kRowMinVertical;
+  const int card = std::max(text, qRound(theme().lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
+  return card + 2 * parts::kSelectedItemMarginY;
+}
+
+int SelectableCardList::contentHeight() const {
+  const int n = count();
+  return n == 0 ? 0 : style_.paddingTop + n * rowHeight() + style_.paddingBottom;
+}
+
+int SelectableCardList::heightForWidth(int) const { return contentHeight(); }
+QSize SelectableCardList::sizeHint() const { return {parts::kRowMinHeight, contentHeight()}; }
+QSize SelectableCardList::minimumSizeHint() const { return {0, contentHeight()}; }
+
+void SelectableCardList::modelChanged() {
+  if (dragIndex_ >= count()) {
+    dragIndex_ = -1;
+    dropIndex_ = -1;
+  }
+  if (hoverIndex_ >= count()) setHoverIndex(-1);
+  if (pressIndex_ >= count()) setPressIndex(-1);
+  setFixedHeight(contentHeight());
+  updateGeometry();
+  update();
+}
+
+QRect SelectableCardList::rowRect(int index) const {
+  return {0, style_.paddingTop + index * rowHeight(), width(), rowHeight()};
+}
+
+QRect SelectableCardList::cardRect(int index) const {
+  return rowRect(index).adjusted(parts::kSelectedItemMarginX, parts::kSelectedItemMarginY,
+                                 -parts::kSelectedItemMarginX, -parts::kSelectedItemMarginY);
+}
+
+QRect SelectableCardList::checkBoxRect(int index) const {
+  const QRect card = cardRect(index);
+  return {card.right() - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
+          card.top() + (card.height() - metrics::kCheckBoxSize) / 2, metrics::kCheckBoxSize, metrics::kCheckBoxSize};
+}
+
+int SelectableCardList::indexAt(const QPoint& pos) const {
+  const int y = pos.y() - style_.paddingTop;
+  if (y < 0 || pos.x() < 0 || pos.x() >= width()) return -1;
+  const int index = y / rowHeight();
+  if (index >= count() || !cardRect(index).contains(pos)) return -1;
+  return index;
+}
+
+QScrollArea* SelectableCardList::scrollArea() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w)) return area;
+  }
+  return nullptr;
+}
+
+void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rect, bool lifted) const {
+  const bool selected = source_.selected && source_.selected(index);
+  const CardStyle card = CommonCard::styleFor(theme().scheme(), CommonCardType::filled, selected, false);
+  const QRectF shape = QRectF(rect).adjusted(parts::kSelectedItemMarginX, parts::kSelectedItemMarginY,
+                                             -parts::kSelectedItemMarginX, -parts::kSelectedItemMarginY);
+  if (card.background.alpha() < 255) {
+    // A translucent selected card stands on the surface it would have unselected.
+    painter.fillPath(roundedRectPath(shape, parts::kSelectedItemRadius),
+                     theme().scheme().surface);
+  }
+  const QPainterPath path = roundedRectPath(shape, parts::kSelectedItemRadius);
+  painter.fillPath(path, card.background);
+  if (card.border) {
+    painter.setPen(QPen(*card.border, parts::kCardBorder));
+    painter.drawPath(path);
+  }
+  if (!lifted) StateLayer::paintAt(painter, path, card.foreground, layers_->opacity(QString::number(index)));
+  const QRect box(static_cast<int>(shape.right()) - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
+                  static_cast<int>(shape.top() + (shape.height() - metrics::kCheckBoxSize) / 2), metrics::kCheckBoxSize,
+                  metrics::kCheckBoxSize);
+  const int textLeft = static_cast<int>(shape.left()) + parts::kRowPaddingX;
+  const int textWidth = std::max(0, box.left() - parts::kRowTitleGap - textLeft);
+  const QFont font = textFont();
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  painter.setPen(theme().scheme().onSurface);
+  const QString text = source_.text ? source_.text(index) : QString();
+  painter.drawText(QRect(textLeft, static_cast<int>(shape.top()), textWidth, static_cast<int>(shape.height())),
+                   Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, textWidth));
+  if (style_.trailingIcon.isEmpty()) {
+    CommonCheckBox::paint(painter, QRectF(box), selected);
+  } else {
+    paintIcon(painter, QRectF(box), style_.trailingIcon, theme().scheme().onSurfaceVariant);
+  }
+}
+
+void SelectableCardList::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int n = count();
+  lastPainted_ = 0;
+  if (n == 0) return;
+  const int h = rowHeight();
+  const QRect exposed = event->rect();
+  const int first = std::clamp((exposed.top() - style_.paddingTop) / h - 1, 0, n - 1);
+  const int last = std::clamp((exposed.bottom() - style_.paddingTop) / h + 1, 0, n - 1);
+  for (int i = first; i <= last; ++i) {
+    if (i == dragIndex_) continue;
+    const int slot = restingSlot(i, dragIndex_, dropIndex_);
+    paintRow(painter, i, rowRect(slot), false);
+    ++lastPainted_;
+  }
+  if (isDragging()) {
+    QRect r = rowRect(dragIndex_);
+    r.moveTop(pointer_.y() - grabOffset_);
+    paintLifted(painter, r, [&](const QRect& at) { paintRow(painter, dragIndex_, at, true); });
+    ++lastPainted_;
+  }
+}
+
+void SelectableCardList::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressPos_ = event->position().toPoint();
+  pointer_ = pressPos_;
+  setPressIndex(indexAt(pressPos_));
+  pressCancelled_ = false;
+  if (pressIndex_ >= 0 && callbacks_.onReorder) longPress_->start();
+}
+
+void SelectableCardList::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = event->position().toPoint();
+  if (isDragging()) {
+    updateDrop();
+    if (!scroller_->isActive()) scroller_->start();
+    update();
+    return;
+  }
+  if (event->buttons() == Qt::NoButton) setHoverIndex(indexAt(pointer_));
+  if (pressIndex_ >= 0 && (pointer_ - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+    pressCancelled_ = true;
+    longPress_->stop();
+  }
+}
+
+void SelectableCardList::leaveEvent(QEvent*) { setHoverIndex(-1); }
+
+void SelectableCardList::setHoverIndex(int index) {
+  hoverIndex_ = index;
+  layers_->setHovered(index >= 0 ? std::optional<QString>(QString::number(index)) : std::nullopt);
+}
+
+void SelectableCardList::setPressIndex(int index) {
+  pressIndex_ = index;
+  layers_->setPressed(index >= 0 ? std::optional<QString>(QString::number(index)) : std::nullopt);
+}
+
+void SelectableCardList::mouseReleaseEvent(QMouseEvent* event) {
+  longPress_->stop();
+  scroller_->stop();
+  pointer_ = event->position().toPoint();
+  if (isDragging()) {
+    updateDrop();
+    const int from = dragIndex_;
+    const int to = dropIndex_;
+    dragIndex_ = -1;
+    dropIndex_ = -1;
+    update();
+    if (from != to && callbacks_.onReorder) callbacks_.onReorder(from, to > from ? to + 1 : to);
+    return;
+  }
+  const int index = pressIndex_;
+  setPressIndex(-1);
+  if (pressCancelled_ || index < 0 || index != indexAt(pointer_)) return;
+  // The callbacks may change the rows (and this list) at once.
+  QPointer<SelectableCardList> self(this);
+  if (style_.trailingIcon.isEmpty() && checkBoxRect(index).contains(pointer_)) {
+    if (callbacks_.onSelected) callbacks_.onSelected(index);
+  } else if (callbacks_.onPressed) {
+    callbacks_.onPressed(index);
+  }
+  if (self) update();
+}
+
+void SelectableCardList::startDrag() {
+  if (pressIndex_ < 0 || pressIndex_ >= count()) return;
+  dragIndex_ = pressIndex_;
+  dropIndex_ = pressIndex_;
+  grabOffset_ = pressPos_.y() - rowRect(dragIndex_).top();
+  setPressIndex(-1);
+  setHoverIndex(-1);
+  update();
+}
+
+void SelectableCardList::updateDrop() {
+  const int top = pointer_.y() - grabOffset_ - style_.paddingTop;
+  dropIndex_ = dropIndexAt(top, rowHeight(), count());
+}
+
+void SelectableCardList::autoScroll() {
+  QScrollArea* area = scrollArea();
+  if (!isDragging() || !area) {
+    scroller_->stop();
+    return;
+  }
+  QScrollBar* bar = area->verticalScrollBar();
+  const int y = mapTo(area->viewport(), pointer_).y();
+  const int before = bar->value();
+  bar->setValue(before + autoScrollStep(y, area->viewport()->height()));
+  // The pointer stays where it is on screen while the rows move under it.
+  pointer_.ry() += bar->value() - before;
+  updateDrop();
+  update();
+}
