@@ -15,6 +15,11 @@ std::map<PageLabel, NavigationItem::Builder>& builders() {
   return registry;
 }
 
+std::map<QString, NavigationItem::Builder>& routes() {
+  static std::map<QString, NavigationItem::Builder> registry;
+  return registry;
+}
+
 // The builder of a table entry, looked up when the page is built.
 NavigationItem::Builder builderFor(PageLabel label) {
   static std::map<PageLabel, NavigationItem::Builder> stable;
@@ -61,5 +66,13 @@ std::vector<NavigationItem> getOriginalItems() {
 }
 
 void registerPage(PageLabel label, NavigationItem::Builder builder) { builders()[label] = std::move(builder); }
+
+void registerRoute(const QString& name, NavigationItem::Builder builder) { routes()[name] = std::move(builder); }
+
+QWidget* buildRoute(const QString& name, QWidget* parent) {
+  const auto found = routes().find(name);
+  if (found == routes().end() || !found->second) return nullptr;
+  return found->second(parent);
+}
 
 }  // namespace Navigation

@@ -7,7 +7,14 @@
 //
 //   Navigation::registerPage(PageLabel::logs, [](QWidget* parent) { return new LogsView(parent); });
 //   for (const auto& item : Navigation::getOriginalItems()) ...
+//
+// Pages that one screen opens although another area builds them (the tools
+// page opens the added-rules page) are routes by name, registered the same way:
+//
+//   Navigation::registerRoute(QStringLiteral("addedRules"), [](QWidget* parent) { return new AddedRulesView(parent); });
+//   if (QWidget* page = Navigation::buildRoute(QStringLiteral("addedRules"))) BaseNavigator::push<bool>(this, page);
 
+#include <QString>
 #include <vector>
 
 #include "enum/enums.h"
@@ -17,5 +24,9 @@ namespace Navigation {
 
 [[nodiscard]] std::vector<NavigationItem> getOriginalItems();
 void registerPage(PageLabel label, NavigationItem::Builder builder);
+
+void registerRoute(const QString& name, NavigationItem::Builder builder);
+// A new page of the route, or null when no page is registered under the name.
+[[nodiscard]] QWidget* buildRoute(const QString& name, QWidget* parent = nullptr);
 
 }  // namespace Navigation

@@ -6,6 +6,7 @@
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -31,7 +32,8 @@ QSize FilledButton::sizeHint() const {
 void FilledButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = theme().scheme();
+  // Inside a PrimaryColorBox the button takes that box's scheme.
+  const ColorScheme& s = scopedScheme(this);
   const QColor bg = style_ == Style::filled ? s.primary : s.secondaryContainer;
   const QColor fg = style_ == Style::filled ? s.onPrimary : s.onSecondaryContainer;
   const QPainterPath shape = roundedRectPath(QRectF(rect()), height() / 2.0);

@@ -1,0 +1,37 @@
+#include "views/tools/tool_pages.h"
+
+#include <QWidget>
+
+#include "l10n/app_localizations.h"
+#include "views/application_setting/application_setting_view.h"
+#include "views/theme/theme_view.h"
+#include "widgets/navigation/page_table.h"
+#include "widgets/scaffold/common_scaffold.h"
+
+namespace tool_pages {
+namespace {
+
+QString text(const char* key) { return AppLocalizations::messageForKey(QString::fromLatin1(key)); }
+
+QWidget* plainPage(const QString& title, QWidget* body) { return new BaseScaffold(title, {}, body); }
+
+}  // namespace
+
+QWidget* theme() { return plainPage(text("theme"), new ThemeView()); }
+
+QWidget* hotKeys() { return plainPage(text("hotkeyManagement"), new QWidget()); }
+
+QWidget* basicConfig() { return plainPage(text("basicConfig"), new QWidget()); }
+
+QWidget* network() { return plainPage(text("network"), new QWidget()); }
+
+QWidget* dns() { return plainPage(QStringLiteral("DNS"), new QWidget()); }
+
+QWidget* application() { return plainPage(text("application"), new ApplicationSettingView()); }
+
+QWidget* route(const QString& route, const QString& title) {
+  if (QWidget* page = Navigation::buildRoute(route)) return page;
+  return plainPage(title, new QWidget());
+}
+
+}  // namespace tool_pages
