@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "views/application_setting/application_setting_view.h"
+#include "views/hotkey/hot_key_view.h"
 #include "views/theme/theme_view.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -19,7 +20,7 @@ QWidget* plainPage(const QString& title, QWidget* body) { return new BaseScaffol
 
 QWidget* theme() { return plainPage(text("theme"), new ThemeView()); }
 
-QWidget* hotKeys() { return plainPage(text("hotkeyManagement"), new QWidget()); }
+QWidget* hotKeys() { return plainPage(text("hotkeyManagement"), new HotKeyView()); }
 
 QWidget* basicConfig() { return plainPage(text("basicConfig"), new QWidget()); }
 
