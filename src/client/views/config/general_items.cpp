@@ -16,6 +16,7 @@
 #include "models/setting_props.h"
 #include "providers/settings_cells.h"
 #include "views/config/port_dialog.h"
+#include "views/config/setting_rows.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
@@ -37,38 +38,6 @@ template <class E>
 QString nameOf(E value) {
   const auto name = enumJsonName(value);
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-void updatePatch(const std::function<void(KarvoConfig&)>& change) {
-  patchKarvoConfigProvider().updateState([&change](KarvoConfig config) {
-    change(config);
-    return config;
-  });
-}
-
-// A row built again whenever `field` of the cell's value changes.
-template <class Cell, class Field, class Build>
-QWidget* watchedRow(Cell& cell, Field field, Build build) {
-  auto* holder = new QWidget();
-  auto* layout = new QVBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto last = std::make_shared<std::optional<decltype(field(cell.value()))>>();
-  cells::watch(holder, cell, [layout, last, field, build](const auto& value) {
-    auto next = field(value);
-    if (*last == next) return;
-    *last = next;
-    while (QLayoutItem* item = layout->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    layout->addWidget(build(next));
-  });
-  return holder;
-}
-
-template <class Field, class Build>
-QWidget* patchRow(Field field, Build build) {
-  return watchedRow(patchKarvoConfigProvider(), field, build);
 }
 
 ListItem* switchRow(const char* iconName, const QString& title, const QString& subtitle, bool value,

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "views/application_setting/application_setting_view.h"
 #include "views/config/general_items.h"
+#include "views/config/network_items.h"
 #include "views/hotkey/hot_key_view.h"
 #include "views/theme/theme_view.h"
 #include "widgets/navigation/page_table.h"
@@ -25,7 +26,7 @@ QWidget* hotKeys() { return plainPage(text("hotkeyManagement"), new HotKeyView()
 
 QWidget* basicConfig() { return plainPage(text("basicConfig"), new ConfigView()); }
 
-QWidget* network() { return plainPage(text("network"), new QWidget()); }
+QWidget* network() { return plainPage(text("network"), new NetworkListView()); }
 
 QWidget* dns() { return plainPage(QStringLiteral("DNS"), new QWidget()); }
 

@@ -101,8 +101,12 @@ QWidget* moreSection() {
   QPointer<QWidget> guarded(box);
   cells::watch(box, moreToolsSelectorStateProvider(), [guarded, layout](const MoreToolsSelectorState& state) {
     if (!guarded) return;
+    // The row may be the sender of this change: it goes once its event is over.
     while (QLayoutItem* item = layout->takeAt(0)) {
-      delete item->widget();
+      if (QWidget* old = item->widget()) {
+        old->hide();
+        old->deleteLater();
+      }
       delete item;
     }
     std::vector<QWidget*> rows;
@@ -151,7 +155,8 @@ void ToolsView::rebuild() {
 
   if (scaffold_) {
     layout()->replaceWidget(scaffold_, scaffold);
-    delete scaffold_;
+    scaffold_->hide();
+    scaffold_->deleteLater();
   } else {
     layout()->addWidget(scaffold);
   }
