@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "views/application_setting/application_setting_view.h"
+#include "views/config/dns_items.h"
 #include "views/config/general_items.h"
 #include "views/config/network_items.h"
 #include "views/hotkey/hot_key_view.h"
@@ -28,7 +29,7 @@ QWidget* basicConfig() { return plainPage(text("basicConfig"), new ConfigView())
 
 QWidget* network() { return plainPage(text("network"), new NetworkListView()); }
 
-QWidget* dns() { return plainPage(QStringLiteral("DNS"), new QWidget()); }
+QWidget* dns() { return dnsPage(); }
 
 QWidget* application() { return plainPage(text("application"), new ApplicationSettingView()); }
 
