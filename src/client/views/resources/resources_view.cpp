@@ -140,14 +140,15 @@ QCoro::Task<> GeoDataListItem::handleUpdate() {
   auto* app = qobject_cast<AppController*>(globalState().appController());
   const UpdateGeoDataParams params{.geoType = item_.label, .geoName = item_.fileName};
   // The kernel's text, or the failure of the call (no kernel, no answer in time), fails the update.
-  auto update = [self, params]() -> QCoro::Task<> {
+  CoreController* core = app ? &app->core() : &coreController();
+  auto update = [self, params, core]() -> QCoro::Task<> {
     if (self) {
       self->updating_ = true;
       self->rebuild();
     }
     QString error;
     try {
-      auto call = coreController().updateGeoData(params);
+      auto call = core->updateGeoData(params);
       error = co_await std::move(call);
     } catch (...) {
       if (self) {

@@ -8,7 +8,9 @@
 #include "views/config/general_items.h"
 #include "views/config/network_items.h"
 #include "views/hotkey/hot_key_view.h"
+#include "views/resources/resources_view.h"
 #include "views/theme/theme_view.h"
+#include "views/tools/tools_view.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/scaffold/common_scaffold.h"
 
@@ -36,6 +38,11 @@ QWidget* application() { return plainPage(text("application"), new ApplicationSe
 QWidget* route(const QString& route, const QString& title) {
   if (QWidget* page = Navigation::buildRoute(route)) return page;
   return plainPage(title, new QWidget());
+}
+
+void registerPages() {
+  Navigation::registerPage(PageLabel::tools, [](QWidget* parent) -> QWidget* { return new ToolsView(parent); });
+  Navigation::registerPage(PageLabel::resources, [](QWidget* parent) -> QWidget* { return new ResourcesView(parent); });
 }
 
 }  // namespace tool_pages

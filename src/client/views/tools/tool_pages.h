@@ -19,4 +19,7 @@ namespace tool_pages {
 // The page registered under `route`, or an empty page titled `title`.
 [[nodiscard]] QWidget* route(const QString& route, const QString& title);
 
+// Registers the tools page and the resources page in the client's page table.
+void registerPages();
+
 }  // namespace tool_pages
