@@ -164,7 +164,7 @@ QWidget* portItem() {
 QWidget* hostsItem() {
   const auto l10n = AppLocalizations::current();
   OpenDelegate open{
-      .page = [](auto close) -> QWidget* {
+      .page = [](auto) -> QWidget* {
         InputListModel::MapEntries entries;
         for (const auto& entry : patchKarvoConfigProvider().value().hosts) entries.push_back(entry);
         return new MapInputPage(QStringLiteral("Hosts"), entries);

@@ -163,14 +163,16 @@ QCoro::Task<> GeoDataListItem::handleUpdate() {
     auto run = app->safeRun(update, AppController::SafeRun{.needLoading = false, .silence = false});
     co_await std::move(run);
   } else {
+    std::optional<QString> failure;
     try {
       auto run = update();
       co_await std::move(run);
     } catch (const std::exception& e) {
-      if (self) {
-        auto told = showMessageDialog(self, QString::fromUtf8(e.what()), AppLocalizations::current().tip(), false);
-        co_await std::move(told);
-      }
+      failure = QString::fromUtf8(e.what());
+    }
+    if (failure && self) {
+      auto told = showMessageDialog(self, *failure, AppLocalizations::current().tip(), false);
+      co_await std::move(told);
     }
   }
   if (self) {
