@@ -18,6 +18,7 @@
 #include "views/resources/resources_view.h"
 #include "views/theme/theme_view.h"
 #include "views/tools/tools_view.h"
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"

@@ -132,7 +132,7 @@ TEST_F(SettingsPagesE2E, AGeoUpdateThatFailsShowsTheKernelsTextAndOneThatSucceed
   // Missing from the home directory: the kernel refuses and says why.
   QFile::remove(QDir(appPath().homeDirPath()).filePath(QStringLiteral("ASN.mmdb")));
   [[maybe_unused]] auto failing = asn->handleUpdate();
-  QTRY_VERIFY(asn->isUpdating() || navigator_->depth() == 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asn->isUpdating() || navigator_->depth() == 2; }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_->depth() == 2; }, 10000));
   auto* dialog = navigator_->findChild<CommonDialog*>();
   ASSERT_NE(dialog, nullptr);
@@ -140,7 +140,7 @@ TEST_F(SettingsPagesE2E, AGeoUpdateThatFailsShowsTheKernelsTextAndOneThatSucceed
   for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.join('\n').contains("ASN.mmdb not found")) << texts.join('\n').toStdString();
   qobject_cast<QAbstractButton*>(dialog->actions().back())->click();
-  QTRY_VERIFY(!asn->isUpdating());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !asn->isUpdating(); }));
 
   // Present: the update succeeds and the row reads the file again.
   QFile file(QDir(appPath().homeDirPath()).filePath(QStringLiteral("ASN.mmdb")));
@@ -151,7 +151,7 @@ TEST_F(SettingsPagesE2E, AGeoUpdateThatFailsShowsTheKernelsTextAndOneThatSucceed
   auto succeeding = asn->handleUpdate();
   awaitTask(succeeding);
   EXPECT_EQ(navigator_->depth(), 1) << "no failure shown";
-  QTRY_VERIFY(reread.count() > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reread.count() > 0; }));
   auto* line = asn->findChild<QLabel*>(QStringLiteral("geoFileLine"));
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->text().startsWith("2KB") || line->text().startsWith("2.0KB")) << line->text().toStdString();

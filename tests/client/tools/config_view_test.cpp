@@ -160,7 +160,7 @@ TEST_F(PortDialogTest, AHiddenFieldIsCheckedTooAndAValidFormWritesAllFive) {
   EXPECT_TRUE(ports_->handleUpdate());
   const KarvoConfig c = patchKarvoConfigProvider().value();
   EXPECT_EQ(std::tuple(c.mixedPort, c.port, c.socksPort, c.redirPort, c.tproxyPort), std::tuple(7892, 0, 7891, 0, 0));
-  QTRY_COMPARE(navigator_.depth(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator_.depth()) == (1); }));
 }
 
 TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {
@@ -170,7 +170,7 @@ TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {
   });
   const auto answerReset = [this](bool confirm) {
     [[maybe_unused]] auto task = ports_->handleReset();
-    QTRY_VERIFY(navigator_.depth() == 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 3; }));
     auto dialogs = navigator_.findChildren<CommonDialog*>();
     CommonDialog* question = nullptr;
     for (auto* d : dialogs)
@@ -179,10 +179,10 @@ TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {
     qobject_cast<QAbstractButton*>(confirm ? question->actions().back() : question->actions().front())->click();
   };
   answerReset(false);
-  QTRY_COMPARE(navigator_.depth(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator_.depth()) == (2); }));
   EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 8000);
   answerReset(true);
-  QTRY_COMPARE(navigator_.depth(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator_.depth()) == (1); }));
   EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 7890);
 }
 

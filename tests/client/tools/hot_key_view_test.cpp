@@ -66,25 +66,25 @@ class HotKeyViewTest : public StateTest {
   // Opens the recorder of a row, presses the keys (the last with the modifiers held) and answers.
   void record(std::size_t row, std::vector<Qt::Key> keys, Qt::KeyboardModifiers held, bool confirm) {
     view_->rows()[row]->tap();
-    QTRY_VERIFY(navigator_.depth() == 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }));
     auto* recorder = navigator_.findChild<HotKeyRecorder*>();
     ASSERT_NE(recorder, nullptr);
     for (const Qt::Key key : keys) QTest::keyPress(recorder, key, held);
     for (const Qt::Key key : keys) QTest::keyRelease(recorder, key, held);
     auto* dialog = navigator_.findChild<CommonDialog*>();
     qobject_cast<QAbstractButton*>(confirm ? dialog->actions().back() : dialog->actions().front())->click();
-    QTRY_VERIFY(navigator_.depth() == 1 || navigator_.findChild<HotKeyRecorder*>() == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 1 || navigator_.findChild<HotKeyRecorder*>() == nullptr; }));
   }
 
   // The message of the dialog on top, closed with its button.
   QString tellAndClose() {
-    QTRY_VERIFY_WITH_TIMEOUT(navigator_.depth() == 2, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }, 5000));
     auto* dialog = navigator_.findChild<CommonDialog*>();
     QString text;
     for (auto* label : dialog->findChildren<QLabel*>())
       if (label != dialog->titleLabel()) text = label->text();
     qobject_cast<QAbstractButton*>(dialog->actions().back())->click();
-    [&] { QTRY_VERIFY(navigator_.depth() == 1); }();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 1; }));
     return text;
   }
 

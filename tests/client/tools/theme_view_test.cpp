@@ -43,13 +43,13 @@ class ThemeViewTest : public StateTest {
 
   // Answers the dialog on top with its last (confirm) or first (cancel) button.
   void answer(bool confirm) {
-    QTRY_VERIFY(navigator_.depth() == 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }));
     auto* dialog = navigator_.findChild<CommonDialog*>();
     ASSERT_NE(dialog, nullptr);
     auto* button = qobject_cast<QAbstractButton*>(confirm ? dialog->actions().back() : dialog->actions().front());
     ASSERT_NE(button, nullptr);
     button->click();
-    QTRY_VERIFY(navigator_.depth() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 1; }));
   }
 
   CommonCard* modeCard(const QString& label) const {
@@ -139,7 +139,7 @@ TEST_F(ThemeViewTest, PaletteColoursAreOpaqueAndADuplicateIsRefusedWithANotice) 
     auto* add = colours()->findChild<CommonCard*>(QStringLiteral("addColor"));
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    QTRY_VERIFY(navigator_.depth() == 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }));
     auto* wheel = navigator_.findChild<Palette*>(QStringLiteral("paletteWheel"));
     ASSERT_NE(wheel, nullptr);
     colour.setAlpha(0);
