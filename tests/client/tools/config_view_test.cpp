@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
+#include "tools/settle.h"
 #include "views/config/port_dialog.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
@@ -160,7 +161,7 @@ TEST_F(PortDialogTest, AHiddenFieldIsCheckedTooAndAValidFormWritesAllFive) {
   EXPECT_TRUE(ports_->handleUpdate());
   const KarvoConfig c = patchKarvoConfigProvider().value();
   EXPECT_EQ(std::tuple(c.mixedPort, c.port, c.socksPort, c.redirPort, c.tproxyPort), std::tuple(7892, 0, 7891, 0, 0));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator_.depth()) == (1); }));
+  ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (1); }));
 }
 
 TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {
@@ -170,7 +171,7 @@ TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {
   });
   const auto answerReset = [this](bool confirm) {
     [[maybe_unused]] auto task = ports_->handleReset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 3; }));
+    ASSERT_TRUE(settle([&] { return navigator_.depth() == 3; }));
     auto dialogs = navigator_.findChildren<CommonDialog*>();
     CommonDialog* question = nullptr;
     for (auto* d : dialogs)
@@ -179,10 +180,10 @@ TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {
     qobject_cast<QAbstractButton*>(confirm ? question->actions().back() : question->actions().front())->click();
   };
   answerReset(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator_.depth()) == (2); }));
+  ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (2); }));
   EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 8000);
   answerReset(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator_.depth()) == (1); }));
+  ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (1); }));
   EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 7890);
 }
 

@@ -9,6 +9,7 @@
 #include "common/keyboard_key_ext.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
+#include "tools/settle.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/navigator.h"
@@ -66,25 +67,29 @@ class HotKeyViewTest : public StateTest {
   // Opens the recorder of a row, presses the keys (the last with the modifiers held) and answers.
   void record(std::size_t row, std::vector<Qt::Key> keys, Qt::KeyboardModifiers held, bool confirm) {
     view_->rows()[row]->tap();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }));
-    auto* recorder = navigator_.findChild<HotKeyRecorder*>();
+    ASSERT_TRUE(settle([&] { return navigator_.depth() == 2; }));
+    auto* recorder = topDialog<HotKeyRecorder>(&navigator_);
     ASSERT_NE(recorder, nullptr);
     for (const Qt::Key key : keys) QTest::keyPress(recorder, key, held);
     for (const Qt::Key key : keys) QTest::keyRelease(recorder, key, held);
-    auto* dialog = navigator_.findChild<CommonDialog*>();
+    auto* dialog = topDialog<CommonDialog>(&navigator_);
     qobject_cast<QAbstractButton*>(confirm ? dialog->actions().back() : dialog->actions().front())->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 1 || navigator_.findChild<HotKeyRecorder*>() == nullptr; }));
+    // Closed, or already replaced by the refusal's message.
+    ASSERT_TRUE(settle([&] {
+      auto* top = topDialog<CommonDialog>(&navigator_);
+      return navigator_.depth() == 1 || (top != nullptr && top->findChild<HotKeyRecorder*>() == nullptr);
+    }));
   }
 
   // The message of the dialog on top, closed with its button.
   QString tellAndClose() {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }, 5000));
-    auto* dialog = navigator_.findChild<CommonDialog*>();
+    EXPECT_TRUE(settle([&] { return navigator_.depth() == 2; }));
+    auto* dialog = topDialog<CommonDialog>(&navigator_);
     QString text;
     for (auto* label : dialog->findChildren<QLabel*>())
       if (label != dialog->titleLabel()) text = label->text();
     qobject_cast<QAbstractButton*>(dialog->actions().back())->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 1; }));
+    EXPECT_TRUE(settle([&] { return navigator_.depth() == 1; }));
     return text;
   }
 

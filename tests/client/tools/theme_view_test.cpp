@@ -9,6 +9,7 @@
 #include "common/one_shot_timers.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
+#include "tools/settle.h"
 #include "state/message_queue.h"
 #include "views/theme/theme_items.h"
 #include "widgets/card/common_card.h"
@@ -43,13 +44,13 @@ class ThemeViewTest : public StateTest {
 
   // Answers the dialog on top with its last (confirm) or first (cancel) button.
   void answer(bool confirm) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }));
-    auto* dialog = navigator_.findChild<CommonDialog*>();
+    ASSERT_TRUE(settle([&] { return navigator_.depth() == 2; }));
+    auto* dialog = topDialog<CommonDialog>(&navigator_);
     ASSERT_NE(dialog, nullptr);
     auto* button = qobject_cast<QAbstractButton*>(confirm ? dialog->actions().back() : dialog->actions().front());
     ASSERT_NE(button, nullptr);
     button->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 1; }));
+    ASSERT_TRUE(settle([&] { return navigator_.depth() == 1; }));
   }
 
   CommonCard* modeCard(const QString& label) const {
@@ -139,8 +140,8 @@ TEST_F(ThemeViewTest, PaletteColoursAreOpaqueAndADuplicateIsRefusedWithANotice) 
     auto* add = colours()->findChild<CommonCard*>(QStringLiteral("addColor"));
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator_.depth() == 2; }));
-    auto* wheel = navigator_.findChild<Palette*>(QStringLiteral("paletteWheel"));
+    ASSERT_TRUE(settle([&] { return navigator_.depth() == 2; }));
+    auto* wheel = topDialog<Palette>(&navigator_);
     ASSERT_NE(wheel, nullptr);
     colour.setAlpha(0);
     wheel->setColor(colour);

@@ -128,10 +128,10 @@ class LoopbackToolTest : public StateTest {
 TEST_F(LoopbackToolTest, AMatchingToolStartsElevatedWithoutArguments) {
   loopback_tool::setExpectedDigest(toolDigest().toUpper());
   EXPECT_EQ(awaitTask(loopback_tool::run()), loopback_tool::Outcome::started);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record_); }));
+  // The tool runs as a process of its own: wait for what it writes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(record_).size() == qint64(8); }, 30000));
   QFile record(record_);
   ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (QFile(record_).size()) == (qint64(8)); }));
   EXPECT_EQ(record.readAll(), "started\n");
   EXPECT_TRUE(queue_.shownMessages().get().empty());
 }

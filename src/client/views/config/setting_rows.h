@@ -28,10 +28,12 @@ QWidget* watchedRow(Cell& cell, Field field, Build build) {
   auto* holder = new QWidget();
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto last = std::make_shared<std::optional<decltype(field(cell.value()))>>();
+  using Value = decltype(field(cell.value()));
+  // The value the row was last built for; none before the first build.
+  auto last = std::make_shared<std::optional<Value>>();
   cells::watch(holder, cell, [layout, last, field, build](const auto& value) {
-    auto next = field(value);
-    if (*last == next) return;
+    Value next = field(value);
+    if (last->has_value() && **last == next) return;
     *last = next;
     // The row may be the sender of this change: it goes once its event is over.
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -41,7 +43,9 @@ QWidget* watchedRow(Cell& cell, Field field, Build build) {
       }
       delete item;
     }
-    layout->addWidget(build(next));
+    QWidget* row = build(next);
+    layout->addWidget(row);
+    row->show();
   });
   return holder;
 }

@@ -121,13 +121,18 @@ void HotKeyRecorder::show(const HotKeyAction& value) {
     delete item->widget();
     delete item;
   }
+  std::vector<QWidget*> parts;
   if (!value.key) {
-    flow->addWidget(new ThemedLabel(AppLocalizations::current().pressKeyboard(), ThemeText{.role = TextRole::titleMedium}));
-    return;
+    parts.push_back(new ThemedLabel(AppLocalizations::current().pressKeyboard(), ThemeText{.role = TextRole::titleMedium}));
+  } else {
+    for (const KeyboardModifier m : value.modifiers) parts.push_back(keyboardKeyBox(modifierLabel(m)));
+    if (!value.modifiers.empty()) parts.push_back(new ThemedLabel(QStringLiteral("+"), ThemeText{.role = TextRole::titleMedium}));
+    parts.push_back(keyboardKeyBox(keyLabel(*value.key)));
   }
-  for (const KeyboardModifier m : value.modifiers) flow->addWidget(keyboardKeyBox(modifierLabel(m)));
-  if (!value.modifiers.empty()) flow->addWidget(new ThemedLabel(QStringLiteral("+"), ThemeText{.role = TextRole::titleMedium}));
-  flow->addWidget(keyboardKeyBox(keyLabel(*value.key)));
+  for (QWidget* part : parts) {
+    flow->addWidget(part);
+    part->show();
+  }
 }
 
 bool HotKeyRecorder::eventFilter(QObject* watched, QEvent* event) {

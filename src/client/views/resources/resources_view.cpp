@@ -77,7 +77,7 @@ GeoDataListItem::GeoDataListItem(GeoItem item, QWidget* parent) : QWidget(parent
   auto last = std::make_shared<std::optional<QString>>();
   cells::watch(this, patchKarvoConfigProvider(), [this, key, last](const KarvoConfig& config) {
     const QString url = geoUrlOf(config.geoXUrl, key);
-    if (*last == url) return;
+    if (last->has_value() && **last == url) return;
     *last = url;
     rebuild();
   });
@@ -122,7 +122,9 @@ void GeoDataListItem::rebuild() {
     subtitle = Column{Spacing{kLineGap}, fileLine, urlLine, Row{Spacing{kChipSpacing}, edit, sync, Stretch{}}}.widget();
     runDetached(readFileLine(fileLine), QStringLiteral("Reading a geo file"));
   }
-  layout->addWidget(new ListItem({.title = ListItem::text(item_.label), .subtitle = subtitle}));
+  auto* row = new ListItem({.title = ListItem::text(item_.label), .subtitle = subtitle});
+  layout->addWidget(row);
+  row->show();
 }
 
 QCoro::Task<> GeoDataListItem::readFileLine(QPointer<QLabel> line) {

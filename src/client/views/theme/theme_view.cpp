@@ -69,7 +69,10 @@ QString hexText(const QColor& colour) {
 class SwatchGrid final : public QWidget {
  public:
   void setItems(std::vector<QWidget*> items) {
-    for (QWidget* old : items_) old->deleteLater();
+    for (QWidget* old : items_) {
+      old->hide();
+      old->deleteLater();
+    }
     items_ = std::move(items);
     for (QWidget* item : items_) {
       item->setParent(this);
@@ -189,7 +192,10 @@ void PrimaryColorItem::rebuild() {
   const auto l10n = AppLocalizations::current();
 
   delete actions_->layout();
-  for (QWidget* old : actions_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+  for (QWidget* old : actions_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    old->hide();
+    old->deleteLater();
+  }
   std::vector<QWidget*> buttons;
   QPointer<PrimaryColorItem> self(this);
   if (marked_) {
@@ -215,6 +221,7 @@ void PrimaryColorItem::rebuild() {
     }
   }
   Row{Spacing{kActionSpacing}, buttons}.attachTo(actions_);
+  for (QWidget* button : buttons) button->show();
 
   std::vector<QWidget*> items;
   items.push_back(swatch(this, std::nullopt, !props.primaryColor, false));

@@ -117,7 +117,10 @@ QWidget* moreSection() {
                                            : std::nullopt,
                           opens([builder] { return builder(nullptr); })}));
     }
-    for (QWidget* widget : generateSection(rows, AppLocalizations::current().more(), true)) layout->addWidget(widget);
+    for (QWidget* widget : generateSection(rows, AppLocalizations::current().more(), true)) {
+      layout->addWidget(widget);
+      widget->show();
+    }
     guarded->setVisible(!rows.empty());
   });
   return box;
@@ -157,6 +160,7 @@ void ToolsView::rebuild() {
     layout()->replaceWidget(scaffold_, scaffold);
     scaffold_->hide();
     scaffold_->deleteLater();
+    scaffold->show();
   } else {
     layout()->addWidget(scaffold);
   }
