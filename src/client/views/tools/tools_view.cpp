@@ -157,7 +157,7 @@ void ToolsView::rebuild() {
   connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list, [](int value) { storedScroll() = value; });
 
   if (scaffold_) {
-    layout()->replaceWidget(scaffold_, scaffold);
+    delete layout()->replaceWidget(scaffold_, scaffold);
     scaffold_->hide();
     scaffold_->deleteLater();
     scaffold->show();
