@@ -37,6 +37,7 @@ constexpr int kMinColumns = 3;
 constexpr int kActionSpacing = 8;
 constexpr int kPaletteSize = 250;
 constexpr int kCornerInset = 8;
+constexpr int kSwatchInset = 16;
 
 const std::vector<SchemeVariant> kVariants{SchemeVariant::tonalSpot, SchemeVariant::fidelity, SchemeVariant::monochrome,
                                            SchemeVariant::neutral,   SchemeVariant::vibrant,  SchemeVariant::expressive,
@@ -177,7 +178,8 @@ PrimaryColorItem::PrimaryColorItem(QWidget* parent) : QWidget(parent) {
   actions_ = new QWidget();
   grid_ = new SwatchGrid();
   const auto l10n = AppLocalizations::current();
-  Column{itemCard(grid_, Info{l10n.themeColor(), QStringLiteral("palette")}, {actions_})}.attachTo(this);
+  QWidget* swatches = Column{Margins{kSwatchInset, 0, kSwatchInset, 0}, grid_}.widget();
+  Column{itemCard(swatches, Info{l10n.themeColor(), QStringLiteral("palette")}, {actions_})}.attachTo(this);
   cells::watch(this, themeSettingProvider(), [this](const ThemeProps&) { rebuild(); });
 }
 
