@@ -1,14 +1,13 @@
 // Load, migrate and save of a large settings document (200 profiles, 1,000
-// rules), against a plain nlohmann parse and dump of the same bytes measured in
-// the same run. The counter "vsPlainJson" is the ratio to that baseline.
+// rules), against a plain nlohmann parse and dump of the same bytes timed in
+// the same iterations, right before the subject. The counter "vsPlainJson" is
+// the ratio to that baseline (goal at most 2).
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <chrono>
-#include <vector>
 
 #include "../tests/client/settings/settings_documents.h"
 #include "common/data_protection.h"
@@ -33,29 +32,20 @@ const std::string& documentText() {
   return text;
 }
 
-void plainParseDump() {
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The baseline, timed in each iteration right before the subject.
+double plainParseDump() {
+  const auto start = Clock::now();
   const Json json = Json::parse(documentText());
   benchmark::DoNotOptimize(json.dump());
+  return seconds(start);
 }
 
-// The baseline in seconds: the median of repeated plain parse-and-dump runs.
-double baselineSeconds() {
-  static const double seconds = [] {
-    std::vector<double> runs;
-    for (int i = 0; i < 31; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      plainParseDump();
-      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-    return runs[runs.size() / 2];
-  }();
-  return seconds;
-}
-
-void reportRatio(benchmark::State& state, double totalSeconds) {
-  const double perIteration = totalSeconds / static_cast<double>(state.iterations());
-  state.counters["vsPlainJson"] = perIteration / baselineSeconds();
+void reportRatio(benchmark::State& state, double subject, double baseline) {
+  state.counters["vsPlainJson"] = subject / baseline;
 }
 
 void BM_PlainJsonParseDump(benchmark::State& state) {
@@ -68,20 +58,22 @@ BENCHMARK(BM_PlainJsonParseDump)->Unit(benchmark::kMillisecond);
 void BM_SettingsDecodeMigrateEncode(benchmark::State& state) {
   QTemporaryDir dir;
   const DataProtection protection(dir.path());
-  baselineSeconds();
-  double seconds = 0;
+  double subject = 0, baseline = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    baseline += plainParseDump();
+    const auto start = Clock::now();
     Json json = jsonio::parse(documentText());
     const Config config = Config::compatibleFromJson(json);
     Json out = config.toJson();
     out["dav"]["password"] = protection.protectText(config.dav->password)->toStdString();
     benchmark::DoNotOptimize(out.dump());
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = seconds(start);
+    subject += took;
+    state.SetIterationTime(took);
   }
-  reportRatio(state, seconds);
+  reportRatio(state, subject, baseline);
 }
-BENCHMARK(BM_SettingsDecodeMigrateEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsDecodeMigrateEncode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole store: open the file, read and migrate the settings, save them
 // atomically (temporary file, flush to disk, rename).
@@ -89,23 +81,23 @@ void BM_SettingsStoreLoadMigrateSave(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("shared_preferences.json"));
   const QByteArray stored = QByteArray::fromStdString(Json{{"config", documentText()}, {"token", "t"}}.dump());
-  baselineSeconds();
-  double seconds = 0;
+  double subject = 0, baseline = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size()) state.SkipWithError("setup");
     file.close();
-    state.ResumeTiming();
 
-    const auto start = std::chrono::steady_clock::now();
+    baseline += plainParseDump();
+    const auto start = Clock::now();
     Preferences prefs(path);
     const auto config = prefs.getConfig();
     if (!config || !prefs.saveConfig(*config)) state.SkipWithError("store failed");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = seconds(start);
+    subject += took;
+    state.SetIterationTime(took);
   }
-  reportRatio(state, seconds);
+  reportRatio(state, subject, baseline);
 }
-BENCHMARK(BM_SettingsStoreLoadMigrateSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsStoreLoadMigrateSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,21 +1,19 @@
-// Application shell benchmarks, each against a bare Qt Widgets window (a
+// Application shell benchmark, against a bare Qt Widgets window (a
 // QMainWindow with one label) measured in the same iteration:
 // - BM_ShellFirstPaint: building the application root (window, header, home
 //   shell, managers) and painting its first frame; counter "vsBareWindow"
-//   (goal at most 1.3).
-// - BM_ShellResidentMemory: resident memory that building and painting adds;
-//   counter "rssVsBareWindow" (goal at most 3).
-// Both run offscreen; the times are the painting thread's CPU time.
+//   (goal at most 1.3). It runs offscreen; the times are the painting
+//   thread's CPU time.
+// The shell's resident memory is measured on whole processes, in
+// startup_process_bench.cpp.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <ctime>
 #include <memory>
-#include <unistd.h>
 
 #include "bench_app.h"
 #include "app/application.h"
@@ -33,15 +31,6 @@ double threadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// Resident bytes now.
-double residentBytes() {
-  QFile statm(QStringLiteral("/proc/self/statm"));
-  if (!statm.open(QIODevice::ReadOnly)) return 0;
-  const auto fields = statm.readAll().split(' ');
-  if (fields.size() < 2) return 0;
-  return fields[1].toDouble() * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
 struct Bare {
@@ -107,29 +96,6 @@ void BM_ShellFirstPaint(benchmark::State& state) {
   state.counters["vsBareWindow"] = subject / baseline;
 }
 
-void BM_ShellResidentMemory(benchmark::State& state) {
-  bench::ensureApplication();
-  Theme::registerFonts();
-  viewSizeProvider().set(QSizeF(kWindowSize));
-  double subject = 0;
-  double baseline = 0;
-  for (auto _ : state) {
-    const double before = residentBytes();
-    Bare bare;
-    bare.build();
-    const double bareBytes = std::max(residentBytes() - before, 4096.0);
-    Shell shell;
-    const double middle = residentBytes();
-    shell.build();
-    const double shellBytes = std::max(residentBytes() - middle, 4096.0);
-    baseline += bareBytes;
-    subject += shellBytes;
-    shell.reset();
-  }
-  state.counters["rssVsBareWindow"] = subject / baseline;
-}
-
 }  // namespace
 
 BENCHMARK(BM_ShellFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ShellResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(3);

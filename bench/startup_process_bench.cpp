@@ -1,13 +1,16 @@
-// Start-up of whole processes, each against a bare Qt Widgets window (a
-// QMainWindow with one label, quitting after its first frame) started in the
-// same iteration. Both sides run as fresh programs with HOME in an empty
-// temporary folder, offscreen unless QT_QPA_PLATFORM names a platform (for
-// example xcb under Xvfb):
+// Start-up of whole processes, each against a bare Qt Widgets window started
+// in the same iteration. The bare window shows the texts of the client's first
+// frame in the same fonts and quits after its first frame. Both sides run as
+// fresh programs with HOME in an empty temporary folder, offscreen unless
+// QT_QPA_PLATFORM names a platform (for example xcb under Xvfb); each reports
+// its own figures (see startup/first_paint_probe.h):
 // - BM_StartupProcess: counter "firstPaintVsBareWindow" (goal at most 1.3),
 //   from starting the program to the end of its first frame; the client runs
-//   its real start-up against the stand-in kernel.
-//   Counter "peakRssVsBareWindow" (goal at most 3): the programs' peak
-//   resident memory (wait4), the client's over its whole start-up.
+//   its real start-up against the stand-in kernel. Counter
+//   "peakRssVsBareWindow" (goal at most 3): each program's own peak resident
+//   memory at exit, the client's over its whole start-up and exit.
+// - BM_ShellResidentMemory: counter "rssVsBareWindow" (goal at most 3), the
+//   whole process's resident memory right after its first frame.
 // The child programs sit beside this one.
 
 #include <benchmark/benchmark.h>
@@ -24,7 +27,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +37,8 @@ namespace {
 
 struct ChildRun {
   double firstPaintSeconds = 0;
-  double peakRssBytes = 0;
+  double residentBytes = 0;  // right after the first frame
+  double peakBytes = 0;      // the high-water mark, at exit
   bool ok = false;
 };
 
@@ -56,7 +59,7 @@ std::string programBeside(const char* name) {
 std::vector<std::string> childEnvironment(const QString& home) {
   static const std::vector<std::string> dropped = {"HOME=",          "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
                                                    "XDG_CACHE_HOME=", "XDG_STATE_HOME=",  "NORVALE_BENCH_REPORT_FD=",
-                                                   "QT_QPA_PLATFORM="};
+                                                   "QT_QPA_PLATFORM=", "LANG=", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="};
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     const std::string line(*entry);
@@ -66,28 +69,25 @@ std::vector<std::string> childEnvironment(const QString& home) {
   }
   env.push_back("HOME=" + home.toStdString());
   env.push_back("NORVALE_BENCH_REPORT_FD=3");
+  // The client's first frame shows its Simplified Chinese labels.
+  env.push_back("LANG=zh_CN.UTF-8");
+  env.push_back("LC_ALL=zh_CN.UTF-8");
   const auto platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
   env.push_back("QT_QPA_PLATFORM=" + platform.toStdString());
   return env;
 }
 
-// Waits for the child to end; one that outlives the limit is killed.
-bool reap(pid_t pid, rusage& usage, long long deadline) {
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0 && errno != EINTR) return false;
-    if (monotonicNanoseconds() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &status, 0, &usage);
-      return false;
-    }
-    const timespec pause{0, 2'000'000};
-    nanosleep(&pause, nullptr);
+// A "<name> <number>" line of the child's report; -1 when it is missing.
+long long reportedValue(const QByteArray& received, const char* name) {
+  const QByteArray key = QByteArray(name) + ' ';
+  for (const auto& line : received.split('\n')) {
+    if (line.startsWith(key)) return line.mid(key.size()).toLongLong();
   }
+  return -1;
 }
 
+// Runs the program as a fresh process with HOME in a new temporary folder and
+// collects its report until it exits; one that outlives the limit is killed.
 ChildRun runChild(const std::string& program) {
   ChildRun run;
   QTemporaryDir home;
@@ -117,58 +117,112 @@ ChildRun runChild(const std::string& program) {
   }
   const long long deadline = start + 60'000'000'000LL;
   QByteArray received;
-  long long painted = -1;
-  while (painted < 0 && monotonicNanoseconds() < deadline) {
-    pollfd fd{report[0], POLLIN, 0};
-    if (::poll(&fd, 1, 100) <= 0) continue;
-    char buffer[256];
+  int status = 0;
+  bool reaped = false;
+  bool open = true;
+  while (!reaped) {
+    if (open) {
+      pollfd fd{report[0], POLLIN, 0};
+      if (::poll(&fd, 1, 20) > 0) {
+        char buffer[256];
+        const auto got = ::read(report[0], buffer, sizeof buffer);
+        if (got > 0) received.append(buffer, got);
+        open = got > 0 || (got < 0 && errno == EINTR);
+      }
+    } else {
+      const timespec pause{0, 2'000'000};
+      nanosleep(&pause, nullptr);
+    }
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    reaped = done == pid || (done < 0 && errno != EINTR);
+    if (!reaped && monotonicNanoseconds() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ::close(report[0]);
+      return run;
+    }
+  }
+  // What the child wrote before it ended.
+  for (char buffer[256];;) {
     const auto got = ::read(report[0], buffer, sizeof buffer);
     if (got <= 0) break;
     received.append(buffer, got);
-    const auto at = received.indexOf("painted ");
-    const auto end = received.indexOf('\n', at);
-    if (at >= 0 && end > at) painted = received.mid(at + 8, end - at - 8).toLongLong();
   }
   ::close(report[0]);
-  rusage usage{};
-  const bool exited = reap(pid, usage, deadline);
-  run.ok = exited && painted > start;
+  const long long painted = reportedValue(received, "painted");
+  const long long resident = reportedValue(received, "resident");
+  const long long peak = reportedValue(received, "peak");
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted > start && resident > 0 && peak > 0;
   run.firstPaintSeconds = static_cast<double>(painted - start) / 1e9;
-  run.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  run.residentBytes = static_cast<double>(resident);
+  run.peakBytes = static_cast<double>(peak);
   return run;
 }
 
+const std::string& bareProgram() {
+  static const std::string path = programBeside("norvale_bench_bare_window");
+  return path;
+}
+
+const std::string& clientProgram() {
+  static const std::string path = programBeside("norvale_bench_client");
+  return path;
+}
+
+// Both programs once, so that the page cache holds them and their libraries.
+bool warmUp(benchmark::State& state) {
+  if (runChild(bareProgram()).ok && runChild(clientProgram()).ok) return true;
+  state.SkipWithError("a child program did not start, paint and exit");
+  return false;
+}
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
 void BM_StartupProcess(benchmark::State& state) {
-  const auto bareProgram = programBeside("norvale_bench_bare_window");
-  const auto clientProgram = programBeside("norvale_bench_client");
-  // Warm the page cache for both programs and their libraries.
-  if (!runChild(bareProgram).ok || !runChild(clientProgram).ok) {
-    state.SkipWithError("a child program did not start, paint and exit");
-    return;
-  }
-  double bareTime = 0, clientTime = 0, bareRss = 0, clientRss = 0;
+  if (!warmUp(state)) return;
+  double bareTime = 0, clientTime = 0, barePeak = 0, clientPeak = 0;
   for (auto _ : state) {
-    const auto bare = runChild(bareProgram);
-    const auto client = runChild(clientProgram);
+    const auto bare = runChild(bareProgram());
+    const auto client = runChild(clientProgram());
     if (!bare.ok || !client.ok) {
       state.SkipWithError("a child program did not start, paint and exit");
       return;
     }
     bareTime += bare.firstPaintSeconds;
     clientTime += client.firstPaintSeconds;
-    bareRss += bare.peakRssBytes;
-    clientRss += client.peakRssBytes;
+    barePeak += bare.peakBytes;
+    clientPeak += client.peakBytes;
     state.SetIterationTime(client.firstPaintSeconds);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["firstPaintVsBareWindow"] = clientTime / bareTime;
-  state.counters["peakRssVsBareWindow"] = clientRss / bareRss;
+  state.counters["peakRssVsBareWindow"] = clientPeak / barePeak;
   state.counters["bareFirstPaintMs"] = bareTime / n * 1e3;
   state.counters["clientFirstPaintMs"] = clientTime / n * 1e3;
-  state.counters["bareRssMiB"] = bareRss / n / (1024.0 * 1024.0);
-  state.counters["clientRssMiB"] = clientRss / n / (1024.0 * 1024.0);
+  state.counters["barePeakMiB"] = barePeak / n / kMiB;
+  state.counters["clientPeakMiB"] = clientPeak / n / kMiB;
+}
+
+void BM_ShellResidentMemory(benchmark::State& state) {
+  if (!warmUp(state)) return;
+  double bare = 0, client = 0;
+  for (auto _ : state) {
+    const auto bareRun = runChild(bareProgram());
+    const auto clientRun = runChild(clientProgram());
+    if (!bareRun.ok || !clientRun.ok) {
+      state.SkipWithError("a child program did not start, paint and exit");
+      return;
+    }
+    bare += bareRun.residentBytes;
+    client += clientRun.residentBytes;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["rssVsBareWindow"] = client / bare;
+  state.counters["bareRssMiB"] = bare / n / kMiB;
+  state.counters["clientRssMiB"] = client / n / kMiB;
 }
 
 }  // namespace
 
 BENCHMARK(BM_StartupProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ShellResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(5);

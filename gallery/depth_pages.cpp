@@ -184,9 +184,8 @@ const GalleryRegistration kPages{{
          [](Navigator& navigator, QWidget* page) {
            QString lines;
            for (int i = 1; i <= 40; ++i) lines += QStringLiteral("DOMAIN-SUFFIX,example%1.com,DIRECT\n").arg(i);
-           auto* content = new QLabel(lines.trimmed());
+           auto* content = new ThemedLabel(lines.trimmed(), {.role = TextRole::bodyMedium});
            content->setWordWrap(true);
-           content->setFont(theme().font(TextRole::bodyMedium));
            const auto l10n = AppLocalizations::current();
            auto* dialog = new CommonDialog(l10n.tip(), content, {new TextButton(l10n.cancel()), new TextButton(l10n.confirm())});
            [[maybe_unused]] auto task = showCommonDialog<bool>(page, dialog);

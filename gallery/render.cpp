@@ -20,8 +20,10 @@ QLabel* galleryCaption(const QString& value) {
 
 namespace {
 
+// Each round delivers the events posted before it: a change deep in a page
+// (a new font) climbs one layout level per round to the sheet that holds it.
 void flush() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 24; ++i) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -45,6 +47,8 @@ QString Look::suffix() const {
 }
 
 QImage renderPage(const GalleryPage& page, const Look& look) {
+  // A text cursor stays shown: its blinking follows the wall clock, not the frame clock.
+  QApplication::setCursorFlashTime(0);
   look.builtIn.value_or(look.inputs).apply();
   AppLocalizations::load(AppLocale{look.locale});
   auto navigator = std::make_unique<Navigator>();

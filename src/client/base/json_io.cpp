@@ -26,14 +26,6 @@ std::string parseErrorText(const std::exception& error) {
   return text;
 }
 
-Json parse(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw JsonReadError("invalid JSON at byte " + std::to_string(e.byte) + ": " + parseErrorText(e));
-  }
-}
-
 const Json& object(const Json& json, std::string_view record) {
   if (!json.is_object())
     throw JsonReadError(std::string(record) + ": expected object, got " + kindName(json));

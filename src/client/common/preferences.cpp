@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
+#include <utility>
 
 #include "common/app_path.h"
 #include "common/print.h"
@@ -12,18 +14,47 @@
 
 namespace {
 
-// Compact JSON; a text that is not valid UTF-8 is written with replacement characters.
-std::string dumpCompact(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+// Compact JSON; a text that is not valid UTF-8 is written with replacement
+// characters. `room` is reserved first: large texts are written without
+// growing (and copying) the result on the way.
+std::string dumpCompact(const Json& json, std::size_t room = 0) {
+  std::string out;
+  out.reserve(room);
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                            Json::error_handler_t::replace);
+  writer.dump(json, false, false, 0);
+  return out;
+}
 
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
+// Room for the compact text of a store: its texts with some escapes.
+std::size_t storeRoom(const Json& store) {
+  std::size_t room = 64;
+  for (const auto& [key, value] : store.items())
+    room += key.size() + 8 + (value.is_string() ? value.get_ref<const std::string&>().size() * 5 / 4 : 64);
+  return room;
+}
+
+bool writeAtomically(const QString& path, std::string_view bytes) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
     file.cancelWriting();
     return false;
   }
   return file.commit();
+}
+
+// The rest of an open file, read without the copies of QIODevice::readAll.
+std::optional<std::string> readRest(QFile& file) {
+  std::string bytes(static_cast<std::size_t>(std::max<qint64>(file.size() - file.pos(), 0)), '\0');
+  const qint64 read = file.read(bytes.data(), static_cast<qint64>(bytes.size()));
+  if (read < 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(read));
+  // A file that grew meanwhile.
+  const QByteArray more = file.readAll();
+  bytes.append(more.constData(), static_cast<std::size_t>(more.size()));
+  return bytes;
 }
 
 Json* davPassword(Json& document) {
@@ -48,12 +79,16 @@ Preferences::Preferences(QString filePath)
     log(QStringLiteral("cannot open the preference store: %1").arg(file.errorString()));
     return;
   }
-  const QByteArray bytes = file.readAll();
+  auto bytes = readRest(file);
+  if (!bytes) {
+    log(QStringLiteral("cannot read the preference store: %1").arg(file.errorString()));
+    return;
+  }
   try {
-    Json store = jsonio::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    Json store = jsonio::parse(*bytes);
     if (!store.is_object()) throw JsonReadError("not a JSON object");
     store_ = std::move(store);
-    onDisk_ = bytes;
+    onDisk_ = std::move(bytes);
     open_ = true;
   } catch (const std::exception& e) {
     log(QStringLiteral("the preference store is corrupt: %1").arg(QString::fromUtf8(e.what())));
@@ -62,12 +97,12 @@ Preferences::Preferences(QString filePath)
 
 std::optional<Json> Preferences::writtenElsewhere() const {
   QFile file(filePath_);
-  std::optional<QByteArray> now;
-  if (file.open(QIODevice::ReadOnly)) now = file.readAll();
+  std::optional<std::string> now;
+  if (file.open(QIODevice::ReadOnly)) now = readRest(file);
   if (now == onDisk_) return std::nullopt;
   if (!now) return Json::object();
   try {
-    Json store = jsonio::parse(std::string_view(now->constData(), static_cast<std::size_t>(now->size())));
+    Json store = jsonio::parse(*now);
     if (store.is_object()) return store;
   } catch (const std::exception&) {
   }
@@ -79,20 +114,21 @@ void Preferences::log(const QString& text) const {
   commonPrint().log(QStringLiteral("[Preferences] ") + text, LogLevel::warning);
 }
 
-std::optional<std::string> Preferences::storedText(const char* key) const {
+std::optional<std::string_view> Preferences::storedText(const char* key, std::string& scratch) const {
   if (!open_) return std::nullopt;
   const auto it = store_.find(key);
   if (it == store_.end() || it->is_null()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  return dumpCompact(*it);
+  if (it->is_string()) return it->get_ref<const std::string&>();
+  scratch = dumpCompact(*it);
+  return scratch;
 }
 
-bool Preferences::backUp(const char* key, const std::string& text) {
+bool Preferences::backUp(const char* key, std::string_view text) {
   if (backups_.contains(key)) return true;
   const QString dir = QFileInfo(filePath_).absolutePath();
   const QString path =
       QDir(dir).filePath(QStringLiteral("%1.backup-%2.json").arg(QString::fromLatin1(key), Utils::id()));
-  if (!writeAtomically(path, QByteArray::fromStdString(text))) {
+  if (!writeAtomically(path, text)) {
     log(QStringLiteral("cannot write a backup of the unreadable \"%1\"").arg(QString::fromLatin1(key)));
     return false;
   }
@@ -104,13 +140,15 @@ bool Preferences::backUp(const char* key, const std::string& text) {
 bool Preferences::configReplaceable() {
   if (!configPinned_) return true;
   // The backup that failed when the settings were read is tried again.
-  const auto text = storedText(kConfigKey);
+  std::string scratch;
+  const auto text = storedText(kConfigKey, scratch);
   configPinned_ = text && !backUp(kConfigKey, *text);
   return !configPinned_;
 }
 
 std::optional<Config> Preferences::getConfig() {
-  const auto text = storedText(kConfigKey);
+  std::string scratch;
+  const auto text = storedText(kConfigKey, scratch);
   if (!text) return std::nullopt;
   try {
     Json document = jsonio::parse(*text);
@@ -153,10 +191,11 @@ bool Preferences::saveConfig(const Config& config) {
   Json document = config.toJson();
   if (Json* password = davPassword(document)) {
     const auto& clear = password->get_ref<const std::string&>();
-    const auto kept = storedProtectedPassword();
     if (clear.empty()) {
       // An empty password in memory stands for one this run could not read.
-      if (passwordUnreadable_ && kept) *password = *kept;
+      if (passwordUnreadable_) {
+        if (const auto kept = storedProtectedPassword()) *password = *kept;
+      }
     } else if (const auto protectedText = protection_.protectText(QString::fromStdString(clear))) {
       *password = protectedText->toStdString();
       passwordReplaced = true;
@@ -164,18 +203,22 @@ bool Preferences::saveConfig(const Config& config) {
       // Never stored in the clear, and no reason to lose every other setting:
       // the stored protected password stays as it is, and the new one stays in memory.
       log(QStringLiteral("the WebDAV password cannot be protected; the stored one is kept"));
-      *password = kept.value_or(std::string());
+      *password = storedProtectedPassword().value_or(std::string());
     }
   }
-  const std::string text = dumpCompact(document);
-  if (!commit([&text](Json& store) { store[kConfigKey] = text; })) return false;
+  // The new text takes about as much room as the stored one.
+  std::string scratch;
+  const auto stored = storedText(kConfigKey, scratch);
+  std::string text = dumpCompact(document, stored ? stored->size() + stored->size() / 8 + 256 : 0);
+  if (!commit([&text](Json& store) { store[kConfigKey] = std::move(text); })) return false;
   if (passwordReplaced) passwordUnreadable_ = false;
   synced_ = Synced{config, true};
   return true;
 }
 
 std::optional<std::string> Preferences::storedProtectedPassword() const {
-  const auto text = storedText(kConfigKey);
+  std::string scratch;
+  const auto text = storedText(kConfigKey, scratch);
   if (!text) return std::nullopt;
   try {
     Json document = jsonio::parse(*text);
@@ -190,7 +233,8 @@ std::optional<std::string> Preferences::storedProtectedPassword() const {
 }
 
 std::optional<KarvoConfig> Preferences::getKarvoConfig() {
-  const auto text = storedText(kKarvoConfigKey);
+  std::string scratch;
+  const auto text = storedText(kKarvoConfigKey, scratch);
   if (!text) return std::nullopt;
   try {
     return KarvoConfig::fromJson(jsonio::parse(*text));
@@ -285,7 +329,7 @@ bool Preferences::commit(const std::function<void(Json&)>& change) {
   // Another writer's keys are kept: the change goes over what the file holds now.
   Json store = writtenElsewhere().value_or(store_);
   change(store);
-  QByteArray bytes = QByteArray::fromStdString(dumpCompact(store));
+  std::string bytes = dumpCompact(store, storeRoom(store));
   if (!writeAtomically(filePath_, bytes)) {
     log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
     return false;

@@ -12,12 +12,12 @@
 // has replaced the file since goes over what the file holds then, so that
 // writer's other keys stay. All operations run on the UI thread.
 
-#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json_io.h"
@@ -98,11 +98,12 @@ class Preferences {
   // read or wrote (an empty object when the file went); none when the file is
   // unchanged or cannot be read.
   [[nodiscard]] std::optional<Json> writtenElsewhere() const;
-  // The text under `key`; a value that is not a text comes back as its JSON text.
-  [[nodiscard]] std::optional<std::string> storedText(const char* key) const;
+  // The text under `key`, without a copy; a value that is not a text comes back
+  // as its JSON text, kept in `scratch`. Valid until the store or `scratch` changes.
+  [[nodiscard]] std::optional<std::string_view> storedText(const char* key, std::string& scratch) const;
   // Copies an unreadable stored text to a new backup file once; false when no
   // backup could be written.
-  bool backUp(const char* key, const std::string& text);
+  bool backUp(const char* key, std::string_view text);
   // Whether "config" may be written: true unless it holds an unreadable text
   // whose backup still cannot be made.
   bool configReplaceable();
@@ -122,7 +123,7 @@ class Preferences {
   // Backup files written by this store, by key.
   std::map<std::string, QString> backups_;
   // The file's bytes as this store last read or wrote them; none when absent.
-  std::optional<QByteArray> onDisk_;
+  std::optional<std::string> onDisk_;
   // The settings "config" holds as this store last handed them out (loadConfig)
   // or saved them; `stored` is false for settings not stored yet (a new
   // installation's, or defaults in place of unreadable ones).

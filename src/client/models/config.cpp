@@ -1,5 +1,6 @@
 #include "models/config.h"
 
+#include "base/json_parse.h"
 #include "models/text_form.h"
 
 namespace {
@@ -55,12 +56,26 @@ std::vector<T> objectList(const Json& object, std::string_view key) {
 
 struct MigrationStop {};
 
+// Room for `extra` more keys in `object`, its members moved into it.
+void makeRoom(Json& object, std::size_t extra) {
+  auto& members = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+  if (members.capacity() >= members.size() + extra) return;
+  Json::object_t grown;
+  grown.reserve(members.size() + extra);
+  for (auto& [key, value] : members) grown.emplace_back(key, std::move(value));
+  object = Json(std::move(grown));
+}
+
 Json* member(Json& object, const char* key) {
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
 
 void migrate(Json& o) {
+  // Room for the keys added below: grown in place, the ordered map would copy
+  // the members already there (all profiles and rules) whole.
+  makeRoom(o, 2);
+
   // 1. A numeric current profile id becomes its decimal text.
   if (Json* id = member(o, "currentProfileId"); id && (id->is_number_integer() || id->is_number_unsigned()))
     *id = id->dump();
@@ -151,23 +166,23 @@ Config Config::compatibleFromJson(Json& json) {
 }
 
 Json Config::toJson() const {
-  return {
-      {"appSetting", appSetting.toJson()},
-      {"profiles", jsonio::write(profiles)},
-      {"hotKeyActions", jsonio::write(hotKeyActions)},
-      {"currentProfileId", jsonio::write(currentProfileId)},
-      {"overrideDns", overrideDns},
-      {"dav", jsonio::write(dav)},
-      {"networkProps", networkProps.toJson()},
-      {"vpnProps", vpnProps.toJson()},
-      {"themeProps", themeProps.toJson()},
-      {"proxiesStyle", proxiesStyle.toJson()},
-      {"windowProps", windowProps.toJson()},
-      {"patchKarvoConfig", patchKarvoConfig.toJson()},
-      {"scripts", jsonio::write(scripts)},
-      {"rules", jsonio::write(rules)},
-      {"ipv6Migrated", ipv6Migrated},
-  };
+  return jsonio::ObjectWriter(15)
+      .add("appSetting", appSetting.toJson())
+      .add("profiles", jsonio::write(profiles))
+      .add("hotKeyActions", jsonio::write(hotKeyActions))
+      .add("currentProfileId", jsonio::write(currentProfileId))
+      .add("overrideDns", overrideDns)
+      .add("dav", jsonio::write(dav))
+      .add("networkProps", networkProps.toJson())
+      .add("vpnProps", vpnProps.toJson())
+      .add("themeProps", themeProps.toJson())
+      .add("proxiesStyle", proxiesStyle.toJson())
+      .add("windowProps", windowProps.toJson())
+      .add("patchKarvoConfig", patchKarvoConfig.toJson())
+      .add("scripts", jsonio::write(scripts))
+      .add("rules", jsonio::write(rules))
+      .add("ipv6Migrated", ipv6Migrated)
+      .take();
 }
 
 QString Config::toString() const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/json_parse.h"
 #include "base/url_safety.h"
 #include "models/text_form.h"
 
@@ -45,7 +46,10 @@ StandardOverwrite StandardOverwrite::fromJson(const Json& json) {
 }
 
 Json StandardOverwrite::toJson() const {
-  return {{"addedRules", jsonio::write(addedRules)}, {"disabledRuleIds", jsonio::write(disabledRuleIds)}};
+  return jsonio::ObjectWriter(2)
+      .add("addedRules", jsonio::write(addedRules))
+      .add("disabledRuleIds", jsonio::write(disabledRuleIds))
+      .take();
 }
 
 QString StandardOverwrite::toString() const {
@@ -60,7 +64,7 @@ ScriptOverwrite ScriptOverwrite::fromJson(const Json& json) {
   return {jsonio::optional<QString>(o, "scriptId")};
 }
 
-Json ScriptOverwrite::toJson() const { return {{"scriptId", jsonio::write(scriptId)}}; }
+Json ScriptOverwrite::toJson() const { return jsonio::ObjectWriter(1).add("scriptId", jsonio::write(scriptId)).take(); }
 
 QString ScriptOverwrite::toString() const {
   return TextForm(QStringLiteral("ScriptOverwrite")).add("scriptId", scriptId).str();
@@ -76,11 +80,11 @@ Overwrite Overwrite::fromJson(const Json& json) {
 }
 
 Json Overwrite::toJson() const {
-  return {
-      {"type", jsonio::write(type)},
-      {"standardOverwrite", standardOverwrite.toJson()},
-      {"scriptOverwrite", scriptOverwrite.toJson()},
-  };
+  return jsonio::ObjectWriter(3)
+      .add("type", jsonio::write(type))
+      .add("standardOverwrite", standardOverwrite.toJson())
+      .add("scriptOverwrite", scriptOverwrite.toJson())
+      .take();
 }
 
 QString Overwrite::toString() const {
@@ -121,7 +125,7 @@ OverrideData OverrideData::fromJson(const Json& json) {
   return {jsonio::field<bool>(o, "enable", false), nestedOrDefault<OverrideRule>(o, "rule")};
 }
 
-Json OverrideData::toJson() const { return {{"enable", enable}, {"rule", rule.toJson()}}; }
+Json OverrideData::toJson() const { return jsonio::ObjectWriter(2).add("enable", enable).add("rule", rule.toJson()).take(); }
 
 QString OverrideData::toString() const {
   return TextForm(QStringLiteral("OverrideData")).add("enable", enable).add("rule", rule).str();
@@ -168,20 +172,20 @@ Profile Profile::fromJson(const Json& json) {
 }
 
 Json Profile::toJson() const {
-  return {
-      {"id", jsonio::write(id)},
-      {"label", jsonio::write(label)},
-      {"currentGroupName", jsonio::write(currentGroupName)},
-      {"url", jsonio::write(url)},
-      {"lastUpdateDate", lastUpdateDate ? lastUpdateDate->toLocal().toJson() : Json(nullptr)},
-      {"autoUpdateDuration", static_cast<std::int64_t>(autoUpdateDuration.count())},
-      {"subscriptionInfo", jsonio::write(subscriptionInfo)},
-      {"autoUpdate", autoUpdate},
-      {"selectedMap", jsonio::write(selectedMap)},
-      {"unfoldSet", jsonio::write(unfoldSet)},
-      {"overrideData", overrideData.toJson()},
-      {"overwrite", overwrite.toJson()},
-  };
+  return jsonio::ObjectWriter(12)
+      .add("id", jsonio::write(id))
+      .add("label", jsonio::write(label))
+      .add("currentGroupName", jsonio::write(currentGroupName))
+      .add("url", jsonio::write(url))
+      .add("lastUpdateDate", lastUpdateDate ? lastUpdateDate->toLocal().toJson() : Json(nullptr))
+      .add("autoUpdateDuration", static_cast<std::int64_t>(autoUpdateDuration.count()))
+      .add("subscriptionInfo", jsonio::write(subscriptionInfo))
+      .add("autoUpdate", autoUpdate)
+      .add("selectedMap", jsonio::write(selectedMap))
+      .add("unfoldSet", jsonio::write(unfoldSet))
+      .add("overrideData", overrideData.toJson())
+      .add("overwrite", overwrite.toJson())
+      .take();
 }
 
 QString Profile::toString() const {

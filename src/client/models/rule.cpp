@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/ids.h"
+#include "base/json_parse.h"
 #include "models/text_form.h"
 
 namespace {
@@ -20,7 +21,7 @@ Rule Rule::fromJson(const Json& json) {
   return {jsonio::required<QString>(o, "id"), jsonio::required<QString>(o, "value")};
 }
 
-Json Rule::toJson() const { return {{"id", jsonio::write(id)}, {"value", jsonio::write(value)}}; }
+Json Rule::toJson() const { return jsonio::ObjectWriter(2).add("id", jsonio::write(id)).add("value", jsonio::write(value)).take(); }
 
 QString Rule::toString() const {
   return TextForm(QStringLiteral("Rule")).add("id", id).add("value", value).str();

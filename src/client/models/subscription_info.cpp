@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include "base/json_parse.h"
 #include "models/text_form.h"
 
 namespace {
@@ -68,7 +69,7 @@ SubscriptionInfo SubscriptionInfo::fromJson(const Json& json) {
 }
 
 Json SubscriptionInfo::toJson() const {
-  return {{"upload", upload}, {"download", download}, {"total", total}, {"expire", expire}};
+  return jsonio::ObjectWriter(4).add("upload", upload).add("download", download).add("total", total).add("expire", expire).take();
 }
 
 QString SubscriptionInfo::toString() const {

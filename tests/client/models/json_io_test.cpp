@@ -94,6 +94,19 @@ TEST(JsonIo, SyntaxErrorsNameThePlaceWithoutQuotingTheText) {
   }
 }
 
+// The reader gathers an object's members before it builds the object; the value
+// must still equal the ordered parser's, large members and repeated keys included.
+TEST(JsonIo, ParsesAsTheOrderedParserDoes) {
+  Json big = Json::object();
+  for (int i = 0; i < 300; ++i)
+    big["k" + std::to_string(i)] = {{"name", i}, {"members", Json::array({i, "x", Json::object()})}};
+  std::string text = big.dump();
+  text.insert(text.size() - 1, R"(,"k7":{"again":true},"tail":[{"a":1,"a":2}])");
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  for (const std::string& c : {text, deep, std::string(R"({"a":1,"b":{"c":2},"a":{"d":3}})")})
+    EXPECT_EQ(jsonio::parse(c), Json::parse(c)) << c.substr(0, 80);
+}
+
 TEST(JsonIo, KeepsDeclaredKeyOrder) {
   EXPECT_EQ(Swatch{QStringLiteral("x")}.toJson().dump(),
             R"({"name":"x","weight":3,"shade":null,"steps":[]})");

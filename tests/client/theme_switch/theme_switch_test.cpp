@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QImage>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <numeric>
 #include <gtest/gtest.h>
 
 #include "gallery.h"
@@ -35,6 +37,8 @@ Switch switchFor(const std::string& page) {
       // Scrolled by a pixel offset measured in the first text scale.
       {"proxies_list_scrolled", Switch::coloursOnly},
       {"structure", Switch::coloursOnly},
+      {"depth-dialog-scrolling", Switch::coloursOnly},
+      {"proxies-settings-scrolling", Switch::coloursOnly},
       // Taken in the middle of a transition, whose pictures are taken when it
       // starts; it ends within 300 ms, and the live page follows the switch.
       {"parts-transitions-mid", Switch::none},
@@ -78,7 +82,10 @@ double differingShare(const QImage& a, const QImage& b) {
 // Both pictures start at the same phase of every repeating animation (a
 // spinner, a wiggle), which may follow the clock's own time.
 void alignClock() {
-  constexpr double kPeriod = 60000;
+  // A minute, and the progress ring's whole turn: its cycles each start a
+  // quarter turn on while it also rotates.
+  constexpr std::int64_t kRing = std::lcm(4 * metrics::kProgressCycle.count(), metrics::kProgressRotation.count());
+  constexpr auto kPeriod = static_cast<double>(std::lcm(std::int64_t{60000}, kRing));
   frameClock().advance(kPeriod - std::fmod(frameClock().now(), kPeriod));
 }
 
