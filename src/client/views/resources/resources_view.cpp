@@ -200,6 +200,19 @@ QCoro::Task<> GeoDataListItem::updateUrl() {
   updatePatch([&](KarvoConfig& c) { c.geoXUrl = withGeoUrl(c.geoXUrl, key, *url); });
 }
 
+namespace {
+
+// Holds the URL dialog and sizes it again when the field gains or loses a line.
+class GeoUrlDialog final : public DialogShell {
+ public:
+  GeoUrlDialog(CommonDialog* frame, OutlinedTextField* field) {
+    setFrame(frame);
+    connect(field, &OutlinedTextField::heightChanged, this, [this] { refit(); });
+  }
+};
+
+}  // namespace
+
 QCoro::Task<std::optional<QString>> showGeoUrlDialog(QWidget* context, QString label, QString url,
                                                      std::optional<QString> defaultUrl) {
   const auto l10n = AppLocalizations::current();
@@ -227,7 +240,7 @@ QCoro::Task<std::optional<QString>> showGeoUrlDialog(QWidget* context, QString l
   QObject::connect(field, &OutlinedTextField::submitted, submit, &QAbstractButton::click);
   actions.push_back(submit);
   *dialog = new CommonDialog(label, field, actions);
-  auto shown = showCommonDialog<QString>(context, *dialog);
+  auto shown = showCommonDialog<QString>(context, new GeoUrlDialog(*dialog, field));
   co_return co_await std::move(shown);
 }
 
