@@ -38,6 +38,8 @@
 #include "platform/os_version.h"
 #include "state/global_state.h"
 #include "state/message_queue.h"
+#include "views/tools/loopback_tool.h"
+#include "views/tools/tool_pages.h"
 #include "widgets/theme/theme.h"
 #include "window_ext/window_ext_manager.h"
 
@@ -146,6 +148,8 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   AppStateStart start;
   start.windowsMajorVersion = platform::os_version::windowsMajorVersion();
   start.coreSha256 = build.coreSha256;
+  loopback_tool::setExpectedDigest(build.loopbackSha256);
+  tool_pages::registerPages();
   start.version = build.version;
   const auto load = initAppState(start);
   loadLocale();

@@ -9,6 +9,8 @@ struct ClientBuild {
   QString version;
   // The kernel digest the helper service must report; empty when unknown.
   QString coreSha256;
+  // The digest the loopback exemption tool must have to be started; empty: never started.
+  QString loopbackSha256;
 };
 
 // `--service` runs the headless entry: the kernel and the proxy without any

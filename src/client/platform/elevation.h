@@ -9,6 +9,7 @@
 // "1" (not when "0"), else when it runs as root. An elevated start runs the
 // program directly, or through the runner named by NORVALE_ELEVATION_RUNNER
 // (an absolute path; the program and its arguments are appended to its words).
+// A program path in double quotes stands for the path, as for the shell.
 // With NORVALE_ELEVATION_CONSENT naming a file, the start first waits, as the
 // consent prompt holds the shell's call, until that file exists: "yes" accepts,
 // anything else (or no answer within 10 s) refuses with code 5.

@@ -45,7 +45,12 @@ std::intptr_t shellExecuteRunas(const QString& program, const QString& arguments
   const auto prompt = qEnvironmentVariable("NORVALE_ELEVATION_CONSENT");
   if (!prompt.isEmpty() && !consentGiven(prompt)) return kAccessDenied;
   auto words = QProcess::splitCommand(qEnvironmentVariable("NORVALE_ELEVATION_RUNNER"));
-  words << program << QProcess::splitCommand(arguments);
+  // The shell takes a program path in double quotes as the path itself.
+  QString path = program;
+  if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"'))) {
+    path = path.mid(1, path.size() - 2);
+  }
+  words << path << QProcess::splitCommand(arguments);
   const auto executable = words.takeFirst();
   if (!QFileInfo(executable).isAbsolute()) return kFileNotFound;
   return QProcess::startDetached(executable, words) ? kStarted : kFileNotFound;

@@ -37,7 +37,13 @@ void IconWidget::setColor(std::optional<QColor> color) {
 void IconWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  paintIcon(painter, QRectF(rect()), name_, color_.value_or(theme().scheme().onSurfaceVariant));
+  const ColorScheme& scheme = theme().scheme();
+  paintIcon(painter, QRectF(rect()), name_, color_.value_or(scheme.*(role_ ? role_ : &ColorScheme::onSurfaceVariant)));
+}
+
+void IconWidget::setColorRole(QColor ColorScheme::*role) {
+  role_ = role;
+  update();
 }
 
 IconButton::IconButton(QString name, QWidget* parent)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QPainter;
+struct ColorScheme;
 
 namespace Icons {
 inline const QString search = QStringLiteral("search");
@@ -35,6 +36,8 @@ class IconWidget : public QWidget {
   IconWidget(QString name, int size, QWidget* parent = nullptr);
   void setName(const QString& name);
   void setColor(std::optional<QColor> color);
+  // A role of the theme's scheme, read when the icon paints; a set colour wins.
+  void setColorRole(QColor ColorScheme::*role);
   [[nodiscard]] const QString& name() const { return name_; }
   QSize sizeHint() const override { return {size_, size_}; }
 
@@ -45,6 +48,7 @@ class IconWidget : public QWidget {
   QString name_;
   int size_;
   std::optional<QColor> color_;
+  QColor ColorScheme::*role_ = nullptr;
 };
 
 // A round icon button (40 wide, 24 icon) with the state layer.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTimer>
@@ -115,6 +116,11 @@ bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
       Q_EMIT submitted();
       return true;
     }
+  }
+  // A new width wraps the text anew: counted once the editor has laid it out.
+  if (watched == editor_ && event->type() == QEvent::Resize && options_.maxLines > 1 &&
+      static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width()) {
+    QMetaObject::invokeMethod(this, &OutlinedTextField::fitHeight, Qt::QueuedConnection);
   }
   if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     if (event->type() == QEvent::FocusOut && options_.mode == ValidationMode::onUnfocus) validate();

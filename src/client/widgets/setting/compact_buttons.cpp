@@ -6,6 +6,7 @@
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -37,7 +38,8 @@ void FilledButton::setButtonStyle(Style style) {
 void FilledButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = theme().scheme();
+  // Inside a PrimaryColorBox the button takes that box's scheme.
+  const ColorScheme& s = scopedScheme(this);
   const QColor bg = style_ == Style::filled ? s.primary : style_ == Style::tonal ? s.secondaryContainer : QColor();
   const QColor fg = style_ == Style::filled  ? s.onPrimary
                     : style_ == Style::tonal ? s.onSecondaryContainer

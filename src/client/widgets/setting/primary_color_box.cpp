@@ -16,6 +16,12 @@ PrimaryColorBox::PrimaryColorBox(std::optional<QColor> primary, QWidget* child, 
 
 QColor PrimaryColorBox::systemColor() { return QGuiApplication::palette().color(QPalette::Highlight); }
 
+void PrimaryColorBox::setPrimary(std::optional<QColor> primary) {
+  if (primary_ == primary) return;
+  primary_ = primary;
+  regenerate();
+}
+
 void PrimaryColorBox::regenerate() {
   scheme_ = toPureBlack(generateColorScheme(primary_.value_or(systemColor()), theme().brightness(), theme().variant()),
                         theme().pureBlack());

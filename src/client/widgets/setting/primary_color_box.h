@@ -22,6 +22,7 @@ class PrimaryColorBox final : public QWidget {
 
   [[nodiscard]] const ColorScheme& scheme() const { return scheme_; }
   [[nodiscard]] std::optional<QColor> primary() const { return primary_; }
+  void setPrimary(std::optional<QColor> primary);
   [[nodiscard]] QWidget* child() const { return child_; }
 
   // The seed that stands for the system's colour.

@@ -255,6 +255,19 @@ inline constexpr int kCheckBoxSize = 24;
 inline constexpr int kCheckBoxInner = 18;
 inline constexpr Ms kSwitchMove{200};
 
+// The slider: a gapped track, a handle-shaped thumb.
+inline constexpr int kSliderTrackHeight = 16;
+inline constexpr int kSliderThumbHeight = 44;
+inline constexpr int kSliderThumbWidth = 4;
+inline constexpr int kSliderThumbWidthPressed = 2;
+inline constexpr int kSliderThumbGap = 6;
+inline constexpr int kSliderTrackInnerRadius = 2;
+inline constexpr int kSliderStopRadius = 2;
+inline constexpr int kSliderHorizontalInset = 4;
+inline constexpr int kSliderKeyStepPercent = 5;
+inline constexpr int kAlpha54 = 138;
+inline constexpr int kAlpha12 = 31;
+
 // Group icons from outside input.
 inline constexpr qint64 kIconMaxBytes = 2 * 1024 * 1024;
 inline constexpr int kIconAllocationLimitMb = 64;

@@ -1,0 +1,131 @@
+#include "views/config/port_dialog.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include "l10n/app_localizations.h"
+#include "models/karvo_config.h"
+#include "providers/settings_cells.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/effects/press_effects.h"
+#include "widgets/input/input_dialogs.h"
+#include "widgets/layout/builder.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/setting/compact_buttons.h"
+
+namespace {
+
+constexpr int kMinPort = 1024;
+constexpr int kMaxPort = 49151;
+constexpr int kFieldSpacing = 24;
+constexpr int kTopGap = 8;
+constexpr int kButtonGap = 4;
+constexpr std::int64_t KarvoConfig::*kFields[] = {&KarvoConfig::mixedPort, &KarvoConfig::port, &KarvoConfig::socksPort,
+                                                  &KarvoConfig::redirPort, &KarvoConfig::tproxyPort};
+
+std::optional<int> wholeNumber(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  return ok ? std::optional(value) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> PortDialog::check(const QString& label, const QString& text, bool optional,
+                                         const std::array<QString, 4>& others) {
+  const auto l10n = AppLocalizations::current();
+  if (text.trimmed().isEmpty()) return l10n.emptyTip(label);
+  const auto value = wholeNumber(text);
+  if (!value) return l10n.numberTip(label);
+  // 0 turns an optional port off.
+  if (optional && *value == 0) return std::nullopt;
+  if (*value < kMinPort || *value > kMaxPort) return l10n.portTip(label);
+  // Ports are compared as numbers: "7890" and " 07890" are the same port.
+  for (const QString& other : others)
+    if (wholeNumber(other) == value) return l10n.portConflictTip();
+  return std::nullopt;
+}
+
+PortDialog::PortDialog(QWidget* parent) : QWidget(parent) {
+  const auto l10n = AppLocalizations::current();
+  // Seeded once: the dialog does not follow later changes of the ports.
+  const KarvoConfig ports = patchKarvoConfigProvider().value();
+  const QString labels[] = {l10n.mixedPort(), l10n.port(), l10n.socksPort(), l10n.redirPort(), l10n.tproxyPort()};
+  for (int i = 0; i < 5; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const QString label = labels[i];
+    fields_[index] = new OutlinedTextField(
+        {.label = label,
+         .text = QString::number(ports.*kFields[i]),
+         .validator = [this, index, label](const QString& text) {
+           std::array<QString, 4> others;
+           std::size_t n = 0;
+           for (std::size_t j = 0; j < fields_.size(); ++j)
+             if (j != index) others[n++] = fields_[j]->text();
+           return check(label, text, index != 0, others);
+         }});
+    connect(fields_[index], &OutlinedTextField::submitted, this, [this] { handleUpdate(); });
+  }
+  further_ = Column{Spacing{kFieldSpacing}, fields_[1], fields_[2], fields_[3], fields_[4]}.widget();
+  further_->setVisible(false);
+  Column{Margins{0, kTopGap, 0, 0}, Spacing{kFieldSpacing}, fields_[0], further_}.attachTo(this);
+
+  expandIcon_ = new CommonExpandIcon(false);
+  auto* more = new FilledIconButton(QString());
+  more->setObjectName(QStringLiteral("portsMore"));
+  Column{Item{expandIcon_, 0, Qt::AlignCenter}}.attachTo(more);
+  connect(more, &QAbstractButton::clicked, this, [this] { handleMore(); });
+  auto* reset = new TextButton(l10n.reset());
+  auto* submit = new TextButton(l10n.submit());
+  connect(reset, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto task = handleReset(); });
+  connect(submit, &QAbstractButton::clicked, this, [this] { handleUpdate(); });
+  QWidget* actions = Row{more, Stretch{}, reset, Space{kButtonGap}, submit}.widget();
+  actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  dialog_ = new CommonDialog(l10n.port(), this, {actions});
+}
+
+void PortDialog::handleMore() {
+  expanded_ = !expanded_;
+  expandIcon_->setExpanded(expanded_);
+  further_->setVisible(expanded_);
+  if (dialog_) dialog_->updateGeometry();
+}
+
+bool PortDialog::handleUpdate() {
+  bool valid = true;
+  for (auto* field : fields_) valid = field->validate() && valid;
+  if (!valid) {
+    // A hidden field in error is shown, so that its message can be read.
+    for (std::size_t i = 1; i < fields_.size(); ++i)
+      if (fields_[i]->error() && !expanded_) handleMore();
+    return false;
+  }
+  std::array<std::int64_t, 5> values{};
+  for (std::size_t i = 0; i < fields_.size(); ++i) values[i] = *wholeNumber(fields_[i]->text());
+  patchKarvoConfigProvider().updateState([&values](KarvoConfig config) {
+    for (std::size_t i = 0; i < values.size(); ++i) config.*kFields[i] = values[i];
+    return config;
+  });
+  close();
+  return true;
+}
+
+QCoro::Task<> PortDialog::handleReset() {
+  QPointer<PortDialog> self(this);
+  const auto l10n = AppLocalizations::current();
+  auto asked = showMessageDialog(this, l10n.resetTip(), l10n.tip());
+  const std::optional<bool> confirmed = co_await std::move(asked);
+  if (confirmed != true) co_return;
+  patchKarvoConfigProvider().updateState([](KarvoConfig config) {
+    const KarvoConfig defaults;
+    for (const auto field : kFields) config.*field = defaults.*field;
+    return config;
+  });
+  if (self) self->close();
+}
+
+void PortDialog::close() {
+  if (!dialog_) return;
+  if (Navigator* navigator = Navigator::of(dialog_)) navigator->popRoute(Navigator::routeOf(dialog_));
+}

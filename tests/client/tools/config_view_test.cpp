@@ -1,0 +1,190 @@
+#include "views/config/general_items.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "l10n/app_localizations.h"
+#include "providers/settings_cells.h"
+#include "providers/state_fixture.h"
+#include "tools/settle.h"
+#include "views/config/port_dialog.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/input/input_dialogs.h"
+#include "widgets/list/controls.h"
+#include "widgets/list/list_item.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/navigator.h"
+
+namespace {
+
+class ConfigViewTest : public StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    navigator_.resize(600, 1400);
+    view_ = new ConfigView();
+    navigator_.setRoot(view_);
+    navigator_.show();
+  }
+
+  // The shown row whose title is `title`.
+  ListItem* row(const QString& title) const {
+    for (auto* item : view_->findChildren<ListItem*>()) {
+      if (!item->isVisibleTo(view_)) continue;
+      const auto labels = item->findChildren<QLabel*>();
+      if (!labels.isEmpty() && labels.first()->text() == title) return item;
+    }
+    return nullptr;
+  }
+  void toggle(const QString& title) {
+    ListItem* item = row(title);
+    ASSERT_NE(item, nullptr) << title.toStdString();
+    ASSERT_NE(item->switchControl(), nullptr);
+    QTest::mouseClick(item->switchControl(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  Navigator navigator_;
+  ConfigView* view_ = nullptr;
+};
+
+TEST_F(ConfigViewTest, EachSwitchWritesOnlyItsFieldAndTheRowFollows) {
+  const struct {
+    const char* title;
+    std::function<bool(const KarvoConfig&, const NetworkProps&)> on;
+  } cases[] = {
+      {"IPv6", [](const KarvoConfig& c, const NetworkProps&) { return c.ipv6; }},
+      {"AllowLan", [](const KarvoConfig& c, const NetworkProps&) { return c.allowLan; }},
+      {"Unified delay", [](const KarvoConfig& c, const NetworkProps&) { return c.unifiedDelay; }},
+      {"Append System DNS", [](const KarvoConfig&, const NetworkProps& n) { return n.appendSystemDns; }},
+      {"Find process", [](const KarvoConfig& c, const NetworkProps&) { return c.findProcessMode == FindProcessMode::always; }},
+      {"TCP concurrent", [](const KarvoConfig& c, const NetworkProps&) { return c.tcpConcurrent; }},
+      {"Geo Low Memory Mode",
+       [](const KarvoConfig& c, const NetworkProps&) { return c.geodataLoader == GeodataLoader::memconservative; }},
+      {"ExternalController",
+       [](const KarvoConfig& c, const NetworkProps&) { return c.externalController == ExternalControllerStatus::open; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const KarvoConfig before = patchKarvoConfigProvider().value();
+    const NetworkProps network = networkSettingProvider().value();
+    const bool was = c.on(before, network);
+    EXPECT_EQ(row(c.title)->switchControl()->value(), was);
+    toggle(c.title);
+    EXPECT_EQ(c.on(patchKarvoConfigProvider().value(), networkSettingProvider().value()), !was);
+    EXPECT_EQ(row(c.title)->switchControl()->value(), !was) << "the row shows the new value";
+    EXPECT_EQ(globalState().config.patchKarvoConfig, patchKarvoConfigProvider().value()) << "stored in the settings";
+  }
+  const KarvoConfig defaults;
+  KarvoConfig expected = defaults;
+  expected.ipv6 = !defaults.ipv6;
+  expected.allowLan = !defaults.allowLan;
+  expected.unifiedDelay = !defaults.unifiedDelay;
+  expected.findProcessMode = FindProcessMode::off;
+  expected.tcpConcurrent = !defaults.tcpConcurrent;
+  expected.geodataLoader = GeodataLoader::standard;
+  expected.externalController = ExternalControllerStatus::open;
+  expected.secret = patchKarvoConfigProvider().value().secret;
+  EXPECT_EQ(patchKarvoConfigProvider().value(), expected) << "no other field changed";
+}
+
+TEST_F(ConfigViewTest, WhileTheControlApiIsOpenItsSecretIsShown) {
+  const QString secret = KarvoConfig::newSecret();
+  patchKarvoConfigProvider().updateState([&secret](KarvoConfig c) {
+    c.externalController = ExternalControllerStatus::open;
+    c.secret = secret;
+    return c;
+  });
+  auto* shown = view_->findChild<QLabel*>(QStringLiteral("controllerSecret"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), secret);
+}
+
+// Fault each case catches: a range, number or conflict rule that lets a bad port through or refuses a good one.
+TEST(PortDialogCheck, PortsAreWholeNumbersInRangeDistinctAsNumbersAndOptionalOnesMayBeOff) {
+  const std::array<QString, 4> others{"0", "7891", "0", "0"};
+  const struct {
+    const char* text;
+    bool optional;
+    const char* error;
+  } cases[] = {
+      {"", false, "Port cannot be empty"},
+      {"  ", true, "Port cannot be empty"},
+      {"78a", false, "Port must be a number"},
+      {"1023", false, "Port must be between 1024 and 49151"},
+      {"49152", false, "Port must be between 1024 and 49151"},
+      {"1024", false, nullptr},
+      {"49151", false, nullptr},
+      {"0", false, "Port must be between 1024 and 49151"},
+      {"0", true, nullptr},
+      {"7891", false, "Please enter a different port"},
+      {" 07891", true, "Please enter a different port"},
+  };
+  for (const auto& c : cases) {
+    const auto error = PortDialog::check(QStringLiteral("Port"), QString::fromLatin1(c.text), c.optional, others);
+    EXPECT_EQ(error, c.error ? std::optional(QString::fromLatin1(c.error)) : std::nullopt) << c.text;
+  }
+}
+
+class PortDialogTest : public StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    navigator_.resize(600, 900);
+    navigator_.setRoot(new QWidget());
+    navigator_.show();
+    ports_ = new PortDialog();
+    shown_.emplace(showCommonDialog<bool>(navigator_.findChild<QWidget*>(), ports_->dialog()));
+  }
+  void type(int field, const QString& text) { ports_->field(field)->setText(text); }
+
+  Navigator navigator_;
+  PortDialog* ports_ = nullptr;
+  std::optional<QCoro::Task<std::optional<bool>>> shown_;
+};
+
+TEST_F(PortDialogTest, AHiddenFieldIsCheckedTooAndAValidFormWritesAllFive) {
+  ASSERT_EQ(navigator_.depth(), 2);
+  EXPECT_FALSE(ports_->expanded());
+  type(2, QStringLiteral("7890"));  // the hidden SOCKS port equals the mixed port
+  EXPECT_FALSE(ports_->handleUpdate());
+  EXPECT_TRUE(ports_->expanded()) << "the field in error is shown";
+  EXPECT_EQ(ports_->field(0)->error(), AppLocalizations::current().portConflictTip());
+  EXPECT_EQ(patchKarvoConfigProvider().value().socksPort, 0) << "nothing written";
+
+  type(2, QStringLiteral("7891"));
+  type(0, QStringLiteral("7892"));
+  EXPECT_TRUE(ports_->handleUpdate());
+  const KarvoConfig c = patchKarvoConfigProvider().value();
+  EXPECT_EQ(std::tuple(c.mixedPort, c.port, c.socksPort, c.redirPort, c.tproxyPort), std::tuple(7892, 0, 7891, 0, 0));
+  ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (1); }));
+}
+
+TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {
+  patchKarvoConfigProvider().updateState([](KarvoConfig c) {
+    c.mixedPort = 8000;
+    return c;
+  });
+  const auto answerReset = [this](bool confirm) {
+    [[maybe_unused]] auto task = ports_->handleReset();
+    ASSERT_TRUE(settle([&] { return navigator_.depth() == 3; }));
+    auto dialogs = navigator_.findChildren<CommonDialog*>();
+    CommonDialog* question = nullptr;
+    for (auto* d : dialogs)
+      if (d != ports_->dialog()) question = d;
+    ASSERT_NE(question, nullptr);
+    qobject_cast<QAbstractButton*>(confirm ? question->actions().back() : question->actions().front())->click();
+  };
+  answerReset(false);
+  ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (2); }));
+  EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 8000);
+  answerReset(true);
+  ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (1); }));
+  EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 7890);
+}
+
+}  // namespace
