@@ -494,8 +494,9 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   // The work an overtaken set-up did not finish falls to the newer one.
   if (overtaken && withGroups) groupsWanted_ = true;
   setupRunning_ = false;
-  // Waiting requests resume from the event loop, never inside this one.
-  QTimer::singleShot(0, this, [ended = setupEnded_]() mutable { ended.complete(); });
+  // Waiting requests resume from the event loop, never inside this one, and
+  // also when the controller is gone meanwhile (they see that and end).
+  QTimer::singleShot(0, [ended = setupEnded_]() mutable { ended.complete(); });
   if (failure && !overtaken) std::rethrow_exception(failure);
   co_return !overtaken;
 }
