@@ -38,7 +38,7 @@ line_decoder() {
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" -DQT_NO_KEYWORDS -I"$src" $qt_flags \
     fuzz/line_decoder_fuzz.cpp "$src/core/line_decoder.cpp" "$src/core/json_line_parser.cpp" \
-    "$src/core/result_line.cpp" "$src/models/core/action.cpp" "$src/base/json_io.cpp" \
+    "$src/core/result_line.cpp" "$src/models/core/action.cpp" "$src/base/json_io.cpp" "$src/base/json_parse.cpp" \
     "$src/models/text_form.cpp" $qt_libs -o "$out/line_decoder_fuzz"
   run line_decoder fuzz/corpus fuzz/line_decoder.dict 16384
 }
