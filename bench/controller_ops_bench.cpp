@@ -19,16 +19,12 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
-#include "bench_app.h"
-#include "common/preferences.h"
+#include "bench_controller.h"
 #include "common/profile_extension.h"
 #include "controller/app_controller.h"
 #include "controller/profile_operations.h"
 #include "core/controller.h"
-#include "core/service.h"
-#include "l10n/app_localizations.h"
 #include "providers/settings_cells.h"
-#include "state/global_state.h"
 
 namespace {
 
@@ -74,51 +70,24 @@ class SubscriptionHost {
   QByteArray body_;
 };
 
-struct ImportSetup {
-  QTemporaryDir home;
+struct ImportSetup : bench::RunningController {
   std::unique_ptr<SubscriptionHost> host;
-  std::unique_ptr<CoreService> service;
-  std::unique_ptr<CoreController> core;
-  std::unique_ptr<Preferences> store;
-  std::unique_ptr<AppController> controller;
-  QString error;
 };
 
 ImportSetup& setup() {
-  static ImportSetup s = [] {
-    bench::ensureApplication();
-    ImportSetup made;
-    qputenv("HOME", made.home.path().toUtf8());
-    qunsetenv("XDG_DATA_HOME");
-    const QString kernel = QCoreApplication::applicationDirPath() + QStringLiteral("/lumvikCore");
-    if (!QFile::exists(kernel)) {
-      made.error = QStringLiteral("lumvikCore is not built beside the benchmark");
-      return made;
-    }
-    AppLocalizations::load(AppLocale{QStringLiteral("en")});
-    globalState().useDefaults();
-    replaceSettings(Config::freshInstall());
-    made.host = std::make_unique<SubscriptionHost>(subscriptionBytes());
-    CoreService::Options serviceOptions;
-    serviceOptions.corePath = kernel;
-    made.service = std::make_unique<CoreService>(std::move(serviceOptions));
-    made.core = std::make_unique<CoreController>(*made.service);
-    made.store = std::make_unique<Preferences>(made.home.filePath(QStringLiteral("prefs.json")));
-    AppControllerOptions options;
-    options.core = made.core.get();
-    options.preferences = made.store.get();
-    options.minimumConnectWait = std::chrono::milliseconds(0);
-    options.authorizeCore = []() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; };
-    made.controller = std::make_unique<AppController>(std::move(options));
-    CoreController* core = made.core.get();
-    ProfileExtension::setValidator([core](QByteArray bytes) -> QCoro::Task<QString> {
-      auto check = core->validateConfigFormBytes(std::move(bytes));
-      co_return co_await std::move(check);
+  static ImportSetup s;
+  static const bool started = [] {
+    s.host = std::make_unique<SubscriptionHost>(subscriptionBytes());
+    s.start([](bench::RunningController& made) {
+      CoreController* core = made.core.get();
+      ProfileExtension::setValidator([core](QByteArray bytes) -> QCoro::Task<QString> {
+        auto check = core->validateConfigFormBytes(std::move(bytes));
+        co_return co_await std::move(check);
+      });
     });
-    if (!QCoro::waitFor(made.controller->connectCore())) made.error = QStringLiteral("the kernel did not connect");
-    QCoro::waitFor(made.controller->initCore());
-    return made;
+    return true;
   }();
+  (void)started;
   return s;
 }
 

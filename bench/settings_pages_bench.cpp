@@ -2,10 +2,7 @@
 // running kernel has it (the debounce left out: the update is awaited at once),
 // beside sending the same settings to the kernel directly in the same run.
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -13,17 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "bench_app.h"
+#include "bench_controller.h"
 #include "cells/cell.h"
-#include "common/preferences.h"
-#include "controller/app_controller.h"
 #include "core/controller.h"
-#include "core/service.h"
-#include "l10n/app_localizations.h"
-#include "models/config.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
-#include "state/global_state.h"
 #include "views/config/general_items.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
@@ -32,48 +23,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct PageSetup {
-  QTemporaryDir home;
-  std::unique_ptr<CoreService> service;
-  std::unique_ptr<CoreController> core;
-  std::unique_ptr<Preferences> store;
-  std::unique_ptr<AppController> controller;
+struct PageSetup : bench::RunningController {
   std::unique_ptr<ConfigView> page;
-  QString error;
 };
 
 PageSetup& setup() {
-  static PageSetup s = [] {
-    bench::ensureApplication();
-    PageSetup made;
-    qputenv("HOME", made.home.path().toUtf8());
-    qunsetenv("XDG_DATA_HOME");
-    const QString kernel = QCoreApplication::applicationDirPath() + QStringLiteral("/lumvikCore");
-    if (!QFile::exists(kernel)) {
-      made.error = QStringLiteral("lumvikCore is not built beside the benchmark");
-      return made;
-    }
-    AppLocalizations::load(AppLocale{QStringLiteral("en")});
-    globalState().useDefaults();
-    replaceSettings(Config::freshInstall());
-    CoreService::Options serviceOptions;
-    serviceOptions.corePath = kernel;
-    made.service = std::make_unique<CoreService>(std::move(serviceOptions));
-    made.core = std::make_unique<CoreController>(*made.service);
-    made.store = std::make_unique<Preferences>(made.home.filePath(QStringLiteral("prefs.json")));
-    AppControllerOptions options;
-    options.core = made.core.get();
-    options.preferences = made.store.get();
-    options.minimumConnectWait = std::chrono::milliseconds(0);
-    options.authorizeCore = []() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; };
-    made.controller = std::make_unique<AppController>(std::move(options));
-    if (!QCoro::waitFor(made.controller->connectCore())) made.error = QStringLiteral("the kernel did not connect");
-    QCoro::waitFor(made.controller->initCore());
-    made.page = std::make_unique<ConfigView>();
-    made.page->resize(420, 1400);
-    made.page->show();
-    return made;
+  static PageSetup s;
+  static const bool started = [] {
+    s.start();
+    if (!s.error.isEmpty()) return false;
+    s.page = std::make_unique<ConfigView>();
+    s.page->resize(420, 1400);
+    s.page->show();
+    return true;
   }();
+  (void)started;
   return s;
 }
 

@@ -98,8 +98,11 @@ TEST(JsonIo, SyntaxErrorsNameThePlaceWithoutQuotingTheText) {
 // must still equal the ordered parser's, large members and repeated keys included.
 TEST(JsonIo, ParsesAsTheOrderedParserDoes) {
   Json big = Json::object();
-  for (int i = 0; i < 300; ++i)
-    big["k" + std::to_string(i)] = {{"name", i}, {"members", Json::array({i, "x", Json::object()})}};
+  for (int i = 0; i < 300; ++i) {
+    std::string key(1, 'k');
+    key += std::to_string(i);  // GCC 12 misreads "k" + std::to_string(i) at -O3 (-Wstringop-overflow)
+    big[key] = {{"name", i}, {"members", Json::array({i, "x", Json::object()})}};
+  }
   std::string text = big.dump();
   text.insert(text.size() - 1, R"(,"k7":{"again":true},"tail":[{"a":1,"a":2}])");
   const std::string deep = std::string(600, '[') + std::string(600, ']');
