@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include <qcoro/qcorotimer.h>
 
@@ -65,6 +66,10 @@ AppController::AppController(AppControllerOptions options, QObject* parent)
 }
 
 AppController::~AppController() {
+  // Set-up requests waiting for the running one end at the next turn of the
+  // event loop (they see the controller gone): the running one may never
+  // resume, its kernel going too, and their wait would be left behind.
+  std::exchange(setupEnded_, Completer<void>()).complete();
   globalState().useListenerCalls([] { return coreController().startListener(); },
                                  [] { return coreController().stopListener(); });
 }

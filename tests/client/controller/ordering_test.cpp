@@ -205,4 +205,22 @@ TEST_F(Ordering, AnOvertakenGroupsReadThatEndsLastIsNotShown) {
   EXPECT_EQ(members(), (QStringList{"a", "b"})) << "the older read, in the kernel's order, came last";
 }
 
+TEST_F(Ordering, ASetUpWaitingBehindTheRunningOneEndsWhenTheControllerGoes) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  twoProfiles();
+  kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::getConfig; };
+  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+
+  auto running = ctl.applyProfile(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::getConfig) == 1; }, 10000));
+  currentProfileIdProvider().set(QStringLiteral("p2"));
+  auto waiting = ctl.applyProfile(true);
+  EXPECT_FALSE(waiting.isReady());
+  controller_.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.isReady(); }, 10000)) << "a waiting set-up outlives its controller";
+  kernel_.release.complete(true);
+  awaitTask(running);
+}
+
 }  // namespace
