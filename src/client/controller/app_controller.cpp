@@ -265,9 +265,12 @@ QCoro::Task<bool> AppController::tryStartCore() {
 }
 
 QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup) {
+  QPointer<AppController> self(this);
   const bool inForce = realTunEnableProvider().value();
   if (enable && !inForce) {
-    AuthorizeCode code = co_await options_.authorizeCore();
+    const auto authorize = options_.authorizeCore;
+    AuthorizeCode code = co_await authorize();
+    if (!self) co_return Result<bool>::error(QString());
     // The restart through a helper installed just now asks again; a second
     // install means the helper does not run, so rights are not there.
     if (code == AuthorizeCode::success && adminRestarting_) code = AuthorizeCode::error;
@@ -278,13 +281,14 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
         // Within a set-up the restart only brings the kernel up through the
         // helper; the set-up that asked goes on once the rights are checked.
         co_await restartKernel(!forSetup);
-        if (forSetup) {
-          code = co_await options_.authorizeCore();
+        if (self && forSetup) {
+          code = co_await authorize();
           if (code == AuthorizeCode::success) code = AuthorizeCode::error;
         }
       } catch (...) {
         failure = std::current_exception();
       }
+      if (!self) co_return Result<bool>::error(QString());
       adminRestarting_ = false;
       if (failure) std::rethrow_exception(failure);
       if (!forSetup) co_return Result<bool>::error(QString());

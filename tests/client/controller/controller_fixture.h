@@ -27,6 +27,7 @@
 #include "common/preferences.h"
 #include "controller/app_controller.h"
 #include "controller/controller_listeners.h"
+#include "controller/ui_ports.h"
 #include "core/controller.h"
 #include "core/fake_kernel.h"
 #include "providers/app_state_cells.h"
@@ -166,6 +167,7 @@ class ControllerE2E : public ::testing::Test {
     options.core = core_.get();
     options.preferences = store_.get();
     options.ports.window = std::make_shared<HeadlessWindow>([this](int code) { exits.push_back(code); });
+    options.ports.dialogs = std::make_shared<RecordingDialogs>(dialogs);
     options.authorizeCore = authorize ? std::move(authorize)
                                       : Authorize([]() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; });
     options.startSystemProxy = [this](int port, const QStringList&) {
@@ -193,6 +195,19 @@ class ControllerE2E : public ::testing::Test {
     return close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z';
   }
 
+  // The controller's messages, as "title: text".
+  class RecordingDialogs final : public DialogPort {
+   public:
+    explicit RecordingDialogs(std::vector<QString>& shown) : shown_(shown) {}
+    QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool) override {
+      shown_.push_back(title + QStringLiteral(": ") + message);
+      co_return std::nullopt;
+    }
+
+   private:
+    std::vector<QString>& shown_;
+  };
+
   QString program_;
   QTemporaryDir home_;
   std::unique_ptr<TestBridge> bridge_;
@@ -204,4 +219,5 @@ class ControllerE2E : public ::testing::Test {
   std::vector<int> exits;
   std::optional<int> systemProxy;
   int systemProxyClears = 0;
+  std::vector<QString> dialogs;
 };
