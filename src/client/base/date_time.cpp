@@ -24,27 +24,81 @@ QString fractionText(std::int64_t micros) {
   return text;
 }
 
+// The local zone. Local times through Qt::LocalTime ask the C library, which
+// checks the zone's file on every conversion; the zone is kept here instead and
+// made again only when TZ changes. Nothing when Qt cannot read the zone: local
+// time is then used as it is.
+const QTimeZone* localZone() {
+  struct Cache {
+    bool ready = false;
+    bool set = false;
+    QByteArray tz;
+    QTimeZone zone;
+  };
+  thread_local Cache cache;
+  const bool set = qEnvironmentVariableIsSet("TZ");
+  const QByteArray tz = set ? qgetenv("TZ") : QByteArray();
+  if (!cache.ready || cache.set != set || cache.tz != tz) {
+    cache.ready = true;
+    cache.set = set;
+    cache.tz = tz;
+    cache.zone = QTimeZone::systemTimeZone();
+  }
+  return cache.zone.isValid() ? &cache.zone : nullptr;
+}
+
+// An instant in local time.
+QDateTime localFromMSecs(std::int64_t ms) {
+  if (const QTimeZone* zone = localZone()) return QDateTime::fromMSecsSinceEpoch(ms, *zone);
+  return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+// A local date and time; invalid or moved when the zone skips it.
+QDateTime localDateTime(const QDate& date, const QTime& time) {
+  if (const QTimeZone* zone = localZone()) return QDateTime(date, time, *zone);
+  return QDateTime(date, time);
+}
+
 // The instant of a local date and time. A time that the local zone skips (a
 // daylight-saving gap) reads as the first valid moment after the gap.
 QDateTime localInstant(const QDate& date, const QTime& time) {
-  QDateTime value(date, time);
-  if (value.isValid()) return value;
+  QDateTime value = localDateTime(date, time);
+  if (value.isValid() && value.date() == date && value.time() == time) {
+    if (!localZone()) return value;
+    // A time that the zone repeats (an autumn overlap) reads as its first
+    // instant, as local time does.
+    const std::int64_t asUtc = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+    constexpr std::int64_t kDay = 24 * 3600 * 1000;
+    const std::int64_t ms = value.toMSecsSinceEpoch();
+    for (const std::int64_t near : {ms - kDay, ms + kDay}) {
+      const int offset = localFromMSecs(near).offsetFromUtc();
+      const std::int64_t other = asUtc - std::int64_t{offset} * 1000;
+      if (other < value.toMSecsSinceEpoch() && localFromMSecs(other).offsetFromUtc() == offset)
+        value = localFromMSecs(other);
+    }
+    return value;
+  }
   // Read with the offset in force before the gap, the time lands past the gap's
   // start; the start itself is the last moment whose offset differs from there.
-  const int offsetBefore = QDateTime(date.addDays(-1), time).offsetFromUtc();
+  const int offsetBefore = localDateTime(date.addDays(-1), time).offsetFromUtc();
   const std::int64_t asUtc = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
   std::int64_t after = asUtc - std::int64_t{offsetBefore} * 1000;
-  const int offsetAfter = QDateTime::fromMSecsSinceEpoch(after).offsetFromUtc();
-  if (offsetAfter <= offsetBefore) return QDateTime::fromMSecsSinceEpoch(after);
+  const int offsetAfter = localFromMSecs(after).offsetFromUtc();
+  if (offsetAfter <= offsetBefore) return localFromMSecs(after);
   std::int64_t before = after - std::int64_t{offsetAfter - offsetBefore} * 1000;
   while (after - before > 1) {
     const std::int64_t middle = before + (after - before) / 2;
-    if (QDateTime::fromMSecsSinceEpoch(middle).offsetFromUtc() == offsetAfter)
+    if (localFromMSecs(middle).offsetFromUtc() == offsetAfter)
       after = middle;
     else
       before = middle;
   }
-  return QDateTime::fromMSecsSinceEpoch(after);
+  return localFromMSecs(after);
+}
+
+// The text of an instant: in UTC, or in the local zone.
+QString instantText(std::int64_t ms, bool utc, const QString& format) {
+  return (utc ? QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()) : localFromMSecs(ms)).toString(format);
 }
 
 }  // namespace
@@ -73,13 +127,13 @@ QDateTime DateTime::toQDateTime() const {
 }
 
 QString DateTime::toIso8601() const {
-  QString text = toQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + fractionText(micros_);
+  QString text = instantText(millisecondsSinceEpoch(), utc_, QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + fractionText(micros_);
   if (utc_) text += QLatin1Char('Z');
   return text;
 }
 
 QString DateTime::toString() const {
-  QString text = toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + fractionText(micros_);
+  QString text = instantText(millisecondsSinceEpoch(), utc_, QStringLiteral("yyyy-MM-dd HH:mm:ss")) + fractionText(micros_);
   if (utc_) text += QLatin1Char('Z');
   return text;
 }

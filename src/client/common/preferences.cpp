@@ -9,21 +9,18 @@
 #include <utility>
 
 #include "common/app_path.h"
+#include "common/preferences_json.h"
 #include "common/print.h"
 #include "common/utils.h"
 
 namespace {
 
-// Compact JSON; a text that is not valid UTF-8 is written with replacement
-// characters. `room` is reserved first: large texts are written without
-// growing (and copying) the result on the way.
-std::string dumpCompact(const Json& json, std::size_t room = 0) {
-  std::string out;
-  out.reserve(room);
-  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
-                                            Json::error_handler_t::replace);
-  writer.dump(json, false, false, 0);
-  return out;
+using storejson::dumpCompact;
+
+// The store's outer object, read by the fast reader when it can.
+Json parseStore(std::string_view text) {
+  if (auto store = storejson::parseStringObject(text)) return std::move(*store);
+  return jsonio::parse(text);
 }
 
 // Room for the compact text of a store: its texts with some escapes.
@@ -85,7 +82,7 @@ Preferences::Preferences(QString filePath)
     return;
   }
   try {
-    Json store = jsonio::parse(*bytes);
+    Json store = parseStore(*bytes);
     if (!store.is_object()) throw JsonReadError("not a JSON object");
     store_ = std::move(store);
     onDisk_ = std::move(bytes);
@@ -102,7 +99,7 @@ std::optional<Json> Preferences::writtenElsewhere() const {
   if (now == onDisk_) return std::nullopt;
   if (!now) return Json::object();
   try {
-    Json store = jsonio::parse(*now);
+    Json store = parseStore(*now);
     if (store.is_object()) return store;
   } catch (const std::exception&) {
   }
@@ -327,11 +324,16 @@ bool Preferences::remove(const QString& key) {
 
 bool Preferences::commit(const std::function<void(Json&)>& change) {
   // Another writer's keys are kept: the change goes over what the file holds now.
-  Json store = writtenElsewhere().value_or(store_);
+  // The store's own values are changed in place, not copied: a failed write
+  // reads them back from the text they were last stored as.
+  auto other = writtenElsewhere();
+  const bool own = !other;
+  Json store = own ? std::move(store_) : std::move(*other);
   change(store);
   std::string bytes = dumpCompact(store, storeRoom(store));
   if (!writeAtomically(filePath_, bytes)) {
     log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
+    if (own) store_ = onDisk_ ? parseStore(*onDisk_) : Json::object();
     return false;
   }
   store_ = std::move(store);

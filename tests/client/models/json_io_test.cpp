@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include "base/date_time.h"
 #include "base/json_io.h"
 #include "models/text_form.h"
@@ -185,6 +187,29 @@ TEST(DateTime, LocalTimesInsideADaylightSavingGapRead) {
   // The instant of the Berlin gap's end: 01:00 UTC.
   const ScopedTimeZone zone("Europe/Berlin");
   EXPECT_EQ(DateTime::parse("2024-03-31T02:30:00")->toUtc().toIso8601(), QStringLiteral("2024-03-31T01:00:00.000Z"));
+}
+
+// Local times read and written through the kept zone agree with Qt's local
+// time, including the hour an autumn overlap repeats and dates far from now.
+TEST(DateTime, LocalTimesAgreeWithQtLocalTime) {
+  const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata", "UTC"};
+  const char* times[] = {"2024-01-15T08:00:00", "2024-07-15T23:59:59", "2024-10-27T02:30:00",
+                         "2024-11-03T01:30:00", "2024-04-07T01:45:00", "1970-01-01T00:00:00",
+                         "1950-06-01T12:00:00", "2100-07-01T12:00:00", "2024-02-29T24:00:00"};
+  for (const char* name : zones) {
+    const ScopedTimeZone zone(name);
+    for (const char* text : times) {
+      const auto value = DateTime::parse(text);
+      ASSERT_TRUE(value) << name << " " << text;
+      QDateTime local = QDateTime::fromString(QString::fromLatin1(text).replace(QStringLiteral("T24:"), QStringLiteral("T00:")),
+                                              Qt::ISODate);
+      if (QString::fromLatin1(text).contains(QStringLiteral("T24:"))) local = local.addDays(1);
+      EXPECT_EQ(value->millisecondsSinceEpoch(), local.toMSecsSinceEpoch()) << name << " " << text;
+      EXPECT_EQ(value->toString(), QDateTime::fromMSecsSinceEpoch(value->millisecondsSinceEpoch())
+                                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+          << name << " " << text;
+    }
+  }
 }
 
 }  // namespace
