@@ -5,6 +5,7 @@
 #include "accel/widgets/account_parts.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/texts.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"

@@ -15,6 +15,7 @@
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"

@@ -1,6 +1,7 @@
 #include "accel/views/ticket/tickets_view.h"
 
 #include <QBoxLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -15,6 +16,7 @@
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/floating_button.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"

@@ -10,6 +10,7 @@
 #include "common/detached.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
