@@ -299,7 +299,8 @@ QCoro::Task<> InviteView::showWithdrawDialog() {
     auto send = [](QPointer<InviteModel> m, QPointer<CommonDialog> shown, QPointer<AccountButton> button, QString typed,
                    QString method, QString payee) -> QCoro::Task<> {
       if (!m) co_return;
-      const bool sent = co_await m->withdraw(std::move(typed), std::move(method), std::move(payee));
+      auto request = m->withdraw(std::move(typed), std::move(method), std::move(payee));
+      const bool sent = co_await std::move(request);
       // A refused request keeps the dialog with what was typed.
       if (sent && shown) account_dialogs::close(shown);
       else if (button) button->setBusy(false);
@@ -338,7 +339,8 @@ QCoro::Task<> InviteView::showTransferDialog() {
     auto send = [](QPointer<InviteModel> m, QPointer<CommonDialog> shown, QPointer<AccountButton> button,
                    QString typed) -> QCoro::Task<> {
       if (!m) co_return;
-      const bool sent = co_await m->transfer(std::move(typed));
+      auto request = m->transfer(std::move(typed));
+      const bool sent = co_await std::move(request);
       if (sent && shown) account_dialogs::close(shown);
       else if (button) button->setBusy(false);
     };

@@ -260,23 +260,27 @@ QStringList TicketsView::conversation() const {
 
 QCoro::Task<> TicketsView::sendReply() {
   QPointer<TicketsView> self(this);
-  const bool sent = co_await model_->sendReply(reply_->text());
+  auto send = model_->sendReply(reply_->text());
+  const bool sent = co_await std::move(send);
   if (self && sent) reply_->setText(QString());
 }
 
 QCoro::Task<> TicketsView::closeTicket() {
   QPointer<TicketsView> self(this);
-  const bool yes = co_await account_dialogs::confirm(this, QStringLiteral("关闭工单"),
-                                                     QStringLiteral("确定要关闭该工单吗？关闭后将无法继续回复。"),
-                                                     QStringLiteral("确定"), false);
+  auto ask = account_dialogs::confirm(this, QStringLiteral("关闭工单"),
+                                      QStringLiteral("确定要关闭该工单吗？关闭后将无法继续回复。"), QStringLiteral("确定"),
+                                      false);
+  const bool yes = co_await std::move(ask);
   if (!self || !yes || !model_->selected()) co_return;
-  co_await model_->closeTicket();
+  auto close = model_->closeTicket();
+  co_await std::move(close);
 }
 
 QCoro::Task<> TicketsView::uploadImage() {
   QPointer<TicketsView> self(this);
   const QString key = model_->steps().imageKey ? model_->steps().imageKey() : QString();
-  const auto address = co_await model_->uploadImage(key, true, [self] { return static_cast<bool>(self); });
+  auto upload = model_->uploadImage(key, true, [self] { return static_cast<bool>(self); });
+  const auto address = co_await std::move(upload);
   if (!self || !address) co_return;
   reply_->setText(TicketRules::withImage(reply_->text(), *address, true));
 }
@@ -323,7 +327,8 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
       auto run = [](QPointer<TicketsModel> model, QPointer<CommonDialog> shown, QPointer<BusyIconButton> button,
                     QPointer<OutlinedTextField> field, QString captured) -> QCoro::Task<> {
         if (!model) co_return;
-        const auto address = co_await model->uploadImage(captured, false, [shown] { return static_cast<bool>(shown); });
+        auto upload = model->uploadImage(captured, false, [shown] { return static_cast<bool>(shown); });
+        const auto address = co_await std::move(upload);
         if (button) button->setBusy(false);
         if (address && field) field->setText(TicketRules::withImage(field->text(), *address, false));
       };

@@ -83,7 +83,11 @@ UserCenterSteps UserCenterSteps::defaults() {
   steps.getCommConfig = [] { return UserApi::getCommConfig(); };
   steps.redeemGiftCard = [](QString code) { return UserApi::redeemGiftCard(std::move(code)); };
   steps.fullLogout = []() -> QCoro::Task<> {
-    if (auto* c = controller()) co_await LogoutOperation(*c, {}).handleFullLogout();
+    auto* c = controller();
+    if (!c) co_return;
+    LogoutOperation logout(*c, {});
+    auto run = logout.handleFullLogout();
+    co_await std::move(run);
   };
   steps.clearSession = [] { return AuthService::logout(); };
   steps.checkUpdate = [](std::shared_ptr<UpdateDialogs> dialogs) -> QCoro::Task<> {
@@ -91,12 +95,19 @@ UserCenterSteps UserCenterSteps::defaults() {
     if (!c) co_return;
     auto result = std::make_shared<std::optional<UpdateCheckResult>>();
     auto check = [result]() -> QCoro::Task<> { *result = co_await AccelModule::checkForUpdate(); };
-    co_await c->safeRun(check, {.needLoading = true, .title = AppLocalizations::current().checkUpdate()});
+    AppController::SafeRun safe;
+    safe.needLoading = true;
+    safe.title = AppLocalizations::current().checkUpdate();
+    // Arguments and temporaries stay out of the awaited expressions.
+    auto run = c->safeRun(check, safe);
+    co_await std::move(run);
     if (!c) co_return;
     UpdateCheckOperations::Options options;
     options.dialogs = std::move(dialogs);
     options.openUrl = [](const QString& url) { UrlLauncher::open(QUrl(url)); };
-    co_await UpdateCheckOperations(*c, options).checkUpdateResultHandle(*result, true);
+    UpdateCheckOperations operations(*c, options);
+    auto handle = operations.checkUpdateResultHandle(*result, true);
+    co_await std::move(handle);
   };
   steps.notify = [](const QString& text, bool) { globalState().showNotifier(text); };
   steps.elapsedMs = [] {
@@ -173,8 +184,10 @@ void UserCenterModel::notifyRedeemed(const ApiResponse& answer) {
 
 QCoro::Task<std::optional<QString>> UserCenterModel::logout() {
   try {
-    co_await steps_.fullLogout();
-    co_await steps_.clearSession();
+    auto full = steps_.fullLogout();
+    co_await std::move(full);
+    auto session = steps_.clearSession();
+    co_await std::move(session);
   } catch (const std::exception& e) {
     co_return QString::fromUtf8(e.what());
   }

@@ -299,11 +299,13 @@ void UserCenterView::copyEmail() {
 QCoro::Task<> UserCenterView::resetTraffic() {
   QPointer<UserCenterView> self(this);
   if (const auto& reset = trafficResetHandler()) {
-    const bool paid = co_await reset(this);
+    auto run = reset(this);
+    const bool paid = co_await std::move(run);
     if (self && paid) runDetached(model_->loadUserData(), QStringLiteral("[ProfileView] reload"));
     co_return;
   }
-  co_await open(tool_pages::route(QStringLiteral("trafficReset"), QStringLiteral("流量重置")));
+  QWidget* page = tool_pages::route(QStringLiteral("trafficReset"), QStringLiteral("流量重置"));
+  co_await open(page);
 }
 
 QCoro::Task<> UserCenterView::showGiftCardDialog() {
@@ -332,7 +334,8 @@ QCoro::Task<> UserCenterView::showGiftCardDialog() {
     cancel->setEnabled(false);
     auto run = [](QPointer<UserCenterModel> model, QPointer<CommonDialog> shown, QString typed) -> QCoro::Task<> {
       if (!model) co_return;
-      const ApiResponse answer = co_await model->redeemGiftCard(std::move(typed));
+      auto redeem = model->redeemGiftCard(std::move(typed));
+      const ApiResponse answer = co_await std::move(redeem);
       // A dialog closed meanwhile (a tap outside) shows nothing.
       if (!shown || !model) co_return;
       account_dialogs::close(shown);
@@ -346,14 +349,16 @@ QCoro::Task<> UserCenterView::showGiftCardDialog() {
 
 QCoro::Task<> UserCenterView::handleLogout() {
   QPointer<UserCenterView> self(this);
-  const bool yes = co_await account_dialogs::confirm(this, QStringLiteral("确认退出"),
-                                                     QStringLiteral("退出登录将清空所有配置和订阅数据，确定要退出吗？"),
-                                                     QStringLiteral("确定退出"), true);
+  auto ask = account_dialogs::confirm(this, QStringLiteral("确认退出"),
+                                      QStringLiteral("退出登录将清空所有配置和订阅数据，确定要退出吗？"),
+                                      QStringLiteral("确定退出"), true);
+  const bool yes = co_await std::move(ask);
   if (!yes || !self) co_return;
   QPointer<Route> progress(account_dialogs::showProgress(this, QStringLiteral("正在退出登录...")));
   Navigator* navigator = Navigator::of(this);
   QPointer<Navigator> nav(navigator);
-  const auto failure = co_await model_->logout();
+  auto logout = model_->logout();
+  const auto failure = co_await std::move(logout);
   // The progress note closes whatever happens next.
   if (nav && progress) nav->popRoute(progress);
   if (!self) co_return;
