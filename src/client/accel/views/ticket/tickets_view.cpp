@@ -234,12 +234,20 @@ void TicketsView::syncDetail() {
   if (shownMessages_ == static_cast<int>(messages.size()) && bubbles_->count() > 0) return;
   shownMessages_ = static_cast<int>(messages.size());
   clear(bubbles_);
-  const int widest = std::max(120, width() * kBubbleShare / 100);
   for (const Json& message : messages) {
     auto* bubble = new Bubble(message);
-    bubble->setMaximumWidth(widest);
+    bubble->setMaximumWidth(bubbleWidth());
     bubbles_->addWidget(bubble, 0, bubble->mine() ? Qt::AlignRight : Qt::AlignLeft);
   }
+}
+
+int TicketsView::bubbleWidth() const { return std::max(1, width() * kBubbleShare / 100); }
+
+void TicketsView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A bubble is at most three quarters of the page wide.
+  for (int i = 0; i < bubbles_->count(); ++i)
+    if (QWidget* bubble = bubbles_->itemAt(i)->widget()) bubble->setMaximumWidth(bubbleWidth());
 }
 
 void TicketsView::scrollToEnd() {

@@ -43,7 +43,11 @@ class TicketsView final : public QWidget {
   QCoro::Task<> uploadImage();
   QCoro::Task<> showCreateTicketDialog();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  [[nodiscard]] int bubbleWidth() const;
   QWidget* listPage();
   QWidget* detailPage();
   void sync();

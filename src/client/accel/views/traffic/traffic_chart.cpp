@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
@@ -16,6 +17,8 @@
 
 namespace {
 constexpr int kQuarters = 5;
+constexpr int kLabelRoom = 6;
+constexpr int kSlant = -45;
 }  // namespace
 
 TrafficChart::TrafficChart(QWidget* parent) : QWidget(parent), chart_(new QChart), view_(new QChartView(chart_, this)) {
@@ -85,6 +88,11 @@ void TrafficChart::fitBarWidth() {
   const double slot = chart_->plotArea().width() / count;
   if (slot <= 0) return;
   series_->setBarWidth(std::clamp(data_.barWidth / slot, 0.05, 1.0));
+  // Dates wider than their slot turn aslant rather than shrink to dots.
+  const QFontMetrics metrics(dates_->labelsFont());
+  int widest = 0;
+  for (const auto& bar : data_.bars) widest = std::max(widest, metrics.horizontalAdvance(bar.label));
+  dates_->setLabelsAngle(widest + kLabelRoom > slot ? kSlant : 0);
 }
 
 void TrafficChart::applyTheme() {
@@ -103,4 +111,5 @@ void TrafficChart::applyTheme() {
     axis->setLabelsFont(font);
   }
   values_->setGridLineColor(colors.fieldBorder);
+  fitBarWidth();
 }
