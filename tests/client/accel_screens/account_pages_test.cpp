@@ -294,3 +294,62 @@ TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
 }
 
 }  // namespace
+
+#include "accel/config/app_config_service.h"
+#include "accel/views/user_center/user_center_view.h"
+#include "accel/widgets/account_parts.h"
+#include "common/url_launcher.h"
+
+namespace {
+
+// The menu's entries follow the configuration and the group link; links leave
+// the client only as http(s) addresses.
+TEST(UserCenterView, EntriesFollowTheConfigurationAndOnlyWebLinksOpen) {
+  std::vector<QUrl> opened;
+  UrlLauncher::setOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  std::vector<QString> notices;
+  UserCenterSteps steps;
+  steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"email", "a@b.c"}}); };
+  Json link = Json{{"telegram_discuss_link", "javascript:alert(1)"}};
+  steps.getCommConfig = [&link]() -> QCoro::Task<ApiResponse> { co_return ok(link); };
+  steps.notify = [&](const QString& text, bool) { notices.push_back(text); };
+  steps.elapsedMs = [] { return 0LL; };
+  steps.now = [] { return 0LL; };
+  AppConfigService::setConfigForTesting(std::nullopt);
+  UserCenterView view(steps);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model()->loading(); }));
+  EXPECT_TRUE(view.tile(QStringLiteral("官方网站"))->isHidden());
+  EXPECT_TRUE(view.tile(QStringLiteral("在线客服"))->isHidden());
+  EXPECT_FALSE(view.tile(QStringLiteral("加入群组"))->isHidden());
+  EXPECT_EQ(view.emailText(), QStringLiteral("a@b.c"));
+  EXPECT_EQ(view.planText(), QStringLiteral("未订阅"));
+  EXPECT_EQ(view.trafficText(), QStringLiteral("0 B / 0 B"));
+
+  view.tile(QStringLiteral("加入群组"))->click();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("无法打开链接: javascript:alert(1)")}));
+
+  AppConfig config;
+  config.website = QStringLiteral("https://lumvik.example");
+  config.customerServiceType = QStringLiteral("other");
+  config.customerServiceToken = QStringLiteral("t");
+  AppConfigService::setConfigForTesting(config);
+  link = Json{{"telegram_discuss_link", nullptr}};
+  awaitTask(view.model()->loadUserData());
+  EXPECT_FALSE(view.tile(QStringLiteral("官方网站"))->isHidden());
+  EXPECT_FALSE(view.tile(QStringLiteral("在线客服"))->isHidden());
+  EXPECT_TRUE(view.tile(QStringLiteral("加入群组"))->isHidden());
+  // An unknown support type has no address: nothing happens.
+  view.tile(QStringLiteral("在线客服"))->click();
+  EXPECT_TRUE(opened.empty());
+  view.tile(QStringLiteral("官方网站"))->click();
+  EXPECT_EQ(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://lumvik.example"))}));
+  EXPECT_EQ(notices.size(), 1u);
+  AppConfigService::resetForTesting();
+  UrlLauncher::setOpener({});
+}
+
+}  // namespace

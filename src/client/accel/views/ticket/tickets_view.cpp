@@ -199,8 +199,10 @@ void TicketsView::syncList() {
   for (const Json& ticket : model_->tickets()) {
     auto* card = new AccelCard;
     card->setObjectName(QStringLiteral("ticketCard"));
-    auto* subject = text(account_text::text(ticket, "subject"), TextRole::titleSmall, &AppColors::text, true);
-    subject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with an ellipsis; presses belong to the card.
+    auto* subject = new TooltipText(account_text::text(ticket, "subject"),
+                                    accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
+    subject->setAttribute(Qt::WA_TransparentForMouseEvents);
     Column{Margins{kInset}, Spacing{kGap / 2},
            Row{Spacing{kGap / 2}, icon(QStringLiteral("support_agent"), kCardIcon, &AppColors::muted), Item{subject, 1},
                chip(TicketRules::status(ticket))},
