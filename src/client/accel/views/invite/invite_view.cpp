@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 
 #include "accel/views/account_dialogs.h"
+#include "accel/views/account_layout.h"
 #include "accel/views/account_text.h"
 #include "accel/widgets/account_parts.h"
 #include "accel/widgets/home_parts.h"
@@ -26,27 +27,13 @@
 
 namespace {
 
+using account_layout::clear;
+using account_layout::scrolling;
+using account_layout::text;
+
 constexpr int kInset = 16;
 constexpr int kGap = 12;
-constexpr int kSpinner = 32;
-constexpr int kMaxWidth = 720;
 constexpr int kMenuGap = 4;
-
-ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
-  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
-}
-
-QWidget* scrolling(QWidget* column) {
-  column->setMaximumWidth(kMaxWidth);
-  return new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
-}
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-}
 
 // A figure: the value large, its name below.
 QWidget* figure(ThemedLabel* value, const QString& name) {
@@ -73,7 +60,7 @@ InviteView::InviteView(InviteSteps steps, QWidget* parent)
   auto* body = new QWidget;
   fillWithPage(body);
   stack_ = new QStackedLayout(body);
-  stack_->addWidget(Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.widget());
+  stack_->addWidget(account_layout::centredSpinner());
   stack_->addWidget(Column{Margins(kInset, kGap, kInset, 0), Spacing{kGap / 2},
                            Item{tabs_, 0, Qt::AlignHCenter}, Item{pages_, 1}}
                         .widget());

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "accel/views/account_dialogs.h"
+#include "accel/views/account_layout.h"
 #include "accel/views/account_text.h"
 #include "accel/widgets/account_parts.h"
 #include "accel/widgets/home_parts.h"
@@ -25,31 +26,17 @@
 
 namespace {
 
+using account_layout::clear;
+using account_layout::icon;
+using account_layout::scrolling;
+using account_layout::text;
+
 constexpr int kInset = 16;
 constexpr int kGap = 12;
-constexpr int kSpinner = 32;
 constexpr int kEmptyIcon = 56;
 constexpr int kCardIcon = 20;
-constexpr int kMaxWidth = 720;
 constexpr int kBubblePad = 12;
 constexpr int kBubbleShare = 75;
-
-ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
-  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
-}
-
-IconWidget* icon(const QString& name, int size, AppColorRole color) {
-  auto* widget = new IconWidget(name, size);
-  onThemeChanged(widget, [widget, color] { widget->setColor(appColors().*color); });
-  return widget;
-}
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-}
 
 AccountPill* chip(const TicketRules::Chip& chip) { return new AccountPill(chip.label, chip.color); }
 
@@ -114,18 +101,17 @@ QWidget* TicketsView::listPage() {
   auto* body = new QWidget;
   fillWithPage(body);
   listStack_ = new QStackedLayout(body);
-  listStack_->addWidget(Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.widget());
+  listStack_->addWidget(account_layout::centredSpinner());
   listStack_->addWidget(Column{Stretch{}, Item{icon(QStringLiteral("support_agent"), kEmptyIcon, &AppColors::faint), 0, Qt::AlignHCenter},
                                Space{kGap},
                                Item{text(QStringLiteral("暂无工单"), TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
                                Stretch{}}
                             .widget());
   auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
   cards_ = new QVBoxLayout(column);
   cards_->setContentsMargins(0, 0, 0, 0);
   cards_->setSpacing(kGap);
-  listStack_->addWidget(new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget()));
+  listStack_->addWidget(scrolling(column));
   auto* refresh = new IconButton(QStringLiteral("refresh"));
   refresh->setObjectName(QStringLiteral("refresh"));
   connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(model_->loadTickets(), QStringLiteral("[TicketsView] list")); });
@@ -162,7 +148,7 @@ QWidget* TicketsView::detailPage() {
   talk_ = new CommonScrollView(Column{Margins(kInset, 0, kInset, 0), conversation, Stretch{}}.widget());
   auto* talkBox = new QWidget;
   talkStack_ = new QStackedLayout(talkBox);
-  talkStack_->addWidget(Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.widget());
+  talkStack_->addWidget(account_layout::centredSpinner());
   talkStack_->addWidget(Column{Stretch{}, Item{text(QStringLiteral("暂无消息"), TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
                                Stretch{}}
                             .widget());

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QStackedLayout>
 
+#include "accel/views/account_layout.h"
 #include "accel/views/account_text.h"
 #include "accel/views/traffic/traffic_chart.h"
 #include "accel/widgets/auth_parts.h"
@@ -18,23 +19,15 @@
 
 namespace {
 
+using account_layout::icon;
+using account_layout::scrolling;
+using account_layout::text;
+
 constexpr int kInset = 16;
 constexpr int kGap = 12;
-constexpr int kSpinner = 32;
 constexpr int kEmptyIcon = 56;
 constexpr int kSmallIcon = 16;
 constexpr int kSwatch = 10;
-constexpr int kMaxWidth = 720;
-
-ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
-  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
-}
-
-IconWidget* icon(const QString& name, int size, AppColorRole color) {
-  auto* widget = new IconWidget(name, size);
-  onThemeChanged(widget, [widget, color] { widget->setColor(appColors().*color); });
-  return widget;
-}
 
 QWidget* swatch(AppColorRole color) {
   auto* box = new QWidget;
@@ -58,7 +51,7 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
   auto* body = new QWidget;
   fillWithPage(body);
   stack_ = new QStackedLayout(body);
-  stack_->addWidget(Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.widget());
+  stack_->addWidget(account_layout::centredSpinner());
   stack_->addWidget(Column{Stretch{}, Item{icon(QStringLiteral("data_usage"), kEmptyIcon, &AppColors::faint), 0, Qt::AlignHCenter},
                            Space{kGap},
                            Item{text(QStringLiteral("暂无流量记录"), TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
@@ -84,11 +77,10 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
   listLayout_->setContentsMargins(kInset, kGap / 2, kInset, kGap / 2);
   listLayout_->setSpacing(0);
   auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
   Column{Spacing{kGap}, formula, legend, chartCard, Space{kGap / 2},
          text(QStringLiteral("详细记录"), TextRole::titleSmall, &AppColors::text, true), list_}
       .attachTo(column);
-  stack_->addWidget(new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget()));
+  stack_->addWidget(scrolling(column));
   auto* refresh = new IconButton(QStringLiteral("refresh"));
   refresh->setObjectName(QStringLiteral("refresh"));
   connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(model_->load(), QStringLiteral("[TrafficView] load")); });

@@ -12,6 +12,7 @@
 #include "accel/config/app_config_service.h"
 #include "accel/navigation/accel_navigation.h"
 #include "accel/views/account_dialogs.h"
+#include "accel/views/account_layout.h"
 #include "accel/views/account_text.h"
 #include "accel/views/invite/invite_view.h"
 #include "accel/views/ticket/tickets_view.h"
@@ -37,6 +38,8 @@
 
 namespace {
 
+using account_layout::text;
+
 constexpr int kPageInset = 24;
 constexpr int kMaxWidth = 720;
 constexpr int kGap = 16;
@@ -46,10 +49,6 @@ constexpr int kAvatar = 48;
 constexpr int kCopyIcon = 18;
 constexpr int kErrorIcon = 48;
 constexpr auto kLogoutPause = std::chrono::milliseconds(100);
-
-ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
-  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
-}
 
 UserCenterView::TrafficReset& trafficResetHandler() {
   static UserCenterView::TrafficReset handler;
