@@ -22,20 +22,28 @@ ApiResponse refused(QString message = {}) {
   return ApiResponse{false, nullptr, message.isEmpty() ? std::nullopt : std::optional(message), 400};
 }
 
-// Answers queued by the test; a call with none queued waits until one is given.
+// Answers queued by the test; a call with none queued waits until one is
+// given, or fails once the answers are gone.
 class Answers {
  public:
+  ~Answers() { state_->alive = false; }
   QCoro::Task<ApiResponse> next() {
-    const int mine = asked_++;
-    while (static_cast<int>(given_.size()) <= mine) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-    co_return given_[static_cast<size_t>(mine)];
+    const std::shared_ptr<State> state = state_;
+    const int mine = state->asked++;
+    while (state->alive && static_cast<int>(state->given.size()) <= mine)
+      co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!state->alive) co_return ApiResponse{};
+    co_return state->given[static_cast<size_t>(mine)];
   }
-  void give(ApiResponse answer) { given_.push_back(std::move(answer)); }
-  [[nodiscard]] int asked() const { return asked_; }
+  void give(ApiResponse answer) { state_->given.push_back(std::move(answer)); }
 
  private:
-  int asked_ = 0;
-  std::deque<ApiResponse> given_;
+  struct State {
+    bool alive = true;
+    int asked = 0;
+    std::deque<ApiResponse> given;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 TEST(AccountText, BytesMoneyAndTypedAmounts) {

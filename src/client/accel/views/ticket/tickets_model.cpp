@@ -150,7 +150,8 @@ QCoro::Task<> TicketsModel::loadTicketDetail(long long id, bool isPolling) {
     accelLog(QStringLiteral("加载工单详情失败: ") + QString::fromUtf8(e.what()));
   }
   if (!self) co_return;
-  if (!isPolling) detailLoading_ = false;
+  // A late answer about another ticket leaves the shown ticket's spinner alone.
+  if (!isPolling && (!selected_ || selectedId() == id)) detailLoading_ = false;
   Q_EMIT changed();
 }
 

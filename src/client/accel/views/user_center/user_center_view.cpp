@@ -286,7 +286,7 @@ void UserCenterView::openRoute(const QString& route, const QString& title) {
 void UserCenterView::openUrl(const QString& text) {
   const QUrl url(text, QUrl::StrictMode);
   if (url.isValid() && UrlLauncher::open(url)) return;
-  if (isVisible() || parentWidget()) model_->steps().notify(QStringLiteral("无法打开链接: ") + text, false);
+  model_->steps().notify(QStringLiteral("无法打开链接: ") + text, false);
 }
 
 void UserCenterView::copyEmail() {
