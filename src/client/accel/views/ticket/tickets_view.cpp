@@ -48,7 +48,7 @@ class Bubble final : public QWidget {
     const AppColorRole ink = mine_ ? &AppColors::onInk : &AppColors::text;
     sender_ = mine_ ? QStringLiteral("我") : QStringLiteral("客服");
     body_ = account_text::text(message, "message");
-    auto* label = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, ink));
+    auto* label = label_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, ink));
     label->setTextFormat(Qt::MarkdownText);
     label->setWordWrap(true);
     label->setOpenExternalLinks(false);
@@ -64,6 +64,14 @@ class Bubble final : public QWidget {
     onThemeChanged(this, [this] { update(); });
   }
   [[nodiscard]] bool mine() const { return mine_; }
+  // At most `maxWidth` wide; the text takes the room its longest line needs.
+  void fit(int maxWidth) {
+    setMaximumWidth(maxWidth);
+    const QFontMetrics metrics(label_->font());
+    int ideal = 0;
+    for (const auto& line : body_.split(QLatin1Char('\n'))) ideal = std::max(ideal, metrics.horizontalAdvance(line));
+    label_->setMinimumWidth(std::max(0, std::min(ideal + 2, maxWidth - 2 * kBubblePad)));
+  }
   [[nodiscard]] QString line() const { return sender_ + QStringLiteral(": ") + body_; }
 
  protected:
@@ -77,6 +85,7 @@ class Bubble final : public QWidget {
 
  private:
   bool mine_;
+  ThemedLabel* label_ = nullptr;
   QString sender_;
   QString body_;
 };
@@ -224,7 +233,7 @@ void TicketsView::syncDetail() {
   clear(bubbles_);
   for (const Json& message : messages) {
     auto* bubble = new Bubble(message);
-    bubble->setMaximumWidth(bubbleWidth());
+    bubble->fit(bubbleWidth());
     bubbles_->addWidget(bubble, 0, bubble->mine() ? Qt::AlignRight : Qt::AlignLeft);
   }
 }
@@ -235,7 +244,7 @@ void TicketsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // A bubble is at most three quarters of the page wide.
   for (int i = 0; i < bubbles_->count(); ++i)
-    if (QWidget* bubble = bubbles_->itemAt(i)->widget()) bubble->setMaximumWidth(bubbleWidth());
+    if (auto* bubble = dynamic_cast<Bubble*>(bubbles_->itemAt(i)->widget())) bubble->fit(bubbleWidth());
 }
 
 void TicketsView::scrollToEnd() {
