@@ -24,6 +24,7 @@
 #include "controller/detection_state.h"
 #include "controller/local_address.h"
 #include "accel/views/home/home_view.h"
+#include "accel/views/user_center/user_center_view.h"
 #include "accel/widgets/splash_page.h"
 #include "manager/env_banner.h"
 #include "manager/hot_key_manager.h"
@@ -201,6 +202,7 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
   registerProxiesPage();
   registerAccelHomePage();
+  registerUserCenterPage();
   registerProfilesPage();
   registerConfigRoutes();
   bindTheme(this);

@@ -33,6 +33,8 @@ AccelSettings AccelSettings::fromEnvironment(bool standInBuild) {
   }
   settings.chatwootHost = env("NORVALE_ACCEL_CHATWOOT_HOST");
   settings.crispHost = env("NORVALE_ACCEL_CRISP_HOST");
+  settings.imageHost = env("NORVALE_ACCEL_IMAGE_HOST");
+  if (settings.imageHost.isEmpty()) settings.imageHost = QStringLiteral("https://api.imgbb.com");
   settings.allowLoopbackHttp = standInBuild && env("NORVALE_ACCEL_LOOPBACK_HTTP") == QLatin1String("1");
   return settings;
 }

@@ -10,6 +10,8 @@
 //   NORVALE_ACCEL_CONFIG_KEY_FILE  a file holding that key (used when the key itself is not set)
 //   NORVALE_ACCEL_CHATWOOT_HOST    base address of the hosted Chatwoot service
 //   NORVALE_ACCEL_CRISP_HOST       base address of the Crisp service
+//   NORVALE_ACCEL_IMAGE_HOST       base address of the image host for ticket pictures (https://api.imgbb.com
+//                                  unless set)
 //   NORVALE_ACCEL_LOOPBACK_HTTP    "1": plain http to 127.0.0.1 is accepted (tests and the local demo);
 //                                  honoured only by a build that carries the Linux stand-ins, never on Windows
 
@@ -22,6 +24,7 @@ struct AccelSettings {
   QString configPrivateKey;
   QString chatwootHost;
   QString crispHost;
+  QString imageHost;
   bool allowLoopbackHttp = false;
 
   // Whether this build carries the Linux stand-ins (fixed when it is compiled).

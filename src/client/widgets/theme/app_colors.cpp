@@ -27,6 +27,9 @@ AppColors light() {
   c.errorBg = QColor::fromRgb(0xFFFEF2F2);
   c.success = QColor::fromRgb(0xFF22C55E);
   c.greenBg = withAlpha(0xFF22C55E, 26);
+  c.positive = QColor::fromRgb(0xFF10B981);
+  c.pending = QColor::fromRgb(0xFFFBBF24);
+  c.upload = QColor::fromRgb(0xFF4A5565);
   c.connected = QColor::fromRgb(0xFF00BC7D);
   c.idle = QColor::fromRgb(0xFFD1D5DC);
   c.onPower = QColor::fromRgb(0xFFFFFFFF);
@@ -59,6 +62,9 @@ AppColors dark() {
   c.errorBg = withAlpha(0xFFEF4444, 38);
   c.success = QColor::fromRgb(0xFF4ADE80);
   c.greenBg = withAlpha(0xFF22C55E, 38);
+  c.positive = QColor::fromRgb(0xFF34D399);
+  c.pending = QColor::fromRgb(0xFFFBBF24);
+  c.upload = QColor::fromRgb(0xFF9CA3AF);
   c.connected = QColor::fromRgb(0xFF00BC7D);
   c.idle = QColor::fromRgb(0xFF4B5563);
   c.onPower = QColor::fromRgb(0xFFFFFFFF);

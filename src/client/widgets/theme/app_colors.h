@@ -33,6 +33,11 @@ struct AppColors {
   // Success (#22C55E) and its pale box (greenBg: 10 % of it).
   QColor success;
   QColor greenBg;
+  // Results and earned money on the account pages (#10B981), pending states
+  // (#FBBF24), and the upload share of traffic (#4A5565; the download share is `text`).
+  QColor positive;
+  QColor pending;
+  QColor upload;
   // The power button while connected.
   QColor connected;
   QColor idle;

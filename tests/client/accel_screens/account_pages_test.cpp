@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTest>
+#include <deque>
+
+#include <qcoro/qcorotimer.h>
+
+#include "accel/views/account_text.h"
+#include "accel/views/invite/invite_model.h"
+#include "accel/views/ticket/tickets_model.h"
+#include "accel/views/traffic/traffic_model.h"
+#include "accel/views/user_center/user_center_model.h"
+#include "await_task.h"
+
+namespace {
+
+constexpr long long kDay = 86400;
+
+ApiResponse ok(Json data) { return ApiResponse{true, std::move(data), std::nullopt, 200}; }
+ApiResponse refused(QString message = {}) {
+  return ApiResponse{false, nullptr, message.isEmpty() ? std::nullopt : std::optional(message), 400};
+}
+
+// Answers queued by the test; a call with none queued waits until one is
+// given, or fails once the answers are gone.
+class Answers {
+ public:
+  ~Answers() { state_->alive = false; }
+  QCoro::Task<ApiResponse> next() {
+    const std::shared_ptr<State> state = state_;
+    const int mine = state->asked++;
+    while (state->alive && static_cast<int>(state->given.size()) <= mine)
+      co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!state->alive) co_return ApiResponse{};
+    co_return state->given[static_cast<size_t>(mine)];
+  }
+  void give(ApiResponse answer) { state_->given.push_back(std::move(answer)); }
+
+ private:
+  struct State {
+    bool alive = true;
+    int asked = 0;
+    std::deque<ApiResponse> given;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST(AccountText, BytesMoneyAndTypedAmounts) {
+  using account_text::formatBytes;
+  const std::vector<std::pair<long long, QString>> bytes{
+      {0, "0 B"}, {-5, "0 B"}, {1023, "1023.00 B"}, {1024, "1.00 KB"}, {1536, "1.50 KB"},
+      {1LL << 50, "1024.00 TB"}, {1LL << 60, "1048576.00 TB"}};
+  for (const auto& [value, shown] : bytes) EXPECT_EQ(formatBytes(value), shown) << value;
+
+  EXPECT_EQ(account_text::formatMoney(1234), QStringLiteral("¥12.34"));
+  EXPECT_EQ(account_text::formatMoney(5), QStringLiteral("¥0.05"));
+  EXPECT_EQ(account_text::formatMoney(-5, QStringLiteral("$")), QStringLiteral("$-0.05"));
+
+  // Exact cents: the floating-point product would send 28 for 0.29.
+  const std::vector<std::pair<QString, std::optional<long long>>> amounts{
+      {"0.29", 29},         {"12", 1200},        {" 1.5 ", 150},        {"0.01", 1},          {"0.001", std::nullopt},
+      {"0", std::nullopt},  {"0.00", std::nullopt}, {"-1", std::nullopt}, {"NaN", std::nullopt}, {"Infinity", std::nullopt},
+      {"", std::nullopt},   {"1e3", std::nullopt}, {"abc", std::nullopt}, {"1,5", std::nullopt}};
+  for (const auto& [typed, cents] : amounts) EXPECT_EQ(account_text::parseCents(typed), cents) << typed.toStdString();
+
+  // Numbers and texts read as integers, never as 0 by a failed read.
+  EXPECT_EQ(account_text::integer(Json(1990.5)), 1990);
+  EXPECT_EQ(account_text::integer(Json("12.5")), 12);
+  EXPECT_EQ(account_text::integer(Json("word")), std::nullopt);
+}
+
+TEST(UserCenterRules, ExpiryBadgeTrafficAndPlan) {
+  using namespace UserCenterRules;
+  const long long now = 1'700'000'000;
+  EXPECT_EQ(formatDate(Json{{"plan_id", 1}, {"expired_at", 0}}), QStringLiteral("永久"));
+  EXPECT_EQ(formatDate(Json::object()), QStringLiteral("无套餐"));
+  EXPECT_EQ(formatDate(std::nullopt), QStringLiteral("无套餐"));
+  EXPECT_EQ(formatDate(Json{{"expired_at", now}}), QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd")));
+
+  const auto days = [&](long long expiry) { return daysUntilExpiry(Json{{"expired_at", expiry}}, now); };
+  EXPECT_EQ(days(now + 7 * kDay - 3600), 6);
+  EXPECT_TRUE(expiryWarning(days(now + 7 * kDay - 3600)));
+  EXPECT_FALSE(expiryWarning(days(now + 7 * kDay)));
+  EXPECT_TRUE(expiryWarning(days(now - kDay)));
+  EXPECT_FALSE(expiryWarning(daysUntilExpiry(Json{{"plan_id", 1}}, now)));
+
+  EXPECT_EQ(planName(Json::object()), QStringLiteral("未订阅"));
+  EXPECT_EQ(planName(Json{{"plan_id", 1}}), QStringLiteral("未知套餐"));
+  EXPECT_EQ(planName(Json{{"plan_id", 1}, {"plan", {{"name", "月付"}}}}), QStringLiteral("月付"));
+
+  EXPECT_EQ(usedRatio(10, 0), 0);
+  EXPECT_EQ(usedRatio(30, 10), 1);
+  EXPECT_FALSE(usedRatio(9, 10) > 0.9);
+  EXPECT_EQ(resetLine(Json{{"reset_day", 12}}), QStringLiteral("已用流量将在12日后重置"));
+  EXPECT_EQ(resetLine(Json::object()), std::nullopt);
+}
+
+TEST(UserCenterModel, ReloadsOnlyWhenTheLastLoadEndedFiveSecondsAgoAndNoneRuns) {
+  Answers subscribe;
+  long long clock = 0;
+  UserCenterSteps steps;
+  steps.getSubscribe = [&] { return subscribe.next(); };
+  steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"telegram_discuss_link", "https://t.me/x"}}); };
+  steps.elapsedMs = [&] { return clock; };
+  steps.now = [] { return 0LL; };
+  UserCenterModel model(steps);
+  auto first = model.loadUserData();
+  // A load that takes long is not followed by another while it runs.
+  clock = 60'000;
+  EXPECT_FALSE(model.loadUserDataIfNeeded());
+  subscribe.give(ok(Json{{"email", "a@b.c"}}));
+  awaitTask(first);
+  EXPECT_FALSE(model.loading());
+  EXPECT_EQ(model.groupLink(), QStringLiteral("https://t.me/x"));
+  // The age counts from the end of the load.
+  clock += 4999;
+  EXPECT_FALSE(model.loadUserDataIfNeeded());
+  clock += 1;
+  subscribe.give(refused());
+  EXPECT_TRUE(model.loadUserDataIfNeeded());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }));
+  // A failed answer keeps the record.
+  EXPECT_EQ(account_text::text(*model.subscription(), "email"), QStringLiteral("a@b.c"));
+  EXPECT_EQ(model.loads(), 2);
+}
+
+TEST(TrafficChartData, KeepsTheLatestFourteenDaysAndLabelsEveryOtherFromEight) {
+  const auto records = [](int count) {
+    std::vector<TrafficRecord> list;
+    for (int i = 0; i < count; ++i) list.push_back({1'700'000'000 + i * kDay, (i + 1) * (1LL << 30), 1LL << 30});
+    return list;
+  };
+  const auto twenty = TrafficChartData::from(records(20));
+  ASSERT_EQ(twenty.bars.size(), 14u);
+  EXPECT_DOUBLE_EQ(twenty.bars.front().uploadGb, 7);
+  EXPECT_DOUBLE_EQ(twenty.top, 21 * 1.2);
+  EXPECT_EQ(twenty.barWidth, 12);
+  const auto nine = TrafficChartData::from(records(9));
+  EXPECT_EQ(nine.barWidth, 20);
+  for (size_t i = 0; i < nine.bars.size(); ++i) EXPECT_EQ(nine.bars[i].label.isEmpty(), i % 2 == 1) << i;
+  EXPECT_EQ(TrafficChartData::from(records(12)).barWidth, 12);
+  for (const auto& bar : TrafficChartData::from(records(7)).bars) EXPECT_FALSE(bar.label.isEmpty());
+  EXPECT_DOUBLE_EQ(TrafficChartData::from({{1, 0, 0}}).top, 0.1);
+  EXPECT_TRUE(nine.bars[0].tooltip.contains(QStringLiteral("上行: 1.00 GB")));
+  EXPECT_TRUE(nine.bars[0].tooltip.contains(QStringLiteral("合计: 2.00 GB")));
+}
+
+TEST(TrafficModel, SortsOldestFirstAndKeepsRecordsAfterAFailure) {
+  Answers log;
+  TrafficModel model([&] { return log.next(); });
+  log.give(ok(Json::array({Json{{"record_at", 200}, {"u", 1}}, Json{{"u", 5}}, Json{{"record_at", 100}, {"d", "x"}}})));
+  awaitTask(model.load());
+  ASSERT_EQ(model.records().size(), 3u);
+  EXPECT_EQ(model.records()[0].upload, 5);
+  EXPECT_EQ(TrafficRules::formatDate(model.records()[0].recordAt), QStringLiteral("-"));
+  EXPECT_EQ(model.records()[1].download, 0);
+  log.give(refused());
+  awaitTask(model.load());
+  EXPECT_EQ(model.records().size(), 3u);
+  log.give(ok(Json{{"not", "a list"}}));
+  awaitTask(model.load());
+  EXPECT_TRUE(model.records().empty());
+}
+
+InviteSteps inviteSteps(Answers& details, std::vector<int>& pages, QString website = {}) {
+  InviteSteps steps;
+  steps.getInviteData = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"codes", Json::array()}, {"stat", {3, 100}}}); };
+  steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"withdraw_methods", {"支付宝"}}}); };
+  steps.getInviteDetails = [&](int page) {
+    pages.push_back(page);
+    return details.next();
+  };
+  steps.invitationWebsite = [website] { return website; };
+  steps.notify = [](const QString&, bool) {};
+  return steps;
+}
+
+TEST(InviteModel, PagesAdvanceOnlyAfterAnAnswerAndShortFiguresReadZero) {
+  Answers details;
+  std::vector<int> pages;
+  InviteModel model(inviteSteps(details, pages));
+  const auto page = [](int from, int count) {
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i) rows.push_back(Json{{"trade_no", std::to_string(from + i)}, {"get_amount", 10}});
+    return ok(Json{{"total", 25}, {"data", rows}});
+  };
+  details.give(page(0, 10));
+  awaitTask(model.loadData());
+  EXPECT_EQ(model.stat(InviteModel::available), 0);
+  EXPECT_EQ(model.money(model.stat(InviteModel::rate)), QStringLiteral("¥0.00"));
+  EXPECT_FALSE(model.withdrawClosed());
+  EXPECT_TRUE(model.hasMore());
+  details.give(refused());
+  awaitTask(model.loadDetails(false));
+  EXPECT_EQ(model.records().size(), 10u);
+  details.give(page(10, 10));
+  details.give(page(20, 5));
+  awaitTask(model.loadDetails(false));
+  awaitTask(model.loadDetails(false));
+  EXPECT_EQ(pages, (std::vector<int>{1, 2, 2, 3}));
+  EXPECT_EQ(model.records().size(), 25u);
+  EXPECT_FALSE(model.hasMore());
+  // A bare list is the whole record set.
+  details.give(ok(Json::array({Json::object(), Json::object()})));
+  awaitTask(model.loadDetails(true));
+  EXPECT_EQ(model.records().size(), 2u);
+  EXPECT_FALSE(model.hasMore());
+
+  // Withdrawal checks, in order; nothing is available here.
+  EXPECT_EQ(model.checkWithdraw(QStringLiteral("0.001"), QStringLiteral("支付宝"), QStringLiteral("a")),
+            QStringLiteral("请输入有效金额"));
+  EXPECT_EQ(model.checkWithdraw(QStringLiteral("0.01"), QStringLiteral("支付宝"), QStringLiteral("a")),
+            QStringLiteral("提现金额不能大于可提佣金"));
+  EXPECT_EQ(InviteModel::checkTransfer(QStringLiteral("abc")), QStringLiteral("请输入有效金额"));
+  EXPECT_EQ(InviteModel::checkTransfer(QStringLiteral("5")), std::nullopt);
+}
+
+TEST(InviteModel, CopiesTheLinkAsJoinedOrTheBareCode) {
+  Answers details;
+  std::vector<int> pages;
+  EXPECT_EQ(InviteModel(inviteSteps(details, pages)).copyText(QStringLiteral("AB")),
+            std::make_pair(QStringLiteral("AB"), QStringLiteral("邀请码已复制")));
+  EXPECT_EQ(InviteModel(inviteSteps(details, pages, QStringLiteral("https://x.test/"))).copyText(QStringLiteral("AB")),
+            std::make_pair(QStringLiteral("https://x.test//#/register?code=AB"), QStringLiteral("邀请链接已复制")));
+}
+
+TEST(TicketRules, StatusPriorityAndPictureLinks) {
+  using TicketRules::status;
+  EXPECT_EQ(status(Json{{"status", 1}, {"reply_status", 1}}).label, QStringLiteral("已关闭"));
+  EXPECT_EQ(status(Json{{"status", 0}, {"reply_status", 1}}).label, QStringLiteral("已回复"));
+  EXPECT_EQ(status(Json{{"status", 0}}).label, QStringLiteral("待处理"));
+  EXPECT_EQ(status(Json::object()).label, QStringLiteral("未知"));
+  EXPECT_EQ(TicketRules::priority(Json{{"level", 2}}).label, QStringLiteral("优先级: 高"));
+  EXPECT_EQ(TicketRules::priority(Json{{"level", 7}}).label, QStringLiteral("优先级: 低"));
+  EXPECT_TRUE(TicketRules::isMine(Json{{"is_me", 1}}));
+  EXPECT_FALSE(TicketRules::isMine(Json{{"is_me", "1"}}));
+  EXPECT_EQ(TicketRules::withImage({}, QStringLiteral("u"), true), QStringLiteral("\n![image](u)"));
+  EXPECT_EQ(TicketRules::withImage({}, QStringLiteral("u"), false), QStringLiteral("![image](u)"));
+  EXPECT_EQ(TicketRules::formatDate(Json{{"updated_at", 0}}, "updated_at"), QStringLiteral("-"));
+}
+
+TEST(TicketsModel, AnswersForAnotherTicketAndSameSizedPollsChangeNothing) {
+  std::map<long long, Answers> details;
+  TicketSteps steps;
+  steps.getTicketDetail = [&](long long id) { return details[id].next(); };
+  steps.notify = [](const QString&, bool) {};
+  TicketsModel model(steps);
+  int scrolls = 0;
+  QObject::connect(&model, &TicketsModel::scrollToEnd, [&] { ++scrolls; });
+  const Json one{{"id", 1}, {"status", 0}};
+  model.selectTicket(one);
+  EXPECT_TRUE(model.polling());
+  model.backToList();
+  EXPECT_FALSE(model.polling());
+  model.selectTicket(Json{{"id", 2}, {"status", 1}});
+  EXPECT_FALSE(model.polling());
+  details[1].give(ok(Json{{"status", 0}, {"message", {{{"message", "stale"}}}}}));
+  details[2].give(ok(Json{{"status", 1}, {"message", {{{"message", "a"}}}}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.detailLoading(); }));
+  ASSERT_EQ(model.messages().size(), 1u);
+  EXPECT_EQ(model.messages()[0]["message"], "a");
+
+  model.selectTicket(one);
+  details[1].give(ok(Json{{"status", 0}, {"reply_status", 1}, {"message", {{{"message", "x"}}}}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.detailLoading(); }));
+  const int before = scrolls;
+  // A poll with as many messages keeps them; one with more replaces them; a closed status stops the poll.
+  details[1].give(ok(Json{{"status", 0}, {"message", {{{"message", "changed"}}}}}));
+  awaitTask(model.loadTicketDetail(1, true));
+  EXPECT_EQ(model.messages()[0]["message"], "x");
+  EXPECT_EQ(scrolls, before);
+  details[1].give(ok(Json{{"status", 1}, {"message", {{{"message", "x"}}, {{"message", "y"}}}}}));
+  awaitTask(model.loadTicketDetail(1, true));
+  EXPECT_EQ(model.messages().size(), 2u);
+  EXPECT_EQ(scrolls, before + 1);
+  EXPECT_FALSE(model.polling());
+  EXPECT_EQ(TicketRules::status(*model.selected()).label, QStringLiteral("已关闭"));
+}
+
+TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
+  std::vector<QString> notices;
+  QByteArray picked;
+  TicketSteps steps;
+  steps.pickImage = [&] { return std::optional(picked); };
+  steps.upload = [](QByteArray, QString key) -> QCoro::Task<QString> {
+    throw std::runtime_error(("upload failed for key=" + key).toStdString());
+    co_return QString();
+  };
+  steps.notify = [&](const QString& text, bool) { notices.push_back(text); };
+  TicketsModel model(steps);
+  picked = QByteArray(5 * 1024 * 1024 + 1, 'x');
+  EXPECT_EQ(awaitTask(model.uploadImage(QStringLiteral("SECRET"), true, {})), std::nullopt);
+  EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("图片不能超过 5MB")}));
+  notices.clear();
+  picked = QByteArray(5 * 1024 * 1024, 'x');
+  EXPECT_EQ(awaitTask(model.uploadImage(QStringLiteral("SECRET"), true, {})), std::nullopt);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], QStringLiteral("正在上传图片..."));
+  EXPECT_TRUE(notices[1].startsWith(QStringLiteral("图片上传失败: ")));
+  EXPECT_FALSE(notices[1].contains(QStringLiteral("SECRET")));
+}
+
+}  // namespace
+
+#include "accel/config/app_config_service.h"
+#include "accel/views/user_center/user_center_view.h"
+#include "accel/widgets/account_parts.h"
+#include "common/url_launcher.h"
+
+namespace {
+
+// The menu's entries follow the configuration and the group link; links leave
+// the client only as http(s) addresses.
+TEST(UserCenterView, EntriesFollowTheConfigurationAndOnlyWebLinksOpen) {
+  std::vector<QUrl> opened;
+  UrlLauncher::setOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  std::vector<QString> notices;
+  UserCenterSteps steps;
+  steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"email", "a@b.c"}}); };
+  Json link = Json{{"telegram_discuss_link", "javascript:alert(1)"}};
+  steps.getCommConfig = [&link]() -> QCoro::Task<ApiResponse> { co_return ok(link); };
+  steps.notify = [&](const QString& text, bool) { notices.push_back(text); };
+  steps.elapsedMs = [] { return 0LL; };
+  steps.now = [] { return 0LL; };
+  AppConfigService::setConfigForTesting(std::nullopt);
+  UserCenterView view(steps);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model()->loading(); }));
+  EXPECT_TRUE(view.tile(QStringLiteral("官方网站"))->isHidden());
+  EXPECT_TRUE(view.tile(QStringLiteral("在线客服"))->isHidden());
+  EXPECT_FALSE(view.tile(QStringLiteral("加入群组"))->isHidden());
+  EXPECT_EQ(view.emailText(), QStringLiteral("a@b.c"));
+  EXPECT_EQ(view.planText(), QStringLiteral("未订阅"));
+  EXPECT_EQ(view.trafficText(), QStringLiteral("0 B / 0 B"));
+
+  view.tile(QStringLiteral("加入群组"))->click();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral("无法打开链接: javascript:alert(1)")}));
+
+  AppConfig config;
+  config.website = QStringLiteral("https://lumvik.example");
+  config.customerServiceType = QStringLiteral("other");
+  config.customerServiceToken = QStringLiteral("t");
+  AppConfigService::setConfigForTesting(config);
+  link = Json{{"telegram_discuss_link", nullptr}};
+  awaitTask(view.model()->loadUserData());
+  EXPECT_FALSE(view.tile(QStringLiteral("官方网站"))->isHidden());
+  EXPECT_FALSE(view.tile(QStringLiteral("在线客服"))->isHidden());
+  EXPECT_TRUE(view.tile(QStringLiteral("加入群组"))->isHidden());
+  // An unknown support type has no address: nothing happens.
+  view.tile(QStringLiteral("在线客服"))->click();
+  EXPECT_TRUE(opened.empty());
+  view.tile(QStringLiteral("官方网站"))->click();
+  EXPECT_EQ(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://lumvik.example"))}));
+  EXPECT_EQ(notices.size(), 1u);
+  AppConfigService::resetForTesting();
+  UrlLauncher::setOpener({});
+}
+
+}  // namespace
