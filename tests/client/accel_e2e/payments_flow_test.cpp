@@ -23,6 +23,7 @@
 #include "common/detached.h"
 #include "providers/app_state_cells.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/icons/texts.h"
 #include "widgets/list/controls.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
@@ -232,11 +233,12 @@ TEST_F(PaymentsFlow, CancelsOneOrderAndPaysAnotherFromTheOrdersPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !orders->isLoading(); }, kWait));
   ASSERT_GE(orders->orders().size(), 3U);
 
+  QSignalSpy ended(orders, &OrdersView::flowEnded);
   // "取消" in the question sends nothing.
   runDetached(orders->cancelOrder(first), QStringLiteral("cancel"));
   answer(QStringLiteral("取消"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() >= 1; }, kWait));
   EXPECT_EQ(panelOrder(first).value("status", -1), 0);
-  QSignalSpy ended(orders, &OrdersView::flowEnded);
   runDetached(orders->cancelOrder(first), QStringLiteral("cancel"));
   answer(QStringLiteral("确定"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() >= 2; }, kWait));
