@@ -55,7 +55,7 @@ void AccelChoice::setInert(bool inert) {
 
 QSize AccelChoice::sizeHint() const {
   const QFont font = theme().font(TextRole::labelLarge);
-  const int textWidth = QFontMetrics(font).horizontalAdvance(options_.label);
+  const int textWidth = QFontMetrics(font).horizontalAdvance(text());
   if (options_.shape == Shape::chip) return {textWidth + 2 * kChipPadding, kChipHeight};
   return {textWidth + 2 * kRowPadding + 2 * (kRowIcon + kRowGap), kRowHeight};
 }
@@ -80,7 +80,7 @@ void AccelChoice::paintEvent(QPaintEvent*) {
     font.setWeight(chosen_ ? QFont::Bold : QFont::Medium);
     painter.setFont(font);
     painter.setPen(chosen_ ? colors.onInk : colors.text);
-    painter.drawText(rect(), Qt::AlignCenter, options_.label);
+    painter.drawText(rect(), Qt::AlignCenter, text());
     return;
   }
   painter.setPen(QPen(chosen_ ? colors.ink : colors.fieldBorder, chosen_ ? kBorder * 1.5 : kBorder));
@@ -102,7 +102,7 @@ void AccelChoice::paintEvent(QPaintEvent*) {
   painter.setPen(colors.text);
   const QRect textBox(left, 0, std::max(0, right - left), height());
   painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(font).elidedText(options_.label, Qt::ElideRight, textBox.width()));
+                   QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
 }
 
 QColor statusToneColor(StatusTone tone) {

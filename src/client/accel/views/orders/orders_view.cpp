@@ -130,7 +130,7 @@ OrdersView::OrdersView(bool load, QWidget* parent) : QWidget(parent) {
       .attachTo(empty);
   auto* column = new QWidget;
   column->setMaximumWidth(kMaxWidth);
-  list_ = Column{Spacing{kGap}}.build();
+  list_ = Column{Spacing{kGap}, Stretch{}}.build();
   column->setLayout(list_);
   auto* scroll = new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
   stack_->addWidget(loading);
@@ -182,7 +182,7 @@ void OrdersView::rebuild() {
   for (const auto& order : orders_) {
     auto* card = buildOrderCard(order);
     cards_.push_back(card);
-    list_->insertWidget(list_->count(), card);
+    list_->insertWidget(list_->count() - 1, card);
   }
 }
 

@@ -67,6 +67,7 @@ QWidget* PlanCard::periodChooser() {
   if (periods_.size() < 2) return nullptr;
   auto* chips = new QWidget;
   auto* flow = new FlowLayout(chips, kChipGap, kChipGap);
+  flow->setContentsMargins(0, 0, 0, 0);
   for (const auto& period : periods_) {
     auto* chip = new AccelChoice({.label = period.period});
     chip->setObjectName(QStringLiteral("periodChip"));

@@ -52,7 +52,7 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
   applied_->setObjectName(QStringLiteral("couponApplied"));
   methodsLoading_ = new ThemedLabel(QStringLiteral("加载中..."), accelText(TextRole::bodyMedium, &AppColors::muted));
   methodChips_ = new QWidget;
-  new FlowLayout(methodChips_, kChipGap, kChipGap);
+  (new FlowLayout(methodChips_, kChipGap, kChipGap))->setContentsMargins(0, 0, 0, 0);
   error_ = new AccelNoteBox(QStringLiteral("error"), QString(), AccelNoteBox::Tone::error);
   error_->setObjectName(QStringLiteral("submitError"));
   pay_ = new AuthPrimaryButton(QStringLiteral("确认支付"));
@@ -109,7 +109,7 @@ QWidget* PurchaseSheet::couponRow() {
   connect(verify_, &QAbstractButton::clicked, this, [this] {
     if (!verifying_ && !submitting_) runDetached(verifyCoupon(), QStringLiteral("[购买] 优惠券"));
   });
-  return Row{Spacing{kGap}, Item{coupon_, 1}, Item{verify_, 0, Qt::AlignTop}}.widget();
+  return Row{Spacing{kGap}, Item{coupon_, 1}, Item{verify_, 0, Qt::AlignVCenter}}.widget();
 }
 
 long long PurchaseSheet::discountedPrice() const {
