@@ -6,11 +6,17 @@
 
 #include <QString>
 #include <optional>
+#include <stdexcept>
 
 #include "accel/api/api_client.h"
 #include "accel/widgets/payment_parts.h"
 
 namespace Checkout {
+
+// A refused step of a payment flow; its text reads "Exception: <message>".
+struct StepFailure : std::runtime_error {
+  explicit StepFailure(const QString& message) : std::runtime_error(("Exception: " + message).toStdString()) {}
+};
 
 // The methods of a getPaymentMethod reply: its list when it succeeded, else empty.
 [[nodiscard]] Json methodsOf(const ApiResponse& reply);

@@ -27,11 +27,6 @@ constexpr int kTile = 44;
 constexpr int kChipGap = 8;
 constexpr int kMaxWidth = 560;
 
-// A failure of a step: shown as "支付失败: Exception: <message>".
-struct StepFailure : std::runtime_error {
-  explicit StepFailure(const QString& message) : std::runtime_error(("Exception: " + message).toStdString()) {}
-};
-
 ThemedLabel* heading(const QString& text) {
   return new ThemedLabel(text, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
 }
@@ -249,11 +244,11 @@ QCoro::Task<> PurchaseSheet::submitAndPay() {
   QPointer<QWidget> opener = opener_;
   try {
     const ApiResponse order = co_await UserApi::saveOrder(planId, periodKey_, coupon);
-    if (!order.success || order.data.is_null()) throw StepFailure(Checkout::messageOr(order, QStringLiteral("创建订单失败")));
+    if (!order.success || order.data.is_null()) throw Checkout::StepFailure(Checkout::messageOr(order, QStringLiteral("创建订单失败")));
     const QString tradeNo = Checkout::textOf(order.data);
     const ApiResponse checkout = co_await UserApi::checkout(tradeNo, method);
     if (!checkout.success || checkout.data.is_null())
-      throw StepFailure(Checkout::messageOr(checkout, QStringLiteral("获取支付链接失败")));
+      throw Checkout::StepFailure(Checkout::messageOr(checkout, QStringLiteral("获取支付链接失败")));
     const QString url = Checkout::paymentUrl(checkout.data).value_or(Checkout::textOf(checkout.data));
     if (self) {
       self->submitting_ = false;

@@ -20,10 +20,6 @@ constexpr int kMaxWidth = 560;
 constexpr int kHandleWidth = 40;
 constexpr int kHandleHeight = 4;
 
-struct StepFailure : std::runtime_error {
-  explicit StepFailure(const QString& message) : std::runtime_error(("Exception: " + message).toStdString()) {}
-};
-
 ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));
 }
@@ -72,7 +68,7 @@ QCoro::Task<> createResetTrafficOrder(QWidget* host, long long planId, FollowUp 
     AccountDialogs::close(ring);
     if (!self) co_return;
     if (!order.success || order.data.is_null())
-      throw StepFailure(Checkout::messageOr(order, QStringLiteral("创建重置流量订单失败")));
+      throw Checkout::StepFailure(Checkout::messageOr(order, QStringLiteral("创建重置流量订单失败")));
     const QString tradeNo = Checkout::textOf(order.data);
     const Json methods = Checkout::methodsOf(co_await UserApi::getPaymentMethods());
     if (!self) co_return;
@@ -177,9 +173,9 @@ QCoro::Task<> ResetTrafficPaymentSheet::handlePayment() {
   try {
     const ApiResponse reply = co_await UserApi::checkout(tradeNo_, QString::number(*selectedMethodId_));
     if (!reply.success || reply.data.is_null())
-      throw StepFailure(Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")));
+      throw Checkout::StepFailure(Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")));
     const auto url = Checkout::paymentUrl(reply.data);
-    if (!url) throw StepFailure(QStringLiteral("支付链接为空"));
+    if (!url) throw Checkout::StepFailure(QStringLiteral("支付链接为空"));
     if (!self) co_return;
     QPointer<QWidget> opener = opener_;
     const QString tradeNo = tradeNo_;
