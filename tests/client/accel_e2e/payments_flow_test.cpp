@@ -130,6 +130,11 @@ class PaymentsFlow : public accel_e2e::AccelFlow {
 
   static void check(PaymentWaitingDialog* dialog) { awaitTask(dialog->checkOrderStatus()); }
 
+  // "完成" (or the orders member's action button), unless the delayed follow-up closed the dialog first.
+  static void finish(QPointer<PaymentWaitingDialog> dialog, bool action = false) {
+    if (dialog && dialog->isVisible()) click(action ? dialog->checkButton() : dialog->doneButton());
+  }
+
   bool noticed(const QString& text) const { return std::find(notices.begin(), notices.end(), text) != notices.end(); }
 
   std::unique_ptr<Navigator> navigator;
@@ -189,8 +194,7 @@ TEST_F(PaymentsFlow, BuysAPlanWithTheCouponAndPaysOnce) {
   check(dialog);
   ASSERT_TRUE(dialog->isSuccess());
   EXPECT_EQ(dialog->statusMessage(), QStringLiteral("支付成功！"));
-  QSignalSpy followed(dialog, &PaymentWaitingDialog::followedUp);
-  click(dialog->doneButton());
+  finish(dialog);
   // The delayed call after the paid status reaches the same follow-up: it acts once.
   QTest::qWait(700);
   settle();
@@ -271,11 +275,12 @@ TEST_F(PaymentsFlow, CancelsOneOrderAndPaysAnotherFromTheOrdersPage) {
   check(dialog);
   EXPECT_TRUE(dialog->polling()) << "the orders member goes on after a cancelled status";
   moveOrder(second, 3);
-  click(dialog->checkButton());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isSuccess(); }, kWait));
+  // The follow-up comes from "完成" or, 500 ms after the paid status, by itself.
   QSignalSpy loaded(orders, &OrdersView::loaded);
   click(dialog->checkButton());
-  ASSERT_TRUE(loaded.wait(kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isSuccess(); }, kWait));
+  finish(dialog, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kWait));
   EXPECT_TRUE(noticed(QStringLiteral("支付成功！")));
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::home);
@@ -311,8 +316,7 @@ TEST_F(PaymentsFlow, BuysATrafficReset) {
   check(dialog);
   ASSERT_TRUE(dialog->isSuccess());
   EXPECT_EQ(dialog->statusMessage(), QStringLiteral("支付成功，流量正在重置..."));
-  QSignalSpy followed(dialog, &PaymentWaitingDialog::followedUp);
-  click(dialog->doneButton());
+  finish(dialog);
   ASSERT_TRUE(QTest::qWaitFor([&] { return noticed(QStringLiteral("流量重置支付成功")); }, kWait));
   EXPECT_EQ(reloads, 1);
   EXPECT_EQ(imports, 1);
@@ -372,11 +376,11 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   check(dialog);
   EXPECT_FALSE(dialog->isSuccess()) << "the wallet member waits on an offset order";
   moveOrder(tradeNo, 3);
+  QSignalSpy loaded(wallet, &WalletView::loaded);
   check(dialog);
   ASSERT_TRUE(dialog->isSuccess());
-  QSignalSpy loaded(wallet, &WalletView::loaded);
-  click(dialog->doneButton());
-  ASSERT_TRUE(loaded.wait(kWait));
+  finish(dialog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kWait));
   settle();
   EXPECT_EQ(wallet->balance(), before + 2000);
   EXPECT_EQ(navigator->depth(), 1) << "the deposit page closed after the payment";
