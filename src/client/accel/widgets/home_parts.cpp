@@ -21,6 +21,7 @@ constexpr int kLineGap = 4;
 constexpr int kPowerHalo = 12;
 constexpr int kHaloAlpha = 40;
 constexpr int kCardRadius = 20;
+constexpr double kHighlightBorder = 2;
 constexpr int kBannerHeight = 48;
 constexpr int kBannerRadius = 16;
 constexpr int kBannerInset = 8;
@@ -124,12 +125,19 @@ void AccelCard::setOnPressed(std::function<void()> onPressed) {
   setCursor(onPressed_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+void AccelCard::setHighlighted(bool highlighted) {
+  if (highlighted_ == highlighted) return;
+  highlighted_ = highlighted;
+  update();
+}
+
 void AccelCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(colors.cardBorder, 1));
+  const double border = highlighted_ ? kHighlightBorder : 1;
+  const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  painter.setPen(QPen(highlighted_ ? colors.ink : colors.cardBorder, border));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(box, kCardRadius, kCardRadius);
   layer_->paint(painter, roundedRectPath(box, kCardRadius), colors.ink);

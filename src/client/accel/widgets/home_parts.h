@@ -46,6 +46,9 @@ class AccelCard final : public QWidget {
  public:
   explicit AccelCard(QWidget* parent = nullptr);
   void setOnPressed(std::function<void()> onPressed);
+  // A chosen card: an ink border and a stronger shadow.
+  void setHighlighted(bool highlighted);
+  [[nodiscard]] bool highlighted() const { return highlighted_; }
   // Lays the card's content out with this margin.
   static constexpr int kInset = 16;
 
@@ -57,6 +60,7 @@ class AccelCard final : public QWidget {
  private:
   std::function<void()> onPressed_;
   bool pressed_ = false;
+  bool highlighted_ = false;
   StateLayer* layer_;
 };
 

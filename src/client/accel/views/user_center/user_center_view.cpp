@@ -16,6 +16,7 @@
 #include "accel/views/account_text.h"
 #include "accel/views/invite/invite_view.h"
 #include "accel/views/ticket/tickets_view.h"
+#include "accel/views/traffic_reset/traffic_reset.h"
 #include "accel/views/traffic/traffic_view.h"
 #include "accel/widgets/account_parts.h"
 #include "accel/widgets/home_parts.h"
@@ -50,11 +51,6 @@ constexpr int kCopyIcon = 18;
 constexpr int kErrorIcon = 48;
 constexpr auto kLogoutPause = std::chrono::milliseconds(100);
 
-UserCenterView::TrafficReset& trafficResetHandler() {
-  static UserCenterView::TrafficReset handler;
-  return handler;
-}
-
 // A half-width tile of the support card: an icon over its title.
 AccelCard* shortcut(const QString& icon, const QString& title, std::function<void()> onPressed) {
   auto* card = new AccelCard;
@@ -67,8 +63,6 @@ AccelCard* shortcut(const QString& icon, const QString& title, std::function<voi
 }
 
 }  // namespace
-
-void UserCenterView::setTrafficReset(TrafficReset reset) { trafficResetHandler() = std::move(reset); }
 
 UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
     : QWidget(parent), model_(new UserCenterModel(std::move(steps), this)), stack_(new QStackedLayout(this)) {
@@ -297,14 +291,15 @@ void UserCenterView::copyEmail() {
 
 QCoro::Task<> UserCenterView::resetTraffic() {
   QPointer<UserCenterView> self(this);
-  if (const auto& reset = trafficResetHandler()) {
-    auto run = reset(this);
-    const bool paid = co_await std::move(run);
-    if (self && paid) runDetached(model_->loadUserData(), QStringLiteral("[ProfileView] reload"));
-    co_return;
-  }
-  QWidget* page = tool_pages::route(QStringLiteral("trafficReset"), QStringLiteral("流量重置"));
-  co_await open(page);
+  const auto& record = model_->subscription();
+  // After a payment the page reloads its data.
+  TrafficReset::FollowUp reload = [self]() -> QCoro::Task<> {
+    if (!self) co_return;
+    auto load = self->model_->loadUserData();
+    co_await std::move(load);
+  };
+  auto reset = TrafficReset::showResetTrafficConfirmDialog(this, record ? *record : Json::object(), std::move(reload));
+  co_await std::move(reset);
 }
 
 QCoro::Task<> UserCenterView::showGiftCardDialog() {

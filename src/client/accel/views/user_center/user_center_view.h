@@ -44,12 +44,6 @@ class UserCenterView final : public QWidget {
   QCoro::Task<> showGiftCardDialog();
   QCoro::Task<> handleLogout();
 
-  // The traffic-reset purchase started from the traffic card; true after a
-  // payment (the page reloads). Until one is installed, the card opens the
-  // page registered as the route "trafficReset".
-  using TrafficReset = std::function<QCoro::Task<bool>(QWidget* page)>;
-  static void setTrafficReset(TrafficReset reset);
-
  protected:
   void showEvent(QShowEvent* event) override;
 

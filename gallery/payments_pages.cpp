@@ -1,0 +1,173 @@
+// Gallery pages of the account's payment screens with the stand-in panel's
+// demo data: the plan shop (loading, error, cards in one to three columns),
+// the purchase sheet with a coupon, the payment waiting dialogs of the four
+// pages, the orders page with its method dialog, the wallet, the deposit
+// order page and the traffic-reset sheet.
+
+#include "accel/views/orders/orders_view.h"
+#include "accel/views/payment/payment_waiting_dialog.h"
+#include "accel/views/plans/plans_view.h"
+#include "accel/views/plans/purchase_sheet.h"
+#include "accel/views/traffic_reset/traffic_reset.h"
+#include "accel/views/payment/account_dialogs.h"
+#include "accel/views/wallet/deposit_order_page.h"
+#include "accel/views/wallet/wallet_view.h"
+#include "common/url_launcher.h"
+#include "gallery.h"
+#include "widgets/navigation/navigator.h"
+
+namespace {
+
+constexpr QSize kPhone{480, 860};
+constexpr QSize kDesktop{1000, 860};
+constexpr long long kNow = 1'765'800'000;
+
+Json demoPlans() {
+  return Json::array({
+      Json{{"id", 1}, {"name", "标准版"}, {"transfer_enable", 100},
+           {"content", R"([{"feature":"全球节点","support":true},{"feature":"流媒体解锁","support":true},{"feature":"专线加速","support":false}])"},
+           {"month_price", 1990}, {"quarter_price", 5490}, {"year_price", 19900}},
+      Json{{"id", 2}, {"name", "专业版"}, {"transfer_enable", 500}, {"content", "全球节点;流媒体解锁;专线加速"},
+           {"month_price", 3990}, {"year_price", 39900}},
+      Json{{"id", 3}, {"name", "永久流量包"}, {"transfer_enable", 50}, {"content", "<p>一次购买，<b>永久有效</b></p>"},
+           {"onetime_price", 4990}},
+  });
+}
+
+Json demoMethods() {
+  return Json::array({Json{{"id", 1}, {"name", "支付宝"}}, Json{{"id", 2}, {"name", "USDT"}}, Json{{"id", 3}, {"name", "WeChat Pay"}}});
+}
+
+Json demoOrders() {
+  return Json::array({
+      Json{{"trade_no", "2026121514302211ab"}, {"status", 0}, {"type", 1}, {"plan", {{"name", "专业版"}}},
+           {"total_amount", 3990}, {"created_at", kNow}},
+      Json{{"trade_no", "2026120109151830cd"}, {"status", 3}, {"type", 2}, {"plan", {{"name", "标准版"}}},
+           {"total_amount", 1791}, {"created_at", kNow - 14 * 86400}},
+      Json{{"trade_no", "2026110108000012ef"}, {"status", 2}, {"type", 4}, {"total_amount", 990},
+           {"created_at", kNow - 40 * 86400}},
+  });
+}
+
+QWidget* plans(int filter = 0) {
+  auto* view = new PlansView(false);
+  view->applyPlans(demoPlans());
+  view->setFilterIndex(filter);
+  return view;
+}
+
+QWidget* host() { return new QWidget; }
+
+void openWaiting(QWidget* page, PaymentWaitingMember member) {
+  UrlLauncher::setOpener([](const QUrl&) { return true; });
+  PaymentWaitingDialog::open(page, std::move(member), QStringLiteral("2026121514302211ab"),
+                             QStringLiteral("https://pay.example/checkout/1"));
+}
+
+const GalleryRegistration kPages{{
+    {.name = "accel_plans", .size = kDesktop, .build = [] { return plans(); }},
+    {.name = "accel_plans_phone", .size = kPhone, .build = [] { return plans(); }},
+    {.name = "accel_plans_one_time", .size = kPhone, .build = [] { return plans(2); }},
+    {.name = "accel_plans_empty",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* view = new PlansView(false);
+           view->applyPlans(Json::array());
+           return view;
+         }},
+    {.name = "accel_plans_error",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* view = new PlansView(false);
+           view->applyError(QStringLiteral("加载失败: API 基础地址未配置"));
+           return view;
+         }},
+    {.name = "accel_purchase_sheet",
+     .size = kPhone,
+     .build = host,
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* sheet = new PurchaseSheet(demoPlans()[0], QStringLiteral("month_price"), QStringLiteral("月付"), 1990,
+                                           page, false);
+           sheet->setPaymentMethods(demoMethods());
+           sheet->setCoupon(Json{{"type", 2}, {"value", 10}, {"name", "九折券"}});
+           AccountDialogs::showBottomSheet(page, sheet);
+         }},
+    {.name = "accel_purchase_sheet_loading",
+     .size = kPhone,
+     .build = host,
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           AccountDialogs::showBottomSheet(page, new PurchaseSheet(demoPlans()[2], QStringLiteral("onetime_price"),
+                                                                   QStringLiteral("永久"), 4990, page, false));
+         }},
+    {.name = "accel_waiting_plan",
+     .size = kPhone,
+     .build = host,
+     .prepare = [](Navigator&, QWidget* page) { openWaiting(page, PaymentWaitingMember::planPurchase()); }},
+    {.name = "accel_waiting_orders",
+     .size = kPhone,
+     .build = host,
+     .prepare = [](Navigator&, QWidget* page) { openWaiting(page, PaymentWaitingMember::orders()); }},
+    {.name = "accel_waiting_wallet",
+     .size = kPhone,
+     .build = host,
+     .prepare = [](Navigator&, QWidget* page) { openWaiting(page, PaymentWaitingMember::walletDeposit()); }},
+    {.name = "accel_waiting_reset",
+     .size = kPhone,
+     .build = host,
+     .prepare = [](Navigator&, QWidget* page) { openWaiting(page, PaymentWaitingMember::trafficReset()); }},
+    {.name = "accel_orders",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* view = new OrdersView(false);
+           view->applyOrders(demoOrders());
+           return view;
+         }},
+    {.name = "accel_orders_empty",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* view = new OrdersView(false);
+           view->applyOrders(Json::array());
+           return view;
+         }},
+    {.name = "accel_orders_methods",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* view = new OrdersView(false);
+           view->applyOrders(demoOrders());
+           return view;
+         },
+     .prepare = [](Navigator&, QWidget* page) { AccountDialogs::show(page, new PaymentMethodDialog(demoMethods()), true); }},
+    {.name = "accel_wallet",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* view = new WalletView(false);
+           view->applyData(Json{{"balance", 12345}, {"auto_renewal", 1}}, Json{{"currency_symbol", "¥"}});
+           return view;
+         }},
+    {.name = "accel_deposit_order",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* page = new DepositOrderPage(QStringLiteral("2026121514302211ab"), 50, std::nullopt, {}, false);
+           page->applyData(Json{{"status", 0}, {"total_amount", 5000}}, demoMethods());
+           return page;
+         }},
+    {.name = "accel_reset_sheet",
+     .size = kPhone,
+     .build = host,
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           AccountDialogs::showBottomSheet(page, new ResetTrafficPaymentSheet(QStringLiteral("2026121514302211ab"), 990,
+                                                                              demoMethods(), {}, page));
+         }},
+}};
+
+}  // namespace

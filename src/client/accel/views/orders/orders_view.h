@@ -1,0 +1,80 @@
+#pragma once
+
+// The user's orders as the panel lists them; an order awaiting payment can be
+// cancelled, or paid with a method chosen in the payment method dialog, the
+// payment followed by the orders member of the payment waiting dialog.
+
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/json_io.h"
+#include "widgets/navigation/navigator.h"
+
+class QStackedLayout;
+class QBoxLayout;
+class AccelChoice;
+class BusyIconButton;
+
+// Choosing one of the panel's payment methods: the first is chosen at start;
+// "确定" answers the chosen `id`, "取消" or a tap outside none.
+class PaymentMethodDialog final : public QWidget, public ViewSizeAware {
+  Q_OBJECT
+ public:
+  explicit PaymentMethodDialog(Json methods, QWidget* parent = nullptr);
+  [[nodiscard]] std::optional<long long> selectedMethodId() const { return selected_; }
+  [[nodiscard]] const std::vector<AccelChoice*>& rows() const { return rows_; }
+  [[nodiscard]] QWidget* confirmButton() const { return confirm_; }
+  [[nodiscard]] QWidget* cancelButton() const { return cancel_; }
+
+  // Shows the dialog over `context` and waits for the answer.
+  static QCoro::Task<std::optional<long long>> choose(QWidget* context, Json methods);
+
+  void setViewSize(const QSize& size) override;
+  QSize sizeHint() const override;
+
+ private:
+  void sync();
+  Json methods_;
+  std::optional<long long> selected_;
+  std::vector<AccelChoice*> rows_;
+  class CommonDialog* dialog_;
+  QWidget* confirm_;
+  QWidget* cancel_;
+};
+
+class OrdersView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OrdersView(bool load = true, QWidget* parent = nullptr);
+
+  QCoro::Task<> loadOrders();
+  void applyOrders(Json orders);
+  QCoro::Task<> goToPay(QString tradeNo);
+  QCoro::Task<> cancelOrder(QString tradeNo);
+
+  [[nodiscard]] bool isLoading() const { return loading_; }
+  [[nodiscard]] const Json& orders() const { return orders_; }
+  [[nodiscard]] const std::vector<QWidget*>& cards() const { return cards_; }
+
+ Q_SIGNALS:
+  void loaded();
+  void flowEnded();
+
+ private:
+  QWidget* buildOrderCard(const Json& order);
+  void rebuild();
+  void sync();
+
+  bool loading_ = true;
+  Json orders_ = Json::array();
+  QStackedLayout* stack_;
+  QBoxLayout* list_ = nullptr;
+  BusyIconButton* refresh_ = nullptr;
+  std::vector<QWidget*> cards_;
+};
+
+// Registers the orders page as the route "orders".
+void registerOrdersRoute();

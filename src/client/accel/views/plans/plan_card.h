@@ -1,0 +1,57 @@
+#pragma once
+
+// One plan of the plan shop: icon tile, name, traffic, the period chips (with
+// two or more periods), the chosen period's price, the features (or the
+// content as HTML) and "立即订阅". Pressing the card chooses the plan.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "accel/views/plans/plan_rules.h"
+
+class AccelCard;
+class AccelChoice;
+class AuthPrimaryButton;
+class ThemedLabel;
+
+class PlanCard final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PlanCard(Json plan, QWidget* parent = nullptr);
+
+  // The chosen period (none: no price row) and whether the plan is the chosen one.
+  void sync(const std::optional<PlanRules::Period>& period, bool highlighted);
+
+  [[nodiscard]] const Json& plan() const { return plan_; }
+  [[nodiscard]] const std::vector<AccelChoice*>& periodChips() const { return chips_; }
+  [[nodiscard]] QString priceText() const;
+  [[nodiscard]] QString unitText() const;
+  [[nodiscard]] const std::optional<std::vector<PlanRules::PlanFeature>>& features() const { return features_; }
+  // The content shown as HTML (no feature list).
+  [[nodiscard]] bool showsHtml() const { return html_ != nullptr; }
+  [[nodiscard]] AuthPrimaryButton* subscribeButton() const { return subscribe_; }
+  [[nodiscard]] bool highlighted() const;
+
+ Q_SIGNALS:
+  void periodChosen(const PlanRules::Period& period);
+  void chosen();
+  void subscribeRequested();
+
+ private:
+  QWidget* header();
+  QWidget* periodChooser();
+  QWidget* featureList();
+
+  Json plan_;
+  std::vector<PlanRules::Period> periods_;
+  std::optional<std::vector<PlanRules::PlanFeature>> features_;
+  AccelCard* card_;
+  std::vector<AccelChoice*> chips_;
+  ThemedLabel* price_ = nullptr;
+  ThemedLabel* unit_ = nullptr;
+  QWidget* priceRow_ = nullptr;
+  ThemedLabel* html_ = nullptr;
+  AuthPrimaryButton* subscribe_ = nullptr;
+};

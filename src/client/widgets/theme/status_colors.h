@@ -1,0 +1,15 @@
+#pragma once
+
+// Colours of order states on the account's payment pages, by brightness:
+// awaiting payment (amber), paid (green) and offset against another order (slate).
+
+#include <QColor>
+
+struct StatusColors {
+  QColor amber;
+  QColor paid;
+  QColor slate;
+};
+
+// The set for the theme's brightness now.
+[[nodiscard]] const StatusColors& statusColors();
