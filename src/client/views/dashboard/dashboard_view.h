@@ -11,13 +11,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "enum/enums.h"
+#include "widgets/reorder_grid/super_grid.h"
+#include "widgets/staggered/grid.h"
 
 class CommonScaffold;
 class FadeRotationScaleBox;
 class FadeScaleBox;
-class Grid;
 class StartButton;
-class SuperGrid;
 class QVBoxLayout;
 
 namespace dashboard {
