@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <algorithm>
 
 #include "base/enum_traits.h"
@@ -86,6 +87,8 @@ ModeColors modeColors(Mode mode) {
 // Puts a card of `rows` rows into `owner`; its height follows the text scale.
 CommonCard* placeCard(QWidget* owner, QWidget* content, CommonCard::Options options, int rows) {
   auto* card = new CommonCard(content, std::move(options));
+  // The rows give the height: a content that asks for more is cut inside the card.
+  card->setMinimumHeight(1);
   Column{card}.attachTo(owner);
   auto fit = [owner, rows] { owner->setFixedHeight(qRound(theme().widgetHeight(rows))); };
   fit();
@@ -116,6 +119,26 @@ class ModeStrip final : public QWidget {
 
  private:
   Mode mode_ = Mode::rule;
+};
+
+// Keeps its child square at its own height.
+class SquareBox final : public QWidget {
+ public:
+  explicit SquareBox(QWidget* child, QWidget* parent = nullptr) : QWidget(parent), child_(child) {
+    child->setParent(this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  }
+  QSize sizeHint() const override { return {height(), height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (width() != height()) setFixedWidth(height());
+    child_->setGeometry(rect());
+  }
+
+ private:
+  QWidget* child_;
 };
 
 // A legend line: the swatch in the segment's colour and the word.
@@ -209,6 +232,8 @@ OutboundModeV2::OutboundModeV2(QWidget* parent) : QWidget(parent) {
     segments.push_back({QVariant::fromValue(static_cast<int>(mode)), modeText(mode)});
   bar_ = new CommonTabBar(std::move(segments), QVariant::fromValue(static_cast<int>(mode_)), modeColors(mode_).thumb);
   bar_->setPadding({});
+  // The segments take the card's height less the padding and the strip.
+  bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   bar_->setOnChanged([](const QVariant& value) {
     if (value.isValid()) changeMode(static_cast<Mode>(value.toInt()));
   });
@@ -362,7 +387,7 @@ TrafficUsage::TrafficUsage(QWidget* parent) : QWidget(parent) {
   const QMargins base = theme().baseInfoEdgeInsets();
   QWidget* content =
       Column{Margins{base.left(), 0, base.right(), base.bottom()},
-             Item{Row{Margins{0, kDonutGap, 0, kDonutGap}, Spacing{kGap}, chart_, Item{legend_, 1}}.widget(), 1},
+             Item{Row{Margins{0, kDonutGap, 0, kDonutGap}, Spacing{kGap}, new SquareBox(chart_), Item{legend_, 1}}.widget(), 1},
              Row{Spacing{kGap}, arrow(QStringLiteral("arrow_upward"), upColor), Item{upValue_, 1}, upUnit_},
              Space{kGap},
              Row{Spacing{kGap}, arrow(QStringLiteral("arrow_downward"), downColor), Item{downValue_, 1}, downUnit_}}
@@ -389,12 +414,16 @@ QString TrafficUsage::downText() const { return downValue_->text() + downUnit_->
 void TrafficUsage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeLegend();
+  // Again once the chart's row has its size.
+  QPointer<TrafficUsage> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->placeLegend();
+  });
 }
 
 void TrafficUsage::placeLegend() {
-  // The chart is square at the row's height; the legend only where its longer word fits.
-  const int side = chart_->parentWidget() ? chart_->parentWidget()->height() - 2 * kDonutGap : 0;
-  if (side > 0) chart_->setFixedSize(side, side);
+  // The legend only where its longer word fits beside the square chart.
+  const int side = chart_->parentWidget() ? chart_->parentWidget()->width() : 0;
   const auto l10n = AppLocalizations::current();
   const QFont font = theme().font(TextRole::bodySmall);
   const double words = std::max(Theme::computeTextSize(l10n.upload(), font).width(),

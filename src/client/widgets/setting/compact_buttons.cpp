@@ -57,7 +57,10 @@ StatusButton::StatusButton(Look look, QWidget* parent)
     : QAbstractButton(parent), look_(std::move(look)), layer_(StateLayer::track(this)) {
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(look_.label.isEmpty() ? look_.iconName : look_.label);
-  if (look_.busy) ring_ = new CircularProgressIndicator(parts::kStatusRingStroke, this);
+  if (look_.busy) {
+    ring_ = new CircularProgressIndicator(parts::kStatusRingStroke, this);
+    ring_->setColor(look_.foreground);
+  }
   connect(&theme(), &Theme::changed, this, [this] { updateGeometry(); });
 }
 
