@@ -43,6 +43,7 @@
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
 #include "views/config/config_routes.h"
+#include "views/dashboard/operation_pages.h"
 #include "views/profiles/profiles_view.h"
 #include "views/proxies/proxies_view.h"
 #include "widgets/navigation/navigator.h"
@@ -211,6 +212,7 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   registerWalletRoutes();
   registerProfilesPage();
   registerConfigRoutes();
+  registerOperationPages();
   bindTheme(this);
   armProfileUpdate();
   QPointer<AppController> c(&controller);

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "base/url_safety.h"
 #include "common/picker.h"
 #include "common/utils.h"
 #include "providers/app_state_cells.h"
@@ -12,7 +13,11 @@
 QByteArray logExportBytes(const std::vector<Log>& logs) {
   QStringList lines;
   lines.reserve(static_cast<qsizetype>(logs.size()));
-  for (const auto& log : logs) lines.push_back(log.toString());
+  // Lines read before the log list cut URLs, and the client's own lines, are cut here too.
+  for (Log log : logs) {
+    log.payload = redactUrls(log.payload);
+    lines.push_back(log.toString());
+  }
   return lines.join(QLatin1Char('\n')).toUtf8();
 }
 

@@ -9,7 +9,7 @@
 
 #include "models/log.h"
 
-// The lines joined with "\n" (none after the last), as UTF-8.
+// The lines joined with "\n" (none after the last), URLs cut, as UTF-8.
 [[nodiscard]] QByteArray logExportBytes(const std::vector<Log>& logs);
 
 // True when the user chose a file and it was written (whole, replacing any old

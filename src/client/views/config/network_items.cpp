@@ -25,6 +25,8 @@ void updateNetwork(const std::function<void(NetworkProps&)>& change) {
   });
 }
 
+}  // namespace
+
 QWidget* systemProxyItem() {
   return watchedRow(networkSettingProvider(), [](const NetworkProps& p) { return p.systemProxy; }, [](bool on) {
     const auto l10n = AppLocalizations::current();
@@ -83,8 +85,6 @@ QWidget* tunStackItem() {
                          .delegate = options.erase()});
   });
 }
-
-}  // namespace
 
 std::vector<QWidget*> networkItems() {
   const auto l10n = AppLocalizations::current();

@@ -7,6 +7,12 @@
 
 [[nodiscard]] std::vector<QWidget*> networkItems();
 
+// The rows one by one, for the dashboard's quick-option sheets.
+[[nodiscard]] QWidget* systemProxyItem();
+[[nodiscard]] QWidget* bypassDomainItem();
+[[nodiscard]] QWidget* tunItem();
+[[nodiscard]] QWidget* tunStackItem();
+
 class NetworkListView final : public QWidget {
   Q_OBJECT
  public:

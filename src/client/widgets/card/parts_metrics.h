@@ -60,6 +60,11 @@ inline constexpr int kMinFilledPaddingX = 8;
 inline constexpr int kMinIconPaddingX = 4;
 inline constexpr int kMinIconSize = 20;
 inline constexpr int kCompactButtonHeight = 32;
+// The kernel-status chip: ring stroke, icon alone, padding beside the label, gap after the icon.
+inline constexpr double kStatusRingStroke = 3;
+inline constexpr int kStatusIconSize = 20;
+inline constexpr int kStatusPaddingX = 12;
+inline constexpr int kStatusGap = 8;
 
 // Setting cards and swatches.
 inline constexpr int kSettingCardInset = 12;

@@ -59,7 +59,7 @@ void ScrollToEndBox::scrollToEnd(bool fast) {
     if (!self || !self->child_) return;
     QScrollBar* bar = self->child_->verticalScrollBar();
     self->from_ = bar->value();
-    self->to_ = bar->maximum();
+    self->to_ = self->endAtTop_ ? bar->minimum() : bar->maximum();
     if (self->from_ == self->to_) {
       if (fast) self->selfScroll_ = false;
       Q_EMIT self->scrolledToEnd();

@@ -24,6 +24,9 @@ class ScrollToEndBox final : public QWidget {
                  QWidget* parent = nullptr);
 
   void rebuild(bool autoScroll, bool itemsChanged);
+  // A list laid out from the bottom up (newest first) keeps its end at the top.
+  void setEndAtTop(bool endAtTop) { endAtTop_ = endAtTop; }
+  [[nodiscard]] bool endAtTop() const { return endAtTop_; }
   [[nodiscard]] bool isSelfScrolling() const { return selfScroll_; }
   [[nodiscard]] QAbstractScrollArea* child() const { return child_; }
 
@@ -46,6 +49,7 @@ class ScrollToEndBox final : public QWidget {
   std::function<void()> onCancel_;
   bool autoScroll_;
   bool selfScroll_ = false;
+  bool endAtTop_ = false;
   AnimationController* controller_;
   int from_ = 0;
   int to_ = 0;

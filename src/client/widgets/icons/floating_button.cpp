@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 
 #include "widgets/card/parts_metrics.h"
@@ -35,7 +36,20 @@ void FloatingActionButton::setLabel(const QString& label) {
   update();
 }
 
+void FloatingActionButton::setPlayPause(std::optional<PlayPause> form) {
+  if (form == playPause_) return;
+  const bool resized = !form || !playPause_ || form->value != playPause_->value ||
+                       form->trailingWidth != playPause_->trailingWidth;
+  playPause_ = std::move(form);
+  if (resized) updateGeometry();
+  update();
+}
+
 QSize FloatingActionButton::sizeHint() const {
+  if (playPause_) {
+    const double extra = std::max(0.0, playPause_->trailingWidth * playPause_->value);
+    return {metrics::kFabSize + qCeil(extra), metrics::kFabSize};
+  }
   if (label_.isEmpty()) return {metrics::kFabSize, metrics::kFabSize};
   const QFontMetrics fm(theme().font(TextRole::labelLarge));
   return {2 * parts::kFabExtendedPadding + metrics::kIconSize + parts::kFabLabelGap + fm.horizontalAdvance(label_),
@@ -78,6 +92,18 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, scheme.primaryContainer);
   layer_->paint(painter, shape, scheme.onPrimaryContainer);
   const double icon = metrics::kIconSize;
+  if (playPause_) {
+    const QRectF box(0, 0, metrics::kFabSize, metrics::kFabSize);
+    paintPlayPause(painter, QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
+                   playPause_->value, scheme.onPrimaryContainer);
+    const auto style = theme().style(TextRole::titleMedium).toSoftBold();
+    painter.setClipPath(shape);
+    painter.setFont(style.font);
+    painter.setPen(scheme.onPrimaryContainer);
+    painter.drawText(QRectF(box.right(), 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     playPause_->trailing);
+    return;
+  }
   if (label_.isEmpty()) {
     paintIcon(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), iconName_,
               scheme.onPrimaryContainer);

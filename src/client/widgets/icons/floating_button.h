@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "widgets/paint/shadow.h"
 
@@ -26,6 +27,17 @@ class FloatingActionButton : public QWidget, public ShadowCaster {
   // A label beside the icon makes the button extended; empty, it is the square again.
   void setLabel(const QString& label);
   [[nodiscard]] const QString& label() const { return label_; }
+  // The start button's form: a play symbol at `value` 0 that turns into pause at
+  // 1, and beside it `trailing` in a box `trailingWidth` × `value` wide (the
+  // button widens with the value). None: the plain icon.
+  struct PlayPause {
+    double value = 0;
+    QString trailing;
+    double trailingWidth = 0;
+    bool operator==(const PlayPause&) const = default;
+  };
+  void setPlayPause(std::optional<PlayPause> form);
+  [[nodiscard]] const std::optional<PlayPause>& playPause() const { return playPause_; }
   // Scaled about the centre and faded; a button not at full size and opacity takes no press.
   void setAppearance(double scale, double opacity);
   [[nodiscard]] double scale() const { return scale_; }
@@ -51,6 +63,7 @@ class FloatingActionButton : public QWidget, public ShadowCaster {
 
   QString iconName_;
   QString label_;
+  std::optional<PlayPause> playPause_;
   StateLayer* layer_;
   ShadowUnderlay* underlay_;
   double scale_ = 1;

@@ -1,5 +1,8 @@
 #include "widgets/icons/icon.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -86,4 +89,41 @@ void IconButton::paintEvent(QPaintEvent*) {
   layer_->paint(painter, circle, color);
   const double icon = metrics::kIconSize;
   paintIcon(painter, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), name_, color);
+}
+
+namespace {
+
+// The symbols on the icon font's 24-unit grid: the play triangle cut in two at
+// its middle, and the two pause bars; each half keeps its four corners.
+constexpr double kGrid = 24;
+constexpr std::array<std::array<QPointF, 4>, 2> kPlay{{
+    {QPointF(8, 5), QPointF(13.5, 8.13), QPointF(13.5, 15.87), QPointF(8, 19)},
+    {QPointF(13.5, 8.13), QPointF(19, 12), QPointF(19, 12), QPointF(13.5, 15.87)},
+}};
+constexpr std::array<std::array<QPointF, 4>, 2> kPause{{
+    {QPointF(6, 5), QPointF(10, 5), QPointF(10, 19), QPointF(6, 19)},
+    {QPointF(14, 5), QPointF(18, 5), QPointF(18, 19), QPointF(14, 19)},
+}};
+
+}  // namespace
+
+void paintPlayPause(QPainter& painter, const QRectF& rect, double t, const QColor& color) {
+  const double side = std::min(rect.width(), rect.height());
+  const double unit = side / kGrid;
+  const QPointF origin(rect.center().x() - side / 2, rect.center().y() - side / 2);
+  QPainterPath path;
+  for (std::size_t half = 0; half < kPlay.size(); ++half) {
+    QPolygonF polygon;
+    for (std::size_t corner = 0; corner < 4; ++corner) {
+      const QPointF from = kPlay[half][corner];
+      const QPointF to = kPause[half][corner];
+      polygon << origin + (from + (to - from) * t) * unit;
+    }
+    path.addPolygon(polygon);
+    path.closeSubpath();
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(path, color);
+  painter.restore();
 }

@@ -29,6 +29,10 @@ inline const QString defaultTarget = QStringLiteral("language");
 // Paints the icon centred in `rect` at the rect's smaller side.
 void paintIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
 
+// The play symbol at `t` = 0 turning into the pause symbol at 1, centred in
+// `rect` at its smaller side (values past 1 overshoot the pause form).
+void paintPlayPause(QPainter& painter, const QRectF& rect, double t, const QColor& color);
+
 // A painted icon of a fixed size; its colour follows the theme unless set.
 class IconWidget : public QWidget {
   Q_OBJECT

@@ -211,6 +211,11 @@ void CommonTabBar::setPadding(const QMargins& padding) {
   update();
 }
 
+void CommonTabBar::setSelectedTextColor(std::optional<QColor> color) {
+  selectedTextColor_ = std::move(color);
+  update();
+}
+
 void CommonTabBar::setThumbColor(const QColor& color) {
   thumbColor_ = color;
   update();
@@ -517,7 +522,7 @@ void CommonTabBar::paintEvent(QPaintEvent*) {
     painter.scale(scale, scale);
     painter.translate(-anchor);
     painter.setFont(segmentFont(segmentWeight(index)));
-    painter.setPen(text);
+    painter.setPen(selectedTextColor_ && highlighted_ == index ? *selectedTextColor_ : text);
     painter.drawText(box, Qt::AlignCenter, segments_[i].label);
     painter.restore();
   }

@@ -41,6 +41,8 @@ class CommonTabBar final : public QWidget {
   }
   void setPadding(const QMargins& padding);
   void setThumbColor(const QColor& color);
+  // The text colour of the highlighted segment; none: the others' colour.
+  void setSelectedTextColor(std::optional<QColor> color);
   // The owner's selected value; ignored while the thumb is dragged.
   void setSelected(std::optional<QVariant> selected);
 
@@ -117,6 +119,7 @@ class CommonTabBar final : public QWidget {
   std::optional<int> pressed_;
   Started startedOnHighlighted_ = Started::unknown;
   QColor thumbColor_;
+  std::optional<QColor> selectedTextColor_;
   QMargins padding_;
   std::function<void(const QVariant&)> onChanged_;
 

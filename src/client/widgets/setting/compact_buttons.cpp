@@ -6,6 +6,7 @@
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
 #include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -50,6 +51,62 @@ void FilledButton::paintEvent(QPaintEvent*) {
   painter.setFont(theme().font(TextRole::labelLarge));
   painter.setPen(fg);
   painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+StatusButton::StatusButton(Look look, QWidget* parent)
+    : QAbstractButton(parent), look_(std::move(look)), layer_(StateLayer::track(this)) {
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(look_.label.isEmpty() ? look_.iconName : look_.label);
+  if (look_.busy) {
+    ring_ = new CircularProgressIndicator(parts::kStatusRingStroke, this);
+    ring_->setColor(look_.foreground);
+  }
+  connect(&theme(), &Theme::changed, this, [this] { updateGeometry(); });
+}
+
+int StatusButton::leadingSize() const {
+  if (look_.busy) return qRound(theme().lineHeight(TextRole::bodyMedium));
+  return look_.label.isEmpty() ? theme().apInt(parts::kStatusIconSize) : theme().apInt(parts::kMinIconSize);
+}
+
+QSize StatusButton::sizeHint() const {
+  const int side = std::max(parts::kCompactButtonHeight, leadingSize());
+  if (look_.label.isEmpty()) return {side, side};
+  const QFontMetrics fm(theme().font(TextRole::labelLarge));
+  const int leading = look_.busy || !look_.iconName.isEmpty() ? leadingSize() + parts::kStatusGap : 0;
+  return {2 * parts::kStatusPaddingX + leading + fm.horizontalAdvance(look_.label), std::max(side, fm.height())};
+}
+
+void StatusButton::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  if (!ring_) return;
+  const int size = leadingSize();
+  ring_->setGeometry(parts::kStatusPaddingX, (height() - size) / 2, size, size);
+}
+
+void StatusButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor bg = look_.background();
+  const QColor fg = look_.foreground();
+  const QPainterPath shape = roundedRectPath(QRectF(rect()), height() / 2.0);
+  painter.fillPath(shape, bg);
+  layer_->paint(painter, shape, fg);
+  const int size = leadingSize();
+  if (look_.label.isEmpty()) {
+    QRectF icon(0, 0, size, size);
+    icon.moveCenter(QRectF(rect()).center());
+    paintIcon(painter, icon, look_.iconName, fg);
+    return;
+  }
+  int left = parts::kStatusPaddingX;
+  if (!look_.iconName.isEmpty() && !look_.busy) {
+    paintIcon(painter, QRectF(left, (height() - size) / 2.0, size, size), look_.iconName, fg);
+  }
+  if (!look_.iconName.isEmpty() || look_.busy) left += size + parts::kStatusGap;
+  painter.setFont(theme().font(TextRole::labelLarge));
+  painter.setPen(fg);
+  painter.drawText(QRect(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.label);
 }
 
 FilledIconButton::FilledIconButton(QString iconName, QWidget* parent)

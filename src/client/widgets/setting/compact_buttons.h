@@ -7,6 +7,7 @@
 //   auto* del = commonMinIconButtonTheme(new FilledIconButton(QStringLiteral("delete")));
 
 #include <QAbstractButton>
+#include <functional>
 #include <QString>
 
 class FilledButton final : public QAbstractButton {
@@ -27,6 +28,34 @@ class FilledButton final : public QAbstractButton {
  private:
   Style style_;
   bool compact_ = false;
+  class StateLayer* layer_;
+};
+
+// A compact filled button in colours of its own: a leading icon or a small
+// progress ring, then an optional label (the kernel-status chip).
+class StatusButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  struct Look {
+    QString label;
+    QString iconName;  // empty: no icon
+    bool busy = false;  // a progress ring in place of the icon
+    // Read at paint time, so the colours follow the theme.
+    std::function<QColor()> background;
+    std::function<QColor()> foreground;
+  };
+  explicit StatusButton(Look look, QWidget* parent = nullptr);
+  [[nodiscard]] const Look& look() const { return look_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  [[nodiscard]] int leadingSize() const;
+  Look look_;
+  class CircularProgressIndicator* ring_ = nullptr;
   class StateLayer* layer_;
 };
 

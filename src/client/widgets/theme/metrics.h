@@ -274,4 +274,10 @@ inline constexpr int kIconAllocationLimitMb = 64;
 inline constexpr std::chrono::hours kIconValidity{24 * 7};
 inline constexpr Ms kIconTimeout{30000};
 
+// Operation screens: the kernel-status chip when connected, the failed IP check.
+inline constexpr QRgb kStatusConnected = 0xFF4CAF50;
+inline constexpr QRgb kDetectionTimeout = 0xFFF44336;
+inline constexpr Ms kTrafficChart{300};
+inline constexpr Ms kStartButton{200};
+
 }  // namespace metrics

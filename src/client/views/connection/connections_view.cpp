@@ -1,0 +1,224 @@
+#include "views/connection/connections_view.h"
+
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "cells/cell.h"
+#include "common/detached.h"
+#include "common/one_shot_timers.h"
+#include "common/print.h"
+#include "common/throttler.h"
+#include "controller/app_controller.h"
+#include "core/controller.h"
+#include "l10n/app_localizations.h"
+#include "providers/app_state_cells.h"
+#include "state/global_state.h"
+#include "views/connection/tracker_info_detail.h"
+#include "views/connection/tracker_info_list.h"
+#include "widgets/dialog/structure.h"
+#include "widgets/empty/null_status.h"
+#include "widgets/icons/floating_button.h"
+#include "widgets/icons/icon.h"
+#include "widgets/layout/builder.h"
+#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/transition/transition_boxes.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kRequestsThrottle{300};
+
+CoreController* core() {
+  auto* c = qobject_cast<AppController*>(globalState().appController());
+  return c ? &c->core() : nullptr;
+}
+
+}  // namespace
+
+// ---- shared ----
+
+bool TrackerInfosPage::showsEmpty() const { return stack_ && stack_->currentIndex() == 0; }
+
+void TrackerInfosPage::build(Setup setup) {
+  QPointer<TrackerInfosPage> self(this);
+  list_ = new TrackerInfoList(
+      setup.reversed,
+      {.onKeyword = [self](const QString& keyword) {
+         if (self && self->scaffold_) self->scaffold_->addKeyword(keyword);
+       },
+       .onTap = [self, title = setup.detailTitle](const TrackerInfo& info) {
+         if (self) showTrackerInfoDetail(self, info, title);
+       },
+       .onClose = setup.closable ? std::function<void(const TrackerInfo&)>([self](const TrackerInfo& info) {
+         if (self) self->closeOne(info);
+       })
+                                 : std::function<void(const TrackerInfo&)>()});
+  stack_ = new QStackedWidget();
+  stack_->addWidget(new NullStatus(AppLocalizations::current().nullTip(setup.emptyLabel),
+                                   static_cast<EmptyIllustration>(setup.illustration)));
+  stack_->addWidget(listBox_ ? listBox_ : list_);
+  scaffold_ = new CommonScaffold({
+      .title = setup.title,
+      .body = stack_,
+      .actions = std::move(setup.actions),
+      .floatingButton = setup.floatingButton,
+      .searchState = AppBarSearchState{.onSearch =
+                                           [self](const QString& text) {
+                                             if (!self) return;
+                                             auto next = self->state_;
+                                             next.query = text;
+                                             self->setState(std::move(next));
+                                           },
+                                       .autoAddSearch = true},
+      .onKeywordsUpdate =
+          [self](const QStringList& keywords) {
+            if (!self) return;
+            auto next = self->state_;
+            next.keywords = std::vector<QString>(keywords.begin(), keywords.end());
+            self->setState(std::move(next));
+          },
+  });
+  Column{scaffold_}.attachTo(this);
+  setState(state_);
+}
+
+void TrackerInfosPage::setState(TrackerInfosState state) {
+  const TrackerInfosState before = std::exchange(state_, std::move(state));
+  std::vector<TrackerInfo> shown = state_.list();
+  if (shown != shown_ || !list_->model()->rowCount()) {
+    shown_ = shown;
+    list_->setItems(std::move(shown), !state_.autoScrollToEnd);
+  }
+  stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
+  stateChanged(before, state_);
+}
+
+// ---- connections ----
+
+ConnectionsView::ConnectionsView(QWidget* parent) : TrackerInfosPage(parent) {
+  const auto l10n = AppLocalizations::current();
+  auto* sweep = new IconButton(QStringLiteral("cleaning_services"));
+  connect(sweep, &IconButton::clicked, this, [this] { closeAll(); });
+  build({.title = l10n.connections(),
+         .emptyLabel = l10n.connections(),
+         .illustration = static_cast<int>(EmptyIllustration::connection),
+         .detailTitle = l10n.details(l10n.connection()),
+         .closable = true,
+         .actions = {sweep}});
+}
+
+ConnectionsView::~ConnectionsView() = default;
+
+void ConnectionsView::showEvent(QShowEvent* event) {
+  TrackerInfosPage::showEvent(event);
+  if (started_) return;
+  started_ = true;
+  runDetached(updateConnectionsTask(), QStringLiteral("Refreshing the connections"));
+}
+
+QCoro::Task<> ConnectionsView::updateConnectionsTask() {
+  QPointer<ConnectionsView> self(this);
+  co_await updateConnections();
+  if (!self) co_return;
+  // The next fetch follows the end of this one, whether it brought a list or not.
+  timer_ = globalState().timers().start(kRefresh, [self] {
+    if (self) runDetached(self->updateConnectionsTask(), QStringLiteral("Refreshing the connections"));
+  });
+}
+
+QCoro::Task<> ConnectionsView::updateConnections() {
+  QPointer<ConnectionsView> self(this);
+  CoreController* c = core();
+  if (!c) co_return;
+  std::optional<std::vector<TrackerInfo>> fetched;
+  try {
+    auto fetch = c->getConnections();
+    fetched = co_await std::move(fetch);
+  } catch (const std::exception& error) {
+    commonPrint().log(QStringLiteral("Fetching the connections failed: %1").arg(QString::fromUtf8(error.what())),
+                      LogLevel::warning);
+  }
+  if (!self) co_return;
+  ++fetches_;
+  if (!fetched) co_return;
+  auto next = state_;
+  next.trackerInfos = std::move(*fetched);
+  setState(std::move(next));
+}
+
+void ConnectionsView::closeOne(const TrackerInfo& info) {
+  if (CoreController* c = core()) c->closeConnection(info.id);
+  runDetached(updateConnections(), QStringLiteral("Refreshing the connections"));
+}
+
+void ConnectionsView::closeAll() {
+  if (CoreController* c = core()) c->closeConnections();
+  runDetached(updateConnections(), QStringLiteral("Refreshing the connections"));
+}
+
+// ---- requests ----
+
+RequestsView::RequestsView(QWidget* parent) : TrackerInfosPage(parent) {
+  const auto l10n = AppLocalizations::current();
+  follow_ = new FadeRotationScaleBox();
+  // Built first so that the list can sit in the scroll-to-end box.
+  QPointer<RequestsView> self(this);
+  list_ = nullptr;
+  Setup setup{.title = l10n.requests(),
+              .emptyLabel = l10n.requests(),
+              .illustration = static_cast<int>(EmptyIllustration::data),
+              .detailTitle = l10n.details(l10n.request()),
+              .reversed = true,
+              .floatingButton = follow_};
+  build(std::move(setup));
+  // The list follows the newest (its top) while the flag is on; a scroll by the user turns it off.
+  stack_->removeWidget(list_);
+  scrollBox_ = new ScrollToEndBox(list_, state_.autoScrollToEnd, [self] {
+    if (self) self->setAutoScrollToEnd(false);
+  });
+  scrollBox_->setEndAtTop(true);
+  stack_->addWidget(scrollBox_);
+  latest_ = requestsProvider().value().list();
+  auto first = state_;
+  first.trackerInfos = latest_;
+  setState(std::move(first));
+  cells::listen(this, requestsProvider(), [self](const auto&, const auto& next) {
+    if (!self) return;
+    self->latest_ = next.list();
+    self->updateRequestsThrottler();
+  });
+  rebuildFollowButton();
+}
+
+FloatingActionButton* RequestsView::followButton() const { return qobject_cast<FloatingActionButton*>(follow_->child()); }
+
+void RequestsView::updateRequestsThrottler() {
+  QPointer<RequestsView> self(this);
+  throttler().call(
+      FunctionTag::requests,
+      [self] {
+        if (!self || self->latest_ == self->state_.trackerInfos) return;
+        auto next = self->state_;
+        next.trackerInfos = self->latest_;
+        self->setState(std::move(next));
+      },
+      {.duration = kRequestsThrottle});
+}
+
+void RequestsView::setAutoScrollToEnd(bool on) {
+  if (state_.autoScrollToEnd == on) return;
+  auto next = state_;
+  next.autoScrollToEnd = on;
+  setState(std::move(next));
+}
+
+void RequestsView::stateChanged(const TrackerInfosState& before, const TrackerInfosState& after) {
+  if (scrollBox_) scrollBox_->rebuild(after.autoScrollToEnd, before.list() != after.list());
+  if (before.autoScrollToEnd != after.autoScrollToEnd) rebuildFollowButton();
+}
+
+void RequestsView::rebuildFollowButton() {
+  const bool on = state_.autoScrollToEnd;
+  auto* button = new FloatingActionButton(on ? QStringLiteral("block") : QStringLiteral("vertical_align_top"));
+  connect(button, &FloatingActionButton::clicked, this, [this] { setAutoScrollToEnd(!state_.autoScrollToEnd); });
+  follow_->setChild(button, on);
+}

@@ -1,0 +1,97 @@
+#include "views/connection/tracker_info_detail.h"
+
+#include <QLabel>
+
+#include "base/enum_traits.h"
+#include "common/detached.h"
+#include "l10n/app_localizations.h"
+#include "models/date_time_ext.h"
+#include "models/traffic.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/common_chip.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/layout/flow_layout.h"
+#include "widgets/sheet/sheets.h"
+
+namespace {
+
+constexpr int kListPadding = 12;
+constexpr int kInsetX = 16;
+constexpr int kGap = 16;
+constexpr int kChainGap = 20;
+constexpr int kChipSpacing = 8;
+constexpr int kRowPadding = 8;
+
+QString endpoint(const QString& ip, const QString& port) {
+  if (ip.isEmpty()) return {};
+  return port.isEmpty() ? ip : ip + QLatin1Char(':') + port;
+}
+
+QLabel* selectable(const QString& text, Qt::Alignment alignment) {
+  auto* label = new ThemedLabel(text, {.role = TextRole::bodyMedium});
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  label->setWordWrap(true);
+  label->setAlignment(alignment);
+  return label;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> trackerInfoEntries(const TrackerInfo& info) {
+  const auto l10n = AppLocalizations::current();
+  const Metadata& m = info.metadata;
+  std::vector<std::pair<QString, QString>> entries;
+  auto add = [&entries](const QString& label, const QString& value, bool optional) {
+    if (!optional || !value.isEmpty()) entries.emplace_back(label, value);
+  };
+  add(l10n.creationTime(), DateTimeExtension::showFull(info.start), false);
+  add(l10n.process(), m.process.isEmpty() ? QString() : m.process + (m.uid != 0 ? QStringLiteral("(%1)").arg(m.uid) : QString()), true);
+  add(l10n.networkType(), m.network, false);
+  add(l10n.rule(), info.rule + (info.rulePayload.isEmpty() ? QString() : QStringLiteral("(%1)").arg(info.rulePayload)), false);
+  add(l10n.host(), m.host, true);
+  add(l10n.source(), endpoint(m.sourceIP, m.sourcePort), true);
+  add(l10n.destination(), endpoint(m.destinationIP, m.destinationPort), true);
+  add(l10n.upload(), NumExt::traffic(static_cast<double>(info.upload)).show(), false);
+  add(l10n.download(), NumExt::traffic(static_cast<double>(info.download)).show(), false);
+  QStringList geo;
+  for (const auto& g : m.destinationGeoIP) geo << g;
+  add(l10n.destinationGeoIP(), geo.join(QLatin1Char(' ')), true);
+  add(l10n.destinationIPASN(), m.destinationIPASN, true);
+  if (m.dnsMode) {
+    const auto name = enumJsonName(*m.dnsMode);
+    entries.emplace_back(l10n.dnsMode(), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  add(l10n.specialProxy(), m.specialProxy, true);
+  add(l10n.specialRules(), m.specialRules, true);
+  add(l10n.remoteDestination(), m.remoteDestination, true);
+  QStringList chains;
+  for (const auto& c : info.chains) chains << c;
+  entries.emplace_back(l10n.proxyChains(), chains.join(QStringLiteral(", ")));
+  return entries;
+}
+
+TrackerInfoDetailView::TrackerInfoDetailView(const TrackerInfo& info, QWidget* parent) : QWidget(parent) {
+  std::vector<QWidget*> rows;
+  auto entries = trackerInfoEntries(info);
+  entries.pop_back();  // the chain, as chips below
+  for (const auto& [label, value] : entries) {
+    rows.push_back(Row{Margins{kInsetX, kRowPadding, kInsetX, kRowPadding}, Spacing{kGap}, selectable(label, Qt::AlignLeft),
+                       Item{selectable(value, Qt::AlignRight | Qt::AlignVCenter), 1}}
+                       .widget());
+  }
+  auto* chips = new QWidget();
+  auto* flow = new FlowLayout(chips, kChipSpacing, kChipSpacing);
+  for (const auto& chain : info.chains) flow->addWidget(new CommonChip(chain, ChipType::action, [] {}));
+  rows.push_back(Row{Margins{kInsetX, kRowPadding, kInsetX, kRowPadding}, Spacing{kChainGap},
+                     selectable(AppLocalizations::current().proxyChains(), Qt::AlignLeft), Item{chips, 1}}
+                     .widget());
+  Column{new CommonScrollView(Column{Margins{0, kListPadding, 0, kListPadding}, rows, Stretch{}}.widget())}.attachTo(this);
+}
+
+void showTrackerInfoDetail(QWidget* context, const TrackerInfo& info, const QString& title) {
+  SheetBuilder builder = [info, title](SheetType type) -> QWidget* {
+    return new AdaptiveSheetScaffold(type, new TrackerInfoDetailView(info), title);
+  };
+  runDetached(showExtend<bool>(context, std::move(builder)), QStringLiteral("Showing connection details"));
+}

@@ -1,0 +1,196 @@
+#include "views/connection/tracker_info_list.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "models/date_time_ext.h"
+#include "models/traffic.h"
+#include "widgets/icons/common_chip.h"
+#include "widgets/icons/icon.h"
+#include "widgets/list/controls.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+constexpr int kInsetX = 16;
+constexpr int kInsetY = 4;
+constexpr int kSecondGap = 6;
+constexpr int kChipsGap = 8;
+constexpr int kChipsExtra = 20;
+constexpr int kChipSpacing = 6;
+constexpr int kTrailingGap = 8;
+
+TextStyle firstStyle() { return theme().style(TextRole::bodyLarge); }
+TextStyle secondStyle() {
+  return theme().style(TextRole::bodyMedium).withColor(theme().scheme().onSurfaceVariant);
+}
+TextStyle chipStyle() { return theme().style(TextRole::bodySmall).withColor(theme().scheme().onSurfaceVariant); }
+
+int chipsLineHeight() { return qRound(theme().lineHeight(TextRole::bodySmall)) + kChipsExtra; }
+
+int rowHeight() {
+  return 2 * kInsetY + qRound(theme().lineHeight(TextRole::bodyLarge)) + kSecondGap +
+         qRound(theme().lineHeight(TextRole::bodyMedium)) + kChipsGap + chipsLineHeight();
+}
+
+QString secondLine(const TrackerInfo& info) {
+  QString line = DateTimeExtension::lastUpdateTimeDesc(info.start) + QStringLiteral(" · ");
+  const QString process = info.progressText();
+  if (!process.isEmpty()) line += process + QStringLiteral(" · ");
+  return line + Traffic{static_cast<double>(info.upload), static_cast<double>(info.download)}.desc();
+}
+
+ChipLook chipLook(const QString& name) {
+  return {.label = name, .type = ChipType::action, .labelStyle = chipStyle()};
+}
+
+class TrackerInfoDelegate final : public QStyledItemDelegate {
+ public:
+  explicit TrackerInfoDelegate(TrackerInfoList* list, bool closable) : QStyledItemDelegate(list), list_(list), closable_(closable) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, rowHeight()}; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const TrackerInfo& info = list_->trackerModel()->at(index.row());
+    const QRect row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = theme().scheme();
+    if (option.state & QStyle::State_MouseOver) {
+      QColor layer = scheme.onSurface;
+      layer.setAlphaF(metrics::kHoverOpacity);
+      painter->fillRect(row, layer);
+    }
+    const int right = closable_ ? list_->closeButtonRect(row).left() - kTrailingGap : row.right() - kInsetX;
+    int y = row.top() + kInsetY;
+    const auto first = firstStyle();
+    const int firstHeight = qRound(theme().lineHeight(TextRole::bodyLarge));
+    painter->setFont(first.font);
+    painter->setPen(first.color);
+    const QRect firstRect(row.left() + kInsetX, y, right - row.left() - kInsetX, firstHeight);
+    painter->drawText(firstRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(first.font).elidedText(info.desc(), Qt::ElideRight, firstRect.width()));
+    y += firstHeight + kSecondGap;
+    const auto second = secondStyle();
+    const int secondHeight = qRound(theme().lineHeight(TextRole::bodyMedium));
+    painter->setFont(second.font);
+    painter->setPen(second.color);
+    const QRect secondRect(row.left() + kInsetX, y, right - row.left() - kInsetX, secondHeight);
+    painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(second.font).elidedText(secondLine(info), Qt::ElideRight, secondRect.width()));
+    painter->save();
+    painter->setClipRect(QRect(row.left() + kInsetX, row.top(), right - row.left() - kInsetX, row.height()));
+    const auto chips = list_->chipRects(row, info);
+    for (std::size_t i = 0; i < chips.size(); ++i) chipLook(info.chains[i]).paint(*painter, chips[i]);
+    painter->restore();
+    if (closable_) {
+      IconButton::paintAt(*painter, list_->closeButtonRect(row), QStringLiteral("block"), metrics::kIconSize,
+                          scheme.onSurfaceVariant, 0);
+    }
+    if (index.row() + 1 < index.model()->rowCount()) Divider::paintAt(*painter, QRectF(row.left(), row.bottom(), row.width(), 0));
+    painter->restore();
+  }
+
+ private:
+  TrackerInfoList* list_;
+  bool closable_;
+};
+
+}  // namespace
+
+void TrackerInfoModel::setItems(std::vector<TrackerInfo> items) {
+  beginResetModel();
+  items_ = std::move(items);
+  endResetModel();
+}
+
+const TrackerInfo& TrackerInfoModel::at(int row) const {
+  const auto i = static_cast<std::size_t>(row);
+  return items_[reversed_ ? items_.size() - 1 - i : i];
+}
+
+int TrackerInfoModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant TrackerInfoModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return at(index.row()).desc();
+  return {};
+}
+
+RowListView::RowListView(QWidget* parent) : QListView(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setMouseTracking(true);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+}
+
+void RowListView::replaceRows(const std::function<void()>& replace, bool keepPlace) {
+  QScrollBar* bar = verticalScrollBar();
+  const int fromBottom = bar->maximum() - bar->value();
+  const int value = bar->value();
+  replace();
+  doItemsLayout();
+  bar->setValue(keepPlace ? bar->maximum() - fromBottom : value);
+}
+
+TrackerInfoList::TrackerInfoList(bool reversed, Callbacks callbacks, QWidget* parent)
+    : RowListView(parent), callbacks_(std::move(callbacks)), model_(new TrackerInfoModel(reversed, this)) {
+  setModel(model_);
+  setUniformItemSizes(true);
+  setItemDelegate(new TrackerInfoDelegate(this, static_cast<bool>(callbacks_.onClose)));
+  onThemeChanged(this, [this] {
+    doItemsLayout();
+    viewport()->update();
+  });
+}
+
+void TrackerInfoList::setItems(std::vector<TrackerInfo> items, bool keepPlace) {
+  replaceRows([&] { model_->setItems(std::move(items)); }, keepPlace);
+}
+
+QRect TrackerInfoList::closeButtonRect(const QRect& row) const {
+  const int side = metrics::kIconButtonSize;
+  const int top = row.bottom() - kInsetY - chipsLineHeight() + (chipsLineHeight() - side) / 2;
+  return {row.right() - kInsetX - side, top, side, side};
+}
+
+std::vector<QRectF> TrackerInfoList::chipRects(const QRect& row, const TrackerInfo& info) const {
+  std::vector<QRectF> rects;
+  const int lineTop = row.bottom() - kInsetY - chipsLineHeight();
+  double x = row.left() + kInsetX;
+  for (const QString& chain : info.chains) {
+    const QSize size = chipLook(chain).size();
+    rects.emplace_back(x, lineTop + (chipsLineHeight() - size.height()) / 2.0, size.width(), size.height());
+    x += size.width() + kChipSpacing;
+  }
+  return rects;
+}
+
+void TrackerInfoList::mouseReleaseEvent(QMouseEvent* event) {
+  QListView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint();
+  const QModelIndex index = indexAt(point);
+  if (!index.isValid()) return;
+  const TrackerInfo info = model_->at(index.row());
+  const QRect row = visualRect(index);
+  if (callbacks_.onClose && closeButtonRect(row).contains(point)) {
+    callbacks_.onClose(info);
+    return;
+  }
+  const auto chips = chipRects(row, info);
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    if (chips[i].contains(point)) {
+      if (callbacks_.onKeyword) callbacks_.onKeyword(info.chains[i]);
+      return;
+    }
+  }
+  if (callbacks_.onTap) callbacks_.onTap(info);
+}

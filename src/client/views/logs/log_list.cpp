@@ -1,0 +1,123 @@
+#include "views/logs/log_list.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "base/enum_traits.h"
+#include "widgets/icons/common_chip.h"
+#include "widgets/list/controls.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+constexpr int kInsetX = 16;
+constexpr int kInsetY = 4;
+constexpr int kLineGap = 16;
+
+QString levelName(LogLevel level) {
+  const auto name = enumJsonName(level);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+TextStyle payloadStyle(LogLevel level) {
+  auto style = theme().style(TextRole::bodyLarge);
+  if (auto color = LogLevelExt::color(level)) style.color = *color;
+  return style;
+}
+
+ChipLook chipLook(LogLevel level) { return {.label = levelName(level), .type = ChipType::action}; }
+
+int payloadHeight(const QString& payload, int width) {
+  const QFontMetrics fm(theme().font(TextRole::bodyLarge));
+  return fm.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, payload).height();
+}
+
+int footerHeight() { return chipLook(LogLevel::info).size().height(); }
+
+class LogDelegate final : public QStyledItemDelegate {
+ public:
+  explicit LogDelegate(LogList* list) : QStyledItemDelegate(list), list_(list) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const Log& log = list_->logModel()->at(index.row());
+    const int width = list_->viewport()->width() - 2 * kInsetX;
+    return {0, 2 * kInsetY + payloadHeight(log.payload, width) + kLineGap + footerHeight()};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const Log& log = list_->logModel()->at(index.row());
+    const QRect row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const auto payload = payloadStyle(log.logLevel);
+    const QRect text(row.left() + kInsetX, row.top() + kInsetY, row.width() - 2 * kInsetX,
+                     payloadHeight(log.payload, row.width() - 2 * kInsetX));
+    painter->setFont(payload.font);
+    painter->setPen(payload.color);
+    painter->drawText(text, Qt::TextWordWrap | Qt::TextWrapAnywhere, log.payload);
+    const QRectF chip = list_->chipRect(row, log);
+    chipLook(log.logLevel).paint(*painter, chip);
+    auto time = theme().style(TextRole::bodySmall);
+    QColor color = theme().scheme().onSurface;
+    color.setAlpha(metrics::kAlpha80);
+    painter->setFont(time.font);
+    painter->setPen(color);
+    painter->drawText(QRectF(chip.right(), chip.top(), row.right() - kInsetX - chip.right(), chip.height()),
+                      Qt::AlignRight | Qt::AlignVCenter, log.dateTime);
+    if (index.row() + 1 < index.model()->rowCount()) Divider::paintAt(*painter, QRectF(row.left(), row.bottom(), row.width(), 0));
+    painter->restore();
+  }
+
+ private:
+  LogList* list_;
+};
+
+}  // namespace
+
+void LogModel::setItems(std::vector<Log> items) {
+  beginResetModel();
+  items_ = std::move(items);
+  endResetModel();
+}
+
+int LogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(items_.size()); }
+
+QVariant LogModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return at(index.row()).payload;
+  return {};
+}
+
+LogList::LogList(std::function<void(const QString&)> onKeyword, QWidget* parent)
+    : RowListView(parent), onKeyword_(std::move(onKeyword)), model_(new LogModel(this)) {
+  setModel(model_);
+  setItemDelegate(new LogDelegate(this));
+  setLayoutMode(QListView::Batched);
+  setResizeMode(QListView::Adjust);
+  onThemeChanged(this, [this] {
+    doItemsLayout();
+    viewport()->update();
+  });
+}
+
+void LogList::setItems(std::vector<Log> items, bool keepPlace) {
+  replaceRows([&] { model_->setItems(std::move(items)); }, keepPlace);
+}
+
+QRectF LogList::chipRect(const QRect& row, const Log& log) const {
+  const QSize size = chipLook(log.logLevel).size();
+  return {static_cast<double>(row.left() + kInsetX), static_cast<double>(row.bottom() - kInsetY - size.height()),
+          static_cast<double>(size.width()), static_cast<double>(size.height())};
+}
+
+void LogList::mouseReleaseEvent(QMouseEvent* event) {
+  QListView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint();
+  const QModelIndex index = indexAt(point);
+  if (!index.isValid()) return;
+  const Log& log = model_->at(index.row());
+  if (chipRect(visualRect(index), log).contains(point) && onKeyword_) onKeyword_(levelName(log.logLevel));
+}

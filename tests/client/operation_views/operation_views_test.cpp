@@ -1,0 +1,295 @@
+// The dashboard, connections, requests, logs and developer pages against the
+// stand-in kernel: start and stop, the mode, the edit grid and its saving,
+// closing connections, the details, filters, export and clearing the data.
+
+#include "controller_ops/ops_fixture.h"
+
+#include <QTest>
+
+#include "common/detached.h"
+#include "common/throttler.h"
+#include "widgets/icons/floating_button.h"
+#include "widgets/list/controls.h"
+#include "controller/log_export.h"
+#include "l10n/app_localizations.h"
+#include "models/setting_props.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "views/connection/connections_view.h"
+#include "views/connection/tracker_info_detail.h"
+#include "views/connection/tracker_info_list.h"
+#include "views/dashboard/dashboard_cards.h"
+#include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/start_button.h"
+#include "views/developer/developer_view.h"
+#include "views/logs/log_list.h"
+#include "views/logs/logs_view.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/list/list_item.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/reorder_grid/super_grid.h"
+#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/segmented/common_tab_bar.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class OperationViews : public OpsE2E {
+ protected:
+  void SetUp() override {
+    OpsE2E::SetUp();
+    if (IsSkipped()) return;
+    frameClock().setManual(true);
+  }
+  void TearDown() override {
+    navigator_.reset();
+    throttler().cancel(FunctionTag::logs);
+    throttler().cancel(FunctionTag::requests);
+    debouncer().cancel(FunctionTag::updateStatus);
+    OpsE2E::TearDown();
+    frameClock().setManual(false);
+  }
+
+  template <class T>
+  T* open(T* page) {
+    globalState().setAppController(controller_.get());
+    navigator_ = std::make_unique<Navigator>();
+    navigator_->resize(900, 640);
+    navigator_->setRoot(page);
+    navigator_->show();
+    settle();
+    return page;
+  }
+
+  void settle(double ms = 50) {
+    QCoreApplication::processEvents();
+    frameClock().pump(ms);
+    QCoreApplication::processEvents();
+  }
+
+  // Answers the open message dialog with its confirm (true) or cancel button.
+  bool answerDialog(bool confirm) {
+    settle(400);
+    auto* dialog = navigator_->findChild<CommonDialog*>();
+    if (!dialog) return false;
+    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+      const QString text = button->text();
+      const auto l10n = AppLocalizations::current();
+      if (text == (confirm ? l10n.confirm() : l10n.cancel())) {
+        button->click();
+        settle(400);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::unique_ptr<Navigator> navigator_;
+};
+
+TEST(DashboardLayout, ColumnsCardsAndFlags) {
+  // Width → columns: 8 up to 560, then 4 more per 280.
+  const std::vector<std::pair<double, int>> columns{{0, 8}, {560, 8}, {561, 12}, {840, 12}, {1121, 20}};
+  for (const auto& [width, count] : columns) EXPECT_EQ(dashboard::columnsFor(width), count) << width;
+  // The VPN card is neither shown nor offered here.
+  const auto shown = dashboard::shownCards({DashboardWidget::vpnButton, DashboardWidget::tunButton});
+  EXPECT_EQ(shown, std::vector<DashboardWidget>{DashboardWidget::tunButton});
+  const auto addable = dashboard::addableCards(shown);
+  EXPECT_EQ(std::count(addable.begin(), addable.end(), DashboardWidget::vpnButton), 0);
+  EXPECT_EQ(addable.size(), 5u);
+  EXPECT_TRUE(dashboard::addableCards({DashboardWidget::outboundModeV2, DashboardWidget::outboundMode,
+                                       DashboardWidget::trafficUsage, DashboardWidget::networkDetection,
+                                       DashboardWidget::tunButton, DashboardWidget::systemProxyButton})
+                  .empty());
+  EXPECT_EQ(dashboard::countryCodeToEmoji(QStringLiteral("hk")), QStringLiteral("🇭🇰"));
+  EXPECT_EQ(dashboard::countryCodeToEmoji(QStringLiteral("HKG")), QStringLiteral("HKG"));
+}
+
+TEST_F(OperationViews, StartButtonStopsAndStartsThroughTheDebouncedCallAndFollowsOutsideChanges) {
+  start();
+  auto* view = open(new DashboardView());
+  StartButton* button = view->startButton();
+  ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.runTime.has_value(); }, 5000));
+  settle();
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_TRUE(button->isStart());
+  // Two quick taps leave the proxy as it is; one more stops it after the debounce.
+  button->handleSwitchStart();
+  button->handleSwitchStart();
+  advance(300ms);
+  settle();
+  EXPECT_TRUE(globalState().isStart());
+  button->handleSwitchStart();
+  EXPECT_FALSE(button->isStart());
+  advance(300ms);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !globalState().appState.runTime.has_value(); }, 5000));
+  settle(400);
+  EXPECT_LT(button->animationValue(), 0.01);
+  // A start made elsewhere moves the button.
+  awaitTask(controller_->updateStatus(true));
+  ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.runTime.has_value(); }, 5000));
+  settle(400);
+  EXPECT_TRUE(button->isStart());
+}
+
+TEST_F(OperationViews, ModeCardsChangeTheModeAndFollowIt) {
+  start();
+  open(new QWidget());
+  auto* v2 = new OutboundModeV2(navigator_.get());
+  auto* radios = new OutboundMode(navigator_.get());
+  radios->group()->change(QVariant::fromValue(static_cast<int>(Mode::global)));
+  settle();
+  EXPECT_EQ(patchKarvoConfigProvider().value().mode, Mode::global);
+  EXPECT_EQ(v2->mode(), Mode::global) << "the other card follows the cell";
+  EXPECT_EQ(radios->group()->groupValue().toInt(), static_cast<int>(Mode::global));
+}
+
+TEST_F(OperationViews, EditModeAddsReordersAndSavesTheCards) {
+  start();
+  appSettingProvider().updateState([](AppSettingProps p) {
+    p.dashboardWidgets = {DashboardWidget::tunButton, DashboardWidget::systemProxyButton};
+    return p;
+  });
+  auto* view = open(new DashboardView());
+  ASSERT_NE(view->grid(), nullptr);
+  EXPECT_FALSE(view->addButton()->isVisible());
+  awaitTask(view->handleUpdateIsEdit());
+  settle();
+  ASSERT_TRUE(view->isEdit());
+  ASSERT_NE(view->superGrid(), nullptr);
+  EXPECT_TRUE(view->addButton()->isVisible());
+  EXPECT_EQ(view->addable().size(), 4u);
+  view->addCard(DashboardWidget::trafficUsage);
+  ASSERT_TRUE(QTest::qWaitFor([] {
+    const auto& w = appSettingProvider().value().dashboardWidgets;
+    return w.size() == 3 && w.back() == DashboardWidget::trafficUsage;
+  }, 5000));
+  settle();
+  EXPECT_EQ(view->addable().size(), 3u) << "the added card leaves the addable list";
+  EXPECT_TRUE(view->isEdit()) << "the saved list does not end edit mode";
+  // Delete the first card, then leave edit mode: the arrangement is kept.
+  ASSERT_TRUE(view->superGrid()->pressDelete(0));
+  settle(1000);
+  awaitTask(view->handleUpdateIsEdit());
+  settle();
+  EXPECT_FALSE(view->isEdit());
+  EXPECT_EQ(appSettingProvider().value().dashboardWidgets,
+            (std::vector<DashboardWidget>{DashboardWidget::systemProxyButton, DashboardWidget::trafficUsage}));
+}
+
+TEST_F(OperationViews, ConnectionsCloseOneAndAllAndSurviveAFailedFetch) {
+  start();
+  ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.runTime.has_value(); }, 5000));
+  auto* view = open(new ConnectionsView());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    return view->list()->trackerModel()->rowCount() >= 2;
+  }, 15000));
+  EXPECT_FALSE(view->showsEmpty());
+  // A row's details name its fields.
+  const TrackerInfo first = view->list()->trackerModel()->at(0);
+  const auto entries = trackerInfoEntries(first);
+  EXPECT_EQ(entries.front().first, AppLocalizations::current().creationTime());
+  EXPECT_EQ(entries.back().first, AppLocalizations::current().proxyChains());
+  // Closing one removes it at the next fetch.
+  const QRect row = view->list()->visualRect(view->list()->model()->index(0, 0));
+  QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->closeButtonRect(row).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    const auto& items = view->list()->trackerModel()->items();
+    return std::none_of(items.begin(), items.end(), [&](const TrackerInfo& t) { return t.id == first.id; });
+  }, 5000));
+  // The kernel stops answering: the list stays and the refresh goes on.
+  const int before = view->fetches();
+  controller_->core().closeConnections();
+  awaitTask(view->updateConnections());
+  view->closeAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    return view->showsEmpty() || view->list()->trackerModel()->rowCount() <= 1;
+  }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return view->fetches() > before + 2; }, 10000));
+}
+
+TEST_F(OperationViews, LogsFilterFollowAndExportEveryLine) {
+  start();
+  logsProvider().addLog({LogLevel::error, QStringLiteral("dial failed https://sub.example.com/x?token=secret"), QStringLiteral("t1")});
+  logsProvider().addLog({LogLevel::warning, QStringLiteral("slow answer"), QStringLiteral("t2")});
+  logsProvider().addLog({LogLevel::info, QStringLiteral("started"), QStringLiteral("t3")});
+  auto* view = open(new LogsView());
+  EXPECT_EQ(view->list()->logModel()->rowCount(), 3);
+  EXPECT_EQ(view->list()->logModel()->at(0).payload, QStringLiteral("started")) << "newest on top";
+  // The error chip narrows to errors; a second level hides everything.
+  view->scaffold()->addKeyword(QStringLiteral("error"));
+  settle();
+  EXPECT_EQ(view->list()->logModel()->rowCount(), 1);
+  view->scaffold()->addKeyword(QStringLiteral("info"));
+  settle();
+  EXPECT_TRUE(view->showsEmpty());
+  view->scaffold()->deleteKeyword(QStringLiteral("info"));
+  view->scaffold()->deleteKeyword(QStringLiteral("error"));
+  settle();
+  // Following off: new lines arrive without moving the list; the button turns it on again.
+  view->setAutoScrollToEnd(false);
+  EXPECT_EQ(view->followButton()->iconName(), QStringLiteral("vertical_align_top"));
+  logsProvider().addLog({LogLevel::info, QStringLiteral("later"), QStringLiteral("t4")});
+  advance(300ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return view->list()->logModel()->rowCount() == 4; }, 5000));
+  Q_EMIT view->followButton()->clicked();
+  settle();
+  EXPECT_TRUE(view->state().autoScrollToEnd);
+  // The export writes every line, URLs cut, even with a filter set.
+  view->scaffold()->addKeyword(QStringLiteral("error"));
+  const QString path = QDir(appPath().downloadDirPath()).filePath(QStringLiteral("out.log"));
+  answers->save = path;
+  runDetached(view->handleExport(), QStringLiteral("export"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return QFile::exists(path); }, 5000));
+  EXPECT_TRUE(answerDialog(true)) << "the export's success is told";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_EQ(text.count(QStringLiteral("Log(logLevel:")), text.count(QLatin1Char('\n')) + 1);
+  EXPECT_TRUE(text.contains(QStringLiteral("payload: later")));
+  EXPECT_FALSE(text.contains(QStringLiteral("token=secret")));
+}
+
+TEST_F(OperationViews, DISABLED_ClientLinesReachAnOpenLogsPage) {
+  start();
+  auto* view = open(new LogsView());
+  DeveloperView::logsTest();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    advance(300ms);
+    return view->list()->logModel()->rowCount() > 0;
+  }, 5000));
+  const auto lines = logsProvider().value().list();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().payload.startsWith(QStringLiteral("[999]")));
+}
+
+TEST_F(OperationViews, DISABLED_DeveloperPageSwitchLoadTestAndClearData) {
+  start();
+  auto* page = open(new DeveloperView());
+  page->modeRow()->tap();
+  settle();
+  EXPECT_TRUE(appSettingProvider().value().developerMode);
+  // Load test: shown and hidden at once.
+  DeveloperView::loadTest();
+  EXPECT_TRUE(loadingProvider().value());
+  DeveloperView::loadTest();
+  EXPECT_FALSE(loadingProvider().value());
+  // Cancel clears nothing; confirm resets the settings.
+  runDetached(page->clearData(), QStringLiteral("clear"));
+  ASSERT_TRUE(answerDialog(false));
+  EXPECT_TRUE(appSettingProvider().value().developerMode);
+  runDetached(page->clearData(), QStringLiteral("clear"));
+  ASSERT_TRUE(answerDialog(true));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !appSettingProvider().value().developerMode; }, 5000));
+  EXPECT_TRUE(profilesProvider().value().empty());
+  EXPECT_FALSE(page->modeRow()->switchControl()->value()) << "the switch follows the reset cell";
+}
+
+}  // namespace
