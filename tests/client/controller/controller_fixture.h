@@ -167,7 +167,7 @@ class ControllerE2E : public ::testing::Test {
     options.core = core_.get();
     options.preferences = store_.get();
     options.ports.window = std::make_shared<HeadlessWindow>([this](int code) { exits.push_back(code); });
-    options.ports.dialogs = std::make_shared<RecordingDialogs>(dialogs);
+    options.ports.dialogs = std::make_shared<MessageRecorder>(dialogs);
     options.authorizeCore = authorize ? std::move(authorize)
                                       : Authorize([]() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; });
     options.startSystemProxy = [this](int port, const QStringList&) {
@@ -196,9 +196,9 @@ class ControllerE2E : public ::testing::Test {
   }
 
   // The controller's messages, as "title: text".
-  class RecordingDialogs final : public DialogPort {
+  class MessageRecorder final : public DialogPort {
    public:
-    explicit RecordingDialogs(std::vector<QString>& shown) : shown_(shown) {}
+    explicit MessageRecorder(std::vector<QString>& shown) : shown_(shown) {}
     QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool) override {
       shown_.push_back(title + QStringLiteral(": ") + message);
       co_return std::nullopt;
