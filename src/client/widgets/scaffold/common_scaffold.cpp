@@ -303,6 +303,8 @@ void CommonScaffold::resizeEvent(QResizeEvent* event) {
 
 bool CommonScaffold::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange) watchNavigator();
+  // The floating button's size follows its label's font and its own form.
+  if (event->type() == QEvent::LayoutRequest) placeFloatingButton();
   return QWidget::event(event);
 }
 
