@@ -12,7 +12,7 @@ QString hexOf(QRgb rgb) {
   return QStringLiteral("#%1").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
 }
 
-double hueDistance(double a, double b) {
+double hctTestHueDistance(double a, double b) {
   const double d = std::fmod(std::abs(a - b), 360.0);
   return std::min(d, 360 - d);
 }
@@ -91,7 +91,7 @@ TEST(HctTest, SolvesReachableColours) {
     const Hct got = hct::solve(c.hue, c.chroma, c.tone);
     EXPECT_NEAR(got.tone, c.tone, 0.5) << c.hue << "/" << c.chroma << "/" << c.tone;
     EXPECT_NEAR(got.chroma, c.chroma, 1.5) << c.hue << "/" << c.chroma << "/" << c.tone;
-    EXPECT_LT(hueDistance(got.hue, c.hue), 2.5) << c.hue << "/" << c.chroma << "/" << c.tone;
+    EXPECT_LT(hctTestHueDistance(got.hue, c.hue), 2.5) << c.hue << "/" << c.chroma << "/" << c.tone;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(HctTest, ClampsChromaToTheGamut) {
       const QRgb rgb = hct::toRgb(hue, 200, tone);
       const Hct got = hct::fromRgb(rgb);
       EXPECT_NEAR(got.tone, tone, 0.5) << hue << "/" << tone;
-      EXPECT_LT(hueDistance(got.hue, hue), 2.5) << hue << "/" << tone;
+      EXPECT_LT(hctTestHueDistance(got.hue, hue), 2.5) << hue << "/" << tone;
       const int channels[] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
       const bool onFace = std::any_of(std::begin(channels), std::end(channels),
                                       [](int c) { return c == 0 || c == 255; });

@@ -131,7 +131,7 @@ TEST_F(SetupConfigTest, NoProfileWritesAnEmptyMap) {
 
 // Every failure leaves the last config.yaml (and so the kernel's configuration)
 // as it was.
-struct FailureCase {
+struct SetupFailureCase {
   const char* name;
   std::function<void(Config&, MemoryKernel&)> arrange;
   // A text the error (or the kernel's reply) holds.
@@ -140,9 +140,9 @@ struct FailureCase {
   bool setupSent = false;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SetupFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class SetupFailures : public SetupConfigTest, public ::testing::WithParamInterface<FailureCase> {};
+class SetupFailures : public SetupConfigTest, public ::testing::WithParamInterface<SetupFailureCase> {};
 
 TEST_P(SetupFailures, LeaveThePreviousFile) {
   const auto& c = GetParam();
@@ -166,26 +166,26 @@ TEST_P(SetupFailures, LeaveThePreviousFile) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SetupFailures,
     ::testing::Values(
-        FailureCase{"ScriptThrows",
+        SetupFailureCase{"ScriptThrows",
                     [](Config& config, MemoryKernel&) {
                       config.profiles[0].overwrite.type = OverwriteType::script;
                       config.scripts[0].content = QStringLiteral("function main() { throw new Error('broken'); }");
                     },
                     "Error: broken"},
-        FailureCase{"KernelCannotParseTheProfile",
+        SetupFailureCase{"KernelCannotParseTheProfile",
                     [](Config&, MemoryKernel& kernel) {
                       kernel.answer(ActionMethod::getConfig, "yaml: line 3: bad indentation", ResultType::error);
                     },
                     "bad indentation"},
-        FailureCase{"ProfileReadGetsNoAnswer",
+        SetupFailureCase{"ProfileReadGetsNoAnswer",
                     [](Config&, MemoryKernel& kernel) { kernel.handlers.erase(ActionMethod::getConfig); },
                     "getConfig"},
-        FailureCase{"AddedRuleDoesNotParse",
+        SetupFailureCase{"AddedRuleDoesNotParse",
                     [](Config& config, MemoryKernel&) { config.rules.push_back(rule("g3", "DIRECT")); }, ""},
-        FailureCase{"KernelRefusesTheConfiguration",
+        SetupFailureCase{"KernelRefusesTheConfiguration",
                     [](Config&, MemoryKernel& kernel) { kernel.answer(ActionMethod::setupConfig, "proxy a: bad cipher"); },
                     "bad cipher", true},
-        FailureCase{"SetupGetsNoAnswer",
+        SetupFailureCase{"SetupGetsNoAnswer",
                     [](Config&, MemoryKernel& kernel) { kernel.handlers.erase(ActionMethod::setupConfig); },
                     "setupConfig", true}),
     [](const auto& info) { return std::string(info.param.name); });

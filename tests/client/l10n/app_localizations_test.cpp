@@ -12,14 +12,14 @@
 
 namespace {
 
-AppLocale locale(const char* language, std::optional<QString> country = std::nullopt) {
+AppLocale appLocalizationsTestLocale(const char* language, std::optional<QString> country = std::nullopt) {
   return {.languageCode = language, .scriptCode = std::nullopt, .countryCode = country};
 }
 
-const AppLocale kEnglish = locale("en");
-const AppLocale kJapanese = locale("ja");
-const AppLocale kRussian = locale("ru");
-const AppLocale kChinese = locale("zh", "CN");
+const AppLocale kEnglish = appLocalizationsTestLocale("en");
+const AppLocale kJapanese = appLocalizationsTestLocale("ja");
+const AppLocale kRussian = appLocalizationsTestLocale("ru");
+const AppLocale kChinese = appLocalizationsTestLocale("zh", "CN");
 
 AppLocalizations use(const AppLocale& l) {
   return AppLocalizations::load(l);
@@ -32,10 +32,10 @@ TEST(AppLocalizations, LoadSetsTheCanonicalLocaleName) {
   } cases[] = {
       {kEnglish, "en"},
       {kChinese, "zh_CN"},
-      {locale("ja", "JP"), "ja_JP"},
-      {locale("ja", ""), "ja"},  // an empty country code: the language alone
-      {locale("en", "us"), "en_US"},
-      {locale("de", "DE"), "de_DE"},  // unsupported names are set all the same
+      {appLocalizationsTestLocale("ja", "JP"), "ja_JP"},
+      {appLocalizationsTestLocale("ja", ""), "ja"},  // an empty country code: the language alone
+      {appLocalizationsTestLocale("en", "us"), "en_US"},
+      {appLocalizationsTestLocale("de", "DE"), "de_DE"},  // unsupported names are set all the same
   };
   for (const auto& c : cases) {
     use(c.locale);
@@ -50,11 +50,11 @@ TEST(AppLocalizations, TextsFollowTheLoadedLocale) {
   } cases[] = {
       {kEnglish, "Proxies"},
       {kChinese, "代理"},
-      {locale("ja", "JP"), "プロキシ"},  // ja_JP finds the Japanese table through its short form
-      {locale("ru", "RU"), "Прокси"},
-      {locale("zh"), "Proxies"},  // "zh" alone matches no table
-      {locale("zh", "TW"), "Proxies"},
-      {locale("de", "DE"), "Proxies"},
+      {appLocalizationsTestLocale("ja", "JP"), "プロキシ"},  // ja_JP finds the Japanese table through its short form
+      {appLocalizationsTestLocale("ru", "RU"), "Прокси"},
+      {appLocalizationsTestLocale("zh"), "Proxies"},  // "zh" alone matches no table
+      {appLocalizationsTestLocale("zh", "TW"), "Proxies"},
+      {appLocalizationsTestLocale("de", "DE"), "Proxies"},
   };
   for (const auto& c : cases) {
     const auto l10n = use(c.locale);
@@ -75,7 +75,7 @@ TEST(AppLocalizations, RunTimeKeys) {
   EXPECT_EQ(AppLocalizations::messageForKey("global"), "グローバル");
   EXPECT_EQ(AppLocalizations::messageForKey("noSuchKey"), "noSuchKey");
   // With no table for the locale a run-time key comes out unchanged, getters in English.
-  const auto german = use(locale("de", "DE"));
+  const auto german = use(appLocalizationsTestLocale("de", "DE"));
   EXPECT_EQ(AppLocalizations::messageForKey("action_mode"), "action_mode");
   EXPECT_EQ(german.loading(), "Loading...");
 }
@@ -106,7 +106,7 @@ TEST(AppLocalizations, LoadingALocaleAgainRegistersNothingNew) {
   use(kRussian);
   const QStringList before = MessageCatalog::instance().registeredLocales();
   use(kRussian);
-  use(locale("ru", "RU"));
+  use(appLocalizationsTestLocale("ru", "RU"));
   EXPECT_EQ(MessageCatalog::instance().registeredLocales(), before);
 }
 
@@ -126,7 +126,7 @@ TEST(AppLocalizations, EnglishPluralMessages) {
 }
 
 TEST(AppLocalizations, EnglishFormsInALocaleWithoutTable) {
-  const auto l10n = use(locale("de", "DE"));
+  const auto l10n = use(appLocalizationsTestLocale("de", "DE"));
   EXPECT_EQ(l10n.daysAgo(1), "1 day ago");
   EXPECT_EQ(l10n.daysAgo(21), "21 days ago");
   EXPECT_EQ(l10n.emptyTip("Port"), "Port cannot be empty");

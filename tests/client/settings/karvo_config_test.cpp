@@ -5,7 +5,7 @@
 
 namespace {
 
-Json parse(const char* text) { return jsonio::parse(text); }
+Json karvoConfigTestParse(const char* text) { return jsonio::parse(text); }
 
 TEST(KarvoConfig, EmptyObjectAndRoundTripGiveTheDefault) {
   EXPECT_EQ(KarvoConfig::fromJson(Json::object()), KarvoConfig{});
@@ -58,11 +58,11 @@ TEST(KarvoConfig, AControlApiSecretIsRandomHasAtLeast128BitsAndNeverReachesTheTe
 }
 
 TEST(KarvoConfig, HostsKeepTheirOrderButCompareAsEntries) {
-  const auto read = KarvoConfig::fromJson(parse(R"({"hosts":{"z":"1","a":"2"}})"));
+  const auto read = KarvoConfig::fromJson(karvoConfigTestParse(R"({"hosts":{"z":"1","a":"2"}})"));
   EXPECT_EQ(read.toJson()["hosts"].dump(), R"({"z":"1","a":"2"})");
-  EXPECT_EQ(read, KarvoConfig::fromJson(parse(R"({"hosts":{"a":"2","z":"1"}})")));
-  EXPECT_NE(KarvoConfig::fromJson(parse(R"({"rule":["a","b"]})")),
-            KarvoConfig::fromJson(parse(R"({"rule":["b","a"]})")));
+  EXPECT_EQ(read, KarvoConfig::fromJson(karvoConfigTestParse(R"({"hosts":{"a":"2","z":"1"}})")));
+  EXPECT_NE(KarvoConfig::fromJson(karvoConfigTestParse(R"({"rule":["a","b"]})")),
+            KarvoConfig::fromJson(karvoConfigTestParse(R"({"rule":["b","a"]})")));
 }
 
 // Which values read, which fall back and which fail the whole overlay.
@@ -109,9 +109,9 @@ TEST(KarvoConfig, ReaderCases) {
   };
   for (const auto& c : cases) {
     if (c.fails) {
-      EXPECT_THROW(KarvoConfig::fromJson(parse(c.json)), JsonReadError) << c.fault;
+      EXPECT_THROW(KarvoConfig::fromJson(karvoConfigTestParse(c.json)), JsonReadError) << c.fault;
     } else {
-      EXPECT_TRUE(c.check(KarvoConfig::fromJson(parse(c.json)))) << c.fault;
+      EXPECT_TRUE(c.check(KarvoConfig::fromJson(karvoConfigTestParse(c.json)))) << c.fault;
     }
   }
 }
@@ -151,9 +151,9 @@ TEST(Dns, FallsBackWholeOnAnyFault) {
   for (const char* json : {R"({})", R"({"enhanced-mode":"fakeIp"})", R"({"nameserver":["a",1]})",
                            R"({"nameserver-policy":{"a":1}})", R"({"fallback-filter":{"geoip":"no"}})",
                            R"({"fallback-filter":[]})", R"(null)", R"([])"})
-    EXPECT_EQ(Dns::safeDnsFromJson(parse(json)), Dns{}) << json;
+    EXPECT_EQ(Dns::safeDnsFromJson(karvoConfigTestParse(json)), Dns{}) << json;
 
-  const Dns disabled = Dns::safeDnsFromJson(parse(R"({"enable":false})"));
+  const Dns disabled = Dns::safeDnsFromJson(karvoConfigTestParse(R"({"enable":false})"));
   Dns expected;
   expected.enable = false;
   EXPECT_EQ(disabled, expected);
@@ -161,7 +161,7 @@ TEST(Dns, FallsBackWholeOnAnyFault) {
 }
 
 TEST(Dns, FallbackFilterFillsMissingKeys) {
-  const auto filter = FallbackFilter::fromJson(parse(R"({"geoip":false})"));
+  const auto filter = FallbackFilter::fromJson(karvoConfigTestParse(R"({"geoip":false})"));
   EXPECT_FALSE(filter.geoip);
   EXPECT_EQ(filter.geoipCode, "CN");
   EXPECT_EQ(filter.geosite, std::vector{QStringLiteral("gfw")});

@@ -8,7 +8,7 @@
 
 namespace {
 
-Json parse(const char* text) { return jsonio::parse(text); }
+Json profileTestParse(const char* text) { return jsonio::parse(text); }
 
 Profile fullProfile() {
   Profile p;
@@ -90,9 +90,9 @@ TEST(Profile, ReaderCases) {
   };
   for (const auto& c : cases) {
     if (c.fails) {
-      EXPECT_THROW(Profile::fromJson(parse(c.json)), JsonReadError) << c.fault;
+      EXPECT_THROW(Profile::fromJson(profileTestParse(c.json)), JsonReadError) << c.fault;
     } else {
-      EXPECT_TRUE(c.check(Profile::fromJson(parse(c.json)))) << c.fault;
+      EXPECT_TRUE(c.check(Profile::fromJson(profileTestParse(c.json)))) << c.fault;
     }
   }
 }
@@ -102,7 +102,7 @@ TEST(Profile, ReaderCases) {
 TEST(Profile, ADateInADaylightSavingGapReads) {
   const ScopedTimeZone zone("Europe/Berlin");
   const auto profile =
-      Profile::fromJson(parse(R"({"id":"1","autoUpdateDuration":1,"lastUpdateDate":"2024-03-31T02:30:00.000"})"));
+      Profile::fromJson(profileTestParse(R"({"id":"1","autoUpdateDuration":1,"lastUpdateDate":"2024-03-31T02:30:00.000"})"));
   ASSERT_TRUE(profile.lastUpdateDate);
   EXPECT_EQ(profile.lastUpdateDate->toIso8601(), QStringLiteral("2024-03-31T03:00:00.000"));
   EXPECT_EQ(Profile::fromJson(profile.toJson()), profile);

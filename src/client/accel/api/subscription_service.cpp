@@ -21,11 +21,11 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("[SubscriptionService] ");
+const QString kSubscriptionServiceTag = QStringLiteral("[SubscriptionService] ");
 
-void note(const QString& text) { accelLog(kTag + text); }
+void subscriptionServiceNote(const QString& text) { accelLog(kSubscriptionServiceTag + text); }
 
-QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString subscriptionServiceErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 std::optional<QString> headerText(const HttpResponse& response, QByteArrayView name) {
   const auto value = response.header(name);
@@ -90,13 +90,13 @@ Profile SubscriptionService::_withSubscription(Profile profile, const SubscribeR
 }
 
 QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSubscribeUrl() {
-  note(QStringLiteral("开始获取最快订阅URL"));
+  subscriptionServiceNote(QStringLiteral("开始获取最快订阅URL"));
   const auto session = AuthService::authData();
   try {
     auto call = UserApi::getSubscribe();
     const auto response = co_await std::move(call);
     if (!response.success || response.data.is_null()) {
-      note(QStringLiteral("获取订阅信息失败: ") + response.message.value_or(QString()));
+      subscriptionServiceNote(QStringLiteral("获取订阅信息失败: ") + response.message.value_or(QString()));
       co_return std::nullopt;
     }
     const auto& data = jsonio::object(response.data, "subscribe");
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
       if (!list->empty()) {
         std::vector<QString> addresses;
         for (const auto& element : *list) addresses.push_back(accel_json::anyText(element));
-        note(QStringLiteral("使用 subscribe_list，共 %1 个URL，开始并发竞速").arg(addresses.size()));
+        subscriptionServiceNote(QStringLiteral("使用 subscribe_list，共 %1 个URL，开始并发竞速").arg(addresses.size()));
         auto race = _raceSubscribeUrls(std::move(addresses));
         auto winner = co_await std::move(race);
         if (winner) winner->session = session;
@@ -114,20 +114,20 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
     }
     const auto address = accel_json::text(data, "subscribe_url");
     if (address.isEmpty()) {
-      note(QStringLiteral("无可用订阅地址"));
+      subscriptionServiceNote(QStringLiteral("无可用订阅地址"));
       co_return std::nullopt;
     }
-    note(QStringLiteral("使用单个 subscribe_url: ") + safeUrlForLog(address));
+    subscriptionServiceNote(QStringLiteral("使用单个 subscribe_url: ") + safeUrlForLog(address));
     try {
       auto download = request().getFileResponseForUrl(QUrl(address));
       auto reply = co_await std::move(download);
       co_return SubscribeResult{address, std::move(reply), session};
     } catch (const std::exception& error) {
-      note(QStringLiteral("获取订阅失败: ") + errorText(error));
+      subscriptionServiceNote(QStringLiteral("获取订阅失败: ") + subscriptionServiceErrorText(error));
       co_return std::nullopt;
     }
   } catch (const std::exception& error) {
-    note(QStringLiteral("fetchFastestSubscribeUrl 异常: ") + errorText(error));
+    subscriptionServiceNote(QStringLiteral("fetchFastestSubscribeUrl 异常: ") + subscriptionServiceErrorText(error));
     co_return std::nullopt;
   }
 }
@@ -147,11 +147,11 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
         auto download = request().getFileResponseForUrl(QUrl(address));
         auto reply = co_await std::move(download);
         if (race->winner.complete(SubscribeResult{address, std::move(reply)}))
-          note(QStringLiteral("URL竞速获胜: ") + safeUrlForLog(address));
+          subscriptionServiceNote(QStringLiteral("URL竞速获胜: ") + safeUrlForLog(address));
       } catch (const std::exception& error) {
-        note(QStringLiteral("URL请求失败: ") + safeUrlForLog(address) + QStringLiteral(", 错误: ") + errorText(error));
+        subscriptionServiceNote(QStringLiteral("URL请求失败: ") + safeUrlForLog(address) + QStringLiteral(", 错误: ") + subscriptionServiceErrorText(error));
         if (++race->failures == race->total && !race->winner.isCompleted()) {
-          note(QStringLiteral("所有URL都失败了"));
+          subscriptionServiceNote(QStringLiteral("所有URL都失败了"));
           race->winner.complete(std::nullopt);
         }
       }
@@ -162,7 +162,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
 }
 
 QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile profile, SubscribeResult result) {
-  note(QStringLiteral("_updateExistingProfileWithResult: profile.id=") + profile.id);
+  subscriptionServiceNote(QStringLiteral("_updateExistingProfileWithResult: profile.id=") + profile.id);
   const auto id = profile.id;
   try {
     auto check = _validated(result.response.body);
@@ -183,10 +183,10 @@ QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile 
     updated.isUpdating = false;
     auto store = host().setProfileAndAutoApply(updated);
     co_await std::move(store);
-    note(QStringLiteral("配置更新成功: ") + safeUrlForLog(result.subscribeUrl));
+    subscriptionServiceNote(QStringLiteral("配置更新成功: ") + safeUrlForLog(result.subscribeUrl));
     co_return true;
   } catch (const std::exception& error) {
-    note(QStringLiteral("更新配置失败: ") + errorText(error));
+    subscriptionServiceNote(QStringLiteral("更新配置失败: ") + subscriptionServiceErrorText(error));
     co_return false;
   }
 }
@@ -195,12 +195,12 @@ QCoro::Task<bool> SubscriptionService::_validated(QByteArray body) {
   auto check = host().validateConfigFormBytes(std::move(body));
   const auto error = co_await std::move(check);
   if (error.isEmpty()) co_return true;
-  note(QStringLiteral("配置验证失败: ") + error);
+  subscriptionServiceNote(QStringLiteral("配置验证失败: ") + error);
   co_return false;
 }
 
 QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result) {
-  note(QStringLiteral("_importFromResult 开始: url=") + safeUrlForLog(result.subscribeUrl));
+  subscriptionServiceNote(QStringLiteral("_importFromResult 开始: url=") + safeUrlForLog(result.subscribeUrl));
   try {
     auto check = _validated(result.response.body);
     if (!co_await std::move(check)) co_return false;
@@ -217,10 +217,10 @@ QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result)
     }
     auto add = host().addProfile(saved);
     co_await std::move(add);
-    note(QStringLiteral("订阅导入成功: ") + safeUrlForLog(result.subscribeUrl));
+    subscriptionServiceNote(QStringLiteral("订阅导入成功: ") + safeUrlForLog(result.subscribeUrl));
     co_return true;
   } catch (const std::exception& error) {
-    note(QStringLiteral("导入订阅结果失败: ") + errorText(error));
+    subscriptionServiceNote(QStringLiteral("导入订阅结果失败: ") + subscriptionServiceErrorText(error));
     co_return false;
   }
 }
@@ -235,16 +235,16 @@ QCoro::Task<> SubscriptionService::_reportClient() {
 
 QCoro::Task<bool> SubscriptionService::autoImportSubscription() {
   if (isImporting_) {
-    note(QStringLiteral("正在导入中，跳过"));
+    subscriptionServiceNote(QStringLiteral("正在导入中，跳过"));
     co_return false;
   }
   ImportGuard guard(isImporting_);
-  note(QStringLiteral("开始自动导入订阅"));
+  subscriptionServiceNote(QStringLiteral("开始自动导入订阅"));
   try {
     auto fetch = fetchFastestSubscribeUrl();
     const auto result = co_await std::move(fetch);
     if (!result) {
-      note(QStringLiteral("获取订阅URL失败"));
+      subscriptionServiceNote(QStringLiteral("获取订阅URL失败"));
       co_return false;
     }
     const auto profiles = host().profiles();
@@ -260,20 +260,20 @@ QCoro::Task<bool> SubscriptionService::autoImportSubscription() {
     auto add = _importFromResult(*result);
     const bool added = co_await std::move(add);
     if (added) {
-      if (profiles.empty()) note(QStringLiteral("订阅导入成功"));
+      if (profiles.empty()) subscriptionServiceNote(QStringLiteral("订阅导入成功"));
       auto report = _reportClient();
       co_await std::move(report);
     }
     co_return added;
   } catch (const std::exception& error) {
-    note(QStringLiteral("自动导入订阅异常: ") + errorText(error));
+    subscriptionServiceNote(QStringLiteral("自动导入订阅异常: ") + subscriptionServiceErrorText(error));
     co_return false;
   }
 }
 
 QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
   if (isImporting_) {
-    note(QStringLiteral("正在导入中，跳过"));
+    subscriptionServiceNote(QStringLiteral("正在导入中，跳过"));
     co_return false;
   }
   ImportGuard guard(isImporting_);
@@ -281,13 +281,13 @@ QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
     auto fetch = fetchFastestSubscribeUrl();
     const auto result = co_await std::move(fetch);
     if (!result) {
-      note(QStringLiteral("获取订阅URL失败"));
+      subscriptionServiceNote(QStringLiteral("获取订阅URL失败"));
       co_return false;
     }
     auto check = host().validateConfigFormBytes(result->response.body);
     const auto error = co_await std::move(check);
     if (!error.isEmpty()) {
-      note(QStringLiteral("配置验证失败: ") + error);
+      subscriptionServiceNote(QStringLiteral("配置验证失败: ") + error);
       co_return false;
     }
     // The profile that holds the subscription; a local file profile is never replaced.
@@ -311,7 +311,7 @@ QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
     }
     co_return done;
   } catch (const std::exception& error) {
-    note(QStringLiteral("强制刷新并替换失败: ") + errorText(error));
+    subscriptionServiceNote(QStringLiteral("强制刷新并替换失败: ") + subscriptionServiceErrorText(error));
     co_return false;
   }
 }

@@ -23,7 +23,7 @@ Session& session() {
   return instance;
 }
 
-const QString kTag = QStringLiteral("[AuthService] ");
+const QString kAuthServiceTag = QStringLiteral("[AuthService] ");
 
 class StoreError : public std::runtime_error {
  public:
@@ -70,7 +70,7 @@ std::optional<QString> loadProtected(const char* key) {
     storeOrKeep(key, *stored);
   } catch (const StoreError& error) {
     preferences().remove(QString::fromLatin1(key));
-    accelLog(kTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+    accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
   }
   return stored;
 }
@@ -96,7 +96,7 @@ QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::option
     try {
       storeOrKeep(key, *value);
     } catch (const std::exception& error) {
-      accelLog(kTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+      accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
     }
   }
   co_return;
@@ -108,7 +108,7 @@ QCoro::Task<> AuthService::loadAuthFromLocal() {
       into = loadProtected(key);
     } catch (const std::exception& error) {
       into.reset();
-      accelLog(kTag + QStringLiteral("加载认证信息失败: ") + QString::fromUtf8(error.what()));
+      accelLog(kAuthServiceTag + QStringLiteral("加载认证信息失败: ") + QString::fromUtf8(error.what()));
     }
   };
   load(kTokenKey, session().token);
@@ -125,6 +125,6 @@ QCoro::Task<> AuthService::logout() {
     const auto name = QString::fromLatin1(key);
     if (!preferences().remove(name)) ok = false;
   }
-  if (!ok) accelLog(kTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
+  if (!ok) accelLog(kAuthServiceTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
   co_return;
 }

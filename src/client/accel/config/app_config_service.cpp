@@ -25,7 +25,7 @@ State& state() {
   return instance;
 }
 
-const QString kTag = QStringLiteral("[AppConfigService] ");
+const QString kAppConfigServiceTag = QStringLiteral("[AppConfigService] ");
 
 QString withoutTrailingSlash(QString url) {
   while (url.endsWith(QLatin1Char('/'))) url.chop(1);
@@ -64,11 +64,11 @@ QCoro::Task<bool> validateDomain(QString domain, int position, int count, accel_
   auto call = accel_http::send(QNetworkRequest(QUrl(probe)), "GET", {}, limits);
   const auto outcome = co_await std::move(call);
   if (outcome.status == 200) {
-    accelLog(kTag + QStringLiteral("Domain验证成功 [") + where);
+    accelLog(kAppConfigServiceTag + QStringLiteral("Domain验证成功 [") + where);
     co_return true;
   }
   const auto error = outcome.replied() ? QStringLiteral("HTTP %1").arg(outcome.status) : outcome.errorText;
-  accelLog(kTag + QStringLiteral("Domain验证失败 [") + where + QStringLiteral(" - ") + error);
+  accelLog(kAppConfigServiceTag + QStringLiteral("Domain验证失败 [") + where + QStringLiteral(" - ") + error);
   co_return false;
 }
 
@@ -113,7 +113,7 @@ Json AppConfigService::_parseConfig(const QByteArray& text) {
     if (!encrypted->is_string()) throw JsonReadError("the member \"encrypted\" is not a text");
     return parseObject(EccCipher::decrypt(QString::fromStdString(encrypted->get<std::string>())).toUtf8());
   } catch (const std::exception& error) {
-    accelLog(kTag + QStringLiteral("encrypted 字段解密失败: ") + QString::fromUtf8(error.what()));
+    accelLog(kAppConfigServiceTag + QStringLiteral("encrypted 字段解密失败: ") + QString::fromUtf8(error.what()));
     return outer;
   }
 }
@@ -124,11 +124,11 @@ AppConfig AppConfigService::_sanitized(AppConfig config) {
     if (accelSettings().isAllowedRemoteUrl(QUrl(domain)))
       domains.push_back(domain);
     else
-      accelLog(kTag + QStringLiteral("Domain 不是 https 地址，已忽略: ") + safeUrlForLog(domain));
+      accelLog(kAppConfigServiceTag + QStringLiteral("Domain 不是 https 地址，已忽略: ") + safeUrlForLog(domain));
   }
   config.domain = std::move(domains);
   if (!config.download.isEmpty() && !accelSettings().isAllowedRemoteUrl(QUrl(config.download))) {
-    accelLog(kTag + QStringLiteral("download 不是 https 地址，已忽略: ") + safeUrlForLog(config.download));
+    accelLog(kAppConfigServiceTag + QStringLiteral("download 不是 https 地址，已忽略: ") + safeUrlForLog(config.download));
     config.download.clear();
   }
   return config;
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<AppConfig>> AppConfigService::fetchConfig() {
   const accel_http::Limits limits{state().limits.downloadInactivity, state().limits.downloadTotal};
   for (int i = 0; i < count; ++i) {
     const auto failed = [&](const QString& error) {
-      accelLog(kTag + QStringLiteral("OSS地址 %1/%2 获取失败: ").arg(i + 1).arg(count) + error);
+      accelLog(kAppConfigServiceTag + QStringLiteral("OSS地址 %1/%2 获取失败: ").arg(i + 1).arg(count) + error);
     };
     const QUrl url(urls[static_cast<std::size_t>(i)]);
     if (!accelSettings().isAllowedRemoteUrl(url)) {
@@ -169,7 +169,7 @@ QCoro::Task<std::optional<AppConfig>> AppConfigService::fetchConfig() {
       failed(QString::fromUtf8(error.what()));
     }
   }
-  accelLog(kTag + QStringLiteral("所有OSS地址都获取失败"));
+  accelLog(kAppConfigServiceTag + QStringLiteral("所有OSS地址都获取失败"));
   co_return std::nullopt;
 }
 
@@ -177,7 +177,7 @@ QCoro::Task<std::optional<QString>> AppConfigService::_findValidDomain() {
   if (!state().config || state().config->domain.empty()) co_return std::nullopt;
   const auto domains = state().config->domain;
   const auto count = static_cast<int>(domains.size());
-  accelLog(kTag + QStringLiteral("开始并发验证 %1 个 Domain...").arg(count));
+  accelLog(kAppConfigServiceTag + QStringLiteral("开始并发验证 %1 个 Domain...").arg(count));
 
   struct Race {
     int failures = 0;
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<QString>> AppConfigService::_findValidDomain() {
       }
       if (++race->failures == count && !race->winner.isCompleted()) {
         state().validatedBaseUrl = withoutTrailingSlash(first);
-        accelLog(kTag + QStringLiteral("所有Domain验证失败，使用默认: ") + safeUrlForLog(first));
+        accelLog(kAppConfigServiceTag + QStringLiteral("所有Domain验证失败，使用默认: ") + safeUrlForLog(first));
         race->winner.complete(first);
       }
     }(domain, i + 1, count, limits, race, domains.front()), QStringLiteral("A domain probe"));

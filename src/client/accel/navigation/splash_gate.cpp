@@ -12,11 +12,11 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("[AccelSplashPage] ");
+const QString kSplashGateTag = QStringLiteral("[AccelSplashPage] ");
 
-void note(const QString& line) { accelLog(kTag + line); }
+void splashGateNote(const QString& line) { accelLog(kSplashGateTag + line); }
 
-QString errorText(const std::exception_ptr& error) {
+QString splashGateErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -94,7 +94,7 @@ QCoro::Task<> SplashGate::initApp() {
   QPointer<SplashGate> self(this);
   const SplashGateSteps steps = steps_;
   update([this] { loadingText_ = QString::fromUtf8(kInitialising); });
-  note(QStringLiteral("开始并行初始化..."));
+  splashGateNote(QStringLiteral("开始并行初始化..."));
   try {
     // All three start before any is awaited.
     auto configTask = capture(steps.fetchConfig());
@@ -106,7 +106,7 @@ QCoro::Task<> SplashGate::initApp() {
     if (!self) co_return;
     if (config.error) std::rethrow_exception(config.error);
     if (!*config.value) {
-      note(QStringLiteral("OSS 配置加载失败"));
+      splashGateNote(QStringLiteral("OSS 配置加载失败"));
       update([this] {
         errorMessage_ = QString::fromUtf8(kNoConfig);
         loading_ = false;
@@ -115,10 +115,10 @@ QCoro::Task<> SplashGate::initApp() {
     }
     if (auth.error) std::rethrow_exception(auth.error);
     if (version.error) std::rethrow_exception(version.error);
-    note(QStringLiteral("OSS 配置加载成功"));
+    splashGateNote(QStringLiteral("OSS 配置加载成功"));
     const auto result = steps.checkForUpdate(*version.value);
     if (result && result->forced) {
-      note(QStringLiteral("需要强制更新"));
+      splashGateNote(QStringLiteral("需要强制更新"));
       update([this, &result] {
         loading_ = false;
         forceUpdate_ = true;
@@ -127,7 +127,7 @@ QCoro::Task<> SplashGate::initApp() {
       co_return;
     }
     if (steps.isLoggedIn()) {
-      note(QStringLiteral("本地有登录信息，直接进入首页"));
+      splashGateNote(QStringLiteral("本地有登录信息，直接进入首页"));
       update([this] {
         loggedIn_ = true;
         loading_ = false;
@@ -141,8 +141,8 @@ QCoro::Task<> SplashGate::initApp() {
       loading_ = false;
     });
   } catch (...) {
-    const QString text = errorText(std::current_exception());
-    note(QStringLiteral("初始化失败: ") + text);
+    const QString text = splashGateErrorText(std::current_exception());
+    splashGateNote(QStringLiteral("初始化失败: ") + text);
     if (!self) co_return;
     update([this, &text] {
       errorMessage_ = QString::fromUtf8(kInitFailed) + text;
@@ -171,7 +171,7 @@ QCoro::Task<> SplashGate::handleLoginSuccess() {
     auto import = steps.importSubscription();
     co_await std::move(import);
   } catch (const std::exception& e) {
-    note(QStringLiteral("同步订阅失败: ") + QString::fromUtf8(e.what()));
+    splashGateNote(QStringLiteral("同步订阅失败: ") + QString::fromUtf8(e.what()));
   }
   if (!self) co_return;
   update([this] {
@@ -181,7 +181,7 @@ QCoro::Task<> SplashGate::handleLoginSuccess() {
 }
 
 void SplashGate::logout() {
-  note(QStringLiteral("logout() 被调用"));
+  splashGateNote(QStringLiteral("logout() 被调用"));
   update([this] {
     loggedIn_ = false;
     ++sessionEpoch_;
@@ -194,7 +194,7 @@ QCoro::Task<> SplashGate::backgroundSync() {
   const quint64 epoch = sessionEpoch_;
   // Still this login on the home page: nobody logged out or in meanwhile.
   const auto current = [&] { return self && self->sessionEpoch_ == epoch && self->loggedIn_; };
-  note(QStringLiteral("后台开始同步..."));
+  splashGateNote(QStringLiteral("后台开始同步..."));
   try {
     SessionCheck check = SessionCheck::unknown;
     try {
@@ -202,11 +202,11 @@ QCoro::Task<> SplashGate::backgroundSync() {
       check = co_await std::move(call);
     } catch (const std::exception& e) {
       // No panel address, or the call itself failed: the login stays.
-      note(QStringLiteral("登录检查失败: ") + QString::fromUtf8(e.what()));
+      splashGateNote(QStringLiteral("登录检查失败: ") + QString::fromUtf8(e.what()));
     }
     if (!current()) co_return;
     if (check == SessionCheck::refused) {
-      note(QStringLiteral("登录已失效"));
+      splashGateNote(QStringLiteral("登录已失效"));
       auto drop = steps.logout();
       co_await std::move(drop);
       if (!current()) co_return;
@@ -216,12 +216,12 @@ QCoro::Task<> SplashGate::backgroundSync() {
       });
       co_return;
     }
-    if (check == SessionCheck::unknown) note(QStringLiteral("无法确认登录状态，保留本地登录"));
-    note(QStringLiteral("后台同步订阅..."));
+    if (check == SessionCheck::unknown) splashGateNote(QStringLiteral("无法确认登录状态，保留本地登录"));
+    splashGateNote(QStringLiteral("后台同步订阅..."));
     auto import = steps.importSubscription();
     co_await std::move(import);
-    note(QStringLiteral("后台同步完成"));
+    splashGateNote(QStringLiteral("后台同步完成"));
   } catch (const std::exception& e) {
-    note(QStringLiteral("后台同步失败: ") + QString::fromUtf8(e.what()));
+    splashGateNote(QStringLiteral("后台同步失败: ") + QString::fromUtf8(e.what()));
   }
 }

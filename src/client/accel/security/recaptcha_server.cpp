@@ -20,7 +20,7 @@ constexpr auto kDefaultScriptHost = "https://www.google.com";
 constexpr std::chrono::seconds kRequestLimit{15};
 constexpr int kNonceBytes = 16;
 
-struct Request {
+struct RecaptchaRequest {
   QByteArray method;
   QByteArray path;
   QByteArray contentType;
@@ -29,7 +29,7 @@ struct Request {
 
 // The request once its head and body are complete; none while bytes are
 // missing. Throws for a request that can never be served.
-std::optional<Request> parse(const QByteArray& buffer) {
+std::optional<RecaptchaRequest> parse(const QByteArray& buffer) {
   const auto headEnd = buffer.indexOf("\r\n\r\n");
   if (headEnd < 0) {
     if (buffer.size() > RecaptchaServer::kMaxRequestBytes) throw std::runtime_error("head too large");
@@ -38,7 +38,7 @@ std::optional<Request> parse(const QByteArray& buffer) {
   const auto lines = buffer.left(headEnd).split('\n');
   const auto requestLine = lines.value(0).trimmed().split(' ');
   if (requestLine.size() != 3) throw std::runtime_error("bad request line");
-  Request request;
+  RecaptchaRequest request;
   request.method = requestLine[0];
   request.path = requestLine[1];
   qsizetype length = 0;
@@ -175,7 +175,7 @@ void RecaptchaServer::accept() {
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
       buffer->append(socket->readAll());
-      std::optional<Request> request;
+      std::optional<RecaptchaRequest> request;
       try {
         request = parse(*buffer);
       } catch (const std::exception&) {

@@ -36,10 +36,10 @@ constexpr int kMessageGap = 6;
 constexpr int kButtonHeight = 56;
 constexpr int kButtonIcon = 20;
 constexpr int kButtonGap = 8;
-constexpr int kSpinner = 20;
+constexpr int kAuthPartsSpinner = 20;
 constexpr int kDividerGap = 12;
-constexpr int kBannerInset = 12;
-constexpr int kBannerRadius = 12;
+constexpr int kAuthPartsBannerInset = 12;
+constexpr int kAuthPartsBannerRadius = 12;
 constexpr int kBannerIcon = 20;
 constexpr int kEyeSize = 36;
 constexpr int kChipHeight = 32;
@@ -47,7 +47,7 @@ constexpr int kChipInset = 12;
 constexpr int kChipRadius = 10;
 constexpr int kHeaderGap = 8;
 constexpr int kHeaderTop = 24;
-constexpr int kPageInset = 24;
+constexpr int kAuthPartsPageInset = 24;
 constexpr double kSubtitleSpacing = 0.5;
 constexpr double kSpinnerStroke = 2.5;
 
@@ -266,7 +266,7 @@ void AuthEyeButton::paintEvent(QPaintEvent*) {
 
 AuthPrimaryButton::AuthPrimaryButton(QString label, QWidget* parent)
     : QAbstractButton(parent),
-      spinner_(accelSpinner(kSpinner, &AppColors::onInk, this)),
+      spinner_(accelSpinner(kAuthPartsSpinner, &AppColors::onInk, this)),
       layer_(StateLayer::track(this, [this] { return !busy_; })) {
   setText(std::move(label));
   setCursor(Qt::PointingHandCursor);
@@ -384,7 +384,7 @@ AuthBanner::AuthBanner(Kind kind, QWidget* parent)
                             this)) {
   setObjectName(kind == Kind::error ? QStringLiteral("errorBanner") : QStringLiteral("successBanner"));
   text_->setWordWrap(true);
-  Row{Margins{kBannerInset + kBannerIcon + kFieldGap, kBannerInset, kBannerInset, kBannerInset}, Item{text_, 1}}
+  Row{Margins{kAuthPartsBannerInset + kBannerIcon + kFieldGap, kAuthPartsBannerInset, kAuthPartsBannerInset, kAuthPartsBannerInset}, Item{text_, 1}}
       .attachTo(this);
   hide();
   onThemeChanged(this, [this] { update(); });
@@ -402,8 +402,8 @@ void AuthBanner::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const bool error = kind_ == Kind::error;
-  fillRoundedRect(painter, QRectF(rect()), kBannerRadius, error ? colors.errorBg : colors.greenBg);
-  const QRectF icon(kBannerInset, (height() - kBannerIcon) / 2.0, kBannerIcon, kBannerIcon);
+  fillRoundedRect(painter, QRectF(rect()), kAuthPartsBannerRadius, error ? colors.errorBg : colors.greenBg);
+  const QRectF icon(kAuthPartsBannerInset, (height() - kBannerIcon) / 2.0, kBannerIcon, kBannerIcon);
   paintIcon(painter, icon, error ? QStringLiteral("error_outline") : QStringLiteral("check_circle"),
             error ? colors.error : colors.success);
 }
@@ -445,7 +445,7 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
 AuthPageFrame::AuthPageFrame(QWidget* parent) : QWidget(parent), column_(new QWidget) {
   column_->setMaximumWidth(kMaxWidth);
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  scroll_ = new CommonScrollView(Row{Margins{kPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter},
+  scroll_ = new CommonScrollView(Row{Margins{kAuthPartsPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter},
                                      Stretch{}}.widget());
   fillWithPage(this);
   Column{scroll_}.attachTo(this);

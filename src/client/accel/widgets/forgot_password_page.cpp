@@ -10,7 +10,7 @@
 #include "widgets/navigation/navigator.h"
 
 namespace {
-constexpr int kFieldSpacing = 16;
+constexpr int kForgotPasswordPageFieldSpacing = 16;
 }  // namespace
 
 ForgotPasswordPage::ForgotPasswordPage(AuthFormSteps steps, QWidget* parent)
@@ -41,7 +41,7 @@ ForgotPasswordPage::ForgotPasswordPage(AuthFormSteps steps, QWidget* parent)
   confirmation->setObjectName(QStringLiteral("confirmation"));
 
   auto* frame = new AuthPageFrame;
-  Column{Margins{0}, Spacing{kFieldSpacing},
+  Column{Margins{0}, Spacing{kForgotPasswordPageFieldSpacing},
          Item{new AuthTopIcon(QStringLiteral("vpn_key")), 0, Qt::AlignHCenter},
          new AuthHeader(QStringLiteral("找回访问权"), QStringLiteral("请填写以下信息以重置您的账户密码")),
          success_, banner_, email, code, password, confirmation, reset_, back}

@@ -23,9 +23,9 @@ constexpr int kHaloAlpha = 40;
 constexpr int kCardRadius = 20;
 constexpr double kHighlightBorder = 2;
 constexpr int kBannerHeight = 48;
-constexpr int kBannerRadius = 16;
-constexpr int kBannerInset = 8;
-constexpr int kBadge = 32;
+constexpr int kHomePartsBannerRadius = 16;
+constexpr int kHomePartsBannerInset = 8;
+constexpr int kHomePartsBadge = 32;
 constexpr int kSwipeIcon = 18;
 constexpr int kDot = 6;
 constexpr int kDotWide = 16;
@@ -34,7 +34,7 @@ constexpr int kDotsTop = 8;
 constexpr int kDragThreshold = 24;
 constexpr int kRoundButton = 40;
 constexpr int kRoundIcon = 22;
-constexpr int kSpinner = 18;
+constexpr int kHomePartsSpinner = 18;
 
 }  // namespace
 
@@ -201,16 +201,16 @@ void NoticeBanner::paintEvent(QPaintEvent*) {
   const QRectF row(0, 0, width(), kBannerHeight);
   painter.setPen(QPen(colors.cardBorder, 1));
   painter.setBrush(colors.card);
-  painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius, kBannerRadius);
-  layer_->paint(painter, roundedRectPath(row.adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius), colors.ink);
-  const QRectF badge(kBannerInset, (kBannerHeight - kBadge) / 2.0, kBadge, kBadge);
+  painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), kHomePartsBannerRadius, kHomePartsBannerRadius);
+  layer_->paint(painter, roundedRectPath(row.adjusted(0.5, 0.5, -0.5, -0.5), kHomePartsBannerRadius), colors.ink);
+  const QRectF badge(kHomePartsBannerInset, (kBannerHeight - kHomePartsBadge) / 2.0, kHomePartsBadge, kHomePartsBadge);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colors.ink);
   painter.drawEllipse(badge);
-  const double icon = kBadge * 0.55;
+  const double icon = kHomePartsBadge * 0.55;
   paintIcon(painter, QRectF(badge.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
             QStringLiteral("campaign"), colors.onInk);
-  int right = width() - kBannerInset * 2;
+  int right = width() - kHomePartsBannerInset * 2;
   const QFont small = theme().font(TextRole::labelMedium);
   if (count() > 1) {
     paintIcon(painter, QRectF(right - kSwipeIcon, (kBannerHeight - kSwipeIcon) / 2.0, kSwipeIcon, kSwipeIcon),
@@ -221,10 +221,10 @@ void NoticeBanner::paintEvent(QPaintEvent*) {
     painter.setFont(small);
     painter.setPen(colors.muted);
     painter.drawText(QRect(right - counterWidth, 0, counterWidth, kBannerHeight), Qt::AlignVCenter, counter);
-    right -= counterWidth + kBannerInset;
+    right -= counterWidth + kHomePartsBannerInset;
   }
   const QFont titleFont = theme().font(TextRole::bodyMedium);
-  const int left = qRound(badge.right()) + kBannerInset + kDotGap;
+  const int left = qRound(badge.right()) + kHomePartsBannerInset + kDotGap;
   const QString title = QFontMetrics(titleFont).elidedText(titles_[static_cast<size_t>(index_)], Qt::ElideRight,
                                                            std::max(0, right - left));
   painter.setFont(titleFont);
@@ -268,11 +268,11 @@ void NoticeBanner::mouseReleaseEvent(QMouseEvent* event) {
 BusyIconButton::BusyIconButton(QString icon, QWidget* parent)
     : QAbstractButton(parent),
       icon_(std::move(icon)),
-      spinner_(accelSpinner(kSpinner, &AppColors::ink, this)),
+      spinner_(accelSpinner(kHomePartsSpinner, &AppColors::ink, this)),
       layer_(StateLayer::track(this, [this] { return !busy_; })) {
   setCursor(Qt::PointingHandCursor);
   setFixedSize(kRoundButton, kRoundButton);
-  spinner_->move((kRoundButton - kSpinner) / 2, (kRoundButton - kSpinner) / 2);
+  spinner_->move((kRoundButton - kHomePartsSpinner) / 2, (kRoundButton - kHomePartsSpinner) / 2);
   spinner_->hide();
   onThemeChanged(this, [this] { update(); });
 }

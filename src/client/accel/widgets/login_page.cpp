@@ -12,7 +12,7 @@
 #include "widgets/navigation/dialogs.h"
 
 namespace {
-constexpr int kFieldSpacing = 16;
+constexpr int kLoginPageFieldSpacing = 16;
 constexpr int kSectionGap = 8;
 }  // namespace
 
@@ -35,7 +35,7 @@ LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget
   email_->setObjectName(QStringLiteral("email"));
   password_->setObjectName(QStringLiteral("password"));
   auto* frame = new AuthPageFrame;
-  Column{Margins{0}, Spacing{kFieldSpacing},
+  Column{Margins{0}, Spacing{kLoginPageFieldSpacing},
          Item{new AuthTopIcon(QStringLiteral("verified_user")), 0, Qt::AlignHCenter},
          new AuthHeader(QStringLiteral("欢迎回来"), QStringLiteral("请输入您的凭据以访问您的私人网络")),
          banner_, email_, password_,

@@ -12,14 +12,14 @@
 #include "widgets/navigation/dialogs.h"
 
 namespace {
-constexpr int kSpinner = 32;
-constexpr int kGap = 12;
+constexpr int kRecaptchaDialogSpinner = 32;
+constexpr int kRecaptchaDialogGap = 12;
 }  // namespace
 
 RecaptchaDialog::RecaptchaDialog(QString siteKey, QWidget* parent)
     : QWidget(parent),
       flow_(new RecaptchaFlow(std::move(siteKey), this)),
-      spinner_(accelSpinner(kSpinner, &AppColors::ink)),
+      spinner_(accelSpinner(kRecaptchaDialogSpinner, &AppColors::ink)),
       waiting_(new ThemedLabel(QStringLiteral("已在浏览器中打开验证页面\n请完成验证后返回应用"),
                                accelText(TextRole::bodyMedium, &AppColors::text))),
       error_(new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::error))) {
@@ -27,7 +27,7 @@ RecaptchaDialog::RecaptchaDialog(QString siteKey, QWidget* parent)
   waiting_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
   error_->setAlignment(Qt::AlignCenter);
-  Column{Margins{0, kGap, 0, kGap}, Spacing{kGap}, Item{spinner_, 0, Qt::AlignHCenter}, waiting_, error_}.attachTo(this);
+  Column{Margins{0, kRecaptchaDialogGap, 0, kRecaptchaDialogGap}, Spacing{kRecaptchaDialogGap}, Item{spinner_, 0, Qt::AlignHCenter}, waiting_, error_}.attachTo(this);
   connect(flow_, &RecaptchaFlow::changed, this, &RecaptchaDialog::sync);
   sync();
 }

@@ -13,8 +13,8 @@
 #include "widgets/popup/common_popup.h"
 
 namespace {
-constexpr int kFieldSpacing = 16;
-constexpr int kSpinner = 32;
+constexpr int kRegisterPageFieldSpacing = 16;
+constexpr int kRegisterPageSpinner = 32;
 // The popup box aims the menu's top-right corner this far right of, and up from, the offset given.
 constexpr int kMenuAnchorShift = 48;
 constexpr int kMenuAnchorRise = 8;
@@ -31,7 +31,7 @@ RegisterPage::RegisterPage(std::function<QCoro::Task<>()> onLoginSuccess, AuthFo
       stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("registerPage"));
   auto* loading = new AuthPageFrame;
-  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(
+  Column{Stretch{}, Item{accelSpinner(kRegisterPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(
       loading->column());
   stack_->addWidget(loading);
   connect(form_, &RegisterForm::changed, this, &RegisterPage::sync);
@@ -103,7 +103,7 @@ void RegisterPage::buildForm() {
   code->setVisible(form_->emailVerify());
 
   auto* frame = new AuthPageFrame;
-  Column{Margins{0}, Spacing{kFieldSpacing},
+  Column{Margins{0}, Spacing{kRegisterPageFieldSpacing},
          Item{new AuthTopIcon(QStringLiteral("verified_user")), 0, Qt::AlignHCenter},
          new AuthHeader(QStringLiteral("开启自由之旅"), QStringLiteral("加入我们的全球隐私网络")),
          banner_, email, code, password, confirmation, invite, register_,

@@ -26,7 +26,7 @@ constexpr int kBrandIcon = 40;
 constexpr int kBrandGap = 40;
 constexpr int kRowHeight = 40;
 constexpr int kRowWidth = 207;
-constexpr int kRowGap = 8;
+constexpr int kSidebarRowGap = 8;
 constexpr int kRowRadius = 12;
 constexpr int kRowIcon = 20;
 constexpr int kRowInset = 12;
@@ -165,7 +165,7 @@ AccelSidebar::AccelSidebar(QWidget* parent)
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* tagline = new ThemedLabel(QStringLiteral("Enterprise Client"), accelText(TextRole::bodySmall, &AppColors::muted));
   QWidget* brand = Row{Spacing{kRowInset}, new AccelAppIcon(kBrandIcon), Item{Column{name, tagline}.widget(), 1}}.widget();
-  Column{Spacing{kRowGap}}.attachTo(rowsBox_);
+  Column{Spacing{kSidebarRowGap}}.attachTo(rowsBox_);
   Column{Margins{kInset}, brand, Space{kBrandGap}, rowsBox_, Stretch{}, userCard_}.attachTo(this);
   loading_->setParent(this);
   connect(userCard_, &QAbstractButton::clicked, this, [this] { Q_EMIT pageRequested(PageLabel::profile); });

@@ -14,9 +14,9 @@
 
 namespace {
 constexpr int kAppIcon = 64;
-constexpr int kSpinner = 24;
+constexpr int kSplashPageSpinner = 24;
 constexpr int kSymbol = 56;
-constexpr int kGap = 16;
+constexpr int kSplashPageGap = 16;
 constexpr int kBoxInset = 16;
 
 // A centred column on the page colour.
@@ -41,7 +41,7 @@ class VersionBox final : public QWidget {
       text->setObjectName(QStringLiteral("notes"));
       text->setWordWrap(true);
     }
-    Column{Margins{kBoxInset}, Spacing{kGap / 2}, latest, text}.attachTo(this);
+    Column{Margins{kBoxInset}, Spacing{kSplashPageGap / 2}, latest, text}.attachTo(this);
     onThemeChanged(this, [this] { update(); });
   }
 
@@ -131,8 +131,8 @@ QWidget* AccelSplashPage::build(SplashGate::Screen screen) {
 QWidget* AccelSplashPage::loadingScreen() {
   auto* text = centredText(gate_->loadingText(), TextRole::bodyMedium, &AppColors::muted);
   text->setObjectName(QStringLiteral("loadingText"));
-  auto* screen = centred({Spacing{kGap}, Item{new AccelAppIcon(kAppIcon), 0, Qt::AlignHCenter},
-                          Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
+  auto* screen = centred({Spacing{kSplashPageGap}, Item{new AccelAppIcon(kAppIcon), 0, Qt::AlignHCenter},
+                          Item{accelSpinner(kSplashPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
   screen->setObjectName(QStringLiteral("loadingScreen"));
   return screen;
 }
@@ -144,7 +144,7 @@ QWidget* AccelSplashPage::errorScreen() {
   auto* message = centredText(gate_->errorMessage().value_or(QStringLiteral("未知错误")), TextRole::bodyMedium,
                               &AppColors::muted);
   message->setObjectName(QStringLiteral("errorMessage"));
-  auto* screen = centred({Spacing{kGap}, Item{symbol(QStringLiteral("error_outline"), &AppColors::error), 0, Qt::AlignHCenter},
+  auto* screen = centred({Spacing{kSplashPageGap}, Item{symbol(QStringLiteral("error_outline"), &AppColors::error), 0, Qt::AlignHCenter},
                           centredText(QStringLiteral("加载失败"), TextRole::titleLarge, &AppColors::text, true), message,
                           retry});
   screen->setObjectName(QStringLiteral("errorScreen"));
@@ -160,7 +160,7 @@ QWidget* AccelSplashPage::updateScreen() {
   connect(update, &QAbstractButton::clicked, this, [url] {
     if (!url.isEmpty()) UrlLauncher::open(QUrl(url));
   });
-  auto* screen = centred({Spacing{kGap}, Item{symbol(QStringLiteral("system_update"), &AppColors::ink), 0, Qt::AlignHCenter},
+  auto* screen = centred({Spacing{kSplashPageGap}, Item{symbol(QStringLiteral("system_update"), &AppColors::ink), 0, Qt::AlignHCenter},
                           centredText(QStringLiteral("发现新版本"), TextRole::titleLarge, &AppColors::text, true),
                           centredText(QStringLiteral("当前版本过低，请更新后继续使用"), TextRole::bodyMedium, &AppColors::muted),
                           new VersionBox(result.version, result.notes), update});

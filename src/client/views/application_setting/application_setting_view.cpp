@@ -32,13 +32,13 @@ constexpr Switch kSwitches[] = {
     {"autoCheckUpdate", "autoCheckUpdateDesc", &AppSettingProps::autoCheckUpdate},
 };
 
-QString text(const char* key) { return AppLocalizations::messageForKey(QString::fromLatin1(key)); }
+QString applicationSettingViewText(const char* key) { return AppLocalizations::messageForKey(QString::fromLatin1(key)); }
 
 ListItem* switchRow(const Switch& entry) {
   const auto field = entry.field;
   auto* item = new ListItem(
-      {.title = ListItem::text(text(entry.title)),
-       .subtitle = ListItem::subtitleText(text(entry.subtitle)),
+      {.title = ListItem::text(applicationSettingViewText(entry.title)),
+       .subtitle = ListItem::subtitleText(applicationSettingViewText(entry.subtitle)),
        .delegate = SwitchDelegate{.value = appSettingProvider().value().*field, .onChanged = [field](bool value) {
                                     appSettingProvider().updateState([field, value](AppSettingProps props) {
                                       props.*field = value;

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString text(const char* key) { return AppLocalizations::messageForKey(QString::fromLatin1(key)); }
+QString dnsItemsText(const char* key) { return AppLocalizations::messageForKey(QString::fromLatin1(key)); }
 
 // Reads and writes one field of the patch's DNS section.
 template <class T>
@@ -92,7 +92,7 @@ QWidget* listItem(const QString& title, std::optional<QString> subtitle, DnsFiel
 }
 
 QWidget* nameserverPolicyItem() {
-  const QString title = text("nameserverPolicy");
+  const QString title = dnsItemsText("nameserverPolicy");
   OpenDelegate open{.page = [title](auto) -> QWidget* {
                       InputListModel::MapEntries entries;
                       for (const auto& entry : patchKarvoConfigProvider().value().dns.nameserverPolicy)
@@ -108,7 +108,7 @@ QWidget* nameserverPolicyItem() {
                       write(dns(&Dns::nameserverPolicy), policy);
                     }};
   return new ListItem({.title = ListItem::text(title),
-                       .subtitle = ListItem::subtitleText(text("nameserverPolicyDesc")),
+                       .subtitle = ListItem::subtitleText(dnsItemsText("nameserverPolicyDesc")),
                        .delegate = std::move(open)});
 }
 
@@ -119,14 +119,14 @@ QWidget* dnsModeItem() {
       return QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
     };
     OptionsDelegate<DnsMode> options{
-        .title = text("dnsMode"),
+        .title = dnsItemsText("dnsMode"),
         .options = {DnsMode::normal, DnsMode::fakeIp, DnsMode::redirHost, DnsMode::hosts},
         .value = mode,
         .textBuilder = name,
         .onChanged = [](std::optional<DnsMode> chosen) {
           if (chosen) write(dns(&Dns::enhancedMode), *chosen);
         }};
-    return new ListItem({.title = ListItem::text(text("dnsMode")),
+    return new ListItem({.title = ListItem::text(dnsItemsText("dnsMode")),
                          .subtitle = ListItem::subtitleText(name(mode)),
                          .delegate = options.erase()});
   });
@@ -134,8 +134,8 @@ QWidget* dnsModeItem() {
 
 QWidget* overrideItem() {
   return watchedRow(overrideDnsProvider(), [](bool on) { return on; }, [](bool on) {
-    return new ListItem({.title = ListItem::text(text("overrideDns")),
-                         .subtitle = ListItem::subtitleText(text("overrideDnsDesc")),
+    return new ListItem({.title = ListItem::text(dnsItemsText("overrideDns")),
+                         .subtitle = ListItem::subtitleText(dnsItemsText("overrideDnsDesc")),
                          .delegate = SwitchDelegate{.value = on, .onChanged = [](bool v) { overrideDnsProvider().set(v); }}});
   });
 }
@@ -153,35 +153,35 @@ QCoro::Task<> confirmReset(QWidget* context) {
 std::vector<QWidget*> dnsOptions() {
   return generateSection(
       {
-          switchItem(text("status"), text("statusDesc"), dns(&Dns::enable)),
-          textItem(text("listen"), dns(&Dns::listen)),
-          switchItem(text("useHosts"), std::nullopt, dns(&Dns::useHosts)),
-          switchItem(text("useSystemHosts"), std::nullopt, dns(&Dns::useSystemHosts)),
+          switchItem(dnsItemsText("status"), dnsItemsText("statusDesc"), dns(&Dns::enable)),
+          textItem(dnsItemsText("listen"), dns(&Dns::listen)),
+          switchItem(dnsItemsText("useHosts"), std::nullopt, dns(&Dns::useHosts)),
+          switchItem(dnsItemsText("useSystemHosts"), std::nullopt, dns(&Dns::useSystemHosts)),
           switchItem(QStringLiteral("IPv6"), std::nullopt, dns(&Dns::ipv6)),
-          switchItem(text("respectRules"), text("respectRulesDesc"), dns(&Dns::respectRules)),
-          switchItem(QStringLiteral("PreferH3"), text("preferH3Desc"), dns(&Dns::preferH3)),
+          switchItem(dnsItemsText("respectRules"), dnsItemsText("respectRulesDesc"), dns(&Dns::respectRules)),
+          switchItem(QStringLiteral("PreferH3"), dnsItemsText("preferH3Desc"), dns(&Dns::preferH3)),
           dnsModeItem(),
-          textItem(text("fakeipRange"), dns(&Dns::fakeIpRange)),
-          listItem(text("fakeipFilter"), std::nullopt, dns(&Dns::fakeIpFilter)),
-          listItem(text("defaultNameserver"), text("defaultNameserverDesc"), dns(&Dns::defaultNameserver)),
+          textItem(dnsItemsText("fakeipRange"), dns(&Dns::fakeIpRange)),
+          listItem(dnsItemsText("fakeipFilter"), std::nullopt, dns(&Dns::fakeIpFilter)),
+          listItem(dnsItemsText("defaultNameserver"), dnsItemsText("defaultNameserverDesc"), dns(&Dns::defaultNameserver)),
           nameserverPolicyItem(),
-          listItem(text("nameserver"), text("nameserverDesc"), dns(&Dns::nameserver)),
-          listItem(text("fallback"), text("fallbackDesc"), dns(&Dns::fallback)),
-          listItem(text("proxyNameserver"), text("proxyNameserverDesc"), dns(&Dns::proxyServerNameserver)),
+          listItem(dnsItemsText("nameserver"), dnsItemsText("nameserverDesc"), dns(&Dns::nameserver)),
+          listItem(dnsItemsText("fallback"), dnsItemsText("fallbackDesc"), dns(&Dns::fallback)),
+          listItem(dnsItemsText("proxyNameserver"), dnsItemsText("proxyNameserverDesc"), dns(&Dns::proxyServerNameserver)),
       },
-      text("options"));
+      dnsItemsText("options"));
 }
 
 std::vector<QWidget*> fallbackFilterOptions() {
   return generateSection(
       {
           switchItem(QStringLiteral("Geoip"), std::nullopt, filter(&FallbackFilter::geoip)),
-          textItem(text("geoipCode"), filter(&FallbackFilter::geoipCode)),
+          textItem(dnsItemsText("geoipCode"), filter(&FallbackFilter::geoipCode)),
           listItem(QStringLiteral("Geosite"), std::nullopt, filter(&FallbackFilter::geosite)),
-          listItem(text("ipcidr"), std::nullopt, filter(&FallbackFilter::ipcidr)),
-          listItem(text("domain"), std::nullopt, filter(&FallbackFilter::domain)),
+          listItem(dnsItemsText("ipcidr"), std::nullopt, filter(&FallbackFilter::ipcidr)),
+          listItem(dnsItemsText("domain"), std::nullopt, filter(&FallbackFilter::domain)),
       },
-      text("fallbackFilter"));
+      dnsItemsText("fallbackFilter"));
 }
 
 DnsListView::DnsListView(QWidget* parent) : QWidget(parent) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kMinPort = 1024;
 constexpr int kMaxPort = 49151;
-constexpr int kFieldSpacing = 24;
+constexpr int kPortDialogFieldSpacing = 24;
 constexpr int kTopGap = 8;
 constexpr int kButtonGap = 4;
 constexpr std::int64_t KarvoConfig::*kFields[] = {&KarvoConfig::mixedPort, &KarvoConfig::port, &KarvoConfig::socksPort,
@@ -67,9 +67,9 @@ PortDialog::PortDialog(QWidget* parent) : QWidget(parent) {
          }});
     connect(fields_[index], &OutlinedTextField::submitted, this, [this] { handleUpdate(); });
   }
-  further_ = Column{Spacing{kFieldSpacing}, fields_[1], fields_[2], fields_[3], fields_[4]}.widget();
+  further_ = Column{Spacing{kPortDialogFieldSpacing}, fields_[1], fields_[2], fields_[3], fields_[4]}.widget();
   further_->setVisible(false);
-  Column{Margins{0, kTopGap, 0, 0}, Spacing{kFieldSpacing}, fields_[0], further_}.attachTo(this);
+  Column{Margins{0, kTopGap, 0, 0}, Spacing{kPortDialogFieldSpacing}, fields_[0], further_}.attachTo(this);
 
   expandIcon_ = new CommonExpandIcon(false);
   auto* more = new FilledIconButton(QString());

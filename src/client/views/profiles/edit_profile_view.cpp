@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kRowGap = 24;
+constexpr int kEditProfileViewRowGap = 24;
 constexpr int kPadding = 16;
 constexpr int kSaveRoom = 72;
 constexpr int kUrlLines = 5;
@@ -90,7 +90,7 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
   fileRow_ = new QWidget();
   Column{Margins{0}, Spacing{kChipGap}, ListItem::text(l10n.profile()), fileDesc_, chips}.attachTo(fileRow_);
   fileRow_->setVisible(false);
-  QWidget* column = Column{Margins(kPadding, kPadding, kPadding, kSaveRoom), Spacing{kRowGap}, name_, url_,
+  QWidget* column = Column{Margins(kPadding, kPadding, kPadding, kSaveRoom), Spacing{kEditProfileViewRowGap}, name_, url_,
                            autoUpdateRow_, interval_, fileRow_, Stretch{}}.widget();
   if (interval_) interval_->setVisible(autoUpdate_);
 

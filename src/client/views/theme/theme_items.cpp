@@ -30,7 +30,7 @@ constexpr int kSliderValueGap = 32;
 constexpr int kValueRightInset = 4;
 constexpr int kBelowSwitch = 8;
 
-void updateTheme(const std::function<void(ThemeProps&)>& change) {
+void themeItemsUpdateTheme(const std::function<void(ThemeProps&)>& change) {
   themeSettingProvider().updateState([&change](ThemeProps props) {
     change(props);
     return props;
@@ -74,7 +74,7 @@ QWidget* themeModeItem() {
   for (const auto& m : modes) {
     const ThemeMode mode = m.mode;
     auto* card = new SettingInfoCard(Info{m.label, m.icon}, mode == current,
-                                     [mode] { updateTheme([mode](ThemeProps& p) { p.themeMode = mode; }); });
+                                     [mode] { themeItemsUpdateTheme([mode](ThemeProps& p) { p.themeMode = mode; }); });
     cards.push_back(card);
     byMode.emplace_back(mode, card);
   }
@@ -91,7 +91,7 @@ QWidget* themeModeItem() {
 QWidget* pureBlackItem() {
   ListItem* row = switchItem(QStringLiteral("contrast"), AppLocalizations::current().pureBlackMode(),
                              themeSettingProvider().value().pureBlack,
-                             [](bool value) { updateTheme([value](ThemeProps& p) { p.pureBlack = value; }); });
+                             [](bool value) { themeItemsUpdateTheme([value](ThemeProps& p) { p.pureBlack = value; }); });
   QPointer<ListItem> guarded(row);
   cells::watch(row, themeSettingProvider(), [guarded](const ThemeProps& props) {
     if (guarded && guarded->switchControl()) guarded->switchControl()->setValue(props.pureBlack);
@@ -102,9 +102,9 @@ QWidget* pureBlackItem() {
 QWidget* textScaleItem() {
   const TextScale stored = themeSettingProvider().value().textScale;
   ListItem* row = switchItem(QStringLiteral("text_fields"), AppLocalizations::current().textScale(), stored.enable,
-                             [](bool value) { updateTheme([value](ThemeProps& p) { p.textScale.enable = value; }); });
+                             [](bool value) { themeItemsUpdateTheme([value](ThemeProps& p) { p.textScale.enable = value; }); });
   auto* slider = new CommonSlider(metrics::kMinTextScale, metrics::kMaxTextScale, stored.scale, [](double value) {
-    updateTheme([value](ThemeProps& p) {
+    themeItemsUpdateTheme([value](ThemeProps& p) {
       if (p.textScale.enable) p.textScale.scale = value;
     });
   });

@@ -55,7 +55,7 @@ bool colourDefaults(const ThemeProps& props) {
          props.schemeVariant == SchemeVariant::content;
 }
 
-void updateTheme(const std::function<void(ThemeProps&)>& change) {
+void themeViewUpdateTheme(const std::function<void(ThemeProps&)>& change) {
   themeSettingProvider().updateState([&change](ThemeProps props) {
     change(props);
     return props;
@@ -137,7 +137,7 @@ QWidget* swatch(PrimaryColorItem* item, std::optional<std::int64_t> value, bool 
   auto* box = new ColorSchemeBox(colour, selected, [owner, value] {
     if (!owner) return;
     owner->mark(std::nullopt);
-    updateTheme([value](ThemeProps& p) { p.primaryColor = value; });
+    themeViewUpdateTheme([value](ThemeProps& p) { p.primaryColor = value; });
   });
   auto* detector = new EffectGestureDetector(box, [owner, value] {
     // The system entry cannot be deleted.
@@ -250,7 +250,7 @@ QCoro::Task<> PrimaryColorItem::handleAdd() {
     globalState().showNotifier(l10n.existsTip(l10n.colorSchemes()));
     co_return;
   }
-  updateTheme([value](ThemeProps& p) { p.primaryColors.push_back(*value); });
+  themeViewUpdateTheme([value](ThemeProps& p) { p.primaryColors.push_back(*value); });
 }
 
 QCoro::Task<> PrimaryColorItem::handleDel() {
@@ -261,7 +261,7 @@ QCoro::Task<> PrimaryColorItem::handleDel() {
   auto asked = showMessageDialog(this, l10n.deleteTip(l10n.colorSchemes()));
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (!self || confirmed != true) co_return;
-  updateTheme([value](ThemeProps& p) {
+  themeViewUpdateTheme([value](ThemeProps& p) {
     const auto found = std::find(p.primaryColors.begin(), p.primaryColors.end(), value);
     if (found != p.primaryColors.end()) p.primaryColors.erase(found);
     if (p.primaryColor == value) {
@@ -279,7 +279,7 @@ QCoro::Task<> PrimaryColorItem::handleReset() {
   auto asked = showMessageDialog(this, l10n.resetTip(), l10n.reset());
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (!self || confirmed != true) co_return;
-  updateTheme([](ThemeProps& p) {
+  themeViewUpdateTheme([](ThemeProps& p) {
     const ThemeProps& defaults = defaultThemeProps();
     p.primaryColor = kDefaultPrimary;
     p.primaryColors = defaults.primaryColors;
@@ -297,7 +297,7 @@ QCoro::Task<> PrimaryColorItem::handleChangeSchemeVariant() {
   const std::optional<int> picked = co_await std::move(chosen);
   if (!self || !picked || *picked < 0 || *picked >= static_cast<int>(kVariants.size())) co_return;
   const SchemeVariant variant = kVariants[static_cast<std::size_t>(*picked)];
-  updateTheme([variant](ThemeProps& p) { p.schemeVariant = variant; });
+  themeViewUpdateTheme([variant](ThemeProps& p) { p.schemeVariant = variant; });
 }
 
 CommonDialog* makePaletteDialog() {

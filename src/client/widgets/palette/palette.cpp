@@ -7,12 +7,12 @@
 
 namespace {
 constexpr int kPreferredSide = 250;
-constexpr double kFullTurn = 360;
+constexpr double kPaletteFullTurn = 360;
 }  // namespace
 
 Palette::Palette(const QColor& initial, QWidget* parent) : QWidget(parent), color_(initial) {
   const QColor hsv = initial.toHsv();
-  hue_ = std::max(0.0, static_cast<double>(hsv.hsvHueF())) * kFullTurn;
+  hue_ = std::max(0.0, static_cast<double>(hsv.hsvHueF())) * kPaletteFullTurn;
   sv_ = {hsv.hsvSaturationF(), hsv.valueF()};
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::ClickFocus);
@@ -74,7 +74,7 @@ void Palette::paintRing(QPainter& painter, const PaletteGeometry& g) {
     const double r = g.ringCenterRadius();
     const QRectF circle(g.center.x() - r, g.center.y() - r, 2 * r, 2 * r);
     for (int i = 0; i < palette_metrics::kHueSegments; ++i) {
-      QPen pen(QColor::fromHsvF(static_cast<float>(i / kFullTurn), 1.f, 1.f),
+      QPen pen(QColor::fromHsvF(static_cast<float>(i / kPaletteFullTurn), 1.f, 1.f),
                palette_metrics::kRingWidth);
       pen.setCapStyle(Qt::FlatCap);
       p.setPen(pen);
@@ -101,7 +101,7 @@ void Palette::paintEvent(QPaintEvent*) {
   across.setColorAt(0, Qt::white);
   across.setColorAt(
       1,
-      QColor::fromHsvF(static_cast<float>(std::min(hue_, kFullTurn - 1e-9) / kFullTurn), 1.f, 1.f));
+      QColor::fromHsvF(static_cast<float>(std::min(hue_, kPaletteFullTurn - 1e-9) / kPaletteFullTurn), 1.f, 1.f));
   painter.fillPath(shape, across);
   QLinearGradient down(square.topLeft(), square.bottomLeft());
   down.setColorAt(0, Qt::transparent);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace {
-constexpr double kFullTurn = 360;
+constexpr double kPaletteGeometryFullTurn = 360;
 constexpr int kOpaque = 255;
 }  // namespace
 
@@ -48,14 +48,14 @@ QPointF hueToVector(double hue) {
 
 double vectorToHue(const QPointF& vector) {
   const double hue =
-      std::fmod(qRadiansToDegrees(std::atan2(vector.y(), vector.x())) + kFullTurn, kFullTurn);
-  return hue >= kFullTurn ? 0 : hue;
+      std::fmod(qRadiansToDegrees(std::atan2(vector.y(), vector.x())) + kPaletteGeometryFullTurn, kPaletteGeometryFullTurn);
+  return hue >= kPaletteGeometryFullTurn ? 0 : hue;
 }
 
 QColor paletteColor(const QColor& previous, double hue, const SaturationValue& sv) {
   const int alpha = previous.isValid() && previous.alpha() > 0 ? previous.alpha() : kOpaque;
   QColor c =
-      QColor::fromHsvF(static_cast<float>(std::clamp(hue, 0.0, kFullTurn - 1e-9) / kFullTurn),
+      QColor::fromHsvF(static_cast<float>(std::clamp(hue, 0.0, kPaletteGeometryFullTurn - 1e-9) / kPaletteGeometryFullTurn),
                        static_cast<float>(sv.saturation), static_cast<float>(sv.value));
   c.setAlpha(alpha);
   return c.toRgb();

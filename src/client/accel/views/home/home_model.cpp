@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("[AccelHomeView] ");
+const QString kHomeModelTag = QStringLiteral("[AccelHomeView] ");
 constexpr std::chrono::milliseconds kPopupDelay{500};
 constexpr long long kSecondsPerDay = 86'400;
 constexpr long long kSecondsPerHour = 3'600;
@@ -24,7 +24,7 @@ constexpr double kBytesPerGb = 1'073'741'824.0;
 
 bool popupScheduled = false;
 
-void note(const QString& line) { accelLog(kTag + line); }
+void homeModelNote(const QString& line) { accelLog(kHomeModelTag + line); }
 
 // A member that is present and not null.
 const Json* member(const std::optional<Json>& record, const char* key) {
@@ -36,7 +36,7 @@ const Json* member(const std::optional<Json>& record, const char* key) {
 
 long long integer(const Json* value) { return value ? Notice::_asInt(*value) : 0; }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString homeModelErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
 
@@ -135,7 +135,7 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
   QPointer<AccelHomeModel> self(this);
   const AccelHomeSteps steps = steps_;
   if (showLoading) set([this] { loading_ = true; });
-  note(QStringLiteral("开始加载首页数据"));
+  homeModelNote(QStringLiteral("开始加载首页数据"));
   bool loaded = false;
   try {
     // All three are under way before the first is awaited.
@@ -145,7 +145,7 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
     const auto info = co_await std::move(infoCall);
     const auto subscribe = co_await std::move(subscribeCall);
     const auto notices = co_await std::move(noticesCall);
-    note(QStringLiteral("首页数据请求完成: userInfo=%1, subscribe=%2, notices=%3")
+    homeModelNote(QStringLiteral("首页数据请求完成: userInfo=%1, subscribe=%2, notices=%3")
              .arg(info.success ? QStringLiteral("true") : QStringLiteral("false"),
                   subscribe.success ? QStringLiteral("true") : QStringLiteral("false"),
                   notices.success ? QStringLiteral("true") : QStringLiteral("false")));
@@ -153,13 +153,13 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
     if (subscribe.success && subscribe.data.is_object()) set([&] { subscription_ = subscribe.data; });
     if (notices.success && !notices.data.is_null()) {
       const Json list = notices.data.is_array() ? notices.data : Json::array();
-      note(QStringLiteral("收到公告数据: count=%1").arg(list.size()));
+      homeModelNote(QStringLiteral("收到公告数据: count=%1").arg(list.size()));
       std::vector<Notice> visible;
       for (const auto& element : list) {
         auto notice = Notice::fromJson(element);
         if (notice.show == 1) visible.push_back(std::move(notice));
       }
-      note(QStringLiteral("公告解析完成: visible=%1").arg(visible.size()));
+      homeModelNote(QStringLiteral("公告解析完成: visible=%1").arg(visible.size()));
       set([&] {
         notices_ = std::move(visible);
         if (noticeIndex_ >= static_cast<int>(notices_.size())) noticeIndex_ = 0;
@@ -168,7 +168,7 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
     }
     loaded = true;
   } catch (const std::exception& e) {
-    note(QStringLiteral("加载用户数据失败: ") + errorText(e));
+    homeModelNote(QStringLiteral("加载用户数据失败: ") + homeModelErrorText(e));
   }
   if (loaded && refreshSubscriptionNodes) {
     try {
@@ -176,7 +176,7 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
       const bool replaced = co_await std::move(refresh);
       steps.notify(replaced ? QStringLiteral("订阅节点已更新") : QStringLiteral("订阅节点更新失败"));
     } catch (const std::exception& e) {
-      steps.notify(QStringLiteral("订阅节点更新失败: ") + errorText(e));
+      steps.notify(QStringLiteral("订阅节点更新失败: ") + homeModelErrorText(e));
     }
   }
   if (self && showLoading) self->set([&] { self->loading_ = false; });

@@ -31,12 +31,12 @@ namespace {
 constexpr int kWideGap = 24;
 constexpr int kNarrowGap = 16;
 constexpr int kTallEnough = 600;
-constexpr int kPageInset = 24;
+constexpr int kHomeViewPageInset = 24;
 constexpr int kMaxWidth = 720;
-constexpr int kSpinner = 32;
-constexpr int kBadge = 40;
+constexpr int kHomeViewSpinner = 32;
+constexpr int kHomeViewBadge = 40;
 constexpr int kSmallIcon = 16;
-constexpr int kRowGap = 12;
+constexpr int kHomeViewRowGap = 12;
 constexpr int kChevron = 20;
 constexpr int kDividerHeight = 14;
 
@@ -54,7 +54,7 @@ IconWidget* smallIcon(const QString& name, AppColorRole color) {
 
 // A card's heading: a badge, the title and the line under it.
 QWidget* cardHeading(const QString& icon, const QString& title, const QString& subtitle) {
-  return Row{Spacing{kRowGap}, new AccelBadge(icon, kBadge, false),
+  return Row{Spacing{kHomeViewRowGap}, new AccelBadge(icon, kHomeViewBadge, false),
              Column{Spacing{2}, text(title, TextRole::titleSmall, &AppColors::text, true),
                     text(subtitle, TextRole::bodySmall, &AppColors::muted)},
              Stretch{}}
@@ -87,7 +87,7 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
     : QWidget(parent), model_(new AccelHomeModel(std::move(steps), this)), stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("accelHomeView"));
   auto* loading = new QWidget;
-  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  Column{Stretch{}, Item{accelSpinner(kHomeViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
   loading->setObjectName(QStringLiteral("homeLoading"));
   stack_->addWidget(loading);
   content_ = buildContent();
@@ -120,7 +120,7 @@ QWidget* AccelHomeView::buildContent() {
       .attachTo(column);
   column_ = static_cast<QBoxLayout*>(column->layout());
   applyGaps();
-  return new CommonScrollView(Row{Margins{kPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  return new CommonScrollView(Row{Margins{kHomeViewPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
 }
 
 QWidget* AccelHomeView::topBar() {
@@ -137,7 +137,7 @@ QWidget* AccelHomeView::topBar() {
     if (index < 0 || index >= static_cast<int>(notices.size())) return;
     runDetached(showNotice(notices[static_cast<size_t>(index)], false), QStringLiteral("[AccelHomeView] notice"));
   });
-  return Row{Spacing{kRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop}}.widget();
+  return Row{Spacing{kHomeViewRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop}}.widget();
 }
 
 QWidget* AccelHomeView::tunCard() {
@@ -149,7 +149,7 @@ QWidget* AccelHomeView::tunCard() {
   });
   tun_->setObjectName(QStringLiteral("tunSwitch"));
   auto* card = new AccelCard;
-  Row{Margins{AccelCard::kInset}, Spacing{kRowGap},
+  Row{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap},
       Item{cardHeading(QStringLiteral("desktop_windows"), QStringLiteral("TUN 模式"), QStringLiteral("接管全系统流量")), 1,
            Qt::AlignVCenter},
       Item{tun_, 0, Qt::AlignVCenter}}
@@ -169,7 +169,7 @@ QWidget* AccelHomeView::modeCard() {
     if (auto* c = controller()) SelectionOperations(*c).changeMode(static_cast<Mode>(value.toInt()));
   });
   auto* card = new AccelCard;
-  Column{Margins{AccelCard::kInset}, Spacing{kRowGap},
+  Column{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap},
          cardHeading(QStringLiteral("alt_route"), QStringLiteral("出站规则"), QStringLiteral("分流策略")), mode_}
       .attachTo(card);
   return card;
@@ -186,7 +186,7 @@ QWidget* AccelHomeView::buildNodeCard() {
   onThemeChanged(chevron, [chevron] { chevron->setColor(appColors().muted); });
   QWidget* texts =
       Column{Spacing{2}, text(QStringLiteral("当前加速节点"), TextRole::bodySmall, &AppColors::muted), node_}.widget();
-  Row{Margins{AccelCard::kInset}, Spacing{kRowGap}, new AccelBadge(QStringLiteral("language"), kBadge, true),
+  Row{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap}, new AccelBadge(QStringLiteral("language"), kHomeViewBadge, true),
       Item{texts, 1},
       text(QStringLiteral("切换"), TextRole::labelLarge, &AppColors::muted), chevron}
       .attachTo(nodeCard_);
@@ -207,8 +207,8 @@ QWidget* AccelHomeView::summary() {
     p.setColor(QPalette::Window, appColors().fieldBorder);
     divider->setPalette(p);
   });
-  return Row{Spacing{kRowGap / 2}, Stretch{}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_,
-             Space{kRowGap / 2}, Item{divider, 0, Qt::AlignVCenter}, Space{kRowGap / 2},
+  return Row{Spacing{kHomeViewRowGap / 2}, Stretch{}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_,
+             Space{kHomeViewRowGap / 2}, Item{divider, 0, Qt::AlignVCenter}, Space{kHomeViewRowGap / 2},
              smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_, Stretch{}}
       .widget();
 }
