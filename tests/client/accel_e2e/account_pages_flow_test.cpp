@@ -40,12 +40,12 @@ class AccountPages : public AccelFlow {
 
   template <class Steps>
   Steps recording(Steps steps) {
-    steps.notify = [this](const QString& text, bool success) { notices.emplace_back(text, success); };
+    steps.notify = [this](const QString& text, SnackbarTone tone) { notices.emplace_back(text, tone); };
     return steps;
   }
 
   std::unique_ptr<SplashGate> gate_;
-  std::vector<std::pair<QString, bool>> notices;
+  std::vector<std::pair<QString, SnackbarTone>> notices;
 };
 
 class RecordingDialogs final : public UpdateDialogs {
@@ -73,8 +73,8 @@ TEST_F(AccountPages, UserCenterLoadsRedeemsGiftCardsAndChecksForUpdates) {
   model.notifyRedeemed(refusedCard);
   const auto acceptedCard = awaitTask(model.redeemGiftCard(QStringLiteral("GIFT100")));
   model.notifyRedeemed(acceptedCard);
-  EXPECT_EQ(notices, (std::vector<std::pair<QString, bool>>{{QStringLiteral("礼品卡无效"), false},
-                                                             {QStringLiteral("兑换成功！余额已到账"), true}}));
+  EXPECT_EQ(notices, (std::vector<std::pair<QString, SnackbarTone>>{{QStringLiteral("礼品卡无效"), SnackbarTone::failure},
+                                                                     {QStringLiteral("兑换成功！余额已到账"), SnackbarTone::success}}));
   // A success reloads the page.
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.loads() == 2 && !model.loading(); }));
 
@@ -121,9 +121,9 @@ TEST_F(AccountPages, WithdrawalAndTransferAreSentInExactCents) {
   EXPECT_FALSE(awaitTask(model.transfer(QString::number(available))));
   EXPECT_TRUE(awaitTask(model.transfer(QStringLiteral("1"))));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading() && model.stat(InviteModel::available) == available - 129; }));
-  EXPECT_EQ(notices, (std::vector<std::pair<QString, bool>>{{QStringLiteral("提现申请已提交"), true},
-                                                             {QStringLiteral("划转金额无效"), false},
-                                                             {QStringLiteral("转账成功"), true}}));
+  EXPECT_EQ(notices, (std::vector<std::pair<QString, SnackbarTone>>{{QStringLiteral("提现申请已提交"), SnackbarTone::success},
+                                                                     {QStringLiteral("划转金额无效"), SnackbarTone::failure},
+                                                                     {QStringLiteral("转账成功"), SnackbarTone::success}}));
   // Generating a code adds one.
   const auto codes = model.codes().size();
   awaitTask(model.generateCode());

@@ -172,7 +172,7 @@ InviteSteps inviteSteps(Answers& details, std::vector<int>& pages, QString websi
     return details.next();
   };
   steps.invitationWebsite = [website] { return website; };
-  steps.notify = [](const QString&, bool) {};
+  steps.notify = [](const QString&, SnackbarTone) {};
   return steps;
 }
 
@@ -244,7 +244,7 @@ TEST(TicketsModel, AnswersForAnotherTicketAndSameSizedPollsChangeNothing) {
   std::map<long long, Answers> details;
   TicketSteps steps;
   steps.getTicketDetail = [&](long long id) { return details[id].next(); };
-  steps.notify = [](const QString&, bool) {};
+  steps.notify = [](const QString&, SnackbarTone) {};
   TicketsModel model(steps);
   int scrolls = 0;
   QObject::connect(&model, &TicketsModel::scrollToEnd, [&] { ++scrolls; });
@@ -287,7 +287,7 @@ TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
     throw std::runtime_error(("upload failed for key=" + key).toStdString());
     co_return QString();
   };
-  steps.notify = [&](const QString& text, bool) { notices.push_back(text); };
+  steps.notify = [&](const QString& text, SnackbarTone) { notices.push_back(text); };
   TicketsModel model(steps);
   picked = QByteArray(5 * 1024 * 1024 + 1, 'x');
   EXPECT_EQ(awaitTask(model.uploadImage(QStringLiteral("SECRET"), true, {})), std::nullopt);
@@ -323,7 +323,7 @@ TEST(UserCenterView, EntriesFollowTheConfigurationAndOnlyWebLinksOpen) {
   steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"email", "a@b.c"}}); };
   Json link = Json{{"telegram_discuss_link", "javascript:alert(1)"}};
   steps.getCommConfig = [&link]() -> QCoro::Task<ApiResponse> { co_return ok(link); };
-  steps.notify = [&](const QString& text, bool) { notices.push_back(text); };
+  steps.notify = [&](const QString& text, SnackbarTone) { notices.push_back(text); };
   steps.elapsedMs = [] { return 0LL; };
   steps.now = [] { return 0LL; };
   AppConfigService::setConfigForTesting(std::nullopt);

@@ -1,6 +1,7 @@
 #include "accel/views/account_layout.h"
 
 #include <QBoxLayout>
+#include <QPointer>
 
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
@@ -40,6 +41,13 @@ void clear(QVBoxLayout* layout) {
     delete item->widget();
     delete item;
   }
+}
+
+std::function<void(const QString&, SnackbarTone)> snackbars(QWidget* owner) {
+  QPointer<QWidget> shown(owner);
+  return [shown](const QString& text, SnackbarTone tone) {
+    if (shown) showSnackbar(shown, text, tone);
+  };
 }
 
 }  // namespace account_layout

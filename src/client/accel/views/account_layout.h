@@ -5,8 +5,10 @@
 // emptying a list's layout before it is filled again.
 
 #include <QString>
+#include <functional>
 
 #include "accel/widgets/auth_parts.h"
+#include "widgets/snackbar/snackbar.h"
 
 class IconWidget;
 class QVBoxLayout;
@@ -23,5 +25,14 @@ namespace account_layout {
 [[nodiscard]] QWidget* scrolling(QWidget* column);
 // Deletes every item of `layout` and its widget.
 void clear(QVBoxLayout* layout);
+
+// A page's notices as snackbars over `owner`'s window, while `owner` lives.
+[[nodiscard]] std::function<void(const QString&, SnackbarTone)> snackbars(QWidget* owner);
+// `steps` with the snackbars of `owner` where they bring no notice of their own.
+template <class Steps>
+[[nodiscard]] Steps withSnackbars(Steps steps, QWidget* owner) {
+  if (!steps.notify) steps.notify = snackbars(owner);
+  return steps;
+}
 
 }  // namespace account_layout

@@ -72,8 +72,14 @@ void CommonDialog::setMaxContentHeight(std::optional<int> height) {
   applySize();
 }
 
+void CommonDialog::setContentWidthRule(std::function<int(const QSize&)> rule) {
+  widthRule_ = std::move(rule);
+  applySize();
+}
+
 void CommonDialog::applySize() {
   QSize box = contentBox(viewSize_);
+  if (widthRule_) box.setWidth(std::max(0, widthRule_(viewSize_)));
   if (maxContentHeight_) box.setHeight(std::min(box.height(), *maxContentHeight_));
   // The content is the box's width, less what the gutter could not take from the padding.
   const int fromPadding = std::min(padding_.right(), metrics::kScrollBarGutter);

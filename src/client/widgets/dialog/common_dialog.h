@@ -11,6 +11,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,8 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   [[nodiscard]] static QSize contentBox(const QSize& viewSize);
 
   void setViewSize(const QSize& size) override;
+  // The content box's width for a view size in place of the common one.
+  void setContentWidthRule(std::function<int(const QSize& viewSize)> rule);
   // A lower cap on the content's height than the view allows.
   void setMaxContentHeight(std::optional<int> height);
   [[nodiscard]] QSize viewSize() const { return viewSize_; }
@@ -52,6 +55,7 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   QMargins padding_;
   QSize viewSize_;
   std::optional<int> maxContentHeight_;
+  std::function<int(const QSize&)> widthRule_;
 };
 
 // A flat text button for dialog actions, in the primary colour.

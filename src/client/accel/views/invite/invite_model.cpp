@@ -24,7 +24,6 @@ InviteSteps InviteSteps::defaults() {
     const auto& config = AppConfigService::config();
     return config ? config->invitationWebsite : QString();
   };
-  steps.notify = [](const QString& text, bool) { globalState().showNotifier(text); };
   return steps;
 }
 
@@ -159,10 +158,10 @@ QCoro::Task<bool> InviteModel::transfer(QString amount) {
 
 bool InviteModel::finish(const ApiResponse& answer, const QString& success, const QString& failure) {
   if (answer.success) {
-    steps_.notify(success, true);
+    steps_.notify(success, SnackbarTone::success);
     runDetached(loadData(), QStringLiteral("[InviteView] reload"));
   } else {
-    steps_.notify(answer.message.value_or(failure), false);
+    steps_.notify(answer.message.value_or(failure), SnackbarTone::failure);
   }
   return answer.success;
 }

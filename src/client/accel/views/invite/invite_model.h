@@ -14,6 +14,7 @@
 
 #include "accel/api/api_client.h"
 #include "base/json_io.h"
+#include "widgets/snackbar/snackbar.h"
 
 // What the page reaches outside itself; tests and the gallery replace each.
 struct InviteSteps {
@@ -25,7 +26,7 @@ struct InviteSteps {
   std::function<QCoro::Task<ApiResponse>(long long cents)> transfer;
   // The remote configuration's `invitationWebsite`; empty without one.
   std::function<QString()> invitationWebsite;
-  std::function<void(const QString& text, bool success)> notify;
+  std::function<void(const QString& text, SnackbarTone tone)> notify;
 
   [[nodiscard]] static InviteSteps defaults();
 };

@@ -47,7 +47,7 @@ QWidget* figure(ThemedLabel* value, const QString& name) {
 InviteView::InviteView(QWidget* parent) : InviteView(InviteSteps::defaults(), parent) {}
 
 InviteView::InviteView(InviteSteps steps, QWidget* parent)
-    : QWidget(parent), model_(new InviteModel(std::move(steps), this)) {
+    : QWidget(parent), model_(new InviteModel(account_layout::withSnackbars(std::move(steps), this), this)) {
   setObjectName(QStringLiteral("inviteView"));
   tabs_ = new CommonTabBar({{0, QStringLiteral("邀请概览")}, {1, QStringLiteral("邀请记录")}}, QVariant(0),
                            theme().scheme().secondaryContainer);
@@ -230,7 +230,7 @@ void InviteView::syncRecords() {
 void InviteView::copyCode(const QString& code) {
   const auto [copied, notice] = model_->copyText(code);
   QGuiApplication::clipboard()->setText(copied);
-  model_->steps().notify(notice, true);
+  model_->steps().notify(notice, SnackbarTone::success);
 }
 
 QCoro::Task<> InviteView::showWithdrawDialog() {
@@ -279,7 +279,7 @@ QCoro::Task<> InviteView::showWithdrawDialog() {
     if (!self || !guard || submit->busy()) return;
     InviteModel* model = self->model_;
     if (const auto refusal = model->checkWithdraw(amount->text(), *chosen, account->text())) {
-      model->steps().notify(*refusal, false);
+      model->steps().notify(*refusal, SnackbarTone::plain);
       return;
     }
     submit->setBusy(true);
@@ -319,7 +319,7 @@ QCoro::Task<> InviteView::showTransferDialog() {
     if (!self || !guard || confirm->busy()) return;
     InviteModel* model = self->model_;
     if (const auto refusal = InviteModel::checkTransfer(amount->text())) {
-      model->steps().notify(*refusal, false);
+      model->steps().notify(*refusal, SnackbarTone::plain);
       return;
     }
     confirm->setBusy(true);

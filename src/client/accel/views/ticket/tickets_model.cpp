@@ -69,7 +69,6 @@ TicketSteps TicketSteps::defaults() {
   };
   steps.pickImage = [] { return ticket_images::pickImage(); };
   steps.upload = [](QByteArray bytes, QString key) { return ticket_images::upload(std::move(bytes), std::move(key)); };
-  steps.notify = [](const QString& text, bool) { globalState().showNotifier(text); };
   return steps;
 }
 
@@ -180,10 +179,10 @@ QCoro::Task<bool> TicketsModel::sendReply(QString text) {
       if (!self) co_return true;
       Q_EMIT scrollToEnd();
     } else {
-      steps_.notify(answer.message.value_or(QStringLiteral("发送失败")), false);
+      steps_.notify(answer.message.value_or(QStringLiteral("发送失败")), SnackbarTone::plain);
     }
   } catch (const std::exception& e) {
-    if (self) steps_.notify(QStringLiteral("发送失败: ") + QString::fromUtf8(e.what()), false);
+    if (self) steps_.notify(QStringLiteral("发送失败: ") + QString::fromUtf8(e.what()), SnackbarTone::plain);
   }
   if (!self) co_return sent;
   sending_ = false;
@@ -199,10 +198,10 @@ QCoro::Task<> TicketsModel::closeTicket() {
   const ApiResponse answer = co_await std::move(call);
   if (!self) co_return;
   if (!answer.success) {
-    steps_.notify(answer.message.value_or(QStringLiteral("关闭失败")), false);
+    steps_.notify(answer.message.value_or(QStringLiteral("关闭失败")), SnackbarTone::plain);
     co_return;
   }
-  steps_.notify(QStringLiteral("工单已关闭"), true);
+  steps_.notify(QStringLiteral("工单已关闭"), SnackbarTone::plain);
   co_await loadTickets();
   if (self) backToList();
 }
@@ -210,16 +209,16 @@ QCoro::Task<> TicketsModel::closeTicket() {
 QCoro::Task<std::optional<QString>> TicketsModel::uploadImage(QString key, bool announce, std::function<bool()> stillShown) {
   if (key.isEmpty()) co_return std::nullopt;
   QPointer<TicketsModel> self(this);
-  const auto say = [self, stillShown](const QString& text, bool success) {
-    if (self && (!stillShown || stillShown())) self->steps_.notify(text, success);
+  const auto say = [self, stillShown](const QString& text) {
+    if (self && (!stillShown || stillShown())) self->steps_.notify(text, SnackbarTone::plain);
   };
   const auto bytes = steps_.pickImage();
   if (!bytes) co_return std::nullopt;
   if (bytes->size() > ticket_images::kMaxBytes) {
-    say(QStringLiteral("图片不能超过 5MB"), false);
+    say(QStringLiteral("图片不能超过 5MB"));
     co_return std::nullopt;
   }
-  if (announce) say(QStringLiteral("正在上传图片..."), true);
+  if (announce) say(QStringLiteral("正在上传图片..."));
   std::optional<QString> address;
   std::optional<QString> failure;
   try {
@@ -229,9 +228,9 @@ QCoro::Task<std::optional<QString>> TicketsModel::uploadImage(QString key, bool 
     failure = ticket_images::withoutKey(QString::fromUtf8(e.what()), key);
   }
   if (failure) {
-    say(QStringLiteral("图片上传失败: ") + *failure, false);
+    say(QStringLiteral("图片上传失败: ") + *failure);
     co_return std::nullopt;
   }
-  say(QStringLiteral("图片上传成功"), true);
+  say(QStringLiteral("图片上传成功"));
   co_return address;
 }

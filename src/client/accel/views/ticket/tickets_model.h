@@ -15,6 +15,7 @@
 
 #include "accel/api/api_client.h"
 #include "base/json_io.h"
+#include "widgets/snackbar/snackbar.h"
 #include "widgets/theme/app_colors.h"
 
 namespace TicketRules {
@@ -47,7 +48,7 @@ struct TicketSteps {
   std::function<std::optional<QByteArray>()> pickImage;
   // The picture's address; throws with a text for the user.
   std::function<QCoro::Task<QString>(QByteArray bytes, QString key)> upload;
-  std::function<void(const QString& text, bool success)> notify;
+  std::function<void(const QString& text, SnackbarTone tone)> notify;
 
   [[nodiscard]] static TicketSteps defaults();
 };

@@ -23,6 +23,7 @@
 #include "widgets/layout/builder.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/segmented/common_tab_bar.h"
+#include "widgets/theme/metrics.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr int kEmptyIcon = 56;
 constexpr int kCardIcon = 20;
 constexpr int kBubblePad = 12;
 constexpr int kBubbleShare = 75;
+constexpr int kNewTicketWideWindow = 600;
+constexpr int kNewTicketWideDialog = 480;
 
 AccountPill* chip(const TicketRules::Chip& chip) { return new AccountPill(chip.label, chip.color); }
 
@@ -48,7 +51,7 @@ class Bubble final : public QWidget {
     const AppColorRole ink = mine_ ? &AppColors::onInk : &AppColors::text;
     sender_ = mine_ ? QStringLiteral("我") : QStringLiteral("客服");
     body_ = account_text::text(message, "message");
-    auto* label = label_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, ink));
+    auto* label = label_ = new ThemedLabel(QString(), bubbleText(mine_));
     label->setTextFormat(Qt::MarkdownText);
     label->setWordWrap(true);
     label->setOpenExternalLinks(false);
@@ -61,13 +64,18 @@ class Bubble final : public QWidget {
                Stretch{}},
            label}
         .attachTo(this);
-    onThemeChanged(this, [this] { update(); });
+    // The text's room follows the text scale.
+    QObject::connect(&theme(), &Theme::changed, this, [this] {
+      if (maxWidth_ > 0) fit(maxWidth_);
+      update();
+    });
   }
   [[nodiscard]] bool mine() const { return mine_; }
   // At most `maxWidth` wide; the text takes the room its longest line needs.
   void fit(int maxWidth) {
+    maxWidth_ = maxWidth;
     setMaximumWidth(maxWidth);
-    const QFontMetrics metrics(label_->font());
+    const QFontMetrics metrics(bubbleText(mine_).resolve().font);
     int ideal = 0;
     for (const auto& line : body_.split(QLatin1Char('\n'))) ideal = std::max(ideal, metrics.horizontalAdvance(line));
     label_->setMinimumWidth(std::max(0, std::min(ideal + 2, maxWidth - 2 * kBubblePad)));
@@ -84,7 +92,12 @@ class Bubble final : public QWidget {
   }
 
  private:
+  static ThemeText bubbleText(bool mine) {
+    return accelText(TextRole::bodyMedium, mine ? &AppColors::onInk : &AppColors::text);
+  }
+
   bool mine_;
+  int maxWidth_ = 0;
   ThemedLabel* label_ = nullptr;
   QString sender_;
   QString body_;
@@ -95,7 +108,7 @@ class Bubble final : public QWidget {
 TicketsView::TicketsView(QWidget* parent) : TicketsView(TicketSteps::defaults(), parent) {}
 
 TicketsView::TicketsView(TicketSteps steps, QWidget* parent)
-    : QWidget(parent), model_(new TicketsModel(std::move(steps), this)) {
+    : QWidget(parent), model_(new TicketsModel(account_layout::withSnackbars(std::move(steps), this), this)) {
   setObjectName(QStringLiteral("ticketsView"));
   modes_ = new QStackedLayout(this);
   modes_->addWidget(listPage());
@@ -299,6 +312,7 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
   auto* levels = new CommonTabBar({{0, QStringLiteral("低")}, {1, QStringLiteral("中")}, {2, QStringLiteral("高")}}, QVariant(0),
                                   theme().scheme().secondaryContainer);
   levels->setObjectName(QStringLiteral("priority"));
+  onThemeChanged(levels, [levels] { levels->setThumbColor(theme().scheme().secondaryContainer); });
   levels->setOnChanged([level, levels](const QVariant& value) {
     *level = value.toLongLong();
     levels->setSelected(value);
@@ -323,6 +337,11 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
   actions.push_back(submit);
   auto* dialog = new CommonDialog(QStringLiteral("新建工单"), content, actions);
   dialog->setObjectName(QStringLiteral("createTicketDialog"));
+  // 480 wide in a window wider than 600, else nine tenths of the window.
+  dialog->setContentWidthRule([](const QSize& view) {
+    const int width = view.width() > kNewTicketWideWindow ? kNewTicketWideDialog : view.width() * 9 / 10;
+    return width - 2 * metrics::kDialogPadding;
+  });
   QPointer<CommonDialog> guard(dialog);
   connect(cancel, &QAbstractButton::clicked, dialog, [guard] { account_dialogs::close(guard); });
   if (picture) {
@@ -344,7 +363,7 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
     if (!self || !guard || submit->busy()) return;
     TicketsModel* model = self->model_;
     if (subject->text().trimmed().isEmpty() || message->text().trimmed().isEmpty()) {
-      model->steps().notify(QStringLiteral("请填写完整信息"), false);
+      model->steps().notify(QStringLiteral("请填写完整信息"), SnackbarTone::plain);
       return;
     }
     submit->setBusy(true);
@@ -358,12 +377,12 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
       if (!shown || !m) co_return;
       if (answer.success) {
         account_dialogs::close(shown);
-        steps.notify(QStringLiteral("工单创建成功"), true);
+        steps.notify(QStringLiteral("工单创建成功"), SnackbarTone::plain);
         runDetached(m->loadTickets(), QStringLiteral("[TicketsView] list"));
       } else {
         // A refusal keeps the dialog with what was typed.
         if (button) button->setBusy(false);
-        steps.notify(answer.message.value_or(QStringLiteral("创建失败")), false);
+        steps.notify(answer.message.value_or(QStringLiteral("创建失败")), SnackbarTone::plain);
       }
     };
     runDetached(run(model, guard, submit, subject->text(), message->text(), *level),

@@ -109,7 +109,6 @@ UserCenterSteps UserCenterSteps::defaults() {
     auto handle = operations.checkUpdateResultHandle(*result, true);
     co_await std::move(handle);
   };
-  steps.notify = [](const QString& text, bool) { globalState().showNotifier(text); };
   steps.elapsedMs = [] {
     static QElapsedTimer clock = [] {
       QElapsedTimer started;
@@ -177,9 +176,9 @@ QCoro::Task<ApiResponse> UserCenterModel::redeemGiftCard(QString code) {
 
 void UserCenterModel::notifyRedeemed(const ApiResponse& answer) {
   if (answer.success)
-    steps_.notify(QStringLiteral("兑换成功！余额已到账"), true);
+    steps_.notify(QStringLiteral("兑换成功！余额已到账"), SnackbarTone::success);
   else
-    steps_.notify(answer.message.value_or(QStringLiteral("兑换失败")), false);
+    steps_.notify(answer.message.value_or(QStringLiteral("兑换失败")), SnackbarTone::failure);
 }
 
 QCoro::Task<std::optional<QString>> UserCenterModel::logout() {

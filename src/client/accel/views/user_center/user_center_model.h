@@ -14,6 +14,7 @@
 
 #include "accel/api/api_client.h"
 #include "base/json_io.h"
+#include "widgets/snackbar/snackbar.h"
 #include "common/update_check.h"
 
 class UpdateDialogs;
@@ -49,7 +50,7 @@ struct UserCenterSteps {
   // The manual update check through the controller; `dialogs` null: the controller's own.
   std::function<QCoro::Task<>(std::shared_ptr<UpdateDialogs> dialogs)> checkUpdate;
   // A short notice; `success` picks its tone.
-  std::function<void(const QString& text, bool success)> notify;
+  std::function<void(const QString& text, SnackbarTone tone)> notify;
   // Milliseconds of a monotonic clock, for the reload age.
   std::function<long long()> elapsedMs;
   // Unix time in seconds, for the expiry.

@@ -65,7 +65,7 @@ AccelCard* shortcut(const QString& icon, const QString& title, std::function<voi
 }  // namespace
 
 UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
-    : QWidget(parent), model_(new UserCenterModel(std::move(steps), this)), stack_(new QStackedLayout(this)) {
+    : QWidget(parent), model_(new UserCenterModel(account_layout::withSnackbars(std::move(steps), this), this)), stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("userCenterView"));
   auto* loading = Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
                          Space{kGap},
@@ -280,13 +280,13 @@ void UserCenterView::openRoute(const QString& route, const QString& title) {
 void UserCenterView::openUrl(const QString& text) {
   const QUrl url(text, QUrl::StrictMode);
   if (url.isValid() && UrlLauncher::open(url)) return;
-  model_->steps().notify(QStringLiteral("无法打开链接: ") + text, false);
+  model_->steps().notify(QStringLiteral("无法打开链接: ") + text, SnackbarTone::plain);
 }
 
 void UserCenterView::copyEmail() {
   const auto& record = model_->subscription();
   QGuiApplication::clipboard()->setText(record ? account_text::text(*record, "email") : QString());
-  model_->steps().notify(QStringLiteral("已复制邮箱"), true);
+  model_->steps().notify(QStringLiteral("已复制邮箱"), SnackbarTone::success);
 }
 
 QCoro::Task<> UserCenterView::resetTraffic() {
@@ -320,7 +320,7 @@ QCoro::Task<> UserCenterView::showGiftCardDialog() {
     if (!self || !guard || redeem->busy()) return;
     const QString code = field->text().trimmed();
     if (code.isEmpty()) {
-      self->model_->steps().notify(QStringLiteral("请输入礼品卡代码"), false);
+      self->model_->steps().notify(QStringLiteral("请输入礼品卡代码"), SnackbarTone::plain);
       return;
     }
     redeem->setBusy(true);
@@ -357,7 +357,7 @@ QCoro::Task<> UserCenterView::handleLogout() {
   if (nav && progress) nav->popRoute(progress);
   if (!self) co_return;
   if (failure) {
-    model_->steps().notify(QStringLiteral("退出登录失败: ") + *failure, false);
+    model_->steps().notify(QStringLiteral("退出登录失败: ") + *failure, SnackbarTone::failure);
     co_return;
   }
   co_await QCoro::sleepFor(kLogoutPause);
