@@ -4,7 +4,10 @@
 // desk's list, conversation and new-ticket dialog, the traffic log, and the
 // account parts they are built from.
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 
 #include "accel/views/invite/invite_view.h"
 #include "accel/views/ticket/tickets_view.h"
@@ -13,6 +16,7 @@
 #include "accel/widgets/account_parts.h"
 #include "common/detached.h"
 #include "gallery.h"
+#include "widgets/icons/network_picture.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
 
@@ -73,7 +77,8 @@ InviteSteps inviteSteps(bool withdrawClosed) {
   steps.withdraw = [](QString, long long, QString) { return answer(true)(); };
   steps.transfer = [](long long) { return answer(true)(); };
   steps.invitationWebsite = [] { return QStringLiteral("https://lumvik.example/register"); };
-  steps.notify = [](const QString&, bool) {};
+  steps.notify = [](const QString&, SnackbarTone) {};
+  NetworkPicture::setFetcher([](const QUrl&, NetworkPicture::Reply reply) { reply(screenshotPng()); });
   return steps;
 }
 
@@ -83,6 +88,21 @@ Json ticketList() {
                       Json{{"id", 2}, {"subject", "订阅更新后节点列表为空，请帮忙看看是什么原因"}, {"status", 0},
                            {"reply_status", 0}, {"level", 2}, {"updated_at", now() - kDay}},
                       Json{{"id", 3}, {"subject", "发票申请"}, {"status", 1}, {"level", 0}, {"updated_at", now() - 9 * kDay}}});
+}
+
+// A small made-up screenshot for the ticket's picture: a window with a list of rows.
+QByteArray screenshotPng() {
+  QImage image(360, 220, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.fillRect(QRect(0, 0, 360, 36), Qt::darkGray);
+  for (int row = 0; row < 5; ++row) painter.fillRect(QRect(16, 52 + row * 32, row % 2 ? 220 : 300, 18), Qt::lightGray);
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
 }
 
 TicketSteps ticketSteps(bool empty = false) {
@@ -95,14 +115,17 @@ TicketSteps ticketSteps(bool empty = false) {
                        {"message",
                         {{{"is_me", true}, {"message", "节点连接不上，**所有节点**都超时。"}, {"created_at", at}},
                          {{"is_me", false}, {"message", "请更新订阅后重试，如仍有问题请附上截图。"}, {"created_at", at + 600}},
-                         {{"is_me", 1}, {"message", "更新后可以了，谢谢！"}, {"created_at", at + 1200}}}}})();
+                         {{"is_me", 1},
+                          {"message", "更新后这台还是连不上，截图如下：\n![image](https://i.lumvik.test/screenshot.png)"},
+                          {"created_at", at + 1200}}}}})();
   };
   steps.replyTicket = [](long long, QString) { return answer(true)(); };
   steps.closeTicket = [](long long) { return answer(true)(); };
   steps.createTicket = [](long long, QString, QString) { return answer(true)(); };
   steps.imageKey = [] { return QStringLiteral("gallery"); };
   steps.pickImage = [] { return std::optional<QByteArray>(); };
-  steps.notify = [](const QString&, bool) {};
+  steps.notify = [](const QString&, SnackbarTone) {};
+  NetworkPicture::setFetcher([](const QUrl&, NetworkPicture::Reply reply) { reply(screenshotPng()); });
   return steps;
 }
 

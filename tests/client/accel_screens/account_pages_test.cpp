@@ -240,6 +240,27 @@ TEST(TicketRules, StatusPriorityAndPictureLinks) {
   EXPECT_EQ(TicketRules::formatDate(Json{{"updated_at", 0}}, "updated_at"), QStringLiteral("-"));
 }
 
+TEST(TicketRules, MessagesAreCutAtTheirPictureLinks) {
+  using Part = TicketRules::MessagePart;
+  const struct {
+    const char* message;
+    std::vector<Part> parts;
+  } cases[] = {
+      {"plain **text**", {{false, "plain **text**"}}},
+      {"\n![image](https://i.example/a.png)", {{true, "https://i.example/a.png"}}},
+      {"see:\n![image](https://i.example/a.png)\nand then\n![x]( http://i.example/b.jpg )",
+       {{false, "see:"}, {true, "https://i.example/a.png"}, {false, "and then"}, {true, "http://i.example/b.jpg"}}},
+      // A link that is not a picture, and a picture link cut short, stay text.
+      {"[site](https://a.example) ![image](https://broken", {{false, "[site](https://a.example) ![image](https://broken"}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Part> expected;
+    for (const auto& part : c.parts) expected.push_back({part.picture, part.text});
+    EXPECT_EQ(TicketRules::splitPictures(QString::fromUtf8(c.message)), expected) << c.message;
+  }
+}
+
 TEST(TicketsModel, AnswersForAnotherTicketAndSameSizedPollsChangeNothing) {
   std::map<long long, Answers> details;
   TicketSteps steps;
@@ -304,6 +325,12 @@ TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
 }  // namespace
 
 #include "accel/config/app_config_service.h"
+#include "accel/views/account_dialogs.h"
+#include "accel/views/ticket/tickets_view.h"
+#include "common/detached.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/icons/network_picture.h"
+#include "widgets/navigation/navigator.h"
 #include "accel/views/user_center/user_center_view.h"
 #include "accel/widgets/account_parts.h"
 #include "common/url_launcher.h"
@@ -358,6 +385,49 @@ TEST(UserCenterView, EntriesFollowTheConfigurationAndOnlyWebLinksOpen) {
   EXPECT_EQ(notices.size(), 1u);
   AppConfigService::resetForTesting();
   UrlLauncher::setOpener({});
+}
+
+// Pictures of a message show in its bubble, fetched from their address; the
+// new-ticket dialog is 480 wide in a wide window and nine tenths of a narrow one.
+TEST(TicketsView, PicturesShowInTheConversationAndTheNewTicketDialogKeepsItsWidth) {
+  std::vector<QString> fetched;
+  NetworkPicture::setFetcher([&](const QUrl& url, NetworkPicture::Reply reply) {
+    fetched.push_back(url.toString());
+    reply(std::nullopt);
+  });
+  TicketSteps steps;
+  steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return ok(Json::array({Json{{"id", 1}, {"status", 0}}})); };
+  steps.getTicketDetail = [](long long) -> QCoro::Task<ApiResponse> {
+    co_return ok(Json{{"status", 0},
+                      {"message", {{{"is_me", 1}, {"message", "截图：\n![image](https://i.example/shot.png)"}}}}});
+  };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  Navigator navigator;
+  auto* view = new TicketsView(steps);
+  navigator.setRoot(view);
+  navigator.resize(900, 700);
+  navigator.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
+  view->model()->selectTicket(view->model()->tickets().front());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->detailLoading() && !view->pictures().isEmpty(); }));
+  EXPECT_EQ(view->conversation(), QStringList{QStringLiteral("我: 截图：\n![image](https://i.example/shot.png)")});
+  ASSERT_EQ(view->pictures().size(), 1);
+  EXPECT_EQ(view->pictures().front()->url(), QStringLiteral("https://i.example/shot.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fetched.empty(); }));
+  EXPECT_EQ(fetched, std::vector<QString>{QStringLiteral("https://i.example/shot.png")});
+  view->model()->backToList();
+  NetworkPicture::setFetcher(nullptr);
+
+  runDetached(view->showCreateTicketDialog(), QStringLiteral("test"));
+  auto* dialog = navigator.findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
+  ASSERT_NE(dialog, nullptr);
+  for (const auto& [window, width] : {std::pair{900, 480}, std::pair{601, 480}, std::pair{600, 540}, std::pair{400, 360}}) {
+    dialog->setViewSize(QSize(window, 700));
+    EXPECT_EQ(dialog->sizeHint().width(), width) << window;
+  }
+  QPointer<CommonDialog> shown(dialog);
+  account_dialogs::close(dialog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ void clear(QVBoxLayout* layout) {
   }
 }
 
+QWidget* emptyState(const QString& iconName, const QString& line) {
+  constexpr int kEmptyStateIcon = 56;
+  constexpr int kEmptyStateGap = 12;
+  return Column{Stretch{}, Item{icon(iconName, kEmptyStateIcon, &AppColors::faint), 0, Qt::AlignHCenter},
+                Space{kEmptyStateGap}, Item{text(line, TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
+                Stretch{}}
+      .widget();
+}
+
 std::function<void(const QString&, SnackbarTone)> snackbars(QWidget* owner) {
   QPointer<QWidget> shown(owner);
   return [shown](const QString& text, SnackbarTone tone) {

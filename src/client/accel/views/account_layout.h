@@ -21,6 +21,8 @@ namespace account_layout {
 [[nodiscard]] IconWidget* icon(const QString& name, int size, AppColorRole color);
 // A spinner in the middle of the room it gets.
 [[nodiscard]] QWidget* centredSpinner();
+// An empty page: a large faint icon over a muted line, in the middle of the room it gets.
+[[nodiscard]] QWidget* emptyState(const QString& iconName, const QString& line);
 // `column` at most 720 wide, centred, in a scroll view with a margin of 16.
 [[nodiscard]] QWidget* scrolling(QWidget* column);
 // Deletes every item of `layout` and its widget.

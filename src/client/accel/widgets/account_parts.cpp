@@ -254,3 +254,13 @@ void AccountButton::paintEvent(QPaintEvent*) {
   painter.setPen(ink);
   painter.drawText(QRectF(left + icon, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
+
+AccountDivider::AccountDivider(int indent, QWidget* parent) : QWidget(parent), indent_(indent) {
+  setFixedHeight(1);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AccountDivider::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(QRect(indent_, 0, width() - indent_, 1), appColors().cardBorder);
+}

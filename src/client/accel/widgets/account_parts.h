@@ -1,8 +1,8 @@
 #pragma once
 
 // Parts of the signed-in account pages (user centre, invitations, tickets,
-// traffic log): a usage bar, a menu tile, a coloured label pill and a pill
-// button with a filled, light or warning look. Each reads `appColors()` and
+// traffic log): a usage bar, a menu tile, a coloured label pill, a pill
+// button with a filled, light or warning look and a hairline divider. Each reads `appColors()` and
 // the theme when it paints.
 //
 //   auto* logout = new AccountButton(QStringLiteral("退出登录"), AccountButton::Look::warning);
@@ -97,4 +97,18 @@ class AccountButton final : public QAbstractButton {
   bool busy_ = false;
   CircularProgressIndicator* spinner_;
   StateLayer* layer_;
+};
+
+// A hairline between rows of an account card, in the card's border colour,
+// `indent` pixels in from the left.
+class AccountDivider final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AccountDivider(int indent = 0, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int indent_;
 };

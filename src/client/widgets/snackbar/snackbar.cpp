@@ -1,8 +1,10 @@
 #include "widgets/snackbar/snackbar.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 
 #include "widgets/motion/animation_controller.h"
 #include "widgets/paint/shadow.h"
@@ -68,7 +70,8 @@ void Snackbar::dismiss() {
 
 bool Snackbar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
-  if (watched == parentWidget() && event->type() == QEvent::ChildAdded) raise();
+  // Stays above what the window shows later (a dialog's layer).
+  if (watched == parentWidget() && event->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, [this] { raise(); });
   return QWidget::eventFilter(watched, event);
 }
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <chrono>
 
-#include "widgets/theme/snackbar_metrics.h"
+#include "widgets/theme/message_metrics.h"
 
 class AnimationController;
 

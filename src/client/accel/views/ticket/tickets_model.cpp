@@ -1,6 +1,7 @@
 #include "accel/views/ticket/tickets_model.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <exception>
 
 #include "accel/accel_log.h"
@@ -50,6 +51,24 @@ QString withImage(const QString& text, const QString& url, bool lineBreakWhenEmp
   const QString link = QStringLiteral("![image](") + url + QStringLiteral(")");
   if (text.isEmpty() && !lineBreakWhenEmpty) return link;
   return text + QLatin1Char('\n') + link;
+}
+
+std::vector<MessagePart> splitPictures(const QString& message) {
+  static const QRegularExpression kTicketPictureLink(QStringLiteral(R"(!\[[^\]]*\]\(\s*([^)\s]+)\s*\))"));
+  std::vector<MessagePart> parts;
+  const auto addText = [&parts](const QString& run) {
+    const QString trimmed = QString(run).remove(QRegularExpression(QStringLiteral(R"(^\s*\n|\n\s*$)")));
+    if (!trimmed.trimmed().isEmpty()) parts.push_back({false, trimmed});
+  };
+  qsizetype from = 0;
+  for (auto it = kTicketPictureLink.globalMatch(message); it.hasNext();) {
+    const auto match = it.next();
+    addText(message.mid(from, match.capturedStart() - from));
+    parts.push_back({true, match.captured(1)});
+    from = match.capturedEnd();
+  }
+  addText(message.mid(from));
+  return parts;
 }
 
 }  // namespace TicketRules

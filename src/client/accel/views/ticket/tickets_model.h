@@ -33,6 +33,14 @@ struct Chip {
 [[nodiscard]] bool isMine(const Json& message);
 // The text with a Markdown image link to `url` on a line of its own.
 [[nodiscard]] QString withImage(const QString& text, const QString& url, bool lineBreakWhenEmpty);
+// A message cut at its Markdown image links: text runs (trimmed of the line
+// breaks around a picture, blank runs left out) and picture addresses, in order.
+struct MessagePart {
+  bool picture = false;
+  QString text;  // the Markdown text, or the picture's address
+  bool operator==(const MessagePart&) const = default;
+};
+[[nodiscard]] std::vector<MessagePart> splitPictures(const QString& message);
 }  // namespace TicketRules
 
 // What the page reaches outside itself; tests and the gallery replace each.

@@ -18,6 +18,7 @@
 #include "widgets/icons/floating_button.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
+#include "widgets/icons/network_picture.h"
 #include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
@@ -34,16 +35,17 @@ using account_layout::text;
 
 constexpr int kInset = 16;
 constexpr int kGap = 12;
-constexpr int kEmptyIcon = 56;
 constexpr int kCardIcon = 20;
 constexpr int kBubblePad = 12;
 constexpr int kBubbleShare = 75;
+constexpr int kBubbleLineGap = 4;
 constexpr int kNewTicketWideWindow = 600;
 constexpr int kNewTicketWideDialog = 480;
 
 AccountPill* chip(const TicketRules::Chip& chip) { return new AccountPill(chip.label, chip.color); }
 
-// A message: the sender and time over the Markdown text, on a dark (own) or light bubble.
+// A message: the sender and time over the Markdown text and its pictures, on a
+// dark (own) or light bubble.
 class Bubble final : public QWidget {
  public:
   Bubble(const Json& message, QWidget* parent = nullptr) : QWidget(parent), mine_(TicketRules::isMine(message)) {
@@ -51,19 +53,30 @@ class Bubble final : public QWidget {
     const AppColorRole ink = mine_ ? &AppColors::onInk : &AppColors::text;
     sender_ = mine_ ? QStringLiteral("我") : QStringLiteral("客服");
     body_ = account_text::text(message, "message");
-    auto* label = label_ = new ThemedLabel(QString(), bubbleText(mine_));
-    label->setTextFormat(Qt::MarkdownText);
-    label->setWordWrap(true);
-    label->setOpenExternalLinks(false);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setText(body_);
-    Column{Margins{kBubblePad}, Spacing{4},
-           Row{Spacing{6}, text(sender_, TextRole::labelMedium, ink, true),
-               text(TicketRules::formatDate(message, "created_at"), TextRole::labelSmall,
-                    mine_ ? &AppColors::faint : &AppColors::muted),
-               Stretch{}},
-           label}
-        .attachTo(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kBubblePad, kBubblePad, kBubblePad, kBubblePad);
+    column->setSpacing(kBubbleLineGap);
+    column->addWidget(Row{Spacing{6}, text(sender_, TextRole::labelMedium, ink, true),
+                          text(TicketRules::formatDate(message, "created_at"), TextRole::labelSmall,
+                               mine_ ? &AppColors::faint : &AppColors::muted),
+                          Stretch{}}
+                          .widget());
+    for (const auto& part : TicketRules::splitPictures(body_)) {
+      if (part.picture) {
+        auto* picture = new NetworkPicture(part.text);
+        pictures_.push_back(picture);
+        column->addWidget(picture);
+        continue;
+      }
+      auto* label = new ThemedLabel(QString(), bubbleText(mine_));
+      label->setTextFormat(Qt::MarkdownText);
+      label->setWordWrap(true);
+      label->setOpenExternalLinks(false);
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      label->setText(part.text);
+      labels_.push_back(label);
+      column->addWidget(label);
+    }
     // The text's room follows the text scale.
     QObject::connect(&theme(), &Theme::changed, this, [this] {
       if (maxWidth_ > 0) fit(maxWidth_);
@@ -71,14 +84,20 @@ class Bubble final : public QWidget {
     });
   }
   [[nodiscard]] bool mine() const { return mine_; }
-  // At most `maxWidth` wide; the text takes the room its longest line needs.
+  [[nodiscard]] const std::vector<NetworkPicture*>& pictures() const { return pictures_; }
+  // At most `maxWidth` wide; the text takes the room its longest line needs,
+  // a picture its own width.
   void fit(int maxWidth) {
     maxWidth_ = maxWidth;
     setMaximumWidth(maxWidth);
+    const int room = std::max(0, maxWidth - 2 * kBubblePad);
     const QFontMetrics metrics(bubbleText(mine_).resolve().font);
-    int ideal = 0;
-    for (const auto& line : body_.split(QLatin1Char('\n'))) ideal = std::max(ideal, metrics.horizontalAdvance(line));
-    label_->setMinimumWidth(std::max(0, std::min(ideal + 2, maxWidth - 2 * kBubblePad)));
+    for (auto* label : labels_) {
+      int ideal = 0;
+      for (const auto& line : label->text().split(QLatin1Char('\n'))) ideal = std::max(ideal, metrics.horizontalAdvance(line));
+      label->setMinimumWidth(std::min(ideal + 2, room));
+    }
+    for (auto* picture : pictures_) picture->setMaximumWidth(room);
   }
   [[nodiscard]] QString line() const { return sender_ + QStringLiteral(": ") + body_; }
 
@@ -98,7 +117,8 @@ class Bubble final : public QWidget {
 
   bool mine_;
   int maxWidth_ = 0;
-  ThemedLabel* label_ = nullptr;
+  std::vector<ThemedLabel*> labels_;
+  std::vector<NetworkPicture*> pictures_;
   QString sender_;
   QString body_;
 };
@@ -124,11 +144,7 @@ QWidget* TicketsView::listPage() {
   fillWithPage(body);
   listStack_ = new QStackedLayout(body);
   listStack_->addWidget(account_layout::centredSpinner());
-  listStack_->addWidget(Column{Stretch{}, Item{icon(QStringLiteral("support_agent"), kEmptyIcon, &AppColors::faint), 0, Qt::AlignHCenter},
-                               Space{kGap},
-                               Item{text(QStringLiteral("暂无工单"), TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
-                               Stretch{}}
-                            .widget());
+  listStack_->addWidget(account_layout::emptyState(QStringLiteral("support_agent"), QStringLiteral("暂无工单")));
   auto* column = new QWidget;
   cards_ = new QVBoxLayout(column);
   cards_->setContentsMargins(0, 0, 0, 0);
@@ -274,6 +290,14 @@ QStringList TicketsView::conversation() const {
   for (int i = 0; i < bubbles_->count(); ++i)
     if (auto* bubble = dynamic_cast<Bubble*>(bubbles_->itemAt(i)->widget())) lines << bubble->line();
   return lines;
+}
+
+QList<NetworkPicture*> TicketsView::pictures() const {
+  QList<NetworkPicture*> shown;
+  for (int i = 0; i < bubbles_->count(); ++i)
+    if (auto* bubble = dynamic_cast<Bubble*>(bubbles_->itemAt(i)->widget()))
+      for (auto* picture : bubble->pictures()) shown << picture;
+  return shown;
 }
 
 QCoro::Task<> TicketsView::sendReply() {

@@ -17,6 +17,7 @@ class CommonScrollView;
 class OutlinedTextField;
 class AccountPill;
 class AccountButton;
+class NetworkPicture;
 class BusyIconButton;
 class IconButton;
 class ThemedLabel;
@@ -37,6 +38,8 @@ class TicketsView final : public QWidget {
   [[nodiscard]] int mode() const;
   // The conversation's texts in order, "我: …" or "客服: …".
   [[nodiscard]] QStringList conversation() const;
+  // The pictures shown in the conversation, by address.
+  [[nodiscard]] QList<NetworkPicture*> pictures() const;
 
   QCoro::Task<> sendReply();
   QCoro::Task<> closeTicket();

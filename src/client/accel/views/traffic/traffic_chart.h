@@ -2,7 +2,7 @@
 
 // The traffic log's chart: one stacked bar per day (upload below, download on
 // top, in GB), the value axis in GB with a grid line at each quarter, the
-// dates under the bars and a tooltip with the day's figures on hover.
+// dates under the bars (rounded rod tops) and a tooltip with the day's figures on hover.
 
 #include <QWidget>
 
@@ -29,6 +29,7 @@ class TrafficChart final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class Rods;
   void applyTheme();
   void fitBarWidth();
 
@@ -40,4 +41,5 @@ class TrafficChart final : public QWidget {
   QBarSet* download_ = nullptr;
   QValueAxis* values_ = nullptr;
   QBarCategoryAxis* dates_ = nullptr;
+  Rods* rods_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "accel/views/account_layout.h"
 #include "accel/views/account_text.h"
 #include "accel/views/traffic/traffic_chart.h"
+#include "accel/widgets/account_parts.h"
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/home_parts.h"
 #include "common/detached.h"
@@ -25,7 +26,6 @@ using account_layout::text;
 
 constexpr int kInset = 16;
 constexpr int kGap = 12;
-constexpr int kEmptyIcon = 56;
 constexpr int kSmallIcon = 16;
 constexpr int kSwatch = 10;
 
@@ -52,11 +52,7 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
   fillWithPage(body);
   stack_ = new QStackedLayout(body);
   stack_->addWidget(account_layout::centredSpinner());
-  stack_->addWidget(Column{Stretch{}, Item{icon(QStringLiteral("data_usage"), kEmptyIcon, &AppColors::faint), 0, Qt::AlignHCenter},
-                           Space{kGap},
-                           Item{text(QStringLiteral("暂无流量记录"), TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
-                           Stretch{}}
-                        .widget());
+  stack_->addWidget(account_layout::emptyState(QStringLiteral("data_usage"), QStringLiteral("暂无流量记录")));
   auto* formula = new AccelCard;
   auto* formulaText =
       text(QStringLiteral("计算公式: (实际上行 + 实际下行) × 倍率 = 扣除流量"), TextRole::bodySmall, &AppColors::text);
@@ -107,7 +103,7 @@ void TrafficView::sync() {
   }
   bool first = true;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (!first) listLayout_->addWidget(new Divider());
+    if (!first) listLayout_->addWidget(new AccountDivider());
     first = false;
     auto* row = Row{Margins(0, kGap, 0, kGap), Spacing{kGap / 2},
                     text(TrafficRules::formatDate(it->recordAt), TextRole::bodyMedium, &AppColors::text), Space{kGap},

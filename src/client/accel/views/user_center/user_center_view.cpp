@@ -181,7 +181,7 @@ QWidget* UserCenterView::supportCard() {
     auto* tile = new AccountTile(icon, title, subtitle);
     tile->setObjectName(title);
     connect(tile, &QAbstractButton::clicked, this, std::move(onTap));
-    auto* divider = new Divider(56);
+    auto* divider = new AccountDivider(56);
     if (!tiles_.empty()) rows->addWidget(divider);
     rows->addWidget(tile);
     tiles_.emplace_back(tile, tiles_.empty() ? nullptr : divider);

@@ -20,7 +20,7 @@ class AccountPill;
 class AccountTile;
 class AccountButton;
 class UsageBar;
-class Divider;
+class AccountDivider;
 
 class UserCenterView final : public QWidget {
   Q_OBJECT
@@ -67,7 +67,7 @@ class UserCenterView final : public QWidget {
   ThemedLabel* traffic_ = nullptr;
   UsageBar* bar_ = nullptr;
   ThemedLabel* reset_ = nullptr;
-  std::vector<std::pair<AccountTile*, Divider*>> tiles_;
+  std::vector<std::pair<AccountTile*, AccountDivider*>> tiles_;
 };
 
 // Registers the user centre as the page of its navigation item, and the

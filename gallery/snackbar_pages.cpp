@@ -1,0 +1,41 @@
+// Gallery pages of the snackbar: plain, success and failure, one line and wrapped.
+
+#include <QWidget>
+
+#include "gallery.h"
+#include "widgets/snackbar/snackbar.h"
+
+namespace {
+
+QWidget* snackbarGround() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("snackbarGround"));
+  return page;
+}
+
+const GalleryRegistration kPages{{
+    {.name = "snackbar",
+     .size = {400, 240},
+     .build = snackbarGround,
+     .prepare = [](Navigator&, QWidget* page) { showSnackbar(page, QStringLiteral("Profile copied")); }},
+    {.name = "snackbar-success",
+     .size = {400, 240},
+     .build = snackbarGround,
+     .prepare = [](Navigator&, QWidget* page) {
+       showSnackbar(page, QStringLiteral("兑换成功！余额已到账"), SnackbarTone::success);
+     }},
+    {.name = "snackbar-failure-wrapped",
+     .size = {360, 240},
+     .build = snackbarGround,
+     .prepare = [](Navigator&, QWidget* page) {
+       showSnackbar(page,
+                    QStringLiteral("退出登录失败: the panel could not be reached, and the stored session was kept for the next try"),
+                    SnackbarTone::failure);
+     }},
+    {.name = "snackbar-wide",
+     .size = {900, 240},
+     .build = snackbarGround,
+     .prepare = [](Navigator&, QWidget* page) { showSnackbar(page, QStringLiteral("已复制邮箱"), SnackbarTone::success); }},
+}};
+
+}  // namespace

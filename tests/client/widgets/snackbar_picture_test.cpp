@@ -1,0 +1,141 @@
+#include <QBuffer>
+#include <QImage>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "widgets/icons/network_picture.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/paint/shadow.h"
+#include "widgets/snackbar/snackbar.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+class SnackbarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frameClock().setManual(true);
+    window.resize(800, 600);
+    window.show();
+  }
+  void TearDown() override { frameClock().setManual(false); }
+  QWidget window;
+};
+
+TEST_F(SnackbarTest, StandsAtTheBottomCentreAndFollowsTheWindow) {
+  auto* child = new QWidget(&window);
+  Snackbar* bar = showSnackbar(child, QStringLiteral("已复制邮箱"), SnackbarTone::success);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), &window);
+  EXPECT_EQ(shownSnackbar(child), bar);
+  const auto check = [&] {
+    const QRect card = bar->geometry().marginsRemoved(shadowMargins(metrics::kSnackbarElevation));
+    EXPECT_NEAR(card.center().x(), window.width() / 2, 1) << card.x();
+    EXPECT_EQ(card.bottom() + 1, window.height() - metrics::kSnackbarMargin);
+    EXPECT_LE(card.width(), metrics::kSnackbarMaxWidth);
+    EXPECT_LE(card.width(), window.width() - 2 * metrics::kSnackbarMargin);
+  };
+  check();
+  window.resize(360, 500);
+  check();
+  // A larger text scale makes a wrapped text taller, not cut.
+  const int height = bar->height();
+  theme().setTextScale(1.4);
+  EXPECT_GE(bar->height(), height);
+  theme().setTextScale(1.0);
+}
+
+TEST_F(SnackbarTest, ANewerOneTakesThePlaceAndEachGoesAfterItsTimeOrAClick) {
+  QPointer<Snackbar> first = showSnackbar(&window, QStringLiteral("一"));
+  QPointer<Snackbar> second = showSnackbar(&window, QStringLiteral("二"), SnackbarTone::failure);
+  EXPECT_EQ(shownSnackbar(&window), second.data());
+  EXPECT_EQ(second->tone(), SnackbarTone::failure);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  // Still there just before its four seconds are over, gone after them and its fade.
+  frameClock().pump(metrics::kSnackbarFadeIn.count() + metrics::kSnackbarDuration.count() - 100);
+  EXPECT_FALSE(second.isNull());
+  frameClock().pump(200 + metrics::kSnackbarFadeOut.count());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(second.isNull());
+  // Nothing shows an empty text; a click dismisses.
+  EXPECT_EQ(showSnackbar(&window, QString()), nullptr);
+  QPointer<Snackbar> third = showSnackbar(&window, QStringLiteral("三"));
+  third->dismiss();
+  frameClock().pump(metrics::kSnackbarFadeOut.count() + 50);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(third.isNull());
+}
+
+QByteArray pictureBytes(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+class NetworkPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetworkPicture::setFetcher([this](const QUrl& url, NetworkPicture::Reply reply) {
+      requested.push_back(url.toString());
+      pending[url.toString()] = std::move(reply);
+    });
+  }
+  void TearDown() override { NetworkPicture::setFetcher(nullptr); }
+  std::vector<QString> requested;
+  std::map<QString, NetworkPicture::Reply> pending;
+};
+
+TEST_F(NetworkPictureTest, FetchesOnceWhenShownAndKeepsItsShapeWithinTheWidthGiven) {
+  const QString url = QStringLiteral("https://i.example/a.png");
+  NetworkPicture picture(url);
+  EXPECT_TRUE(requested.empty());
+  picture.show();
+  picture.hide();
+  picture.show();
+  ASSERT_EQ(requested, std::vector<QString>{url});
+  QSignalSpy changed(&picture, &NetworkPicture::pictureChanged);
+  pending[url](pictureBytes(400, 200));
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(picture.hasPicture());
+  EXPECT_EQ(picture.heightForWidth(200), 100);
+  // Never drawn larger than it is.
+  EXPECT_EQ(picture.heightForWidth(800), 200);
+}
+
+TEST_F(NetworkPictureTest, OnlyHttpAddressesAreFetchedAndBadBodiesFail) {
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/a.png", "not a url"}) {
+    NetworkPicture picture(QString::fromLatin1(address));
+    picture.show();
+    EXPECT_TRUE(picture.failed()) << address;
+  }
+  EXPECT_TRUE(requested.empty());
+  NetworkPicture broken(QStringLiteral("http://i.example/b.png"));
+  broken.show();
+  pending[QStringLiteral("http://i.example/b.png")](QByteArray("not a picture"));
+  EXPECT_TRUE(broken.failed());
+  NetworkPicture lost(QStringLiteral("http://i.example/c.png"));
+  lost.show();
+  pending[QStringLiteral("http://i.example/c.png")](std::nullopt);
+  EXPECT_TRUE(lost.failed());
+  EXPECT_FALSE(lost.hasPicture());
+}
+
+TEST_F(NetworkPictureTest, AnAnswerAfterThePictureWentIsDropped) {
+  auto* picture = new NetworkPicture(QStringLiteral("https://i.example/late.png"));
+  picture->show();
+  auto reply = pending.begin()->second;
+  delete picture;
+  reply(pictureBytes(10, 10));
+  SUCCEED();
+}
+
+}  // namespace
