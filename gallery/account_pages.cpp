@@ -54,7 +54,7 @@ UserCenterSteps userCenterSteps(Json record, bool failing = false) {
   steps.fullLogout = []() -> QCoro::Task<> { co_return; };
   steps.clearSession = []() -> QCoro::Task<> { co_return; };
   steps.checkUpdate = [](std::shared_ptr<UpdateDialogs>) -> QCoro::Task<> { co_return; };
-  steps.notify = [](const QString&, bool) {};
+  steps.notify = [](const QString&, SnackbarTone) {};
   steps.elapsedMs = [] { return 0LL; };
   steps.now = now;
   return steps;
@@ -78,7 +78,6 @@ InviteSteps inviteSteps(bool withdrawClosed) {
   steps.transfer = [](long long) { return answer(true)(); };
   steps.invitationWebsite = [] { return QStringLiteral("https://lumvik.example/register"); };
   steps.notify = [](const QString&, SnackbarTone) {};
-  NetworkPicture::setFetcher([](const QUrl&, NetworkPicture::Reply reply) { reply(screenshotPng()); });
   return steps;
 }
 

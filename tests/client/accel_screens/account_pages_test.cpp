@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QLayout>
 #include <QTest>
 #include <deque>
 
@@ -422,7 +423,8 @@ TEST(TicketsView, PicturesShowInTheConversationAndTheNewTicketDialogKeepsItsWidt
   auto* dialog = navigator.findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
   ASSERT_NE(dialog, nullptr);
   for (const auto& [window, width] : {std::pair{900, 480}, std::pair{601, 480}, std::pair{600, 540}, std::pair{400, 360}}) {
-    dialog->setViewSize(QSize(window, 700));
+    navigator.resize(window, 700);
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialog->sizeHint().width(), width) << window;
   }
   QPointer<CommonDialog> shown(dialog);
