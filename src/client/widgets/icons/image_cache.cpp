@@ -6,15 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
-#include "common/http_overrides.h"
 #include "base/string_ext.h"
+#include "widgets/icons/http_fetch.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -29,10 +27,7 @@ QString IconCache::directory() const {
   return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/icons");
 }
 
-bool IconCache::isFetchable(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
+bool IconCache::isFetchable(const QUrl& url) { return isWebAddress(url); }
 
 QString IconCache::pathFor(const QString& url) const {
   const auto hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -76,28 +71,7 @@ void IconCache::fetch(const QUrl& url, Reply reply) {
     fetcher_(url, std::move(reply));
     return;
   }
-  // The client's own HTTP client: through the kernel while the proxy runs.
-  static QNetworkAccessManager* manager = norvaleHttpOverrides().createHttpClient().release();  // lives for the whole process
-  QNetworkRequest request(url);
-  request.setTransferTimeout(static_cast<int>(metrics::kIconTimeout.count()));
-  // Redirects may not leave http and https.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  QNetworkReply* networkReply = manager->get(request);
-  auto shared = std::make_shared<Reply>(std::move(reply));
-  QObject::connect(networkReply, &QNetworkReply::downloadProgress, networkReply, [networkReply](qint64 received, qint64) {
-    if (received > metrics::kIconMaxBytes) networkReply->abort();
-  });
-  QObject::connect(networkReply, &QNetworkReply::redirected, networkReply, [networkReply](const QUrl& target) {
-    if (!isFetchable(target)) networkReply->abort();
-  });
-  QObject::connect(networkReply, &QNetworkReply::finished, networkReply, [networkReply, shared] {
-    networkReply->deleteLater();
-    if (networkReply->error() != QNetworkReply::NoError) {
-      (*shared)(std::nullopt);
-      return;
-    }
-    (*shared)(networkReply->read(metrics::kIconMaxBytes + 1));
-  });
+  fetchLimited(url, metrics::kIconMaxBytes, metrics::kIconTimeout, std::move(reply));
 }
 
 bool IconPicture::isNull() const { return image.isNull() && !svg; }

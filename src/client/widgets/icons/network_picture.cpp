@@ -2,15 +2,13 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <algorithm>
 #include <memory>
 
-#include "common/http_overrides.h"
+#include "widgets/icons/http_fetch.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/message_metrics.h"
@@ -23,38 +21,12 @@ NetworkPicture::Fetcher& pictureFetcher() {
   return fetcher;
 }
 
-bool pictureFetchable(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 void fetchPicture(const QUrl& url, NetworkPicture::Reply reply) {
   if (pictureFetcher()) {
     pictureFetcher()(url, std::move(reply));
     return;
   }
-  // The client's own HTTP client: through the kernel while the proxy runs.
-  static QNetworkAccessManager* manager = norvaleHttpOverrides().createHttpClient().release();  // lives for the whole process
-  QNetworkRequest request(url);
-  request.setTransferTimeout(static_cast<int>(metrics::kNetworkPictureTimeout.count()));
-  // Redirects may not leave http and https.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  QNetworkReply* networkReply = manager->get(request);
-  auto shared = std::make_shared<NetworkPicture::Reply>(std::move(reply));
-  QObject::connect(networkReply, &QNetworkReply::downloadProgress, networkReply, [networkReply](qint64 received, qint64) {
-    if (received > metrics::kNetworkPictureMaxBytes) networkReply->abort();
-  });
-  QObject::connect(networkReply, &QNetworkReply::redirected, networkReply, [networkReply](const QUrl& target) {
-    if (!pictureFetchable(target)) networkReply->abort();
-  });
-  QObject::connect(networkReply, &QNetworkReply::finished, networkReply, [networkReply, shared] {
-    networkReply->deleteLater();
-    if (networkReply->error() != QNetworkReply::NoError) {
-      (*shared)(std::nullopt);
-      return;
-    }
-    (*shared)(networkReply->read(metrics::kNetworkPictureMaxBytes + 1));
-  });
+  fetchLimited(url, metrics::kNetworkPictureMaxBytes, metrics::kNetworkPictureTimeout, std::move(reply));
 }
 
 }  // namespace
@@ -67,7 +39,7 @@ NetworkPicture::NetworkPicture(QString url, QWidget* parent) : QWidget(parent), 
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   setToolTip(url_);
-  if (!pictureFetchable(QUrl(url_))) failed_ = true;
+  if (!isWebAddress(QUrl(url_))) failed_ = true;
 }
 
 void NetworkPicture::showEvent(QShowEvent* event) {
