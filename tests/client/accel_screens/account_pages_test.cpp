@@ -409,7 +409,11 @@ TEST(TicketsView, PicturesShowInTheConversationAndTheNewTicketDialogKeepsItsWidt
   navigator.resize(900, 700);
   navigator.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
-  view->model()->selectTicket(view->model()->tickets().front());
+  // A press on a card opens its ticket (the list, and the card, are rebuilt meanwhile).
+  auto* card = view->findChild<QWidget*>(QStringLiteral("ticketCard"));
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->mode() == 1; }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->detailLoading() && !view->pictures().isEmpty(); }));
   EXPECT_EQ(view->conversation(), QStringList{QStringLiteral("我: 截图：\n![image](https://i.example/shot.png)")});
   ASSERT_EQ(view->pictures().size(), 1);

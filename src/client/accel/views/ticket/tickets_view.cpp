@@ -233,7 +233,11 @@ void TicketsView::syncList() {
            Row{chip(TicketRules::priority(ticket)), Stretch{},
                text(TicketRules::formatDate(ticket, "updated_at"), TextRole::bodySmall, &AppColors::faint)}}
         .attachTo(card);
-    card->setOnPressed([this, ticket] { model_->selectTicket(ticket); });
+    // Opening a ticket rebuilds the list, and with it this card: the ticket is
+    // opened once the press is over, from a copy of its own.
+    card->setOnPressed([model = model_, ticket] {
+      QTimer::singleShot(0, model, [model, ticket] { model->selectTicket(ticket); });
+    });
     cards_->addWidget(card);
   }
   cards_->addStretch();
