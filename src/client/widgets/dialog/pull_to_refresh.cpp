@@ -64,9 +64,8 @@ QCoro::Task<> PullToRefresh::run() {
   }
   if (self) {
     refreshing_ = false;
-    // The disc goes back now; a wheel still turning has to rest before it pulls again.
+    // The disc goes back (once a wheel still turning rests; it pulls again only after that).
     lastFrame_ = frameClock().now();
-    lastWheel_ = std::min(lastWheel_, lastFrame_ - static_cast<double>(metrics::kPullWheelSettle.count()));
     ticker_->start();
     Q_EMIT refreshEnded();
   }
