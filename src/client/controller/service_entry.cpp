@@ -20,7 +20,7 @@
 
 namespace {
 
-void logLine(const QString& text, LogLevel level = LogLevel::info) { commonPrint().log(text, level); }
+void serviceEntryLogLine(const QString& text, LogLevel level = LogLevel::info) { commonPrint().log(text, level); }
 
 QStringList listStoreEntries(const QString& profilesPath, const QString& providersPath) {
   QStringList entries;
@@ -40,7 +40,7 @@ QCoro::Task<bool> runServiceEntry(AppController& controller) {
   if (!self) co_return false;
   CoreController& core = controller.core();
   if (!co_await core.init(globalState().appState.version)) {
-    logLine(QStringLiteral("the kernel did not accept its initialisation"), LogLevel::warning);
+    serviceEntryLogLine(QStringLiteral("the kernel did not accept its initialisation"), LogLevel::warning);
   }
   if (!self) co_return false;
 
@@ -53,20 +53,20 @@ QCoro::Task<bool> runServiceEntry(AppController& controller) {
     auto setup = kernelconfig::setupConfig(core, std::move(inputs));
     reply = co_await std::move(setup);
   } catch (const std::exception& e) {
-    logLine(QStringLiteral("the profile could not be applied: ") + QString::fromUtf8(e.what()), LogLevel::error);
+    serviceEntryLogLine(QStringLiteral("the profile could not be applied: ") + QString::fromUtf8(e.what()), LogLevel::error);
     co_return false;
   }
   if (!self) co_return false;
   if (!reply.isEmpty()) {
-    logLine(QStringLiteral("the kernel refused the configuration: ") + reply, LogLevel::error);
+    serviceEntryLogLine(QStringLiteral("the kernel refused the configuration: ") + reply, LogLevel::error);
   } else {
     globalState().appliedSetupState = setupState;
-    logLine(QStringLiteral("configuration applied"));
+    serviceEntryLogLine(QStringLiteral("configuration applied"));
   }
   auto start = globalState().handleStart();
   co_await std::move(start);
   if (!self) co_return false;
-  logLine(QStringLiteral("proxy started"));
+  serviceEntryLogLine(QStringLiteral("proxy started"));
   co_return reply.isEmpty();
 }
 
@@ -83,9 +83,9 @@ QCoro::Task<> shakingStore(CoreController& core, std::vector<QString> profileIds
       try {
         auto deletion = kernel.deleteFile(path);
         const QString reply = co_await std::move(deletion);
-        if (!reply.isEmpty()) logLine(QStringLiteral("could not delete ") + path + QStringLiteral(": ") + reply, LogLevel::warning);
+        if (!reply.isEmpty()) serviceEntryLogLine(QStringLiteral("could not delete ") + path + QStringLiteral(": ") + reply, LogLevel::warning);
       } catch (const std::exception& e) {
-        logLine(QStringLiteral("could not delete ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what()),
+        serviceEntryLogLine(QStringLiteral("could not delete ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what()),
                 LogLevel::warning);
       }
     }(core, entry));

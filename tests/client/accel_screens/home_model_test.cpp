@@ -86,7 +86,7 @@ TEST(AccelHomeRules, ValidPlan) {
   }
 }
 
-ApiResponse ok(Json data) {
+ApiResponse homeModelTestOk(Json data) {
   ApiResponse response;
   response.success = true;
   response.statusCode = 200;
@@ -114,7 +114,7 @@ class AccelHomeModelTest : public ::testing::Test {
     AccelHomeSteps s;
     s.getUserInfo = [this]() -> QCoro::Task<ApiResponse> {
       if (throwOnLoad) throw std::runtime_error("API 基础地址未配置");
-      co_return ok(Json::object());
+      co_return homeModelTestOk(Json::object());
     };
     s.getSubscribe = [this]() -> QCoro::Task<ApiResponse> { co_return subscribe; };
     s.getNotices = [this]() -> QCoro::Task<ApiResponse> { co_return notices; };
@@ -132,8 +132,8 @@ class AccelHomeModelTest : public ::testing::Test {
     return s;
   }
 
-  ApiResponse subscribe = ok({{"plan_id", 1}, {"expired_at", kNow + 86400 * 3}, {"transfer_enable", 1'073'741'824LL}, {"u", 0}, {"d", 0}});
-  ApiResponse notices = ok(Json::array({notice("one", 1), notice("hidden", 0)}));
+  ApiResponse subscribe = homeModelTestOk({{"plan_id", 1}, {"expired_at", kNow + 86400 * 3}, {"transfer_enable", 1'073'741'824LL}, {"u", 0}, {"d", 0}});
+  ApiResponse notices = homeModelTestOk(Json::array({notice("one", 1), notice("hidden", 0)}));
   bool throwOnLoad = false;
   bool refreshResult = true;
   bool refreshThrows = false;
@@ -163,7 +163,7 @@ TEST_F(AccelHomeModelTest, LoadTakesTheRecordAndTheShownNotices) {
   EXPECT_EQ(model.notices().size(), 1u);
 
   // Notice data that is no list empties the banner.
-  notices = ok(Json{{"not", "a list"}});
+  notices = homeModelTestOk(Json{{"not", "a list"}});
   awaitTask(model.loadUserData());
   EXPECT_TRUE(model.notices().empty());
 }
@@ -172,8 +172,8 @@ TEST_F(AccelHomeModelTest, AFailingLoadKeepsWhatItHadAndSkipsTheRefresh) {
   AccelHomeModel model(steps());
   awaitTask(model.loadUserData());
   // A notice element that is no object ends the load.
-  notices = ok(Json::array({notice("new", 1), 5}));
-  subscribe = ok({{"plan_id", nullptr}});
+  notices = homeModelTestOk(Json::array({notice("new", 1), 5}));
+  subscribe = homeModelTestOk({{"plan_id", nullptr}});
   awaitTask(model.loadUserData(true, false));
   EXPECT_EQ(model.expireText(), QStringLiteral("暂无套餐"));  // taken before the bad element
   EXPECT_EQ(model.notices().size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(AccelHomeModelTest, AFailingLoadKeepsWhatItHadAndSkipsTheRefresh) {
 }
 
 TEST_F(AccelHomeModelTest, PopupNoticeOncePerProcess) {
-  notices = ok(Json::array({notice("plain", 1), notice("hidden popup", 2, {"弹窗"}), notice("popup", 1, {"弹窗"}),
+  notices = homeModelTestOk(Json::array({notice("plain", 1), notice("hidden popup", 2, {"弹窗"}), notice("popup", 1, {"弹窗"}),
                             notice("second popup", 1, {"弹窗"})}));
   std::vector<QString> shown;
   {
@@ -212,7 +212,7 @@ TEST_F(AccelHomeModelTest, PopupNoticeOncePerProcess) {
 }
 
 TEST_F(AccelHomeModelTest, APageLeftWithinTheDelayNeverShowsThePopup) {
-  notices = ok(Json::array({notice("popup", 1, {"弹窗"})}));
+  notices = homeModelTestOk(Json::array({notice("popup", 1, {"弹窗"})}));
   int shown = 0;
   {
     AccelHomeModel model(steps());

@@ -33,9 +33,9 @@ constexpr int kFieldGap = 12;
 constexpr double kFocusedBorder = 2.0;
 constexpr double kBorder = 1.0;
 constexpr int kMessageGap = 6;
-constexpr int kButtonHeight = 56;
-constexpr int kButtonIcon = 20;
-constexpr int kButtonGap = 8;
+constexpr int kAuthPartsButtonHeight = 56;
+constexpr int kAuthPartsButtonIcon = 20;
+constexpr int kAuthPartsButtonGap = 8;
 constexpr int kAuthPartsSpinner = 20;
 constexpr int kDividerGap = 12;
 constexpr int kAuthPartsBannerInset = 12;
@@ -284,7 +284,7 @@ void AuthPrimaryButton::setBusy(bool busy) {
   update();
 }
 
-QSize AuthPrimaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kButtonHeight}; }
+QSize AuthPrimaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
 
 void AuthPrimaryButton::mousePressEvent(QMouseEvent* event) {
   // Inert while busy: the press never becomes a click.
@@ -310,11 +310,11 @@ void AuthPrimaryButton::paintEvent(QPaintEvent*) {
   font.setWeight(QFont::Bold);
   painter.setFont(font);
   const int textWidth = QFontMetrics(font).horizontalAdvance(text());
-  const int total = textWidth + kButtonGap + kButtonIcon;
+  const int total = textWidth + kAuthPartsButtonGap + kAuthPartsButtonIcon;
   const int left = (width() - total) / 2;
   painter.setPen(colors.onInk);
   painter.drawText(QRect(left, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-  paintIcon(painter, QRectF(left + textWidth + kButtonGap, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon),
+  paintIcon(painter, QRectF(left + textWidth + kAuthPartsButtonGap, (height() - kAuthPartsButtonIcon) / 2.0, kAuthPartsButtonIcon, kAuthPartsButtonIcon),
             QStringLiteral("arrow_forward"), colors.onInk);
 }
 
@@ -326,7 +326,7 @@ AuthSecondaryButton::AuthSecondaryButton(QString label, bool backArrow, QWidget*
   onThemeChanged(this, [this] { update(); });
 }
 
-QSize AuthSecondaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kButtonHeight}; }
+QSize AuthSecondaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
 
 void AuthSecondaryButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -338,10 +338,10 @@ void AuthSecondaryButton::paintEvent(QPaintEvent*) {
   QFont font = theme().font(TextRole::titleSmall);
   painter.setFont(font);
   const int textWidth = QFontMetrics(font).horizontalAdvance(text());
-  const int arrow = backArrow_ ? kButtonIcon + kButtonGap : 0;
+  const int arrow = backArrow_ ? kAuthPartsButtonIcon + kAuthPartsButtonGap : 0;
   const int left = (width() - textWidth - arrow) / 2;
   if (backArrow_) {
-    paintIcon(painter, QRectF(left, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon), Icons::arrowBack,
+    paintIcon(painter, QRectF(left, (height() - kAuthPartsButtonIcon) / 2.0, kAuthPartsButtonIcon, kAuthPartsButtonIcon), Icons::arrowBack,
               colors.muted);
   }
   painter.setPen(colors.muted);
@@ -422,7 +422,7 @@ AuthTextButton::AuthTextButton(QString label, Shape shape, QWidget* parent)
 QSize AuthTextButton::sizeHint() const {
   const QFontMetrics fm(theme().font(TextRole::labelLarge));
   if (shape_ == Shape::chip) return {fm.horizontalAdvance(text()) + 2 * kChipInset, kChipHeight};
-  return {fm.horizontalAdvance(text()) + kButtonGap, fm.height() + kButtonGap};
+  return {fm.horizontalAdvance(text()) + kAuthPartsButtonGap, fm.height() + kAuthPartsButtonGap};
 }
 
 void AuthTextButton::paintEvent(QPaintEvent*) {

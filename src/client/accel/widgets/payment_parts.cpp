@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kChipHeight = 32;
+constexpr int kPaymentPartsChipHeight = 32;
 constexpr int kChipPadding = 14;
 constexpr int kRowHeight = 52;
 constexpr int kRowRadius = 12;
@@ -25,7 +25,7 @@ constexpr int kStatusHeight = 22;
 constexpr int kStatusPadding = 8;
 constexpr int kStatusRadius = 6;
 constexpr int kGroundAlpha = 31;
-constexpr double kBorder = 1.5;
+constexpr double kPaymentPartsBorder = 1.5;
 
 
 }  // namespace
@@ -56,7 +56,7 @@ void AccelChoice::setInert(bool inert) {
 QSize AccelChoice::sizeHint() const {
   const QFont font = theme().font(TextRole::labelLarge);
   const int textWidth = QFontMetrics(font).horizontalAdvance(text());
-  if (options_.shape == Shape::chip) return {textWidth + 2 * kChipPadding, kChipHeight};
+  if (options_.shape == Shape::chip) return {textWidth + 2 * kChipPadding, kPaymentPartsChipHeight};
   return {textWidth + 2 * kRowPadding + 2 * (kRowIcon + kRowGap), kRowHeight};
 }
 
@@ -69,11 +69,11 @@ void AccelChoice::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const QRectF box = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
+  const QRectF box = QRectF(rect()).adjusted(kPaymentPartsBorder / 2, kPaymentPartsBorder / 2, -kPaymentPartsBorder / 2, -kPaymentPartsBorder / 2);
   QFont font = theme().font(TextRole::labelLarge);
   if (options_.shape == Shape::chip) {
     const double radius = box.height() / 2;
-    painter.setPen(chosen_ ? Qt::NoPen : QPen(colors.fieldBorder, kBorder));
+    painter.setPen(chosen_ ? Qt::NoPen : QPen(colors.fieldBorder, kPaymentPartsBorder));
     painter.setBrush(chosen_ ? colors.ink : colors.card);
     painter.drawRoundedRect(box, radius, radius);
     layer_->paint(painter, roundedRectPath(box, radius), chosen_ ? colors.onInk : colors.ink);
@@ -83,7 +83,7 @@ void AccelChoice::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
     return;
   }
-  painter.setPen(QPen(chosen_ ? colors.ink : colors.fieldBorder, chosen_ ? kBorder * 1.5 : kBorder));
+  painter.setPen(QPen(chosen_ ? colors.ink : colors.fieldBorder, chosen_ ? kPaymentPartsBorder * 1.5 : kPaymentPartsBorder));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(box, kRowRadius, kRowRadius);
   layer_->paint(painter, roundedRectPath(box, kRowRadius), colors.ink);

@@ -21,14 +21,14 @@
 #include "widgets/theme/metrics.h"
 
 namespace {
-constexpr int kInset = 24;
+constexpr int kSidebarInset = 24;
 constexpr int kBrandIcon = 40;
 constexpr int kBrandGap = 40;
-constexpr int kRowHeight = 40;
+constexpr int kSidebarRowHeight = 40;
 constexpr int kRowWidth = 207;
 constexpr int kSidebarRowGap = 8;
-constexpr int kRowRadius = 12;
-constexpr int kRowIcon = 20;
+constexpr int kSidebarRowRadius = 12;
+constexpr int kSidebarRowIcon = 20;
 constexpr int kRowInset = 12;
 constexpr double kRowElevation = 2;
 constexpr int kUserCardHeight = 64;
@@ -124,14 +124,14 @@ AccelSidebarRow::AccelSidebarRow(QString icon, QString label, QWidget* parent)
   setText(std::move(label));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
-  setFixedSize(kRowWidth, kRowHeight);
+  setFixedSize(kRowWidth, kSidebarRowHeight);
   connect(selected_, &AnimationController::valueChanged, this, [this] { update(); });
   connect(this, &QAbstractButton::toggled, this,
           [this](bool on) { selected_->animateTo(on ? 1.0 : 0.0, accel_motion::kSelect, Curves::easeInOut); });
   onThemeChanged(this, [this] { update(); });
 }
 
-QSize AccelSidebarRow::sizeHint() const { return {kRowWidth, kRowHeight}; }
+QSize AccelSidebarRow::sizeHint() const { return {kRowWidth, kSidebarRowHeight}; }
 
 void AccelSidebarRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -142,17 +142,17 @@ void AccelSidebarRow::paintEvent(QPaintEvent*) {
   if (t > 0) {
     painter.save();
     painter.setOpacity(t);
-    paintShadow(painter, box, kRowRadius, kRowElevation);
-    fillRoundedRect(painter, box, kRowRadius, colors.ink);
+    paintShadow(painter, box, kSidebarRowRadius, kRowElevation);
+    fillRoundedRect(painter, box, kSidebarRowRadius, colors.ink);
     painter.restore();
   }
   const QColor content = blendColors(colors.sideMuted, colors.onInk, t);
-  layer_->paint(painter, roundedRectPath(box, kRowRadius), content);
-  paintIcon(painter, QRectF(kRowInset, (height() - 2 - kRowIcon) / 2.0, kRowIcon, kRowIcon), icon_, content);
+  layer_->paint(painter, roundedRectPath(box, kSidebarRowRadius), content);
+  paintIcon(painter, QRectF(kRowInset, (height() - 2 - kSidebarRowIcon) / 2.0, kSidebarRowIcon, kSidebarRowIcon), icon_, content);
   QFont font = theme().font(TextRole::labelLarge);
   painter.setFont(font);
   painter.setPen(content);
-  const int left = kRowInset * 2 + kRowIcon;
+  const int left = kRowInset * 2 + kSidebarRowIcon;
   painter.drawText(QRect(left, 0, width() - left, height() - 2), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
@@ -166,7 +166,7 @@ AccelSidebar::AccelSidebar(QWidget* parent)
   auto* tagline = new ThemedLabel(QStringLiteral("Enterprise Client"), accelText(TextRole::bodySmall, &AppColors::muted));
   QWidget* brand = Row{Spacing{kRowInset}, new AccelAppIcon(kBrandIcon), Item{Column{name, tagline}.widget(), 1}}.widget();
   Column{Spacing{kSidebarRowGap}}.attachTo(rowsBox_);
-  Column{Margins{kInset}, brand, Space{kBrandGap}, rowsBox_, Stretch{}, userCard_}.attachTo(this);
+  Column{Margins{kSidebarInset}, brand, Space{kBrandGap}, rowsBox_, Stretch{}, userCard_}.attachTo(this);
   loading_->setParent(this);
   connect(userCard_, &QAbstractButton::clicked, this, [this] { Q_EMIT pageRequested(PageLabel::profile); });
   cells::watch(this, loadingProvider(), [this](bool loading) { static_cast<LoadingMark*>(loading_)->setRunning(loading); });

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int kListPadding = 16;
-constexpr int kActionGap = 2;
-constexpr int kActionsEnd = 8;
+constexpr int kScriptsViewListPadding = 16;
+constexpr int kScriptsViewActionGap = 2;
+constexpr int kScriptsViewActionsEnd = 8;
 constexpr int kLabelLines = 3;
 
 }  // namespace
@@ -40,11 +40,11 @@ ScriptsView::ScriptsView(QWidget* parent) : QWidget(parent), selectionKey_(Utils
   connect(edit_, &QAbstractButton::clicked, this, [this] { openEditor(); });
   connect(add_, &QAbstractButton::clicked, this, [this] { openEditor(); });
   auto* actions = new QWidget();
-  Row{Margins(0, 0, kActionsEnd, 0), Spacing{kActionGap}, delete_, edit_, add_}.attachTo(actions);
+  Row{Margins(0, 0, kScriptsViewActionsEnd, 0), Spacing{kScriptsViewActionGap}, delete_, edit_, add_}.attachTo(actions);
 
   rows_ = new QWidget();
   rowsLayout_ = new QVBoxLayout(rows_);
-  rowsLayout_->setContentsMargins(0, kListPadding, 0, kListPadding);
+  rowsLayout_->setContentsMargins(0, kScriptsViewListPadding, 0, kScriptsViewListPadding);
   rowsLayout_->setSpacing(0);
   scroll_ = new CommonScrollView(rows_);
   empty_ = new NullStatus(l10n.nullTip(l10n.script()), EmptyIllustration::script);

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr int kInsetX = 16;
+constexpr int kTrackerInfoListInsetX = 16;
 constexpr int kInsetY = 4;
 constexpr int kSecondGap = 6;
 constexpr int kChipsGap = 8;
 constexpr int kChipsExtra = 20;
-constexpr int kChipSpacing = 6;
+constexpr int kTrackerInfoListChipSpacing = 6;
 constexpr int kTrailingGap = 8;
 
 TextStyle firstStyle() { return theme().style(TextRole::bodyLarge); }
@@ -63,13 +63,13 @@ class TrackerInfoDelegate final : public QStyledItemDelegate {
       layer.setAlphaF(metrics::kHoverOpacity);
       painter->fillRect(row, layer);
     }
-    const int right = closable_ ? list_->closeButtonRect(row).left() - kTrailingGap : row.right() - kInsetX;
+    const int right = closable_ ? list_->closeButtonRect(row).left() - kTrailingGap : row.right() - kTrackerInfoListInsetX;
     int y = row.top() + kInsetY;
     const auto first = firstStyle();
     const int firstHeight = qRound(theme().lineHeight(TextRole::bodyLarge));
     painter->setFont(first.font);
     painter->setPen(first.color);
-    const QRect firstRect(row.left() + kInsetX, y, right - row.left() - kInsetX, firstHeight);
+    const QRect firstRect(row.left() + kTrackerInfoListInsetX, y, right - row.left() - kTrackerInfoListInsetX, firstHeight);
     painter->drawText(firstRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(first.font).elidedText(info.desc(), Qt::ElideRight, firstRect.width()));
     y += firstHeight + kSecondGap;
@@ -77,11 +77,11 @@ class TrackerInfoDelegate final : public QStyledItemDelegate {
     const int secondHeight = qRound(theme().lineHeight(TextRole::bodyMedium));
     painter->setFont(second.font);
     painter->setPen(second.color);
-    const QRect secondRect(row.left() + kInsetX, y, right - row.left() - kInsetX, secondHeight);
+    const QRect secondRect(row.left() + kTrackerInfoListInsetX, y, right - row.left() - kTrackerInfoListInsetX, secondHeight);
     painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(second.font).elidedText(secondLine(info), Qt::ElideRight, secondRect.width()));
     painter->save();
-    painter->setClipRect(QRect(row.left() + kInsetX, row.top(), right - row.left() - kInsetX, row.height()));
+    painter->setClipRect(QRect(row.left() + kTrackerInfoListInsetX, row.top(), right - row.left() - kTrackerInfoListInsetX, row.height()));
     const auto chips = list_->chipRects(row, info);
     for (std::size_t i = 0; i < chips.size(); ++i) chipLook(info.chains[i]).paint(*painter, chips[i]);
     painter->restore();
@@ -158,17 +158,17 @@ void TrackerInfoList::setItems(std::vector<TrackerInfo> items, bool keepPlace) {
 QRect TrackerInfoList::closeButtonRect(const QRect& row) const {
   const int side = metrics::kIconButtonSize;
   const int top = row.bottom() - kInsetY - chipsLineHeight() + (chipsLineHeight() - side) / 2;
-  return {row.right() - kInsetX - side, top, side, side};
+  return {row.right() - kTrackerInfoListInsetX - side, top, side, side};
 }
 
 std::vector<QRectF> TrackerInfoList::chipRects(const QRect& row, const TrackerInfo& info) const {
   std::vector<QRectF> rects;
   const int lineTop = row.bottom() - kInsetY - chipsLineHeight();
-  double x = row.left() + kInsetX;
+  double x = row.left() + kTrackerInfoListInsetX;
   for (const QString& chain : info.chains) {
     const QSize size = chipLook(chain).size();
     rects.emplace_back(x, lineTop + (chipsLineHeight() - size.height()) / 2.0, size.width(), size.height());
-    x += size.width() + kChipSpacing;
+    x += size.width() + kTrackerInfoListChipSpacing;
   }
   return rects;
 }

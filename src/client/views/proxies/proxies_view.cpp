@@ -31,8 +31,8 @@
 namespace proxies {
 
 namespace {
-const QString kLocate = QStringLiteral("adjust");
-const QString kPing = QStringLiteral("network_ping");
+const QString kProxiesViewLocate = QStringLiteral("adjust");
+const QString kProxiesViewPing = QStringLiteral("network_ping");
 const QString kTune = QStringLiteral("tune");
 const QString kPoll = QStringLiteral("poll");
 }  // namespace
@@ -40,7 +40,7 @@ const QString kPoll = QStringLiteral("poll");
 // ---- floating button ----
 
 DelayTestButton::DelayTestButton(std::function<QCoro::Task<>()> action, QWidget* parent)
-    : FloatingActionButton(kPing, parent), action_(std::move(action)), animation_(new AnimationController(this, kDelayButton)) {
+    : FloatingActionButton(kProxiesViewPing, parent), action_(std::move(action)), animation_(new AnimationController(this, kDelayButton)) {
   connect(animation_, &AnimationController::valueChanged, this, [this] {
     const double v = visibleValue();
     setAppearance(v, std::clamp(v, 0.0, 1.0));
@@ -70,7 +70,7 @@ ProxiesView::ProxiesView(QWidget* parent) : QWidget(parent) {
   auto* bodyLayout = new QVBoxLayout(body_);
   bodyLayout->setContentsMargins(0, 0, 0, 0);
 
-  locate_ = new IconButton(kLocate);
+  locate_ = new IconButton(kProxiesViewLocate);
   locate_->setObjectName(QStringLiteral("locateButton"));
   QPointer<ProxiesView> self(this);
   connect(locate_, &QAbstractButton::clicked, this, [this] {

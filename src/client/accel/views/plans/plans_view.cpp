@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kInset = 24;
 constexpr int kCardGap = 16;
-constexpr int kGap = 12;
+constexpr int kPlansViewGap = 12;
 constexpr int kSpinner = 32;
 constexpr int kErrorIcon = 48;
 constexpr int kMaxWidth = 1080;
@@ -58,7 +58,7 @@ PlansView::PlansView(bool load, QWidget* parent) : QWidget(parent), stack_(new Q
 QWidget* PlansView::loadingView() {
   auto* view = new QWidget;
   view->setObjectName(QStringLiteral("plansLoading"));
-  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Space{kGap},
+  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Space{kPlansViewGap},
          Item{new ThemedLabel(QStringLiteral("加载套餐中..."), accelText(TextRole::bodyMedium, &AppColors::muted)), 0,
               Qt::AlignHCenter},
          Stretch{}}
@@ -79,7 +79,7 @@ QWidget* PlansView::errorView() {
   retry->setObjectName(QStringLiteral("retryButton"));
   retry->setMaximumWidth(AuthPageFrame::kMaxWidth / 2);
   connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
-  Column{Margins{kInset}, Spacing{kGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
+  Column{Margins{kInset}, Spacing{kPlansViewGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
          Item{new ThemedLabel(QStringLiteral("加载失败"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
               0, Qt::AlignHCenter},
          errorText_, Item{retry, 0, Qt::AlignHCenter}, Stretch{}}
@@ -107,12 +107,12 @@ QWidget* PlansView::contentView() {
   gridLayout_->setSpacing(kCardGap);
   auto* column = new QWidget;
   column->setMaximumWidth(kMaxWidth);
-  Column{Spacing{kGap},
+  Column{Spacing{kPlansViewGap},
          new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
          new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted)),
-         Space{kGap / 2},
-         Row{Spacing{kGap / 2}, tabs},
-         Space{kGap / 2},
+         Space{kPlansViewGap / 2},
+         Row{Spacing{kPlansViewGap / 2}, tabs},
+         Space{kPlansViewGap / 2},
          empty_,
          grid_,
          Stretch{}}

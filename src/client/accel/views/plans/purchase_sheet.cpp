@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int kInset = 24;
-constexpr int kGap = 12;
-constexpr int kTile = 44;
-constexpr int kChipGap = 8;
-constexpr int kMaxWidth = 560;
+constexpr int kPurchaseSheetInset = 24;
+constexpr int kPurchaseSheetGap = 12;
+constexpr int kPurchaseSheetTile = 44;
+constexpr int kPurchaseSheetChipGap = 8;
+constexpr int kPurchaseSheetMaxWidth = 560;
 
 ThemedLabel* heading(const QString& text) {
   return new ThemedLabel(text, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
@@ -42,30 +42,30 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
       price_(std::move(price)),
       opener_(opener) {
   setObjectName(QStringLiteral("purchaseSheet"));
-  setMaximumWidth(kMaxWidth);
+  setMaximumWidth(kPurchaseSheetMaxWidth);
   applied_ = new AccelNoteBox(QStringLiteral("local_offer"), QString(), AccelNoteBox::Tone::success);
   applied_->setObjectName(QStringLiteral("couponApplied"));
   methodsLoading_ = new ThemedLabel(QStringLiteral("加载中..."), accelText(TextRole::bodyMedium, &AppColors::muted));
   methodChips_ = new QWidget;
-  (new FlowLayout(methodChips_, kChipGap, kChipGap))->setContentsMargins(0, 0, 0, 0);
+  (new FlowLayout(methodChips_, kPurchaseSheetChipGap, kPurchaseSheetChipGap))->setContentsMargins(0, 0, 0, 0);
   error_ = new AccelNoteBox(QStringLiteral("error"), QString(), AccelNoteBox::Tone::error);
   error_->setObjectName(QStringLiteral("submitError"));
   pay_ = new AuthPrimaryButton(QStringLiteral("确认支付"));
   pay_->setObjectName(QStringLiteral("payButton"));
   connect(pay_, &QAbstractButton::clicked, this, [this] { runDetached(submitAndPay(), QStringLiteral("[购买] 支付")); });
-  Column{Margins{kInset},
-         Spacing{kGap},
+  Column{Margins{kPurchaseSheetInset},
+         Spacing{kPurchaseSheetGap},
          header(),
-         Space{kGap / 2},
+         Space{kPurchaseSheetGap / 2},
          heading(QStringLiteral("优惠券")),
          couponRow(),
          applied_,
-         Space{kGap / 2},
+         Space{kPurchaseSheetGap / 2},
          heading(QStringLiteral("支付方式")),
          methodsLoading_,
          methodChips_,
          error_,
-         Space{kGap / 2},
+         Space{kPurchaseSheetGap / 2},
          pay_}
       .attachTo(this);
   fillWithPage(this);
@@ -89,7 +89,7 @@ QWidget* PurchaseSheet::header() {
   });
   payable_ = new ThemedLabel(QString(), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold));
   payable_->setObjectName(QStringLiteral("payablePrice"));
-  return Row{Spacing{kGap}, Item{new AccelBadge(QStringLiteral("shopping_cart"), kTile, true), 0, Qt::AlignTop},
+  return Row{Spacing{kPurchaseSheetGap}, Item{new AccelBadge(QStringLiteral("shopping_cart"), kPurchaseSheetTile, true), 0, Qt::AlignTop},
              Item{Column{Spacing{4}, title, period_}.widget(), 1},
              Item{Column{Spacing{2}, Item{struck_, 0, Qt::AlignRight}, Item{payable_, 0, Qt::AlignRight}}.widget(), 0,
                   Qt::AlignTop}}
@@ -104,7 +104,7 @@ QWidget* PurchaseSheet::couponRow() {
   connect(verify_, &QAbstractButton::clicked, this, [this] {
     if (!verifying_ && !submitting_) runDetached(verifyCoupon(), QStringLiteral("[购买] 优惠券"));
   });
-  return Row{Spacing{kGap}, Item{coupon_, 1}, Item{verify_, 0, Qt::AlignVCenter}}.widget();
+  return Row{Spacing{kPurchaseSheetGap}, Item{coupon_, 1}, Item{verify_, 0, Qt::AlignVCenter}}.widget();
 }
 
 long long PurchaseSheet::discountedPrice() const {

@@ -29,16 +29,16 @@
 
 namespace {
 
-constexpr int kInset = 16;
-constexpr int kGap = 12;
-constexpr int kSpinner = 32;
+constexpr int kWalletViewInset = 16;
+constexpr int kWalletViewGap = 12;
+constexpr int kWalletViewSpinner = 32;
 constexpr int kBadge = 40;
 constexpr int kAmountGap = 10;
 constexpr int kAmountHeight = 44;
-constexpr int kMaxWidth = 720;
+constexpr int kWalletViewMaxWidth = 720;
 constexpr int kColumns = 3;
 
-ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
+ThemedLabel* walletViewLabel(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));
 }
 
@@ -53,12 +53,12 @@ WalletView::WalletView(bool load, QWidget* parent) : QWidget(parent) {
   auto* body = new QWidget;
   stack_ = new QStackedLayout(body);
   auto* loading = new QWidget;
-  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  Column{Stretch{}, Item{accelSpinner(kWalletViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
   auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
-  Column{Spacing{kInset}, balanceCard(), depositCard(), Stretch{}}.attachTo(column);
+  column->setMaximumWidth(kWalletViewMaxWidth);
+  Column{Spacing{kWalletViewInset}, balanceCard(), depositCard(), Stretch{}}.attachTo(column);
   stack_->addWidget(loading);
-  stack_->addWidget(new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget()));
+  stack_->addWidget(new CommonScrollView(Row{Margins{kWalletViewInset}, Stretch{}, Item{column, kWalletViewMaxWidth}, Stretch{}}.widget()));
   Column{new AccelPageBar(QStringLiteral("我的钱包"), {refresh_}), Item{body, 1}}.attachTo(this);
   if (load) {
     runDetached(loadData(), QStringLiteral("[钱包] 加载"));
@@ -69,7 +69,7 @@ WalletView::WalletView(bool load, QWidget* parent) : QWidget(parent) {
 }
 
 QWidget* WalletView::balanceCard() {
-  balanceLabel_ = label(QString(), TextRole::displaySmall, &AppColors::success, QFont::Bold);
+  balanceLabel_ = walletViewLabel(QString(), TextRole::displaySmall, &AppColors::success, QFont::Bold);
   balanceLabel_->setObjectName(QStringLiteral("balanceText"));
   switch_ = new CommonSwitch(false, [this](bool on) {
     if (!updatingRenewal_) runDetached(updateAutoRenewal(on), QStringLiteral("[钱包] 自动续费"));
@@ -77,15 +77,15 @@ QWidget* WalletView::balanceCard() {
   switch_->setObjectName(QStringLiteral("autoRenewalSwitch"));
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
-         Spacing{kGap},
-         Row{Spacing{kGap}, new AccelBadge(QStringLiteral("account_balance_wallet"), kBadge, true),
-             label(QStringLiteral("账户余额"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
+         Spacing{kWalletViewGap},
+         Row{Spacing{kWalletViewGap}, new AccelBadge(QStringLiteral("account_balance_wallet"), kBadge, true),
+             walletViewLabel(QStringLiteral("账户余额"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
          balanceLabel_,
-         label(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall, &AppColors::muted),
+         walletViewLabel(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall, &AppColors::muted),
          new Divider,
-         Row{Spacing{kGap},
-             Item{Column{Spacing{2}, label(QStringLiteral("自动续费"), TextRole::titleSmall, &AppColors::text, QFont::DemiBold),
-                         label(QStringLiteral("套餐到期时自动使用余额续费"), TextRole::bodySmall, &AppColors::muted)}
+         Row{Spacing{kWalletViewGap},
+             Item{Column{Spacing{2}, walletViewLabel(QStringLiteral("自动续费"), TextRole::titleSmall, &AppColors::text, QFont::DemiBold),
+                         walletViewLabel(QStringLiteral("套餐到期时自动使用余额续费"), TextRole::bodySmall, &AppColors::muted)}
                       .widget(),
                   1},
              Item{switch_, 0, Qt::AlignVCenter}}}
@@ -116,9 +116,9 @@ QWidget* WalletView::depositCard() {
           [this] { runDetached(showCustomAmountDialog(), QStringLiteral("[钱包] 自定义金额")); });
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
-         Spacing{kGap},
-         Row{Spacing{kGap}, new AccelBadge(QStringLiteral("add_card"), kBadge, false),
-             label(QStringLiteral("账户充值"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
+         Spacing{kWalletViewGap},
+         Row{Spacing{kWalletViewGap}, new AccelBadge(QStringLiteral("add_card"), kBadge, false),
+             walletViewLabel(QStringLiteral("账户充值"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
          new AccelNoteBox(QStringLiteral("info"), QStringLiteral("充值后的余额将立即到账，可用于购买套餐服务")),
          grid,
          custom}
@@ -205,13 +205,13 @@ QCoro::Task<> WalletView::showCustomAmountDialog() {
   auto* field = new AuthInput({.hint = QStringLiteral("请输入充值金额"),
                                .icon = QStringLiteral("payments"),
                                .numeric = true,
-                               .trailing = label(QStringLiteral("元"), TextRole::bodyMedium, &AppColors::muted)});
+                               .trailing = walletViewLabel(QStringLiteral("元"), TextRole::bodyMedium, &AppColors::muted)});
   field->setObjectName(QStringLiteral("customAmountField"));
   auto* cancel = new TextButton(QStringLiteral("取消"));
   auto* confirm = new TextButton(QStringLiteral("确认"));
   confirm->setObjectName(QStringLiteral("confirmAmount"));
-  auto* content = Column{Spacing{kGap / 2}, label(QStringLiteral("充值金额"), TextRole::labelMedium, &AppColors::muted),
-                         Row{Spacing{kGap / 2}, label(currencySymbol(), TextRole::titleMedium, &AppColors::text, QFont::Bold),
+  auto* content = Column{Spacing{kWalletViewGap / 2}, walletViewLabel(QStringLiteral("充值金额"), TextRole::labelMedium, &AppColors::muted),
+                         Row{Spacing{kWalletViewGap / 2}, walletViewLabel(currencySymbol(), TextRole::titleMedium, &AppColors::text, QFont::Bold),
                              Item{field, 1}}}
                       .widget();
   auto* dialog = new CommonDialog(QStringLiteral("自定义充值金额"), content, {cancel, confirm});
