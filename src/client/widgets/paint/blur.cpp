@@ -88,9 +88,9 @@ std::array<int, kBoxes> boxRadii(double sigma) {
 }
 
 // Rounded division of a window sum by the window width, as a multiply and a shift.
-class BlurDivider {
+class Divider {
  public:
-  explicit BlurDivider(int width) : multiplier_((std::uint64_t{1} << kShift) / static_cast<std::uint64_t>(width) + 1),
+  explicit Divider(int width) : multiplier_((std::uint64_t{1} << kShift) / static_cast<std::uint64_t>(width) + 1),
                                 half_(static_cast<std::uint64_t>(width / 2)) {}
   quint32 operator()(int sum) const {
     return static_cast<quint32>(((static_cast<std::uint64_t>(sum) + half_) * multiplier_) >> kShift);
@@ -118,7 +118,7 @@ void boxLine(const quint32* src, quint32* dst, int count, qsizetype stride, int 
   for (int i = 0; i < count; ++i) line[static_cast<size_t>(i + radius)] = src[i * stride];
   for (int i = count; i <= count + radius; ++i) line[static_cast<size_t>(i + radius)] = src[mirror(i, count) * stride];
   const int width = 2 * radius + 1;
-  const BlurDivider divide(width);
+  const Divider divide(width);
   int sum[4] = {0, 0, 0, 0};
   for (int i = 0; i < width; ++i) {
     const quint32 p = line[static_cast<size_t>(i)];
@@ -147,7 +147,7 @@ void boxBlur(QImage& image, int radius) {
             1, radius, line);
   }
   // The vertical pass walks whole rows (cache friendly) with one running sum per column.
-  const BlurDivider divide(2 * radius + 1);
+  const Divider divide(2 * radius + 1);
   std::vector<int> sums(static_cast<size_t>(w) * 4, 0);
   const auto row = [&](int y) { return reinterpret_cast<const quint32*>(tmp.constScanLine(mirror(y, h))); };
   const auto add = [&](const quint32* r, int sign) {
