@@ -11,9 +11,10 @@
 
 #include "accel/views/plans/plan_rules.h"
 
-class AccelCard;
 class AccelChoice;
-class AuthPrimaryButton;
+class AccelHighlight;
+class AccelHighlightButton;
+class AccelHighlightFrame;
 class ThemedLabel;
 
 class PlanCard final : public QWidget {
@@ -21,7 +22,8 @@ class PlanCard final : public QWidget {
  public:
   explicit PlanCard(Json plan, QWidget* parent = nullptr);
 
-  // The chosen period (none: no price row) and whether the plan is the chosen one.
+  // The chosen period (none: no price row) and whether the plan is the chosen one;
+  // after the first, a change of the chosen look animates.
   void sync(const std::optional<PlanRules::Period>& period, bool highlighted);
 
   [[nodiscard]] const Json& plan() const { return plan_; }
@@ -31,8 +33,10 @@ class PlanCard final : public QWidget {
   [[nodiscard]] const std::optional<std::vector<PlanRules::PlanFeature>>& features() const { return features_; }
   // The content shown as HTML (no feature list).
   [[nodiscard]] bool showsHtml() const { return html_ != nullptr; }
-  [[nodiscard]] AuthPrimaryButton* subscribeButton() const { return subscribe_; }
+  [[nodiscard]] AccelHighlightButton* subscribeButton() const { return subscribe_; }
   [[nodiscard]] bool highlighted() const;
+  [[nodiscard]] AccelHighlight* highlight() const { return highlight_; }
+  [[nodiscard]] AccelHighlightFrame* frame() const { return card_; }
 
  Q_SIGNALS:
   void periodChosen(const PlanRules::Period& period);
@@ -47,11 +51,13 @@ class PlanCard final : public QWidget {
   Json plan_;
   std::vector<PlanRules::Period> periods_;
   std::optional<std::vector<PlanRules::PlanFeature>> features_;
-  AccelCard* card_;
+  AccelHighlight* highlight_;
+  AccelHighlightFrame* card_;
+  bool synced_ = false;
   std::vector<AccelChoice*> chips_;
   ThemedLabel* price_ = nullptr;
   ThemedLabel* unit_ = nullptr;
   QWidget* priceRow_ = nullptr;
   ThemedLabel* html_ = nullptr;
-  AuthPrimaryButton* subscribe_ = nullptr;
+  AccelHighlightButton* subscribe_ = nullptr;
 };
