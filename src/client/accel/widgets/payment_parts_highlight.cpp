@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kHighlightFrameRadius = 20;
 constexpr double kHighlightFrameBorder = 2;
-constexpr double kHighlightFrameElevation = 6;
+constexpr double kHighlightFrameElevation = 4;
 // The plain card's shadow, as a share of the chosen one's.
 constexpr double kHighlightPlainShadow = 0.3;
 constexpr int kHighlightButtonHeight = 48;
@@ -51,12 +51,8 @@ bool AccelHighlight::isAnimating() const { return controller_->isAnimating(); }
 AccelHighlightFrame::AccelHighlightFrame(AccelHighlight* highlight, QWidget* parent)
     : QWidget(parent),
       highlight_(highlight),
-      layer_(StateLayer::track(this, [this] { return static_cast<bool>(onPressed_); })),
-      underlay_(new ShadowUnderlay(this)) {
-  connect(highlight_, &AccelHighlight::changed, this, [this] {
-    update();
-    underlay_->follow();
-  });
+      layer_(StateLayer::track(this, [this] { return static_cast<bool>(onPressed_); })) {
+  connect(highlight_, &AccelHighlight::changed, this, qOverload<>(&QWidget::update));
   onThemeChanged(this, [this] { update(); });
 }
 

@@ -41,6 +41,8 @@ class AccelHighlight final : public QObject {
 };
 
 // The rounded card; pressing it anywhere outside its buttons runs `onPressed`.
+// Its shadow falls outside it: the widget that holds it among the page's
+// widgets casts `surfaceShadow()` through a ShadowUnderlay.
 class AccelHighlightFrame final : public QWidget, public ShadowCaster {
   Q_OBJECT
  public:
@@ -60,7 +62,6 @@ class AccelHighlightFrame final : public QWidget, public ShadowCaster {
   std::function<void()> onPressed_;
   bool pressed_ = false;
   StateLayer* layer_;
-  ShadowUnderlay* underlay_;
 };
 
 // An icon on a round tile.

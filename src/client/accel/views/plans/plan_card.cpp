@@ -48,6 +48,14 @@ PlanCard::PlanCard(Json plan, QWidget* parent)
       .attachTo(card_);
   card_->setOnPressed([this] { Q_EMIT chosen(); });
   Column{card_}.attachTo(this);
+  auto* underlay = new ShadowUnderlay(this);
+  connect(highlight_, &AccelHighlight::changed, underlay, &ShadowUnderlay::follow);
+}
+
+SurfaceShadow PlanCard::surfaceShadow() const {
+  SurfaceShadow shadow = card_->surfaceShadow();
+  shadow.rect = QRectF(rect());
+  return shadow;
 }
 
 QWidget* PlanCard::header() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accel/views/plans/plan_rules.h"
+#include "widgets/paint/shadow.h"
 
 class AccelChoice;
 class AccelHighlight;
@@ -17,7 +18,7 @@ class AccelHighlightButton;
 class AccelHighlightFrame;
 class ThemedLabel;
 
-class PlanCard final : public QWidget {
+class PlanCard final : public QWidget, public ShadowCaster {
   Q_OBJECT
  public:
   explicit PlanCard(Json plan, QWidget* parent = nullptr);
@@ -35,6 +36,8 @@ class PlanCard final : public QWidget {
   [[nodiscard]] bool showsHtml() const { return html_ != nullptr; }
   [[nodiscard]] AccelHighlightButton* subscribeButton() const { return subscribe_; }
   [[nodiscard]] bool highlighted() const;
+  // The card's shadow, cast among the grid's cards.
+  [[nodiscard]] SurfaceShadow surfaceShadow() const override;
   [[nodiscard]] AccelHighlight* highlight() const { return highlight_; }
   [[nodiscard]] AccelHighlightFrame* frame() const { return card_; }
 
