@@ -1,11 +1,9 @@
 // The long-list parts: a list of widget rows built only on screen, and
-// pull-to-refresh mid-pull and while it refreshes.
+// pull-to-refresh mid-pull.
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
-
-#include <qcoro/qcorosignal.h>
 
 #include "gallery.h"
 #include "widgets/card/common_card.h"
@@ -36,22 +34,19 @@ QWidget* lazyListPage() {
   return list;
 }
 
-// A column of cards under pull-to-refresh; a refresh lasts as long as the page.
+// A column of cards under pull-to-refresh.
 QWidget* pullPage() {
   auto* page = new QWidget;
-  auto* gate = new QObject(page);
   std::vector<QWidget*> cards;
   for (int i = 0; i < 12; ++i) cards.push_back(galleryListCard(i));
   auto* view = new CommonScrollView(Column{Margins{16}, Spacing{12}, cards}.widget());
   view->setObjectName(QStringLiteral("pullView"));
-  view->setOnRefresh([gate = QPointer<QObject>(gate)]() -> QCoro::Task<> {
-    if (gate) co_await qCoro(gate.data(), &QObject::destroyed);
-  });
+  view->setOnRefresh([]() -> QCoro::Task<> { co_return; });
   Column{view}.attachTo(page);
   return page;
 }
 
-void dragDown(QWidget* page, double pull, bool release) {
+void dragDown(QWidget* page, double pull) {
   auto* view = page->findChild<CommonScrollView*>(QStringLiteral("pullView"));
   if (!view) return;
   auto send = [view](QEvent::Type type, int y, Qt::MouseButtons buttons) {
@@ -62,7 +57,6 @@ void dragDown(QWidget* page, double pull, bool release) {
   const int distance = static_cast<int>(pull / metrics::kPullDragFactor);
   send(QEvent::MouseButtonPress, 20, Qt::LeftButton);
   send(QEvent::MouseMove, 20 + distance, Qt::LeftButton);
-  if (release) send(QEvent::MouseButtonRelease, 20 + distance, Qt::NoButton);
 }
 
 const GalleryRegistration kPages{{
@@ -70,12 +64,7 @@ const GalleryRegistration kPages{{
     {.name = QStringLiteral("lists-pull"),
      .size = {420, 360},
      .build = pullPage,
-     .prepare = [](Navigator&, QWidget* page) { dragDown(page, metrics::kPullTrigger * 0.7, false); }},
-    {.name = QStringLiteral("lists-pull-refreshing"),
-     .size = {420, 360},
-     .build = pullPage,
-     .prepare = [](Navigator&, QWidget* page) { dragDown(page, metrics::kPullTrigger * 1.5, true); },
-     .settleMs = 400},
+     .prepare = [](Navigator&, QWidget* page) { dragDown(page, metrics::kPullTrigger * 0.7); }},
 }};
 
 }  // namespace

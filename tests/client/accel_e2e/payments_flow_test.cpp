@@ -18,6 +18,7 @@
 #include "accel/views/wallet/wallet_view.h"
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/payment_parts.h"
+#include "accel/widgets/payment_parts_highlight.h"
 #include "accel_e2e/flow_fixture.h"
 #include "await_task.h"
 #include "common/detached.h"

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,9 @@ class PullToRefreshTest : public ::testing::Test {
     view->show();
     QCoreApplication::processEvents();
   }
-  void TearDown() override { finishReload(); }
+  void TearDown() override {
+    if (pull->refreshing()) finishReload();
+  }
 
   void wheel(int notches) {
     for (int i = 0; i < std::abs(notches); ++i) {
@@ -49,7 +52,11 @@ class PullToRefreshTest : public ::testing::Test {
     mouse(QEvent::MouseMove, 10 + distance, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, 10 + distance, Qt::NoButton);
   }
-  void finishReload() { gate.setObjectName(gate.objectName() + QStringLiteral("x")); }
+  // The awaiting reload goes on from the event loop.
+  void finishReload() {
+    gate.setObjectName(gate.objectName() + QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !pull->refreshing(); }));
+  }
   static int notchesToTrigger() {
     return static_cast<int>(std::ceil(metrics::kPullTrigger / metrics::kPullWheelNotch));
   }

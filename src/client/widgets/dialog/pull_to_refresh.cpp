@@ -29,12 +29,12 @@ PullToRefresh* PullToRefresh::attach(QAbstractScrollArea* area, Refresh refresh)
 }
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea* area, Refresh refresh)
-    : QWidget(area), area_(area), refresh_(std::move(refresh)), ticker_(new Ticker(this, [this](double) { tick(); })) {
+    : QWidget(area), area_(area), viewport_(area->viewport()), refresh_(std::move(refresh)), ticker_(new Ticker(this, [this](double) { tick(); })) {
   setObjectName(QStringLiteral("pullToRefresh"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   hide();
-  area_->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
   onThemeChanged(this, [this] { update(); });
 }
 
@@ -73,7 +73,7 @@ QCoro::Task<> PullToRefresh::run() {
 }
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != area_->viewport()) return QWidget::eventFilter(watched, event);
+  if (watched != viewport_ || viewport_.isNull()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::Wheel:
       return wheel(static_cast<QWheelEvent*>(event));
@@ -162,7 +162,8 @@ void PullToRefresh::setPull(double pull) {
 }
 
 void PullToRefresh::place() {
-  const QRect port = area_->viewport()->geometry();
+  if (!viewport_) return;
+  const QRect port = viewport_->geometry();
   const int width = metrics::kPullDisc + 2 * kPullShadowRoom;
   const int height = metrics::kPullRestTop + metrics::kPullDisc + 2 * kPullShadowRoom;
   setGeometry(port.left() + (port.width() - width) / 2, port.top(), width, height);

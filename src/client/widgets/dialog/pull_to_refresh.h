@@ -52,6 +52,8 @@ class PullToRefresh final : public QWidget {
   QCoro::Task<> run();
 
   QAbstractScrollArea* area_;
+  // Compared without asking the area, which may be going away meanwhile.
+  QPointer<QWidget> viewport_;
   Refresh refresh_;
   Ticker* ticker_;
   double pull_ = 0;

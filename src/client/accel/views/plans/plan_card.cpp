@@ -48,9 +48,11 @@ PlanCard::PlanCard(Json plan, QWidget* parent)
       .attachTo(card_);
   card_->setOnPressed([this] { Q_EMIT chosen(); });
   Column{card_}.attachTo(this);
-  auto* underlay = new ShadowUnderlay(this);
-  connect(highlight_, &AccelHighlight::changed, underlay, &ShadowUnderlay::follow);
+  underlay_ = new ShadowUnderlay(this);
+  connect(highlight_, &AccelHighlight::changed, underlay_, &ShadowUnderlay::follow);
 }
+
+PlanCard::~PlanCard() { delete underlay_; }
 
 SurfaceShadow PlanCard::surfaceShadow() const {
   SurfaceShadow shadow = card_->surfaceShadow();

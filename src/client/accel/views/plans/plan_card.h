@@ -4,6 +4,7 @@
 // two or more periods), the chosen period's price, the features (or the
 // content as HTML) and "立即订阅". Pressing the card chooses the plan.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@ class PlanCard final : public QWidget, public ShadowCaster {
   Q_OBJECT
  public:
   explicit PlanCard(Json plan, QWidget* parent = nullptr);
+  ~PlanCard() override;
 
   // The chosen period (none: no price row) and whether the plan is the chosen one;
   // after the first, a change of the chosen look animates.
@@ -57,6 +59,8 @@ class PlanCard final : public QWidget, public ShadowCaster {
   AccelHighlight* highlight_;
   AccelHighlightFrame* card_;
   bool synced_ = false;
+  // A sibling: it goes before this card does, never asking a card half gone for its shadow.
+  QPointer<ShadowUnderlay> underlay_;
   std::vector<AccelChoice*> chips_;
   ThemedLabel* price_ = nullptr;
   ThemedLabel* unit_ = nullptr;
