@@ -1,11 +1,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
 
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/dialog/pull_to_refresh.h"
@@ -13,6 +12,21 @@
 #include "widgets/theme/refresh_metrics.h"
 
 namespace {
+
+// Holds a reload until the test opens it.
+struct ReloadGate {
+  std::coroutine_handle<> waiting;
+  struct Awaiter {
+    ReloadGate* gate;
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { gate->waiting = handle; }
+    void await_resume() {}
+  };
+  Awaiter wait() { return {this}; }
+  void open() {
+    if (auto handle = std::exchange(waiting, {})) handle.resume();
+  }
+};
 
 // A column 2000 high in a view 200 high; each refresh waits until the test lets it end.
 class PullToRefreshTest : public ::testing::Test {
@@ -24,7 +38,7 @@ class PullToRefreshTest : public ::testing::Test {
     view = std::make_unique<CommonScrollView>(content);
     pull = view->setOnRefresh([this]() -> QCoro::Task<> {
       ++reloads;
-      co_await qCoro(&gate, &QObject::objectNameChanged);
+      co_await gate.wait();
     });
     view->resize(120, 200);
     view->show();
@@ -52,16 +66,12 @@ class PullToRefreshTest : public ::testing::Test {
     mouse(QEvent::MouseMove, 10 + distance, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, 10 + distance, Qt::NoButton);
   }
-  // The awaiting reload goes on from the event loop.
-  void finishReload() {
-    gate.setObjectName(gate.objectName() + QStringLiteral("x"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !pull->refreshing(); }));
-  }
+  void finishReload() { gate.open(); }
   static int notchesToTrigger() {
     return static_cast<int>(std::ceil(metrics::kPullTrigger / metrics::kPullWheelNotch));
   }
 
-  QObject gate;
+  ReloadGate gate;
   std::unique_ptr<CommonScrollView> view;
   PullToRefresh* pull = nullptr;
   int reloads = 0;
