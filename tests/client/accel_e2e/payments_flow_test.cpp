@@ -18,13 +18,16 @@
 #include "accel/views/wallet/wallet_view.h"
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/payment_parts.h"
+#include "accel/widgets/payment_parts_highlight.h"
 #include "accel_e2e/flow_fixture.h"
 #include "await_task.h"
 #include "common/detached.h"
 #include "providers/app_state_cells.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/pull_to_refresh.h"
 #include "widgets/icons/texts.h"
 #include "widgets/list/controls.h"
+#include "widgets/list/lazy_widget_list.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
 
@@ -236,6 +239,16 @@ TEST_F(PaymentsFlow, CancelsOneOrderAndPaysAnotherFromTheOrdersPage) {
   navigator->setRoot(orders);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !orders->isLoading(); }, kWait));
   ASSERT_GE(orders->orders().size(), 3U);
+  EXPECT_FALSE(orders->cards().empty());
+
+  // Pulling the list down reloads it once, however often it is pulled meanwhile.
+  auto* pull = orders->list()->findChild<PullToRefresh*>();
+  ASSERT_NE(pull, nullptr);
+  QSignalSpy reloaded(orders, &OrdersView::loaded);
+  pull->refresh();
+  pull->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->refreshing(); }, kWait));
+  EXPECT_EQ(reloaded.size(), 1);
 
   QSignalSpy ended(orders, &OrdersView::flowEnded);
   // "取消" in the question sends nothing.

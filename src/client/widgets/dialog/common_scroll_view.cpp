@@ -4,6 +4,7 @@
 #include <QScrollBar>
 
 #include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/dialog/pull_to_refresh.h"
 
 CommonScrollView::CommonScrollView(QWidget* content, Qt::Orientation orientation, QWidget* parent)
     : QScrollArea(parent), orientation_(orientation) {
@@ -31,6 +32,11 @@ void CommonScrollView::setGutter(int gutter) {
     setViewportMargins(0, 0, 0, gutter);
   }
   updateGeometry();
+}
+
+PullToRefresh* CommonScrollView::setOnRefresh(std::function<QCoro::Task<>()> refresh) {
+  if (!pull_) pull_ = PullToRefresh::attach(this, std::move(refresh));
+  return pull_;
 }
 
 QSize CommonScrollView::sizeHint() const {

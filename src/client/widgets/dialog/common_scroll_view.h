@@ -11,10 +11,15 @@
 //   auto* view = new CommonScrollView(column);                 // vertical
 //   auto* strip = new CommonScrollView(row, Qt::Horizontal);
 //   view->setGutter(metrics::kScrollBarGutter);               // the bar beside the content, never over it
+//   view->setOnRefresh([this]() -> QCoro::Task<> { co_await load(); });   // pull-to-refresh
 
 #include <QScrollArea>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
 
 class CommonScrollBar;
+class PullToRefresh;
 
 class CommonScrollView : public QScrollArea {
   Q_OBJECT
@@ -26,6 +31,9 @@ class CommonScrollView : public QScrollArea {
   // Room kept beside the content (right of it, or below a horizontal one) where the bar lies.
   void setGutter(int gutter);
   [[nodiscard]] int gutter() const { return gutter_; }
+  // A pull down at the top runs `refresh` (see PullToRefresh); once per view.
+  PullToRefresh* setOnRefresh(std::function<QCoro::Task<>()> refresh);
+  [[nodiscard]] PullToRefresh* pullToRefresh() const { return pull_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -37,4 +45,5 @@ class CommonScrollView : public QScrollArea {
   Qt::Orientation orientation_;
   CommonScrollBar* bar_;
   int gutter_ = 0;
+  PullToRefresh* pull_ = nullptr;
 };

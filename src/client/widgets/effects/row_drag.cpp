@@ -35,3 +35,20 @@ void paintLifted(QPainter& painter, const QRect& rect, const std::function<void(
   paintRow(rect);
   painter.restore();
 }
+
+int paintReorderableRows(QPainter& painter, const ReorderPaint& rows, const std::function<QRect(int slot)>& rowRect,
+                         const std::function<void(int index, const QRect& rect, bool lifted)>& paintRow) {
+  int painted = 0;
+  for (int i = rows.first; i <= rows.last; ++i) {
+    if (i == rows.dragIndex) continue;
+    paintRow(i, rowRect(restingSlot(i, rows.dragIndex, rows.dropIndex)), false);
+    ++painted;
+  }
+  if (rows.dragIndex >= 0) {
+    QRect r = rowRect(rows.dragIndex);
+    r.moveTop(rows.liftedTop);
+    paintLifted(painter, r, [&](const QRect& at) { paintRow(rows.dragIndex, at, true); });
+    ++painted;
+  }
+  return painted;
+}

@@ -7,6 +7,8 @@
 //   dropIndex = dropIndexAt(pointerTop, rowHeight(), count);
 //   bar->setValue(bar->value() + autoScrollStep(y, viewportHeight));
 //   paintLifted(painter, rect, [&](const QRect& r) { paintRow(painter, index, r); });
+//   painted = paintReorderableRows(painter, {first, last, dragIndex, dropIndex, liftedTop},
+//                                  [&](int slot) { return rowRect(slot); }, paintRow);
 
 #include <QRect>
 #include <functional>
@@ -23,3 +25,16 @@ class QPainter;
 [[nodiscard]] int autoScrollStep(int y, int height);
 // Paints a lifted row, raised about its centre.
 void paintLifted(QPainter& painter, const QRect& rect, const std::function<void(const QRect&)>& paintRow);
+
+// The rows first..last of a reorderable list, each in its resting slot, and the
+// lifted row (when one is dragged) on top with its top at `liftedTop`.
+struct ReorderPaint {
+  int first;
+  int last;
+  int dragIndex;  // -1: none lifted
+  int dropIndex;
+  int liftedTop;
+};
+// Returns how many rows it painted.
+int paintReorderableRows(QPainter& painter, const ReorderPaint& rows, const std::function<QRect(int slot)>& rowRect,
+                         const std::function<void(int index, const QRect& rect, bool lifted)>& paintRow);

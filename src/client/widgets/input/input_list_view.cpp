@@ -145,19 +145,10 @@ void InputListView::paintEvent(QPaintEvent*) {
   const int scroll = verticalScrollBar()->value();
   const int first = std::clamp((scroll - metrics::kInputPagePadding) / h - 1, 0, n - 1);
   const int last = std::clamp((scroll + viewport()->height() - metrics::kInputPagePadding) / h + 1, 0, n - 1);
-  for (int i = first; i <= last; ++i) {
-    if (i == dragIndex_) continue;
-    const int slot = restingSlot(i, dragIndex_, dropIndex_);
-    QRect r = rowRect(slot);
-    paintRow(painter, i, r, false);
-    ++lastPainted_;
-  }
-  if (isDragging()) {
-    QRect r = rowRect(dragIndex_);
-    r.moveTop(pointer_.y() - grabOffset_);
-    paintLifted(painter, r, [&](const QRect& at) { paintRow(painter, dragIndex_, at, true); });
-    ++lastPainted_;
-  }
+  lastPainted_ = paintReorderableRows(
+      painter, {first, last, isDragging() ? dragIndex_ : -1, dropIndex_, pointer_.y() - grabOffset_},
+      [this](int slot) { return rowRect(slot); },
+      [&](int index, const QRect& rect, bool lifted) { paintRow(painter, index, rect, lifted); });
 }
 
 void InputListView::mousePressEvent(QMouseEvent* event) {

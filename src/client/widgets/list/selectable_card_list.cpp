@@ -149,18 +149,10 @@ void SelectableCardList::paintEvent(QPaintEvent* event) {
   const QRect exposed = event->rect();
   const int first = std::clamp((exposed.top() - style_.paddingTop) / h - 1, 0, n - 1);
   const int last = std::clamp((exposed.bottom() - style_.paddingTop) / h + 1, 0, n - 1);
-  for (int i = first; i <= last; ++i) {
-    if (i == dragIndex_) continue;
-    const int slot = restingSlot(i, dragIndex_, dropIndex_);
-    paintRow(painter, i, rowRect(slot), false);
-    ++lastPainted_;
-  }
-  if (isDragging()) {
-    QRect r = rowRect(dragIndex_);
-    r.moveTop(pointer_.y() - grabOffset_);
-    paintLifted(painter, r, [&](const QRect& at) { paintRow(painter, dragIndex_, at, true); });
-    ++lastPainted_;
-  }
+  lastPainted_ = paintReorderableRows(
+      painter, {first, last, isDragging() ? dragIndex_ : -1, dropIndex_, pointer_.y() - grabOffset_},
+      [this](int slot) { return rowRect(slot); },
+      [&](int index, const QRect& rect, bool lifted) { paintRow(painter, index, rect, lifted); });
 }
 
 void SelectableCardList::mousePressEvent(QMouseEvent* event) {

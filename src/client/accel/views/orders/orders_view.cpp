@@ -18,12 +18,13 @@
 #include "controller/error_text.h"
 #include "state/global_state.h"
 #include "widgets/dialog/common_dialog.h"
-#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/dialog/pull_to_refresh.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
+#include "widgets/list/lazy_widget_list.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/page_table.h"
 
@@ -46,6 +47,11 @@ QString planName(const Json& order) {
   const Json plan = order.is_object() ? order.value("plan", Json()) : Json();
   const Json name = plan.is_object() ? plan.value("name", Json()) : Json();
   return name.is_null() ? QStringLiteral("未知套餐") : Checkout::textOf(name);
+}
+
+bool awaitsPayment(const Json& order) {
+  const Json status = order.is_object() ? order.value("status", Json()) : Json();
+  return status.is_number_integer() && status.get<long long>() == 0;
 }
 
 IconWidget* tintedIcon(const QString& name, int size, AppColorRole color) {
@@ -128,14 +134,20 @@ OrdersView::OrdersView(bool load, QWidget* parent) : QWidget(parent) {
               Qt::AlignHCenter},
          Stretch{}}
       .attachTo(empty);
-  auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
-  list_ = Column{Spacing{kGap}, Stretch{}}.build();
-  column->setLayout(list_);
-  auto* scroll = new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  list_ = new LazyWidgetList(
+      {.count = [this] { return static_cast<int>(orders_.size()); },
+       .build = [this](int index) { return buildOrderCard(orders_[static_cast<size_t>(index)]); },
+       // Cards awaiting payment carry a row of buttons.
+       .kind = [this](int index) { return awaitsPayment(orders_[static_cast<size_t>(index)]) ? 1 : 0; }},
+      {.spacing = kGap, .margins = QMargins(kInset, kInset, kInset, kInset), .maxWidth = kMaxWidth});
+  list_->setObjectName(QStringLiteral("ordersList"));
+  QPointer<OrdersView> self(this);
+  PullToRefresh::attach(list_, [self]() -> QCoro::Task<> {
+    if (self) co_await self->loadOrders();
+  });
   stack_->addWidget(loading);
   stack_->addWidget(empty);
-  stack_->addWidget(scroll);
+  stack_->addWidget(list_);
   Column{new AccelPageBar(QStringLiteral("订单记录"), {refresh_}), Item{body, 1}}.attachTo(this);
   if (load) {
     runDetached(loadOrders(), QStringLiteral("[订单] 加载"));
@@ -173,18 +185,9 @@ void OrdersView::applyOrders(Json orders) {
   sync();
 }
 
-void OrdersView::rebuild() {
-  for (auto* card : cards_) {
-    list_->removeWidget(card);
-    card->deleteLater();
-  }
-  cards_.clear();
-  for (const auto& order : orders_) {
-    auto* card = buildOrderCard(order);
-    cards_.push_back(card);
-    list_->insertWidget(list_->count() - 1, card);
-  }
-}
+void OrdersView::rebuild() { list_->reset(); }
+
+std::vector<QWidget*> OrdersView::cards() const { return list_->rowWidgets(); }
 
 void OrdersView::sync() {
   refresh_->setBusy(loading_);
@@ -215,7 +218,7 @@ QWidget* OrdersView::buildOrderCard(const Json& order) {
                                        StatusTone::muted);
   typeChip->setObjectName(QStringLiteral("orderType"));
   QWidget* actions = nullptr;
-  if (status.is_number_integer() && status.get<long long>() == 0) {
+  if (awaitsPayment(order)) {
     auto* cancel = new AuthSecondaryButton(QStringLiteral("取消订单"), false);
     cancel->setObjectName(QStringLiteral("cancelOrderButton"));
     auto* pay = new AuthPrimaryButton(QStringLiteral("去支付"));

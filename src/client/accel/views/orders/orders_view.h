@@ -57,7 +57,9 @@ class OrdersView final : public QWidget {
 
   [[nodiscard]] bool isLoading() const { return loading_; }
   [[nodiscard]] const Json& orders() const { return orders_; }
-  [[nodiscard]] const std::vector<QWidget*>& cards() const { return cards_; }
+  // The cards built now (those on screen and one beyond each edge), in list order.
+  [[nodiscard]] std::vector<QWidget*> cards() const;
+  [[nodiscard]] class LazyWidgetList* list() const { return list_; }
 
  Q_SIGNALS:
   void loaded();
@@ -71,9 +73,8 @@ class OrdersView final : public QWidget {
   bool loading_ = true;
   Json orders_ = Json::array();
   QStackedLayout* stack_;
-  QBoxLayout* list_ = nullptr;
+  class LazyWidgetList* list_ = nullptr;
   BusyIconButton* refresh_ = nullptr;
-  std::vector<QWidget*> cards_;
 };
 
 // Registers the orders page as the route "orders".

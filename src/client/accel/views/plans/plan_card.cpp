@@ -6,6 +6,7 @@
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/home_parts.h"
 #include "accel/widgets/payment_parts.h"
+#include "accel/widgets/payment_parts_highlight.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
@@ -18,6 +19,7 @@ constexpr int kGap = 8;
 constexpr int kSection = 14;
 constexpr int kFeatureIcon = 16;
 constexpr int kChipGap = 8;
+constexpr int kPlanCardInset = 20;
 
 // The small style sheet of plan content shown as HTML.
 const QString kContentStyle = QStringLiteral(
@@ -31,20 +33,31 @@ PlanCard::PlanCard(Json plan, QWidget* parent)
       plan_(std::move(plan)),
       periods_(PlanRules::periods(plan_)),
       features_(PlanRules::cardFeatures(plan_)),
-      card_(new AccelCard) {
+      highlight_(new AccelHighlight(this)),
+      card_(new AccelHighlightFrame(highlight_)) {
   setObjectName(QStringLiteral("planCard"));
   price_ = new ThemedLabel(QString(), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold));
   price_->setObjectName(QStringLiteral("planPrice"));
   unit_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
   priceRow_ = Row{Spacing{4}, Item{price_, 0, Qt::AlignBottom}, Item{unit_, 0, Qt::AlignBottom}, Stretch{}}.widget();
-  subscribe_ = new AuthPrimaryButton(QStringLiteral("立即订阅"));
+  subscribe_ = new AccelHighlightButton(QStringLiteral("立即订阅"), highlight_);
   subscribe_->setObjectName(QStringLiteral("subscribeButton"));
   connect(subscribe_, &QAbstractButton::clicked, this, &PlanCard::subscribeRequested);
-  Column{Margins{AccelCard::kInset + 4}, Spacing{kGap}, header(), periodChooser(), priceRow_, featureList(),
+  Column{Margins{kPlanCardInset}, Spacing{kGap}, header(), periodChooser(), priceRow_, featureList(),
          Stretch{}, Space{kGap}, subscribe_}
       .attachTo(card_);
   card_->setOnPressed([this] { Q_EMIT chosen(); });
   Column{card_}.attachTo(this);
+  underlay_ = new ShadowUnderlay(this);
+  connect(highlight_, &AccelHighlight::changed, underlay_, &ShadowUnderlay::follow);
+}
+
+PlanCard::~PlanCard() { delete underlay_; }
+
+SurfaceShadow PlanCard::surfaceShadow() const {
+  SurfaceShadow shadow = card_->surfaceShadow();
+  shadow.rect = QRectF(rect());
+  return shadow;
 }
 
 QWidget* PlanCard::header() {
@@ -54,7 +67,7 @@ QWidget* PlanCard::header() {
   title->setWordWrap(true);
   const Json traffic = plan_.is_object() ? plan_.value("transfer_enable", Json()) : Json();
   return Column{Spacing{4},
-                new AccelBadge(QStringLiteral("diamond"), kTile, true),
+                new AccelHighlightTile(QStringLiteral("diamond"), kTile, highlight_),
                 Space{kGap},
                 title,
                 new ThemedLabel(QStringLiteral("订阅方案"), accelText(TextRole::bodySmall, &AppColors::muted)),
@@ -109,7 +122,8 @@ QWidget* PlanCard::featureList() {
 }
 
 void PlanCard::sync(const std::optional<PlanRules::Period>& period, bool highlighted) {
-  card_->setHighlighted(highlighted);
+  highlight_->setOn(highlighted, synced_);
+  synced_ = true;
   for (size_t i = 0; i < chips_.size(); ++i) chips_[i]->setChosen(period && periods_[i].key == period->key);
   priceRow_->setVisible(period.has_value());
   price_->setText(period ? PlanRules::formatPrice(period->price) : QString());
@@ -119,4 +133,4 @@ void PlanCard::sync(const std::optional<PlanRules::Period>& period, bool highlig
 
 QString PlanCard::priceText() const { return priceRow_->isHidden() ? QString() : price_->text(); }
 QString PlanCard::unitText() const { return unit_->isHidden() ? QString() : unit_->text(); }
-bool PlanCard::highlighted() const { return card_->highlighted(); }
+bool PlanCard::highlighted() const { return highlight_->on(); }

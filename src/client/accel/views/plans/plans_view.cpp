@@ -117,7 +117,13 @@ QWidget* PlansView::contentView() {
          grid_,
          Stretch{}}
       .attachTo(column);
-  return new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  auto* scroll = new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  scroll->setObjectName(QStringLiteral("plansScroll"));
+  QPointer<PlansView> self(this);
+  scroll->setOnRefresh([self]() -> QCoro::Task<> {
+    if (self) co_await self->loadPlans();
+  });
+  return scroll;
 }
 
 QCoro::Task<> PlansView::loadPlans() {

@@ -58,7 +58,13 @@ WalletView::WalletView(bool load, QWidget* parent) : QWidget(parent) {
   column->setMaximumWidth(kWalletViewMaxWidth);
   Column{Spacing{kWalletViewInset}, balanceCard(), depositCard(), Stretch{}}.attachTo(column);
   stack_->addWidget(loading);
-  stack_->addWidget(new CommonScrollView(Row{Margins{kWalletViewInset}, Stretch{}, Item{column, kWalletViewMaxWidth}, Stretch{}}.widget()));
+  auto* scroll = new CommonScrollView(Row{Margins{kWalletViewInset}, Stretch{}, Item{column, kWalletViewMaxWidth}, Stretch{}}.widget());
+  scroll->setObjectName(QStringLiteral("walletScroll"));
+  QPointer<WalletView> self(this);
+  scroll->setOnRefresh([self]() -> QCoro::Task<> {
+    if (self) co_await self->loadData();
+  });
+  stack_->addWidget(scroll);
   Column{new AccelPageBar(QStringLiteral("我的钱包"), {refresh_}), Item{body, 1}}.attachTo(this);
   if (load) {
     runDetached(loadData(), QStringLiteral("[钱包] 加载"));
