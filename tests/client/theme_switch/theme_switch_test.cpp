@@ -55,14 +55,10 @@ Switch switchFor(const std::string& page) {
       {"super-grid-delete", Switch::none},
       {"super-grid-delete-glide", Switch::none},
       {"dashboard-edit", Switch::none},
-      // Known faults, to mend: the dashboard's cards and the ticket bubbles
-      // keep sizes of the first text scale (compared in colours only); the
-      // logs rows and the new-ticket form keep colours of the first theme
-      // (not compared until mended).
-      {"dashboard", Switch::coloursOnly},
-      {"dashboard-narrow", Switch::coloursOnly},
+      // Known faults, to mend: the ticket bubbles keep sizes of the first
+      // text scale (compared in colours only); the new-ticket form keeps
+      // colours of the first theme (not compared until mended).
       {"account_ticket_detail", Switch::coloursOnly},
-      {"logs", Switch::none},
       {"account_ticket_new", Switch::none},
   };
   const auto it = kLess.find(page);
