@@ -75,8 +75,10 @@ class OperationViews : public OpsE2E {
   // Answers the open message dialog with its confirm (true) or cancel button.
   bool answerDialog(bool confirm) {
     settle(400);
-    auto* dialog = navigator_->findChild<CommonDialog*>();
-    if (!dialog) return false;
+    // The newest one: an answered dialog may still be on its way out.
+    const auto dialogs = navigator_->findChildren<CommonDialog*>();
+    if (dialogs.isEmpty()) return false;
+    CommonDialog* dialog = dialogs.back();
     for (auto* button : dialog->findChildren<QAbstractButton*>()) {
       const QString text = button->text();
       const auto l10n = AppLocalizations::current();
@@ -287,7 +289,7 @@ TEST_F(OperationViews, LogsFilterFollowAndExportEveryLine) {
   EXPECT_FALSE(text.contains(QStringLiteral("token=secret")));
 }
 
-TEST_F(OperationViews, DISABLED_ClientLinesReachAnOpenLogsPage) {
+TEST_F(OperationViews, ClientLinesReachAnOpenLogsPage) {
   start();
   auto* view = open(new LogsView());
   DeveloperView::logsTest();
@@ -301,12 +303,14 @@ TEST_F(OperationViews, DISABLED_ClientLinesReachAnOpenLogsPage) {
   EXPECT_TRUE(lines.back().payload.startsWith(QStringLiteral("[999]")));
 }
 
-TEST_F(OperationViews, DISABLED_DeveloperPageSwitchLoadTestAndClearData) {
+TEST_F(OperationViews, DeveloperPageSwitchLoadTestAndClearData) {
   start();
   auto* page = open(new DeveloperView());
   page->modeRow()->tap();
   settle();
   EXPECT_TRUE(appSettingProvider().value().developerMode);
+  // The start-up's own apply ends first: it holds the loading flag too.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !globalState().appState.loading; }, 5000));
   // Load test: shown and hidden at once.
   DeveloperView::loadTest();
   EXPECT_TRUE(loadingProvider().value());
