@@ -27,6 +27,7 @@
 #include "models/tracker_info.h"
 #include "providers/app_state_cells.h"
 #include "views/connection/connections_view.h"
+#include "views/connection/tracker_info_list.h"
 #include "views/logs/logs_view.h"
 #include "widgets/scaffold/common_scaffold.h"
 
