@@ -26,6 +26,7 @@
 #include <malloc.h>
 
 #include "bench_app.h"
+#include "bench_seed.h"
 #include "cells/cell.h"
 #include "l10n/app_localizations.h"
 #include "models/profile.h"
@@ -42,8 +43,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kGroups = 100;
-constexpr int kPerGroup = 50;
+constexpr int kGroups = bench::kSeedGroups;
+constexpr int kPerGroup = bench::kSeedPerGroup;
 const QSize kPageSize(1024, 768);
 
 // The benchmark program's application object, with English texts.
@@ -61,39 +62,9 @@ double residentBytes() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-QString nodeName(int i) { return QStringLiteral("Node %1 · relay").arg(i); }
+const QStringList& names() { return bench::proxyNames(); }
 
-const QStringList& names() {
-  static const QStringList list = [] {
-    QStringList n;
-    for (int i = 0; i < kGroups * kPerGroup; ++i) n << nodeName(i);
-    return n;
-  }();
-  return list;
-}
-
-// 100 selectors of 50 proxies each; the profile's choices and unfold set.
-void seed(ProxiesType type, bool unfoldAll) {
-  viewSizeProvider().set(QSizeF(kPageSize));
-  std::vector<Group> groups;
-  Profile profile = Profile::normal(QStringLiteral("bench"));
-  profile.id = QStringLiteral("bench");
-  for (int g = 0; g < kGroups; ++g) {
-    Group group{.type = GroupType::Selector, .hidden = false, .name = QStringLiteral("Group %1").arg(g)};
-    for (int p = 0; p < kPerGroup; ++p) group.all.push_back({.name = nodeName(g * kPerGroup + p), .type = QStringLiteral("Shadowsocks")});
-    profile.selectedMap[group.name] = group.all[static_cast<size_t>(g % kPerGroup)].name;
-    if (unfoldAll) profile.unfoldSet.insert(group.name);
-    groups.push_back(std::move(group));
-  }
-  profile.currentGroupName = groups.front().name;
-  profilesProvider().set({profile});
-  currentProfileIdProvider().set(profile.id);
-  auto style = proxiesStyleSettingProvider().value();
-  style.type = type;
-  proxiesStyleSettingProvider().set(style);
-  groupsProvider().set(std::move(groups));
-  delayDataSourceProvider().set({});
-}
+void seed(ProxiesType type, bool unfoldAll) { bench::seedProxies(type, unfoldAll, kPageSize); }
 
 struct Plain {
   std::unique_ptr<QStringListModel> model;

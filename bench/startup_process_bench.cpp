@@ -11,6 +11,10 @@
 //   memory at exit, the client's over its whole start-up and exit.
 // - BM_ShellResidentMemory: counter "rssVsBareWindow" (goal at most 3), the
 //   whole process's resident memory right after its first frame.
+// - BM_OperationPagesResidentMemory: counter "rssVsBareWindow" (goal at most
+//   3), the whole process's resident memory right after the first frame of a
+//   window with the proxies page over 5,000 proxies, the connections page with
+//   1,000 connections and the logs page with 1,000 lines open.
 // The child programs sit beside this one.
 
 #include <benchmark/benchmark.h>
@@ -169,6 +173,11 @@ const std::string& clientProgram() {
   return path;
 }
 
+const std::string& operationPagesProgram() {
+  static const std::string path = programBeside("norvale_bench_operation_pages");
+  return path;
+}
+
 // Both programs once, so that the page cache holds them and their libraries.
 bool warmUp(benchmark::State& state) {
   if (runChild(bareProgram()).ok && runChild(clientProgram()).ok) return true;
@@ -203,12 +212,16 @@ void BM_StartupProcess(benchmark::State& state) {
   state.counters["clientPeakMiB"] = clientPeak / n / kMiB;
 }
 
-void BM_ShellResidentMemory(benchmark::State& state) {
-  if (!warmUp(state)) return;
+// The whole process's resident memory after the first frame of `program`, beside the bare window's.
+void residentMemoryRatio(benchmark::State& state, const std::string& program) {
+  if (!runChild(bareProgram()).ok || !runChild(program).ok) {
+    state.SkipWithError("a child program did not start, paint and exit");
+    return;
+  }
   double bare = 0, client = 0;
   for (auto _ : state) {
     const auto bareRun = runChild(bareProgram());
-    const auto clientRun = runChild(clientProgram());
+    const auto clientRun = runChild(program);
     if (!bareRun.ok || !clientRun.ok) {
       state.SkipWithError("a child program did not start, paint and exit");
       return;
@@ -222,7 +235,11 @@ void BM_ShellResidentMemory(benchmark::State& state) {
   state.counters["clientRssMiB"] = client / n / kMiB;
 }
 
+void BM_ShellResidentMemory(benchmark::State& state) { residentMemoryRatio(state, clientProgram()); }
+void BM_OperationPagesResidentMemory(benchmark::State& state) { residentMemoryRatio(state, operationPagesProgram()); }
+
 }  // namespace
 
 BENCHMARK(BM_StartupProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ShellResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OperationPagesResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -70,7 +70,8 @@ class RestoreState final : public QObject {
         logs_(logsProvider().value()),
         requests_(requestsProvider().value()),
         detection_(detectionState().detectionNotifier().value()),
-        init_(initProvider().value()) {}
+        init_(initProvider().value()),
+        coreStatus_(coreStatusProvider().value()) {}
   ~RestoreState() override {
     appSettingProvider().set(app_);
     patchKarvoConfigProvider().set(patch_);
@@ -79,6 +80,7 @@ class RestoreState final : public QObject {
     requestsProvider().set(requests_);
     detectionState().detectionNotifier().set(detection_);
     initProvider().set(init_);
+    coreStatusProvider().set(coreStatus_);
     totalTrafficProvider().set({});
     runTimeProvider().set(std::nullopt);
   }
@@ -91,6 +93,7 @@ class RestoreState final : public QObject {
   FixedList<TrackerInfo> requests_;
   NetworkDetectionState detection_;
   bool init_;
+  CoreStatus coreStatus_;
 };
 
 QWidget* withState(const std::function<void()>& seed, const std::function<QWidget*()>& build) {
@@ -104,6 +107,8 @@ QWidget* withState(const std::function<void()>& seed, const std::function<QWidge
 
 void seedDashboard(bool running) {
   initProvider().set(true);
+  // The kernel answers whether or not the proxy runs.
+  coreStatusProvider().set(CoreStatus::connected);
   Profile profile = Profile::normal(QStringLiteral("Home"));
   profile.id = QStringLiteral("gallery");
   profilesProvider().set({profile});

@@ -8,19 +8,29 @@
 namespace {
 
 // One QObject hosts every timer, so no timer object is deleted inside its own
-// expiry.
+// expiry. Qt reuses the id of a fired timer, so each start also gets a serial
+// of its own: the handle of a fired timer cannot cancel a later one.
 class TimerHost final : public QObject {
  public:
-  int start(std::chrono::milliseconds delay, std::function<void()> onExpiry) {
+  struct Started {
+    int id = 0;
+    std::uint64_t serial = 0;
+  };
+
+  Started start(std::chrono::milliseconds delay, std::function<void()> onExpiry) {
     const auto id = startTimer(delay, Qt::PreciseTimer);
-    if (id != 0) functions_.emplace(id, std::move(onExpiry));
-    return id;
+    if (id == 0) return {};
+    const auto serial = ++nextSerial_;
+    functions_.insert_or_assign(id, Entry{serial, std::move(onExpiry)});
+    return {id, serial};
   }
 
-  void cancel(int id) {
-    if (functions_.erase(id) == 0) return;
+  void cancel(Started started) {
+    const auto found = functions_.find(started.id);
+    if (found == functions_.end() || found->second.serial != started.serial) return;
+    functions_.erase(found);
     // After the application object is gone there is no event loop to tell.
-    if (QCoreApplication::instance() != nullptr) killTimer(id);
+    if (QCoreApplication::instance() != nullptr) killTimer(started.id);
   }
 
  protected:
@@ -29,30 +39,34 @@ class TimerHost final : public QObject {
     const auto found = functions_.find(id);
     if (found == functions_.end()) return;
     killTimer(id);
-    auto function = std::move(found->second);
+    auto function = std::move(found->second.function);
     functions_.erase(found);
     function();
   }
 
  private:
-  std::unordered_map<int, std::function<void()>> functions_;
+  struct Entry {
+    std::uint64_t serial;
+    std::function<void()> function;
+  };
+  std::unordered_map<int, Entry> functions_;
+  std::uint64_t nextSerial_ = 0;
 };
 
 class EventLoopHandle final : public PendingTimer {
  public:
-  EventLoopHandle(TimerHost& host, int id) : host_(host), id_(id) {}
-  ~EventLoopHandle() override { host_.cancel(id_); }
+  EventLoopHandle(TimerHost& host, TimerHost::Started started) : host_(host), started_(started) {}
+  ~EventLoopHandle() override { host_.cancel(started_); }
 
  private:
   TimerHost& host_;
-  int id_;
+  TimerHost::Started started_;
 };
 
 class EventLoopTimers final : public OneShotTimers {
  public:
   std::unique_ptr<PendingTimer> start(std::chrono::milliseconds delay, std::function<void()> onExpiry) override {
-    const auto id = host_.start(delay, std::move(onExpiry));
-    return std::make_unique<EventLoopHandle>(host_, id);
+    return std::make_unique<EventLoopHandle>(host_, host_.start(delay, std::move(onExpiry)));
   }
 
  private:

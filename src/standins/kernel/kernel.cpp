@@ -139,8 +139,21 @@ bool Kernel::needsHome(std::string_view method) const {
          method == "updateGeoData";
 }
 
+bool Kernel::faulted(std::string_view method) const {
+  if (options_.faultsFile.empty()) return false;
+  std::ifstream file(options_.faultsFile);
+  for (std::string line; std::getline(file, line);) {
+    if (line == method) return true;
+  }
+  return false;
+}
+
 void Kernel::handle(const Request& request) {
   if (options_.silentMethods.count(request.method)) return;
+  if (faulted(request.method)) {
+    reply(request, "stand-in fault: " + request.method, kCodeError);
+    return;
+  }
 
   // File work waits for the home directory, which initialisation brings.
   if (!home_ && needsHome(request.method)) {

@@ -35,6 +35,9 @@ class Scheduler {
 struct KernelOptions {
   // Requests of these methods are read and never answered.
   std::set<std::string, std::less<>> silentMethods;
+  // While this file exists, requests of the methods it names (one a line) are
+  // answered with an error, as a kernel in trouble would answer them.
+  std::filesystem::path faultsFile;
   // Factor on every simulated wait: delay tests, health checks and the traffic tick.
   double delayScale = 1.0;
   // Ends the process after the "crash" method has answered.
@@ -57,6 +60,7 @@ class Kernel {
   void log(std::string_view level, const std::string& payload);
   [[nodiscard]] std::chrono::milliseconds scaled(int milliseconds) const;
   [[nodiscard]] bool needsHome(std::string_view method) const;
+  [[nodiscard]] bool faulted(std::string_view method) const;
 
   // Answers an error when a request's data is not the boolean it must be.
   bool refuseNonFlag(const Request& request);

@@ -11,6 +11,8 @@
 //   LUMVIK_STANDIN_CRASH_AFTER_MS=N        N ms after connecting, write a panic line to the
 //                                          error output and exit with code 2, as a crash would.
 //   LUMVIK_STANDIN_SILENT_METHODS=a,b,...  read requests of these methods but never answer them.
+//   LUMVIK_STANDIN_FAULTS_FILE=path        while this file exists, answer requests of the methods
+//                                          it names (one a line) with an error.
 //   LUMVIK_STANDIN_DELAY_SCALE=F           multiply every simulated wait (delay tests, health
 //                                          checks, the one-second traffic tick) by F, e.g. 0.01.
 
@@ -53,6 +55,7 @@ lumvik::KernelOptions optionsFromEnvironment() {
   for (std::string method; std::getline(silent, method, ',');) {
     if (!method.empty()) options.silentMethods.insert(method);
   }
+  options.faultsFile = std::string(env("LUMVIK_STANDIN_FAULTS_FILE"));
   if (const auto scale = env("LUMVIK_STANDIN_DELAY_SCALE"); !scale.empty()) {
     char* end = nullptr;
     const std::string text(scale);

@@ -4,6 +4,8 @@
 
 #include "controller_ops/ops_fixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "common/detached.h"
@@ -73,8 +75,10 @@ class OperationViews : public OpsE2E {
   // Answers the open message dialog with its confirm (true) or cancel button.
   bool answerDialog(bool confirm) {
     settle(400);
-    auto* dialog = navigator_->findChild<CommonDialog*>();
-    if (!dialog) return false;
+    // The newest one: an answered dialog may still be on its way out.
+    const auto dialogs = navigator_->findChildren<CommonDialog*>();
+    if (dialogs.isEmpty()) return false;
+    CommonDialog* dialog = dialogs.back();
     for (auto* button : dialog->findChildren<QAbstractButton*>()) {
       const QString text = button->text();
       const auto l10n = AppLocalizations::current();
@@ -180,38 +184,67 @@ TEST_F(OperationViews, EditModeAddsReordersAndSavesTheCards) {
             (std::vector<DashboardWidget>{DashboardWidget::systemProxyButton, DashboardWidget::trafficUsage}));
 }
 
-TEST_F(OperationViews, ConnectionsCloseOneAndAllAndSurviveAFailedFetch) {
+TEST_F(OperationViews, ConnectionsCloseOneAndAllAndSurviveFailedFetches) {
+  // The kernel answers the fetch with an error while this file names it.
+  QTemporaryDir faultsDir;
+  const QString faults = faultsDir.filePath(QStringLiteral("faults"));
+  qputenv("LUMVIK_STANDIN_FAULTS_FILE", faults.toUtf8());
   start();
+  qunsetenv("LUMVIK_STANDIN_FAULTS_FILE");
   ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.runTime.has_value(); }, 5000));
   auto* view = open(new ConnectionsView());
+  auto* model = view->list()->trackerModel();
   ASSERT_TRUE(QTest::qWaitFor([&] {
     settle();
-    return view->list()->trackerModel()->rowCount() >= 2;
+    return model->rowCount() >= 2;
   }, 15000));
   EXPECT_FALSE(view->showsEmpty());
   // A row's details name its fields.
-  const TrackerInfo first = view->list()->trackerModel()->at(0);
+  const TrackerInfo first = model->at(0);
   const auto entries = trackerInfoEntries(first);
   EXPECT_EQ(entries.front().first, AppLocalizations::current().creationTime());
   EXPECT_EQ(entries.back().first, AppLocalizations::current().proxyChains());
+  auto ids = [&] {
+    QStringList list;
+    for (const auto& t : model->items()) list << t.id;
+    return list;
+  };
   // Closing one removes it at the next fetch.
   const QRect row = view->list()->visualRect(view->list()->model()->index(0, 0));
   QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->closeButtonRect(row).center());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     settle();
-    const auto& items = view->list()->trackerModel()->items();
-    return std::none_of(items.begin(), items.end(), [&](const TrackerInfo& t) { return t.id == first.id; });
+    return !ids().contains(first.id);
   }, 5000));
-  // The kernel stops answering: the list stays and the refresh goes on.
-  const int before = view->fetches();
+  // The fetches fail while every connection closes behind the page: the list
+  // stays as the last good fetch left it, and the polling goes on.
+  {
+    QFile file(faults);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("getConnections\n");
+  }
+  // A fetch asked before the file was written may still bring a list.
+  const int written = view->fetches();
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return view->fetches() >= written + 2; }, 15000));
+  const QStringList shown = ids();
+  ASSERT_FALSE(shown.isEmpty());
   controller_->core().closeConnections();
-  awaitTask(view->updateConnections());
+  const int before = view->fetches();
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return view->fetches() >= before + 3; }, 15000));
+  EXPECT_EQ(ids(), shown) << "a failed fetch keeps the list";
+  // The kernel answers again: the next fetch brings its list.
+  QFile::remove(faults);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    const QStringList now = ids();
+    return std::none_of(shown.begin(), shown.end(), [&](const QString& id) { return now.contains(id); });
+  }, 10000));
+  // The sweep button closes everything.
   view->closeAll();
   ASSERT_TRUE(QTest::qWaitFor([&] {
     settle();
-    return view->showsEmpty() || view->list()->trackerModel()->rowCount() <= 1;
+    return view->showsEmpty() || model->rowCount() <= 1;
   }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return view->fetches() > before + 2; }, 10000));
 }
 
 TEST_F(OperationViews, LogsFilterFollowAndExportEveryLine) {
@@ -256,7 +289,7 @@ TEST_F(OperationViews, LogsFilterFollowAndExportEveryLine) {
   EXPECT_FALSE(text.contains(QStringLiteral("token=secret")));
 }
 
-TEST_F(OperationViews, DISABLED_ClientLinesReachAnOpenLogsPage) {
+TEST_F(OperationViews, ClientLinesReachAnOpenLogsPage) {
   start();
   auto* view = open(new LogsView());
   DeveloperView::logsTest();
@@ -270,12 +303,14 @@ TEST_F(OperationViews, DISABLED_ClientLinesReachAnOpenLogsPage) {
   EXPECT_TRUE(lines.back().payload.startsWith(QStringLiteral("[999]")));
 }
 
-TEST_F(OperationViews, DISABLED_DeveloperPageSwitchLoadTestAndClearData) {
+TEST_F(OperationViews, DeveloperPageSwitchLoadTestAndClearData) {
   start();
   auto* page = open(new DeveloperView());
   page->modeRow()->tap();
   settle();
   EXPECT_TRUE(appSettingProvider().value().developerMode);
+  // The start-up's own apply ends first: it holds the loading flag too.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !globalState().appState.loading; }, 5000));
   // Load test: shown and hidden at once.
   DeveloperView::loadTest();
   EXPECT_TRUE(loadingProvider().value());

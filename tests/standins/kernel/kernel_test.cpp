@@ -349,6 +349,26 @@ TEST_F(KernelTest, CrashAnswersPushesTheEventAndEndsTheProcess) {
   EXPECT_TRUE(ended);
 }
 
+TEST_F(KernelTest, MethodsNamedInTheFaultsFileFailWhileItExists) {
+  const fs::path faults = home_.path() / "faults";
+  KernelOptions options;
+  options.faultsFile = faults;
+  Kernel kernel(outbox_, scheduler_, options);
+  auto send = [&](const std::string& id) {
+    kernel.handle({"getConnections", nullptr, id});
+    return result(id);
+  };
+  EXPECT_EQ(send("c#1")["code"], kCodeSuccess);
+  testing::writeFile(faults, "getTraffic\ngetConnections\n");
+  const Json failed = send("c#2");
+  EXPECT_EQ(failed["code"], kCodeError);
+  EXPECT_EQ(failed["data"], "stand-in fault: getConnections");
+  kernel.handle({"getIsInit", nullptr, "i#1"});
+  EXPECT_EQ(result("i#1")["code"], kCodeSuccess) << "methods the file does not name still answer";
+  fs::remove(faults);
+  EXPECT_EQ(send("c#3")["code"], kCodeSuccess);
+}
+
 TEST_F(KernelTest, EveryMethodIsAnswered) {
   init();
   for (const auto method : kMethods) {

@@ -21,6 +21,7 @@
 #include "widgets/icons/icon.h"
 #include "widgets/layout/builder.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scaffold/list_filter.h"
 #include "widgets/transition/transition_boxes.h"
 
 namespace {
@@ -56,27 +57,16 @@ void TrackerInfosPage::build(Setup setup) {
   stack_->addWidget(new NullStatus(AppLocalizations::current().nullTip(setup.emptyLabel),
                                    static_cast<EmptyIllustration>(setup.illustration)));
   stack_->addWidget(listBox_ ? listBox_ : list_);
-  scaffold_ = new CommonScaffold({
-      .title = setup.title,
-      .body = stack_,
-      .actions = std::move(setup.actions),
-      .floatingButton = setup.floatingButton,
-      .searchState = AppBarSearchState{.onSearch =
-                                           [self](const QString& text) {
-                                             if (!self) return;
-                                             auto next = self->state_;
-                                             next.query = text;
-                                             self->setState(std::move(next));
-                                           },
-                                       .autoAddSearch = true},
-      .onKeywordsUpdate =
-          [self](const QStringList& keywords) {
-            if (!self) return;
-            auto next = self->state_;
-            next.keywords = std::vector<QString>(keywords.begin(), keywords.end());
-            self->setState(std::move(next));
-          },
+  CommonScaffold::Options options{.title = setup.title,
+                                  .body = stack_,
+                                  .actions = std::move(setup.actions),
+                                  .floatingButton = setup.floatingButton};
+  filterListBy<TrackerInfosState>(options, this, [this](const auto& change) {
+    auto next = state_;
+    change(next);
+    setState(std::move(next));
   });
+  scaffold_ = new CommonScaffold(std::move(options));
   Column{scaffold_}.attachTo(this);
   setState(state_);
 }
@@ -139,9 +129,12 @@ QCoro::Task<> ConnectionsView::updateConnections() {
   }
   if (!self) co_return;
   ++fetches_;
-  if (!fetched) co_return;
+  if (fetched) showConnections(std::move(*fetched));
+}
+
+void ConnectionsView::showConnections(std::vector<TrackerInfo> connections) {
   auto next = state_;
-  next.trackerInfos = std::move(*fetched);
+  next.trackerInfos = std::move(connections);
   setState(std::move(next));
 }
 

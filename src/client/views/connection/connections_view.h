@@ -64,6 +64,8 @@ class ConnectionsView final : public TrackerInfosPage {
   ~ConnectionsView() override;
   // One fetch: a failed one keeps the list.
   QCoro::Task<> updateConnections();
+  // A fetch's list, shown through the filter.
+  void showConnections(std::vector<TrackerInfo> connections);
   // The sweep button: closes every connection and fetches at once.
   void closeAll();
   [[nodiscard]] int fetches() const { return fetches_; }

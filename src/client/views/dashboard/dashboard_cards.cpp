@@ -84,15 +84,26 @@ ModeColors modeColors(Mode mode) {
   return {s.secondaryContainer, s.onSecondaryContainer};
 }
 
+// Runs `place` now and again after every theme change: for lengths measured in the text scale.
+template <class F>
+void placeInTheme(QObject* owner, F place) {
+  place();
+  onThemeChanged(owner, place);
+}
+
+// Keeps `box`'s layout margins at what `margins` gives in the current theme.
+QWidget* insetInTheme(QWidget* box, std::function<QMargins()> margins) {
+  placeInTheme(box, [box, margins = std::move(margins)] { box->layout()->setContentsMargins(margins()); });
+  return box;
+}
+
 // Puts a card of `rows` rows into `owner`; its height follows the text scale.
 CommonCard* placeCard(QWidget* owner, QWidget* content, CommonCard::Options options, int rows) {
   auto* card = new CommonCard(content, std::move(options));
   // The rows give the height: a content that asks for more is cut inside the card.
   card->setMinimumHeight(1);
   Column{card}.attachTo(owner);
-  auto fit = [owner, rows] { owner->setFixedHeight(qRound(theme().widgetHeight(rows))); };
-  fit();
-  onThemeChanged(owner, fit);
+  placeInTheme(owner, [owner, rows] { owner->setFixedHeight(qRound(theme().widgetHeight(rows))); });
   return card;
 }
 
@@ -100,9 +111,7 @@ CommonCard* placeCard(QWidget* owner, QWidget* content, CommonCard::Options opti
 class ModeStrip final : public QWidget {
  public:
   explicit ModeStrip(QWidget* parent = nullptr) : QWidget(parent) {
-    auto fit = [this] { setFixedHeight(theme().apInt(kStripHeight)); };
-    fit();
-    onThemeChanged(this, fit);
+    placeInTheme(this, [this] { setFixedHeight(theme().apInt(kStripHeight)); });
   }
   void setMode(Mode mode) {
     mode_ = mode;
@@ -208,10 +217,12 @@ OutboundMode::OutboundMode(QWidget* parent) : QWidget(parent) {
   std::vector<QWidget*> rows;
   for (Mode mode : {Mode::rule, Mode::global, Mode::direct}) {
     auto* label = new ThemedLabel(modeText(mode), {.role = TextRole::bodyMedium, .weight = QFont::Medium});
-    auto* row = new ListItem({.title = label,
-                              .padding = QMargins(theme().apInt(kModeRowLeft), 0, theme().apInt(kModeRowRight), 0),
-                              .delegate = RadioDelegate{QVariant::fromValue(static_cast<int>(mode)), {}}});
+    auto* row = new ListItem({.title = label, .delegate = RadioDelegate{QVariant::fromValue(static_cast<int>(mode)), {}}});
     row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    placeInTheme(row, [row] {
+      const QMargins now = row->layout()->contentsMargins();
+      row->layout()->setContentsMargins(theme().apInt(kModeRowLeft), now.top(), theme().apInt(kModeRowRight), now.bottom());
+    });
     rows.push_back(row);
   }
   auto* column = new QVBoxLayout(group_);
@@ -260,9 +271,9 @@ QuickOptionCard::QuickOptionCard(const QString& label, const QString& iconName, 
   const auto l10n = AppLocalizations::current();
   switch_ = new CommonSwitch(false, [this](bool value) { write(value); });
   auto* options = new TooltipText(l10n.options(), ThemeText{.role = TextRole::bodySmall, .weight = QFont::Light});
-  const QMargins base = theme().baseInfoEdgeInsets();
-  QWidget* content =
-      Row{Margins{base.left(), kOptionsTop, kOptionsRight, kOptionsBottom}, Item{options, 1}, switch_}.widget();
+  QWidget* content = insetInTheme(Row{Item{options, 1}, switch_}.widget(), [] {
+    return QMargins(theme().baseInfoEdgeInsets().left(), kOptionsTop, kOptionsRight, kOptionsBottom);
+  });
   QPointer<QuickOptionCard> self(this);
   card_ = placeCard(this, Column{Stretch{}, content}.widget(),
                     {.onPressed = [self] { if (self) self->openSheet(); }, .info = Info{label, iconName}}, 1);
@@ -321,7 +332,7 @@ NetworkDetection::NetworkDetection(QWidget* parent) : QWidget(parent) {
   auto* title = new TooltipText(l10n.networkDetection(),
                                 ThemeText{.role = TextRole::titleSmall, .color = &ColorScheme::onSurfaceVariant});
   auto* info = new IconButton(QStringLiteral("info_outline"));
-  info->setFixedSize(theme().apInt(kInfoIcon), theme().apInt(kInfoIcon));
+  placeInTheme(info, [info] { info->setFixedSize(theme().apInt(kInfoIcon), theme().apInt(kInfoIcon)); });
   QPointer<NetworkDetection> self(this);
   connect(info, &IconButton::clicked, this, [self] {
     if (!self) return;
@@ -329,12 +340,15 @@ NetworkDetection::NetworkDetection(QWidget* parent) : QWidget(parent) {
     runDetached(std::move(message), QStringLiteral("Showing the detection tip"));
   });
   bottom_ = new FadeThroughBox();
-  const QMargins base = theme().baseInfoEdgeInsets();
-  QWidget* top = Row{Margins{base.left(), base.top(), base.right(), 0}, leading_, Space{kGap}, Item{title, 1},
-                     Space{kInfoGap}, info}
-                     .widget();
-  QWidget* content = Column{top, Stretch{}, Row{Margins{base.left(), 0, base.right(), base.bottom()}, Item{bottom_, 1}}}
-                         .widget();
+  QWidget* top = insetInTheme(Row{leading_, Space{kGap}, Item{title, 1}, Space{kInfoGap}, info}.widget(), [] {
+    const QMargins base = theme().baseInfoEdgeInsets();
+    return QMargins(base.left(), base.top(), base.right(), 0);
+  });
+  QWidget* bottom = insetInTheme(Row{Item{bottom_, 1}}.widget(), [] {
+    const QMargins base = theme().baseInfoEdgeInsets();
+    return QMargins(base.left(), 0, base.right(), base.bottom());
+  });
+  QWidget* content = Column{top, Stretch{}, bottom}.widget();
   placeCard(this, content, {}, 1);
   cells::watch(this, detectionState().detectionNotifier(), [this](const NetworkDetectionState& state) {
     if (state.ipInfo) {
@@ -384,14 +398,16 @@ TrafficUsage::TrafficUsage(QWidget* parent) : QWidget(parent) {
     onThemeChanged(icon, [icon, color] { icon->setColor(color()); });
     return icon;
   };
-  const QMargins base = theme().baseInfoEdgeInsets();
   QWidget* content =
-      Column{Margins{base.left(), 0, base.right(), base.bottom()},
-             Item{Row{Margins{0, kDonutGap, 0, kDonutGap}, Spacing{kGap}, new SquareBox(chart_), Item{legend_, 1}}.widget(), 1},
+      Column{Item{Row{Margins{0, kDonutGap, 0, kDonutGap}, Spacing{kGap}, new SquareBox(chart_), Item{legend_, 1}}.widget(), 1},
              Row{Spacing{kGap}, arrow(QStringLiteral("arrow_upward"), upColor), Item{upValue_, 1}, upUnit_},
              Space{kGap},
              Row{Spacing{kGap}, arrow(QStringLiteral("arrow_downward"), downColor), Item{downValue_, 1}, downUnit_}}
           .widget();
+  insetInTheme(content, [] {
+    const QMargins base = theme().baseInfoEdgeInsets();
+    return QMargins(base.left(), 0, base.right(), base.bottom());
+  });
   placeCard(this, content, {.info = Info{l10n.trafficUsage(), QStringLiteral("data_saver_off")}}, 2);
   cells::watch(this, totalTrafficProvider(), [this](const Traffic& total) {
     const auto up = NumExt::traffic(total.up);

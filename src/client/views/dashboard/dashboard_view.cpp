@@ -156,6 +156,8 @@ DashboardView::DashboardView(QWidget* parent) : QWidget(parent) {
   rebuildActions();
   cells::watch(this, coreStatusProvider(), [this](CoreStatus status) { updateStatusChip(status); });
   cells::watch(this, dashboardStateProvider(), [this](const DashboardState&) { rebuild(); });
+  // The gaps between cards follow the text scale.
+  onThemeChanged(this, [this] { rebuild(); });
 }
 
 QWidget* DashboardView::statusChip() const { return chipBox_->child(); }
@@ -173,7 +175,9 @@ void DashboardView::rebuild() {
   const int columns = dashboard::columnsFor(state.contentWidth);
   const double spacing = theme().ap(kCardSpacing);
   // The edit grid already shows what it saved: keep it (and its animations).
-  const bool keep = content_ && (isEdit_ ? superGrid_ && superGrid_->crossCount() == columns : grid_ != nullptr) &&
+  const bool keep = content_ &&
+                    (isEdit_ ? superGrid_ && superGrid_->crossCount() == columns && editSpacing_ == spacing
+                             : grid_ != nullptr) &&
                     shown == shown_;
   if (!keep) {
     shown_ = shown;
@@ -194,6 +198,7 @@ void DashboardView::rebuild() {
                                  [self] {
                                    if (self) runDetached(self->handleSave(), QStringLiteral("Saving the dashboard"));
                                  });
+      editSpacing_ = spacing;
       grid_ = nullptr;
       inner = superGrid_;
     } else {
@@ -220,6 +225,8 @@ void DashboardView::rebuild() {
     bodyLayout_->addWidget(content_);
   } else if (grid_) {
     grid_->setCrossAxisCount(columns);
+    grid_->setMainAxisSpacing(spacing);
+    grid_->setCrossAxisSpacing(spacing);
   }
   setAddable(dashboard::addableCards(shown_));
 }

@@ -75,6 +75,7 @@ class DashboardView final : public QWidget {
   QWidget* content_ = nullptr;
   QPointer<Grid> grid_;
   QPointer<SuperGrid> superGrid_;
+  double editSpacing_ = 0;  // the edit grid's gaps, in the text scale it was built in
   StartButton* startButton_;
   FadeScaleBox* chipBox_;
   FadeRotationScaleBox* editBox_;

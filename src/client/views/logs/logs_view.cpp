@@ -19,6 +19,7 @@
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scaffold/list_filter.h"
 #include "widgets/transition/transition_boxes.h"
 
 namespace {
@@ -43,27 +44,13 @@ LogsView::LogsView(QWidget* parent) : QWidget(parent) {
   follow_ = new FadeRotationScaleBox();
   auto* save = new IconButton(QStringLiteral("save_as"));
   connect(save, &IconButton::clicked, this, [this] { runDetached(handleExport(), QStringLiteral("Exporting the logs")); });
-  scaffold_ = new CommonScaffold({
-      .title = l10n.logs(),
-      .body = stack_,
-      .actions = {save},
-      .floatingButton = follow_,
-      .searchState = AppBarSearchState{.onSearch =
-                                           [self](const QString& text) {
-                                             if (!self) return;
-                                             auto next = self->state_;
-                                             next.query = text;
-                                             self->setState(std::move(next));
-                                           },
-                                       .autoAddSearch = true},
-      .onKeywordsUpdate =
-          [self](const QStringList& keywords) {
-            if (!self) return;
-            auto next = self->state_;
-            next.keywords = std::vector<QString>(keywords.begin(), keywords.end());
-            self->setState(std::move(next));
-          },
+  CommonScaffold::Options options{.title = l10n.logs(), .body = stack_, .actions = {save}, .floatingButton = follow_};
+  filterListBy<LogsState>(options, this, [this](const auto& change) {
+    auto next = state_;
+    change(next);
+    setState(std::move(next));
   });
+  scaffold_ = new CommonScaffold(std::move(options));
   Column{scaffold_}.attachTo(this);
   latest_ = logsProvider().value().list();
   LogsState first;
