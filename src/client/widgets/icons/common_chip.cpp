@@ -14,7 +14,7 @@
 
 TextStyle ChipLook::style() const {
   if (labelStyle) return *labelStyle;
-  return theme().style(TextRole::labelLarge).withColor(theme().scheme().onSurfaceVariant);
+  return theme().style(TextRole::labelLarge).withColor(theme().scheme(this).onSurfaceVariant);
 }
 
 QSize ChipLook::size() const {
@@ -37,7 +37,7 @@ QRectF ChipLook::targetRect(const QRectF& rect) const {
 void ChipLook::paint(QPainter& painter, const QRectF& rect, double layerOpacity) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto& scheme = theme().scheme();
+  const auto& scheme = theme().scheme(this);
   if (layerOpacity > 0) {
     StateLayer::paintAt(painter, roundedRectPath(rect, metrics::kChipRadius), scheme.onSurfaceVariant, layerOpacity);
   }
@@ -97,7 +97,7 @@ void CommonChip::paintEvent(QPaintEvent*) {
                                 look_.labelStyle ? look_.labelStyle->color.rgba() : 0u);
   cache_.paint(painter, size(), key, [this](QPainter& p) { look_.paint(p, QRectF(rect())); });
   painter.setRenderHint(QPainter::Antialiasing);
-  layer_->paint(painter, roundedRectPath(QRectF(rect()), metrics::kChipRadius), theme().scheme().onSurfaceVariant);
+  layer_->paint(painter, roundedRectPath(QRectF(rect()), metrics::kChipRadius), theme().scheme(this).onSurfaceVariant);
 }
 
 void CommonChip::mousePressEvent(QMouseEvent* event) {

@@ -49,7 +49,7 @@ void CommonCircleLoading::paintEvent(QPaintEvent*) {
                                            .pointRounding = metrics::kStarPointRounding,
                                            .valleyRounding = metrics::kStarValleyRounding,
                                            .squash = metrics::kStarSquash});
-  painter.fillPath(star, theme().scheme().primary);
+  painter.fillPath(star, theme().scheme(this).primary);
 }
 
 CircularProgressIndicator::CircularProgressIndicator(std::optional<double> strokeWidth, QWidget* parent)
@@ -113,7 +113,7 @@ void CircularProgressIndicator::paintAt(QPainter& painter, const QRectF& rect, d
 
 void CircularProgressIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintAt(painter, QRectF(rect()), elapsed_, color_ ? color_() : theme().scheme().primary, strokeWidth());
+  paintAt(painter, QRectF(rect()), elapsed_, color_ ? color_() : theme().scheme(this).primary, strokeWidth());
 }
 
 void CircularProgressIndicator::setColor(std::function<QColor()> color) {
@@ -179,7 +179,7 @@ void SubscriptionInfoView::paintAt(QPainter& painter, const QRectF& rect, const 
   if (info.total == 0) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto& scheme = theme().scheme();
+  const auto& scheme = theme().scheme(this);
   const double bar = metrics::kProgressHeight;
   QColor track = scheme.primary;
   track.setAlpha(metrics::kAlpha15);

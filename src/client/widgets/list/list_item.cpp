@@ -174,7 +174,7 @@ void ListItem::paintEvent(QPaintEvent*) {
   if (layer_->opacity() <= 0) return;
   QPainter painter(this);
   clipToRoundedAncestors(painter, this);
-  layer_->paint(painter, QRectF(rect()), theme().scheme().onSurface);
+  layer_->paint(painter, QRectF(rect()), theme().scheme(this).onSurface);
 }
 
 void ListItem::mousePressEvent(QMouseEvent* event) {
@@ -225,7 +225,7 @@ QMargins ListHeader::padding() const { return layout()->contentsMargins(); }
 TextStyle ListHeader::titleStyle() {
   TextStyle style = theme().style(TextRole::labelLarge);
   style.font.setWeight(QFont::DemiBold);
-  QColor color = theme().scheme().onSurfaceVariant;
+  QColor color = theme().scheme(this).onSurfaceVariant;
   color.setAlpha(metrics::kAlpha80);
   return style.withColor(color);
 }

@@ -489,7 +489,7 @@ QPixmap SuperGrid::cardPicture(int index, double elevation) const {
     paintShadow(painter, r, kCardRadius, elevation);
     QPainterPath card;
     card.addRoundedRect(r, kCardRadius, kCardRadius);
-    painter.fillPath(card, theme().scheme().surfaceContainer);
+    painter.fillPath(card, theme().scheme(this).surfaceContainer);
     painter.drawPixmap(r.topLeft(), contentPicture(index));
   });
 }
@@ -526,7 +526,7 @@ QPixmap SuperGrid::buttonPicture() const {
                  [](QPixmap& pixmap) {
                    QPainter painter(&pixmap);
                    painter.setRenderHint(QPainter::Antialiasing);
-                   const auto& scheme = theme().scheme();
+                   const auto& scheme = theme().scheme(this);
                    const QRectF box(0, 0, kDeleteButtonBox, kDeleteButtonBox);
                    QPainterPath circle;
                    circle.addEllipse(box);
