@@ -166,8 +166,10 @@ QWidget* proxiesInPalette(QSize size) {
   auto style = proxiesStyleSettingProvider().value();
   style.type = ProxiesType::tab;
   proxiesStyleSettingProvider().set(style);
-  delayDataSourceProvider().set({{appSettingProvider().value().testUrl,
-                                  {{QStringLiteral("🇭🇰 香港 01 | IPLC"), 86}, {QStringLiteral("🇯🇵 东京 02"), 143}}}});
+  DelayMap delays;
+  delays[appSettingProvider().value().testUrl] = {{QStringLiteral("🇭🇰 香港 01 | IPLC"), 86},
+                                                  {QStringLiteral("🇯🇵 东京 02"), 143}};
+  delayDataSourceProvider().set(delays);
   return inAccelProxiesPalette(new proxies::ProxiesView());
 }
 

@@ -304,8 +304,21 @@ ColorScheme accelProxiesScheme(const ColorScheme& app) {
   return s;
 }
 
+namespace {
+
+// The palette's scope lays its own surface under the page it holds.
+class AccelPaletteScope final : public SchemeScope {
+ public:
+  explicit AccelPaletteScope(QWidget* page) : SchemeScope(accelProxiesScheme, page) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), theme().scheme(this).surface); }
+};
+
+}  // namespace
+
 QWidget* inAccelProxiesPalette(QWidget* page) {
-  auto* scope = new SchemeScope(accelProxiesScheme, page);
+  auto* scope = new AccelPaletteScope(page);
   scope->setObjectName(QStringLiteral("accelProxiesPalette"));
   return scope;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accel/widgets/auth_parts.h"
+#include "color/color_scheme.h"
 
 class AnimationController;
 class CircularProgressIndicator;
@@ -126,7 +127,7 @@ class BusyIconButton final : public AccelBusyButton {
 
 // The account palette's colours over the application scheme: the look of the
 // proxies page opened from the account home (black primary, pale surfaces).
-[[nodiscard]] struct ColorScheme accelProxiesScheme(const struct ColorScheme& app);
+[[nodiscard]] ColorScheme accelProxiesScheme(const ColorScheme& app);
 
 // `page` inside a scheme scope of the account palette.
 [[nodiscard]] QWidget* inAccelProxiesPalette(QWidget* page);
