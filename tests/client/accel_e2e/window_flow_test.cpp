@@ -14,6 +14,8 @@
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -81,6 +83,9 @@ TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
   auto* proxies = waitFor<QWidget>(shell_->window(), QStringLiteral("accelProxiesPage"));
   ASSERT_TRUE(proxies) << "the node card pushes the proxies page";
   EXPECT_EQ(Navigator::of(proxies), Navigator::of(home)) << "inside the home's own page area";
+  EXPECT_EQ(theme().scheme(proxies).primary, appColors().proxiesPrimary) << "in the account palette";
+  EXPECT_EQ(theme().scheme(proxies).surface, appColors().proxiesSurface);
+  EXPECT_NE(&theme().scheme(home), &theme().scheme(proxies)) << "the home keeps the application's scheme";
 
   QTest::mouseClick(home->powerButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !cells::read(isStartProvider()) && !systemProxy; }, 20000));
