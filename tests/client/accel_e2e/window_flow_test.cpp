@@ -89,6 +89,20 @@ TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
 
   QTest::mouseClick(home->powerButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !cells::read(isStartProvider()) && !systemProxy; }, 20000));
+
+  // At phone width the bottom bar navigates and the home stacks its two control cards.
+  Navigator::of(proxies)->pop();
+  shell_->window()->resize(360, 780);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cells::read(viewModeProvider()) == ViewMode::mobile; }, 20000));
+  ASSERT_TRUE(waitFor<QWidget>(shell_->window(), QStringLiteral("nav_home")));
+  const auto stacked = [&] {
+    auto* shown = shell_->window()->findChild<AccelHomeView*>();
+    if (!shown || !shown->isVisible()) return false;
+    const QPoint mode = shown->modeBar()->mapTo(shown, QPoint());
+    const QPoint tun = shown->tunSwitch()->mapTo(shown, QPoint());
+    return mode.y() > tun.y() && mode.x() < tun.x();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(stacked, 20000));
 }
 
 }  // namespace
