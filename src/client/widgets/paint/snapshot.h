@@ -7,7 +7,7 @@
 // ground of the caller's choice instead:
 //
 //   const QPixmap page = snapshot(frame, theme().scheme(this).surface);  // a page
-//   const QPixmap row = snapshot(child);                             // its own pixels only
+//   const QPixmap row = snapshot(child);                                 // its own pixels only
 
 #include <QColor>
 #include <QPixmap>

@@ -123,7 +123,6 @@ class TextBinding final : public QObject {
     if (widget_->font() != style.font) widget_->setFont(style.font);
     if (!style.color.isValid()) return;
     QPalette p = widget_->palette();
-    if (p.color(QPalette::WindowText) == style.color && p.color(QPalette::Text) == style.color) return;
     p.setColor(QPalette::WindowText, style.color);
     p.setColor(QPalette::Text, style.color);
     widget_->setPalette(p);
