@@ -14,7 +14,7 @@
 
 TextStyle ChipLook::style() const {
   if (labelStyle) return *labelStyle;
-  return theme().style(TextRole::labelLarge).withColor(theme().scheme(this).onSurfaceVariant);
+  return theme().style(TextRole::labelLarge).withColor(theme().scheme().onSurfaceVariant);
 }
 
 QSize ChipLook::size() const {
@@ -37,7 +37,7 @@ QRectF ChipLook::targetRect(const QRectF& rect) const {
 void ChipLook::paint(QPainter& painter, const QRectF& rect, double layerOpacity) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto& scheme = theme().scheme(this);
+  const auto& scheme = theme().scheme();
   if (layerOpacity > 0) {
     StateLayer::paintAt(painter, roundedRectPath(rect, metrics::kChipRadius), scheme.onSurfaceVariant, layerOpacity);
   }

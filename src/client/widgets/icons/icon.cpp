@@ -83,7 +83,7 @@ void IconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = isEnabled() ? color_.value_or(theme().scheme(this).onSurfaceVariant)
-                                   : [] { QColor c = theme().scheme(this).onSurface; c.setAlpha(metrics::kAlpha38); return c; }();
+                                   : [] { QColor c = theme().scheme().onSurface; c.setAlpha(metrics::kAlpha38); return c; }();
   QPainterPath circle;
   circle.addEllipse(QRectF(rect()));
   layer_->paint(painter, circle, color);

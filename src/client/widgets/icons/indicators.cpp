@@ -179,7 +179,7 @@ void SubscriptionInfoView::paintAt(QPainter& painter, const QRectF& rect, const 
   if (info.total == 0) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto& scheme = theme().scheme(this);
+  const auto& scheme = theme().scheme();
   const double bar = metrics::kProgressHeight;
   QColor track = scheme.primary;
   track.setAlpha(metrics::kAlpha15);

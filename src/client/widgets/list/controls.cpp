@@ -153,7 +153,7 @@ QSize CommonCheckBox::sizeHint() const { return {metrics::kCheckBoxSize, metrics
 void CommonCheckBox::paint(QPainter& painter, const QRectF& rect, bool value) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = theme().scheme(this);
+  const ColorScheme& s = theme().scheme();
   QRectF circle(0, 0, metrics::kCheckBoxInner, metrics::kCheckBoxInner);
   circle.moveCenter(rect.center());
   if (value) {
@@ -195,7 +195,7 @@ Divider::Divider(int indent, int endIndent, bool transparent, int height, QWidge
 }
 
 void Divider::paintAt(QPainter& painter, const QRectF& rect) {
-  painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), 1), theme().scheme(this).outlineVariant);
+  painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), 1), theme().scheme().outlineVariant);
 }
 
 void Divider::paintEvent(QPaintEvent*) {

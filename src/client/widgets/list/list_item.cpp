@@ -225,7 +225,7 @@ QMargins ListHeader::padding() const { return layout()->contentsMargins(); }
 TextStyle ListHeader::titleStyle() {
   TextStyle style = theme().style(TextRole::labelLarge);
   style.font.setWeight(QFont::DemiBold);
-  QColor color = theme().scheme(this).onSurfaceVariant;
+  QColor color = theme().scheme().onSurfaceVariant;
   color.setAlpha(metrics::kAlpha80);
   return style.withColor(color);
 }

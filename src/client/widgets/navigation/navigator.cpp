@@ -58,7 +58,7 @@ class PageFrame final : public RouteFrame {
   QPointer<QWidget> page_;
 };
 
-QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(this).surface); }
+QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
 
 }  // namespace
 

@@ -90,7 +90,7 @@ QMargins shadowMargins(double elevation) {
 QPixmap shadowPicture(const QSizeF& size, double radius, double elevation, qreal dpr) {
   if (elevation <= 0 || size.isEmpty()) return {};
   const ShadowKey key{.size = size, .radius = radius, .elevation = elevation,
-                      .color = theme().scheme(this).shadow.rgba(), .dpr = dpr};
+                      .color = theme().scheme().shadow.rgba(), .dpr = dpr};
   auto& shadows = cache();
   const auto found = std::find_if(shadows.begin(), shadows.end(), [&](const CachedShadow& c) { return c.key == key; });
   if (found != shadows.end()) {

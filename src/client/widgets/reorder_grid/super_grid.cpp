@@ -526,7 +526,7 @@ QPixmap SuperGrid::buttonPicture() const {
                  [](QPixmap& pixmap) {
                    QPainter painter(&pixmap);
                    painter.setRenderHint(QPainter::Antialiasing);
-                   const auto& scheme = theme().scheme(this);
+                   const auto& scheme = theme().scheme();
                    const QRectF box(0, 0, kDeleteButtonBox, kDeleteButtonBox);
                    QPainterPath circle;
                    circle.addEllipse(box);
