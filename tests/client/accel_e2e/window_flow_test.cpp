@@ -14,6 +14,7 @@
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/segmented/common_tab_bar.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/theme.h"
 
