@@ -10,6 +10,7 @@
 #include "accel/views/home/home_view.h"
 #include "accel/widgets/auth_parts.h"
 #include "accel/widgets/forgot_password_page.h"
+#include "accel/widgets/home_parts.h"
 #include "accel/widgets/login_page.h"
 #include "accel/widgets/recaptcha_dialog.h"
 #include "accel/widgets/register_page.h"
@@ -22,6 +23,7 @@
 #include "models/profile.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+#include "views/proxies/proxies_view.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/popup/common_popup.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr QSize kPhone{480, 860};
 constexpr QSize kDesktop{900, 760};
+constexpr QSize kNarrowPhone{360, 780};
 constexpr long long kDay = 86400;
 
 ApiResponse answer(Json data) { return ApiResponse{true, std::move(data), std::nullopt, 200}; }
@@ -156,6 +159,20 @@ QWidget* home(int noticeCount, bool running, bool plan = true) {
   return new AccelHomeView(homeSteps(noticeCount, plan));
 }
 
+// The proxies page as the account home's node card opens it: in the account palette.
+QWidget* proxiesInPalette(QSize size) {
+  seedGroups(true);
+  viewSizeProvider().set(QSizeF(size));
+  auto style = proxiesStyleSettingProvider().value();
+  style.type = ProxiesType::tab;
+  proxiesStyleSettingProvider().set(style);
+  DelayMap delays;
+  delays[appSettingProvider().value().testUrl] = {{QStringLiteral("🇭🇰 香港 01 | IPLC"), 86},
+                                                  {QStringLiteral("🇯🇵 东京 02"), 143}};
+  delayDataSourceProvider().set(delays);
+  return inAccelProxiesPalette(new proxies::ProxiesView());
+}
+
 // The side bar beside an empty page area, on `current`; `loading` runs its mark.
 QWidget* sidebar(PageLabel current, bool loading) {
   loadingProvider().set(loading);
@@ -253,6 +270,12 @@ const GalleryRegistration kPages{{
     {.name = "accel_home", .size = kDesktop, .build = [] { return home(3, false); }, .settleMs = 300},
     {.name = "accel_home_running", .size = kDesktop, .build = [] { return home(1, true); }},
     {.name = "accel_home_no_plan", .size = kPhone, .build = [] { return home(0, false, false); }},
+    {.name = "accel_home_phone", .size = kNarrowPhone, .build = [] { return home(2, true); }, .settleMs = 300},
+    {.name = "accel_home_phone_short", .size = {360, 560}, .build = [] { return home(0, false); }},
+    {.name = "accel_proxies_palette", .size = kDesktop, .build = [] { return proxiesInPalette(kDesktop); }},
+    {.name = "accel_proxies_palette_phone",
+     .size = kNarrowPhone,
+     .build = [] { return proxiesInPalette(kNarrowPhone); }},
     {.name = "accel_home_popup", .size = kDesktop, .build = [] { return home(2, false); }, .settleMs = 1500},
 }};
 

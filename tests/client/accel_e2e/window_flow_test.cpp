@@ -14,6 +14,9 @@
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/segmented/common_tab_bar.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -81,9 +84,26 @@ TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
   auto* proxies = waitFor<QWidget>(shell_->window(), QStringLiteral("accelProxiesPage"));
   ASSERT_TRUE(proxies) << "the node card pushes the proxies page";
   EXPECT_EQ(Navigator::of(proxies), Navigator::of(home)) << "inside the home's own page area";
+  EXPECT_EQ(theme().scheme(proxies).primary, appColors().proxiesPrimary) << "in the account palette";
+  EXPECT_EQ(theme().scheme(proxies).surface, appColors().proxiesSurface);
+  EXPECT_NE(&theme().scheme(home), &theme().scheme(proxies)) << "the home keeps the application's scheme";
 
   QTest::mouseClick(home->powerButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !cells::read(isStartProvider()) && !systemProxy; }, 20000));
+
+  // At phone width the bottom bar navigates and the home stacks its two control cards.
+  Navigator::of(proxies)->pop();
+  shell_->window()->resize(360, 780);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cells::read(viewModeProvider()) == ViewMode::mobile; }, 20000));
+  ASSERT_TRUE(waitFor<QWidget>(shell_->window(), QStringLiteral("nav_home")));
+  const auto stacked = [&] {
+    auto* shown = shell_->window()->findChild<AccelHomeView*>();
+    if (!shown || !shown->isVisible()) return false;
+    const QPoint mode = shown->modeBar()->mapTo(shown, QPoint());
+    const QPoint tun = shown->tunSwitch()->mapTo(shown, QPoint());
+    return mode.y() > tun.y() && mode.x() < tun.x();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(stacked, 20000));
 }
 
 }  // namespace

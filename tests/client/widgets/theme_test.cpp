@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QFontInfo>
@@ -24,7 +25,9 @@
 #include "widgets/paint/text_cache.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/card/common_card.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/scheme_scope.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -99,6 +102,39 @@ TEST_F(ThemeTest, EveryInputChangeIsAnnouncedOnceAndRepaints) {
   theme().setVariant(SchemeVariant::vibrant);
   EXPECT_EQ(changed.size(), 5);
   theme().setVariant(SchemeVariant::content);
+}
+
+TEST_F(ThemeTest, SchemeScopeColoursItsSubtreeOnlyAndFollowsThemeSwitch) {
+  // The scope's colours come from the application's, so a switch moves both sides.
+  const auto derive = [](const ColorScheme& app) {
+    ColorScheme s = app;
+    s.surfaceContainerLow = app.primary;
+    s.onSurface = app.error;
+    return s;
+  };
+  QWidget root;
+  auto* layout = new QHBoxLayout(&root);
+  auto* outside = new CommonCard(nullptr);
+  // Built apart and only then put into the scope, as a page pushed in a palette is.
+  auto* label = new ThemedLabel(QStringLiteral("x"), {.role = TextRole::bodyMedium});
+  auto* inside = new CommonCard(label);
+  layout->addWidget(outside);
+  layout->addWidget(new SchemeScope(derive, inside));
+  root.resize(200, 80);
+  root.show();
+  const auto centre = [](QWidget* w) { return snapshot(w).toImage().pixelColor(w->width() * 3 / 4, w->height() / 2); };
+  const auto expectColours = [&](const char* when) {
+    const ColorScheme& app = theme().scheme();
+    EXPECT_EQ(centre(outside), app.surfaceContainerLow) << when;
+    EXPECT_EQ(centre(inside), app.primary) << when;
+    EXPECT_EQ(&theme().scheme(outside), &app) << when;
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), app.error) << when;
+  };
+  expectColours("light");
+  theme().setBrightness(Brightness::dark);
+  expectColours("switched to dark");
+  theme().setSeed(QColor(0xFF795548));
+  expectColours("new seed");
 }
 
 TEST_F(ThemeTest, TextStyleHelpers) {

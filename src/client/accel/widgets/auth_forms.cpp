@@ -213,40 +213,41 @@ void RegisterForm::setSuffix(const QString& suffix) {
   Q_EMIT changed();
 }
 
-void RegisterForm::setEmail(const QString& text) {
+void CodeForm::setEmail(const QString& text) {
   if (text == email_) return;
   email_ = text;
   clearError();
 }
-void RegisterForm::setCode(const QString& text) {
+void CodeForm::setCode(const QString& text) {
   if (text == code_) return;
   code_ = text;
   clearError();
 }
-void RegisterForm::setPassword(const QString& text) {
+void CodeForm::setPassword(const QString& text) {
   if (text == password_) return;
   password_ = text;
   clearError();
 }
-void RegisterForm::setConfirmation(const QString& text) {
+void CodeForm::setConfirmation(const QString& text) {
   if (text == confirmation_) return;
   confirmation_ = text;
   clearError();
 }
-void RegisterForm::setInvite(const QString& text) {
-  if (text == invite_) return;
-  invite_ = text;
-  clearError();
-}
 
-void RegisterForm::togglePasswordHidden() {
+void CodeForm::togglePasswordHidden() {
   passwordHidden_ = !passwordHidden_;
   Q_EMIT changed();
 }
 
-void RegisterForm::toggleConfirmationHidden() {
+void CodeForm::toggleConfirmationHidden() {
   confirmationHidden_ = !confirmationHidden_;
   Q_EMIT changed();
+}
+
+void RegisterForm::setInvite(const QString& text) {
+  if (text == invite_) return;
+  invite_ = text;
+  clearError();
 }
 
 QString RegisterForm::fullEmail() const {
@@ -334,37 +335,6 @@ void ResetForm::loadRecaptchaConfig() {
         if (self) self->applySettings(steps.siteSettings());
       }(this, steps_),
       QStringLiteral("[ForgotPasswordPage] site settings"));
-}
-
-void ResetForm::setEmail(const QString& text) {
-  if (text == email_) return;
-  email_ = text;
-  clearError();
-}
-void ResetForm::setCode(const QString& text) {
-  if (text == code_) return;
-  code_ = text;
-  clearError();
-}
-void ResetForm::setPassword(const QString& text) {
-  if (text == password_) return;
-  password_ = text;
-  clearError();
-}
-void ResetForm::setConfirmation(const QString& text) {
-  if (text == confirmation_) return;
-  confirmation_ = text;
-  clearError();
-}
-
-void ResetForm::togglePasswordHidden() {
-  passwordHidden_ = !passwordHidden_;
-  Q_EMIT changed();
-}
-
-void ResetForm::toggleConfirmationHidden() {
-  confirmationHidden_ = !confirmationHidden_;
-  Q_EMIT changed();
 }
 
 QCoro::Task<> ResetForm::sendEmailCode() {

@@ -109,10 +109,23 @@ class CodeForm : public QObject {
   [[nodiscard]] bool needRecaptcha() const { return needRecaptcha_; }
   [[nodiscard]] const QString& siteKey() const { return siteKey_; }
 
+  // The rows both forms have: typing clears the banner.
+  void setEmail(const QString& text);
+  void setCode(const QString& text);
+  void setPassword(const QString& text);
+  void setConfirmation(const QString& text);
+  [[nodiscard]] const QString& email() const { return email_; }
+  [[nodiscard]] bool passwordHidden() const { return passwordHidden_; }
+  [[nodiscard]] bool confirmationHidden() const { return confirmationHidden_; }
+  void togglePasswordHidden();
+  void toggleConfirmationHidden();
+
  Q_SIGNALS:
   void changed();
 
  protected:
+  QString email_, code_, password_, confirmation_;
+
   // Verifies when asked to, then requests a code for `email`; the caller has checked it.
   QCoro::Task<> requestCode(QString email, bool forgetPassword);
   // The verification's token (none when none is needed), or none with the
@@ -123,6 +136,8 @@ class CodeForm : public QObject {
   void changedNow() { Q_EMIT changed(); }
 
   AuthFormSteps steps_;
+  bool passwordHidden_ = true;
+  bool confirmationHidden_ = true;
   bool sending_ = false;
   std::optional<QString> error_;
   bool needRecaptcha_ = false;
@@ -152,16 +167,7 @@ class RegisterForm final : public CodeForm {
   [[nodiscard]] const std::optional<QString>& suffix() const { return suffix_; }
   void setSuffix(const QString& suffix);
 
-  void setEmail(const QString& text);
-  void setCode(const QString& text);
-  void setPassword(const QString& text);
-  void setConfirmation(const QString& text);
   void setInvite(const QString& text);
-  [[nodiscard]] const QString& email() const { return email_; }
-  [[nodiscard]] bool passwordHidden() const { return passwordHidden_; }
-  [[nodiscard]] bool confirmationHidden() const { return confirmationHidden_; }
-  void togglePasswordHidden();
-  void toggleConfirmationHidden();
   [[nodiscard]] bool registering() const { return registering_; }
   [[nodiscard]] const Errors& errors() const { return errors_; }
 
@@ -174,10 +180,8 @@ class RegisterForm final : public CodeForm {
  private:
   std::function<QCoro::Task<>()> onLoginSuccess_;
   std::function<void()> close_;
-  QString email_, code_, password_, confirmation_, invite_;
+  QString invite_;
   bool registering_ = false;
-  bool passwordHidden_ = true;
-  bool confirmationHidden_ = true;
   bool configLoading_ = true;
   bool emailVerify_ = true;
   bool inviteForce_ = false;
@@ -200,14 +204,6 @@ class ResetForm final : public CodeForm {
   ResetForm(AuthFormSteps steps, std::function<void()> close, QObject* parent = nullptr);
   ~ResetForm() override;
 
-  void setEmail(const QString& text);
-  void setCode(const QString& text);
-  void setPassword(const QString& text);
-  void setConfirmation(const QString& text);
-  [[nodiscard]] bool passwordHidden() const { return passwordHidden_; }
-  [[nodiscard]] bool confirmationHidden() const { return confirmationHidden_; }
-  void togglePasswordHidden();
-  void toggleConfirmationHidden();
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] const std::optional<QString>& success() const { return success_; }
   [[nodiscard]] const Errors& errors() const { return errors_; }
@@ -221,10 +217,7 @@ class ResetForm final : public CodeForm {
   void applySettings(const SiteSettings& settings);
 
   std::function<void()> close_;
-  QString email_, code_, password_, confirmation_;
   bool busy_ = false;
-  bool passwordHidden_ = true;
-  bool confirmationHidden_ = true;
   std::optional<QString> success_;
   Errors errors_;
   std::unique_ptr<PendingTimer> closing_;

@@ -264,18 +264,16 @@ void AuthEyeButton::paintEvent(QPaintEvent*) {
 
 // ---- buttons ----
 
-AuthPrimaryButton::AuthPrimaryButton(QString label, QWidget* parent)
+AccelBusyButton::AccelBusyButton(int spinnerSize, AppColorRole spinnerColor, QWidget* parent)
     : QAbstractButton(parent),
-      spinner_(accelSpinner(kAuthPartsSpinner, &AppColors::onInk, this)),
+      spinner_(accelSpinner(spinnerSize, spinnerColor, this)),
       layer_(StateLayer::track(this, [this] { return !busy_; })) {
-  setText(std::move(label));
   setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   spinner_->hide();
   onThemeChanged(this, [this] { update(); });
 }
 
-void AuthPrimaryButton::setBusy(bool busy) {
+void AccelBusyButton::setBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   if (busy) layer_->reset();
@@ -284,28 +282,37 @@ void AuthPrimaryButton::setBusy(bool busy) {
   update();
 }
 
-QSize AuthPrimaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
+void AccelBusyButton::placeSpinner() {
+  spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
 
-void AuthPrimaryButton::mousePressEvent(QMouseEvent* event) {
-  // Inert while busy: the press never becomes a click.
+void AccelBusyButton::mousePressEvent(QMouseEvent* event) {
   if (busy_) return;
   QAbstractButton::mousePressEvent(event);
 }
 
-void AuthPrimaryButton::keyPressEvent(QKeyEvent* event) {
+void AccelBusyButton::keyPressEvent(QKeyEvent* event) {
   if (busy_) return;
   QAbstractButton::keyPressEvent(event);
 }
+
+AuthPrimaryButton::AuthPrimaryButton(QString label, QWidget* parent)
+    : AccelBusyButton(kAuthPartsSpinner, &AppColors::onInk, parent) {
+  setText(std::move(label));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize AuthPrimaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
 
 void AuthPrimaryButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const QRectF pill(rect());
-  fillRoundedRect(painter, pill, pill.height() / 2, busy_ ? colors.busy : colors.ink);
-  layer_->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.onInk);
-  spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-  if (busy_) return;
+  fillRoundedRect(painter, pill, pill.height() / 2, busy() ? colors.busy : colors.ink);
+  layer()->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.onInk);
+  placeSpinner();
+  if (busy()) return;
   QFont font = theme().font(TextRole::titleSmall);
   font.setWeight(QFont::Bold);
   painter.setFont(font);

@@ -141,25 +141,38 @@ class AuthEyeButton final : public QAbstractButton {
   StateLayer* layer_;
 };
 
-// A tall black pill with the label and a forward arrow; grey with a spinner
-// and inert while busy.
-class AuthPrimaryButton final : public QAbstractButton {
+// A button that, while busy, shows a centred spinner (its subclass places and
+// paints around it) and takes no presses or keys.
+class AccelBusyButton : public QAbstractButton {
   Q_OBJECT
  public:
-  explicit AuthPrimaryButton(QString label, QWidget* parent = nullptr);
+  AccelBusyButton(int spinnerSize, AppColorRole spinnerColor, QWidget* parent = nullptr);
   void setBusy(bool busy);
   [[nodiscard]] bool busy() const { return busy_; }
-  QSize sizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  [[nodiscard]] StateLayer* layer() const { return layer_; }
+  // Centres the spinner in the button.
+  void placeSpinner();
 
  private:
   bool busy_ = false;
   CircularProgressIndicator* spinner_;
   StateLayer* layer_;
+};
+
+// A tall black pill with the label and a forward arrow; grey with a spinner
+// and inert while busy.
+class AuthPrimaryButton final : public AccelBusyButton {
+  Q_OBJECT
+ public:
+  explicit AuthPrimaryButton(QString label, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A tall pill with a light border and the label in grey, with a back arrow on demand.

@@ -11,6 +11,8 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/scheme_scope.h"
 
 namespace {
 
@@ -266,30 +268,12 @@ void NoticeBanner::mouseReleaseEvent(QMouseEvent* event) {
 // ---- busy icon button ----
 
 BusyIconButton::BusyIconButton(QString icon, QWidget* parent)
-    : QAbstractButton(parent),
-      icon_(std::move(icon)),
-      spinner_(accelSpinner(kHomePartsSpinner, &AppColors::ink, this)),
-      layer_(StateLayer::track(this, [this] { return !busy_; })) {
-  setCursor(Qt::PointingHandCursor);
+    : AccelBusyButton(kHomePartsSpinner, &AppColors::ink, parent), icon_(std::move(icon)) {
   setFixedSize(kRoundButton, kRoundButton);
-  spinner_->move((kRoundButton - kHomePartsSpinner) / 2, (kRoundButton - kHomePartsSpinner) / 2);
-  spinner_->hide();
-  onThemeChanged(this, [this] { update(); });
-}
-
-void BusyIconButton::setBusy(bool busy) {
-  busy_ = busy;
-  if (busy) layer_->reset();
-  spinner_->setVisible(busy);
-  update();
+  placeSpinner();
 }
 
 QSize BusyIconButton::sizeHint() const { return {kRoundButton, kRoundButton}; }
-
-void BusyIconButton::mousePressEvent(QMouseEvent* event) {
-  if (busy_) return;
-  QAbstractButton::mousePressEvent(event);
-}
 
 void BusyIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -301,8 +285,40 @@ void BusyIconButton::paintEvent(QPaintEvent*) {
   painter.drawEllipse(round);
   QPainterPath shape;
   shape.addEllipse(round);
-  layer_->paint(painter, shape, colors.ink);
-  if (busy_) return;
+  layer()->paint(painter, shape, colors.ink);
+  if (busy()) return;
   paintIcon(painter, QRectF((width() - kRoundIcon) / 2.0, (height() - kRoundIcon) / 2.0, kRoundIcon, kRoundIcon), icon_,
             colors.ink);
+}
+
+ColorScheme accelProxiesScheme(const ColorScheme& app) {
+  const AppColors& c = appColors();
+  ColorScheme s = app;
+  s.primary = c.proxiesPrimary;
+  s.surface = c.proxiesSurface;
+  s.surfaceContainerLowest = c.proxiesSurfaceLowest;
+  s.surfaceContainer = c.proxiesSurfaceContainer;
+  s.onSurface = c.proxiesOnSurface;
+  s.onSurfaceVariant = c.proxiesOnSurfaceVariant;
+  s.outline = c.proxiesOutline;
+  return s;
+}
+
+namespace {
+
+// The palette's scope lays its own surface under the page it holds.
+class AccelPaletteScope final : public SchemeScope {
+ public:
+  explicit AccelPaletteScope(QWidget* page) : SchemeScope(accelProxiesScheme, page) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), theme().scheme(this).surface); }
+};
+
+}  // namespace
+
+QWidget* inAccelProxiesPalette(QWidget* page) {
+  auto* scope = new AccelPaletteScope(page);
+  scope->setObjectName(QStringLiteral("accelProxiesPalette"));
+  return scope;
 }

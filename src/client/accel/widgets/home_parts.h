@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accel/widgets/auth_parts.h"
+#include "color/color_scheme.h"
 
 class AnimationController;
 class CircularProgressIndicator;
@@ -111,21 +112,22 @@ class NoticeBanner final : public QWidget {
 };
 
 // A round icon button that shows a small spinner, and takes no presses, while busy.
-class BusyIconButton final : public QAbstractButton {
+class BusyIconButton final : public AccelBusyButton {
   Q_OBJECT
  public:
   explicit BusyIconButton(QString icon, QWidget* parent = nullptr);
-  void setBusy(bool busy);
-  [[nodiscard]] bool busy() const { return busy_; }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   QString icon_;
-  bool busy_ = false;
-  CircularProgressIndicator* spinner_;
-  StateLayer* layer_;
 };
+
+// The account palette's colours over the application scheme: the look of the
+// proxies page opened from the account home (black primary, pale surfaces).
+[[nodiscard]] ColorScheme accelProxiesScheme(const ColorScheme& app);
+
+// `page` inside a scheme scope of the account palette.
+[[nodiscard]] QWidget* inAccelProxiesPalette(QWidget* page);

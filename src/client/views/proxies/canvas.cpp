@@ -140,7 +140,7 @@ QPixmap CardCanvas::background(const QSize& size, const ProxyCardLook& look, qre
   // later, covers what it overlaps), so that a row of cards is copied whole.
   QPixmap picture((size + QSize(kGap, 0)) * dpr);
   picture.setDevicePixelRatio(dpr);
-  picture.fill(theme().scheme().surface);
+  picture.fill(theme().scheme(this).surface);
   p.begin(&picture);
   p.drawPixmap(0, 0, card);
   p.end();
@@ -149,7 +149,7 @@ QPixmap CardCanvas::background(const QSize& size, const ProxyCardLook& look, qre
 }
 
 void CardCanvas::fillSurface(QPainter& painter) {
-  const QColor surface = theme().scheme().surface;
+  const QColor surface = theme().scheme(this).surface;
   const qreal dpr = viewport()->devicePixelRatioF();
   // The opaque card pictures cover their cells and the gaps on their right
   // exactly on whole device pixels: only the rest is filled.
@@ -172,6 +172,7 @@ void CardCanvas::paintCards(QPainter& painter) {
     const auto& v = visible[i];
     if (!v.rect.intersects(shown)) continue;
     auto look = watchers_.look(i);
+    look.scheme = &theme().scheme(this);
     const QString key = layerKey(v.card);
     look.active = layers_->hoveredKey() == key || layers_->pressedKey() == key;
     look.layerOpacity = layers_->opacity(key);

@@ -209,8 +209,10 @@ int cardBackgroundState(const ProxyCardLook& look) {
   return (look.selected ? 1 : 0) | (look.active ? 2 : 0);
 }
 
+const ColorScheme& ProxyCardLook::colors() const { return scheme ? *scheme : theme().scheme(); }
+
 void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look) {
-  const auto& scheme = theme().scheme();
+  const auto& scheme = look.colors();
   const auto style = CommonCard::styleFor(scheme, CommonCardType::plain, look.selected, look.active);
   fillRoundedRect(painter, rect, parts::kCardRadius, style.background);
   if (style.border) strokeRoundedRect(painter, rect.adjusted(0.5, 0.5, -0.5, -0.5), parts::kCardRadius, *style.border);
@@ -218,7 +220,7 @@ void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const Proxy
 
 void paintProxyCardLayer(QPainter& painter, const QRectF& rect, const ProxyCardLook& look) {
   if (look.layerOpacity <= 0) return;
-  const auto style = CommonCard::styleFor(theme().scheme(), CommonCardType::plain, look.selected, look.active);
+  const auto style = CommonCard::styleFor(look.colors(), CommonCardType::plain, look.selected, look.active);
   StateLayer::paintAt(painter, roundedRectPath(rect, parts::kCardRadius), style.foreground, look.layerOpacity);
 }
 
@@ -232,8 +234,7 @@ void paintSub(QPainter& painter, const QPointF& origin, const CardTexts& texts) 
   if (texts.sub) painter.drawStaticText(origin + texts.sub->at, texts.sub->text);
 }
 
-void paintBadge(QPainter& painter, const QRectF& rect) {
-  const auto& scheme = theme().scheme();
+void paintBadge(QPainter& painter, const QRectF& rect, const ColorScheme& scheme) {
   const double side = kBadgeIconSize + 2 * kBadgePadding;
   const QRectF badge(rect.right() - kBadgeInset - side, rect.top() + kBadgeInset, side, side);
   painter.setPen(Qt::NoPen);
@@ -244,9 +245,8 @@ void paintBadge(QPainter& painter, const QRectF& rect) {
 }
 
 void paintDelayElement(QPainter& painter, const QRectF& rect, const ProxyCard& card, std::optional<int> value,
-                       double spinnerMs) {
+                       double spinnerMs, const ColorScheme& scheme) {
   const auto& t = theme();
-  const auto& scheme = t.scheme();
   const auto delayBox = delayElementRect(rect, card, value);
   switch (delayKind(value)) {
     case DelayLook::Kind::untested:
@@ -277,7 +277,7 @@ void paintDelayElement(QPainter& painter, const QRectF& rect, const ProxyCard& c
 
 void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard& card, const ProxyCardLook& look) {
   if (!look.previousDelay || look.delaySwitch >= 1) {
-    paintDelayElement(painter, rect, card, look.delay, look.spinnerMs);
+    paintDelayElement(painter, rect, card, look.delay, look.spinnerMs, look.colors());
     return;
   }
   const auto out = SwitcherBox::outgoing(SwitcherBox::Kind::fadeThrough, look.delaySwitch);
@@ -285,7 +285,7 @@ void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard&
   const double opacity = painter.opacity();
   if (out.opacity > 0) {
     painter.setOpacity(opacity * out.opacity);
-    paintDelayElement(painter, rect, card, *look.previousDelay, look.spinnerMs);
+    paintDelayElement(painter, rect, card, *look.previousDelay, look.spinnerMs, look.colors());
   }
   if (in.opacity > 0) {
     // Grows about the centre of its own box.
@@ -295,7 +295,7 @@ void paintProxyCardDelay(QPainter& painter, const QRectF& rect, const ProxyCard&
     painter.translate(centre);
     painter.scale(in.scale, in.scale);
     painter.translate(-centre);
-    paintDelayElement(painter, rect, card, look.delay, look.spinnerMs);
+    paintDelayElement(painter, rect, card, look.delay, look.spinnerMs, look.colors());
     painter.restore();
   }
   painter.setOpacity(opacity);
@@ -309,15 +309,17 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card
 }
 
 void paintProxyCardContents(QPainter& painter, const std::vector<CardPaint>& cards) {
+  if (cards.empty()) return;
   const auto& t = theme();
-  painter.setPen(t.style(TextRole::bodyMedium).color);
+  const ColorScheme& scheme = cards.front().look.colors();
+  painter.setPen(scheme.onSurface);
   painter.setFont(t.font(TextRole::bodyMedium));
   for (const auto& c : cards) paintNames(painter, c.rect.topLeft(), *c.texts);
-  painter.setPen(opacity80(t.style(TextRole::bodySmall).color));
+  painter.setPen(opacity80(scheme.onSurface));
   painter.setFont(t.font(TextRole::bodySmall));
   for (const auto& c : cards) paintSub(painter, c.rect.topLeft(), *c.texts);
   for (const auto& c : cards) {
-    if (c.look.fixedChoice) paintBadge(painter, c.rect);
+    if (c.look.fixedChoice) paintBadge(painter, c.rect, c.look.colors());
   }
   painter.setFont(t.font(TextRole::labelSmall));
   for (const auto& c : cards) paintProxyCardDelay(painter, c.rect, *c.card, c.look);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "color/color_scheme.h"
 #include "enum/enums.h"
 #include "models/group.h"
 
@@ -56,6 +57,10 @@ struct ProxyCardLook {
   // and the progress (0..1) of the change.
   std::optional<std::optional<int>> previousDelay;
   double delaySwitch = 1;
+  // The painting widget's scheme (`theme().scheme(widget)`); null: the application's.
+  const ColorScheme* scheme = nullptr;
+
+  [[nodiscard]] const ColorScheme& colors() const;
 };
 
 // The texts of one card body, elided and wrapped once and laid out as static

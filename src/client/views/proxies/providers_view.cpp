@@ -125,7 +125,7 @@ class ProviderRowDelegate final : public QStyledItemDelegate {
     const ExternalProvider& p = row.provider;
     const QString description = describeProvider(p, DateTime::now());
     const auto layout = layoutProviderRow(p, description, rect.width());
-    const auto& scheme = theme().scheme();
+    const auto& scheme = theme().scheme(option.widget);
     const auto text = [&](const QRectF& box, const QString& value, TextRole role, const QColor& color) {
       const QFont font = theme().font(role);
       painter->setFont(font);

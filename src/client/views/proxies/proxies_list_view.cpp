@@ -377,7 +377,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
     const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
     // Whole pixels: the box must not cover the antialiased edge of the row below.
     const double boxHeight = std::floor(kInset + headerHeight_ + kStickyBottomInset);
-    painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme().surface);
+    painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme(this).surface);
     paintHeader(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
   }
   // Pictures serve only the headers entering now; at rest none is kept.

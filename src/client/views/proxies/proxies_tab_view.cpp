@@ -73,7 +73,7 @@ void ProxiesTabBar::paintEvent(QPaintEvent* event) {
   if (!overflow()) return;
   // The last tabs fade under the more button.
   QPainter painter(this);
-  const auto& scheme = theme().scheme();
+  const auto& scheme = theme().scheme(this);
   const double boxWidth = 2 * kMoreButtonWidth;
   const QRectF box(width() - boxWidth, 0, boxWidth, height());
   QLinearGradient fade(box.topLeft(), box.topRight());

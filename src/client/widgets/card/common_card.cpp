@@ -12,7 +12,6 @@
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/paint/rounded_clip.h"
-#include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -63,7 +62,7 @@ bool CommonCard::isActive() const { return isPressable() && layer_->isActive(); 
 double CommonCard::radius() const { return options_.radius.value_or(parts::kCardRadius); }
 
 CardStyle CommonCard::currentStyle() const {
-  return styleFor(scopedScheme(this), options_.type, options_.selected, isActive());
+  return styleFor(theme().scheme(this), options_.type, options_.selected, isActive());
 }
 
 void CommonCard::setSelected(bool selected) {
@@ -210,7 +209,7 @@ void SelectIcon::paintEvent(QPaintEvent*) {
   const QSize hint = sizeHint();
   QRectF circle(QPointF(0, 0), QSizeF(hint));
   circle.moveCenter(QRectF(rect()).center());
-  const ColorScheme& s = scopedScheme(this);
+  const ColorScheme& s = theme().scheme(this);
   painter.setPen(Qt::NoPen);
   painter.setBrush(s.inversePrimary);
   painter.drawEllipse(circle);

@@ -109,7 +109,7 @@ void CommonDialog::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), metrics::kDialogRadius, metrics::kDialogRadius);
-  painter.fillPath(shape, theme().scheme().surfaceContainerHigh);
+  painter.fillPath(shape, theme().scheme(this).surfaceContainerHigh);
 }
 
 TextButton::TextButton(const QString& text, QWidget* parent)
@@ -128,7 +128,7 @@ QSize TextButton::sizeHint() const {
 void TextButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor color = theme().scheme().primary;
+  const QColor color = theme().scheme(this).primary;
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), metrics::kButtonRadius, metrics::kButtonRadius);
   layer_->paint(painter, shape, color);

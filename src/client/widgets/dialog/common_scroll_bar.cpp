@@ -146,7 +146,7 @@ void CommonScrollBar::paintEvent(QPaintEvent*) {
   if (shown <= 0 && !(trackAlways_ || active)) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto& scheme = theme().scheme();
+  const auto& scheme = theme().scheme(this);
   const double radius = metrics::kScrollBarRadius / 2.0;
   if (trackAlways_ || active) {
     QColor track = scheme.onSurface;

@@ -104,7 +104,7 @@ QSize CommonExpandIcon::sizeHint() const { return {metrics::kIconSize, metrics::
 
 void CommonExpandIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintAt(painter, QRectF(rect()), turns(), theme().scheme().onSurfaceVariant);
+  paintAt(painter, QRectF(rect()), turns(), theme().scheme(this).onSurfaceVariant);
 }
 
 SnapshotTransform commonProxyDecorator(double t) {

@@ -44,7 +44,7 @@ ThemeAwareSvg::ThemeAwareSvg(QString asset, QWidget* parent)
     : QWidget(parent), asset_(std::move(asset)), size_(parts::kEmptyPicture, parts::kEmptyPicture) {
   load();
   onThemeChanged(this, [this] {
-    QByteArray themed = failed_ ? QByteArray() : themeSvg(source_, theme().scheme());
+    QByteArray themed = failed_ ? QByteArray() : themeSvg(source_, theme().scheme(this));
     if (themed == themed_) return;
     themed_ = std::move(themed);
     renderer_.reset();
@@ -62,7 +62,7 @@ void ThemeAwareSvg::load() {
     return;
   }
   source_ = file.readAll();
-  themed_ = themeSvg(source_, theme().scheme());
+  themed_ = themeSvg(source_, theme().scheme(this));
   renderer_ = std::make_unique<QSvgRenderer>(themed_);
   if (!renderer_->isValid()) {
     failed_ = true;
@@ -79,7 +79,7 @@ void ThemeAwareSvg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   if (failed_) {
-    paintIcon(painter, QRectF(rect()), QStringLiteral("error"), theme().scheme().error);
+    paintIcon(painter, QRectF(rect()), QStringLiteral("error"), theme().scheme(this).error);
     return;
   }
   if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(themed_);
@@ -97,7 +97,7 @@ void IllustrationView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const IllustrationSpec look = illustrationSpec(illustration_);
-  const ColorScheme& s = theme().scheme();
+  const ColorScheme& s = theme().scheme(this);
   painter.translate(QRectF(rect()).center());
   painter.rotate(look.rotationDegrees);
   painter.translate(-QRectF(rect()).center());

@@ -97,7 +97,7 @@ void CommonChip::paintEvent(QPaintEvent*) {
                                 look_.labelStyle ? look_.labelStyle->color.rgba() : 0u);
   cache_.paint(painter, size(), key, [this](QPainter& p) { look_.paint(p, QRectF(rect())); });
   painter.setRenderHint(QPainter::Antialiasing);
-  layer_->paint(painter, roundedRectPath(QRectF(rect()), metrics::kChipRadius), theme().scheme().onSurfaceVariant);
+  layer_->paint(painter, roundedRectPath(QRectF(rect()), metrics::kChipRadius), theme().scheme(this).onSurfaceVariant);
 }
 
 void CommonChip::mousePressEvent(QMouseEvent* event) {

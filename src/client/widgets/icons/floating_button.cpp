@@ -87,7 +87,7 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
   painter.translate(centre);
   painter.scale(scale_, scale_);
   painter.translate(-centre);
-  const auto& scheme = theme().scheme();
+  const auto& scheme = theme().scheme(this);
   const QPainterPath shape = roundedRectPath(QRectF(rect()), metrics::kFabRadius);
   painter.fillPath(shape, scheme.primaryContainer);
   layer_->paint(painter, shape, scheme.onPrimaryContainer);

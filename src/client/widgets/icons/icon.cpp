@@ -40,7 +40,7 @@ void IconWidget::setColor(std::optional<QColor> color) {
 void IconWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& scheme = theme().scheme();
+  const ColorScheme& scheme = theme().scheme(this);
   paintIcon(painter, QRectF(rect()), name_, color_.value_or(scheme.*(role_ ? role_ : &ColorScheme::onSurfaceVariant)));
 }
 
@@ -82,7 +82,7 @@ void IconButton::paintAt(QPainter& painter, const QRectF& box, const QString& na
 void IconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor color = isEnabled() ? color_.value_or(theme().scheme().onSurfaceVariant)
+  const QColor color = isEnabled() ? color_.value_or(theme().scheme(this).onSurfaceVariant)
                                    : [] { QColor c = theme().scheme().onSurface; c.setAlpha(metrics::kAlpha38); return c; }();
   QPainterPath circle;
   circle.addEllipse(QRectF(rect()));

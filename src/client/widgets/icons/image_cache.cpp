@@ -166,7 +166,7 @@ void ImageCacheWidget::paintEvent(QPaintEvent*) {
   if (picture_) {
     picture_->paint(painter, QRectF(rect()));
   } else {
-    paintIcon(painter, QRectF(rect()), fallback_, theme().scheme().onSurfaceVariant);
+    paintIcon(painter, QRectF(rect()), fallback_, theme().scheme(this).onSurfaceVariant);
   }
 }
 
@@ -216,6 +216,6 @@ void CommonTargetIcon::paintEvent(QPaintEvent*) {
   if (data_ && !data_->isNull()) {
     data_->paint(painter, QRectF(rect()));
   } else {
-    paintIcon(painter, QRectF(rect()), Icons::defaultTarget, theme().scheme().onSurfaceVariant);
+    paintIcon(painter, QRectF(rect()), Icons::defaultTarget, theme().scheme(this).onSurfaceVariant);
   }
 }

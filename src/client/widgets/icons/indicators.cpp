@@ -49,7 +49,7 @@ void CommonCircleLoading::paintEvent(QPaintEvent*) {
                                            .pointRounding = metrics::kStarPointRounding,
                                            .valleyRounding = metrics::kStarValleyRounding,
                                            .squash = metrics::kStarSquash});
-  painter.fillPath(star, theme().scheme().primary);
+  painter.fillPath(star, theme().scheme(this).primary);
 }
 
 CircularProgressIndicator::CircularProgressIndicator(std::optional<double> strokeWidth, QWidget* parent)
@@ -113,7 +113,7 @@ void CircularProgressIndicator::paintAt(QPainter& painter, const QRectF& rect, d
 
 void CircularProgressIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintAt(painter, QRectF(rect()), elapsed_, color_ ? color_() : theme().scheme().primary, strokeWidth());
+  paintAt(painter, QRectF(rect()), elapsed_, color_ ? color_() : theme().scheme(this).primary, strokeWidth());
 }
 
 void CircularProgressIndicator::setColor(std::function<QColor()> color) {

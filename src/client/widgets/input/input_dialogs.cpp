@@ -132,7 +132,7 @@ bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
 void OutlinedTextField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = theme().scheme();
+  const ColorScheme& s = theme().scheme(this);
   const QRect frame = editor_->geometry().adjusted(-metrics::kFieldPaddingX, -metrics::kFieldPaddingY,
                                                    width() - editor_->geometry().right() - 1, metrics::kFieldPaddingY);
   const bool focused = editor_->hasFocus();

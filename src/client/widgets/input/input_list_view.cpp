@@ -97,13 +97,13 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
   const bool selected = model_->isSelected(entry.id);
   const bool first = index == 0;
   const bool last = index + 1 == model_->size();
-  const CardStyle style = CommonCard::styleFor(theme().scheme(), CommonCardType::filled, selected, false);
+  const CardStyle style = CommonCard::styleFor(theme().scheme(this), CommonCardType::filled, selected, false);
   const double top = !decorator && first ? parts::kInputItemRadius : 0;
   const double bottom = !decorator && last ? parts::kInputItemRadius : 0;
   if (!decorator && style.background.alpha() < 255) {
     // Translucent selected rows stand on the unselected colour of the block.
     painter.fillPath(roundedRectPath(QRectF(rect), top, top, bottom, bottom),
-                     CommonCard::styleFor(theme().scheme(), CommonCardType::filled, false, false).background);
+                     CommonCard::styleFor(theme().scheme(this), CommonCardType::filled, false, false).background);
   }
   painter.fillPath(roundedRectPath(QRectF(rect), top, top, bottom, bottom), style.background);
   const int textLeft = rect.left() + parts::kRowPaddingX;
@@ -113,7 +113,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
   const QFontMetrics titleMetrics(titleFont);
   int y = rect.top() + parts::kInputItemVertical;
   painter.setFont(titleFont);
-  painter.setPen(theme().scheme().onSurface);
+  painter.setPen(theme().scheme(this).onSurface);
   painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(title_(entry), Qt::ElideRight, textWidth));
   if (subtitle_) {
@@ -121,7 +121,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
     const QFont subFont = theme().font(TextRole::bodyMedium);
     const QFontMetrics subMetrics(subFont);
     painter.setFont(subFont);
-    painter.setPen(theme().scheme().onSurfaceVariant);
+    painter.setPen(theme().scheme(this).onSurfaceVariant);
     painter.drawText(QRect(textLeft, y, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      subMetrics.elidedText(subtitle_(entry), Qt::ElideRight, textWidth));
   }
@@ -131,7 +131,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
   if (!decorator && !last) {
     painter.fillRect(QRect(rect.left() + parts::kInputDividerInset, rect.bottom(),
                            rect.width() - 2 * parts::kInputDividerInset, 1),
-                     theme().scheme().outlineVariant);
+                     theme().scheme(this).outlineVariant);
   }
 }
 

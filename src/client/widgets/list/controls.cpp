@@ -7,7 +7,6 @@
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/motion/animation_controller.h"
-#include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -49,7 +48,7 @@ void CommonSwitch::mouseReleaseEvent(QMouseEvent* event) {
 void CommonSwitch::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = scopedScheme(this);
+  const ColorScheme& s = theme().scheme(this);
   const double t = Curves::easeInOut.transform(position_->value());
   const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
   const double r = track.height() / 2;
@@ -120,7 +119,7 @@ void CommonRadio::mouseReleaseEvent(QMouseEvent* event) {
 void CommonRadio::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = scopedScheme(this);
+  const ColorScheme& s = theme().scheme(this);
   const bool selected = isSelected();
   const QColor color = selected ? s.primary : s.onSurfaceVariant;
   QPainterPath halo;
@@ -175,7 +174,7 @@ void CommonCheckBox::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath halo;
   halo.addEllipse(QRectF(rect()));
-  const ColorScheme& s = theme().scheme();
+  const ColorScheme& s = theme().scheme(this);
   layer_->paint(painter, halo, value_.value_or(false) ? s.primary : s.onSurface);
   paint(painter, QRectF(rect()), value_.value_or(false));
 }
@@ -202,5 +201,5 @@ void Divider::paintAt(QPainter& painter, const QRectF& rect) {
 void Divider::paintEvent(QPaintEvent*) {
   if (transparent_) return;
   QPainter painter(this);
-  painter.fillRect(QRect(indent_, 0, width() - indent_ - endIndent_, 1), theme().scheme().outlineVariant);
+  painter.fillRect(QRect(indent_, 0, width() - indent_ - endIndent_, 1), theme().scheme(this).outlineVariant);
 }

@@ -174,7 +174,7 @@ void ListItem::paintEvent(QPaintEvent*) {
   if (layer_->opacity() <= 0) return;
   QPainter painter(this);
   clipToRoundedAncestors(painter, this);
-  layer_->paint(painter, QRectF(rect()), theme().scheme().onSurface);
+  layer_->paint(painter, QRectF(rect()), theme().scheme(this).onSurface);
 }
 
 void ListItem::mousePressEvent(QMouseEvent* event) {

@@ -105,13 +105,13 @@ QScrollArea* SelectableCardList::scrollArea() const {
 
 void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rect, bool lifted) const {
   const bool selected = source_.selected && source_.selected(index);
-  const CardStyle card = CommonCard::styleFor(theme().scheme(), CommonCardType::filled, selected, false);
+  const CardStyle card = CommonCard::styleFor(theme().scheme(this), CommonCardType::filled, selected, false);
   const QRectF shape = QRectF(rect).adjusted(parts::kSelectedItemMarginX, parts::kSelectedItemMarginY,
                                              -parts::kSelectedItemMarginX, -parts::kSelectedItemMarginY);
   if (card.background.alpha() < 255) {
     // A translucent selected card stands on the surface it would have unselected.
     painter.fillPath(roundedRectPath(shape, parts::kSelectedItemRadius),
-                     theme().scheme().surface);
+                     theme().scheme(this).surface);
   }
   const QPainterPath path = roundedRectPath(shape, parts::kSelectedItemRadius);
   painter.fillPath(path, card.background);
@@ -128,14 +128,14 @@ void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rec
   const QFont font = textFont();
   const QFontMetrics metrics(font);
   painter.setFont(font);
-  painter.setPen(theme().scheme().onSurface);
+  painter.setPen(theme().scheme(this).onSurface);
   const QString text = source_.text ? source_.text(index) : QString();
   painter.drawText(QRect(textLeft, static_cast<int>(shape.top()), textWidth, static_cast<int>(shape.height())),
                    Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, textWidth));
   if (style_.trailingIcon.isEmpty()) {
     CommonCheckBox::paint(painter, QRectF(box), selected);
   } else {
-    paintIcon(painter, QRectF(box), style_.trailingIcon, theme().scheme().onSurfaceVariant);
+    paintIcon(painter, QRectF(box), style_.trailingIcon, theme().scheme(this).onSurfaceVariant);
   }
 }
 

@@ -50,7 +50,7 @@ class PageFrame final : public RouteFrame {
     // A page that paints all of itself needs no surface below.
     if (page_ && page_->testAttribute(Qt::WA_OpaquePaintEvent) && page_->geometry() == rect()) return;
     QPainter painter(this);
-    painter.fillRect(rect(), theme().scheme().surface);
+    painter.fillRect(rect(), theme().scheme(this).surface);
   }
 
  private:
@@ -58,7 +58,7 @@ class PageFrame final : public RouteFrame {
   QPointer<QWidget> page_;
 };
 
-QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme().surface); }
+QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ class PageTransitionLayer final : public QWidget {
     }
     // Shared axis: the leaving page fades out over the first 30 % while sliding
     // away; the coming page fades in afterwards while sliding in.
-    painter.fillRect(rect(), theme().scheme().surface);
+    painter.fillRect(rect(), theme().scheme(this).surface);
     const double slide = Curves::fastOutSlowIn.transform(t) * metrics::kSharedAxisShift;
     const double dir = popping_ ? -1 : 1;
     const double outOpacity = 1 - Interval(0, 0.3).transform(t);
@@ -375,7 +375,7 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
 Route* Navigator::showModalRoute(QWidget* content, ModalOptions options) {
   transitionLayer_->finish();
   QImage background;
-  if (options.blur) background = commonFilter(snapshot(this, theme().scheme().surface).toImage());
+  if (options.blur) background = commonFilter(snapshot(this, theme().scheme(this).surface).toImage());
   auto* route = new Route(Route::Kind::modal, this);
   routes_.emplace_back(route);
   auto* frame = new ModalFrame(this, route, content, std::move(options), std::move(background));
@@ -502,7 +502,7 @@ QImage Navigator::snapshotBelow(QWidget* frame) {
       hidden.push_back(route->frame());
     }
   }
-  const QImage shot = snapshot(this, theme().scheme().surface).toImage();
+  const QImage shot = snapshot(this, theme().scheme(this).surface).toImage();
   for (QWidget* w : hidden) w->show();
   return shot;
 }

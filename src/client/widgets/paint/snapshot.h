@@ -6,8 +6,8 @@
 // palette tells the system's brightness); these pictures are taken over a
 // ground of the caller's choice instead:
 //
-//   const QPixmap page = snapshot(frame, theme().scheme().surface);  // a page
-//   const QPixmap row = snapshot(child);                             // its own pixels only
+//   const QPixmap page = snapshot(frame, theme().scheme(this).surface);  // a page
+//   const QPixmap row = snapshot(child);                                 // its own pixels only
 
 #include <QColor>
 #include <QPixmap>

@@ -150,7 +150,7 @@ class PopupMenuRow final : public QAbstractButton {
   }
 
   [[nodiscard]] std::pair<QColor, QColor> colors() const {
-    const ColorScheme& s = theme().scheme();
+    const ColorScheme& s = theme().scheme(this);
     QColor fg = item_.danger ? s.onError : s.onSurface;
     const QColor bg = item_.danger ? s.error : s.surfaceContainer;
     if (!isEnabled()) fg.setAlpha(metrics::kPopupDisabledAlpha);
@@ -204,7 +204,7 @@ class BackButton final : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = theme().scheme().onSurfaceVariant;
+    QColor color = theme().scheme(this).onSurfaceVariant;
     color.setAlpha(metrics::kAlpha80);
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()));
@@ -308,5 +308,5 @@ QSize CommonPopupMenu::sizeHint() const { return items_->sizeHint(); }
 void CommonPopupMenu::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kPopupRadius), theme().scheme().surfaceContainer);
+  painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kPopupRadius), theme().scheme(this).surfaceContainer);
 }

@@ -489,7 +489,7 @@ QPixmap SuperGrid::cardPicture(int index, double elevation) const {
     paintShadow(painter, r, kCardRadius, elevation);
     QPainterPath card;
     card.addRoundedRect(r, kCardRadius, kCardRadius);
-    painter.fillPath(card, theme().scheme().surfaceContainer);
+    painter.fillPath(card, theme().scheme(this).surfaceContainer);
     painter.drawPixmap(r.topLeft(), contentPicture(index));
   });
 }

@@ -47,7 +47,7 @@ class AppBar final : public QWidget {
 
   void setSearching(bool searching) {
     searching_ = searching;
-    const QColor icon = searching ? QColor::fromRgb(metrics::kSearchBarIcon) : theme().scheme().onSurfaceVariant;
+    const QColor icon = searching ? QColor::fromRgb(metrics::kSearchBarIcon) : theme().scheme(this).onSurfaceVariant;
     for (auto* button : {back, search, close}) button->setColor(icon);
     update();
   }
@@ -66,7 +66,7 @@ class AppBar final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const auto& t = theme();
-    const QColor background = !searching_ ? t.scheme().surface
+    const QColor background = !searching_ ? t.scheme(this).surface
                               : t.isDark() ? QColor::fromRgb(metrics::kSearchBarDark)
                                            : QColor::fromRgb(metrics::kSearchBarLight);
     painter.fillRect(rect(), background);
@@ -120,7 +120,7 @@ CommonScaffold::CommonScaffold(Options options, QWidget* parent) : QWidget(paren
     const auto& t = theme();
     searchField_->setFont(t.font(TextRole::titleLarge));
     QPalette fieldPalette = searchField_->palette();
-    const QColor text = t.isDark() ? t.scheme().onSurface : QColor(Qt::black);
+    const QColor text = t.isDark() ? t.scheme(this).onSurface : QColor(Qt::black);
     fieldPalette.setColor(QPalette::Text, text);
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     QColor hint = text;
@@ -293,7 +293,7 @@ void CommonScaffold::rebuildKeywords() {
 
 void CommonScaffold::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), options_.backgroundColor.value_or(theme().scheme().surface));
+  painter.fillRect(rect(), options_.backgroundColor.value_or(theme().scheme(this).surface));
 }
 
 void CommonScaffold::resizeEvent(QResizeEvent* event) {

@@ -500,7 +500,7 @@ void CommonTabBar::paintEvent(QPaintEvent*) {
   }
 
   const auto r = row();
-  const QColor text = theme().scheme().onSurface;
+  const QColor text = theme().scheme(this).onSurface;
   for (std::size_t i = 0; i < segments_.size(); ++i) {
     const int index = static_cast<int>(i);
     const QRectF box = segmentRectOf(index);

@@ -153,7 +153,7 @@ void ScrollableTabBar::mouseReleaseEvent(QMouseEvent* event) {
 void ScrollableTabBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto& scheme = theme().scheme();
+  const auto& scheme = theme().scheme(this);
   const auto font = theme().font(TextRole::titleSmall);
   for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
     const auto rect = tabRect(i);

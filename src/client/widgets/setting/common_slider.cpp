@@ -94,7 +94,7 @@ void CommonSlider::report(double value) {
 }
 
 void CommonSlider::paintEvent(QPaintEvent*) {
-  const auto& scheme = theme().scheme();
+  const auto& scheme = theme().scheme(this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const bool enabled = isEnabled();

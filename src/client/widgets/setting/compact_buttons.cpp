@@ -7,7 +7,6 @@
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
-#include "widgets/setting/primary_color_box.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -40,7 +39,7 @@ void FilledButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   // Inside a PrimaryColorBox the button takes that box's scheme.
-  const ColorScheme& s = scopedScheme(this);
+  const ColorScheme& s = theme().scheme(this);
   const QColor bg = style_ == Style::filled ? s.primary : style_ == Style::tonal ? s.secondaryContainer : QColor();
   const QColor fg = style_ == Style::filled  ? s.onPrimary
                     : style_ == Style::tonal ? s.onSecondaryContainer
@@ -130,7 +129,7 @@ QSize FilledIconButton::sizeHint() const {
 void FilledIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = theme().scheme();
+  const ColorScheme& s = theme().scheme(this);
   const QPainterPath shape = roundedRectPath(QRectF(rect()), std::min(width(), height()) / 2.0);
   painter.fillPath(shape, s.secondaryContainer);
   layer_->paint(painter, shape, s.onSecondaryContainer);

@@ -70,7 +70,7 @@ class Swatch final : public QWidget {
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()));
     painter.setClipPath(circle);
-    const ColorScheme& s = scopedScheme(this);
+    const ColorScheme& s = theme().scheme(this);
     const QColor colors[] = {s.primary, s.secondary, s.tertiary.isValid() ? s.tertiary : s.secondary};
     const auto placement = placeGrid({{1, 2, {}}, {1, 1, {}}, {1, 1, {}}}, width(), 2, 0, 0);
     for (std::size_t i = 0; i < placement.rects.size(); ++i) painter.fillRect(placement.rects[i], colors[i]);

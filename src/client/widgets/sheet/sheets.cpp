@@ -156,7 +156,7 @@ void SheetSurface::mouseReleaseEvent(QMouseEvent* event) {
 void SheetSurface::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const ColorScheme& s = theme().scheme();
+  const ColorScheme& s = theme().scheme(this);
   if (bottom_) {
     painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kBottomSheetRadius, metrics::kBottomSheetRadius, 0, 0),
                      s.surfaceContainerLow);
@@ -221,7 +221,7 @@ class DragHandle final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kDragHandleHeight / 2.0), theme().scheme().onSurfaceVariant);
+    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kDragHandleHeight / 2.0), theme().scheme(this).onSurfaceVariant);
   }
 };
 
@@ -233,7 +233,7 @@ class SheetBar final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), theme().scheme().surface);
+    painter.fillRect(rect(), theme().scheme(this).surface);
   }
 };
 

@@ -38,7 +38,7 @@ AppColors light() {
   c.proxiesPrimary = QColor::fromRgb(0xFF000000);
   c.proxiesSurface = QColor::fromRgb(0xFFF8F9FA);
   c.proxiesSurfaceLowest = QColor::fromRgb(0xFFFFFFFF);
-  c.proxiesSurfaceLow = QColor::fromRgb(0xFFF9FAFB);
+  c.proxiesSurfaceContainer = QColor::fromRgb(0xFFF9FAFB);
   c.proxiesOnSurface = QColor::fromRgb(0xFF1A1C1E);
   c.proxiesOnSurfaceVariant = QColor::fromRgb(0xFF99A1AF);
   c.proxiesOutline = QColor::fromRgb(0xFFF3F4F6);
@@ -73,7 +73,7 @@ AppColors dark() {
   c.proxiesPrimary = QColor::fromRgb(0xFFF3F4F6);
   c.proxiesSurface = QColor::fromRgb(0xFF111217);
   c.proxiesSurfaceLowest = QColor::fromRgb(0xFF0A0B10);
-  c.proxiesSurfaceLow = QColor::fromRgb(0xFF1A1B21);
+  c.proxiesSurfaceContainer = QColor::fromRgb(0xFF1A1B21);
   c.proxiesOnSurface = QColor::fromRgb(0xFFE5E7EB);
   c.proxiesOnSurfaceVariant = QColor::fromRgb(0xFF9CA3AF);
   c.proxiesOutline = QColor::fromRgb(0xFF2A2C33);

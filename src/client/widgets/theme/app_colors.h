@@ -51,7 +51,7 @@ struct AppColors {
   QColor proxiesPrimary;
   QColor proxiesSurface;
   QColor proxiesSurfaceLowest;
-  QColor proxiesSurfaceLow;
+  QColor proxiesSurfaceContainer;
   QColor proxiesOnSurface;
   QColor proxiesOnSurfaceVariant;
   QColor proxiesOutline;

@@ -14,6 +14,7 @@
 #include "common/color_ext.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/scheme_scope.h"
 
 namespace {
 
@@ -99,18 +100,26 @@ TextStyle ThemeText::resolve(const ColorScheme& scheme) const {
 namespace {
 
 // Holds a widget's text style; a child of the widget, so it goes with it.
+// The widget's scheme depends on where it stands, so the text is applied again
+// when the widget is shown or moved (a subtree built apart and then put into a
+// scheme scope).
 class TextBinding final : public QObject {
  public:
   TextBinding(QWidget* widget, ThemeText text) : QObject(widget), widget_(widget), text_(text) {
     setObjectName(QStringLiteral("themeTextBinding"));
     connect(&theme(), &Theme::changed, this, [this] { apply(); });
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) apply();
+    return false;
   }
   void set(ThemeText text) {
     text_ = text;
     apply();
   }
   void apply() const {
-    const TextStyle style = text_.resolve();
+    const TextStyle style = text_.resolve(theme().scheme(widget_));
     if (widget_->font() != style.font) widget_->setFont(style.font);
     if (!style.color.isValid()) return;
     QPalette p = widget_->palette();
@@ -142,7 +151,50 @@ TextStyle TextStyle::adjustSize(int delta) const {
   return {f, color};
 }
 
+namespace {
+
+// Runs a theme hook once when its widget is first polished, then goes.
+class PolishHook final : public QObject {
+ public:
+  PolishHook(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Polish && watched == parent()) {
+      watched->removeEventFilter(this);
+      const auto apply = std::move(apply_);
+      deleteLater();
+      apply();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> apply_;
+};
+
+}  // namespace
+
+void applyOnFirstPolish(QObject* owner, std::function<void()> apply) {
+  auto* widget = qobject_cast<QWidget*>(owner);
+  if (!widget || widget->testAttribute(Qt::WA_WState_Polished)) return;
+  new PolishHook(widget, std::move(apply));
+}
+
+void reapplyTextBindings(QWidget* root) {
+  for (QObject* binding : root->findChildren<QObject*>(QStringLiteral("themeTextBinding"))) {
+    if (auto* text = dynamic_cast<TextBinding*>(binding)) text->apply();
+  }
+}
+
 Theme::Theme() { rebuild(); }
+
+const ColorScheme& Theme::scheme(const QWidget* widget) const {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (const auto* scope = qobject_cast<const SchemeScope*>(w)) return scope->scheme();
+  }
+  return scheme_;
+}
 
 Theme& theme() {
   static auto* instance = new Theme();  // lives for the whole process

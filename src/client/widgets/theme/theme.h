@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -112,6 +113,9 @@ class Theme final : public QObject {
 
   // Derived values, recomputed on every change.
   [[nodiscard]] const ColorScheme& scheme() const { return scheme_; }
+  // The scheme `widget` paints with: its nearest SchemeScope's, else the
+  // application's. Painted widgets pass themselves.
+  [[nodiscard]] const ColorScheme& scheme(const QWidget* widget) const;
   [[nodiscard]] TextStyle style(TextRole role) const;
   [[nodiscard]] QFont font(TextRole role) const { return style(role).font; }
 
@@ -171,14 +175,23 @@ class Theme final : public QObject {
 
 Theme& theme();
 
+// Runs `apply` once more when `owner`, a widget, is first polished: by then it
+// stands where it is shown, inside the scheme scope it paints with.
+void applyOnFirstPolish(QObject* owner, std::function<void()> apply);
+
 // Calls `apply` now and after every theme change while `owner` lives.
 template <class F>
 void onThemeChanged(QObject* owner, F apply) {
   apply();
   QObject::connect(&theme(), &Theme::changed, owner, apply);
+  applyOnFirstPolish(owner, apply);
 }
 
 // Keeps the font and text colours of a widget Qt draws itself (a label, an
 // editor) in `text` while the widget lives: applied now and after every theme
 // change. The one way such widgets take theme values.
 void bindText(QWidget* widget, ThemeText text);
+
+// Applies again the bound texts of `root` and its subtree (after its scheme
+// scope changed).
+void reapplyTextBindings(QWidget* root);

@@ -40,7 +40,7 @@ class OpenContainerLayer final : public QWidget {
     const QRectF box = owner_->containerRect(t);
     painter.save();
     painter.setClipRect(box);
-    painter.fillRect(box, theme().scheme().surface);
+    painter.fillRect(box, theme().scheme(this).surface);
     if (!owner_->closedShot_.isNull()) {
       // The closed element, scaled to the container's width, never fades.
       const QSizeF shot = owner_->closedShot_.deviceIndependentSize();
@@ -100,11 +100,11 @@ QRectF OpenContainer::containerRect(double t) const {
 void OpenContainer::measure() {
   if (!closed_ || !navigator_) return;
   closedRect_ = QRect(closed_->mapTo(navigator_, QPoint(0, 0)), closed_->size());
-  closedShot_ = snapshot(closed_, theme().scheme().surface);
+  closedShot_ = snapshot(closed_, theme().scheme(closed_).surface);
   if (page_ && route_) {
     page_->resize(navigator_->size());
     if (page_->layout()) page_->layout()->activate();
-    pageShot_ = snapshot(page_, theme().scheme().surface);
+    pageShot_ = snapshot(page_, theme().scheme(navigator_).surface);
   }
   if (layer_) layer_->update();
 }
@@ -115,7 +115,7 @@ void OpenContainer::open() {
   if (!navigator_) return;
   closing_ = false;
   interrupted_ = false;
-  belowShot_ = snapshot(navigator_, theme().scheme().surface);
+  belowShot_ = snapshot(navigator_, theme().scheme(navigator_).surface);
   QPointer<OpenContainer> self(this);
   page_ = openBuilder_([self](std::any result) {
     if (self && self->route_ && self->navigator_) self->navigator_->popRoute(self->route_, std::move(result));
@@ -156,7 +156,7 @@ void OpenContainer::startClosing() {
   QTimer::singleShot(0, this, [this] {
     if (!navigator_ || !layer_) return;
     layer_->hide();
-    belowShot_ = snapshot(navigator_, theme().scheme().surface);
+    belowShot_ = snapshot(navigator_, theme().scheme(navigator_).surface);
     layer_->show();
     layer_->raise();
     const QPixmap page = pageShot_;

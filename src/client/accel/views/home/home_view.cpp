@@ -11,6 +11,7 @@
 #include "common/detached.h"
 #include "controller/app_controller.h"
 #include "controller/selection.h"
+#include "models/app_state.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -32,6 +33,7 @@ constexpr int kWideGap = 24;
 constexpr int kNarrowGap = 16;
 constexpr int kTallEnough = 600;
 constexpr int kHomeViewPageInset = 24;
+constexpr int kHomeViewPhoneInset = 16;
 constexpr int kMaxWidth = 720;
 constexpr int kHomeViewSpinner = 32;
 constexpr int kHomeViewBadge = 40;
@@ -115,12 +117,14 @@ QWidget* AccelHomeView::buildContent() {
   connect(power_, &QAbstractButton::clicked, this, [this] { model_->handlePowerTap(power_->running()); });
   auto* column = new QWidget;
   column->setMaximumWidth(kMaxWidth);
-  Column{topBar(), power_, Row{Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}, buildNodeCard(),
-         summary(), Stretch{}}
-      .attachTo(column);
+  auto* cards = Row{Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}.widget();
+  cards_ = static_cast<QBoxLayout*>(cards->layout());
+  Column{topBar(), power_, cards, buildNodeCard(), summary(), Stretch{}}.attachTo(column);
   column_ = static_cast<QBoxLayout*>(column->layout());
+  auto* page = Row{Margins{kHomeViewPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget();
+  page_ = static_cast<QBoxLayout*>(page->layout());
   applyGaps();
-  return new CommonScrollView(Row{Margins{kHomeViewPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  return new CommonScrollView(page);
 }
 
 QWidget* AccelHomeView::topBar() {
@@ -217,6 +221,11 @@ void AccelHomeView::applyGaps() {
   if (!column_) return;
   const int gap = height() >= kTallEnough ? kWideGap : kNarrowGap;
   column_->setSpacing(gap);
+  // At phone width the two control cards stack and the page keeps a narrower margin.
+  const bool phone = AppStateExt::viewMode(width()) == ViewMode::mobile;
+  cards_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  const int inset = phone ? kHomeViewPhoneInset : kHomeViewPageInset;
+  page_->setContentsMargins(inset, inset, inset, inset);
   // One and a half gaps above and below the power button.
   power_->setPadding(gap / 2);
 }
@@ -256,7 +265,7 @@ QCoro::Task<> AccelHomeView::navigateToProxies() {
   const NavigationItem& item = found != items.end() ? *found : items.front();
   QWidget* page = item.builder ? item.builder(nullptr) : new QWidget;
   page->setObjectName(QStringLiteral("accelProxiesPage"));
-  co_await BaseNavigator::push<bool>(this, page);
+  co_await BaseNavigator::push<bool>(this, inAccelProxiesPalette(page));
 }
 
 QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {

@@ -70,6 +70,8 @@ class AccelHomeView final : public QWidget {
   ThemedLabel* expire_ = nullptr;
   ThemedLabel* traffic_ = nullptr;
   class QBoxLayout* column_ = nullptr;
+  class QBoxLayout* cards_ = nullptr;
+  class QBoxLayout* page_ = nullptr;
 };
 
 // Registers the account home as the page of its navigation item.
