@@ -111,15 +111,20 @@ class TextBinding final : public QObject {
     widget->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == widget_ && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) apply();
+    // Only a move into another scope applies the text again, so that what a theme hook
+    // added over the bound font (letter spacing, say) stays.
+    if (watched == widget_ && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) &&
+        &theme().scheme(widget_) != appliedScheme_)
+      apply();
     return false;
   }
   void set(ThemeText text) {
     text_ = text;
     apply();
   }
-  void apply() const {
-    const TextStyle style = text_.resolve(theme().scheme(widget_));
+  void apply() {
+    appliedScheme_ = &theme().scheme(widget_);
+    const TextStyle style = text_.resolve(*appliedScheme_);
     if (widget_->font() != style.font) widget_->setFont(style.font);
     if (!style.color.isValid()) return;
     QPalette p = widget_->palette();
@@ -131,6 +136,7 @@ class TextBinding final : public QObject {
  private:
   QWidget* widget_;
   ThemeText text_;
+  const ColorScheme* appliedScheme_ = nullptr;
 };
 
 }  // namespace
