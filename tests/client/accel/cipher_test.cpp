@@ -65,10 +65,16 @@ TEST_F(EccCipherTest, BrokenInputsFailWithTheirOwnErrors) {
 }
 
 TEST_F(EccCipherTest, AWrongOrMissingKeyNeverDeciphers) {
-  const auto text = key_.encipher(QByteArray(R"({"domain":[]})"));
+  const QByteArray plain(R"({"domain":[]})");
+  const auto text = key_.encipher(plain);
   TestKey other;
   accel_test::useKey(other);
-  EXPECT_THROW((void)EccCipher::decrypt(text), CipherError);
+  // Only the last byte is read as padding, so a wrong key gives an error or, by chance
+  // (a last byte from 1 to 16 and UTF-8 before it), other text: never the plain text.
+  try {
+    EXPECT_NE(EccCipher::decrypt(text), QString::fromUtf8(plain));
+  } catch (const CipherError&) {
+  }
 
   for (const auto& setting : {QString(), QStringLiteral("not*base64"), QStringLiteral("AAAA")}) {
     accelSettings().configPrivateKey = setting;
