@@ -27,7 +27,8 @@ constexpr QSize kDesktop{900, 1000};
 constexpr long long kDay = 86400;
 constexpr long long kGb = 1LL << 30;
 
-long long now() { return QDateTime::currentSecsSinceEpoch(); }
+// Whole hours, so a picture built and one switched a moment later show the same times.
+long long now() { return QDateTime::currentSecsSinceEpoch() / 3600 * 3600; }
 
 std::function<QCoro::Task<ApiResponse>()> answer(Json data, bool success = true) {
   return [data, success]() -> QCoro::Task<ApiResponse> {
