@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "accel/views/home/home_view.h"
@@ -92,10 +93,10 @@ TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !cells::read(isStartProvider()) && !systemProxy; }, 20000));
 
   // At phone width the bottom bar navigates and the home stacks its two control cards.
-  // Set aside: on a loaded machine the home does not come back after the pop (found, not yet mended).
-  if (!qEnvironmentVariableIsSet("NORVALE_TEST_PHONE_WIDTH")) return;
-  Navigator::of(proxies)->pop();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return home->isVisible() && !proxies->isVisible(); }, 20000));
+  // The proxies page's own route goes: the home's notice popup may have opened above it.
+  const QPointer<QWidget> pushed(proxies);
+  ASSERT_TRUE(Navigator::of(proxies)->popRoute(Navigator::routeOf(proxies)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->isVisible() && !pushed; }, 20000)) << "the popped page goes";
   shell_->window()->resize(360, 780);
   ASSERT_TRUE(QTest::qWaitFor([&] { return cells::read(viewModeProvider()) == ViewMode::mobile; }, 20000));
   ASSERT_TRUE(waitFor<QWidget>(shell_->window(), QStringLiteral("nav_home")));
