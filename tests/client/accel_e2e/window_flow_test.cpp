@@ -17,6 +17,7 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/segmented/common_tab_bar.h"
 #include "widgets/theme/app_colors.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -40,6 +41,7 @@ class WindowFlow : public AccelFlow {
   void TearDown() override {
     if (controller_ && cells::read(isStartProvider())) awaitTask(controller_->updateStatus(false));
     globalState().setMessageQueue(nullptr);
+    theme().setTextScale(1.0);
     shell_.reset();
     queue_.reset();
     AccelFlow::TearDown();
@@ -100,16 +102,32 @@ TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
   shell_->window()->resize(360, 780);
   ASSERT_TRUE(QTest::qWaitFor([&] { return cells::read(viewModeProvider()) == ViewMode::mobile; }, 20000));
   ASSERT_TRUE(waitFor<QWidget>(shell_->window(), QStringLiteral("nav_home")));
-  const auto stacked = [&] {
+  const auto shownHome = [&] {
     AccelHomeView* shown = nullptr;
     for (auto* candidate : shell_->window()->findChildren<AccelHomeView*>())
       if (candidate->isVisible()) shown = candidate;
+    return shown;
+  };
+  const auto stacked = [&] {
+    AccelHomeView* shown = shownHome();
     if (!shown) return false;
     const QPoint mode = shown->modeBar()->mapTo(shown, QPoint());
     const QPoint tun = shown->tunSwitch()->mapTo(shown, QPoint());
     return mode.y() > tun.y() && mode.x() < tun.x();
   };
   EXPECT_TRUE(QTest::qWaitFor(stacked, 20000));
+
+  // With the largest text the page still fits the phone's width: the refresh
+  // button beside the notices stays inside the window.
+  theme().setTextScale(metrics::kMaxTextScale);
+  const auto fits = [&] {
+    AccelHomeView* shown = shownHome();
+    auto* refresh = shown ? shown->findChild<QWidget*>(QStringLiteral("refreshSubscription")) : nullptr;
+    if (!refresh || !refresh->isVisible()) return false;
+    const QRect inWindow(refresh->mapTo(shell_->window(), QPoint()), refresh->size());
+    return shell_->window()->rect().contains(inWindow);
+  };
+  EXPECT_TRUE(QTest::qWaitFor(fits, 20000));
 }
 
 }  // namespace

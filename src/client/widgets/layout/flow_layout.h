@@ -2,13 +2,25 @@
 
 #include <QLayout>
 #include <QList>
+#include <QSet>
 
 // Lays its items out left to right, wrapping onto new lines, with fixed
-// spacings between items and between lines.
+// spacings between items and between lines. Centred, each line sits in the
+// middle and its items are centred on the line. A separator shows only between
+// two items of one line: where the line breaks, it is left out.
+//
+//   auto* flow = new FlowLayout(row, gap, gap);
+//   flow->setCentred(true);
+//   flow->addWidget(expiry);
+//   flow->addSeparator(divider);
+//   flow->addWidget(traffic);
 class FlowLayout final : public QLayout {
  public:
   FlowLayout(QWidget* parent, int spacing, int lineSpacing);
   ~FlowLayout() override;
+
+  void setCentred(bool centred);
+  void addSeparator(QWidget* widget);
 
   void addItem(QLayoutItem* item) override;
   int count() const override { return static_cast<int>(items_.size()); }
@@ -25,6 +37,8 @@ class FlowLayout final : public QLayout {
   int doLayout(const QRect& rect, bool apply) const;
 
   QList<QLayoutItem*> items_;
+  QSet<const QLayoutItem*> separators_;
+  bool centred_ = false;
   int spacing_;
   int lineSpacing_;
 };

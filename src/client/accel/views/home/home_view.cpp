@@ -22,6 +22,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/layout/flow_layout.h"
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
@@ -182,9 +183,9 @@ QWidget* AccelHomeView::modeCard() {
 QWidget* AccelHomeView::buildNodeCard() {
   nodeCard_ = new AccelCard;
   nodeCard_->setObjectName(QStringLiteral("nodeCard"));
-  node_ = text(QString(), TextRole::titleLarge, &AppColors::text, true);
+  // One line, cut with an ellipsis.
+  node_ = new TooltipText(QString(), accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
   node_->setObjectName(QStringLiteral("nodeLabel"));
-  node_->setMinimumWidth(0);
   node_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* chevron = new IconWidget(QStringLiteral("chevron_right"), kChevron);
   onThemeChanged(chevron, [chevron] { chevron->setColor(appColors().muted); });
@@ -211,10 +212,15 @@ QWidget* AccelHomeView::summary() {
     p.setColor(QPalette::Window, appColors().fieldBorder);
     divider->setPalette(p);
   });
-  return Row{Spacing{kHomeViewRowGap / 2}, Stretch{}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_,
-             Space{kHomeViewRowGap / 2}, Item{divider, 0, Qt::AlignVCenter}, Space{kHomeViewRowGap / 2},
-             smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_, Stretch{}}
-      .widget();
+  // One centred line where it fits; at phone width with large text, two.
+  auto* line = new QWidget;
+  auto* flow = new FlowLayout(line, kHomeViewRowGap, kHomeViewRowGap / 2);
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->setCentred(true);
+  flow->addWidget(Row{Spacing{kHomeViewRowGap / 2}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_}.widget());
+  flow->addSeparator(divider);
+  flow->addWidget(Row{Spacing{kHomeViewRowGap / 2}, smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_}.widget());
+  return line;
 }
 
 void AccelHomeView::applyGaps() {

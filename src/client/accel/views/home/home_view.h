@@ -20,6 +20,7 @@ class CommonSwitch;
 class CommonTabBar;
 class AccelCard;
 class ThemedLabel;
+class TooltipText;
 
 class AccelHomeView final : public QWidget {
   Q_OBJECT
@@ -66,7 +67,7 @@ class AccelHomeView final : public QWidget {
   CommonSwitch* tun_ = nullptr;
   CommonTabBar* mode_ = nullptr;
   AccelCard* nodeCard_ = nullptr;
-  ThemedLabel* node_ = nullptr;
+  TooltipText* node_ = nullptr;
   ThemedLabel* expire_ = nullptr;
   ThemedLabel* traffic_ = nullptr;
   class QBoxLayout* column_ = nullptr;
