@@ -128,11 +128,15 @@ void seedDashboard(bool running) {
       NetworkDetectionState{.isLoading = false, .ipInfo = IpInfo{.ip = QStringLiteral("203.0.113.54"), .countryCode = QStringLiteral("hk")}});
 }
 
+// New lists: a copy of a cell's list shares its items, and adding to it would
+// also change the list the page puts back when it goes.
 void seedLogsAndRequests() {
-  FixedList<Log> logs = logsProvider().value();
+  const FixedList<Log>& oldLogs = logsProvider().value();
+  FixedList<Log> logs(oldLogs.maxLength(), oldLogs.list());
   for (const auto& log : demoLogs()) logs.add(log);
   logsProvider().set(logs);
-  FixedList<TrackerInfo> requests = requestsProvider().value();
+  const FixedList<TrackerInfo>& oldRequests = requestsProvider().value();
+  FixedList<TrackerInfo> requests(oldRequests.maxLength(), oldRequests.list());
   for (const auto& t : demoTrackers()) requests.add(t);
   requestsProvider().set(requests);
 }

@@ -55,12 +55,6 @@ Switch switchFor(const std::string& page) {
       {"super-grid-delete", Switch::none},
       {"super-grid-delete-glide", Switch::none},
       {"dashboard-edit", Switch::none},
-      // Known faults, to mend: the dashboard's cards keep sizes of the first
-      // text scale (compared in colours only); the logs rows keep colours of
-      // the first theme (not compared until mended).
-      {"dashboard", Switch::coloursOnly},
-      {"dashboard-narrow", Switch::coloursOnly},
-      {"logs", Switch::none},
   };
   const auto it = kLess.find(page);
   return it == kLess.end() ? Switch::everything : it->second;

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "common/debouncer.h"
@@ -12,6 +13,7 @@
 #include "widgets/motion/frame_clock.h"
 #include "widgets/reorder_grid/grid_placement.h"
 #include "widgets/reorder_grid/super_grid.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -314,6 +316,55 @@ TEST_F(SuperGridTest, WobbleStaysWithinItsAmplitude) {
     largest = std::max(largest, std::abs(grid->shakeAngle(0)));
   }
   EXPECT_GT(largest, 0.012 * 0.7 * 0.9) << "the cards do not wobble";
+}
+
+// Cards at their own height: a card of a fixed height, a card with a layout
+// around a label, and one under each.
+class SuperGridOwnHeightTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frameClock().setManual(true);
+    fixed = new QLabel(QStringLiteral("fixed"));
+    onThemeChanged(fixed, [this] { fixed->setFixedHeight(theme().apInt(kSuperGridFixedCard)); });
+    grown = new QLabel(QStringLiteral("grown"));
+    auto* holder = new QWidget();
+    (new QVBoxLayout(holder))->addWidget(grown);
+    grown->setFixedHeight(kSuperGridFixedCard);
+    std::vector<SuperGridItem> items{{.key = "fixed", .child = fixed},
+                                     {.key = "holder", .child = holder},
+                                     {.key = "under-fixed", .mainAxisCellCount = 1, .child = new QLabel("a")},
+                                     {.key = "under-holder", .mainAxisCellCount = 1, .child = new QLabel("b")}};
+    grid = std::make_unique<SuperGrid>(std::move(items), GridSpacing{2, 16, 16}, [] {});
+    grid->resize(216 + 8, 400);
+    grid->show();
+    (void)grid->grab();  // painted once, as a shown grid is
+  }
+  void TearDown() override {
+    grid.reset();
+    theme().setTextScale(1.0);
+  }
+  static constexpr int kSuperGridFixedCard = 50;
+  QLabel* fixed = nullptr;
+  QLabel* grown = nullptr;
+  std::unique_ptr<SuperGrid> grid;
+};
+
+TEST_F(SuperGridOwnHeightTest, CardsBelowFollowAHeightThatChanges) {
+  // The label inside the fixed card asks for less: the card's fixed height holds.
+  EXPECT_EQ(grid->itemRect(0).height(), kSuperGridFixedCard);
+  EXPECT_EQ(grid->itemRect(2).top(), grid->itemRect(0).bottom() + 16);
+
+  theme().setTextScale(1.4);
+  const double scaled = theme().apInt(kSuperGridFixedCard);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->itemRect(0).height() == scaled; }, 5000))
+      << "a card's height in the new text scale";
+  EXPECT_EQ(grid->itemRect(2).top(), grid->itemRect(0).bottom() + 16) << "the card below moves with it";
+
+  const double before = grid->itemRect(1).height();
+  grown->setFixedHeight(2 * kSuperGridFixedCard);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->itemRect(1).height() == before + kSuperGridFixedCard; }, 5000))
+      << "a hidden card whose content grew";
+  EXPECT_EQ(grid->itemRect(3).top(), grid->itemRect(1).bottom() + 16);
 }
 
 }  // namespace

@@ -248,6 +248,36 @@ TEST(GridWidgetTest, CountsChangeRelayoutsAndSameCountsDoNot) {
   EXPECT_EQ(GridItem(nullptr, 1).toString(), QStringLiteral("crossAxisCellCount=1; mainAxisCellCount=null;"));
 }
 
+TEST(GridWidgetTest, ACardKeepsItsFixedHeightAndTheCardsBelowFollowIt) {
+  constexpr int kGridCardHeight = 60;
+  Grid grid(2, 10, 10);
+  grid.resize(210, 400);
+  // Its layout asks for a label's height; the card is higher.
+  auto* card = new QWidget();
+  (new QVBoxLayout(card))->addWidget(new QLabel(QStringLiteral("a")));
+  card->setFixedHeight(kGridCardHeight);
+  auto* top = new GridItem(card, 1);
+  auto* below = new GridItem(new QLabel(QStringLiteral("b")), 1, 1);
+  grid.addItem(top);
+  grid.addItem(new GridItem(new QLabel(QStringLiteral("c")), 1, 2));
+  grid.addItem(below);
+  grid.show();
+  EXPECT_EQ(top->height(), kGridCardHeight);
+  EXPECT_EQ(below->geometry(), QRect(0, kGridCardHeight + 10, 100, 100));
+
+  card->setFixedHeight(2 * kGridCardHeight);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == 2 * kGridCardHeight + 10; }, 5000))
+      << "a card that grew while shown must push the card below it down";
+  EXPECT_EQ(top->height(), 2 * kGridCardHeight);
+  EXPECT_EQ(grid.heightForWidth(210), 2 * kGridCardHeight + 10 + 100);
+
+  // A change made while the grid is hidden shows once it is shown again.
+  grid.hide();
+  card->setFixedHeight(kGridCardHeight);
+  grid.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == kGridCardHeight + 10; }, 5000));
+}
+
 TEST(EmptyStateTest, ThemeColoursReplaceExactLiterals) {
   ColorScheme scheme;
   scheme.secondaryContainer = QColor(0x11, 0x22, 0x33);

@@ -1,5 +1,6 @@
 #include "widgets/reorder_grid/grid_placement.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +20,11 @@ bool skipCandidate(double candidate, double best) {
 }
 
 }  // namespace
+
+int ownHeight(const QWidget& child, int width) {
+  const int wanted = child.hasHeightForWidth() ? child.heightForWidth(width) : child.sizeHint().height();
+  return std::clamp(wanted, child.minimumHeight(), std::max(child.minimumHeight(), child.maximumHeight()));
+}
 
 GridOrigin gridOrigin(const std::vector<double>& columnHeights, int span) {
   const int n = static_cast<int>(columnHeights.size());

@@ -1,6 +1,7 @@
 #pragma once
 
-// Placement for the dashboard's card grid, free of any widget.
+// Placement for the dashboard's card grid, free of any widget but for the one
+// rule of how high a card asks to be.
 //
 // The staggered rule: the grid divides its width into equal columns and puts
 // each card at the lowest height where the columns it spans are free (the
@@ -18,6 +19,8 @@
 #include <QSizeF>
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 // Its own namespace: the staggered grid widget has layout types of its own.
 namespace grid_placement {
@@ -42,6 +45,11 @@ struct GridOrigin {
   int column = 0;
   double top = 0;
 };
+
+// The height `child` asks for at `width` (its height for the width, else its
+// size hint's), kept within its minimum and maximum heights as a layout keeps
+// it: a card of a fixed height is as high as that.
+[[nodiscard]] int ownHeight(const QWidget& child, int width);
 
 // The column and top at which a card spanning `span` columns goes, given the
 // height of every column (including the spacing below its last card).

@@ -69,16 +69,14 @@ SuperGrid::SuperGrid(std::vector<SuperGridItem> children, const GridSpacing& spa
     // The glide after the fade, not one that ran before it.
     if (it != deletes_.cend() && it->controller->isCompleted()) finishDelete(*deletingKey_);
   });
-  for (auto& item : children) {
-    if (item.child) {
-      item.child->setParent(this);
-      item.child->hide();
-    }
-  }
+  for (auto& item : children) adopt(item.child);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   onThemeChanged(this, [this] {
     pictures_.clear();
     update();
+    // Laid out again once every card has followed the change (a card's height
+    // follows the text scale).
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
   });
   setItems(std::move(children));
   initState();
@@ -153,8 +151,7 @@ std::vector<GridCell> SuperGrid::cells(double width) const {
     if (!cell.mainAxisCellCount && item.child) {
       const int w = static_cast<int>(std::clamp(item.crossAxisCellCount, 1, n) * stride -
                                      spacing_.crossAxisSpacing);
-      cell.naturalHeight = item.child->hasHeightForWidth() ? item.child->heightForWidth(w)
-                                                           : item.child->sizeHint().height();
+      cell.naturalHeight = ownHeight(*item.child, w);
     }
     out.push_back(cell);
   }
@@ -188,7 +185,36 @@ void SuperGrid::resizeEvent(QResizeEvent*) {
   pictures_.clear();
 }
 
+void SuperGrid::adopt(QWidget* child) {
+  if (!child) return;
+  child->setParent(this);
+  child->hide();
+  child->installEventFilter(this);
+}
+
+bool SuperGrid::eventFilter(QObject* watched, QEvent* event) {
+  // A hidden card tells no parent that its size changed; its own layout request
+  // is the sign.
+  if (event->type() == QEvent::LayoutRequest && watched->parent() == this) {
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool SuperGrid::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    const std::vector<QRectF> before = rects_;
+    relayout();
+    if (rects_ != before) {
+      pictures_.clear();
+      update();
+    }
+  }
+  return QWidget::event(event);
+}
+
 void SuperGrid::showEvent(QShowEvent*) {
+  relayout();
   syncShake();
 }
 void SuperGrid::hideEvent(QHideEvent*) {
@@ -415,10 +441,7 @@ void SuperGrid::finishDelete(const QString& key) {
 }
 
 void SuperGrid::handleAdd(SuperGridItem item) {
-  if (item.child) {
-    item.child->setParent(this);
-    item.child->hide();
-  }
+  adopt(item.child);
   std::vector<SuperGridItem> next = items_;
   next.push_back(std::move(item));
   setItems(std::move(next));

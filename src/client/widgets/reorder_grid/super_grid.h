@@ -117,6 +117,8 @@ class SuperGrid final : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -135,6 +137,8 @@ class SuperGrid final : public QWidget {
     QPointF end;
   };
 
+  // Takes a card in: hidden (the grid paints its pictures) and watched for size changes.
+  void adopt(QWidget* child);
   void setItems(std::vector<SuperGridItem> items);
   void rebuild();
   void relayout();

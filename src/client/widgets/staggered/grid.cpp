@@ -56,12 +56,12 @@ QString GridItem::toString() const {
       .arg(main_ ? QString::number(*main_) : QStringLiteral("null"));
 }
 
-QSize GridItem::sizeHint() const { return child_ ? child_->sizeHint() : QSize(0, 0); }
-
-int GridItem::heightForWidth(int width) const {
-  if (!child_) return 0;
-  return child_->hasHeightForWidth() ? child_->heightForWidth(width) : child_->sizeHint().height();
+QSize GridItem::sizeHint() const {
+  if (!child_) return {0, 0};
+  return child_->sizeHint().expandedTo(child_->minimumSize()).boundedTo(child_->maximumSize());
 }
+
+int GridItem::heightForWidth(int width) const { return child_ ? grid_placement::ownHeight(*child_, width) : 0; }
 
 void GridItem::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
@@ -123,7 +123,7 @@ std::vector<GridChildSpec> Grid::specs() const {
       childSpec.mainAxisCellCount = gridItem->mainAxisCellCount();
     }
     childSpec.heightForWidth = [w](double width) {
-      return static_cast<double>(w->hasHeightForWidth() ? w->heightForWidth(qRound(width)) : w->sizeHint().height());
+      return static_cast<double>(grid_placement::ownHeight(*w, qRound(width)));
     };
     result.push_back(std::move(childSpec));
   }
@@ -157,6 +157,8 @@ int Grid::heightForWidth(int width) const {
 void Grid::resizeEvent(QResizeEvent*) { relayout(); }
 
 bool Grid::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) relayout();
+  // Children that changed size while the grid was hidden could not ask for a
+  // layout: lay out again whenever the grid is shown.
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) relayout();
   return QWidget::event(event);
 }
