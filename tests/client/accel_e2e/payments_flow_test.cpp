@@ -320,6 +320,16 @@ TEST_F(PaymentsFlow, CancelsOneOrderAndPaysAnotherFromTheOrdersPage) {
   EXPECT_EQ(noticed(QStringLiteral("支付成功！"), SnackbarTone::success), 1);
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::home);
+
+  // Paying the paid order again: the panel's refusal, in red.
+  const auto endedBefore = ended.size();
+  runDetached(orders->goToPay(second), QStringLiteral("pay"));
+  methods = waitForTop<PaymentMethodDialog>();
+  ASSERT_NE(methods, nullptr);
+  click(methods->confirmButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() > endedBefore; }, kWait));
+  EXPECT_EQ(noticed(QStringLiteral("订单不存在或已支付"), SnackbarTone::failure), 1);
+  EXPECT_EQ(top<PaymentWaitingDialog>(), nullptr);
 }
 
 TEST_F(PaymentsFlow, BuysATrafficReset) {
@@ -387,10 +397,10 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
 
   awaitTask(wallet->updateAutoRenewal(true));
   EXPECT_TRUE(wallet->autoRenewal());
-  EXPECT_EQ(noticed(QStringLiteral("已开启自动续费")), 1);
+  EXPECT_EQ(noticed(QStringLiteral("已开启自动续费"), SnackbarTone::success), 1);
   awaitTask(wallet->updateAutoRenewal(false));
   EXPECT_FALSE(wallet->autoRenewal());
-  EXPECT_EQ(noticed(QStringLiteral("已关闭自动续费")), 1);
+  EXPECT_EQ(noticed(QStringLiteral("已关闭自动续费"), SnackbarTone::success), 1);
 
   // A custom amount: refused texts keep the dialog open.
   runDetached(wallet->showCustomAmountDialog(), QStringLiteral("custom"));

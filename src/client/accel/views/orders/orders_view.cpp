@@ -269,7 +269,7 @@ QCoro::Task<> OrdersView::goToPay(QString tradeNo) {
       if (self) co_await self->loadOrders();
     });
   } else {
-    AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")));
+    AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")), SnackbarTone::failure);
   }
   Q_EMIT flowEnded();
 }

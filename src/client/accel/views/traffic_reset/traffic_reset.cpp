@@ -73,7 +73,7 @@ QCoro::Task<> createResetTrafficOrder(QWidget* host, long long planId, FollowUp 
     const Json methods = Checkout::methodsOf(co_await UserApi::getPaymentMethods());
     if (!self) co_return;
     if (methods.empty()) {
-      AccountDialogs::notify(host, QStringLiteral("暂无可用支付方式"));
+      AccountDialogs::notify(host, QStringLiteral("暂无可用支付方式"), SnackbarTone::failure);
       co_return;
     }
     const ApiResponse detail = co_await UserApi::getOrderDetail(tradeNo);
@@ -88,7 +88,8 @@ QCoro::Task<> createResetTrafficOrder(QWidget* host, long long planId, FollowUp 
     if (route) co_await route->result();
   } catch (...) {
     AccountDialogs::close(ring);
-    AccountDialogs::notify(self, QStringLiteral("重置流量下单失败: ") + errorText(std::current_exception()));
+    AccountDialogs::notify(self, QStringLiteral("重置流量下单失败: ") + errorText(std::current_exception()),
+                           SnackbarTone::failure);
   }
 }
 
@@ -186,7 +187,7 @@ QCoro::Task<> ResetTrafficPaymentSheet::handlePayment() {
     if (opener) PaymentWaitingDialog::open(opener, PaymentWaitingMember::trafficReset(), tradeNo, *url, follow);
     co_return;
   } catch (...) {
-    AccountDialogs::notify(self, QStringLiteral("发起支付失败: ") + errorText(std::current_exception()));
+    AccountDialogs::notify(self, QStringLiteral("发起支付失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
   }
   if (!self) co_return;
   processing_ = false;

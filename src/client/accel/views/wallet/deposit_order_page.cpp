@@ -196,7 +196,7 @@ QCoro::Task<> DepositOrderPage::handlePayment() {
     const ApiResponse reply = co_await UserApi::checkout(tradeNo_, QString::number(*selectedMethodId_));
     if (!self) co_return;
     if (!reply.success || reply.data.is_null()) {
-      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("发起支付失败")));
+      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("发起支付失败")), SnackbarTone::failure);
     } else if (const auto url = Checkout::paymentUrl(reply.data)) {
       auto follow = onSuccess_;
       waiting_ = PaymentWaitingDialog::open(this, PaymentWaitingMember::walletDeposit(), tradeNo_, *url,
@@ -208,10 +208,10 @@ QCoro::Task<> DepositOrderPage::handlePayment() {
                                                   navigator->popRoute(Navigator::routeOf(self));
                                             });
     } else {
-      AccountDialogs::notify(this, QStringLiteral("获取支付链接失败"));
+      AccountDialogs::notify(this, QStringLiteral("获取支付链接失败"), SnackbarTone::failure);
     }
   } catch (...) {
-    AccountDialogs::notify(self, QStringLiteral("支付失败: ") + errorText(std::current_exception()));
+    AccountDialogs::notify(self, QStringLiteral("支付失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
   }
   if (!self) co_return;
   paying_ = false;
