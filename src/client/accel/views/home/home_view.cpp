@@ -100,7 +100,9 @@ AccelHomeSteps withNoPlanSnackbar(AccelHomeSteps steps, QWidget* view) {
 }  // namespace
 
 AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
-    : QWidget(parent), model_(new AccelHomeModel(withNoPlanSnackbar(std::move(steps), this), this)), stack_(new QStackedLayout(this)) {
+    : QWidget(parent),
+      model_(new AccelHomeModel(withNoPlanSnackbar(std::move(steps), this), this)),
+      stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("accelHomeView"));
   auto* loading = new QWidget;
   Column{Stretch{}, Item{accelSpinner(kHomeViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
