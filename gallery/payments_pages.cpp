@@ -1,8 +1,8 @@
 // Gallery pages of the account's payment screens with the stand-in panel's
 // demo data: the plan shop (loading, error, cards in one to three columns),
 // the purchase sheet with a coupon, the payment waiting dialogs of the four
-// pages, the orders page with its method dialog, the wallet, the deposit
-// order page and the traffic-reset sheet.
+// pages, the orders page with its method dialog and a refused cancellation,
+// the wallet, the deposit order page and the traffic-reset sheet.
 
 #include "accel/views/orders/orders_view.h"
 #include "accel/views/payment/payment_waiting_dialog.h"
@@ -144,6 +144,18 @@ const GalleryRegistration kPages{{
            return view;
          },
      .prepare = [](Navigator&, QWidget* page) { AccountDialogs::show(page, new PaymentMethodDialog(demoMethods()), true); }},
+    {.name = "accel_orders_cancel_failed",
+     .size = kPhone,
+     .build =
+         [] {
+           auto* view = new OrdersView(false);
+           view->applyOrders(demoOrders());
+           return view;
+         },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           AccountDialogs::notify(page, QStringLiteral("只能取消待支付订单"), SnackbarTone::failure);
+         }},
     {.name = "accel_wallet",
      .size = kPhone,
      .build =

@@ -1,4 +1,5 @@
-// Gallery pages of the snackbar: plain, success and failure, one line and wrapped.
+// Gallery pages of the snackbar: plain, success and failure, one line and
+// wrapped, and with an action beside or below the text.
 
 #include <QWidget>
 
@@ -36,6 +37,21 @@ const GalleryRegistration kPages{{
      .size = {900, 240},
      .build = snackbarGround,
      .prepare = [](Navigator&, QWidget* page) { showSnackbar(page, QStringLiteral("已复制邮箱"), SnackbarTone::success); }},
+    {.name = "snackbar-action",
+     .size = {400, 240},
+     .build = snackbarGround,
+     .prepare = [](Navigator&, QWidget* page) {
+       showSnackbar(page, QStringLiteral("当前没有可用套餐，请先购买套餐"), SnackbarTone::plain,
+                    metrics::kSnackbarLongDuration, MessageAction{QStringLiteral("去购买"), [] {}});
+     }},
+    {.name = "snackbar-action-long",
+     .size = {360, 240},
+     .build = snackbarGround,
+     .prepare = [](Navigator&, QWidget* page) {
+       showSnackbar(page, QStringLiteral("The order could not be paid: the payment page did not answer in time"),
+                    SnackbarTone::failure, metrics::kSnackbarLongDuration,
+                    MessageAction{QStringLiteral("Open the orders page"), [] {}});
+     }},
 }};
 
 }  // namespace

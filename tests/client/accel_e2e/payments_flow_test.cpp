@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <qcoro/qcorotimer.h>
+
 #include "accel/api/api_client.h"
 #include "accel/views/orders/orders_view.h"
 #include "accel/views/payment/account_dialogs.h"
@@ -30,6 +32,7 @@
 #include "widgets/list/lazy_widget_list.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/snackbar/snackbar.h"
 
 namespace {
 
@@ -46,7 +49,7 @@ class PaymentsFlow : public accel_e2e::AccelFlow {
     ASSERT_TRUE(login.success);
     // Checkouts wait for their payment.
     ASSERT_TRUE(awaitTask(ApiClient::instance().post(QStringLiteral("/_standin/payment"), Json{{"mode", "page"}})).success);
-    AccountDialogs::setNotifySpy([this](const QString& text) { notices.push_back(text); });
+    AccountDialogs::setNotifySpy([this](const QString& text, SnackbarTone tone) { notices.push_back({text, tone}); });
     PaymentWaitingDialog::setImportStarter([this] { ++imports; });
     navigator = std::make_unique<Navigator>();
     navigator->resize(900, 700);
@@ -138,10 +141,24 @@ class PaymentsFlow : public accel_e2e::AccelFlow {
     if (dialog && dialog->isVisible()) click(action ? dialog->checkButton() : dialog->doneButton());
   }
 
-  bool noticed(const QString& text) const { return std::find(notices.begin(), notices.end(), text) != notices.end(); }
+  struct Notice {
+    QString text;
+    SnackbarTone tone;
+  };
+
+  // How often `text` showed; none when it ever showed in another tone.
+  std::optional<int> noticed(const QString& text, SnackbarTone tone = SnackbarTone::plain) const {
+    int count = 0;
+    for (const auto& notice : notices) {
+      if (notice.text != text) continue;
+      if (notice.tone != tone) return std::nullopt;
+      ++count;
+    }
+    return count;
+  }
 
   std::unique_ptr<Navigator> navigator;
-  std::vector<QString> notices;
+  std::vector<Notice> notices;
   int imports = 0;
 };
 
@@ -201,7 +218,13 @@ TEST_F(PaymentsFlow, BuysAPlanWithTheCouponAndPaysOnce) {
   // The delayed call after the paid status reaches the same follow-up: it acts once.
   QTest::qWait(700);
   settle();
-  EXPECT_EQ(std::count(notices.begin(), notices.end(), QStringLiteral("支付成功！正在更新订阅...")), 1);
+  EXPECT_EQ(noticed(QStringLiteral("支付成功！正在更新订阅..."), SnackbarTone::success), 1);
+  // The closed dialog is gone: the green snackbar stays over the window.
+  auto* snackbar = shownSnackbar(navigator.get());
+  ASSERT_NE(snackbar, nullptr);
+  EXPECT_EQ(snackbar->text(), QStringLiteral("支付成功！正在更新订阅..."));
+  EXPECT_EQ(snackbar->tone(), SnackbarTone::success);
+  EXPECT_EQ(top<PaymentWaitingDialog>(), nullptr);
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::home);
 }
@@ -260,12 +283,12 @@ TEST_F(PaymentsFlow, CancelsOneOrderAndPaysAnotherFromTheOrdersPage) {
   answer(QStringLiteral("确定"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() >= 2; }, kWait));
   EXPECT_EQ(panelOrder(first).value("status", -1), 2);
-  EXPECT_TRUE(noticed(QStringLiteral("订单已取消")));
+  EXPECT_EQ(noticed(QStringLiteral("订单已取消"), SnackbarTone::success), 1);
   // Cancelling it again is refused by the panel.
   runDetached(orders->cancelOrder(first), QStringLiteral("cancel"));
   answer(QStringLiteral("确定"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() >= 3; }, kWait));
-  EXPECT_TRUE(noticed(QStringLiteral("只能取消待支付订单")));
+  EXPECT_EQ(noticed(QStringLiteral("只能取消待支付订单"), SnackbarTone::failure), 1) << "the panel's message, in red";
 
   // The method dialog starts on the first method; closing it sends nothing.
   runDetached(orders->goToPay(second), QStringLiteral("pay"));
@@ -294,16 +317,26 @@ TEST_F(PaymentsFlow, CancelsOneOrderAndPaysAnotherFromTheOrdersPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isSuccess(); }, kWait));
   finish(dialog, true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kWait));
-  EXPECT_TRUE(noticed(QStringLiteral("支付成功！")));
+  EXPECT_EQ(noticed(QStringLiteral("支付成功！"), SnackbarTone::success), 1);
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::home);
+
+  // Paying the paid order again: the panel's refusal, in red.
+  const auto endedBefore = ended.size();
+  runDetached(orders->goToPay(second), QStringLiteral("pay"));
+  methods = waitForTop<PaymentMethodDialog>();
+  ASSERT_NE(methods, nullptr);
+  click(methods->confirmButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() > endedBefore; }, kWait));
+  EXPECT_EQ(noticed(QStringLiteral("订单不存在或已支付"), SnackbarTone::failure), 1);
+  EXPECT_EQ(top<PaymentWaitingDialog>(), nullptr);
 }
 
 TEST_F(PaymentsFlow, BuysATrafficReset) {
   auto* host = new QWidget;
   navigator->setRoot(host);
   awaitTask(TrafficReset::showResetTrafficConfirmDialog(host, Json{{"email", "x"}}, {}));
-  EXPECT_TRUE(noticed(QStringLiteral("当前没有可重置的套餐")));
+  EXPECT_EQ(noticed(QStringLiteral("当前没有可重置的套餐")), 1);
 
   int reloads = 0;
   TrafficReset::FollowUp reload = [&reloads]() -> QCoro::Task<> {
@@ -330,9 +363,29 @@ TEST_F(PaymentsFlow, BuysATrafficReset) {
   ASSERT_TRUE(dialog->isSuccess());
   EXPECT_EQ(dialog->statusMessage(), QStringLiteral("支付成功，流量正在重置..."));
   finish(dialog);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return noticed(QStringLiteral("流量重置支付成功")); }, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticed(QStringLiteral("流量重置支付成功"), SnackbarTone::success) == 1; }, kWait));
   EXPECT_EQ(reloads, 1);
   EXPECT_EQ(imports, 1);
+
+  // A reload that outlasts the closing dialog ends without the snackbar.
+  QPointer<PaymentWaitingDialog> late;
+  bool reloaded = false;
+  late = PaymentWaitingDialog::open(host, PaymentWaitingMember::trafficReset(), tradeNo, opened.back().toString(),
+                                    [&]() -> QCoro::Task<> {
+                                      while (late) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                                      reloaded = true;
+                                    });
+  ASSERT_NE(late, nullptr);
+  settle();
+  runDetached(late->handlePaymentSuccess(), QStringLiteral("late"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle(50);
+        return reloaded;
+      },
+      kWait));
+  settle();
+  EXPECT_EQ(noticed(QStringLiteral("流量重置支付成功"), SnackbarTone::success), 1);
 }
 
 TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
@@ -344,10 +397,10 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
 
   awaitTask(wallet->updateAutoRenewal(true));
   EXPECT_TRUE(wallet->autoRenewal());
-  EXPECT_TRUE(noticed(QStringLiteral("已开启自动续费")));
+  EXPECT_EQ(noticed(QStringLiteral("已开启自动续费"), SnackbarTone::success), 1);
   awaitTask(wallet->updateAutoRenewal(false));
   EXPECT_FALSE(wallet->autoRenewal());
-  EXPECT_TRUE(noticed(QStringLiteral("已关闭自动续费")));
+  EXPECT_EQ(noticed(QStringLiteral("已关闭自动续费"), SnackbarTone::success), 1);
 
   // A custom amount: refused texts keep the dialog open.
   runDetached(wallet->showCustomAmountDialog(), QStringLiteral("custom"));
@@ -357,7 +410,7 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
     notices.clear();
     field->setText(QString::fromLatin1(bad));
     answer(QStringLiteral("确认"));
-    EXPECT_TRUE(noticed(QStringLiteral("请输入有效金额"))) << bad;
+    EXPECT_EQ(noticed(QStringLiteral("请输入有效金额")), 1) << bad;
     EXPECT_EQ(top<AuthInput>(), field);
   }
   field->setText(QStringLiteral("20"));

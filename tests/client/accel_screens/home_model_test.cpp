@@ -3,10 +3,20 @@
 #include <QTest>
 #include <stdexcept>
 
+#include <QAbstractButton>
+
 #include "accel/views/home/home_model.h"
+#include "accel/views/home/home_view.h"
+#include "accel/widgets/home_parts.h"
 #include "await_task.h"
+#include "cells/cell.h"
 #include "common/completer.h"
 #include "common/one_shot_timers.h"
+#include "controller/app_controller.h"
+#include "providers/app_state_cells.h"
+#include "state/global_state.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/snackbar/snackbar.h"
 
 namespace {
 
@@ -275,6 +285,41 @@ TEST_F(AccelHomeModelTest, PowerTap) {
   model.handlePowerTap(false);
   EXPECT_EQ(statusCalls, (std::vector<bool>{false, true}));
   EXPECT_EQ(noPlan, 1);
+}
+
+// The home's own no-plan snackbar: shown for its longer time, its action
+// switches the shell to the plans page and starts nothing.
+TEST_F(AccelHomeModelTest, WithoutAPlanThePowerButtonOffersThePlansPage) {
+  AppController controller;
+  QObject* const previous = globalState().appController();
+  globalState().setAppController(&controller);
+  const PageLabel page = cells::read(currentPageLabelProvider());
+  currentPageLabelProvider().set(PageLabel::home);
+  frameClock().setManual(true);
+  subscribe = homeModelTestOk({{"plan_id", nullptr}});
+  AccelHomeSteps s = steps();
+  s.showNoPlan = {};
+  QWidget window;
+  window.resize(800, 700);
+  auto* view = new AccelHomeView(s, &window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->loading(); }, 10000));
+
+  QTest::mouseClick(view->powerButton(), Qt::LeftButton);
+  QPointer<Snackbar> bar = shownSnackbar(view);
+  ASSERT_FALSE(bar.isNull());
+  EXPECT_EQ(bar->text(), QStringLiteral("当前没有可用套餐，请先购买套餐"));
+  ASSERT_NE(bar->actionButton(), nullptr);
+  EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("去购买"));
+  frameClock().pump(metrics::kSnackbarFadeIn.count() + metrics::kSnackbarLongDuration.count() - 100);
+  ASSERT_FALSE(bar.isNull()) << "stays for its five seconds";
+  QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+  EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::plans);
+  EXPECT_TRUE(statusCalls.empty());
+
+  frameClock().setManual(false);
+  globalState().setAppController(previous);
+  currentPageLabelProvider().set(page);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -69,6 +72,84 @@ TEST_F(SnackbarTest, ANewerOneTakesThePlaceAndEachGoesAfterItsTimeOrAClick) {
   frameClock().pump(metrics::kSnackbarFadeOut.count() + 50);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(third.isNull());
+}
+
+TEST_F(SnackbarTest, TheActionRunsOnceThenDismissesByPointerOrKeyboard) {
+  int runs = 0;
+  const MessageAction buy{QStringLiteral("去购买"), [&runs] { ++runs; }};
+  EXPECT_EQ(showSnackbar(&window, QStringLiteral("一"))->actionButton(), nullptr);
+  QPointer<Snackbar> bar = showSnackbar(&window, QStringLiteral("当前没有可用套餐，请先购买套餐"), SnackbarTone::plain,
+                                        metrics::kSnackbarLongDuration, buy);
+  QAbstractButton* button = bar->actionButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QStringLiteral("去购买"));
+  EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+  // The duration given holds past the usual one.
+  frameClock().pump(metrics::kSnackbarFadeIn.count() + metrics::kSnackbarLongDuration.count() - 100);
+  ASSERT_FALSE(bar.isNull());
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTest::mouseClick(button, Qt::LeftButton);  // while it fades out
+  EXPECT_EQ(runs, 1);
+  frameClock().pump(metrics::kSnackbarFadeOut.count() + 50);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(bar.isNull());
+
+  QPointer<Snackbar> second = showSnackbar(&window, QStringLiteral("二"), SnackbarTone::failure,
+                                           metrics::kSnackbarDuration, buy);
+  second->actionButton()->setFocus();
+  QTest::keyClick(second->actionButton(), Qt::Key_Return);
+  EXPECT_EQ(runs, 2);
+  frameClock().pump(metrics::kSnackbarFadeOut.count() + 50);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(second.isNull());
+
+  // Its time stands still while the keyboard is on the action.
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QPointer<Snackbar> third = showSnackbar(&window, QStringLiteral("三"), SnackbarTone::plain,
+                                          metrics::kSnackbarDuration, buy);
+  third->actionButton()->setFocus();
+  frameClock().pump(metrics::kSnackbarFadeIn.count() + 2 * metrics::kSnackbarDuration.count());
+  ASSERT_FALSE(third.isNull());
+  third->actionButton()->clearFocus();
+  frameClock().pump(metrics::kSnackbarDuration.count() + metrics::kSnackbarFadeOut.count() + 50);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(third.isNull());
+  EXPECT_EQ(runs, 2);
+}
+
+// The card holds the whole wrapped text and the whole action, apart, at
+// either text scale: a short label beside the text, a long one below it.
+TEST_F(SnackbarTest, TheCardHoldsTheTextAndTheActionAtTheLargerTextScale) {
+  window.resize(360, 600);
+  const QString text = QStringLiteral("当前没有可用套餐，请先购买套餐。The plan ran out, so the proxy cannot start.");
+  struct Case {
+    const char* label;
+    bool below;
+  };
+  for (const Case& c : {Case{"去购买", false}, Case{"Open the plans page to buy one", true}}) {
+    for (const double scale : {1.0, 1.4}) {
+      SCOPED_TRACE(testing::Message() << c.label << " at " << scale);
+      theme().setTextScale(scale);
+      Snackbar* bar = showSnackbar(&window, text, SnackbarTone::plain, metrics::kSnackbarLongDuration,
+                                   MessageAction{QString::fromUtf8(c.label), [] {}});
+      const QRect card = bar->rect().marginsRemoved(shadowMargins(metrics::kSnackbarElevation));
+      const QRect textRect = bar->textRect();
+      const QRect action = bar->actionButton()->geometry();
+      const QFontMetrics body(theme().style(TextRole::bodyMedium).font);
+      const QFontMetrics label(theme().font(TextRole::labelLarge));
+      EXPECT_GE(textRect.height(),
+                body.boundingRect(QRect(0, 0, textRect.width(), 100000), Qt::TextWordWrap, text).height());
+      EXPECT_GE(action.width(), label.horizontalAdvance(bar->actionButton()->text()));
+      EXPECT_GE(action.height(), label.height());
+      EXPECT_TRUE(card.contains(textRect)) << textRect.bottom() << " " << card.bottom();
+      EXPECT_TRUE(card.contains(action)) << action.bottom() << " " << card.bottom();
+      EXPECT_FALSE(textRect.intersects(action));
+      EXPECT_EQ(action.top() > textRect.bottom(), c.below);
+      EXPECT_EQ(bar->mapToParent(card.bottomLeft()).y() + 1, window.height() - metrics::kSnackbarMargin);
+    }
+  }
+  theme().setTextScale(1.0);
 }
 
 QByteArray pictureBytes(int width, int height) {

@@ -1,14 +1,21 @@
 #include "widgets/snackbar/snackbar.h"
 
+#include <QAbstractButton>
 #include <QEvent>
-#include <algorithm>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
+#include "widgets/effects/state_layer.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/theme/app_colors.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -31,19 +38,78 @@ QColor snackbarInk(SnackbarTone tone) {
   return tone == SnackbarTone::plain ? theme().scheme().onInverseSurface : appColors().onInk;
 }
 
+QColor snackbarActionInk(SnackbarTone tone) {
+  return tone == SnackbarTone::plain ? theme().scheme().inversePrimary : appColors().onInk;
+}
+
+// The action: a flat text button on the card, fading with it.
+class SnackbarActionButton final : public QAbstractButton {
+ public:
+  SnackbarActionButton(const QString& label, Snackbar* snackbar)
+      : QAbstractButton(snackbar), snackbar_(snackbar), layer_(StateLayer::track(this)) {
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+  [[nodiscard]] QSize sizeHint() const override {
+    const QFontMetricsF font(theme().font(TextRole::labelLarge));
+    return {static_cast<int>(std::ceil(font.horizontalAdvance(text()))) + 2 * metrics::kButtonPaddingX,
+            std::max(metrics::kButtonHeight,
+                     static_cast<int>(std::ceil(font.height())) + 2 * metrics::kSnackbarActionPaddingV)};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(snackbar_->opacity());
+    const QColor ink = snackbarActionInk(snackbar_->tone());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), metrics::kButtonRadius, metrics::kButtonRadius);
+    layer_->paint(painter, shape, ink);
+    painter.setFont(theme().font(TextRole::labelLarge));
+    painter.setPen(ink);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QAbstractButton::keyPressEvent(event);
+  }
+
+ private:
+  Snackbar* snackbar_;
+  StateLayer* layer_;
+};
+
 }  // namespace
 
-Snackbar::Snackbar(QString text, SnackbarTone tone, std::chrono::milliseconds duration, QWidget* window)
+Snackbar::Snackbar(QString text, SnackbarTone tone, std::chrono::milliseconds duration, QWidget* window,
+                   std::optional<MessageAction> action)
     : QWidget(window),
       text_(std::move(text)),
       tone_(tone),
+      action_(std::move(action)),
       fade_(new AnimationController(this, metrics::kSnackbarFadeIn, metrics::kSnackbarFadeOut)),
       hold_(new AnimationController(this, duration)) {
   setObjectName(kSnackbarName);
   setAttribute(Qt::WA_DeleteOnClose);
-  connect(fade_, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(fade_, &AnimationController::valueChanged, this, [this] {
+    update();
+    if (actionButton_) actionButton_->update();
+  });
+  if (action_) {
+    actionButton_ = new SnackbarActionButton(action_->label, this);
+    connect(actionButton_, &QAbstractButton::clicked, this, &Snackbar::runAction);
+    // It waits while the keyboard is on its action.
+    actionButton_->installEventFilter(this);
+  }
   connect(fade_, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
-    if (status == AnimationController::Status::completed && !leaving_) hold_->forward(0);
+    if (status == AnimationController::Status::completed && !leaving_ && !focusHeld()) hold_->forward(0);
     if (status == AnimationController::Status::dismissed && leaving_) close();
   });
   connect(hold_, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
@@ -61,6 +127,18 @@ Snackbar::Snackbar(QString text, SnackbarTone tone, std::chrono::milliseconds du
   fade_->forward(0);
 }
 
+double Snackbar::opacity() const { return fade_->value(); }
+
+bool Snackbar::focusHeld() const { return actionButton_ && actionButton_->hasFocus(); }
+
+void Snackbar::runAction() {
+  // Once: a second click while it fades out does nothing.
+  if (leaving_ || !action_) return;
+  const auto run = action_->action;
+  dismiss();
+  if (run) run();
+}
+
 void Snackbar::dismiss() {
   if (leaving_) return;
   leaving_ = true;
@@ -69,6 +147,11 @@ void Snackbar::dismiss() {
 }
 
 bool Snackbar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == actionButton_ && !leaving_) {
+    if (event->type() == QEvent::FocusIn) hold_->stop();
+    // The rest of its time, once it has shown in full.
+    if (event->type() == QEvent::FocusOut && fade_->isCompleted()) hold_->forward();
+  }
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
   // Stays above what the window shows later (a dialog's layer).
   if (watched == parentWidget() && event->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, [this] { raise(); });
@@ -81,11 +164,37 @@ void Snackbar::place() {
   const QMargins shadow = shadowMargins(metrics::kSnackbarElevation);
   const int width = std::max(1, std::min(metrics::kSnackbarMaxWidth, window->width() - 2 * metrics::kSnackbarMargin));
   const QFontMetrics font(theme().style(TextRole::bodyMedium).font);
-  const QRect text = font.boundingRect(QRect(0, 0, std::max(1, width - 2 * metrics::kSnackbarPaddingH), 100000),
-                                       Qt::TextWordWrap, text_);
-  const int height = text.height() + 2 * metrics::kSnackbarPaddingV;
+  const auto textHeight = [&](int textWidth) {
+    return font.boundingRect(QRect(0, 0, std::max(1, textWidth), 100000), Qt::TextWordWrap, text_).height();
+  };
+  const int inner = width - 2 * metrics::kSnackbarPaddingH;
+  QRect text(metrics::kSnackbarPaddingH, metrics::kSnackbarPaddingV, inner, textHeight(inner));
+  int height = text.height() + 2 * metrics::kSnackbarPaddingV;
+  QRect action;
+  if (actionButton_) {
+    const QSize hint = actionButton_->sizeHint();
+    const int actionWidth = std::min(hint.width(), width - 2 * metrics::kSnackbarActionInset);
+    const int actionX = width - metrics::kSnackbarActionInset - actionWidth;
+    const int besideWidth = actionX - metrics::kSnackbarActionGap - metrics::kSnackbarPaddingH;
+    if (besideWidth >= inner / 2) {
+      // Beside the text, both centred on the card.
+      text.setWidth(besideWidth);
+      text.setHeight(textHeight(besideWidth));
+      height = std::max(text.height() + 2 * metrics::kSnackbarPaddingV,
+                        hint.height() + 2 * metrics::kSnackbarActionInset);
+      text.moveTop((height - text.height()) / 2);
+      action = QRect(actionX, (height - hint.height()) / 2, actionWidth, hint.height());
+    } else {
+      // A long label goes below the text, at the right.
+      action = QRect(actionX, text.bottom() + 1 + metrics::kSnackbarActionGap, actionWidth, hint.height());
+      height = action.bottom() + 1 + metrics::kSnackbarActionInset;
+    }
+  }
   const QRect card((window->width() - width) / 2, window->height() - metrics::kSnackbarMargin - height, width, height);
   setGeometry(card.marginsAdded(shadow));
+  const QPoint origin(shadow.left(), shadow.top());
+  textRect_ = text.translated(origin);
+  if (actionButton_) actionButton_->setGeometry(action.translated(origin));
 }
 
 QRect Snackbar::cardRect() const { return rect().marginsRemoved(shadowMargins(metrics::kSnackbarElevation)); }
@@ -101,14 +210,13 @@ void Snackbar::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(card, metrics::kSnackbarRadius, metrics::kSnackbarRadius);
   painter.setFont(theme().style(TextRole::bodyMedium).font);
   painter.setPen(snackbarInk(tone_));
-  painter.drawText(card.adjusted(metrics::kSnackbarPaddingH, metrics::kSnackbarPaddingV, -metrics::kSnackbarPaddingH,
-                                 -metrics::kSnackbarPaddingV),
-                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text_);
+  painter.drawText(textRect_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 void Snackbar::mousePressEvent(QMouseEvent*) { dismiss(); }
 
-Snackbar* showSnackbar(QWidget* context, const QString& text, SnackbarTone tone, std::chrono::milliseconds duration) {
+Snackbar* showSnackbar(QWidget* context, const QString& text, SnackbarTone tone, std::chrono::milliseconds duration,
+                       std::optional<MessageAction> action) {
   QWidget* window = context ? context->window() : nullptr;
   if (!window || text.isEmpty()) return nullptr;
   // The one shown gives way at once.
@@ -117,7 +225,7 @@ Snackbar* showSnackbar(QWidget* context, const QString& text, SnackbarTone tone,
     shown->hide();
     shown->deleteLater();
   }
-  return new Snackbar(text, tone, duration, window);
+  return new Snackbar(text, tone, duration, window, std::move(action));
 }
 
 Snackbar* shownSnackbar(QWidget* context) {

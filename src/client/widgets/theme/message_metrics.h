@@ -9,6 +9,8 @@ namespace metrics {
 
 // How long a snackbar stays when nothing else is asked for.
 inline constexpr std::chrono::milliseconds kSnackbarDuration{4000};
+// A snackbar that asks for a step (the account home's call to buy a plan).
+inline constexpr std::chrono::milliseconds kSnackbarLongDuration{5000};
 inline constexpr std::chrono::milliseconds kSnackbarFadeIn{150};
 inline constexpr std::chrono::milliseconds kSnackbarFadeOut{150};
 // Distance from the window's edges, widest card, inner padding and corners.
@@ -18,6 +20,11 @@ inline constexpr int kSnackbarPaddingH = 16;
 inline constexpr int kSnackbarPaddingV = 14;
 inline constexpr double kSnackbarRadius = 8;
 inline constexpr double kSnackbarElevation = 6;
+// The action: its distance from the text, its inset from the card's right
+// (and bottom) edge, and the room above and below its label.
+inline constexpr int kSnackbarActionGap = 8;
+inline constexpr int kSnackbarActionInset = 8;
+inline constexpr int kSnackbarActionPaddingV = 8;
 
 }  // namespace metrics
 

@@ -94,13 +94,6 @@ AccelHomeSteps AccelHomeSteps::defaults() {
     if (auto* controller = qobject_cast<AppController*>(globalState().appController()))
       runDetached(controller->updateStatus(start), QStringLiteral("[AccelHomeView] updateStatus"));
   };
-  steps.showNoPlan = [] {
-    MessageAction buy{QStringLiteral("去购买"), [] {
-                        if (auto* controller = qobject_cast<AppController*>(globalState().appController()))
-                          controller->toPage(PageLabel::plans);
-                      }};
-    globalState().showNotifier(QStringLiteral("当前没有可用套餐，请先购买套餐"), buy);
-  };
   steps.now = [] { return QDateTime::currentSecsSinceEpoch(); };
   return steps;
 }

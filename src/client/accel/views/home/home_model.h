@@ -50,14 +50,16 @@ struct AccelHomeSteps {
   std::function<void(const QString& text)> notify;
   // Starts (true) or stops the proxy; not awaited.
   std::function<void(bool start)> updateStatus;
-  // The snackbar for a start without a plan.
+  // The snackbar for a start without a plan; left empty, the view shows its
+  // own, whose action opens the plans page.
   std::function<void()> showNoPlan;
   // Unix time in seconds.
   std::function<long long()> now;
   // The popup's delay runs on these; null: the event loop's.
   OneShotTimers* timers = nullptr;
 
-  // The panel, the subscription service, the controller and the global state.
+  // The panel, the subscription service, the controller and the global state
+  // (the no-plan snackbar left to the view).
   [[nodiscard]] static AccelHomeSteps defaults();
 };
 

@@ -27,6 +27,7 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/segmented/common_tab_bar.h"
+#include "widgets/snackbar/snackbar.h"
 
 namespace {
 
@@ -84,10 +85,25 @@ QWidget* noticeBody(const Notice& notice) {
   return body;
 }
 
+// A start without a plan: a snackbar over `view`'s window whose action opens the plans page.
+AccelHomeSteps withNoPlanSnackbar(AccelHomeSteps steps, QWidget* view) {
+  if (steps.showNoPlan) return steps;
+  steps.showNoPlan = [view = QPointer<QWidget>(view)] {
+    MessageAction buy{QStringLiteral("去购买"), [] {
+                        if (auto* shell = controller()) shell->toPage(PageLabel::plans);
+                      }};
+    showSnackbar(view, QStringLiteral("当前没有可用套餐，请先购买套餐"), SnackbarTone::plain,
+                 metrics::kSnackbarLongDuration, std::move(buy));
+  };
+  return steps;
+}
+
 }  // namespace
 
 AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
-    : QWidget(parent), model_(new AccelHomeModel(std::move(steps), this)), stack_(new QStackedLayout(this)) {
+    : QWidget(parent),
+      model_(new AccelHomeModel(withNoPlanSnackbar(std::move(steps), this), this)),
+      stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("accelHomeView"));
   auto* loading = new QWidget;
   Column{Stretch{}, Item{accelSpinner(kHomeViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);

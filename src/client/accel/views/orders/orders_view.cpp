@@ -269,7 +269,7 @@ QCoro::Task<> OrdersView::goToPay(QString tradeNo) {
       if (self) co_await self->loadOrders();
     });
   } else {
-    AccountDialogs::notify(Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")));
+    AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")), SnackbarTone::failure);
   }
   Q_EMIT flowEnded();
 }
@@ -283,11 +283,11 @@ QCoro::Task<> OrdersView::cancelOrder(QString tradeNo) {
     const ApiResponse reply = co_await UserApi::cancelOrder(tradeNo);
     if (!self) co_return;
     if (reply.success) {
-      AccountDialogs::notify(QStringLiteral("订单已取消"));
+      AccountDialogs::notify(this, QStringLiteral("订单已取消"), SnackbarTone::success);
       co_await loadOrders();
       if (!self) co_return;
     } else {
-      AccountDialogs::notify(Checkout::messageOr(reply, QStringLiteral("取消失败")));
+      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("取消失败")), SnackbarTone::failure);
     }
   }
   Q_EMIT flowEnded();

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 
 #include "accel/widgets/auth_parts.h"
-#include "state/global_state.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
@@ -16,22 +15,23 @@
 namespace AccountDialogs {
 namespace {
 
-constexpr int kSpinner = 32;
-constexpr int kProgressInset = 24;
+constexpr int kAccountProgressSpinner = 32;
+constexpr int kAccountProgressInset = 24;
 
-std::function<void(const QString&)>& notifySpy() {
-  static std::function<void(const QString&)> spy;
+std::function<void(const QString&, SnackbarTone)>& notifySpy() {
+  static std::function<void(const QString&, SnackbarTone)> spy;
   return spy;
 }
 
 }  // namespace
 
-void notify(const QString& text) {
-  if (notifySpy()) notifySpy()(text);
-  globalState().showNotifier(text);
+void notify(QWidget* context, const QString& text, SnackbarTone tone, std::chrono::milliseconds duration) {
+  if (!context || text.isEmpty()) return;
+  if (notifySpy()) notifySpy()(text, tone);
+  showSnackbar(context, text, tone, duration);
 }
 
-void setNotifySpy(std::function<void(const QString&)> spy) { notifySpy() = std::move(spy); }
+void setNotifySpy(std::function<void(const QString&, SnackbarTone)> spy) { notifySpy() = std::move(spy); }
 
 Route* show(QWidget* context, QWidget* dialog, bool dismissible) {
   Navigator* navigator = context ? Navigator::of(context) : nullptr;
@@ -85,8 +85,8 @@ Route* showProgress(QWidget* context, const QString& text) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("progressDialog"));
   fillWithPage(box);
-  Column{Margins{kProgressInset}, Spacing{kProgressInset / 2},
-         Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
+  Column{Margins{kAccountProgressInset}, Spacing{kAccountProgressInset / 2},
+         Item{accelSpinner(kAccountProgressSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
          text.isEmpty() ? nullptr : static_cast<QWidget*>(new ThemedLabel(text, accelText(TextRole::bodyMedium, &AppColors::text)))}
       .attachTo(box);
   return show(context, box, false);

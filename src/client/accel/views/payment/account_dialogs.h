@@ -10,21 +10,25 @@
 #include <QPointer>
 #include <QString>
 #include <any>
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "widgets/navigation/route.h"
+#include "widgets/snackbar/snackbar.h"
 
 class QWidget;
 
 namespace AccountDialogs {
 
-// The short notice (snackbar) of the payment pages, through the application's message queue.
-void notify(const QString& text);
-// Tests see every notice through `spy` as well; empty removes it.
-void setNotifySpy(std::function<void(const QString&)> spy);
+// A result of the payment pages as a snackbar over `context`'s window. Pages
+// pass themselves through a guard: once `context` is gone (null), nothing shows.
+void notify(QWidget* context, const QString& text, SnackbarTone tone = SnackbarTone::plain,
+            std::chrono::milliseconds duration = metrics::kSnackbarDuration);
+// Tests see every snackbar shown through `spy` as well; empty removes it.
+void setNotifySpy(std::function<void(const QString&, SnackbarTone)> spy);
 
 // `dialog` as a modal over `context`'s navigator; a tap outside (and a back
 // request) closes it only when `dismissible`. Null without a navigator (the

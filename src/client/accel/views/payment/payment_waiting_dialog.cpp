@@ -258,18 +258,20 @@ QCoro::Task<> PaymentWaitingDialog::handlePaymentSuccess() {
   if (handled_) co_return;
   handled_ = true;
   QPointer<PaymentWaitingDialog> self(this);
+  // A purchase's success shows over the window, which stays while the dialog closes and the shell switches pages.
+  const QPointer<QWidget> shellWindow(window());
   const auto kind = member_.kind;
   FollowUp followUp = onPaymentSuccess_;
   close();
   switch (kind) {
     case PaymentWaitingMember::Kind::planPurchase:
-      AccountDialogs::notify(QStringLiteral("支付成功！正在更新订阅..."));
+      AccountDialogs::notify(shellWindow, QStringLiteral("支付成功！正在更新订阅..."), SnackbarTone::success);
       showAccountHome();
       startImport();
       break;
     case PaymentWaitingMember::Kind::orders:
       if (followUp) runDetached(followUp(), QStringLiteral("[支付] 订单刷新"));
-      AccountDialogs::notify(QStringLiteral("支付成功！"));
+      AccountDialogs::notify(shellWindow, QStringLiteral("支付成功！"), SnackbarTone::success);
       showAccountHome();
       startImport();
       break;
@@ -278,7 +280,8 @@ QCoro::Task<> PaymentWaitingDialog::handlePaymentSuccess() {
       break;
     case PaymentWaitingMember::Kind::trafficReset:
       if (followUp) co_await followUp();
-      AccountDialogs::notify(QStringLiteral("流量重置支付成功"));
+      // Only while the closing dialog is still there.
+      AccountDialogs::notify(self, QStringLiteral("流量重置支付成功"), SnackbarTone::success);
       break;
   }
   if (self) Q_EMIT self->followedUp();

@@ -48,7 +48,7 @@ QCoro::Task<> showResetTrafficConfirmDialog(QWidget* host, Json subscription, Fo
   const Json planValue = subscription.is_object() ? subscription.value("plan_id", Json()) : Json();
   const auto planId = planValue.is_null() ? std::nullopt : Money::cents(planValue);
   if (!planId) {
-    AccountDialogs::notify(QStringLiteral("当前没有可重置的套餐"));
+    AccountDialogs::notify(host, QStringLiteral("当前没有可重置的套餐"));
     co_return;
   }
   const auto yes = co_await AccountDialogs::confirm(
@@ -73,7 +73,7 @@ QCoro::Task<> createResetTrafficOrder(QWidget* host, long long planId, FollowUp 
     const Json methods = Checkout::methodsOf(co_await UserApi::getPaymentMethods());
     if (!self) co_return;
     if (methods.empty()) {
-      AccountDialogs::notify(QStringLiteral("暂无可用支付方式"));
+      AccountDialogs::notify(host, QStringLiteral("暂无可用支付方式"), SnackbarTone::failure);
       co_return;
     }
     const ApiResponse detail = co_await UserApi::getOrderDetail(tradeNo);
@@ -88,7 +88,8 @@ QCoro::Task<> createResetTrafficOrder(QWidget* host, long long planId, FollowUp 
     if (route) co_await route->result();
   } catch (...) {
     AccountDialogs::close(ring);
-    if (self) AccountDialogs::notify(QStringLiteral("重置流量下单失败: ") + errorText(std::current_exception()));
+    AccountDialogs::notify(self, QStringLiteral("重置流量下单失败: ") + errorText(std::current_exception()),
+                           SnackbarTone::failure);
   }
 }
 
@@ -164,7 +165,7 @@ QCoro::Task<> ResetTrafficPaymentSheet::handlePayment() {
   if (processing_) co_return;
   QPointer<ResetTrafficPaymentSheet> self(this);
   if (!selectedMethodId_) {
-    AccountDialogs::notify(QStringLiteral("请选择支付方式"));
+    AccountDialogs::notify(this, QStringLiteral("请选择支付方式"));
     Q_EMIT paymentEnded();
     co_return;
   }
@@ -186,7 +187,7 @@ QCoro::Task<> ResetTrafficPaymentSheet::handlePayment() {
     if (opener) PaymentWaitingDialog::open(opener, PaymentWaitingMember::trafficReset(), tradeNo, *url, follow);
     co_return;
   } catch (...) {
-    if (self) AccountDialogs::notify(QStringLiteral("发起支付失败: ") + errorText(std::current_exception()));
+    AccountDialogs::notify(self, QStringLiteral("发起支付失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
   }
   if (!self) co_return;
   processing_ = false;

@@ -186,7 +186,7 @@ QCoro::Task<> DepositOrderPage::handlePayment() {
   if (paying_) co_return;
   QPointer<DepositOrderPage> self(this);
   if (!selectedMethodId_) {
-    AccountDialogs::notify(QStringLiteral("请选择支付方式"));
+    AccountDialogs::notify(this, QStringLiteral("请选择支付方式"));
     Q_EMIT paymentEnded();
     co_return;
   }
@@ -196,7 +196,7 @@ QCoro::Task<> DepositOrderPage::handlePayment() {
     const ApiResponse reply = co_await UserApi::checkout(tradeNo_, QString::number(*selectedMethodId_));
     if (!self) co_return;
     if (!reply.success || reply.data.is_null()) {
-      AccountDialogs::notify(Checkout::messageOr(reply, QStringLiteral("发起支付失败")));
+      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("发起支付失败")), SnackbarTone::failure);
     } else if (const auto url = Checkout::paymentUrl(reply.data)) {
       auto follow = onSuccess_;
       waiting_ = PaymentWaitingDialog::open(this, PaymentWaitingMember::walletDeposit(), tradeNo_, *url,
@@ -208,10 +208,10 @@ QCoro::Task<> DepositOrderPage::handlePayment() {
                                                   navigator->popRoute(Navigator::routeOf(self));
                                             });
     } else {
-      AccountDialogs::notify(QStringLiteral("获取支付链接失败"));
+      AccountDialogs::notify(this, QStringLiteral("获取支付链接失败"), SnackbarTone::failure);
     }
   } catch (...) {
-    if (self) AccountDialogs::notify(QStringLiteral("支付失败: ") + errorText(std::current_exception()));
+    AccountDialogs::notify(self, QStringLiteral("支付失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
   }
   if (!self) co_return;
   paying_ = false;

@@ -193,9 +193,10 @@ QCoro::Task<> WalletView::updateAutoRenewal(bool on) {
     if (!self) co_return;
     if (reply.success) {
       autoRenewal_ = on;
-      AccountDialogs::notify(on ? QStringLiteral("已开启自动续费") : QStringLiteral("已关闭自动续费"));
+      AccountDialogs::notify(this, on ? QStringLiteral("已开启自动续费") : QStringLiteral("已关闭自动续费"),
+                             SnackbarTone::success);
     } else {
-      AccountDialogs::notify(Checkout::messageOr(reply, QStringLiteral("设置失败")));
+      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("设置失败")), SnackbarTone::failure);
     }
   } catch (...) {
     accelLog(QStringLiteral("更新自动续费设置失败: ") + errorText(std::current_exception()));
@@ -226,7 +227,7 @@ QCoro::Task<> WalletView::showCustomAmountDialog() {
   auto submit = [dialog, field] {
     const auto amount = Money::wholeUnits(field->text());
     if (!amount) {
-      AccountDialogs::notify(QStringLiteral("请输入有效金额"));
+      AccountDialogs::notify(dialog, QStringLiteral("请输入有效金额"));
       return;
     }
     AccountDialogs::closeWith(dialog, *amount);
@@ -262,11 +263,11 @@ QCoro::Task<> WalletView::handleDeposit(long long amount) {
     AccountDialogs::close(progress);
     if (reply.success && !reply.data.is_null())
       tradeNo = Checkout::textOf(reply.data);
-    else if (self)
-      AccountDialogs::notify(Checkout::messageOr(reply, QStringLiteral("创建充值订单失败")));
+    else
+      AccountDialogs::notify(self, Checkout::messageOr(reply, QStringLiteral("创建充值订单失败")), SnackbarTone::failure);
   } catch (...) {
     AccountDialogs::close(progress);
-    if (self) AccountDialogs::notify(QStringLiteral("创建订单失败: ") + errorText(std::current_exception()));
+    AccountDialogs::notify(self, QStringLiteral("创建订单失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
   }
   if (!self) co_return;
   if (tradeNo) {
