@@ -18,6 +18,7 @@
 #include "accel/widgets/splash_page.h"
 #include "common/completer.h"
 #include "common/detached.h"
+#include "common/one_shot_timers.h"
 #include "common/url_launcher.h"
 #include "gallery.h"
 #include "models/profile.h"
@@ -118,8 +119,16 @@ Json notices(int count) {
   return list;
 }
 
+// The home's popup notice waits on these; only the popup's own page moves them on,
+// so no other picture depends on how long a render takes.
+ManualTimers& homePopupTimers() {
+  static ManualTimers timers;
+  return timers;
+}
+
 AccelHomeSteps homeSteps(int noticeCount, bool plan) {
   AccelHomeSteps steps;
+  steps.timers = &homePopupTimers();
   const long long now = 1'800'000'000;
   steps.now = [now] { return now; };
   steps.getUserInfo = []() -> QCoro::Task<ApiResponse> { co_return answer(Json::object()); };
@@ -276,7 +285,11 @@ const GalleryRegistration kPages{{
     {.name = "accel_proxies_palette_phone",
      .size = kNarrowPhone,
      .build = [] { return proxiesInPalette(kNarrowPhone); }},
-    {.name = "accel_home_popup", .size = kDesktop, .build = [] { return home(2, false); }, .settleMs = 1500},
+    {.name = "accel_home_popup",
+     .size = kDesktop,
+     .build = [] { return home(2, false); },
+     .prepare = [](Navigator&, QWidget*) { homePopupTimers().advance(std::chrono::seconds(1)); },
+     .settleMs = 1500},
 }};
 
 }  // namespace
