@@ -6,13 +6,15 @@
 //   QStringListModel gets the same rows as text (goal at most 2).
 // - BM_LogsFilterTyped: a filter typed letter by letter into the search field
 //   of the logs page over 10,000 lines, each letter's frame included, then
-//   cleared; counter "vsListView" against a QListView over a
+//   cleared; a frame is counted once the event loop has nothing pending, so
+//   a layout the list spreads over later turns is counted whole; counter "vsListView" against a QListView over a
 //   QSortFilterProxyModel given the same texts (goal at most 2).
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QSortFilterProxyModel>
@@ -39,6 +41,7 @@ constexpr int kBenchConnections = 1000;
 constexpr int kBenchLogLines = 10000;
 const QSize kOpsPageSize(900, 640);
 const QString kTypedFilter = QStringLiteral("timeout");
+constexpr int kOpsSettleMs = 10000;  // only a bound: the loop returns once nothing is pending
 
 double secondsSince(OpsClock::time_point start) {
   return std::chrono::duration<double>(OpsClock::now() - start).count();
@@ -59,8 +62,10 @@ QStringList plainRows(const std::vector<TrackerInfo>& list) {
   return rows;
 }
 
+// Delivers everything pending, work a view spreads over later turns of the
+// event loop included (a batched layout), then paints the widget at once.
 void paintNow(QWidget* widget) {
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kOpsSettleMs);
   widget->repaint();
 }
 

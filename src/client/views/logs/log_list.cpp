@@ -1,5 +1,6 @@
 #include "views/logs/log_list.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -15,6 +16,7 @@ namespace {
 constexpr int kInsetX = 16;
 constexpr int kInsetY = 4;
 constexpr int kLineGap = 16;
+constexpr qsizetype kLogHeightsKept = 20000;
 
 QString levelName(LogLevel level) {
   const auto name = enumJsonName(level);
@@ -42,9 +44,11 @@ class LogDelegate final : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const Log& log = list_->logModel()->at(index.row());
-    const int width = list_->viewport()->width() - 2 * kInsetX;
-    return {0, 2 * kInsetY + payloadHeight(log.payload, width) + kLineGap + footerHeight()};
+    return {0, rowHeight(log.payload, list_->viewport()->width() - 2 * kInsetX)};
   }
+
+  // The fonts changed: every height is measured again.
+  void forgetHeights() const { heights_.clear(); }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const Log& log = list_->logModel()->at(index.row());
@@ -71,7 +75,24 @@ class LogDelegate final : public QStyledItemDelegate {
   }
 
  private:
+  // A row's height depends only on its text and the width; a filter change lays
+  // out the same lines again, so each is measured once.
+  int rowHeight(const QString& payload, int width) const {
+    if (width != heightsWidth_ || heights_.size() >= kLogHeightsKept) {
+      heights_.clear();
+      heightsWidth_ = width;
+    }
+    if (heights_.isEmpty()) footerHeight_ = footerHeight();
+    if (const auto found = heights_.constFind(payload); found != heights_.cend()) return *found;
+    const int height = 2 * kInsetY + payloadHeight(payload, width) + kLineGap + footerHeight_;
+    heights_.insert(payload, height);
+    return height;
+  }
+
   LogList* list_;
+  mutable QHash<QString, int> heights_;
+  mutable int heightsWidth_ = -1;
+  mutable int footerHeight_ = 0;
 };
 
 }  // namespace
@@ -93,10 +114,12 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
 LogList::LogList(std::function<void(const QString&)> onKeyword, QWidget* parent)
     : RowListView(parent), onKeyword_(std::move(onKeyword)), model_(new LogModel(this)) {
   setModel(model_);
-  setItemDelegate(new LogDelegate(this));
+  auto* delegate = new LogDelegate(this);
+  setItemDelegate(delegate);
   setLayoutMode(QListView::Batched);
   setResizeMode(QListView::Adjust);
-  onThemeChanged(this, [this] {
+  onThemeChanged(this, [this, delegate] {
+    delegate->forgetHeights();
     doItemsLayout();
     viewport()->update();
   });
