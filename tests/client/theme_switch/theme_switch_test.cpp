@@ -50,6 +50,7 @@ Switch switchFor(const std::string& page) {
       {"dialog-opening", Switch::none},
       // Cards in edit mode wiggle, each by an amplitude drawn at random when
       // the grid is built: no two builds match.
+      {"super-grid", Switch::none},
       {"super-grid-drag", Switch::none},
       {"super-grid-dragged", Switch::none},
       {"super-grid-delete", Switch::none},
