@@ -244,7 +244,7 @@ OutboundModeV2::OutboundModeV2(QWidget* parent) : QWidget(parent) {
   bar_ = new CommonTabBar(std::move(segments), QVariant::fromValue(static_cast<int>(mode_)), modeColors(mode_).thumb);
   bar_->setPadding({});
   // The segments take the card's height less the padding and the strip.
-  bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  bar_->setFillHeight(true);
   bar_->setOnChanged([](const QVariant& value) {
     if (value.isValid()) changeMode(static_cast<Mode>(value.toInt()));
   });
