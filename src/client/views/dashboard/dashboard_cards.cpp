@@ -340,7 +340,6 @@ NetworkDetection::NetworkDetection(QWidget* parent) : QWidget(parent) {
     runDetached(std::move(message), QStringLiteral("Showing the detection tip"));
   });
   bottom_ = new FadeThroughBox();
-  bottom_->installEventFilter(this);
   QWidget* top = insetInTheme(Row{leading_, Space{kGap}, Item{title, 1}, Space{kInfoGap}, info}.widget(), [] {
     const QMargins base = theme().baseInfoEdgeInsets();
     return QMargins(base.left(), base.top(), base.right(), 0);
@@ -375,12 +374,6 @@ NetworkDetection::NetworkDetection(QWidget* parent) : QWidget(parent) {
 }
 
 QString NetworkDetection::form() const { return bottom_->key().toString(); }
-
-bool NetworkDetection::eventFilter(QObject* watched, QEvent* event) {
-  // The bottom line's text changed size (a new text scale): the line takes its new height.
-  if (watched == bottom_ && event->type() == QEvent::LayoutRequest) bottom_->updateGeometry();
-  return QWidget::eventFilter(watched, event);
-}
 
 // ---- traffic usage ----
 

@@ -108,9 +108,6 @@ class NetworkDetection final : public QWidget {
   [[nodiscard]] QString form() const;
   [[nodiscard]] QString flag() const { return flag_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   SwitcherBox* bottom_;
   class QStackedWidget* leading_;
