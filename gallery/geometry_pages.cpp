@@ -53,6 +53,8 @@ void dragPalette(QWidget* page, QPoint from, QPoint to) {
   QTest::mouseRelease(palette, Qt::LeftButton, {}, to);
 }
 
+constexpr int kGalleryFilledBarHeight = 56;
+
 CommonTabBar* modeBar(std::optional<QVariant> selected) {
   auto* bar = new CommonTabBar({{QStringLiteral("rule"), QStringLiteral("Rule")},
                                 {QStringLiteral("global"), QStringLiteral("Global")},
@@ -75,6 +77,9 @@ QWidget* segmentedPage() {
                                    {4, QStringLiteral("Script")}},
                                   4, theme().scheme().primaryContainer);
   onThemeChanged(longer, [longer] { longer->setThumbColor(theme().scheme().primaryContainer); });
+  auto* filling = modeBar(QStringLiteral("direct"));
+  filling->setFillHeight(true);
+  filling->setFixedHeight(kGalleryFilledBarHeight);
   Column{Margins{16},
          Spacing{8},
          galleryCaption(QStringLiteral("selected: rule")),
@@ -87,6 +92,8 @@ QWidget* segmentedPage() {
          modeBar(std::nullopt),
          galleryCaption(QStringLiteral("four segments")),
          longer,
+         galleryCaption(QStringLiteral("fills its height, selected: direct")),
+         filling,
          Stretch{}}
       .attachTo(page);
   return page;
@@ -203,9 +210,9 @@ const GalleryRegistration kPages{{
          [](Navigator&, QWidget* page) {
            dragPalette(page, {125, 125 + 115}, {125 - 81, 125 - 81});
          }},
-    {.name = QStringLiteral("segmented"), .size = {360, 360}, .build = segmentedPage},
+    {.name = QStringLiteral("segmented"), .size = {360, 440}, .build = segmentedPage},
     {.name = QStringLiteral("segmented-sliding"),
-     .size = {360, 360},
+     .size = {360, 440},
      .build = segmentedPage,
      .prepare =
          [](Navigator&, QWidget* page) {
@@ -214,7 +221,7 @@ const GalleryRegistration kPages{{
          },
      .settleMs = 0},
     {.name = QStringLiteral("segmented-thumb-drag"),
-     .size = {360, 360},
+     .size = {360, 440},
      .build = segmentedPage,
      .prepare =
          [](Navigator&, QWidget* page) {
@@ -226,7 +233,7 @@ const GalleryRegistration kPages{{
          },
      .settleMs = 0},
     {.name = QStringLiteral("segmented-pressed"),
-     .size = {360, 360},
+     .size = {360, 440},
      .build = segmentedPage,
      .prepare =
          [](Navigator&, QWidget* page) {

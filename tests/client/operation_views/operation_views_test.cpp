@@ -5,6 +5,7 @@
 #include "controller_ops/ops_fixture.h"
 
 #include <QFile>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +111,71 @@ TEST(DashboardLayout, ColumnsCardsAndFlags) {
                   .empty());
   EXPECT_EQ(dashboard::countryCodeToEmoji(QStringLiteral("hk")), QStringLiteral("🇭🇰"));
   EXPECT_EQ(dashboard::countryCodeToEmoji(QStringLiteral("HKG")), QStringLiteral("HKG"));
+}
+
+constexpr int kCardsAwayFromThePointer = 2000;
+
+// A card as the edit-mode grid pictures it: hidden, sized, laid out once and rendered.
+QImage hiddenPictureOf(QWidget* card, int width) {
+  card->ensurePolished();
+  card->resize(width, card->height());
+  if (card->layout()) card->layout()->activate();
+  QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// The same card shown and settled.
+QImage shownPictureOf(QWidget* card, int width) {
+  card->resize(width, card->height());
+  card->move(kCardsAwayFromThePointer, kCardsAwayFromThePointer);  // no hover layer
+  card->show();
+  QCoreApplication::processEvents();
+  frameClock().pump(1000);
+  QCoreApplication::processEvents();
+  QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// The edit-mode cards show what the shown cards show: the switch at the setting's value,
+// the legend where it fits (and none where it does not).
+TEST(DashboardCards, HiddenCardsPictureWhatShownCardsShow) {
+  frameClock().setManual(true);
+  const bool wasOn = networkSettingProvider().value().systemProxy;
+  networkSettingProvider().updateState([](NetworkProps p) {
+    p.systemProxy = true;
+    return p;
+  });
+  struct Case {
+    std::function<QWidget*()> make;
+    int width;
+    std::optional<bool> legend;
+    const char* fault;
+  };
+  const std::vector<Case> cases{
+      {[] { return new SystemProxyButton(); }, 300, {}, "the switch is pictured off while the setting is on"},
+      {[] { return new TrafficUsage(); }, 400, true, "the legend is missing beside the chart"},
+      {[] { return new TrafficUsage(); }, 150, false, "a legend that does not fit is shown"},
+  };
+  for (const auto& k : cases) {
+    std::unique_ptr<QWidget> hidden(k.make());
+    std::unique_ptr<QWidget> shown(k.make());
+    const QImage picture = hiddenPictureOf(hidden.get(), k.width);
+    if (k.legend) {
+      auto* traffic = static_cast<TrafficUsage*>(hidden.get());
+      EXPECT_EQ(traffic->legend()->isVisibleTo(traffic), *k.legend) << k.fault;
+    }
+    EXPECT_EQ(hidden->width(), k.width) << "the card asks for more width than it is given";
+    EXPECT_EQ(picture, shownPictureOf(shown.get(), k.width)) << k.fault;
+  }
+  networkSettingProvider().updateState([wasOn](NetworkProps p) {
+    p.systemProxy = wasOn;
+    return p;
+  });
+  frameClock().setManual(false);
 }
 
 TEST_F(OperationViews, StartButtonStopsAndStartsThroughTheDebouncedCallAndFollowsOutsideChanges) {

@@ -263,3 +263,51 @@ TEST(TabBarRetargetTest, ThumbTurnsMidSlideWithoutAJump) {
 }
 
 }  // namespace
+
+namespace {
+
+// Filling, the segments, their hit areas and the thumb take the height given less the
+// padding, and follow a new height; without it they stay as tall as their text.
+TEST(TabBarFillHeightTest, SegmentsAndThumbFollowTheGivenHeight) {
+  frameClock().setManual(true);
+  const QMargins padding(12, 12, 12, 12);
+  struct Case {
+    bool fill;
+    int height;
+    double segmentHeight;
+    const char* fault;
+  };
+  const std::vector<Case> cases{
+      {false, 100, 28, "a bar that does not fill grew with its widget"},
+      {true, 100, 76, "the segments do not fill the height"},
+      {true, 60, 36, "the segments keep an old height"},
+      {true, 20, 0, "a height below the padding is negative"},
+  };
+  for (const auto& k : cases) {
+    CommonTabBar bar({{1, "One"}, {2, "Two"}, {3, "Three"}}, QVariant(1), QColor(0xFF80CBC4));
+    std::vector<int> reported;
+    bar.setOnChanged([&](const QVariant& v) { reported.push_back(v.toInt()); });
+    bar.setPadding(padding);
+    bar.setFillHeight(k.fill);
+    bar.resize(326, 100);
+    bar.show();
+    frameClock().pump(100);
+    bar.resize(326, k.height);
+    frameClock().pump(100);
+    const QRectF segment = bar.segmentRectOf(2);
+    EXPECT_DOUBLE_EQ(segment.height(), k.segmentHeight) << k.fault;
+    EXPECT_DOUBLE_EQ(segment.top(), 12) << k.fault;
+    EXPECT_EQ(bar.thumbRect(), bar.segmentRectOf(0).adjusted(-1, 0, 1, 0)) << k.fault;
+    if (k.segmentHeight > 2) {
+      // A tap low in the segment reaches it.
+      QTest::mouseClick(&bar, Qt::LeftButton, {}, QPointF(segment.center().x(), segment.bottom() - 1).toPoint());
+      EXPECT_EQ(reported, std::vector<int>{3}) << k.fault;
+    }
+  }
+  CommonTabBar filling({{1, "One"}, {2, "Two"}}, QVariant(1), QColor(0xFF80CBC4));
+  filling.setFillHeight(true);
+  EXPECT_EQ(filling.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+  EXPECT_EQ(filling.minimumSizeHint().height(), 0) << "a filling bar asks for its text's height";
+}
+
+}  // namespace

@@ -158,6 +158,29 @@ TEST(SwitcherBoxes, EqualKeysDoNotAnimateNewKeysDo) {
   EXPECT_EQ(SwitcherBox::incoming(SwitcherBox::Kind::fadeScale, 0).scale, 0.4);
 }
 
+// A child that grows makes the box grow in its parent's layout, and back.
+TEST(SwitcherBoxes, ChildSizeChangesReachTheParentLayout) {
+  frameClock().setManual(true);
+  QWidget parent;
+  auto* column = new QVBoxLayout(&parent);
+  auto* box = new FadeThroughBox();
+  column->addWidget(box);
+  column->addStretch(1);
+  parent.resize(300, 400);
+  auto* label = new QLabel(QStringLiteral("one line"));
+  box->setChild(label, QStringLiteral("ip"));
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  const int oneLine = box->height();
+  ASSERT_GT(oneLine, 0);
+  label->setText(QStringLiteral("one\ntwo\nthree\nfour"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box->height() >= 3 * oneLine; }, 5000))
+      << "the box kept its old height";
+  EXPECT_GE(label->height(), label->sizeHint().height()) << "the child was not placed again";
+  label->setText(QStringLiteral("one line"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box->height() == oneLine; }, 5000)) << "the box did not shrink";
+}
+
 TEST(SwitcherBoxes, EnterBoxPlaysOnceAndNeverReplays) {
   frameClock().setManual(true);
   QWidget parent;

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <algorithm>
 
 #include "base/enum_traits.h"
@@ -130,26 +129,6 @@ class ModeStrip final : public QWidget {
   Mode mode_ = Mode::rule;
 };
 
-// Keeps its child square at its own height.
-class SquareBox final : public QWidget {
- public:
-  explicit SquareBox(QWidget* child, QWidget* parent = nullptr) : QWidget(parent), child_(child) {
-    child->setParent(this);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  }
-  QSize sizeHint() const override { return {height(), height()}; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    if (width() != height()) setFixedWidth(height());
-    child_->setGeometry(rect());
-  }
-
- private:
-  QWidget* child_;
-};
-
 // A legend line: the swatch in the segment's colour and the word.
 class LegendSwatch final : public QWidget {
  public:
@@ -169,6 +148,49 @@ class LegendSwatch final : public QWidget {
 
  private:
   std::function<QColor()> color_;
+};
+
+// The chart, square at the row's height, and 8 further the legend in the width that is
+// left, shown only where its longer word fits. Both follow from the row's own size alone,
+// so the row is right however it was laid out (also hidden: the edit-mode grid pictures
+// its cards without showing them).
+class DonutLegendRow final : public QWidget {
+ public:
+  DonutLegendRow(QWidget* chart, QWidget* legend, QWidget* parent = nullptr)
+      : QWidget(parent), chart_(chart), legend_(legend) {
+    chart_->setParent(this);
+    legend_->setParent(this);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    onThemeChanged(this, [this] { place(); });
+  }
+  QSize sizeHint() const override { return {0, legend_->sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+  // The wider word and the swatch's room.
+  [[nodiscard]] static double legendWidth() {
+    const auto l10n = AppLocalizations::current();
+    const QFont font = theme().font(TextRole::bodySmall);
+    return std::max(Theme::computeTextSize(l10n.upload(), font).width(),
+                    Theme::computeTextSize(l10n.download(), font).width()) +
+           kLegendRoom;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+
+ private:
+  void place() {
+    const int side = std::min(width(), height());
+    chart_->setGeometry(0, 0, side, side);
+    const QRect room(side + kGap, 0, std::max(0, width() - side - kGap), height());
+    legend_->setGeometry(room);
+    legend_->setVisible(room.width() >= legendWidth());
+  }
+  QWidget* chart_;
+  QWidget* legend_;
 };
 
 QColor upColor() { return theme().darken3PrimaryContainer(); }
@@ -244,7 +266,7 @@ OutboundModeV2::OutboundModeV2(QWidget* parent) : QWidget(parent) {
   bar_ = new CommonTabBar(std::move(segments), QVariant::fromValue(static_cast<int>(mode_)), modeColors(mode_).thumb);
   bar_->setPadding({});
   // The segments take the card's height less the padding and the strip.
-  bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  bar_->setFillHeight(true);
   bar_->setOnChanged([](const QVariant& value) {
     if (value.isValid()) changeMode(static_cast<Mode>(value.toInt()));
   });
@@ -266,10 +288,12 @@ void OutboundModeV2::applyMode(Mode mode) {
 
 // ---- quick options ----
 
-QuickOptionCard::QuickOptionCard(const QString& label, const QString& iconName, QWidget* parent)
+QuickOptionCard::QuickOptionCard(const QString& label, const QString& iconName, bool value, QWidget* parent)
     : QWidget(parent), title_(label) {
   const auto l10n = AppLocalizations::current();
-  switch_ = new CommonSwitch(false, [this](bool value) { write(value); });
+  // Built at the setting's value: a switch that slid there would be pictured half-way by a
+  // grid that paints its cards while they are hidden.
+  switch_ = new CommonSwitch(value, [this](bool on) { write(on); });
   auto* options = new TooltipText(l10n.options(), ThemeText{.role = TextRole::bodySmall, .weight = QFont::Light});
   QWidget* content = insetInTheme(Row{Item{options, 1}, switch_}.widget(), [] {
     return QMargins(theme().baseInfoEdgeInsets().left(), kOptionsTop, kOptionsRight, kOptionsBottom);
@@ -289,7 +313,9 @@ void QuickOptionCard::openSheet() {
   runDetached(showSheet<bool>(this, std::move(builder)), QStringLiteral("Opening the quick options"));
 }
 
-TUNButton::TUNButton(QWidget* parent) : QuickOptionCard(AppLocalizations::current().tun(), QStringLiteral("stacked_line_chart"), parent) {
+TUNButton::TUNButton(QWidget* parent)
+    : QuickOptionCard(AppLocalizations::current().tun(), QStringLiteral("stacked_line_chart"),
+                      patchKarvoConfigProvider().value().tun.enable, parent) {
   cells::watch(this, patchKarvoConfigProvider(), [this](const KarvoConfig& config) { show(config.tun.enable); });
 }
 
@@ -303,7 +329,8 @@ void TUNButton::write(bool value) const {
 }
 
 SystemProxyButton::SystemProxyButton(QWidget* parent)
-    : QuickOptionCard(AppLocalizations::current().systemProxy(), QStringLiteral("shuffle"), parent) {
+    : QuickOptionCard(AppLocalizations::current().systemProxy(), QStringLiteral("shuffle"),
+                      networkSettingProvider().value().systemProxy, parent) {
   cells::watch(this, networkSettingProvider(), [this](const NetworkProps& props) { show(props.systemProxy); });
 }
 
@@ -340,7 +367,6 @@ NetworkDetection::NetworkDetection(QWidget* parent) : QWidget(parent) {
     runDetached(std::move(message), QStringLiteral("Showing the detection tip"));
   });
   bottom_ = new FadeThroughBox();
-  bottom_->installEventFilter(this);
   QWidget* top = insetInTheme(Row{leading_, Space{kGap}, Item{title, 1}, Space{kInfoGap}, info}.widget(), [] {
     const QMargins base = theme().baseInfoEdgeInsets();
     return QMargins(base.left(), base.top(), base.right(), 0);
@@ -376,12 +402,6 @@ NetworkDetection::NetworkDetection(QWidget* parent) : QWidget(parent) {
 
 QString NetworkDetection::form() const { return bottom_->key().toString(); }
 
-bool NetworkDetection::eventFilter(QObject* watched, QEvent* event) {
-  // The bottom line's text changed size (a new text scale): the line takes its new height.
-  if (watched == bottom_ && event->type() == QEvent::LayoutRequest) bottom_->updateGeometry();
-  return QWidget::eventFilter(watched, event);
-}
-
 // ---- traffic usage ----
 
 TrafficUsage::TrafficUsage(QWidget* parent) : QWidget(parent) {
@@ -406,7 +426,7 @@ TrafficUsage::TrafficUsage(QWidget* parent) : QWidget(parent) {
     return icon;
   };
   QWidget* content =
-      Column{Item{Row{Margins{0, kDonutGap, 0, kDonutGap}, Spacing{kGap}, new SquareBox(chart_), Item{legend_, 1}}.widget(), 1},
+      Column{Item{Row{Margins{0, kDonutGap, 0, kDonutGap}, Item{new DonutLegendRow(chart_, legend_), 1}}.widget(), 1},
              Row{Spacing{kGap}, arrow(QStringLiteral("arrow_upward"), upColor), Item{upValue_, 1}, upUnit_},
              Space{kGap},
              Row{Spacing{kGap}, arrow(QStringLiteral("arrow_downward"), downColor), Item{downValue_, 1}, downUnit_}}
@@ -433,25 +453,3 @@ TrafficUsage::TrafficUsage(QWidget* parent) : QWidget(parent) {
 
 QString TrafficUsage::upText() const { return upValue_->text() + upUnit_->text(); }
 QString TrafficUsage::downText() const { return downValue_->text() + downUnit_->text(); }
-
-void TrafficUsage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeLegend();
-  // Again once the chart's row has its size.
-  QPointer<TrafficUsage> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->placeLegend();
-  });
-}
-
-void TrafficUsage::placeLegend() {
-  // The legend only where its longer word fits beside the square chart.
-  const int side = chart_->parentWidget() ? chart_->parentWidget()->width() : 0;
-  const auto l10n = AppLocalizations::current();
-  const QFont font = theme().font(TextRole::bodySmall);
-  const double words = std::max(Theme::computeTextSize(l10n.upload(), font).width(),
-                                Theme::computeTextSize(l10n.download(), font).width());
-  const QMargins base = theme().baseInfoEdgeInsets();
-  const int room = width() - base.left() - base.right() - side - kGap;
-  legend_->setVisible(room >= words + kLegendRoom);
-}

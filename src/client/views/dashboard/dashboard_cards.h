@@ -68,7 +68,8 @@ class QuickOptionCard : public QWidget {
   void openSheet();
 
  protected:
-  QuickOptionCard(const QString& label, const QString& iconName, QWidget* parent);
+  // `value`: the setting's value now, shown from the start.
+  QuickOptionCard(const QString& label, const QString& iconName, bool value, QWidget* parent);
   virtual std::vector<QWidget*> sheetRows() const = 0;
   virtual void write(bool value) const = 0;
   void show(bool value);
@@ -108,9 +109,6 @@ class NetworkDetection final : public QWidget {
   [[nodiscard]] QString form() const;
   [[nodiscard]] QString flag() const { return flag_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   SwitcherBox* bottom_;
   class QStackedWidget* leading_;
@@ -128,11 +126,7 @@ class TrafficUsage final : public QWidget {
   [[nodiscard]] QString upText() const;
   [[nodiscard]] QString downText() const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void placeLegend();
   DonutChart* chart_;
   QWidget* legend_;
   class ThemedLabel* upValue_;

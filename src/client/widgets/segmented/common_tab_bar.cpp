@@ -211,6 +211,15 @@ void CommonTabBar::setPadding(const QMargins& padding) {
   update();
 }
 
+void CommonTabBar::setFillHeight(bool fill) {
+  if (fill == fillHeight_) return;
+  fillHeight_ = fill;
+  setSizePolicy(sizePolicy().horizontalPolicy(), fill ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+  updateGeometry();
+  updateThumb();
+  update();
+}
+
 void CommonTabBar::setSelectedTextColor(std::optional<QColor> color) {
   selectedTextColor_ = std::move(color);
   update();
@@ -252,8 +261,10 @@ QSizeF CommonTabBar::contentSize() const {
 SegmentRow CommonTabBar::row() const {
   const double inner = std::max(0, width() - padding_.left() - padding_.right());
   const QSizeF content = contentSize();
-  return SegmentRow::layout(static_cast<int>(segments_.size()), content.width(), content.height(),
-                            inner, inner);
+  auto r = SegmentRow::layout(static_cast<int>(segments_.size()), content.width(), content.height(),
+                              inner, inner);
+  if (fillHeight_) r.height = std::max(0, height() - padding_.top() - padding_.bottom());
+  return r;
 }
 
 QRectF CommonTabBar::rowRect() const {
@@ -276,7 +287,8 @@ QSize CommonTabBar::sizeHint() const {
 }
 
 QSize CommonTabBar::minimumSizeHint() const {
-  return {0, sizeHint().height()};
+  // Filling, the control takes the height it is given, however small.
+  return {0, fillHeight_ ? 0 : sizeHint().height()};
 }
 
 int CommonTabBar::indexAtPoint(const QPointF& point) const {

@@ -40,6 +40,9 @@ class CommonTabBar final : public QWidget {
     onChanged_ = std::move(onChanged);
   }
   void setPadding(const QMargins& padding);
+  // On: the segments are as tall as the control less its padding, not as their text.
+  void setFillHeight(bool fill);
+  [[nodiscard]] bool fillsHeight() const { return fillHeight_; }
   void setThumbColor(const QColor& color);
   // The text colour of the highlighted segment; none: the others' colour.
   void setSelectedTextColor(std::optional<QColor> color);
@@ -121,6 +124,7 @@ class CommonTabBar final : public QWidget {
   QColor thumbColor_;
   std::optional<QColor> selectedTextColor_;
   QMargins padding_;
+  bool fillHeight_ = false;
   std::function<void(const QVariant&)> onChanged_;
 
   AnimationController* thumbController_;

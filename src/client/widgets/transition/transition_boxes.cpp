@@ -1,5 +1,6 @@
 #include "widgets/transition/transition_boxes.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QStyle>
@@ -114,6 +115,16 @@ void SwitcherBox::finish() {
 
 QSize SwitcherBox::sizeHint() const { return hintOf(child_); }
 QSize SwitcherBox::minimumSizeHint() const { return child_ ? child_->minimumSizeHint() : QSize(0, 0); }
+
+bool SwitcherBox::event(QEvent* event) {
+  // The child's size hint changed (its text, or the text scale): pass it on to our
+  // parent's layout and place the child again.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    if (child_) child_->setGeometry(placeFor(hintOf(child_)));
+  }
+  return QWidget::event(event);
+}
 
 void SwitcherBox::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(placeFor(hintOf(child_)));
