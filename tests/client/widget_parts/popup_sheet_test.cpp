@@ -332,4 +332,20 @@ TEST_F(SheetTest, AdaptiveScaffoldHeaders) {
   EXPECT_FALSE(bottomActions.isTitleCentered());
 }
 
+TEST_F(SheetTest, BottomSurfaceWithAHandleAndItsOwnColour) {
+  auto* content = new QWidget;
+  content->setFixedHeight(100);
+  SheetSurface surface(content, true);
+  surface.setColor([] { return QColor(0x12, 0x34, 0x56); });
+  surface.addDragHandle();
+  surface.resize(300, surface.sizeHint().height());
+  surface.show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(surface.dragHandle(), nullptr);
+  EXPECT_LT(surface.dragHandle()->geometry().bottom(), content->geometry().top()) << "the handle above the content";
+  EXPECT_EQ(surface.dragHandle()->x() + surface.dragHandle()->width() / 2, surface.width() / 2) << "centred";
+  const QImage picture = surface.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(surface.width() / 2, surface.height() - 1), QColor(0x12, 0x34, 0x56));
+}
+
 }  // namespace

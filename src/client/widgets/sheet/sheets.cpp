@@ -66,6 +66,23 @@ ModalOptions bottomSheetOptions(bool isScrollControlled) {
   return options;
 }
 
+namespace {
+
+// The bar at the top of a bottom sheet.
+class DragHandle final : public QWidget {
+ public:
+  DragHandle() { setFixedSize(metrics::kDragHandleWidth, metrics::kDragHandleHeight); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kDragHandleHeight / 2.0), theme().scheme(this).onSurfaceVariant);
+  }
+};
+
+}  // namespace
+
 SheetSurface::SheetSurface(QWidget* content, bool bottom, QWidget* parent)
     : QWidget(parent), content_(content), bottom_(bottom) {
   auto* layout = new QVBoxLayout(this);
@@ -74,6 +91,19 @@ SheetSurface::SheetSurface(QWidget* content, bool bottom, QWidget* parent)
 }
 
 QSize SheetSurface::sizeHint() const { return layout()->sizeHint(); }
+
+void SheetSurface::setColor(std::function<QColor()> color) {
+  color_ = std::move(color);
+  update();
+}
+
+void SheetSurface::addDragHandle() {
+  if (handle_) return;
+  handle_ = new DragHandle();
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->setContentsMargins(0, metrics::kDragHandleTop, 0, 0);
+  column->insertWidget(0, handle_, 0, Qt::AlignHCenter);
+}
 
 namespace {
 
@@ -159,9 +189,9 @@ void SheetSurface::paintEvent(QPaintEvent*) {
   const ColorScheme& s = theme().scheme(this);
   if (bottom_) {
     painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kBottomSheetRadius, metrics::kBottomSheetRadius, 0, 0),
-                     s.surfaceContainerLow);
+                     color_ ? color_() : s.surfaceContainerLow);
   } else {
-    painter.fillRect(rect(), s.surface);
+    painter.fillRect(rect(), color_ ? color_() : s.surface);
   }
 }
 
@@ -212,18 +242,6 @@ QCoro::Task<std::any> showExtendAny(QWidget* context, SheetCloseBuilder builder,
 namespace {
 
 QLabel* titleLabel(const QString& text) { return new ThemedLabel(text, {.role = TextRole::titleLarge}); }
-
-class DragHandle final : public QWidget {
- public:
-  DragHandle() { setFixedSize(metrics::kDragHandleWidth, metrics::kDragHandleHeight); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kDragHandleHeight / 2.0), theme().scheme(this).onSurfaceVariant);
-  }
-};
 
 // The side sheet's and page's app bar: surface background, title not centred.
 class SheetBar final : public QWidget {

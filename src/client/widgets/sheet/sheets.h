@@ -78,6 +78,11 @@ class SheetSurface final : public QWidget {
  public:
   SheetSurface(QWidget* content, bool bottom, QWidget* parent = nullptr);
   [[nodiscard]] QWidget* content() const { return content_; }
+  // The surface's colour, read at each paint (the scheme's by default).
+  void setColor(std::function<QColor()> color);
+  // A bottom sheet's drag handle above the content.
+  void addDragHandle();
+  [[nodiscard]] QWidget* dragHandle() const { return handle_; }
   // How far the sheet is dragged below its place.
   [[nodiscard]] int dragOffset() const { return offset_; }
   QSize sizeHint() const override;
@@ -94,6 +99,8 @@ class SheetSurface final : public QWidget {
 
   QWidget* content_;
   bool bottom_;
+  QWidget* handle_ = nullptr;
+  std::function<QColor()> color_;
   bool dragging_ = false;
   int offset_ = 0;
   double pressY_ = 0;  // global y of the press, less the offset then

@@ -11,6 +11,7 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/app_colors.h"
 
 namespace AccountDialogs {
 namespace {
@@ -52,7 +53,11 @@ Route* showBottomSheet(QWidget* context, QWidget* content) {
     delete content;
     return nullptr;
   }
-  return navigator->showModalRoute(new SheetSurface(content, true), bottomSheetOptions(true));
+  // A sheet in the account's page colour, with a drag handle.
+  auto* surface = new SheetSurface(content, true);
+  surface->setColor([] { return appColors().page; });
+  surface->addDragHandle();
+  return navigator->showModalRoute(surface, bottomSheetOptions(true));
 }
 
 void closeWith(QWidget* inside, std::any result) {

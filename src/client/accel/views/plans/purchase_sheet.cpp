@@ -25,7 +25,6 @@ constexpr int kPurchaseSheetInset = 24;
 constexpr int kPurchaseSheetGap = 12;
 constexpr int kPurchaseSheetTile = 44;
 constexpr int kPurchaseSheetChipGap = 8;
-constexpr int kPurchaseSheetMaxWidth = 560;
 
 ThemedLabel* heading(const QString& text) {
   return new ThemedLabel(text, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
@@ -42,7 +41,6 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
       price_(std::move(price)),
       opener_(opener) {
   setObjectName(QStringLiteral("purchaseSheet"));
-  setMaximumWidth(kPurchaseSheetMaxWidth);
   applied_ = new AccelNoteBox(QStringLiteral("local_offer"), QString(), AccelNoteBox::Tone::success);
   applied_->setObjectName(QStringLiteral("couponApplied"));
   methodsLoading_ = new ThemedLabel(QStringLiteral("加载中..."), accelText(TextRole::bodyMedium, &AppColors::muted));
@@ -68,7 +66,6 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
          Space{kPurchaseSheetGap / 2},
          pay_}
       .attachTo(this);
-  fillWithPage(this);
   sync();
   if (loadMethods) runDetached(loadPaymentMethods(), QStringLiteral("[购买] 支付方式"));
 }

@@ -16,25 +16,9 @@ namespace {
 
 constexpr int kInset = 24;
 constexpr int kGap = 12;
-constexpr int kMaxWidth = 560;
-constexpr int kHandleWidth = 40;
-constexpr int kHandleHeight = 4;
 
 ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));
-}
-
-// The grey handle at the top of a sheet.
-QWidget* dragHandle() {
-  auto* handle = new QWidget;
-  handle->setFixedSize(kHandleWidth, kHandleHeight);
-  handle->setAutoFillBackground(true);
-  onThemeChanged(handle, [handle] {
-    QPalette palette = handle->palette();
-    palette.setColor(QPalette::Window, appColors().fieldBorder);
-    handle->setPalette(palette);
-  });
-  return handle;
 }
 
 }  // namespace
@@ -105,8 +89,6 @@ ResetTrafficPaymentSheet::ResetTrafficPaymentSheet(QString tradeNo, Json totalAm
       opener_(opener),
       selectedMethodId_(Checkout::firstMethodId(methods_)) {
   setObjectName(QStringLiteral("resetTrafficSheet"));
-  setMaximumWidth(kMaxWidth);
-  fillWithPage(this);
   amount_ = label(totalAmount.is_null() ? QStringLiteral("待确认") : TrafficReset::formatMoney(totalAmount),
                   TextRole::titleMedium, &AppColors::text, QFont::Bold);
   amount_->setObjectName(QStringLiteral("resetAmount"));
@@ -132,7 +114,6 @@ ResetTrafficPaymentSheet::ResetTrafficPaymentSheet(QString tradeNo, Json totalAm
   note->setWordWrap(true);
   Column{Margins{kInset, kGap, kInset, kInset},
          Spacing{kGap},
-         Item{dragHandle(), 0, Qt::AlignHCenter},
          label(QStringLiteral("流量重置"), TextRole::titleLarge, &AppColors::text, QFont::Bold),
          note,
          amountBox,
