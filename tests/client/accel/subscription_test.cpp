@@ -313,9 +313,10 @@ TEST_F(SubscriptionTest, OneImportAtATime) {
   EXPECT_EQ(latest->bytes, kYaml);
   EXPECT_EQ(latest->profile.url, host.url(QStringLiteral("/s")).toString());
   EXPECT_EQ(latest->profile.label, QStringLiteral("我的.yaml"));
-  EXPECT_TRUE(host_.list.empty());  // nothing stored by it
   EXPECT_TRUE(awaitTask(first));
   EXPECT_FALSE(service_.isImporting());
+  // The import stored its profile; the latest subscription stored nothing
+  // (the import may have ended before it, so only the total tells).
   EXPECT_EQ(host_.list.size(), 1u);
 }
 
