@@ -428,8 +428,9 @@ TEST(TicketsView, PicturesShowInTheConversationAndTheNewTicketDialogKeepsItsWidt
   ASSERT_NE(dialog, nullptr);
   for (const auto& [window, width] : {std::pair{900, 480}, std::pair{601, 480}, std::pair{600, 540}, std::pair{400, 360}}) {
     navigator.resize(window, 700);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dialog->sizeHint().width(), width) << window;
+    // The window's new size reaches the dialog through posted events.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->sizeHint().width() == width; }))
+        << window << ": " << dialog->sizeHint().width();
   }
   QPointer<CommonDialog> shown(dialog);
   account_dialogs::close(dialog);
