@@ -91,8 +91,9 @@ TEST_F(ProvidersSheetTest, AGroupsRefreshEndsWithItsControllerInsteadOfRetryingA
   controller_.reset();
   awaitTask(bridge_->service->destroy());
   bridge_.reset();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(refresh.isReady()) << "no further try is waited for, nor made on a bridge that is gone";
+  // The kernel's answers are decoded off the interface thread: wait for the end, not one round.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return refresh.isReady(); }, 5000))
+      << "no further try is waited for, nor made on a bridge that is gone";
 }
 
 TEST_F(ProvidersSheetTest, TwoFailuresGiveOneDialogWithTwoLines) {
