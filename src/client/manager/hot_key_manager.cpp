@@ -5,6 +5,8 @@
 #include <QUuid>
 
 #include "cells/cell.h"
+#include "common/print.h"
+#include "controller/hot_keys.h"
 #include "providers/settings_cells.h"
 
 HotKeyManager::HotKeyManager(platform::HotKeys& keys, Hooks hooks, QWidget* root, QObject* parent)
@@ -42,15 +44,14 @@ void HotKeyManager::update(const std::vector<HotKeyAction>& actions) {
     keys_.unregisterAll();
     for (const auto& action : current) {
       if (!action.key || action.modifiers.empty()) continue;
-      platform::HotKeyBinding binding;
+      platform::HotKeyBinding binding = systemBindingOf(action);
       binding.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-      binding.usage = static_cast<std::uint32_t>(*action.key);
-      binding.modifiers.assign(action.modifiers.begin(), action.modifiers.end());
       const HotAction hot = action.action;
       QPointer<HotKeyManager> self(this);
-      keys_.registerHotKey(binding, [self, hot] {
+      const bool taken = keys_.registerHotKey(binding, [self, hot] {
         if (self && self->hooks_.run) self->hooks_.run(hot);
       });
+      if (!taken) commonPrint().log(QStringLiteral("hot keys: the system refused ") + action.toString(), LogLevel::warning);
     }
     if (pending_) {
       next = std::move(pending_);

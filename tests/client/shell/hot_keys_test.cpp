@@ -66,6 +66,7 @@ class ReentrantKeys final : public platform::HotKeys {
   std::function<void()> duringRegister;
   std::vector<QString> log;
   void unregisterAll() override { log.push_back("clear"); }
+  bool available(const platform::HotKeyBinding&) override { return true; }
   bool registerHotKey(const platform::HotKeyBinding& b, std::function<void()>) override {
     log.push_back(QString::number(b.usage, 16));
     if (auto f = std::exchange(duringRegister, nullptr)) f();
