@@ -143,6 +143,15 @@ QCoro::Task<> PortDialog::handleReset() {
   auto asked = showMessageDialog(this, l10n.resetTip(), l10n.tip());
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (confirmed != true) co_return;
+  // The built-in mixed port too must be free before it goes to the kernel.
+  const KarvoConfig defaults;
+  if (patchKarvoConfigProvider().value().mixedPort != defaults.mixedPort &&
+      takenByAnotherProgram(static_cast<int>(defaults.mixedPort))) {
+    if (!self) co_return;
+    auto told = showMessageDialog(self, l10n.portInUseTip(QString::number(defaults.mixedPort)), l10n.tip(), false);
+    co_await std::move(told);
+    co_return;
+  }
   patchKarvoConfigProvider().updateState([](KarvoConfig config) {
     const KarvoConfig defaults;
     for (const auto field : kFields) config.*field = defaults.*field;
