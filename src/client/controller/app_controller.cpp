@@ -149,6 +149,7 @@ QCoro::Task<bool> AppController::connectCore() {
   if (reply.isEmpty()) {
     // A kernel started now has taken no configuration yet.
     setupTaken_.reset();
+    inForce_.forget();
     coreStatusProvider().set(CoreStatus::connected);
     co_return true;
   }
@@ -547,6 +548,7 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   }
   if (superseded(ticket)) throw SetupSupersededError();
   KarvoConfig patch = patchKarvoConfigProvider().value();
+  const KarvoConfig sent = patch;
   if (options_.serviceMode) {
     // Without a window nobody can grant rights: the headless kernel runs without TUN.
     patch.tun.enable = false;
@@ -568,10 +570,15 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   });
   const QString reply = co_await std::move(setup);
   if (!self) co_return;
-  if (!reply.isEmpty()) throw std::runtime_error(reply.toStdString());
+  if (!reply.isEmpty()) {
+    // The pages go back to what the kernel runs with; the notice says why.
+    inForce_.refused(sent, SettingsInForce::Carried::all);
+    throw std::runtime_error(reply.toStdString());
+  }
   // Only a set-up the kernel took counts as applied.
   globalState().appliedSetupState = setupState;
   setupTaken_ = std::move(taken);
+  inForce_.taken(sent, SettingsInForce::Carried::all);
 }
 
 void AppController::setupKarvoConfigDebounce() {
@@ -603,6 +610,7 @@ QCoro::Task<> AppController::updateKarvoConfig() {
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
     if (!self) co_return;
     UpdateParams params = cells::read(updateParamsProvider());
+    const KarvoConfig sent = patchKarvoConfigProvider().value();
     // The update that opens the control API carries its secret.
     if (params.externalController == ExternalControllerStatus::open) params.secret = self->controlApiSecret();
     const Result<bool> admin = co_await self->requestAdmin(params.tun.enable);
@@ -610,7 +618,12 @@ QCoro::Task<> AppController::updateKarvoConfig() {
     params.tun.enable = realTunEnableProvider().value();
     auto update = self->core().updateConfig(std::move(params));
     const QString reply = co_await std::move(update);
-    if (!reply.isEmpty()) throw std::runtime_error(reply.toStdString());
+    if (!self) co_return;
+    if (!reply.isEmpty()) {
+      self->inForce_.refused(sent, SettingsInForce::Carried::live);
+      throw std::runtime_error(reply.toStdString());
+    }
+    self->inForce_.taken(sent, SettingsInForce::Carried::live);
   };
   auto run = safeRun(std::move(steps), SafeRun{.needLoading = true});
   co_await std::move(run);

@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/completer.h"
+#include "controller/settings_in_force.h"
 #include "controller/ui_ports.h"
 #include "enum/enums.h"
 #include "models/core/delay.h"
@@ -239,6 +240,8 @@ class AppController final : public QObject {
   Completer<void> setupEnded_;
   bool groupsWanted_ = false;
   std::optional<SetupInputs> setupTaken_;
+  // The user's kernel settings the kernel runs with; a refused request puts them back.
+  SettingsInForce inForce_;
   // The number of the latest groups read: an older read that ends later is not shown.
   std::uint64_t groupsRead_ = 0;
 };

@@ -18,6 +18,17 @@ void updateOrAddHotKeyAction(const HotKeyAction& action) {
   hotKeyActionsProvider().set(std::move(list));
 }
 
+platform::HotKeyBinding systemBindingOf(const HotKeyAction& action) {
+  platform::HotKeyBinding binding;
+  binding.usage = static_cast<std::uint32_t>(action.key.value_or(0));
+  binding.modifiers.assign(action.modifiers.begin(), action.modifiers.end());
+  return binding;
+}
+
+bool systemTakesHotKey(const HotKeyAction& action) {
+  return action.key && platform::hotKeys().available(systemBindingOf(action));
+}
+
 struct HotKeyRegistrar::State {
   Register registerAll;
   std::optional<std::vector<HotKeyAction>> waiting;

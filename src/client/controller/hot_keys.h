@@ -11,9 +11,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/hot_key_action.h"
+#include "platform/hot_keys.h"
 
 // Replaces the binding of the same action in place, or appends it.
 void updateOrAddHotKeyAction(const HotKeyAction& action);
+
+// The system's form of a binding (its key and modifiers).
+[[nodiscard]] platform::HotKeyBinding systemBindingOf(const HotKeyAction& action);
+// Whether the system takes the binding's combination now; false when another
+// program holds it or the key has no system equivalent.
+[[nodiscard]] bool systemTakesHotKey(const HotKeyAction& action);
 
 // Runs registrations one after another: a request made while one runs waits for
 // it, and of several waiting requests only the newest list is registered.

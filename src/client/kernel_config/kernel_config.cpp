@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -76,13 +77,27 @@ Json splitValue(const QString& value) {
   return list;
 }
 
-// "0.0.0.0:1053", ":1053", "[::]:1053" and "*:1053" listen on every interface.
+// Whether a listen address's host stands for every interface: the any-address
+// of IPv4 or IPv6 in any spelling ("0.0.0.0", "::", "[0:0::0]", the IPv4-mapped
+// "::ffff:0.0.0.0"), an empty host (":1053") or "*".
+bool everyInterface(QString host) {
+  host = host.trimmed();
+  if (host.isEmpty() || host == QLatin1String("*")) return true;
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+  QHostAddress address;
+  if (!address.setAddress(host)) return false;
+  bool mapped = false;
+  const quint32 v4 = address.toIPv4Address(&mapped);
+  if (mapped) return v4 == 0;
+  return address.protocol() == QAbstractSocket::IPv6Protocol && address.isEqual(QHostAddress::AnyIPv6);
+}
+
+// A listen address on every interface moved to loopback with its port; none
+// for any other address.
 std::optional<std::string> loopbackListen(const std::string& listen) {
   const auto colon = listen.rfind(':');
   if (colon == std::string::npos) return std::nullopt;
-  const std::string host = listen.substr(0, colon);
-  static const std::set<std::string> everyInterface{"", "0.0.0.0", "[::]", "::", "*"};
-  if (!everyInterface.contains(host)) return std::nullopt;
+  if (!everyInterface(QString::fromStdString(listen.substr(0, colon)))) return std::nullopt;
   return std::string(kLoopback) + listen.substr(colon);
 }
 

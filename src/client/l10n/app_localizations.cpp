@@ -111,6 +111,10 @@ QString AppLocalizations::numberTip(const QString& label) const {
 QString AppLocalizations::portTip(const QString& label) const {
   return textWithArgument(QStringLiteral("portTip"), label);
 }
+
+QString AppLocalizations::portInUseTip(const QString& port) const {
+  return textWithArgument(QStringLiteral("portInUseTip"), port);
+}
 QString AppLocalizations::settingsRecovered(const QString& paths) const {
   return textWithArgument(QStringLiteral("settingsRecovered"), paths);
 }

@@ -50,6 +50,7 @@ class AppLocalizations {
   [[nodiscard]] QString nullTip(const QString& label) const;
   [[nodiscard]] QString numberTip(const QString& label) const;
   [[nodiscard]] QString portTip(const QString& label) const;
+  [[nodiscard]] QString portInUseTip(const QString& port) const;
   // Stored settings that could not be read; `paths` says where they were kept.
   [[nodiscard]] QString settingsRecovered(const QString& paths) const;
   [[nodiscard]] QString urlTip(const QString& label) const;

@@ -104,6 +104,7 @@
   X(hotkeyConflict, "hotkeyConflict")                                                           \
   X(hotkeyManagement, "hotkeyManagement")                                                       \
   X(hotkeyManagementDesc, "hotkeyManagementDesc")                                               \
+  X(hotkeyRefused, "hotkeyRefused")                                                             \
   X(iconStyle, "iconStyle")                                                                     \
   X(import, "import")                                                                           \
   X(importFile, "importFile")                                                                   \

@@ -5,7 +5,12 @@
 #include <QUuid>
 
 #include "cells/cell.h"
+#include "common/print.h"
+#include "controller/hot_keys.h"
+#include "l10n/app_localizations.h"
 #include "providers/settings_cells.h"
+#include "state/global_state.h"
+#include "views/hotkey/hot_key_view.h"
 
 HotKeyManager::HotKeyManager(platform::HotKeys& keys, Hooks hooks, QWidget* root, QObject* parent)
     : QObject(parent), keys_(keys), hooks_(std::move(hooks)) {
@@ -40,17 +45,31 @@ void HotKeyManager::update(const std::vector<HotKeyAction>& actions) {
     next.reset();
     ++updates_;
     keys_.unregisterAll();
+    std::vector<HotKeyAction> refused;
     for (const auto& action : current) {
       if (!action.key || action.modifiers.empty()) continue;
-      platform::HotKeyBinding binding;
+      platform::HotKeyBinding binding = systemBindingOf(action);
       binding.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-      binding.usage = static_cast<std::uint32_t>(*action.key);
-      binding.modifiers.assign(action.modifiers.begin(), action.modifiers.end());
       const HotAction hot = action.action;
       QPointer<HotKeyManager> self(this);
-      keys_.registerHotKey(binding, [self, hot] {
+      const bool taken = keys_.registerHotKey(binding, [self, hot] {
         if (self && self->hooks_.run) self->hooks_.run(hot);
       });
+      if (!taken) refused.push_back(action);
+    }
+    // A binding the system refused (another program took the combination
+    // since it was recorded) does nothing: the user is told, and it is left
+    // unset so that the hot-key page shows what is in force.
+    if (!refused.empty()) {
+      QStringList names;
+      for (const auto& action : refused) {
+        commonPrint().log(QStringLiteral("hot keys: the system refused ") + action.toString(), LogLevel::warning);
+        names << hotActionName(action.action) + QStringLiteral(" (") + hotKeyText(action) + QLatin1Char(')');
+        // Heard by this manager's own listener: applied by this loop, after this pass.
+        updateOrAddHotKeyAction(HotKeyAction{.action = action.action, .key = std::nullopt, .modifiers = {}});
+      }
+      globalState().showNotifier(AppLocalizations::current().hotkeyRefused() + QStringLiteral(": ") +
+                                 names.join(QStringLiteral(", ")));
     }
     if (pending_) {
       next = std::move(pending_);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "enum/enums.h"
@@ -28,6 +29,9 @@ class HotKeys {
   // False when the system refused the combination (taken by another program,
   // or a key without a system equivalent).
   virtual bool registerHotKey(const HotKeyBinding& binding, std::function<void()> onKeyDown) = 0;
+  // Whether the system would take the combination now (registered and dropped
+  // again at once); the client's own registrations count as taken.
+  [[nodiscard]] virtual bool available(const HotKeyBinding& binding) = 0;
 };
 
 // Records registrations; `fire` runs the key-down callback of the binding with
@@ -36,8 +40,12 @@ class RecordingHotKeys final : public HotKeys {
  public:
   void unregisterAll() override;
   bool registerHotKey(const HotKeyBinding& binding, std::function<void()> onKeyDown) override;
+  [[nodiscard]] bool available(const HotKeyBinding& binding) override;
 
   bool fire(std::uint32_t usage, std::vector<KeyboardModifier> modifiers);
+  // Makes the combination one that another program holds: the system refuses it.
+  void takeByAnotherProgram(std::uint32_t usage, std::vector<KeyboardModifier> modifiers);
+  void releaseTakenCombinations();
   [[nodiscard]] std::vector<HotKeyBinding> bindings() const;
   // How many times everything was dropped.
   [[nodiscard]] int clearCount() const { return clears_; }
@@ -48,10 +56,21 @@ class RecordingHotKeys final : public HotKeys {
     std::function<void()> onKeyDown;
   };
   std::vector<Entry> entries_;
+  std::vector<HotKeyBinding> takenElsewhere_;
   int clears_ = 0;
 };
 
 // The process-wide service of this platform.
 HotKeys& hotKeys();
+
+// The USB HID usage of the physical key behind a key event's native scan code
+// on this platform; none for 0 (a synthetic event) or a key outside the table.
+[[nodiscard]] std::optional<std::uint32_t> usageOfNativeScanCode(std::uint32_t nativeScanCode);
+
+// The two tables behind it: a Windows scan code (set 1, 0x100 marking the
+// extended keys, as a key message gives it), and an X11 key code (the Linux
+// input code plus 8).
+[[nodiscard]] std::optional<std::uint32_t> usageOfWindowsScanCode(std::uint32_t scanCode);
+[[nodiscard]] std::optional<std::uint32_t> usageOfX11KeyCode(std::uint32_t keyCode);
 
 }  // namespace platform

@@ -8,4 +8,8 @@ HotKeys& hotKeys() {
   return instance;
 }
 
+std::optional<std::uint32_t> usageOfNativeScanCode(std::uint32_t nativeScanCode) {
+  return usageOfX11KeyCode(nativeScanCode);
+}
+
 }  // namespace platform

@@ -73,6 +73,16 @@ class WinHotKeys final : public HotKeys, public QAbstractNativeEventFilter {
     return true;
   }
 
+  bool available(const HotKeyBinding& binding) override {
+    const auto vk = virtualKeyOf(binding.usage);
+    if (!vk) return false;
+    // An id of its own, dropped at once: the probe holds nothing.
+    constexpr int kProbeId = 0xBFFF;
+    if (!RegisterHotKey(nullptr, kProbeId, modifiersOf(binding.modifiers), *vk)) return false;
+    UnregisterHotKey(nullptr, kProbeId);
+    return true;
+  }
+
   bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
     const auto* msg = static_cast<MSG*>(message);
     if (msg->message != WM_HOTKEY) return false;
@@ -93,6 +103,10 @@ class WinHotKeys final : public HotKeys, public QAbstractNativeEventFilter {
 HotKeys& hotKeys() {
   static WinHotKeys instance;
   return instance;
+}
+
+std::optional<std::uint32_t> usageOfNativeScanCode(std::uint32_t nativeScanCode) {
+  return usageOfWindowsScanCode(nativeScanCode);
 }
 
 }  // namespace platform

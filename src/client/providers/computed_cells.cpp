@@ -157,12 +157,12 @@ const Computed<ConfigFileState>& configFileStateProvider() {
     // The patch's DNS goes into config.yaml only while it overrides the profile's.
     if (!state.setupState.overrideDns) state.setupState.dns = Dns{};
     state.patch = r.select(patchKarvoConfigProvider(), [](const KarvoConfig& c) {
-      // The live fields reach the kernel through updateParams.
+      // The live fields reach the kernel through updateParams. LAN access
+      // also decides where config.yaml puts the DNS listener, so it counts.
       KarvoConfig patch = c;
       const KarvoConfig defaults;
       patch.tun = defaults.tun;
       patch.mixedPort = defaults.mixedPort;
-      patch.allowLan = defaults.allowLan;
       patch.findProcessMode = defaults.findProcessMode;
       patch.mode = defaults.mode;
       patch.logLevel = defaults.logLevel;

@@ -148,6 +148,36 @@ bool Kernel::faulted(std::string_view method) const {
   return false;
 }
 
+std::string Kernel::refusedSetting(const Json& settings) const {
+  if (options_.faultsFile.empty()) return {};
+  std::ifstream file(options_.faultsFile);
+  for (std::string line; std::getline(file, line);) {
+    const auto equals = line.find('=');
+    const std::string path = line.substr(0, equals);
+    const std::optional<std::string> refused =
+        equals == std::string::npos ? std::nullopt : std::optional(line.substr(equals + 1));
+    // A dotted path names a nested setting: "dns.listen".
+    const Json* value = &settings;
+    std::size_t start = 0;
+    while (value && start <= path.size()) {
+      const std::size_t dot = std::min(path.find('.', start), path.size());
+      const auto found = value->is_object() ? value->find(path.substr(start, dot - start)) : value->end();
+      value = found == value->end() || found->is_null() ? nullptr : &*found;
+      start = dot + 1;
+    }
+    if (!value || path.empty()) continue;
+    const auto text = [](const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+    bool matches = !refused;
+    if (refused && value->is_array()) {
+      matches = std::any_of(value->begin(), value->end(), [&](const Json& item) { return text(item) == *refused; });
+    } else if (refused) {
+      matches = text(*value) == *refused;
+    }
+    if (matches) return "configuration refused: " + path + " " + text(*value) + " cannot be used";
+  }
+  return {};
+}
+
 void Kernel::handle(const Request& request) {
   if (options_.silentMethods.count(request.method)) return;
   if (faulted(request.method)) {
@@ -343,6 +373,11 @@ void Kernel::updateConfig(const Request& request) {
     return;
   }
   if (const std::string message = checkSettings(*update); !message.empty()) {
+    reply(request, message);
+    return;
+  }
+  if (const std::string message = refusedSetting(*update); !message.empty()) {
+    log("error", message);
     reply(request, message);
     return;
   }
@@ -587,7 +622,9 @@ void Kernel::setupConfig(const Request& request) {
   const fs::path file = *home_ / "config.yaml";
   KernelConfig next;
   try {
-    next = buildConfig(loadConfigDocument(file), home_);
+    const Json document = loadConfigDocument(file);
+    if (const std::string message = refusedSetting(document); !message.empty()) throw ConfigError(message);
+    next = buildConfig(document, home_);
   } catch (const ConfigError& error) {
     log("error", error.what());
     reply(request, error.what());

@@ -61,6 +61,10 @@ class Kernel {
   [[nodiscard]] std::chrono::milliseconds scaled(int milliseconds) const;
   [[nodiscard]] bool needsHome(std::string_view method) const;
   [[nodiscard]] bool faulted(std::string_view method) const;
+  // The refusal of a set-up or an update whose settings carry one that the faults file
+  // names ("mixed-port", "dns.listen", or with the one value refused, "mixed-port=7777");
+  // empty when none is refused.
+  [[nodiscard]] std::string refusedSetting(const Json& settings) const;
 
   // Answers an error when a request's data is not the boolean it must be.
   bool refuseNonFlag(const Request& request);

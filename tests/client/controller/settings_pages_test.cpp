@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "controller/controller_fixture.h"
+#include "state/message_queue.h"
 #include "views/config/dns_items.h"
 #include "views/config/general_items.h"
 #include "views/config/network_items.h"
@@ -20,10 +22,39 @@ namespace {
 
 class SettingsPagesE2E : public ControllerE2E {
  protected:
+  void SetUp() override {
+    ControllerE2E::SetUp();
+    if (IsSkipped()) return;
+    globalState().setMessageQueue(&queue_);
+    cells::listen(&noticeOwner_, queue_.shownMessages(),
+                  [this](const std::vector<CommonMessage>&, const std::vector<CommonMessage>& shown) {
+                    for (const auto& message : shown) notices_.push_back(message.text);
+                  });
+    // The kernel refuses what this file names, while it exists.
+    qputenv("LUMVIK_STANDIN_FAULTS_FILE", faults().toUtf8());
+  }
   void TearDown() override {
+    qunsetenv("LUMVIK_STANDIN_FAULTS_FILE");
+    globalState().setMessageQueue(nullptr);
     globalState().setAppController(nullptr);
     navigator_.reset();
     ControllerE2E::TearDown();
+  }
+
+  [[nodiscard]] QString faults() const { return faultsDir_.filePath(QStringLiteral("faults")); }
+  void refuse(const QString& lines) {
+    QFile file(faults());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(lines.toUtf8());
+  }
+  // Every notice shown so far, in order.
+  [[nodiscard]] const std::vector<QString>& notices() const { return notices_; }
+  // The text of a row's second line.
+  [[nodiscard]] QString subtitle(const QString& title) const {
+    ListItem* item = row(title);
+    if (!item) return {};
+    const auto labels = item->findChildren<QLabel*>();
+    return labels.size() > 1 ? labels.at(1)->text() : QString();
   }
 
   void start(Authorize authorize = {}) {
@@ -64,6 +95,10 @@ class SettingsPagesE2E : public ControllerE2E {
   }
 
   std::unique_ptr<Navigator> navigator_;
+  QTemporaryDir faultsDir_;
+  MessageQueue queue_{eventLoopTimers()};
+  std::vector<QString> notices_;
+  QObject noticeOwner_;
 };
 
 // Live settings go to the kernel's update method; the others into config.yaml at the next generation.
@@ -175,6 +210,78 @@ TEST_F(SettingsPagesE2E, TheDnsPageOverridesTheProfilesDnsInConfigYaml) {
   ASSERT_TRUE(regenerated(QStringLiteral("PreferH3")));
   EXPECT_TRUE(patchKarvoConfigProvider().value().dns.preferH3);
   EXPECT_TRUE(configYaml()["dns"]["prefer-h3"].as<bool>());
+}
+
+// LAN access decides where config.yaml puts the DNS listener: each change of
+// it makes a new set-up, opening the listener to the LAN and shutting it again.
+TEST_F(SettingsPagesE2E, AllowLanOpensAndShutsTheDnsListenerInConfigYaml) {
+  start();
+  show(new ConfigView());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::setupConfig) > 0; }, 10000));
+  ASSERT_EQ(configYaml()["dns"]["listen"].as<std::string>(), "127.0.0.1:1053");
+  for (const bool lan : {true, false}) {
+    SCOPED_TRACE(lan ? "LAN allowed" : "LAN shut out");
+    const int setUps = recorder_->count(ActionMethod::setupConfig);
+    toggle(QStringLiteral("AllowLan"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::setupConfig) > setUps; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
+    const YAML::Node config = configYaml();
+    EXPECT_EQ(config["allow-lan"].as<bool>(), lan);
+    EXPECT_EQ(config["dns"]["listen"].as<std::string>(), lan ? "0.0.0.0:1053" : "127.0.0.1:1053");
+  }
+}
+
+// A value the kernel refuses does not stay on the page: the page goes back to
+// the value in force, and the kernel's message is shown.
+TEST_F(SettingsPagesE2E, ARefusedSettingReturnsThePageToTheValueInForce) {
+  start();
+  show(new ConfigView());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::setupConfig) > 0; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
+  // The kernel runs with a set-up it took (a first one that found it busy is made again).
+  if (!globalState().appliedSetupState) awaitTask(controller_->setupKarvoConfig());
+  ASSERT_TRUE(globalState().appliedSetupState.has_value());
+  ASSERT_EQ(subtitle(QStringLiteral("Port")), "7899");
+  const QByteArray before = [] {
+    QFile file(appPath().configFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  refuse(QStringLiteral("mixed-port=7901\nkeep-alive-interval=77\n"));
+
+  // A live setting: the kernel's update refuses it.
+  patchKarvoConfigProvider().updateState([](KarvoConfig c) {
+    c.mixedPort = 7901;
+    return c;
+  });
+  EXPECT_EQ(subtitle(QStringLiteral("Port")), "7901");
+  ASSERT_TRUE(QTest::qWaitFor([] { return patchKarvoConfigProvider().value().mixedPort == 7899; }, 10000));
+  EXPECT_EQ(subtitle(QStringLiteral("Port")), "7899") << "the page shows the port in force";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().empty(); }, 10000));
+  EXPECT_TRUE(notices().front().contains(QStringLiteral("mixed-port 7901"))) << notices().front().toStdString();
+
+  // A setting of config.yaml: the kernel's set-up refuses it, the file stays.
+  const int shown = static_cast<int>(notices().size());
+  patchKarvoConfigProvider().updateState([](KarvoConfig c) {
+    c.keepAliveInterval = 77;
+    return c;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([] { return patchKarvoConfigProvider().value().keepAliveInterval == 30; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(notices().size()) > shown; }, 10000));
+  EXPECT_TRUE(notices().back().contains(QStringLiteral("keep-alive-interval 77"))) << notices().back().toStdString();
+  EXPECT_EQ(subtitle(QStringLiteral("Tcp keep alive interval")), "30 Seconds");
+  QFile after(appPath().configFilePath());
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before) << "config.yaml keeps what the kernel runs with";
+
+  // A value the kernel takes stays.
+  patchKarvoConfigProvider().updateState([](KarvoConfig c) {
+    c.keepAliveInterval = 45;
+    return c;
+  });
+  const int setUps = recorder_->count(ActionMethod::setupConfig);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::setupConfig) > setUps; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return configYaml()["keep-alive-interval"].as<int>() == 45; }, 10000));
+  EXPECT_EQ(patchKarvoConfigProvider().value().keepAliveInterval, 45);
 }
 
 }  // namespace

@@ -175,6 +175,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/mode", "rule"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every spelling of "every interface" keeps the DNS listener on loopback while
+// the LAN is shut out; another address, or an allowed LAN, keeps it as written.
+TEST(MergeConfig, TheDnsListenerOnEveryInterfaceInAnySpellingMovesToLoopbackWithoutLan) {
+  const struct {
+    const char* listen;
+    const char* withoutLan;
+  } cases[] = {
+      {"0.0.0.0:1053", "127.0.0.1:1053"},
+      {":1053", "127.0.0.1:1053"},
+      {"*:1053", "127.0.0.1:1053"},
+      {"[::]:53", "127.0.0.1:53"},
+      {":::53", "127.0.0.1:53"},
+      {"[0:0:0:0:0:0:0:0]:1053", "127.0.0.1:1053"},
+      {"[0:0::0]:1053", "127.0.0.1:1053"},
+      {"[0000::]:1053", "127.0.0.1:1053"},
+      {"[::ffff:0.0.0.0]:1053", "127.0.0.1:1053"},
+      {" 0.0.0.0 :1053", "127.0.0.1:1053"},
+      // Not every interface: kept as written.
+      {"127.0.0.1:1053", "127.0.0.1:1053"},
+      {"192.168.1.2:53", "192.168.1.2:53"},
+      {"[::1]:53", "[::1]:53"},
+      {"[fe80::1]:53", "[fe80::1]:53"},
+      {"localhost:53", "localhost:53"},
+      {"0.0.0.1:53", "0.0.0.1:53"},
+      {"1053", "1053"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listen);
+    for (const bool lan : {false, true}) {
+      MergeInputs inputs = testMergeInputs();
+      inputs.patch.allowLan = lan;
+      inputs.overrideDns = true;
+      inputs.patch.dns.listen = QString::fromLatin1(c.listen);
+      const Json document = kernelconfig::mergeConfig(Json::object(), inputs);
+      EXPECT_EQ(document["dns"]["listen"], lan ? c.listen : c.withoutLan) << (lan ? "LAN allowed" : "LAN shut out");
+    }
+  }
+}
+
 // The whole document for a profile that has neither "tun", "dns", "hosts" nor
 // "profile": every key and value, in order, as the kernel reads the file.
 TEST(MergeConfig, MinimalProfileGivesTheWholeDocument) {

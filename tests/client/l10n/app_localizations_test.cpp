@@ -198,6 +198,8 @@ TEST(AppLocalizations, SentencesWithAnArgument) {
       {kChinese, &AppLocalizations::nullTip, "", "暂无"},
       {kChinese, &AppLocalizations::existsTip, "名称", "名称当前已存在"},
       {kChinese, &AppLocalizations::portTip, "端口", "端口 必须在 1024 到 49151 之间"},
+      {kEnglish, &AppLocalizations::portInUseTip, "7890", "Port 7890 is already in use by another program"},
+      {kChinese, &AppLocalizations::portInUseTip, "7890", "端口 7890 已被其他程序占用"},
       {kChinese, &AppLocalizations::deleteMultipTip, "规则", "确定删除选中的规则吗？"},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
 #include "manager/hot_key_manager.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
+#include "l10n/app_localizations.h"
+#include "state/message_queue.h"
 
 namespace {
 
@@ -66,6 +69,7 @@ class ReentrantKeys final : public platform::HotKeys {
   std::function<void()> duringRegister;
   std::vector<QString> log;
   void unregisterAll() override { log.push_back("clear"); }
+  bool available(const platform::HotKeyBinding&) override { return true; }
   bool registerHotKey(const platform::HotKeyBinding& b, std::function<void()>) override {
     log.push_back(QString::number(b.usage, 16));
     if (auto f = std::exchange(duringRegister, nullptr)) f();
@@ -97,6 +101,26 @@ TEST_F(HotKeysTest, ControlWTakesTheClosePath) {
   EXPECT_EQ(closes_, 1);
   QTest::keyClick(child, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(closes_, 1);
+}
+
+// A stored binding whose combination another program took meanwhile is told
+// and left unset; the others are registered.
+TEST_F(HotKeysTest, ABindingTheSystemRefusesIsToldAndLeftUnset) {
+  MessageQueue queue(eventLoopTimers());
+  globalState().setMessageQueue(&queue);
+  const auto detach = qScopeGuard([] { globalState().setMessageQueue(nullptr); });
+  keys_.takeByAnotherProgram(kKeyA, {KeyboardModifier::control});
+  hotKeyActionsProvider().set({binding(HotAction::start, kKeyA, {KeyboardModifier::control}),
+                               binding(HotAction::view, kKeyB, {KeyboardModifier::control})});
+  HotKeyManager manager(keys_, hooks(), nullptr);
+  ASSERT_EQ(keys_.bindings().size(), 1u);
+  EXPECT_EQ(keys_.bindings()[0].usage, static_cast<std::uint32_t>(kKeyB));
+  EXPECT_EQ(hotKeyActionsProvider().value(),
+            (std::vector<HotKeyAction>{binding(HotAction::start, std::nullopt, {}),
+                                       binding(HotAction::view, kKeyB, {KeyboardModifier::control})}));
+  ASSERT_EQ(queue.shownMessages().value().size(), 1u);
+  EXPECT_EQ(queue.shownMessages().value().front().text,
+            AppLocalizations::current().hotkeyRefused() + QStringLiteral(": Start/Stop (CTRL+A)"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTest>
 
 #include "l10n/app_localizations.h"
@@ -162,6 +163,56 @@ TEST_F(PortDialogTest, AHiddenFieldIsCheckedTooAndAValidFormWritesAllFive) {
   const KarvoConfig c = patchKarvoConfigProvider().value();
   EXPECT_EQ(std::tuple(c.mixedPort, c.port, c.socksPort, c.redirPort, c.tproxyPort), std::tuple(7892, 0, 7891, 0, 0));
   ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (1); }));
+}
+
+// A port that another program holds is refused under its field, shown or
+// hidden; the port the kernel runs with now is its own and passes.
+TEST_F(PortDialogTest, APortAnotherProgramHoldsIsRefusedAndTheOneInForcePasses) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+  const QString held = QString::number(holder.serverPort());
+  const struct {
+    int field;
+    const char* why;
+  } cases[] = {{0, "the mixed port"}, {2, "a hidden port"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const QString before = ports_->field(c.field)->text();
+    type(c.field, held);
+    EXPECT_FALSE(ports_->handleUpdate());
+    EXPECT_EQ(ports_->field(c.field)->error(), AppLocalizations::current().portInUseTip(held));
+    EXPECT_TRUE(c.field == 0 || ports_->expanded()) << "the field in error is shown";
+    EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 7890) << "nothing written";
+    EXPECT_EQ(patchKarvoConfigProvider().value().socksPort, 0) << "nothing written";
+    EXPECT_EQ(navigator_.depth(), 2);
+    type(c.field, before);
+  }
+
+  // Held by the kernel itself: the value it already has.
+  patchKarvoConfigProvider().updateState([&](KarvoConfig config) {
+    config.mixedPort = holder.serverPort();
+    return config;
+  });
+  type(0, held);
+  EXPECT_TRUE(ports_->handleUpdate());
+  EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, holder.serverPort());
+}
+
+// The expand button stands at the start of the action row, Reset and Submit at its end.
+TEST_F(PortDialogTest, TheExpandButtonStandsAtTheStartOfTheActionRow) {
+  CommonDialog* dialog = ports_->dialog();
+  ASSERT_TRUE(settle([&] { return dialog->isVisible() && dialog->width() > 0; }));
+  auto* more = dialog->findChild<QAbstractButton*>(QStringLiteral("portsMore"));
+  ASSERT_NE(more, nullptr);
+  QAbstractButton* submit = nullptr;
+  for (auto* button : dialog->findChildren<QAbstractButton*>())
+    if (button->text() == AppLocalizations::current().submit()) submit = button;
+  ASSERT_NE(submit, nullptr);
+  const QRect moreBox(more->mapTo(dialog, QPoint()), more->size());
+  const QRect submitBox(submit->mapTo(dialog, QPoint()), submit->size());
+  const QRect field(ports_->field(0)->mapTo(dialog, QPoint()), ports_->field(0)->size());
+  EXPECT_LE(moreBox.left(), field.left()) << "at the start, under the fields' left edge";
+  EXPECT_GE(submitBox.right(), field.right() - submit->width()) << "Submit at the end";
 }
 
 TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {

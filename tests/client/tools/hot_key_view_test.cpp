@@ -4,9 +4,13 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "common/keyboard_key_ext.h"
+#include "l10n/app_localizations.h"
+#include "platform/hot_keys.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
 #include "tools/settle.h"
@@ -52,6 +56,36 @@ TEST(HotKeyRecorderRule, HeldModifiersOtherThanThePressedKeyJoinTheBinding) {
   for (const auto& c : cases) EXPECT_EQ(HotKeyRecorder::bindingFor(HotAction::start, c.key, c.held, c.heldKeys), c.expected);
 }
 
+// The physical key behind a native scan code: the position on the keyboard,
+// whatever the layout prints on it.
+TEST(HotKeyPhysicalKey, NativeScanCodesGiveTheKeysPosition) {
+  constexpr std::uint32_t kPage = 0x00070000;
+  const struct {
+    std::uint32_t windows;
+    std::uint32_t x11;
+    std::optional<std::uint32_t> usage;
+  } cases[] = {
+      {0x10, 24, kPage | 0x14},    // Q (A on a French layout)
+      {0x1E, 38, kPage | 0x04},    // A (Q on a French layout)
+      {0x2C, 52, kPage | 0x1D},    // Z (Y on a German layout)
+      {0x02, 10, kPage | 0x1E},    // 1
+      {0x0B, 19, kPage | 0x27},    // 0
+      {0x39, 65, kPage | 0x2C},    // space
+      {0x3B, 67, kPage | 0x3A},    // F1
+      {0x58, 96, kPage | 0x45},    // F12
+      {0x1D, 37, kPage | 0xE0},    // left Ctrl
+      {0x11D, 105, kPage | 0xE4},  // right Ctrl
+      {0x14D, 114, kPage | 0x4F},  // right arrow
+      {0x153, 119, kPage | 0x4C},  // Delete
+      {0x15B, 133, kPage | 0xE3},  // left Windows key
+      {0, 0, std::nullopt},        // a synthetic event
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::usageOfWindowsScanCode(c.windows), c.usage) << std::hex << c.windows;
+    EXPECT_EQ(platform::usageOfX11KeyCode(c.x11), c.usage) << c.x11;
+  }
+}
+
 class HotKeyViewTest : public StateTest {
  protected:
   void SetUp() override {
@@ -93,6 +127,14 @@ class HotKeyViewTest : public StateTest {
     return text;
   }
 
+  void TearDown() override {
+    systemKeys().releaseTakenCombinations();
+    StateTest::TearDown();
+  }
+  static platform::RecordingHotKeys& systemKeys() {
+    return static_cast<platform::RecordingHotKeys&>(platform::hotKeys());
+  }
+
   Navigator navigator_;
   HotKeyView* view_ = nullptr;
 };
@@ -120,6 +162,38 @@ TEST_F(HotKeyViewTest, ARecordedCombinationIsStoredAndAConflictOrALoneKeyIsRefus
   record(0, {}, Qt::NoModifier, false);
   EXPECT_EQ(rowText(0), "No HotKey") << "removed";
   EXPECT_EQ(hotKeyActionsProvider().value(), std::vector<HotKeyAction>{HotKeyAction{.action = HotAction::start}});
+}
+
+// A combination another program holds is refused with a word, and the action
+// keeps the binding it had.
+TEST_F(HotKeyViewTest, ACombinationTheSystemRefusesIsToldAndLeftUnset) {
+  systemKeys().takeByAnotherProgram(static_cast<std::uint32_t>(usage(Qt::Key_K)), {KeyboardModifier::control});
+  record(0, {Qt::Key_Control, Qt::Key_K}, Qt::ControlModifier, true);
+  EXPECT_EQ(tellAndClose(), AppLocalizations::current().hotkeyRefused());
+  EXPECT_TRUE(hotKeyActionsProvider().value().empty());
+  EXPECT_EQ(rowText(0), "No HotKey");
+
+  record(0, {Qt::Key_Control, Qt::Key_J}, Qt::ControlModifier, true);
+  EXPECT_EQ(rowText(0), "CTRL+J") << "a free combination is taken";
+  record(0, {Qt::Key_Control, Qt::Key_K}, Qt::ControlModifier, true);
+  EXPECT_EQ(tellAndClose(), AppLocalizations::current().hotkeyRefused());
+  EXPECT_EQ(rowText(0), "CTRL+J") << "the binding in force stays";
+}
+
+// The recorder takes the key's position: on a layout that prints A where Q
+// stands, pressing that key records Q.
+TEST_F(HotKeyViewTest, TheRecorderTakesThePhysicalKey) {
+  view_->rows()[1]->tap();
+  ASSERT_TRUE(settle([&] { return navigator_.depth() == 2; }));
+  auto* recorder = topDialog<HotKeyRecorder>(&navigator_);
+  ASSERT_NE(recorder, nullptr);
+  constexpr quint32 kX11Control = 37;
+  constexpr quint32 kX11KeyQ = 24;
+  QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, kX11Control, 0, 0);
+  QApplication::sendEvent(recorder, &control);
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, kX11KeyQ, 0, 0, QStringLiteral("a"));
+  QApplication::sendEvent(recorder, &letter);
+  EXPECT_EQ(recorder->value(), binding(HotAction::view, Qt::Key_Q, {KeyboardModifier::control}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QTcpServer>
 
 #include "l10n/app_localizations.h"
 #include "models/karvo_config.h"
@@ -28,6 +29,12 @@ std::optional<int> wholeNumber(const QString& text) {
   bool ok = false;
   const int value = text.trimmed().toInt(&ok);
   return ok ? std::optional(value) : std::nullopt;
+}
+
+// Whether another program holds the port: it cannot be bound on loopback now.
+bool takenByAnotherProgram(int port) {
+  QTcpServer probe;
+  return !probe.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
 }
 
 }  // namespace
@@ -63,7 +70,11 @@ PortDialog::PortDialog(QWidget* parent) : QWidget(parent) {
            std::size_t n = 0;
            for (std::size_t j = 0; j < fields_.size(); ++j)
              if (j != index) others[n++] = fields_[j]->text();
-           return check(label, text, index != 0, others);
+           if (auto error = check(label, text, index != 0, others)) return error;
+           const auto value = wholeNumber(text);
+           if (value && taken_.contains(*value))
+             return std::optional(AppLocalizations::current().portInUseTip(QString::number(*value)));
+           return std::optional<QString>();
          }});
     connect(fields_[index], &OutlinedTextField::submitted, this, [this] { handleUpdate(); });
   }
@@ -93,6 +104,8 @@ void PortDialog::handleMore() {
 }
 
 bool PortDialog::handleUpdate() {
+  // Each submit asks the system again.
+  taken_.clear();
   bool valid = true;
   for (auto* field : fields_) valid = field->validate() && valid;
   if (!valid) {
@@ -103,6 +116,19 @@ bool PortDialog::handleUpdate() {
   }
   std::array<std::int64_t, 5> values{};
   for (std::size_t i = 0; i < fields_.size(); ++i) values[i] = *wholeNumber(fields_[i]->text());
+  // A changed port must be free before it goes to the kernel; the one the
+  // kernel runs with now is its own.
+  const KarvoConfig current = patchKarvoConfigProvider().value();
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const auto value = static_cast<int>(values[i]);
+    if (value != 0 && values[i] != current.*kFields[i] && takenByAnotherProgram(value)) taken_.insert(value);
+  }
+  if (!taken_.empty()) {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (!fields_[i]->validate() && i > 0 && !expanded_) handleMore();
+    }
+    return false;
+  }
   patchKarvoConfigProvider().updateState([&values](KarvoConfig config) {
     for (std::size_t i = 0; i < values.size(); ++i) config.*kFields[i] = values[i];
     return config;
@@ -117,6 +143,15 @@ QCoro::Task<> PortDialog::handleReset() {
   auto asked = showMessageDialog(this, l10n.resetTip(), l10n.tip());
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (confirmed != true) co_return;
+  // The built-in mixed port too must be free before it goes to the kernel.
+  const KarvoConfig defaults;
+  if (patchKarvoConfigProvider().value().mixedPort != defaults.mixedPort &&
+      takenByAnotherProgram(static_cast<int>(defaults.mixedPort))) {
+    if (!self) co_return;
+    auto told = showMessageDialog(self, l10n.portInUseTip(QString::number(defaults.mixedPort)), l10n.tip(), false);
+    co_await std::move(told);
+    co_return;
+  }
   patchKarvoConfigProvider().updateState([](KarvoConfig config) {
     const KarvoConfig defaults;
     for (const auto field : kFields) config.*field = defaults.*field;

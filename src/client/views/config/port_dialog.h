@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <set>
 
 #include <qcoro/qcorotask.h>
 
@@ -41,4 +42,6 @@ class PortDialog final : public QWidget {
   CommonExpandIcon* expandIcon_ = nullptr;
   CommonDialog* dialog_ = nullptr;
   bool expanded_ = false;
+  // Ports that another program held at the last submit.
+  std::set<int> taken_;
 };

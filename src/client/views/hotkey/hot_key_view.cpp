@@ -13,6 +13,7 @@
 #include "common/keyboard_key_ext.h"
 #include "controller/hot_keys.h"
 #include "l10n/app_localizations.h"
+#include "platform/hot_keys.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "widgets/card/common_card.h"
@@ -92,12 +93,18 @@ QString hotKeyText(const HotKeyAction& action) {
 }
 
 HotKeyAction HotKeyRecorder::bindingFor(HotAction action, Qt::Key key, Qt::KeyboardModifiers held,
-                                        const std::set<Qt::Key>& heldKeys) {
+                                        const std::set<Qt::Key>& heldKeys, std::optional<std::uint32_t> physicalKey) {
   HotKeyAction binding;
   binding.action = action;
-  const auto usage = KeyboardKeyExt::usageOf(key);
-  // A key outside the table keeps its Qt code, which no known usage shares, and shows as "Unknown".
-  binding.key = usage ? static_cast<std::int64_t>(*usage) : static_cast<std::int64_t>(key);
+  if (physicalKey) {
+    binding.key = static_cast<std::int64_t>(*physicalKey);
+    // A modifier key pressed is that modifier, whatever the layout makes of it.
+    if (const auto physical = KeyboardKeyExt::keyOfUsage(*physicalKey)) key = *physical;
+  } else {
+    const auto usage = KeyboardKeyExt::usageOf(key);
+    // A key outside the table keeps its Qt code, which no known usage shares, and shows as "Unknown".
+    binding.key = usage ? static_cast<std::int64_t>(*usage) : static_cast<std::int64_t>(key);
+  }
   for (const auto& m : kModifierKeys) {
     if (!m.key) continue;
     const bool isHeld = heldKeys.contains(*m.key) || (m.flag != Qt::NoModifier && held.testFlag(m.flag));
@@ -148,7 +155,9 @@ bool HotKeyRecorder::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease) {
       if (!key->isAutoRepeat()) heldKeys_.erase(qtKey);
     } else {
-      value_ = bindingFor(value_.action, qtKey, key->modifiers(), heldKeys_);
+      // The key's position on the keyboard, not what the layout prints on it.
+      value_ = bindingFor(value_.action, qtKey, key->modifiers(), heldKeys_,
+                          platform::usageOfNativeScanCode(key->nativeScanCode()));
       heldKeys_.insert(qtKey);
       show(value_);
     }
@@ -213,6 +222,12 @@ QCoro::Task<> recordHotKey(QWidget* context, HotKeyAction action) {
   });
   if (conflict) {
     auto told = showMessageDialog(self, l10n.hotkeyConflict(), l10n.tip(), false);
+    co_await std::move(told);
+    co_return;
+  }
+  // A combination that another program holds would be stored but never work.
+  if (!systemTakesHotKey(recorded)) {
+    auto told = showMessageDialog(self, l10n.hotkeyRefused(), l10n.tip(), false);
     co_await std::move(told);
     co_return;
   }

@@ -4,6 +4,8 @@
 // the recorder that captures a new combination from the keyboard.
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -36,9 +38,11 @@ class HotKeyRecorder final : public QWidget {
   [[nodiscard]] const HotKeyAction& value() const { return value_; }
 
   // The binding a key press makes: the pressed key, with every modifier that is
-  // held and is not the pressed key itself.
+  // held and is not the pressed key itself. The key is the physical one (its
+  // USB HID usage) when the event names it, else the one its Qt key stands for.
   [[nodiscard]] static HotKeyAction bindingFor(HotAction action, Qt::Key key, Qt::KeyboardModifiers held,
-                                               const std::set<Qt::Key>& heldKeys);
+                                               const std::set<Qt::Key>& heldKeys,
+                                               std::optional<std::uint32_t> physicalKey = std::nullopt);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -45,8 +45,12 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
     auto* row = new QHBoxLayout();
     row->setContentsMargins(metrics::kDialogPadding, 0, metrics::kDialogPadding, 0);
     row->setSpacing(metrics::kDialogActionSpacing);
-    row->addStretch(1);
-    for (QWidget* action : actions_) row->addWidget(action);
+    // The actions stand at the end, unless one spreads across the row itself.
+    const bool spread = std::any_of(actions_.begin(), actions_.end(), [](QWidget* action) {
+      return (action->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) != 0;
+    });
+    if (!spread) row->addStretch(1);
+    for (QWidget* action : actions_) row->addWidget(action, spread ? 1 : 0);
     column->addLayout(row);
   }
   bindText(title_, {.role = TextRole::headlineSmall});
