@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <algorithm>
 
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_view.h"
@@ -101,17 +102,32 @@ class UpdateNotesBox final : public QWidget {
  public:
   explicit UpdateNotesBox(const QString& notes) {
     setObjectName(QStringLiteral("updateNotes"));
-    auto* text = new ThemedLabel(notes, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
-    text->setObjectName(QStringLiteral("updateNotesText"));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* content = Column{Margins{metrics::kUpdateBoxPadding}, text}.widget();
+    text_ = new ThemedLabel(notes, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
+    text_->setObjectName(QStringLiteral("updateNotesText"));
+    text_->setWordWrap(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* content = Column{Margins{metrics::kUpdateBoxPadding}, text_}.widget();
     scroll_ = new CommonScrollView(content);
-    scroll_->setMaximumHeight(metrics::kUpdateNotesMaxHeight);
-    Column{scroll_}.attachTo(this);
+    scroll_->setParent(this);
+    // No layout: the dialog's layout asks this box itself for its height at a width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    onThemeChanged(this, [this] { updateGeometry(); });
+  }
+
+  // As high as the wrapped notes at this width, up to the limit.
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override {
+    const int inner = std::max(1, width - 2 * metrics::kUpdateBoxPadding - scroll_->gutter());
+    return std::min(metrics::kUpdateNotesMaxHeight, text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding);
+  }
+  [[nodiscard]] QSize sizeHint() const override {
+    return {metrics::kUpdateDialogWidth, heightForWidth(metrics::kUpdateDialogWidth - 2 * metrics::kUpdateBodyPadding)};
   }
 
  protected:
+  void resizeEvent(QResizeEvent*) override { scroll_->setGeometry(rect()); }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -120,6 +136,7 @@ class UpdateNotesBox final : public QWidget {
   }
 
  private:
+  ThemedLabel* text_;
   CommonScrollView* scroll_;
 };
 
@@ -182,17 +199,23 @@ void UpdateDialogButton::paintEvent(QPaintEvent*) {
   layer_->paint(painter, shape, fg);
   const QFont font = theme().font(TextRole::labelLarge);
   const QFontMetrics fm(font);
-  const int iconSize = icon_.isEmpty() ? 0 : theme().apInt(metrics::kUpdateButtonIcon);
-  const int gap = icon_.isEmpty() ? 0 : metrics::kUpdateButtonGap;
-  const int contentWidth = iconSize + gap + fm.horizontalAdvance(text());
+  const int room = width() - 2 * metrics::kButtonPaddingX;
+  // A narrow button (large text) drops its symbol first, then shortens its label.
+  const bool withIcon = !icon_.isEmpty() && theme().apInt(metrics::kUpdateButtonIcon) + metrics::kUpdateButtonGap +
+                                                    fm.horizontalAdvance(text()) <=
+                                                room;
+  const int iconSize = withIcon ? theme().apInt(metrics::kUpdateButtonIcon) : 0;
+  const int gap = withIcon ? metrics::kUpdateButtonGap : 0;
+  const QString label = fm.elidedText(text(), Qt::ElideRight, std::max(0, room - iconSize - gap));
+  const int contentWidth = iconSize + gap + fm.horizontalAdvance(label);
   double left = (width() - contentWidth) / 2.0;
-  if (iconSize > 0) {
+  if (withIcon) {
     paintIcon(painter, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), icon_, fg);
     left += iconSize + gap;
   }
   painter.setFont(font);
   painter.setPen(fg);
-  painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+  painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
 }
 
 // ---- the new-version dialog ----
@@ -218,7 +241,7 @@ UpdateDialog::UpdateDialog(UpdateDialogTexts texts, QWidget* parent) : QWidget(p
   connect(download_, &QAbstractButton::clicked, this, [this] { Q_EMIT answered(true); });
   Column{new UpdateDialogHeader(texts_.title, texts_.version),
          Column{Margins{metrics::kUpdateBodyPadding}, Spacing{metrics::kUpdateBodyGap}, warning, notes,
-                Row{Spacing{metrics::kUpdateBodyGap}, Item{cancel_, 1}, Item{download_, 1}}}}
+                Row{Spacing{metrics::kUpdateBodyGap}, Item{cancel_, 0}, Item{download_, 1}}}}
       .attachTo(this);
 }
 
