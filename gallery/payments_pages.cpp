@@ -168,7 +168,7 @@ const GalleryRegistration kPages{{
      .size = kPhone,
      .build =
          [] {
-           auto* page = new DepositOrderPage(QStringLiteral("2026121514302211ab"), 50, std::nullopt, {}, false);
+           auto* page = new DepositOrderPage(QStringLiteral("2026121514302211ab"), 5000, std::nullopt, {}, false);
            page->applyData(Json{{"status", 0}, {"total_amount", 5000}}, demoMethods());
            return page;
          }},

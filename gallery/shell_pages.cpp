@@ -6,7 +6,6 @@
 
 #include "common/detached.h"
 #include "gallery.h"
-#include "l10n/app_localizations.h"
 #include "manager/shell_dialogs.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
@@ -52,16 +51,13 @@ class ShellDemo final : public QWidget {
 
 // A question of the controller, as the update check asks it.
 void askUpdate(QWidget* page, bool required) {
-  const auto l10n = AppLocalizations::current();
-  const QString title = required ? QStringLiteral("需要更新") : l10n.discoverNewVersion();
-  QString message = QStringLiteral("v9.9.9");
-  if (required) message += QStringLiteral("\n当前版本过低，请更新后继续使用");
-  message += QStringLiteral("\n\nFaster start-up and a new tray menu.");
   auto dialogs = std::make_shared<ShellDialogs>(page);
   runDetached(
-      [](std::shared_ptr<ShellDialogs> port, QString t, QString m, bool cancelable) -> QCoro::Task<> {
-        co_await port->showMessage(t, m, cancelable);
-      }(dialogs, title, message, !required),
+      [](std::shared_ptr<ShellDialogs> port, bool forced) -> QCoro::Task<> {
+        auto dialog = port->showUpdateDialog(forced, QStringLiteral("9.9.9"),
+                                             QStringLiteral("Faster start-up and a new tray menu."));
+        co_await std::move(dialog);
+      }(dialogs, required),
       QStringLiteral("gallery dialog"));
 }
 

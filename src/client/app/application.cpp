@@ -122,14 +122,17 @@ void Application::bindTheme(QObject* owner) {
     const auto props = cells::read(themeSettingProvider());
     const auto system = cells::read(systemBrightnessProvider());
     auto& t = theme();
-    t.setSeed(props.primaryColor ? QColor::fromRgba(static_cast<QRgb>(*props.primaryColor)) : globalState().accentColor);
-    t.setVariant(props.schemeVariant);
     const Brightness brightness = props.themeMode == ThemeMode::system ? system
                                   : props.themeMode == ThemeMode::dark ? Brightness::dark
                                                                        : Brightness::light;
+    // The seed rule of the colour scheme cell: the theme's colour, else the system's.
+    t.setSeed(props.primaryColor ? QColor::fromRgba(static_cast<QRgb>(*props.primaryColor))
+                                 : globalState().systemSeedColor(brightness));
+    t.setVariant(props.schemeVariant);
     t.setBrightness(brightness);
     t.setPureBlack(props.pureBlack && brightness == Brightness::dark);
-    t.setTextScale(props.textScale.enable ? props.textScale.scale : 1.0);
+    // Off: the platform's factor (the user's text size); the theme clamps either.
+    t.setTextScale(props.textScale.enable ? props.textScale.scale : Utils::defaultTextScaleFactor());
   };
   cells::watch(owner, themeSettingProvider(), [apply](const ThemeProps&) { apply(); });
   cells::watch(owner, systemBrightnessProvider(), [apply](Brightness) { apply(); });

@@ -36,6 +36,7 @@
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "platform/os_version.h"
+#include "proxy/proxy.h"
 #include "state/global_state.h"
 #include "state/message_queue.h"
 #include "views/tools/loopback_tool.h"
@@ -156,6 +157,8 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   // The lock and the window's set-up are done on return; the rest follows.
   if (!serviceMode) runDetached(initWindow(), QStringLiteral("Window set-up"));
   installHelperServiceBridge();
+  // The controller sets and clears the system proxy through the "proxy" channel.
+  proxy_plugin::registerAsSystemProxySink();
   installProfileKernelCheck();
 
   OperationHooks operations;

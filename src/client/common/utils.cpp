@@ -8,6 +8,7 @@
 
 #include "base/ids.h"
 #include "common/network_interface_ext.h"
+#include "platform/system_look.h"
 
 namespace {
 
@@ -163,3 +164,18 @@ QString Utils::logFile(const DateTime& now) {
 }
 
 QString Utils::getTrayIconPath() { return QStringLiteral("assets/images/icon.ico"); }
+
+namespace {
+std::optional<std::optional<double>>& textScaleFactorRead() {
+  static std::optional<std::optional<double>> read;
+  return read;
+}
+}  // namespace
+
+double Utils::defaultTextScaleFactor() {
+  auto& read = textScaleFactorRead();
+  if (!read) read.emplace(platform::system_look::textScaleFactor());
+  return read->value_or(1.0);
+}
+
+void Utils::setDefaultTextScaleFactorForTesting(std::optional<double> factor) { textScaleFactorRead().emplace(factor); }

@@ -51,6 +51,12 @@ class Utils {
   [[nodiscard]] static QString logFile(const DateTime& now = DateTime::now());
   [[nodiscard]] static QString getTrayIconPath();
 
+  // The platform's text-scale factor (the user's text size), read at its first
+  // use and then kept; 1.0 where the platform reports none.
+  [[nodiscard]] static double defaultTextScaleFactor();
+  // Tests: the factor the platform reports (none: 1.0), kept until set again.
+  static void setDefaultTextScaleFactorForTesting(std::optional<double> factor);
+
   // Runs an asynchronous function and gives its result unchanged.
   template <class F>
   static auto handleWatch(F&& function) {

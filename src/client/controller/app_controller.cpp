@@ -24,13 +24,13 @@
 #include "core/errors.h"
 #include "kernel_config/kernel_config.h"
 #include "l10n/app_localizations.h"
-#include "platform/system_proxy.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
 #include "controller/error_text.h"
 #include "controller/startup.h"
+#include "controller/system_proxy_sink.h"
 
 namespace {
 
@@ -58,8 +58,10 @@ AppController::AppController(AppControllerOptions options, QObject* parent)
   if (!options_.ports.tray) options_.ports.tray = std::make_shared<HeadlessTray>();
   if (!options_.ports.dialogs) options_.ports.dialogs = std::make_shared<HeadlessDialogs>();
   if (!options_.authorizeCore) options_.authorizeCore = [] { return system().authorizeCore(); };
-  if (!options_.startSystemProxy) options_.startSystemProxy = platform::system_proxy::start;
-  if (!options_.stopSystemProxy) options_.stopSystemProxy = platform::system_proxy::stop;
+  // The registered sink (the "proxy" channel), read at each call.
+  if (!options_.startSystemProxy)
+    options_.startSystemProxy = [](int port, const QStringList& bypass) { return systemProxySink().start(port, bypass); };
+  if (!options_.stopSystemProxy) options_.stopSystemProxy = [] { return systemProxySink().stop(); };
   // The update loop's kernel listener goes to this controller's kernel.
   CoreController* core = core_;
   globalState().useListenerCalls([core] { return core->startListener(); }, [this] { return stopListenerBounded(); });

@@ -42,7 +42,8 @@ struct AppControllerOptions {
   UiPorts ports;
   // Installs the helper service when TUN needs rights (System.authorizeCore).
   std::function<QCoro::Task<AuthorizeCode>()> authorizeCore;
-  // Sets (port, bypass list) and clears the system proxy; default the platform's.
+  // Sets (port, bypass list) and clears the system proxy; default the
+  // registered sink (controller/system_proxy_sink.h).
   std::function<bool(int, const QStringList&)> startSystemProxy;
   std::function<bool()> stopSystemProxy;
   // The least time a kernel connection step takes (none in service mode).

@@ -24,6 +24,7 @@ Preferences::ConfigLoad initAppState(const AppStateStart& start) {
   appState.version = start.windowsMajorVersion;
   appState.brightness = start.brightness;
   state.appState = std::move(appState);
+  state.initDynamicColor(start.colors);
 
   auto load = preferences().loadConfig();
   replaceSettings(load.config);

@@ -6,6 +6,7 @@
 
 #include "common/preferences.h"
 #include "models/brightness.h"
+#include "state/global_state.h"
 
 struct AppStateStart {
   int windowsMajorVersion = 0;
@@ -13,9 +14,11 @@ struct AppStateStart {
   // The expected kernel digest built into the client.
   QString coreSha256;
   QString version;
+  // The system's accent colour and palette.
+  SystemColorSource colors = SystemColorSource::platform();
 };
 
-// Fills GlobalState (the initial runtime state, the stored settings through
+// Fills GlobalState (the initial runtime state, the system's colours, the stored settings through
 // `preferences().loadConfig()`), loads the messages of the stored language,
 // connects the state sources and installs the HTTP override. The result tells the caller what it must tell the user
 // (unreadable settings kept in a backup, an unavailable store).

@@ -54,6 +54,13 @@ class DialogPort {
   virtual QCoro::Task<std::optional<bool>> showBlockingMessage(QString title, QString message) {
     return showMessage(std::move(title), std::move(message), false);
   }
+  // The new-version dialog (texts: `updateNoticeTexts`, controller/update_check.h):
+  // true to download, false cancelled, absent when dismissed; a required update
+  // ends only through its download button. A port without a drawn dialog asks
+  // with its message dialogs.
+  virtual QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes);
+  // The check-result dialog (texts: `checkResultTexts`); `failed`: no answer could be had.
+  virtual QCoro::Task<> showCheckResultDialog(bool failed);
 };
 
 // No window: show and hide do nothing, visibility is unknown, the lifecycle is

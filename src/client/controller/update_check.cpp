@@ -16,29 +16,22 @@ const QString kRequiredTitle = QStringLiteral("需要更新");
 const QString kRequiredWarning = QStringLiteral("当前版本过低，请更新后继续使用");
 const QString kUpToDate = QStringLiteral("已是最新版本");
 
-// Both dialogs as message dialogs of the controller's dialog port.
-class MessageUpdateDialogs final : public UpdateDialogs {
+// Both dialogs through the controller's dialog port.
+class PortUpdateDialogs final : public UpdateDialogs {
  public:
-  explicit MessageUpdateDialogs(QPointer<AppController> controller) : controller_(std::move(controller)) {}
+  explicit PortUpdateDialogs(QPointer<AppController> controller) : controller_(std::move(controller)) {}
 
   QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes) override {
     const QPointer<AppController> controller = controller_;
     if (!controller) co_return std::nullopt;
-    const QString title = required ? kRequiredTitle : AppLocalizations::current().discoverNewVersion();
-    QString message = QStringLiteral("v") + latestVersion;
-    if (required) message += QStringLiteral("\n") + kRequiredWarning;
-    if (!notes.isEmpty()) message += QStringLiteral("\n\n") + notes;
-    // A required update is left only through its download button.
-    auto& dialogs = *controller->ports().dialogs;
-    auto dialog = required ? dialogs.showBlockingMessage(title, message) : dialogs.showMessage(title, message, true);
+    auto dialog = controller->ports().dialogs->showUpdateDialog(required, latestVersion, notes);
     co_return co_await std::move(dialog);
   }
 
   QCoro::Task<> showCheckResultDialog(bool failed) override {
     const QPointer<AppController> controller = controller_;
     if (!controller) co_return;
-    const auto texts = checkResultTexts(failed);
-    auto dialog = controller->ports().dialogs->showMessage(texts.title, texts.message, false);
+    auto dialog = controller->ports().dialogs->showCheckResultDialog(failed);
     co_await std::move(dialog);
   }
 
@@ -48,15 +41,27 @@ class MessageUpdateDialogs final : public UpdateDialogs {
 
 }  // namespace
 
+UpdateNoticeTexts updateNoticeTexts(bool required, const QString& latestVersion, const QString& notes) {
+  const auto& texts = AppLocalizations::current();
+  UpdateNoticeTexts notice;
+  notice.title = required ? kRequiredTitle : texts.discoverNewVersion();
+  notice.version = QStringLiteral("v") + latestVersion;
+  if (required) notice.warning = kRequiredWarning;
+  notice.notes = notes;
+  if (!required) notice.cancel = texts.cancel();
+  notice.download = texts.goDownload();
+  return notice;
+}
+
 CheckResultTexts checkResultTexts(bool failed) {
   const auto& texts = AppLocalizations::current();
-  return {texts.checkUpdate(), failed ? texts.checkUpdateFailed() : kUpToDate};
+  return {texts.checkUpdate(), failed ? texts.checkUpdateFailed() : kUpToDate, texts.confirm()};
 }
 
 UpdateCheckOperations::UpdateCheckOperations(AppController& controller, Options options)
     : controller_(&controller), options_(std::move(options)) {
   if (!options_.checker) options_.checker = [] { return AccelModule::checkForUpdate(); };
-  if (!options_.dialogs) options_.dialogs = std::make_shared<MessageUpdateDialogs>(controller_);
+  if (!options_.dialogs) options_.dialogs = std::make_shared<PortUpdateDialogs>(controller_);
   if (!options_.openUrl) options_.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 }
 

@@ -26,10 +26,23 @@ class UpdateDialogs {
   virtual QCoro::Task<> showCheckResultDialog(bool failed) = 0;
 };
 
+// The texts of the new-version dialog: the title, "v" and the version, the
+// warning of a required update, the notes, cancel (none when required) and download.
+struct UpdateNoticeTexts {
+  QString title;
+  QString version;
+  std::optional<QString> warning;
+  QString notes;
+  std::optional<QString> cancel;
+  QString download;
+};
+[[nodiscard]] UpdateNoticeTexts updateNoticeTexts(bool required, const QString& latestVersion, const QString& notes);
+
 // The texts of the result dialog.
 struct CheckResultTexts {
   QString title;
   QString message;
+  QString confirm;
 };
 [[nodiscard]] CheckResultTexts checkResultTexts(bool failed);
 
@@ -38,7 +51,7 @@ class UpdateCheckOperations {
   struct Options {
     // Default: the account module's check.
     UpdateChecker checker;
-    // Default: the controller's message dialog.
+    // Default: the controller's dialog port (the window's drawn dialogs).
     std::shared_ptr<UpdateDialogs> dialogs;
     // Opens an http(s) address in the browser; default the system's.
     std::function<void(const QString&)> openUrl;

@@ -1,5 +1,7 @@
 #include "manager/shell_dialogs.h"
 
+#include "controller/update_check.h"
+#include "widgets/dialog/update_dialogs.h"
 #include "widgets/navigation/dialogs.h"
 
 QCoro::Task<std::optional<bool>> ShellDialogs::showMessage(QString title, QString message, bool cancelable) {
@@ -15,4 +17,28 @@ QCoro::Task<std::optional<bool>> ShellDialogs::showTitleStyleMessage(QString tit
 QCoro::Task<std::optional<bool>> ShellDialogs::showBlockingMessage(QString title, QString message) {
   if (!context_ || !Navigator::of(context_)) co_return co_await fallback_.showMessage(title, message, false);
   co_return co_await showMessageDialog(context_, message, title, false, TextRole::bodyMedium, false);
+}
+
+QCoro::Task<std::optional<bool>> ShellDialogs::showUpdateDialog(bool required, QString latestVersion, QString notes) {
+  if (!context_ || !Navigator::of(context_)) {
+    auto fallback = fallback_.showUpdateDialog(required, latestVersion, notes);
+    co_return co_await std::move(fallback);
+  }
+  // Arguments and temporaries stay out of the awaited expressions.
+  const auto texts = updateNoticeTexts(required, latestVersion, notes);
+  UpdateDialogTexts shown{texts.title, texts.version, texts.warning, texts.notes, texts.cancel, texts.download};
+  auto dialog = ::showUpdateDialog(context_, std::move(shown));
+  co_return co_await std::move(dialog);
+}
+
+QCoro::Task<> ShellDialogs::showCheckResultDialog(bool failed) {
+  if (!context_ || !Navigator::of(context_)) {
+    auto fallback = fallback_.showCheckResultDialog(failed);
+    co_await std::move(fallback);
+    co_return;
+  }
+  const auto texts = checkResultTexts(failed);
+  UpdateResultTexts shown{failed, texts.title, texts.message, texts.confirm};
+  auto dialog = showUpdateResultDialog(context_, std::move(shown));
+  co_await std::move(dialog);
 }

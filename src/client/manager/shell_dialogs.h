@@ -1,7 +1,7 @@
 #pragma once
 
 // The controller's message dialogs, shown as the widget library's message
-// dialog over the window's content. Once the window has gone, a question is
+// dialog over the window's content, and the update check's own dialogs. Once the window has gone, a question is
 // dismissed as the headless entry dismisses it.
 
 #include <QPointer>
@@ -17,6 +17,9 @@ class ShellDialogs final : public DialogPort {
   QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) override;
   QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) override;
   QCoro::Task<std::optional<bool>> showBlockingMessage(QString title, QString message) override;
+  // The update check's drawn dialogs (widgets/dialog/update_dialogs.h).
+  QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes) override;
+  QCoro::Task<> showCheckResultDialog(bool failed) override;
 
  private:
   QPointer<QWidget> context_;

@@ -605,11 +605,8 @@ const Family<GenColorSchemeArgs, ColorScheme>& genColorSchemeProvider() {
           seed = *args.color;
         } else if (!args.ignoreConfig && primaryColor) {
           seed = QColor::fromRgba(static_cast<QRgb>(static_cast<std::uint32_t>(*primaryColor)));
-        } else if (state.dynamicPalette) {
-          seed = args.brightness == Brightness::dark ? state.dynamicPalette->darkPrimary
-                                                     : state.dynamicPalette->lightPrimary;
         } else {
-          seed = state.accentColor;
+          seed = state.systemSeedColor(args.brightness);
         }
         const auto scheme = generateColorScheme(seed, args.brightness, variant);
         // Pure black is the application's dark theme option, not a swatch's.

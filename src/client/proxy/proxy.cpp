@@ -1,5 +1,6 @@
 #include "proxy/proxy.h"
 
+#include "controller/system_proxy_sink.h"
 #include "platform/system_proxy.h"
 
 namespace proxy_plugin {
@@ -32,6 +33,13 @@ ProxyPlatform& Proxy::platform() { return *current(); }
 Proxy& proxy() {
   static Proxy instance;
   return instance;
+}
+
+void registerAsSystemProxySink() {
+  setSystemProxySink({[](int port, const QStringList& bypassDomain) {
+                        return proxy().startProxy(port, bypassDomain).value_or(false);
+                      },
+                      [] { return proxy().stopProxy().value_or(false); }});
 }
 
 }  // namespace proxy_plugin

@@ -39,4 +39,9 @@ class Proxy final : public ProxyPlatform {
 
 Proxy& proxy();
 
+// Makes the client's `proxy` the controller's system-proxy sink, so every set
+// and clear of the system proxy goes through this channel ("StartProxy",
+// "StopProxy"). Called once at start-up; no answer counts as not taken.
+void registerAsSystemProxySink();
+
 }  // namespace proxy_plugin

@@ -7,6 +7,7 @@
 #include "common/print.h"
 #include "core/controller.h"
 #include "models/script.h"
+#include "platform/system_look.h"
 
 GlobalState& globalState() {
   static GlobalState instance;
@@ -14,6 +15,44 @@ GlobalState& globalState() {
 }
 
 GlobalState::GlobalState() { useDefaults(); }
+
+SystemColorSource SystemColorSource::platform() {
+  SystemColorSource source;
+  source.accentColor = [] { return platform::system_look::accentColor(); };
+  source.dynamicPalette = []() -> std::optional<DynamicPalette> {
+    const auto shades = platform::system_look::accentPalette();
+    if (!shades) return std::nullopt;
+    return DynamicPalette{shades->lightPrimary, shades->darkPrimary};
+  };
+  return source;
+}
+
+QColor GlobalState::systemSeedColor(Brightness brightness) const {
+  if (dynamicPalette) return brightness == Brightness::dark ? dynamicPalette->darkPrimary : dynamicPalette->lightPrimary;
+  return accentColor;
+}
+
+void GlobalState::initDynamicColor(const SystemColorSource& source) {
+  dynamicPalette.reset();
+  try {
+    if (source.dynamicPalette) dynamicPalette = source.dynamicPalette();
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("the system colour palette could not be read: ") + QString::fromUtf8(e.what()),
+                      LogLevel::warning);
+  }
+  accentColor = kDefaultAccentColor;
+  try {
+    if (source.accentColor) {
+      if (auto accent = source.accentColor(); accent && accent->isValid()) {
+        accent->setAlpha(255);
+        accentColor = *accent;
+      }
+    }
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("the system accent colour could not be read: ") + QString::fromUtf8(e.what()),
+                      LogLevel::warning);
+  }
+}
 
 void GlobalState::useDefaults() {
   timers_ = &eventLoopTimers();

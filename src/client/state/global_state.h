@@ -29,6 +29,17 @@
 struct DynamicPalette {
   QColor lightPrimary;
   QColor darkPrimary;
+
+  bool operator==(const DynamicPalette&) const = default;
+};
+
+// Where the system's colours are read; either reading may throw or report none.
+struct SystemColorSource {
+  std::function<std::optional<QColor>()> accentColor;
+  std::function<std::optional<DynamicPalette>()> dynamicPalette;
+
+  // The platform's accent colour and its palette of shades.
+  [[nodiscard]] static SystemColorSource platform();
 };
 
 class GlobalState {
@@ -49,12 +60,21 @@ class GlobalState {
   std::optional<QString> coreSha256;
   // The client's version, for the user agent.
   QString packageVersion;
-  QColor accentColor = QColor(3, 169, 244);
+  static inline const QColor kDefaultAccentColor = QColor(3, 169, 244);
+  QColor accentColor = kDefaultAccentColor;
   std::optional<DynamicPalette> dynamicPalette;
   std::optional<DateTime> proxyStartedAt;
   std::vector<UpdateTask> updateTaskList;
   bool coreRestartPending = false;
   std::optional<SetupState> appliedSetupState;
+
+  // Reads the system's palette (kept only when the system has one) and accent
+  // colour (opaque; the default accent colour when the system reports none or
+  // the reading fails). Never throws.
+  void initDynamicColor(const SystemColorSource& source = SystemColorSource::platform());
+  // The colour a scheme is seeded by when the theme names none: the system
+  // palette's primary for the brightness, else the system accent colour.
+  [[nodiscard]] QColor systemSeedColor(Brightness brightness) const;
 
   // The application controller; setting one raises controllerReady.
   void setAppController(QObject* controller);

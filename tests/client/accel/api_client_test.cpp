@@ -228,35 +228,60 @@ TEST_F(ApiClientTest, RedirectsStayOnThePanelsOrigin) {
 
 namespace {
 
-TEST_F(ApiClientTest, LoginStoresTheTextFormsOfItsReplyOnlyOnSuccess) {
+TEST_F(ApiClientTest, LoginSucceedsOnlyWithASessionAndStoresItsTextForms) {
+  const auto noSession = std::optional<QString>(QStringLiteral("登录失败：服务器未返回登录凭据"));
   struct Case {
     const char* name;
     fake::Response response;
+    bool success;
+    std::optional<QString> message;  // what the page shows
     std::optional<QString> authData;  // the session afterwards
     std::optional<QString> token;
   } cases[] = {
-      {"numeric token", reply(200, R"({"status":"success","data":{"token":12345,"auth_data":"Bearer n"}})"),
-       QStringLiteral("Bearer n"), QStringLiteral("12345")},
-      {"no token", reply(200, R"({"status":"success","data":{"auth_data":"Bearer m"}})"), QStringLiteral("Bearer m"),
-       std::nullopt},
-      {"refused", reply(422, R"({"message":"邮箱或密码错误"})"), QStringLiteral("Bearer before"),
-       QStringLiteral("before")},
-      {"success without an object", reply(200, R"({"status":"success","data":"ok"})"), QStringLiteral("Bearer before"),
-       QStringLiteral("before")},
+      {"numeric token", reply(200, R"({"status":"success","data":{"token":12345,"auth_data":"Bearer n"}})"), true,
+       std::nullopt, QStringLiteral("Bearer n"), QStringLiteral("12345")},
+      {"no token", reply(200, R"({"status":"success","data":{"auth_data":"Bearer m"}})"), true, std::nullopt,
+       QStringLiteral("Bearer m"), std::nullopt},
+      {"refused keeps the panel's message", reply(422, R"({"message":"邮箱或密码错误"})"), false,
+       QStringLiteral("邮箱或密码错误"), QStringLiteral("Bearer before"), QStringLiteral("before")},
+      // An accepted answer without a session is no login: a proxy's page, a
+      // bare text, an object without (or with an empty) `auth_data`.
+      {"HTTP 200 with an HTML page", reply(200, "<html><body>portal</body></html>", "text/html"), false, noSession,
+       QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"HTTP 200 with JSON that does not parse", reply(200, "{\"status\":"), false, noSession,
+       QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"success without an object", reply(200, R"({"status":"success","data":"ok","message":"操作成功"})"), false,
+       noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"object without auth_data", reply(200, R"({"status":"success","data":{"token":"t"}})"), false, noSession,
+       QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"empty auth_data", reply(200, R"({"status":"success","data":{"token":"t","auth_data":""}})"), false,
+       noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"null auth_data", reply(200, R"({"data":{"auth_data":null}})"), false, noSession,
+       QStringLiteral("Bearer before"), QStringLiteral("before")},
   };
   for (const auto& c : cases) {
     fake::HttpServer server([&](const fake::Request&) { return c.response; });
     usePanel(server);
     awaitTask(AuthService::saveAuth(QStringLiteral("Bearer before"), QStringLiteral("before")));
     const auto response = awaitTask(UserApi::login(QStringLiteral("a@b.c"), QStringLiteral("password")));
+    EXPECT_EQ(response.success, c.success) << c.name;
+    EXPECT_EQ(response.message, c.message) << c.name;
     EXPECT_EQ(AuthService::authData(), c.authData) << c.name;
     EXPECT_EQ(AuthService::token(), c.token) << c.name;
-    // The page gets the reply itself.
     EXPECT_EQ(response.statusCode, c.response.status) << c.name;
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(Json::parse(server.requests().front().body.toStdString()).dump(),
               R"({"email":"a@b.c","password":"password"})");
   }
+  // Registration follows the same rule; the envelope rule of other calls is untouched.
+  fake::HttpServer html([](const fake::Request&) { return reply(200, "<html/>", "text/html"); });
+  usePanel(html);
+  awaitTask(AuthService::saveAuth(std::nullopt, std::nullopt));
+  const auto registered = awaitTask(UserApi::register_(QStringLiteral("a@b.c"), QStringLiteral("password")));
+  EXPECT_FALSE(registered.success);
+  EXPECT_EQ(registered.message, QStringLiteral("注册失败：服务器未返回登录凭据"));
+  EXPECT_FALSE(AuthService::isLoggedIn());
+  EXPECT_TRUE(awaitTask(UserApi::getUserInfo()).success);
 }
 
 TEST(AccelSettingsTest, ReadFromTheEnvironment) {

@@ -3,6 +3,7 @@
 // hooks, as the demo payment page would, and answers dialogs through their
 // own buttons.
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -406,14 +407,21 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   runDetached(wallet->showCustomAmountDialog(), QStringLiteral("custom"));
   auto* field = waitForTop<AuthInput>();
   ASSERT_NE(field, nullptr);
-  for (const auto* bad : {"10.5", "0", ""}) {
+  // Typed key by key, as a person types: nothing typed is dropped, so a text
+  // that is no amount is refused rather than read as another number.
+  auto type = [&](const char* text) {
+    field->setText(QString());
+    QTest::keyClicks(field->editor(), QString::fromLatin1(text));
+    EXPECT_EQ(field->text(), QString::fromLatin1(text));
+  };
+  for (const auto* bad : {"0", "", "10.555", "1O", "-5", "1.2.3"}) {
     notices.clear();
-    field->setText(QString::fromLatin1(bad));
+    type(bad);
     answer(QStringLiteral("确认"));
     EXPECT_EQ(noticed(QStringLiteral("请输入有效金额")), 1) << bad;
     EXPECT_EQ(top<AuthInput>(), field);
   }
-  field->setText(QStringLiteral("20"));
+  type("20.5");
   answer(QStringLiteral("确认"));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -424,12 +432,12 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
       kWait));
   const auto texts = navigator->topRoute()->frame()->findChildren<ThemedLabel*>();
   EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                          [](auto* l) { return l->text() == QStringLiteral("确定要充值 ¥20 吗？"); }));
+                          [](auto* l) { return l->text() == QStringLiteral("确定要充值 ¥20.50 吗？"); }));
   answer(QStringLiteral("确认充值"));
   auto* page = waitForTop<DepositOrderPage>();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, kWait));
-  EXPECT_EQ(page->amountText(), QStringLiteral("¥20.00"));
+  EXPECT_EQ(page->amountText(), QStringLiteral("¥20.50"));
   EXPECT_EQ(page->statusText(), QStringLiteral("待支付"));
   ASSERT_EQ(page->methodTiles().size(), 2U);
   click(page->payButton());
@@ -437,7 +445,7 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->member().kind, PaymentWaitingMember::Kind::walletDeposit);
   const QString tradeNo = opened.back().path().section(QLatin1Char('/'), -1);
-  EXPECT_EQ(panelOrder(tradeNo).value("total_amount", 0), 2000);
+  EXPECT_EQ(panelOrder(tradeNo).value("total_amount", 0), 2050);
   moveOrder(tradeNo, 4);
   check(dialog);
   EXPECT_FALSE(dialog->isSuccess()) << "the wallet member waits on an offset order";
@@ -448,7 +456,7 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   finish(dialog);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kWait));
   settle();
-  EXPECT_EQ(wallet->balance(), before + 2000);
+  EXPECT_EQ(wallet->balance(), before + 2050);
   EXPECT_EQ(navigator->depth(), 1) << "the deposit page closed after the payment";
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "accel/views/account_text.h"
 #include "accel/views/payment/checkout.h"
 #include "accel/views/payment/money.h"
 #include "accel/views/plans/plan_rules.h"
@@ -60,15 +61,16 @@ TEST(Money, DiscountsNeverGoBelowZeroNorAboveThePrice) {
   }
 }
 
-TEST(Money, WholeTopUpAmounts) {
+TEST(Money, TopUpAmountsReadToCents) {
   const std::vector<std::pair<QString, std::optional<long long>>> cases{
-      {QStringLiteral("20"), 20},   {QStringLiteral(" 500 "), 500}, {QStringLiteral("0"), std::nullopt},
-      {QStringLiteral("-5"), std::nullopt}, {QStringLiteral("10.5"), std::nullopt}, {QString(), std::nullopt},
-      {QStringLiteral("1e3"), std::nullopt}, {QStringLiteral("99999999999999999999"), std::nullopt},
+      {QStringLiteral("20"), 2000},  {QStringLiteral(" 500 "), 50000}, {QStringLiteral("0"), std::nullopt},
+      {QStringLiteral("-5"), std::nullopt}, {QStringLiteral("10.5"), 1050}, {QStringLiteral("10.05"), 1005},
+      {QStringLiteral("10.055"), std::nullopt}, {QString(), std::nullopt}, {QStringLiteral("1e3"), std::nullopt},
+      {QStringLiteral("99999999999999999999"), std::nullopt},
   };
   for (const auto& [text, amount] : cases) {
     SCOPED_TRACE(text.toStdString());
-    EXPECT_EQ(Money::wholeUnits(text), amount);
+    EXPECT_EQ(account_text::parseCents(text), amount);
   }
 }
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "accel/widgets/auth_parts.h"
+#include "accel/widgets/forgot_password_page.h"
 #include "accel/widgets/login_page.h"
 #include "accel/widgets/splash_page.h"
+#include "common/one_shot_timers.h"
 #include "common/url_launcher.h"
 #include "widgets/navigation/navigator.h"
 
@@ -84,6 +90,100 @@ TEST_F(AccelScreens, TheErrorScreenRetriesAllLoadsAndTheUpdateScreenOpensOnlyWeb
     find<QAbstractButton>(blocked.current(), QStringLiteral("update"))->click();
     EXPECT_EQ(opened.size(), opens ? 1u : 0u) << url.toStdString();
     EXPECT_EQ(blocked.current()->objectName(), QStringLiteral("updateScreen")) << "no way past it";
+  }
+}
+
+// A window like the client's: its chrome (a button that takes the keyboard)
+// comes before the navigator in the focus chain.
+class ChromedWindow {
+ public:
+  ChromedWindow() {
+    chrome->setFocusPolicy(Qt::StrongFocus);
+    chrome->setGeometry(0, 0, 80, 24);
+    navigator->setGeometry(0, 24, 480, 720);
+    window.resize(480, 744);
+  }
+  // Shows the window with the keyboard on its chrome, as after a click on it.
+  [[nodiscard]] bool show() {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) return false;
+    chrome->setFocus();
+    return QTest::qWaitFor([this] { return chrome->hasFocus(); });
+  }
+  [[nodiscard]] static bool focusReaches(QWidget* editor) {
+    return QTest::qWaitFor([editor] { return QApplication::focusWidget() == editor; }, 2000);
+  }
+
+  QWidget window;
+  QPushButton* chrome = new QPushButton(QStringLiteral("chrome"), &window);
+  Navigator* navigator = new Navigator(&window);
+};
+
+TEST_F(AccelScreens, WhatIsTypedRightAfterTheLoginPageOpensLandsInTheEmailField) {
+  Loads loads;
+  ChromedWindow shown;
+  auto* gate = new AccelSplashPage([] { return new QWidget; }, loads.steps());
+  shown.navigator->setRoot(gate);
+  ASSERT_TRUE(shown.show());
+  ASSERT_EQ(gate->current()->objectName(), QStringLiteral("errorScreen"));
+  // The configuration loads: the login page opens while the chrome holds the keyboard.
+  loads.config = true;
+  find<QAbstractButton>(gate->current(), QStringLiteral("retry"))->click();
+  LoginPage* login = gate->loginPage();
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(ChromedWindow::focusReaches(login->emailField()->editor()));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo@lumvik.test"));
+  EXPECT_EQ(login->form()->email(), QStringLiteral("demo@lumvik.test"));
+}
+
+TEST_F(AccelScreens, TheResetPageTakesTheEmailFirstAndTheCodeOnceItWasSent) {
+  AuthFormSteps steps;
+  steps.sendEmailVerify = [](QString, std::optional<QString>, bool) -> QCoro::Task<ApiResponse> {
+    ApiResponse sent;
+    sent.success = true;
+    co_return sent;
+  };
+  steps.fetchSiteConfig = []() -> QCoro::Task<bool> { co_return true; };
+  steps.siteSettings = [] {
+    SiteSettings settings;
+    settings.loaded = true;
+    return settings;
+  };
+  ManualTimers timers;
+  steps.timers = &timers;
+  ChromedWindow shown;
+  shown.navigator->setRoot(new QWidget);
+  ASSERT_TRUE(shown.show());
+  auto* page = new ForgotPasswordPage(steps);
+  shown.navigator->pushRoute(page);
+  auto* email = page->findChild<AuthInput*>(QStringLiteral("email"));
+  auto* code = page->findChild<AuthInput*>(QStringLiteral("code"));
+  ASSERT_TRUE(ChromedWindow::focusReaches(email->editor()));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a@b.c"));
+  page->findChild<AuthTextButton*>()->click();
+  ASSERT_TRUE(ChromedWindow::focusReaches(code->editor()));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123456"));
+  EXPECT_EQ(email->text(), QStringLiteral("a@b.c"));
+  EXPECT_EQ(code->text(), QStringLiteral("123456"));
+}
+
+TEST(AuthInputKeys, AnAmountKeepsEveryKeyAndACodeTakesDigits) {
+  struct Case {
+    AuthInput::Options::Keys keys;
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {AuthInput::Options::Keys::amount, "10.5", "10.5"},  // the point stays: never read as 105
+      {AuthInput::Options::Keys::amount, "1O.5a", "1O.5a"},  // the form's check refuses it whole
+      {AuthInput::Options::Keys::digits, "12a3.4", "1234"},
+      {AuthInput::Options::Keys::text, "a b.c", "a b.c"},
+  };
+  for (const auto& c : cases) {
+    AuthInput field({.keys = c.keys});
+    field.show();
+    QTest::keyClicks(field.editor(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(field.text(), QString::fromLatin1(c.kept)) << c.typed;
   }
 }
 

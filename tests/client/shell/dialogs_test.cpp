@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +11,7 @@
 #include "manager/shell_dialogs.h"
 #include "providers/state_fixture.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/update_dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
 
@@ -86,6 +88,73 @@ TEST_F(ShellDialogsPort, ATitleStyleMessageIsShownInTheTitleMediumStyle) {
     EXPECT_EQ(label->font(), theme().font(c.role)) << c.message.toStdString();
     confirm(label);
     EXPECT_EQ(QCoro::waitFor(std::move(task)), std::optional<bool>(true));
+  }
+}
+
+// The update check's dialogs are drawn as their own: the new-version dialog
+// with its header, warning and notes boxes and its two buttons; the result
+// dialog with its badge and one button. Neither is the plain message dialog.
+TEST_F(ShellDialogsPort, TheUpdateDialogsAreDrawnWithTheirHeaderBoxesAndButtons) {
+  ShellDialogs port(shownPage());
+  const auto text = [](QWidget* root, const char* name) {
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+  };
+  struct Case {
+    bool required;
+    QString notes;
+    std::optional<bool> answer;  // what the user does: cancel, download, or a tap outside
+  } cases[] = {
+      {false, QStringLiteral("- faster start"), false},
+      {false, QString(), std::nullopt},
+      {true, QStringLiteral("- security fix"), true},
+  };
+  for (const auto& c : cases) {
+    auto task = port.showUpdateDialog(c.required, QStringLiteral("1.3.0"), c.notes);
+    auto* dialog = navigator.findChild<UpdateDialog*>();
+    ASSERT_NE(dialog, nullptr) << "the new-version dialog is its own, not a message";
+    EXPECT_EQ(navigator.findChild<CommonDialog*>(), nullptr);
+    EXPECT_EQ(dialog->sizeHint().width(), 300);
+    EXPECT_EQ(text(dialog, "updateTitle"), c.required ? QStringLiteral("需要更新") : QStringLiteral("Discover the new version"));
+    EXPECT_EQ(text(dialog, "updateVersion"), QStringLiteral("v1.3.0"));
+    EXPECT_EQ(text(dialog, "updateWarningText"),
+              c.required ? QStringLiteral("当前版本过低，请更新后继续使用") : QStringLiteral("<none>"));
+    EXPECT_EQ(text(dialog, "updateNotesText"), c.notes.isEmpty() ? QStringLiteral("<none>") : c.notes);
+    EXPECT_EQ(dialog->cancelButton() != nullptr, !c.required);
+    if (dialog->cancelButton()) {
+      EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
+    }
+    EXPECT_EQ(dialog->downloadButton()->text(), QStringLiteral("Go to download"));
+    if (c.answer == true) {
+      // A required update stays through a tap outside and a back request.
+      QTest::mouseClick(navigator.topRoute()->frame(), Qt::LeftButton, {}, QPoint(2, 2));
+      navigator.handleBack();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(navigator.findChild<UpdateDialog*>(), dialog);
+      dialog->downloadButton()->click();
+    } else if (c.answer == false) {
+      dialog->cancelButton()->click();
+    } else {
+      QTest::mouseClick(navigator.topRoute()->frame(), Qt::LeftButton, {}, QPoint(2, 2));
+    }
+    EXPECT_EQ(QCoro::waitFor(std::move(task)), c.answer);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator.findChild<UpdateDialog*>() == nullptr; }));
+  }
+
+  for (const bool failed : {true, false}) {
+    auto task = port.showCheckResultDialog(failed);
+    auto* dialog = navigator.findChild<UpdateResultDialog*>();
+    ASSERT_NE(dialog, nullptr) << failed;
+    EXPECT_EQ(navigator.findChild<CommonDialog*>(), nullptr);
+    EXPECT_EQ(dialog->sizeHint().width(), 280);
+    EXPECT_EQ(text(dialog, "updateResultTitle"), QStringLiteral("Check for updates"));
+    EXPECT_EQ(text(dialog, "updateResultMessage"),
+              failed ? QStringLiteral("Update check failed, please try again later")
+                     : QStringLiteral("已是最新版本"));
+    EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Confirm"));
+    dialog->confirmButton()->click();
+    QCoro::waitFor(std::move(task));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator.findChild<UpdateResultDialog*>() == nullptr; }));
   }
 }
 

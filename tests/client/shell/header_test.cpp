@@ -84,6 +84,8 @@ TEST(EnvBannerTest, OnlyPreReleaseBuildsCarryTheCornerBanner) {
 
 }  // namespace
 
+#include "controller/app_controller.h"
+#include "controller/system_proxy_sink.h"
 #include "proxy/proxy.h"
 
 namespace {
@@ -109,6 +111,22 @@ TEST(ProxyChannelTest, ClientCallsReachTheCurrentPlatform) {
   EXPECT_EQ(proxy_plugin::proxy().startProxy(7891, {"localhost", "*.lan"}), std::optional<bool>(true));
   EXPECT_EQ(proxy_plugin::proxy().stopProxy(), std::nullopt);
   EXPECT_EQ(recorder->calls, QStringList({"StartProxy 7890 []", "StartProxy 7891 [localhost,*.lan]", "StopProxy"}));
+  proxy_plugin::Proxy::setPlatform(std::make_shared<proxy_plugin::SystemProxyPlatform>());
+}
+
+// The start-up registers the channel as the controller's system-proxy sink: a
+// controller with no functions of its own sets and clears the proxy through it.
+TEST(ProxyChannelTest, TheControllerSetsTheSystemProxyThroughTheChannel) {
+  auto recorder = std::make_shared<RecordingProxyPlatform>();
+  proxy_plugin::Proxy::setPlatform(recorder);
+  proxy_plugin::registerAsSystemProxySink();
+  {
+    AppController controller{AppControllerOptions{}};
+    controller.applySystemProxy({.isStart = true, .systemProxy = true, .bassDomain = {"localhost", "*.lan"}, .port = 7890});
+    controller.applySystemProxy({.isStart = true, .systemProxy = false, .bassDomain = {}, .port = 7890});
+  }
+  EXPECT_EQ(recorder->calls, QStringList({"StartProxy 7890 [localhost,*.lan]", "StopProxy"}));
+  setSystemProxySink({});
   proxy_plugin::Proxy::setPlatform(std::make_shared<proxy_plugin::SystemProxyPlatform>());
 }
 

@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "common/debouncer.h"
 #include "common/one_shot_timers.h"
+#include "common/utils.h"
 #include "common/window.h"
 #include "controller/controller_fixture.h"
 #include "controller/update_check.h"
@@ -19,6 +20,7 @@
 #include "providers/settings_cells.h"
 #include "state/message_queue.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/update_dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/theme.h"
@@ -191,6 +193,30 @@ TEST_F(ShellStartup, ThemeAndLocaleChangesReachTheOpenPage) {
   EXPECT_FALSE(theme().isDark());
 }
 
+// With the custom text scale off, the theme takes the platform's factor (the
+// user's text size), kept within the theme's bounds like a custom scale.
+TEST_F(ShellStartup, WithTheCustomTextScaleOffTheThemeTakesThePlatformsFactor) {
+  Utils::setDefaultTextScaleFactorForTesting(1.25);
+  start();
+  EXPECT_DOUBLE_EQ(theme().textScale(), 1.25);
+  const auto scaling = [](bool enable, double scale) {
+    themeSettingProvider().update([=](ThemeProps p) {
+      p.textScale = {.enable = enable, .scale = scale};
+      return p;
+    });
+  };
+  scaling(true, 0.9);
+  EXPECT_DOUBLE_EQ(theme().textScale(), 0.9);
+  scaling(false, 0.9);
+  EXPECT_DOUBLE_EQ(theme().textScale(), 1.25);
+  Utils::setDefaultTextScaleFactorForTesting(2.25);
+  scaling(false, 1.0);
+  EXPECT_DOUBLE_EQ(theme().textScale(), 1.4);
+  Utils::setDefaultTextScaleFactorForTesting(std::nullopt);
+  scaling(false, 0.9);
+  EXPECT_DOUBLE_EQ(theme().textScale(), 1.0) << "a platform that reports nothing: 1.0";
+}
+
 TEST_F(ShellStartup, HeaderCloseHidesToTheTrayOrExitsInOrder) {
   trayPresent_ = true;
   start();
@@ -267,7 +293,7 @@ TEST_F(ShellStartup, PopToFirstRouteEmptiesTheRootStack) {
   EXPECT_EQ(navigator->depth(), 1);
 }
 
-// The controller's questions open in the window as message dialogs.
+// The controller's questions open in the window as dialogs.
 class ShellDialogsTest : public ShellStartup {
  protected:
   [[nodiscard]] CommonDialog* dialog() const {
@@ -314,12 +340,15 @@ TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesN
     SCOPED_TRACE(c.what);
     opened.clear();
     auto task = offerUpdate(c.required);
-    CommonDialog* shown = dialog();
+    QCoreApplication::processEvents();
+    // The update check's own dialog, not a message dialog.
+    EXPECT_EQ(dialog(), nullptr);
+    UpdateDialog* shown = shell_->navigator()->findChild<UpdateDialog*>();
     ASSERT_NE(shown, nullptr);
-    const QPointer<CommonDialog> alive(shown);
-    EXPECT_EQ(shown->titleLabel()->text(),
+    const QPointer<UpdateDialog> alive(shown);
+    EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("updateTitle"))->text(),
               c.required ? QStringLiteral("需要更新") : AppLocalizations::current().discoverNewVersion());
-    ASSERT_EQ(shown->actions().size(), c.required ? 1u : 2u);
+    EXPECT_EQ(shown->cancelButton() == nullptr, c.required);
     for (const auto& press : c.presses) {
       ASSERT_TRUE(alive) << press.toStdString() << ": the dialog has gone";
       if (press == QLatin1String("back")) {
@@ -331,8 +360,8 @@ TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesN
         ASSERT_NE(layer, nullptr);
         QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
       } else {
-        auto* button = qobject_cast<QAbstractButton*>(press == QLatin1String("confirm") ? shown->actions().back()
-                                                                                       : shown->actions().front());
+        QAbstractButton* button =
+            press == QLatin1String("confirm") ? shown->downloadButton() : shown->cancelButton();
         ASSERT_NE(button, nullptr);
         button->click();
       }

@@ -157,4 +157,50 @@ TEST_F(GlobalStateTest, StartUpLoadsTheSettingsThroughTheCells) {
   commonPrint().setSink({});
 }
 
+// The start-up reads the system's colours: the palette when the system has
+// one, the accent colour (opaque) or the default one when it reports none or
+// the reading fails; the colour scheme's seed follows them.
+TEST_F(GlobalStateTest, TheStartUpReadsTheSystemsAccentColourAndPalette) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+  const DynamicPalette shades{QColor(0x00, 0x5A, 0x9E), QColor(0x99, 0xEB, 0xFF)};
+  const auto reading = [](std::function<std::optional<QColor>()> accent,
+                          std::function<std::optional<DynamicPalette>()> palette) {
+    return SystemColorSource{std::move(accent), std::move(palette)};
+  };
+  const auto fails = []() -> std::optional<QColor> { throw std::runtime_error("no desktop"); };
+  const auto none = [] { return std::optional<QColor>(); };
+  const auto noPalette = [] { return std::optional<DynamicPalette>(); };
+  struct Case {
+    const char* name;
+    SystemColorSource source;
+    QColor accent;
+    std::optional<DynamicPalette> palette;
+    QColor lightSeed;
+    QColor darkSeed;
+  } cases[] = {
+      {"accent and palette", reading([] { return std::optional<QColor>(QColor(0x00, 0x78, 0xD4, 0x80)); },
+                                     [=] { return std::optional<DynamicPalette>(shades); }),
+       QColor(0x00, 0x78, 0xD4), shades, shades.lightPrimary, shades.darkPrimary},
+      {"accent only", reading([] { return std::optional<QColor>(QColor(0xE8, 0x11, 0x23)); }, noPalette),
+       QColor(0xE8, 0x11, 0x23), std::nullopt, QColor(0xE8, 0x11, 0x23), QColor(0xE8, 0x11, 0x23)},
+      {"nothing reported", reading(none, noPalette), QColor(3, 169, 244), std::nullopt, QColor(3, 169, 244),
+       QColor(3, 169, 244)},
+      {"the accent reading fails", reading(fails, [=] { return std::optional<DynamicPalette>(shades); }),
+       QColor(3, 169, 244), shades, shades.lightPrimary, shades.darkPrimary},
+  };
+  for (const auto& c : cases) {
+    globalState().accentColor = QColor(1, 2, 3);
+    initAppState({.windowsMajorVersion = 10, .coreSha256 = QString(64, QLatin1Char('a')),
+                  .version = QStringLiteral("0.1.0"), .colors = c.source});
+    EXPECT_EQ(globalState().accentColor, c.accent) << c.name;
+    EXPECT_EQ(globalState().dynamicPalette, c.palette) << c.name;
+    EXPECT_EQ(globalState().systemSeedColor(Brightness::light), c.lightSeed) << c.name;
+    EXPECT_EQ(globalState().systemSeedColor(Brightness::dark), c.darkSeed) << c.name;
+  }
+  commonPrint().setSink({});
+}
+
 }  // namespace

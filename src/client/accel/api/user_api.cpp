@@ -16,12 +16,20 @@ std::optional<QString> optionalText(const Json& object, const char* key) {
   return accel_json::anyText(*found);
 }
 
-// Stores the session a successful login or registration answered.
-QCoro::Task<ApiResponse> keepSession(ApiResponse response) {
-  if (response.success && response.data.is_object()) {
-    auto save = AuthService::saveAuth(optionalText(response.data, "auth_data"), optionalText(response.data, "token"));
-    co_await std::move(save);
+// A login or a registration succeeds only with a session in its answer: an
+// accepted reply without a non-empty `auth_data` (an HTML page, a bare text,
+// an object without it) is a failure that says so, and the stored session
+// stays as it was. A reply the panel refused keeps its own message.
+QCoro::Task<ApiResponse> keepSession(ApiResponse response, const char* missingSession) {
+  if (!response.success) co_return response;
+  const auto authData = response.data.is_object() ? optionalText(response.data, "auth_data") : std::nullopt;
+  if (!authData || authData->trimmed().isEmpty()) {
+    response.success = false;
+    response.message = QString::fromUtf8(missingSession);
+    co_return response;
   }
+  auto save = AuthService::saveAuth(authData, optionalText(response.data, "token"));
+  co_await std::move(save);
   co_return response;
 }
 
@@ -78,7 +86,7 @@ QCoro::Task<ApiResponse> login(QString email, QString password) {
   auto call = api().post(QStringLiteral("/passport/auth/login"),
                          Json{{"email", email.toStdString()}, {"password", password.toStdString()}});
   auto response = co_await std::move(call);
-  auto kept = keepSession(std::move(response));
+  auto kept = keepSession(std::move(response), "登录失败：服务器未返回登录凭据");
   co_return co_await std::move(kept);
 }
 
@@ -90,7 +98,7 @@ QCoro::Task<ApiResponse> register_(QString email, QString password, std::optiona
   if (given(recaptchaData)) body["recaptcha_data"] = recaptchaData->toStdString();
   auto call = api().post(QStringLiteral("/passport/auth/register"), std::move(body));
   auto response = co_await std::move(call);
-  auto kept = keepSession(std::move(response));
+  auto kept = keepSession(std::move(response), "注册失败：服务器未返回登录凭据");
   co_return co_await std::move(kept);
 }
 

@@ -36,7 +36,9 @@ enum class SessionCheck {
 
 namespace UserApi {
 
-// Session: login and registration store the session on success.
+// Session: login and registration succeed only with a non-empty `auth_data`
+// in the answer, and then store the session; any other accepted answer is a
+// failure with a message of its own, and the stored session stays.
 QCoro::Task<ApiResponse> login(QString email, QString password);
 QCoro::Task<ApiResponse> register_(QString email, QString password, std::optional<QString> emailCode = {},
                                    QString inviteCode = {}, std::optional<QString> recaptchaData = {});

@@ -169,6 +169,7 @@ QCoro::Task<> CodeForm::requestCode(QString email, bool forgetPassword) {
     const auto response = co_await std::move(call);
     if (response.success) {
       if (self) self->countdown_->start();
+      if (self) Q_EMIT self->codeSent();
       if (self && steps.showSent) steps.showSent(QStringLiteral("验证码已发送，如未收到请检查垃圾邮件"));
     } else if (self) {
       self->error_ = replyMessage(response, "发送验证码失败");

@@ -122,6 +122,8 @@ class CodeForm : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The panel sent a code: the next thing to type is that code.
+  void codeSent();
 
  protected:
   QString email_, code_, password_, confirmation_;

@@ -1,11 +1,13 @@
 #include "accel/widgets/auth_parts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 
 #include "widgets/card/shape.h"
@@ -65,6 +67,39 @@ void outline(QPainter& painter, const QRectF& rect, double radius, const QColor&
 QColor blendColors(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                           a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+namespace {
+
+// The field takes the keyboard unless the focus already lies inside the page.
+void authFocusUnlessInside(QWidget* page, AuthInput* field) {
+  const QWidget* focused = QApplication::focusWidget();
+  if (!focused || !page->isAncestorOf(focused)) field->editor()->setFocus(Qt::OtherFocusReason);
+}
+
+// Gives the field the keyboard each time the page it watches shows.
+class AuthFocusOnShow final : public QObject {
+ public:
+  AuthFocusOnShow(QWidget* page, AuthInput* field) : QObject(page), page_(page), field_(field) {
+    page->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == page_ && event->type() == QEvent::Show && field_) authFocusUnlessInside(page_, field_);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* page_;
+  QPointer<AuthInput> field_;
+};
+
+}  // namespace
+
+void focusWhenShown(QWidget* page, AuthInput* field) {
+  new AuthFocusOnShow(page, field);
+  // A page already on screen takes it now.
+  if (page->isVisible()) authFocusUnlessInside(page, field);
 }
 
 void fillWithPage(QWidget* widget) {
@@ -147,9 +182,13 @@ AuthInput::AuthInput(Options options, QWidget* parent)
   edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
   edit_->setPlaceholderText(options_.hint);
   edit_->setEchoMode(options_.hidden ? QLineEdit::Password : QLineEdit::Normal);
-  if (options_.numeric) {
+  if (options_.keys == Options::Keys::digits) {
     edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+    edit_->setInputMethodHints(Qt::ImhDigitsOnly);
   }
+  // An amount keeps every key typed: a decimal point or a stray letter reaches
+  // the form's check, which refuses the text rather than reading another number.
+  if (options_.keys == Options::Keys::amount) edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   edit_->installEventFilter(this);
   if (options_.trailing) options_.trailing->setParent(this);
   connect(edit_, &QLineEdit::textChanged, this, &AuthInput::textChanged);

@@ -22,6 +22,7 @@
 
 class CircularProgressIndicator;
 class CommonScrollView;
+class AuthInput;
 class QLineEdit;
 class StateLayer;
 class ThemedLabel;
@@ -34,6 +35,10 @@ using AppColorRole = QColor AppColors::*;
 
 // The widget fills its background with the account page colour, following the theme.
 void fillWithPage(QWidget* widget);
+
+// Each time `page` shows, `field` takes the keyboard unless it is already
+// inside the page, so what is typed right after a page opens lands in it.
+void focusWhenShown(QWidget* page, AuthInput* field);
 
 // A text style in an account colour:
 //   new ThemedLabel(title, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
@@ -87,8 +92,10 @@ class AuthInput final : public QWidget {
     QString hint;
     QString icon;
     bool hidden = false;
-    // A number or e-mail keyboard: digits only for numbers.
-    bool numeric = false;
+    // What the field takes: any text; digits only (codes); or an amount,
+    // typed as decimal text and checked by its form (nothing typed is dropped).
+    enum class Keys { text, digits, amount };
+    Keys keys = Keys::text;
     QWidget* trailing = nullptr;
   };
   explicit AuthInput(Options options, QWidget* parent = nullptr);

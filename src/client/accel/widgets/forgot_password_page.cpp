@@ -1,5 +1,6 @@
 #include "accel/widgets/forgot_password_page.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include "accel/widgets/auth_parts.h"
@@ -25,7 +26,7 @@ ForgotPasswordPage::ForgotPasswordPage(AuthFormSteps steps, QWidget* parent)
 
   auto* email = new AuthInput({.hint = QStringLiteral("请输入注册邮箱"), .icon = QStringLiteral("mail_outline")});
   auto* code = new AuthInput(
-      {.hint = QStringLiteral("请输入邮箱验证码"), .icon = QStringLiteral("verified"), .numeric = true, .trailing = codeButton_});
+      {.hint = QStringLiteral("请输入邮箱验证码"), .icon = QStringLiteral("verified"), .keys = AuthInput::Options::Keys::digits, .trailing = codeButton_});
   auto* eye = new AuthEyeButton;
   auto* password = new AuthInput(
       {.hint = QStringLiteral("请输入新密码（至少8位）"), .icon = QStringLiteral("lock_outline"), .hidden = true, .trailing = eye});
@@ -61,6 +62,8 @@ ForgotPasswordPage::ForgotPasswordPage(AuthFormSteps steps, QWidget* parent)
           [this] { runDetached(form_->sendEmailCode(), QStringLiteral("[ForgotPasswordPage] e-mail code")); });
   connect(back, &QAbstractButton::clicked, this, &ForgotPasswordPage::close);
   connect(form_, &ResetForm::changed, this, &ForgotPasswordPage::sync);
+  connect(form_, &CodeForm::codeSent, code, [code] { code->editor()->setFocus(Qt::OtherFocusReason); });
+  focusWhenShown(this, email);
   form_->loadRecaptchaConfig();
   sync();
 }

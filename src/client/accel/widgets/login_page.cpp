@@ -58,6 +58,7 @@ LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget
   connect(register_, &QAbstractButton::clicked, this,
           [this] { runDetached(openRegister(), QStringLiteral("[LoginPage] registration")); });
   connect(form_, &LoginForm::changed, this, &LoginPage::sync);
+  focusWhenShown(this, email_);
   sync();
 }
 

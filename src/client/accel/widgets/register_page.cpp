@@ -1,5 +1,6 @@
 #include "accel/widgets/register_page.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QStackedLayout>
 
@@ -85,7 +86,7 @@ void RegisterPage::buildForm() {
                                .trailing = suffix_});
   codeButton_ = new AuthTextButton(QStringLiteral("获取验证码"));
   auto* code = new AuthInput(
-      {.hint = QStringLiteral("请输入邮箱验证码"), .icon = QStringLiteral("verified"), .numeric = true, .trailing = codeButton_});
+      {.hint = QStringLiteral("请输入邮箱验证码"), .icon = QStringLiteral("verified"), .keys = AuthInput::Options::Keys::digits, .trailing = codeButton_});
   auto* eye = new AuthEyeButton;
   auto* password = passwordField(QStringLiteral("请输入密码（至少8位）"), eye);
   auto* confirmEye = new AuthEyeButton;
@@ -124,6 +125,8 @@ void RegisterPage::buildForm() {
   connect(register_, &QAbstractButton::clicked, this,
           [this] { runDetached(form_->handleRegister(), QStringLiteral("[RegisterPage] registration")); });
   connect(back, &QAbstractButton::clicked, this, &RegisterPage::close);
+  connect(form_, &CodeForm::codeSent, code, [code] { code->editor()->setFocus(Qt::OtherFocusReason); });
+  focusWhenShown(this, email);
   sync();
 }
 

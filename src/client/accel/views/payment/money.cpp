@@ -1,6 +1,5 @@
 #include "accel/views/payment/money.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -55,15 +54,6 @@ long long discounted(long long price, const Json& coupon) {
   if (type->get<long long>() == 2)
     result = static_cast<long long>(std::llround(static_cast<double>(price) * static_cast<double>(100 - *value) / 100.0));
   return std::clamp(result, std::min(0LL, price), std::max(0LL, price));
-}
-
-std::optional<long long> wholeUnits(const QString& text) {
-  const QString trimmed = text.trimmed();
-  static const QRegularExpression digits(QStringLiteral("^\\d{1,13}$"));
-  if (!digits.match(trimmed).hasMatch()) return std::nullopt;
-  const long long units = trimmed.toLongLong();
-  if (units <= 0 || units > kExactLimit / 100) return std::nullopt;
-  return units;
 }
 
 }  // namespace Money

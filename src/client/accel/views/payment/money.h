@@ -28,8 +28,4 @@ inline const QString kYuan = QStringLiteral("¥");
 // nor above the price. Other coupons leave the price.
 [[nodiscard]] long long discounted(long long price, const Json& coupon);
 
-// A top-up amount typed in whole units: a whole number above 0 whose cents
-// stay exact; none otherwise.
-[[nodiscard]] std::optional<long long> wholeUnits(const QString& text);
-
 }  // namespace Money

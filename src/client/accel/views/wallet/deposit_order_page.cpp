@@ -56,11 +56,11 @@ Checkout::StatusLook depositStatus(const std::optional<Json>& order) {
 
 }  // namespace
 
-DepositOrderPage::DepositOrderPage(QString tradeNo, long long amount, std::optional<QString> currencySymbol,
+DepositOrderPage::DepositOrderPage(QString tradeNo, long long amountCents, std::optional<QString> currencySymbol,
                                    PaymentWaitingDialog::FollowUp onSuccess, bool load, QWidget* parent)
     : QWidget(parent),
       tradeNo_(std::move(tradeNo)),
-      amount_(amount),
+      amountCents_(amountCents),
       currencySymbol_(std::move(currencySymbol)),
       onSuccess_(std::move(onSuccess)) {
   setObjectName(QStringLiteral("depositOrderPage"));
@@ -149,7 +149,7 @@ void DepositOrderPage::selectMethod(long long id) {
 
 void DepositOrderPage::sync() {
   stack_->setCurrentIndex(loading_ ? 0 : 1);
-  amountLabel_->setText(Money::text(amount_ * 100, currencySymbol_.value_or(Money::kYuan)));
+  amountLabel_->setText(Money::text(amountCents_, currencySymbol_.value_or(Money::kYuan)));
   const auto look = depositStatus(order_);
   status_->setStatus(look.label, look.tone);
   methodsLoading_->setVisible(methods_.empty());

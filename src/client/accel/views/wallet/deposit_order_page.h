@@ -25,7 +25,8 @@ class QBoxLayout;
 class DepositOrderPage final : public QWidget {
   Q_OBJECT
  public:
-  DepositOrderPage(QString tradeNo, long long amount, std::optional<QString> currencySymbol,
+  // `amountCents`: the top-up the wallet ordered.
+  DepositOrderPage(QString tradeNo, long long amountCents, std::optional<QString> currencySymbol,
                    PaymentWaitingDialog::FollowUp onSuccess, bool load = true, QWidget* parent = nullptr);
 
   QCoro::Task<> loadData();
@@ -51,7 +52,7 @@ class DepositOrderPage final : public QWidget {
   void sync();
 
   QString tradeNo_;
-  long long amount_;
+  long long amountCents_;
   std::optional<QString> currencySymbol_;
   PaymentWaitingDialog::FollowUp onSuccess_;
   bool loading_ = true;

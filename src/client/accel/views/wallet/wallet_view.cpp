@@ -6,6 +6,7 @@
 
 #include "accel/accel_log.h"
 #include "accel/api/user_api.h"
+#include "accel/views/account_text.h"
 #include "accel/views/payment/account_dialogs.h"
 #include "accel/views/payment/checkout.h"
 #include "accel/views/payment/money.h"
@@ -40,6 +41,12 @@ constexpr int kColumns = 3;
 
 ThemedLabel* walletViewLabel(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));
+}
+
+// A top-up as the question names it: whole units bare ("¥20"), else with two decimals ("¥10.50").
+QString walletAmountText(long long cents, const QString& symbol) {
+  if (cents % 100 == 0) return symbol + QString::number(cents / 100);
+  return Money::text(cents, symbol);
 }
 
 }  // namespace
@@ -111,7 +118,7 @@ QWidget* WalletView::depositCard() {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(kAmountHeight);
     connect(button, &QAbstractButton::clicked, this,
-            [this, amount] { runDetached(handleDeposit(amount), QStringLiteral("[钱包] 充值")); });
+            [this, amount] { runDetached(handleDeposit(amount * 100LL), QStringLiteral("[钱包] 充值")); });
     amountButtons_.push_back(button);
     layout->addWidget(button, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
   }
@@ -211,7 +218,7 @@ QCoro::Task<> WalletView::showCustomAmountDialog() {
   QPointer<WalletView> self(this);
   auto* field = new AuthInput({.hint = QStringLiteral("请输入充值金额"),
                                .icon = QStringLiteral("payments"),
-                               .numeric = true,
+                               .keys = AuthInput::Options::Keys::amount,
                                .trailing = walletViewLabel(QStringLiteral("元"), TextRole::bodyMedium, &AppColors::muted)});
   field->setObjectName(QStringLiteral("customAmountField"));
   auto* cancel = new TextButton(QStringLiteral("取消"));
@@ -225,7 +232,7 @@ QCoro::Task<> WalletView::showCustomAmountDialog() {
   dialog->setObjectName(QStringLiteral("customAmountDialog"));
   connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { AccountDialogs::closeWith(dialog); });
   auto submit = [dialog, field] {
-    const auto amount = Money::wholeUnits(field->text());
+    const auto amount = account_text::parseCents(field->text());
     if (!amount) {
       AccountDialogs::notify(dialog, QStringLiteral("请输入有效金额"));
       return;
@@ -243,11 +250,11 @@ QCoro::Task<> WalletView::showCustomAmountDialog() {
   co_await handleDeposit(*amount);
 }
 
-QCoro::Task<> WalletView::handleDeposit(long long amount) {
+QCoro::Task<> WalletView::handleDeposit(long long cents) {
   QPointer<WalletView> self(this);
   const QString symbol = currencySymbol();
   const auto yes = co_await AccountDialogs::confirm(this, QStringLiteral("确认充值"),
-                                                    QStringLiteral("确定要充值 ") + symbol + QString::number(amount) +
+                                                    QStringLiteral("确定要充值 ") + walletAmountText(cents, symbol) +
                                                         QStringLiteral(" 吗？"),
                                                     QStringLiteral("取消"), QStringLiteral("确认充值"));
   if (!self) co_return;
@@ -258,7 +265,7 @@ QCoro::Task<> WalletView::handleDeposit(long long amount) {
   QPointer<Route> progress = AccountDialogs::showProgress(this, QStringLiteral("正在创建订单..."));
   std::optional<QString> tradeNo;
   try {
-    const ApiResponse reply = co_await UserApi::saveDepositOrder(amount * 100);
+    const ApiResponse reply = co_await UserApi::saveDepositOrder(cents);
     // The ring that was opened is closed in every case.
     AccountDialogs::close(progress);
     if (reply.success && !reply.data.is_null())
@@ -271,7 +278,7 @@ QCoro::Task<> WalletView::handleDeposit(long long amount) {
   }
   if (!self) co_return;
   if (tradeNo) {
-    auto* page = new DepositOrderPage(*tradeNo, amount, currencySymbol_, [self]() -> QCoro::Task<> {
+    auto* page = new DepositOrderPage(*tradeNo, cents, currencySymbol_, [self]() -> QCoro::Task<> {
       if (self) co_await self->loadData();
     });
     Q_EMIT depositEnded();

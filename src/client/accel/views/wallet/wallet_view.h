@@ -1,7 +1,8 @@
 #pragma once
 
 // The wallet: the balance, automatic renewal from it (switched only once the
-// panel agrees), and top-ups by a preset or a custom whole amount, which make
+// panel agrees), and top-ups by a preset or a custom amount (at most two
+// decimals), which make
 // a deposit order and open its deposit order page.
 
 #include <QWidget>
@@ -30,7 +31,8 @@ class WalletView final : public QWidget {
   QCoro::Task<> updateAutoRenewal(bool on);
   // The custom amount dialog; resolves when it closes.
   QCoro::Task<> showCustomAmountDialog();
-  QCoro::Task<> handleDeposit(long long amount);
+  // Asks, then orders a top-up of `cents`.
+  QCoro::Task<> handleDeposit(long long cents);
 
   [[nodiscard]] bool isLoading() const { return loading_; }
   [[nodiscard]] long long balance() const { return balance_; }

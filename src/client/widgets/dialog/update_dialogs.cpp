@@ -1,0 +1,345 @@
+#include "widgets/dialog/update_dialogs.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <algorithm>
+
+#include "widgets/card/shape.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/effects/state_layer.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/pop_scope.h"
+#include "widgets/paint/rounded_clip.h"
+#include "widgets/paint/shadow.h"
+#include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/update_dialog_look.h"
+
+namespace {
+
+// A label in the colour its parent gives (the header's, a box's), wrapping.
+ThemedLabel* inheritedText(const QString& text, TextRole role, std::optional<QFont::Weight> weight = {}) {
+  auto* label = new ThemedLabel(text, {.role = role, .color = nullptr, .weight = weight});
+  label->setWordWrap(true);
+  return label;
+}
+
+// Sets the colour that the labels inside `widget` inherit.
+void setInheritedColor(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+}
+
+// The header: the gradient under an update symbol, the title and the version.
+class UpdateDialogHeader final : public QWidget {
+ public:
+  UpdateDialogHeader(const QString& title, const QString& version) {
+    setObjectName(QStringLiteral("updateHeader"));
+    auto* icon = new IconWidget(QStringLiteral("system_update"), metrics::kUpdateHeaderIcon);
+    icon->setColor(updateDialogColors().onHeader);
+    auto* titleText = inheritedText(title, TextRole::titleLarge, QFont::Bold);
+    auto* versionText = inheritedText(version, TextRole::bodyMedium);
+    titleText->setObjectName(QStringLiteral("updateTitle"));
+    versionText->setObjectName(QStringLiteral("updateVersion"));
+    for (auto* text : {titleText, versionText}) text->setAlignment(Qt::AlignHCenter);
+    setInheritedColor(this, updateDialogColors().onHeader);
+    Column{Margins{metrics::kUpdateHeaderPaddingH, metrics::kUpdateHeaderPaddingV, metrics::kUpdateHeaderPaddingH,
+                   metrics::kUpdateHeaderPaddingV},
+           Spacing{metrics::kUpdateHeaderGap}, Item{icon, 0, Qt::AlignHCenter}, titleText, versionText}
+        .attachTo(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    clipToRoundedAncestors(painter, this);
+    const auto& colors = updateDialogColors();
+    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+    gradient.setColorAt(0, colors.headerStart);
+    gradient.setColorAt(1, colors.headerEnd);
+    painter.fillRect(rect(), gradient);
+  }
+};
+
+// A pale box in an accent colour with a symbol and the text in that colour.
+class UpdateNoticeBox final : public QWidget {
+ public:
+  UpdateNoticeBox(const QString& icon, const QString& text, QColor color) : color_(color) {
+    setObjectName(QStringLiteral("updateWarning"));
+    auto* symbol = new IconWidget(icon, metrics::kUpdateBoxIcon);
+    symbol->setColor(color);
+    auto* label = inheritedText(text, TextRole::bodyMedium, QFont::Medium);
+    label->setObjectName(QStringLiteral("updateWarningText"));
+    setInheritedColor(this, color);
+    Row{Margins{metrics::kUpdateBoxPadding}, Spacing{metrics::kUpdateHeaderGap}, Item{symbol, 0, Qt::AlignTop},
+        Item{label, 1}}
+        .attachTo(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor pale = color_;
+    pale.setAlpha(metrics::kUpdateBoxAlpha);
+    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kUpdateBoxRadius), pale);
+  }
+
+ private:
+  QColor color_;
+};
+
+// The notes in a box of the surface's variant colour that scrolls past its height limit.
+class UpdateNotesBox final : public QWidget {
+ public:
+  explicit UpdateNotesBox(const QString& notes) {
+    setObjectName(QStringLiteral("updateNotes"));
+    text_ = new ThemedLabel(notes, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
+    text_->setObjectName(QStringLiteral("updateNotesText"));
+    text_->setWordWrap(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* content = Column{Margins{metrics::kUpdateBoxPadding}, text_}.widget();
+    scroll_ = new CommonScrollView(content);
+    scroll_->setParent(this);
+    // No layout: the dialog's layout asks this box itself for its height at a width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    onThemeChanged(this, [this] { updateGeometry(); });
+  }
+
+  // As high as the wrapped notes at this width, up to the limit.
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override {
+    const int inner = std::max(1, width - 2 * metrics::kUpdateBoxPadding - scroll_->gutter());
+    return std::min(metrics::kUpdateNotesMaxHeight, text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding);
+  }
+  [[nodiscard]] QSize sizeHint() const override {
+    return {metrics::kUpdateDialogWidth, heightForWidth(metrics::kUpdateDialogWidth - 2 * metrics::kUpdateBodyPadding)};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { scroll_->setGeometry(rect()); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kUpdateBoxRadius),
+                     theme().scheme(this).surfaceContainerHighest);
+  }
+
+ private:
+  ThemedLabel* text_;
+  CommonScrollView* scroll_;
+};
+
+// The dialog's surface: its corners cut its children.
+void paintUpdateSurface(QWidget* widget) {
+  QPainter painter(widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(roundedRectPath(QRectF(widget->rect()), metrics::kUpdateDialogRadius),
+                   theme().scheme(widget).surfaceContainerHigh);
+}
+
+void roundUpdateSurface(QWidget* widget) {
+  constexpr double r = metrics::kUpdateDialogRadius;
+  setRoundedClip(widget, {r, r, r, r});
+}
+
+// Ends the route that holds `widget` with `value`.
+void answerRoute(QWidget* widget, std::any value) {
+  if (Navigator* navigator = Navigator::of(widget)) {
+    if (Route* route = Navigator::routeOf(widget)) navigator->popRoute(route, std::move(value));
+  }
+}
+
+ModalOptions updateModalOptions(bool dismissible) {
+  ModalOptions options = commonDialogOptions();
+  options.barrierDismissible = dismissible;
+  options.elevation = metrics::kUpdateDialogElevation;
+  options.shadowRadius = metrics::kUpdateDialogRadius;
+  return options;
+}
+
+}  // namespace
+
+// ---- the button ----
+
+UpdateDialogButton::UpdateDialogButton(QString label, QString icon, std::function<QColor()> background,
+                                       QWidget* parent)
+    : QAbstractButton(parent), icon_(std::move(icon)), background_(std::move(background)),
+      layer_(StateLayer::track(this)) {
+  setText(label);
+  setAccessibleName(label);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  onThemeChanged(this, [this] { updateGeometry(); });
+}
+
+QSize UpdateDialogButton::sizeHint() const {
+  const QFontMetrics fm(theme().font(TextRole::labelLarge));
+  const int icon = icon_.isEmpty() ? 0 : theme().apInt(metrics::kUpdateButtonIcon) + metrics::kUpdateButtonGap;
+  return {icon + fm.horizontalAdvance(text()) + 2 * metrics::kButtonPaddingX,
+          std::max(metrics::kUpdateButtonHeight, fm.height())};
+}
+
+void UpdateDialogButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor fg = updateDialogColors().onAccent;
+  const QPainterPath shape = roundedRectPath(QRectF(rect()), height() / 2.0);
+  painter.fillPath(shape, background_());
+  layer_->paint(painter, shape, fg);
+  const QFont font = theme().font(TextRole::labelLarge);
+  const QFontMetrics fm(font);
+  const int room = width() - 2 * metrics::kButtonPaddingX;
+  // A narrow button (large text) drops its symbol first, then shortens its label.
+  const bool withIcon = !icon_.isEmpty() && theme().apInt(metrics::kUpdateButtonIcon) + metrics::kUpdateButtonGap +
+                                                    fm.horizontalAdvance(text()) <=
+                                                room;
+  const int iconSize = withIcon ? theme().apInt(metrics::kUpdateButtonIcon) : 0;
+  const int gap = withIcon ? metrics::kUpdateButtonGap : 0;
+  const QString label = fm.elidedText(text(), Qt::ElideRight, std::max(0, room - iconSize - gap));
+  const int contentWidth = iconSize + gap + fm.horizontalAdvance(label);
+  double left = (width() - contentWidth) / 2.0;
+  if (withIcon) {
+    paintIcon(painter, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), icon_, fg);
+    left += iconSize + gap;
+  }
+  painter.setFont(font);
+  painter.setPen(fg);
+  painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+// ---- the new-version dialog ----
+
+UpdateDialog::UpdateDialog(UpdateDialogTexts texts, QWidget* parent) : QWidget(parent), texts_(std::move(texts)) {
+  setObjectName(QStringLiteral("updateDialog"));
+  roundUpdateSurface(this);
+  QWidget* warning = texts_.warning ? new UpdateNoticeBox(QStringLiteral("warning_amber"), *texts_.warning,
+                                                          updateDialogColors().warning)
+                                    : nullptr;
+  QWidget* notes = texts_.notes.isEmpty() ? nullptr : new UpdateNotesBox(texts_.notes);
+  if (texts_.cancel) {
+    auto* cancel = new FilledButton(*texts_.cancel, FilledButton::Style::tonal);
+    cancel->setObjectName(QStringLiteral("updateCancel"));
+    cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cancel->setMinimumHeight(metrics::kUpdateButtonHeight);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { Q_EMIT answered(false); });
+    cancel_ = cancel;
+  }
+  download_ = new UpdateDialogButton(texts_.download, QStringLiteral("download"),
+                                     [] { return updateDialogColors().success; });
+  download_->setObjectName(QStringLiteral("updateDownload"));
+  connect(download_, &QAbstractButton::clicked, this, [this] { Q_EMIT answered(true); });
+  Column{new UpdateDialogHeader(texts_.title, texts_.version),
+         Column{Margins{metrics::kUpdateBodyPadding}, Spacing{metrics::kUpdateBodyGap}, warning, notes,
+                Row{Spacing{metrics::kUpdateBodyGap}, Item{cancel_, 0}, Item{download_, 1}}}}
+      .attachTo(this);
+}
+
+QSize UpdateDialog::sizeHint() const {
+  return {metrics::kUpdateDialogWidth, layout()->heightForWidth(metrics::kUpdateDialogWidth)};
+}
+
+void UpdateDialog::paintEvent(QPaintEvent*) { paintUpdateSurface(this); }
+
+// ---- the check-result dialog ----
+
+namespace {
+
+// The symbol in a round badge of the accent colour.
+class UpdateResultBadge final : public QWidget {
+ public:
+  UpdateResultBadge(QString icon, QColor color) : icon_(std::move(icon)), color_(color) {
+    setFixedSize(metrics::kUpdateBadge, metrics::kUpdateBadge);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor pale = color_;
+    pale.setAlpha(metrics::kUpdateBoxAlpha);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pale);
+    painter.drawEllipse(QRectF(rect()));
+    QRectF symbol(0, 0, metrics::kUpdateBadgeIcon, metrics::kUpdateBadgeIcon);
+    symbol.moveCenter(QRectF(rect()).center());
+    paintIcon(painter, symbol, icon_, color_);
+  }
+
+ private:
+  QString icon_;
+  QColor color_;
+};
+
+}  // namespace
+
+UpdateResultDialog::UpdateResultDialog(UpdateResultTexts texts, QWidget* parent)
+    : QWidget(parent), texts_(std::move(texts)) {
+  setObjectName(QStringLiteral("updateResultDialog"));
+  roundUpdateSurface(this);
+  const bool failed = texts_.failed;
+  const QColor accent = failed ? updateDialogColors().warning : updateDialogColors().success;
+  auto* badge = new UpdateResultBadge(failed ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"),
+                                      accent);
+  badge->setObjectName(QStringLiteral("updateResultBadge"));
+  auto* title = new ThemedLabel(texts_.title, {.role = TextRole::titleMedium, .weight = QFont::Bold});
+  auto* message =
+      new ThemedLabel(texts_.message, {.role = TextRole::bodyMedium, .color = &ColorScheme::onSurfaceVariant});
+  title->setObjectName(QStringLiteral("updateResultTitle"));
+  message->setObjectName(QStringLiteral("updateResultMessage"));
+  for (auto* text : {title, message}) {
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+  }
+  confirm_ = new UpdateDialogButton(texts_.confirm, QString(), [failed] {
+    return failed ? updateDialogColors().warning : updateDialogColors().success;
+  });
+  confirm_->setObjectName(QStringLiteral("updateResultConfirm"));
+  connect(confirm_, &QAbstractButton::clicked, this, [this] { Q_EMIT confirmed(); });
+  Column{Margins{metrics::kUpdateBodyPadding}, Spacing{metrics::kUpdateBodyGap}, Item{badge, 0, Qt::AlignHCenter},
+         title, message, confirm_}
+      .attachTo(this);
+}
+
+QSize UpdateResultDialog::sizeHint() const {
+  return {metrics::kUpdateResultWidth, layout()->heightForWidth(metrics::kUpdateResultWidth)};
+}
+
+void UpdateResultDialog::paintEvent(QPaintEvent*) { paintUpdateSurface(this); }
+
+// ---- showing them ----
+
+QCoro::Task<std::optional<bool>> showUpdateDialog(QWidget* context, UpdateDialogTexts texts) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) co_return std::nullopt;
+  const bool dismissible = texts.cancel.has_value();
+  auto* dialog = new UpdateDialog(std::move(texts));
+  QObject::connect(dialog, &UpdateDialog::answered, dialog, [dialog](bool download) { answerRoute(dialog, download); });
+  // A required update: neither a tap outside nor a back request ends it.
+  QWidget* content = dismissible ? static_cast<QWidget*>(dialog)
+                                 : new CommonPopScope(dialog, []() -> QCoro::Task<bool> { co_return false; });
+  // Arguments and temporaries stay out of the awaited expressions.
+  const ModalOptions options = updateModalOptions(dismissible);
+  auto shown = navigator->showModal<bool>(content, options);
+  co_return co_await std::move(shown);
+}
+
+QCoro::Task<> showUpdateResultDialog(QWidget* context, UpdateResultTexts texts) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) co_return;
+  auto* dialog = new UpdateResultDialog(std::move(texts));
+  QObject::connect(dialog, &UpdateResultDialog::confirmed, dialog, [dialog] { answerRoute(dialog, std::any()); });
+  const ModalOptions options = updateModalOptions(true);
+  auto shown = navigator->showModal<bool>(dialog, options);
+  co_await std::move(shown);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The two dialogs of the update check, shown as modal layers over the window:
+//
+//   auto answer = co_await showUpdateDialog(context, texts);   // true: download, false: cancel, none: dismissed
+//   co_await showUpdateResultDialog(context, result);
+//
+// The new-version dialog has a header on a gradient (an update symbol, the
+// title, the version), the warning box of a required update, the release notes
+// in a box that scrolls, and a row of buttons: cancel (unless required) and the
+// green download button. A required update is left only through that button.
+// The check-result dialog has its symbol in a round badge, the title, the
+// message and one full-width button, all in orange for a failed check and in
+// green otherwise.
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class ThemedLabel;
+class StateLayer;
+
+struct UpdateDialogTexts {
+  QString title;
+  // "v" and the latest version.
+  QString version;
+  // The warning of a required update; none for an update the user may skip.
+  std::optional<QString> warning;
+  // Empty: no notes box.
+  QString notes;
+  // None: no cancel button, and neither a tap outside nor a back request closes the dialog.
+  std::optional<QString> cancel;
+  QString download;
+};
+
+struct UpdateResultTexts {
+  // Orange with an error symbol; otherwise green with a check mark.
+  bool failed = false;
+  QString title;
+  QString message;
+  QString confirm;
+};
+
+// A filled pill in colours of its own with an optional leading symbol and the
+// label centred.
+class UpdateDialogButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  UpdateDialogButton(QString label, QString icon, std::function<QColor()> background, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString icon_;
+  std::function<QColor()> background_;
+  StateLayer* layer_;
+};
+
+class UpdateDialog final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit UpdateDialog(UpdateDialogTexts texts, QWidget* parent = nullptr);
+
+  [[nodiscard]] const UpdateDialogTexts& texts() const { return texts_; }
+  [[nodiscard]] QAbstractButton* cancelButton() const { return cancel_; }
+  [[nodiscard]] QAbstractButton* downloadButton() const { return download_; }
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void answered(bool download);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  UpdateDialogTexts texts_;
+  QAbstractButton* cancel_ = nullptr;
+  QAbstractButton* download_ = nullptr;
+};
+
+class UpdateResultDialog final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit UpdateResultDialog(UpdateResultTexts texts, QWidget* parent = nullptr);
+
+  [[nodiscard]] const UpdateResultTexts& texts() const { return texts_; }
+  [[nodiscard]] QAbstractButton* confirmButton() const { return confirm_; }
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void confirmed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  UpdateResultTexts texts_;
+  QAbstractButton* confirm_;
+};
+
+QCoro::Task<std::optional<bool>> showUpdateDialog(QWidget* context, UpdateDialogTexts texts);
+QCoro::Task<> showUpdateResultDialog(QWidget* context, UpdateResultTexts texts);
