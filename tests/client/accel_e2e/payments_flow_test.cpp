@@ -414,14 +414,14 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
     QTest::keyClicks(field->editor(), QString::fromLatin1(text));
     EXPECT_EQ(field->text(), QString::fromLatin1(text));
   };
-  for (const auto* bad : {"0", "", "10.555", "1O", "-5", "1.2.3"}) {
+  for (const auto* bad : {"0", "", "10.5", "10.555", "1O", "-5", "1.2.3"}) {
     notices.clear();
     type(bad);
     answer(QStringLiteral("确认"));
     EXPECT_EQ(noticed(QStringLiteral("请输入有效金额")), 1) << bad;
     EXPECT_EQ(top<AuthInput>(), field);
   }
-  type("20.5");
+  type("20");
   answer(QStringLiteral("确认"));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -432,12 +432,12 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
       kWait));
   const auto texts = navigator->topRoute()->frame()->findChildren<ThemedLabel*>();
   EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                          [](auto* l) { return l->text() == QStringLiteral("确定要充值 ¥20.50 吗？"); }));
+                          [](auto* l) { return l->text() == QStringLiteral("确定要充值 ¥20 吗？"); }));
   answer(QStringLiteral("确认充值"));
   auto* page = waitForTop<DepositOrderPage>();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, kWait));
-  EXPECT_EQ(page->amountText(), QStringLiteral("¥20.50"));
+  EXPECT_EQ(page->amountText(), QStringLiteral("¥20.00"));
   EXPECT_EQ(page->statusText(), QStringLiteral("待支付"));
   ASSERT_EQ(page->methodTiles().size(), 2U);
   click(page->payButton());
@@ -445,7 +445,7 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->member().kind, PaymentWaitingMember::Kind::walletDeposit);
   const QString tradeNo = opened.back().path().section(QLatin1Char('/'), -1);
-  EXPECT_EQ(panelOrder(tradeNo).value("total_amount", 0), 2050);
+  EXPECT_EQ(panelOrder(tradeNo).value("total_amount", 0), 2000);
   moveOrder(tradeNo, 4);
   check(dialog);
   EXPECT_FALSE(dialog->isSuccess()) << "the wallet member waits on an offset order";

@@ -74,6 +74,19 @@ TEST(Money, TopUpAmountsReadToCents) {
   }
 }
 
+TEST(Money, WalletTopUpsAreWholeAmounts) {
+  // The wallet's own amount: a decimal point is refused, never dropped into another number.
+  const std::vector<std::pair<QString, std::optional<long long>>> cases{
+      {QStringLiteral("20"), 2000},         {QStringLiteral(" 500 "), 50000},   {QStringLiteral("10.5"), std::nullopt},
+      {QStringLiteral("20."), std::nullopt}, {QStringLiteral("20.00"), std::nullopt}, {QStringLiteral("0"), std::nullopt},
+      {QStringLiteral("-5"), std::nullopt}, {QString(), std::nullopt},
+  };
+  for (const auto& [text, amount] : cases) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(account_text::parseWholeUnits(text), amount);
+  }
+}
+
 TEST(PlanRules, PeriodsInTableOrderAndOneTimePlans) {
   const Json plan{{"onetime_price", 4990}, {"year_price", 19900}, {"month_price", 1990}, {"quarter_price", nullptr}};
   const auto periods = PlanRules::periods(plan);

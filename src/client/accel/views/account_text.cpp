@@ -75,4 +75,10 @@ std::optional<long long> parseCents(const QString& typed) {
   return cents;
 }
 
+std::optional<long long> parseWholeUnits(const QString& typed) {
+  const QString text = typed.trimmed();
+  if (text.contains(QLatin1Char('.'))) return std::nullopt;
+  return parseCents(text);
+}
+
 }  // namespace account_text

@@ -33,4 +33,8 @@ namespace account_text {
 // numbers, a third decimal). "0.29" gives 29 cents.
 [[nodiscard]] std::optional<long long> parseCents(const QString& typed);
 
+// A whole amount typed in currency units, as cents: digits only, above 0. A
+// decimal point is refused, never dropped ("10.5" is no amount, not 105).
+[[nodiscard]] std::optional<long long> parseWholeUnits(const QString& typed);
+
 }  // namespace account_text

@@ -43,7 +43,7 @@ ThemedLabel* walletViewLabel(const QString& text, TextRole role, AppColorRole co
   return new ThemedLabel(text, accelText(role, color, weight));
 }
 
-// A top-up as the question names it: whole units bare ("¥20"), else with two decimals ("¥10.50").
+// A top-up as the question names it: whole units bare ("¥20").
 QString walletAmountText(long long cents, const QString& symbol) {
   if (cents % 100 == 0) return symbol + QString::number(cents / 100);
   return Money::text(cents, symbol);
@@ -232,7 +232,8 @@ QCoro::Task<> WalletView::showCustomAmountDialog() {
   dialog->setObjectName(QStringLiteral("customAmountDialog"));
   connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { AccountDialogs::closeWith(dialog); });
   auto submit = [dialog, field] {
-    const auto amount = account_text::parseCents(field->text());
+    // The wallet tops up whole amounts: anything else, decimals included, is refused.
+    const auto amount = account_text::parseWholeUnits(field->text());
     if (!amount) {
       AccountDialogs::notify(dialog, QStringLiteral("请输入有效金额"));
       return;
