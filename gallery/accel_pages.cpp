@@ -240,6 +240,22 @@ const GalleryRegistration kPages{{
            runDetached(reg->form()->handleRegister(), QStringLiteral("gallery"));
          },
      .settleMs = 3000},
+    // The page's own answer to a sent code: the green bar at the bottom.
+    {.name = "accel_register_code_sent",
+     .size = kPhone,
+     .build =
+         [] {
+           AuthFormSteps steps = formSteps(plainSite());
+           steps.showSent = {};
+           return new RegisterPage({}, std::move(steps));
+         },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* reg = page->findChild<RegisterPage*>();
+           reg->field(QStringLiteral("email"))->editor()->setText(QStringLiteral("newcomer@lumvik.test"));
+           runDetached(reg->form()->sendEmailCode(), QStringLiteral("gallery"));
+         },
+     .settleMs = 1000},
     {.name = "accel_reset",
      .size = kPhone,
      .build = [] { return new ForgotPasswordPage(formSteps(plainSite())); },

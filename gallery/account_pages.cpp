@@ -226,6 +226,41 @@ const GalleryRegistration kPages{{
        auto* view = find<TicketsView>(page);
        view->model()->selectTicket(view->model()->tickets().front());
      }},
+    // The results of a ticket's actions, in the page's own bars: green when they worked, red when not.
+    {.name = "account_ticket_closed",
+     .size = kPhone,
+     .build =
+         [] {
+           TicketSteps steps = ticketSteps();
+           steps.notify = {};
+           return new TicketsView(steps);
+         },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* view = find<TicketsView>(page);
+           view->model()->selectTicket(view->model()->tickets().front());
+           runDetached(view->model()->closeTicket(), QStringLiteral("gallery"));
+         },
+     .settleMs = 800},
+    {.name = "account_ticket_send_failed",
+     .size = kPhone,
+     .build =
+         [] {
+           TicketSteps steps = ticketSteps();
+           steps.notify = {};
+           steps.replyTicket = [](long long, QString) { return answer(nullptr, false)(); };
+           return new TicketsView(steps);
+         },
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           auto* view = find<TicketsView>(page);
+           view->model()->selectTicket(view->model()->tickets().front());
+           runDetached([](QPointer<TicketsView> v) -> QCoro::Task<> {
+             if (v) co_await v->model()->sendReply(QStringLiteral("还是连不上"));
+           }(view),
+                       QStringLiteral("gallery"));
+         },
+     .settleMs = 800},
     {.name = "account_ticket_new",
      .size = kPhone,
      .build = [] { return new TicketsView(ticketSteps()); },

@@ -744,7 +744,8 @@ QCoro::Task<bool> AppController::safeRun(std::function<QCoro::Task<>()> task, Sa
     if (silence) {
       globalState().showNotifier(text);
     } else if (self) {
-      auto message = options_.ports.dialogs->showMessage(AppLocalizations::current().tip(), text, true);
+      // A plain error: nothing to cancel, only Confirm.
+      auto message = options_.ports.dialogs->showMessage(AppLocalizations::current().tip(), text, false);
       co_await std::move(message);
     }
   }

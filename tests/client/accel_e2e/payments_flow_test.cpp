@@ -28,6 +28,7 @@
 #include "providers/app_state_cells.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/pull_to_refresh.h"
+#include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/lazy_widget_list.h"
@@ -191,12 +192,17 @@ TEST_F(PaymentsFlow, BuysAPlanWithTheCouponAndPaysOnce) {
   awaitTask(sheet->verifyCoupon());
   EXPECT_EQ(sheet->couponError(), QStringLiteral("优惠券无效"));
   EXPECT_FALSE(sheet->appliedCoupon());
+  EXPECT_TRUE(sheet->couponCheck()->isHidden());
   sheet->couponField()->setText(QStringLiteral("  "));
   awaitTask(sheet->verifyCoupon());
   EXPECT_EQ(sheet->couponError(), QStringLiteral("请输入优惠券码"));
   sheet->couponField()->setText(QStringLiteral("DEMO10"));
   awaitTask(sheet->verifyCoupon());
   ASSERT_TRUE(sheet->appliedCoupon());
+  // The applied coupon's green check at the field's end, clear of the typed code.
+  ASSERT_TRUE(sheet->couponCheck()->isVisible());
+  EXPECT_EQ(static_cast<IconWidget*>(sheet->couponCheck())->name(), QStringLiteral("check_circle"));
+  EXPECT_GE(sheet->couponCheck()->x(), sheet->couponField()->editor()->geometry().right());
   EXPECT_EQ(sheet->priceText(), QStringLiteral("¥179.10"));
   EXPECT_EQ(sheet->struckPriceText(), QStringLiteral("¥199.00"));
 

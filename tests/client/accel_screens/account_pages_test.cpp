@@ -300,6 +300,44 @@ TEST(TicketsModel, AnswersForAnotherTicketAndSameSizedPollsChangeNothing) {
   EXPECT_EQ(TicketRules::status(*model.selected()).label, QStringLiteral("已关闭"));
 }
 
+// What the user did is answered on green when it worked and on red when it did not.
+TEST(TicketsModel, ResultsAreGreenOnSuccessAndRedOnFailure) {
+  using Notice = std::pair<QString, SnackbarTone>;
+  std::vector<Notice> notices;
+  bool accept = false;
+  bool uploadFails = false;
+  TicketSteps steps;
+  steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return ok(Json::array()); };
+  steps.getTicketDetail = [](long long) -> QCoro::Task<ApiResponse> { co_return ok(Json{{"status", 0}}); };
+  steps.replyTicket = [&](long long, QString) -> QCoro::Task<ApiResponse> { co_return accept ? ok(nullptr) : refused(); };
+  steps.closeTicket = [&](long long) -> QCoro::Task<ApiResponse> { co_return accept ? ok(nullptr) : refused(); };
+  steps.pickImage = [] { return std::optional(QByteArray("picture")); };
+  steps.upload = [&](QByteArray, QString) -> QCoro::Task<QString> {
+    if (uploadFails) throw std::runtime_error("no host");
+    co_return QStringLiteral("https://img.example/1.png");
+  };
+  steps.notify = [&](const QString& text, SnackbarTone tone) { notices.emplace_back(text, tone); };
+  TicketsModel model(steps);
+  model.selectTicket(Json{{"id", 1}, {"status", 0}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.detailLoading(); }));
+  awaitTask(model.sendReply(QStringLiteral("hello")));
+  awaitTask(model.closeTicket());
+  accept = true;
+  awaitTask(model.closeTicket());
+  awaitTask(model.uploadImage(QStringLiteral("key"), true, {}));
+  uploadFails = true;
+  awaitTask(model.uploadImage(QStringLiteral("key"), false, {}));
+  ASSERT_EQ(notices.size(), 6u);
+  const std::vector<Notice> expected{
+      {QStringLiteral("发送失败"), SnackbarTone::failure},       {QStringLiteral("关闭失败"), SnackbarTone::failure},
+      {QStringLiteral("工单已关闭"), SnackbarTone::success},     {QStringLiteral("正在上传图片..."), SnackbarTone::plain},
+      {QStringLiteral("图片上传成功"), SnackbarTone::success},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(notices[i], expected[i]) << i;
+  EXPECT_TRUE(notices[5].first.startsWith(QStringLiteral("图片上传失败: ")));
+  EXPECT_EQ(notices[5].second, SnackbarTone::failure);
+}
+
 TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
   std::vector<QString> notices;
   QByteArray picked;

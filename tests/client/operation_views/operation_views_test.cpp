@@ -5,12 +5,16 @@
 #include "controller_ops/ops_fixture.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include "common/detached.h"
 #include "common/throttler.h"
+#include "widgets/icons/common_chip.h"
 #include "widgets/icons/floating_button.h"
 #include "widgets/list/controls.h"
 #include "controller/log_export.h"
@@ -32,6 +36,7 @@
 #include "widgets/list/list_item.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/reorder_grid/super_grid.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/segmented/common_tab_bar.h"
@@ -111,6 +116,57 @@ TEST(DashboardLayout, ColumnsCardsAndFlags) {
                   .empty());
   EXPECT_EQ(dashboard::countryCodeToEmoji(QStringLiteral("hk")), QStringLiteral("🇭🇰"));
   EXPECT_EQ(dashboard::countryCodeToEmoji(QStringLiteral("HKG")), QStringLiteral("HKG"));
+}
+
+// The segmented mode card's strip runs along its bottom edge and ends in the
+// card's rounded corners, not past them.
+TEST(DashboardCards, TheModeStripEndsAtTheRoundedCorners) {
+  OutboundModeV2 card;
+  card.resize(320, card.height());
+  card.show();
+  QCoreApplication::processEvents();
+  const QImage shot = snapshot(&card, theme().scheme().surface).toImage();
+  const QColor surface = theme().scheme().surface;
+  const int bottom = shot.height() - 1;
+  EXPECT_NE(shot.pixelColor(shot.width() / 2, bottom - 1).rgb(), surface.rgb()) << "the strip is drawn";
+  EXPECT_EQ(shot.pixelColor(0, bottom).rgb(), surface.rgb()) << "cut at the bottom-left corner";
+  EXPECT_EQ(shot.pixelColor(shot.width() - 1, bottom).rgb(), surface.rgb()) << "cut at the bottom-right corner";
+}
+
+// The chain's chips end at the row's end like the other values, stand level
+// with their label, and a long chain wraps into rows that the sheet scrolls to.
+TEST(ConnectionDetails, ChainChipsWrapAtTheEndLevelWithTheirLabel) {
+  TrackerInfo info;
+  for (int i = 0; i < 12; ++i) info.chains.push_back(QStringLiteral("🇯🇵 Tokyo relay %1 | IPLC").arg(i));
+  TrackerInfoDetailView view(info);
+  view.resize(400, 300);
+  view.show();
+  QCoreApplication::processEvents();
+  QWidget* chips = view.findChild<QWidget*>(QStringLiteral("chainChips"));
+  ASSERT_NE(chips, nullptr);
+  const auto made = chips->findChildren<CommonChip*>();
+  ASSERT_EQ(made.size(), 12);
+  int lastBottom = 0;
+  for (CommonChip* chip : made) {
+    EXPECT_LE(chip->geometry().right(), chips->rect().right());
+    EXPECT_GE(chip->x(), 0);
+    lastBottom = std::max(lastBottom, chip->geometry().bottom());
+  }
+  EXPECT_EQ(made.back()->geometry().right(), chips->rect().right()) << "the last line ends at the row's end";
+  EXPECT_GE(chips->height(), lastBottom + 1) << "the row does not grow with the wrap";
+  // The label's text is centred on the first line of chips.
+  auto* label = view.findChildren<QLabel*>().back();
+  ASSERT_EQ(label->text(), AppLocalizations::current().proxyChains());
+  const int labelCentre = label->mapTo(&view, label->rect().center()).y();
+  const int chipCentre = made.front()->mapTo(&view, made.front()->rect().center()).y();
+  EXPECT_NEAR(labelCentre, chipCentre, 1);
+  // The sheet scrolls down to the last chip.
+  auto* scroll = view.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  const QPoint last = made.back()->mapTo(scroll->viewport(), QPoint(0, made.back()->height()));
+  EXPECT_LE(last.y(), scroll->viewport()->height());
 }
 
 constexpr int kCardsAwayFromThePointer = 2000;
@@ -311,6 +367,50 @@ TEST_F(OperationViews, ConnectionsCloseOneAndAllAndSurviveFailedFetches) {
     settle();
     return view->showsEmpty() || model->rowCount() <= 1;
   }, 5000));
+}
+
+TEST_F(OperationViews, ConnectionsPollOnlyWhileShown) {
+  start();
+  ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.runTime.has_value(); }, 5000));
+  ManualTimers polls;
+  globalState().useClock(polls, [] { return DateTime::now(); });
+  auto* view = open(new ConnectionsView());
+  auto fetched = [&](int count) {
+    return QTest::qWaitFor([&] {
+      settle();
+      return view->fetches() >= count;
+    }, 10000);
+  };
+  // Shown: one fetch at once, the next a second after its end.
+  ASSERT_TRUE(fetched(1));
+  polls.advance(ConnectionsView::kRefresh);
+  ASSERT_TRUE(fetched(2));
+  // Another page above it hides it: the fetch due next finds it hidden and the polling ends.
+  navigator_->pushRoute(new QWidget(), PageTransition::none);
+  settle();
+  ASSERT_FALSE(view->isVisible());
+  polls.advance(ConnectionsView::kRefresh);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    return !view->polling();
+  }, 10000)) << "a hidden page keeps polling the kernel";
+  const int hidden = view->fetches();
+  for (int i = 0; i < 5; ++i) polls.advance(ConnectionsView::kRefresh);
+  settle();
+  EXPECT_EQ(view->fetches(), hidden);
+  EXPECT_EQ(polls.pendingCount(), 0u);
+  // Shown again: it fetches at once and goes on every second.
+  navigator_->pop();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle(400);
+    return view->isVisible();
+  }, 5000));
+  ASSERT_TRUE(fetched(hidden + 1));
+  polls.advance(ConnectionsView::kRefresh);
+  ASSERT_TRUE(fetched(hidden + 2));
+  EXPECT_TRUE(view->polling());
+  navigator_.reset();
+  globalState().useClock(eventLoopTimers(), [] { return DateTime::now(); });
 }
 
 TEST_F(OperationViews, LogsFilterFollowAndExportEveryLine) {

@@ -111,6 +111,7 @@ TEST_F(ProvidersSheetTest, TwoFailuresGiveOneDialogWithTwoLines) {
   EXPECT_TRUE(message.contains(QStringLiteral("bad: "))) << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("ads: "))) << message.toStdString();
   EXPECT_TRUE(dialogs->titleStyle[0]) << "the failure lines in the title-medium style";
+  EXPECT_FALSE(dialogs->cancelables[0]) << "a report of failures offers only Confirm";
 }
 
 TEST_F(ProvidersSheetTest, SyncUpdatesOneRowAndAFailureIsShownInADialog) {
@@ -137,6 +138,7 @@ TEST_F(ProvidersSheetTest, SyncUpdatesOneRowAndAFailureIsShownInADialog) {
   EXPECT_EQ(dialogs->shown[0].first, QStringLiteral("tip"));
   EXPECT_EQ(dialogs->shown[0].second,
             QStringLiteral("update provider bad: cannot download http://bad.example/sub"));
+  EXPECT_FALSE(dialogs->cancelables[0]) << "a plain error offers only Confirm";
   EXPECT_FALSE(provider("bad").isUpdating) << "the refresh after a failure ends the busy flag";
   EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
 }

@@ -42,19 +42,23 @@ inline const QByteArray kRulesContent = "payload:\n  - example.com\n  - example.
 
 class RecordedDialogs final : public DialogPort {
  public:
-  QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool) override {
+  QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) override {
     shown.push_back({title, message});
     titleStyle.push_back(false);
+    cancelables.push_back(cancelable);
     co_return true;
   }
-  QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool) override {
+  QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) override {
     shown.push_back({title, message});
     titleStyle.push_back(true);
+    cancelables.push_back(cancelable);
     co_return true;
   }
   std::vector<std::pair<QString, QString>> shown;
   // Per dialog shown: whether its message is in the title-medium style.
   std::vector<bool> titleStyle;
+  // Per dialog shown: whether it offered Cancel beside Confirm.
+  std::vector<bool> cancelables;
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {

@@ -14,6 +14,7 @@
 #include "views/theme/theme_items.h"
 #include "widgets/card/common_card.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/list/controls.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/palette/palette.h"
 #include "widgets/setting/common_slider.h"
@@ -191,6 +192,32 @@ TEST_F(ThemeViewTest, TheSliderMovesTheScaleOnlyWhileScalingIsOnAndItsEndsAreExa
     return p;
   });
   EXPECT_EQ(props().textScale.scale, 1.4) << "switching off and on keeps the scale";
+}
+
+// Everything on the page ends on one right margin: the switches of the pure
+// black and text scaling rows end where the swatch grid does, and every swatch
+// disc lies whole inside its tile.
+TEST_F(ThemeViewTest, SwitchesAndSwatchesKeepToTheMargins) {
+  ASSERT_TRUE(settle([&] { return !view_->findChildren<CommonSwitch*>().isEmpty(); }));
+  QWidget* add = view_->findChild<QWidget*>(QStringLiteral("addColor"));
+  ASSERT_NE(add, nullptr);
+  QWidget* grid = add->parentWidget();
+  const int gridRight = grid->mapTo(view_, QPoint(grid->width(), 0)).x();
+  const auto switches = view_->findChildren<CommonSwitch*>();
+  ASSERT_EQ(switches.size(), 2);
+  for (CommonSwitch* control : switches) {
+    EXPECT_NEAR(control->mapTo(view_, QPoint(control->width(), 0)).x(), gridRight, 1) << "a switch past the margin";
+  }
+  const auto discs = view_->findChildren<QWidget*>(QStringLiteral("swatchDisc"));
+  ASSERT_FALSE(discs.isEmpty());
+  for (QWidget* disc : discs) {
+    QWidget* tile = disc->parentWidget();
+    while (tile && !qobject_cast<ColorSchemeBox*>(tile)) tile = tile->parentWidget();
+    ASSERT_NE(tile, nullptr);
+    const QRect shown(disc->mapTo(tile, QPoint(0, 0)), disc->size());
+    EXPECT_TRUE(tile->rect().contains(shown)) << "a disc cut by its tile";
+    EXPECT_EQ(disc->width(), disc->height());
+  }
 }
 
 TEST(ThemeItems, SwatchesComeAtLeastThreeToARowAndPercentagesRoundHalfAway) {

@@ -130,6 +130,31 @@ TEST_F(CardTest, SettingCardsAndSwatch) {
   EXPECT_FALSE(system->card()->selectWidget()->isVisible());
 }
 
+// The disc keeps 8 from every edge of its tile: 72 across where the tile has
+// room, smaller where the grid made the tile smaller, never cut by the tile.
+TEST_F(CardTest, SwatchDiscFitsItsTile) {
+  auto* page = new QWidget();
+  auto* box = new ColorSchemeBox(QColor(0xFF795548), false, [] {}, page);
+  setRoot(page);
+  for (const auto& [side, disc] : std::vector<std::pair<int, int>>{{120, 72}, {88, 72}, {80, 64}, {60, 44}}) {
+    box->setGeometry(0, 0, side, side);
+    QCoreApplication::processEvents();
+    auto* swatch = box->findChild<QWidget*>(QStringLiteral("swatchDisc"));
+    ASSERT_NE(swatch, nullptr);
+    const QRect shown(swatch->mapTo(box, QPoint(0, 0)), swatch->size());
+    EXPECT_EQ(shown.width(), disc) << side;
+    EXPECT_EQ(shown.height(), disc) << side;
+    EXPECT_TRUE(QRect(0, 0, side, side).adjusted(8, 8, -8, -8).contains(shown)) << side;
+    EXPECT_EQ(shown.center(), QRect(0, 0, side, side).center()) << side;
+    // Round on every side: the picture's edge midpoints are drawn, its corners are not.
+    const QImage shot = swatch->grab().toImage();
+    const QColor tertiary = box->tileColors()[2];
+    EXPECT_EQ(shot.pixelColor(disc / 2 + 2, disc - 2).rgb(), tertiary.rgb()) << side;
+    EXPECT_EQ(shot.pixelColor(disc - 2, disc / 2 + 2).rgb(), tertiary.rgb()) << side;
+    EXPECT_NE(shot.pixelColor(disc - 1, disc - 1).rgb(), tertiary.rgb()) << side;
+  }
+}
+
 TEST(DisabledMaskTest, ColorMatrixGreysAndLightensKeepingAlpha) {
   QImage image(3, 1, QImage::Format_ARGB32);
   image.setPixel(0, 0, qRgba(255, 0, 0, 255));

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QCursor>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/paint/blur.h"
 #include "widgets/paint/shadow.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/popup/common_popup.h"
 #include "widgets/segmented/scrollable_tab_bar.h"
 #include "widgets/sheet/sheets.h"
@@ -200,6 +202,41 @@ TEST_F(DepthTest, AnOpenPopupMenuCastsItsShadowOnThePage) {
   EXPECT_LT(under.lightness(), surface.lightness()) << "darker just below the menu";
 }
 
+// A pressable tile of a scrolling list, with the one state layer.
+class WheelHoverTile final : public QWidget {
+ public:
+  WheelHoverTile() : layer(StateLayer::track(this)) { setFixedHeight(48); }
+  StateLayer* layer;
+};
+
+// The wheel moves the list under a pointer at rest: the tile that moved away
+// loses its hover, the one now under the pointer takes it.
+TEST_F(DepthTest, AWheelThatMovesATileAwayTakesItsHoverWithIt) {
+  auto* column = new QWidget();
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  std::vector<WheelHoverTile*> tiles;
+  for (int i = 0; i < 40; ++i) {
+    tiles.push_back(new WheelHoverTile());
+    layout->addWidget(tiles.back());
+  }
+  auto* view = new CommonScrollView(column);
+  setRoot(view);
+  WheelHoverTile* first = tiles[2];
+  const QPoint at = first->mapTo(navigator.get(), first->rect().center());
+  QCursor::setPos(navigator->mapToGlobal(at));
+  QTest::mouseMove(navigator->windowHandle(), at);
+  settle();
+  ASSERT_TRUE(first->layer->has(StateLayer::hovered));
+  // As a wheel turn does: the content moves by five tiles.
+  view->verticalScrollBar()->setValue(5 * 48);
+  settle();
+  EXPECT_FALSE(first->layer->has(StateLayer::hovered)) << "the tile that moved away keeps its hover";
+  EXPECT_TRUE(tiles[7]->layer->has(StateLayer::hovered)) << "the tile now under the pointer";
+  EXPECT_EQ(std::count_if(tiles.begin(), tiles.end(), [](auto* t) { return t->layer->has(StateLayer::hovered); }), 1);
+}
+
 TEST_F(DepthTest, TheFloatingButtonRisesWhenHoveredAndCastsItsShadowThroughAnUnderlay) {
   auto* page = new QWidget();
   auto* fab = new FloatingActionButton(QStringLiteral("add"), page);
@@ -228,6 +265,40 @@ TEST_F(DepthTest, TheFloatingButtonRisesWhenHoveredAndCastsItsShadowThroughAnUnd
   fab->setAppearance(1, 1);
   click(fab);
   EXPECT_EQ(clicks, 2);
+}
+
+// A button inside a box sized to it (the transition box a page's floating
+// button sits in) still casts its whole shadow: the underlay lies in the page,
+// below the box, and follows the box.
+TEST_F(DepthTest, AFloatingButtonInATightBoxCastsItsWholeShadow) {
+  auto* page = new QWidget();
+  page->resize(300, 300);
+  auto* box = new QWidget(page);
+  box->setGeometry(100, 100, metrics::kFabSize, metrics::kFabSize);
+  auto* fab = new FloatingActionButton(QStringLiteral("add"), box);
+  fab->setGeometry(0, 0, metrics::kFabSize, metrics::kFabSize);
+  setRoot(page);
+  ShadowUnderlay* underlay = fab->underlay();
+  ASSERT_EQ(underlay->parentWidget(), page);
+  const QMargins margins = shadowMargins(fab->elevation());
+  EXPECT_EQ(underlay->geometry(), box->geometry().marginsAdded(margins));
+  const auto children = page->children();
+  EXPECT_LT(children.indexOf(underlay), children.indexOf(box)) << "just below the box";
+  auto darkerBelowAndRight = [&] {
+    const QImage shot = snapshot(page, theme().scheme().surface).toImage();
+    const QColor surface = shot.pixelColor(5, 5);
+    const QRect b = box->geometry();
+    return shot.pixelColor(b.center().x(), b.bottom() + 3).lightness() < surface.lightness() &&
+           shot.pixelColor(b.right() + 2, b.center().y() + 4).lightness() < surface.lightness();
+  };
+  EXPECT_TRUE(darkerBelowAndRight()) << "the shadow is not cut at the box's edges";
+  // The box moves: the shadow goes with it.
+  box->move(150, 120);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(underlay->geometry(), box->geometry().marginsAdded(margins));
+  EXPECT_TRUE(darkerBelowAndRight());
+  box->hide();
+  EXPECT_FALSE(underlay->isVisible());
 }
 
 TEST_F(DepthTest, AnExtendedFloatingButtonFitsItsLabelAndFollowsTheTextScale) {

@@ -313,6 +313,27 @@ TEST(EmptyStateTest, ThemeColoursReplaceExactLiterals) {
       << "lower-case literals stay";
 }
 
+// Every page's picture stands on the same muted disc, the logs' too.
+TEST(EmptyStateTest, EveryPictureStandsOnTheMutedContainerColour) {
+  for (auto kind : {EmptyIllustration::log, EmptyIllustration::proxy, EmptyIllustration::data, EmptyIllustration::profile,
+                    EmptyIllustration::script, EmptyIllustration::rule, EmptyIllustration::connection}) {
+    IllustrationView view(kind);
+    view.resize(view.picture()->sizeHint());
+    const QImage shot = view.grab().toImage();
+    int muted = 0;
+    int bright = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb pixel = shot.pixel(x, y) & RGB_MASK;
+        muted += pixel == (theme().scheme().secondaryContainer.rgb() & RGB_MASK);
+        bright += pixel == (theme().scheme().primaryContainer.rgb() & RGB_MASK);
+      }
+    }
+    EXPECT_GT(muted, shot.width() * shot.height() / 10) << illustrationSpec(kind).asset.toStdString();
+    EXPECT_EQ(bright, 0) << illustrationSpec(kind).asset.toStdString();
+  }
+}
+
 TEST(EmptyStateTest, EveryPictureLoadsAndFollowsTheTheme) {
   for (auto kind : {EmptyIllustration::log, EmptyIllustration::proxy, EmptyIllustration::data, EmptyIllustration::profile,
                     EmptyIllustration::script, EmptyIllustration::rule, EmptyIllustration::connection}) {

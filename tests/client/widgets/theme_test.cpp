@@ -5,6 +5,9 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -452,4 +455,74 @@ TEST_F(ThemeTest, FontsHaveRealWeightsAndAMonospaceFamily) {
   EXPECT_EQ(mono.family(), QStringLiteral("JetBrains Mono"));
   EXPECT_TRUE(mono.fixedPitch());
   EXPECT_EQ(QFontInfo(QFont(QStringLiteral("JetBrainsMono"))).family(), QStringLiteral("JetBrains Mono"));
+}
+
+namespace {
+
+constexpr auto kFontsAloneFlag = "NORVALE_TEST_FONTS_ALONE";
+
+}  // namespace
+
+// Run by FontsTravelWithTheClient in a process that sees no system font at all
+// (a machine without Roboto, JetBrains Mono or the icon font, as Windows is).
+TEST(ThemeFontsAlone, BundledFacesServeEveryFamily) {
+  if (!qEnvironmentVariableIsSet(kFontsAloneFlag)) GTEST_SKIP() << "run by FontsTravelWithTheClient";
+  Theme::registerFonts();
+  struct Case {
+    QFont font;
+    const char* family;
+    const char* style;
+  };
+  QFont iconFont(Theme::iconFamily());
+  for (const auto& c : std::vector<Case>{{theme().font(TextRole::bodyMedium), "Roboto", "Regular"},
+                                         {theme().font(TextRole::titleMedium), "Roboto", "Medium"},
+                                         {theme().style(TextRole::bodyMedium).toBold().font, "Roboto", "Bold"},
+                                         {theme().style(TextRole::bodyMedium).toJetBrainsMono().font, "JetBrains Mono",
+                                          "Regular"},
+                                         {iconFont, "Material Icons", "Regular"}}) {
+    const QFontInfo info(c.font);
+    EXPECT_EQ(info.family(), QString::fromUtf8(c.family));
+    EXPECT_EQ(info.styleName(), QString::fromUtf8(c.style)) << c.family;
+  }
+}
+
+TEST(ThemeFonts, FontsTravelWithTheClient) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A font configuration that names no font folder: only the client's own faces exist.
+  const QString config = dir.filePath(QStringLiteral("fonts.conf"));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n<cachedir>" +
+               dir.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir>\n</fontconfig>\n");
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+  env.insert(QString::fromUtf8(kFontsAloneFlag), QStringLiteral("1"));
+  // The child runs its one test whatever shard this process is.
+  env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+  env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const QString program = QCoreApplication::applicationFilePath();
+  const QStringList filter{QStringLiteral("--gtest_filter=ThemeFontsAlone.BundledFacesServeEveryFamily")};
+  // Where the system lets a user hide a folder (a mount namespace of its own),
+  // the system's font folder is hidden too, so no face can come from its files.
+  const QString empty = dir.filePath(QStringLiteral("empty"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  const bool hideable = QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) == 0;
+  if (hideable) {
+    child.start(QStringLiteral("unshare"),
+                QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                            QStringLiteral("mount --bind \"$0\" /usr/share/fonts && exec \"$@\""), empty, program} +
+                    filter);
+  } else {
+    child.start(program, filter);
+  }
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }

@@ -40,7 +40,7 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString
   auto* body = new ThemedLabel(text, accelText(TextRole::bodyMedium, &AppColors::text));
   body->setWordWrap(true);
   auto* cancel = new TextButton(QStringLiteral("取消"));
-  auto* yes = new AccountButton(std::move(confirmLabel), warning ? AccountButton::Look::warning : AccountButton::Look::filled);
+  auto* yes = new AccountButton(std::move(confirmLabel), warning ? AccountButton::Look::danger : AccountButton::Look::filled);
   yes->setObjectName(QStringLiteral("confirmAction"));
   auto* dialog = new CommonDialog(std::move(title), body, {cancel, yes});
   QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { close(dialog, false); });

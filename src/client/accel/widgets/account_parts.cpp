@@ -171,7 +171,7 @@ AccountButton::AccountButton(QString label, Look look, QString icon, QWidget* pa
     : QAbstractButton(parent),
       look_(look),
       icon_(std::move(icon)),
-      spinner_(accelSpinner(kButtonSpinner, look == Look::filled ? &AppColors::onInk : &AppColors::ink, this)),
+      spinner_(accelSpinner(kButtonSpinner, &AppColors::ink, this)),
       layer_(StateLayer::track(this, [this] { return !busy_ && isEnabled(); })) {
   setText(std::move(label));
   setCursor(Qt::PointingHandCursor);
@@ -232,15 +232,20 @@ void AccountButton::paintEvent(QPaintEvent*) {
       fill = tint(colors.error, kWarningTint);
       ink = inert ? colors.faint : colors.error;
       break;
+    case Look::danger:
+      fill = inert ? colors.busy : colors.danger;
+      ink = colors.onDanger;
+      break;
   }
-  if (inert && look_ != Look::filled) fill = colors.fieldFill;
+  const bool filledLook = look_ == Look::filled || look_ == Look::danger;
+  if (inert && !filledLook) fill = colors.fieldFill;
   fillRoundedRect(painter, box, kButtonRadius, fill);
   if (look_ == Look::light) {
     painter.setPen(QPen(colors.fieldBorder, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box, kButtonRadius, kButtonRadius);
   }
-  layer_->paint(painter, roundedRectPath(box, kButtonRadius), look_ == Look::filled ? colors.onInk : ink);
+  layer_->paint(painter, roundedRectPath(box, kButtonRadius), ink);
   spinner_->move((width() - kButtonSpinner) / 2, (height() - kButtonSpinner) / 2);
   if (busy_) return;
   const QFont font = labelFont(TextRole::labelLarge, QFont::DemiBold);

@@ -79,7 +79,8 @@ class AccountPill final : public QWidget {
 class AccountButton final : public QAbstractButton {
   Q_OBJECT
  public:
-  enum class Look { filled, light, warning };
+  // filled: black; light: outlined; warning: red on pale red; danger: filled red.
+  enum class Look { filled, light, warning, danger };
   AccountButton(QString label, Look look, QString icon = {}, QWidget* parent = nullptr);
   void setBusy(bool busy);
   [[nodiscard]] bool busy() const { return busy_; }

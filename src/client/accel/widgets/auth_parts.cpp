@@ -190,7 +190,11 @@ AuthInput::AuthInput(Options options, QWidget* parent)
   // the form's check, which refuses the text rather than reading another number.
   if (options_.keys == Options::Keys::amount) edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   edit_->installEventFilter(this);
-  if (options_.trailing) options_.trailing->setParent(this);
+  if (options_.trailing) {
+    options_.trailing->setParent(this);
+    // A trailing part that shows or hides gives or takes the text's room.
+    options_.trailing->installEventFilter(this);
+  }
   connect(edit_, &QLineEdit::textChanged, this, &AuthInput::textChanged);
   connect(edit_, &QLineEdit::returnPressed, this, &AuthInput::submitted);
   bindText(edit_, accelText(TextRole::bodyLarge, &AppColors::text));
@@ -234,7 +238,7 @@ void AuthInput::resizeEvent(QResizeEvent* event) {
 
 void AuthInput::place() {
   int right = width() - kFieldInset;
-  if (options_.trailing) {
+  if (options_.trailing && !options_.trailing->isHidden()) {
     const QSize hint = options_.trailing->sizeHint();
     right = width() - kFieldInset / 2 - hint.width();
     options_.trailing->setGeometry(right, (kFieldHeight - hint.height()) / 2, hint.width(), hint.height());
@@ -252,6 +256,8 @@ bool AuthInput::event(QEvent* event) {
 
 bool AuthInput::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+  if (watched == options_.trailing && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    place();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -4,7 +4,7 @@
 
 #include "accel/security/recaptcha_flow.h"
 #include "accel/widgets/auth_parts.h"
-#include "state/global_state.h"
+#include "widgets/snackbar/snackbar.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
@@ -77,6 +77,11 @@ AuthFormSteps withPageDialogs(AuthFormSteps steps, QWidget* page) {
       co_return co_await showRecaptchaDialog(context, std::move(siteKey));
     };
   }
-  if (!steps.showSent) steps.showSent = [](const QString& text) { globalState().showNotifier(text); };
+  // A green bar at the bottom of the page's window, for five seconds.
+  if (!steps.showSent) {
+    steps.showSent = [context](const QString& text) {
+      if (context) showSnackbar(context, text, SnackbarTone::success, metrics::kSnackbarLongDuration);
+    };
+  }
   return steps;
 }

@@ -100,8 +100,8 @@ ConnectionsView::~ConnectionsView() = default;
 
 void ConnectionsView::showEvent(QShowEvent* event) {
   TrackerInfosPage::showEvent(event);
-  if (started_) return;
-  started_ = true;
+  if (polling_) return;
+  polling_ = true;
   runDetached(updateConnectionsTask(), QStringLiteral("Refreshing the connections"));
 }
 
@@ -109,9 +109,21 @@ QCoro::Task<> ConnectionsView::updateConnectionsTask() {
   QPointer<ConnectionsView> self(this);
   co_await updateConnections();
   if (!self) co_return;
-  // The next fetch follows the end of this one, whether it brought a list or not.
+  // The next fetch follows the end of this one, whether it brought a list or
+  // not, while the page is shown; hidden (another page above it, another page
+  // of the shell), it waits for the next show. A hide that is undone before the
+  // fetch is due (a snapshot) does not stop it.
+  if (!isVisible()) {
+    polling_ = false;
+    co_return;
+  }
   timer_ = globalState().timers().start(kRefresh, [self] {
-    if (self) runDetached(self->updateConnectionsTask(), QStringLiteral("Refreshing the connections"));
+    if (!self) return;
+    if (!self->isVisible()) {
+      self->polling_ = false;
+      return;
+    }
+    runDetached(self->updateConnectionsTask(), QStringLiteral("Refreshing the connections"));
   });
 }
 

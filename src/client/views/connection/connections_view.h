@@ -69,6 +69,8 @@ class ConnectionsView final : public TrackerInfosPage {
   // The sweep button: closes every connection and fetches at once.
   void closeAll();
   [[nodiscard]] int fetches() const { return fetches_; }
+  // A fetch runs or the next one is due: only while the page is shown.
+  [[nodiscard]] bool polling() const { return polling_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -77,7 +79,7 @@ class ConnectionsView final : public TrackerInfosPage {
  private:
   QCoro::Task<> updateConnectionsTask();
   std::unique_ptr<PendingTimer> timer_;
-  bool started_ = false;
+  bool polling_ = false;
   int fetches_ = 0;
 };
 

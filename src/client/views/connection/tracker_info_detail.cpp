@@ -80,11 +80,26 @@ TrackerInfoDetailView::TrackerInfoDetailView(const TrackerInfo& info, QWidget* p
                        Item{selectable(value, Qt::AlignRight | Qt::AlignVCenter), 1}}
                        .widget());
   }
+  // The chain's chips wrap at the row's end like the other values; the label
+  // stands level with their first line. The rows grow with the wrap, so a long
+  // chain scrolls with the rest.
   auto* chips = new QWidget();
+  chips->setObjectName(QStringLiteral("chainChips"));
   auto* flow = new FlowLayout(chips, kChipSpacing, kChipSpacing);
-  for (const auto& chain : info.chains) flow->addWidget(new CommonChip(chain, ChipType::action, [] {}));
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->setEndAligned(true);
+  std::vector<CommonChip*> made;
+  for (const auto& chain : info.chains) {
+    made.push_back(new CommonChip(chain, ChipType::action, [] {}));
+    flow->addWidget(made.back());
+  }
+  QLabel* label = selectable(AppLocalizations::current().proxyChains(), Qt::AlignLeft | Qt::AlignVCenter);
+  label->setWordWrap(false);
+  if (!made.empty()) {
+    onThemeChanged(label, [label, chip = made.front()] { label->setMinimumHeight(chip->sizeHint().height()); });
+  }
   rows.push_back(Row{Margins{kInsetX, kRowPadding, kInsetX, kRowPadding}, Spacing{kChainGap},
-                     selectable(AppLocalizations::current().proxyChains(), Qt::AlignLeft), Item{chips, 1}}
+                     Item{label, 0, Qt::AlignTop}, Item{chips, 1}}
                      .widget());
   Column{new CommonScrollView(Column{Margins{0, kListPadding, 0, kListPadding}, rows, Stretch{}}.widget())}.attachTo(this);
 }

@@ -20,6 +20,7 @@
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
 #include "views/config/network_items.h"
+#include "widgets/paint/rounded_clip.h"
 #include "widgets/card/common_card.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
@@ -120,6 +121,8 @@ class ModeStrip final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    // It lies along the card's bottom edge: cut at the card's rounded corners.
+    clipToRoundedAncestors(painter, this);
     QColor color = modeColors(mode_).thumb;
     color.setAlpha(kStripAlpha);
     painter.fillRect(rect(), color);
@@ -272,7 +275,9 @@ OutboundModeV2::OutboundModeV2(QWidget* parent) : QWidget(parent) {
   });
   strip_ = new ModeStrip();
   QWidget* content = Column{Item{Column{Margins{kBarPadding}, Item{bar_, 1}}.widget(), 1}, strip_}.widget();
-  placeCard(this, content, {}, 1);
+  CommonCard* card = placeCard(this, content, {}, 1);
+  const double r = card->radius();
+  setRoundedClip(card, {r, r, r, r});
   cells::watch(this, patchKarvoConfigProvider(), [this](const KarvoConfig& config) { applyMode(config.mode); });
   onThemeChanged(this, [this] { applyMode(mode_); });
 }

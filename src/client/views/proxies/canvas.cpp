@@ -47,6 +47,8 @@ CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   CommonScrollBar::install(this, barAlways, barAlways);
   viewport()->setMouseTracking(true);
+  // A wheel that moves the cards under a still pointer moves the hover with them.
+  hoverFollowsScrolling(this);
   viewport()->setAutoFillBackground(false);
   // The paint event covers every pixel (fillSurface and the opaque card
   // pictures): nothing is painted beneath the viewport first.

@@ -60,9 +60,9 @@ QCoro::Task<> updateAllProviders(QPointer<AppController> app) {
   auto updating = provider_ops::updateAll(*app);
   const QStringList failures = co_await std::move(updating);
   if (!app || failures.isEmpty()) co_return;
-  // The failure lines in the title-medium style.
+  // The failure lines in the title-medium style; a report, so only Confirm.
   auto message = app->ports().dialogs->showTitleStyleMessage(AppLocalizations::current().tip(),
-                                                             failures.join(QString()), true);
+                                                             failures.join(QString()), false);
   co_await std::move(message);
 }
 

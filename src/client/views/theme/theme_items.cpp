@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int kInset = 16;
-constexpr int kSwitchRightInset = 8;
+// The switch ends on the page's right margin, where the other items' content ends.
+constexpr int kSwitchRightInset = 16;
 constexpr int kModeRowHeight = 56;
 constexpr int kCardSpacing = 16;
 constexpr int kSliderValueGap = 32;

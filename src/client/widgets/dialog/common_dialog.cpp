@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 
 #include "widgets/dialog/common_scroll_view.h"
@@ -29,10 +30,11 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, metrics::kDialogPadding, 0, metrics::kDialogPadding);
   column->setSpacing(0);
-  auto* titleRow = new QHBoxLayout();
-  titleRow->setContentsMargins(metrics::kDialogPadding, 0, metrics::kDialogPadding, 0);
-  titleRow->addWidget(title_);
-  column->addLayout(titleRow);
+  titleRow_ = new QHBoxLayout();
+  titleRow_->setContentsMargins(metrics::kDialogPadding, 0, metrics::kDialogPadding, 0);
+  titleRow_->setSpacing(metrics::kDialogTitleLeadingGap);
+  titleRow_->addWidget(title_, 1);
+  column->addLayout(titleRow_);
   auto* contentRow = new QHBoxLayout();
   // The gutter takes what it can of the right padding.
   contentRow->setContentsMargins(padding_.left(), padding_.top(),
@@ -66,6 +68,24 @@ QSize CommonDialog::contentBox(const QSize& view) {
   return {width, height};
 }
 
+int CommonDialog::wideContentWidth(const QSize& view) {
+  const int dialog = std::min(view.width() - 2 * metrics::kDialogWideInsetX, metrics::kDialogWideMaxWidth);
+  return std::max(0, dialog - 2 * metrics::kDialogPadding);
+}
+
+void CommonDialog::setTitleLeading(QWidget* leading) {
+  // Centred on the title's first line, whatever the text scale.
+  auto* holder = new QWidget(this);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(leading, 0, Qt::AlignCenter);
+  onThemeChanged(holder, [holder] {
+    holder->setFixedHeight(qCeil(QFontMetricsF(theme().font(TextRole::headlineSmall)).height()));
+  });
+  titleRow_->insertWidget(0, holder, 0, Qt::AlignTop);
+  applySize();
+}
+
 void CommonDialog::setViewSize(const QSize& size) {
   viewSize_ = size;
   applySize();
@@ -94,19 +114,34 @@ void CommonDialog::applySize() {
     content_->setFixedWidth(contentWidth);
     wanted = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : content_->sizeHint().height();
   }
+  // The title wraps within the content's width: a long title (a large text
+  // scale) never widens the dialog around a narrow column of content.
+  int titleWidth = padding_.left() + box.width() + padding_.right() - 2 * metrics::kDialogPadding;
+  for (int i = 0; i < titleRow_->count(); ++i) {
+    QWidget* part = titleRow_->itemAt(i)->widget();
+    if (part && part != title_ && !part->isHidden()) titleWidth -= part->sizeHint().width() + titleRow_->spacing();
+  }
+  titleWidth = std::max(0, titleWidth);
+  title_->setMaximumWidth(titleWidth);
+  const int titleHeight = title_->text().isEmpty() ? title_->sizeHint().height() : title_->heightForWidth(titleWidth);
   // Like the toolkit's dialog, the content also gives way so that the title and
   // the actions stay inside the view.
-  int chrome = 2 * metrics::kDialogPadding + title_->sizeHint().height() + padding_.top() + padding_.bottom();
+  int chrome = 2 * metrics::kDialogPadding + titleHeight + padding_.top() + padding_.bottom();
   for (QWidget* action : actions_) {
-    chrome = std::max(chrome, 2 * metrics::kDialogPadding + title_->sizeHint().height() + padding_.top() +
-                                  padding_.bottom() + metrics::kDialogActionsGap + action->sizeHint().height());
+    chrome = std::max(chrome, 2 * metrics::kDialogPadding + titleHeight + padding_.top() + padding_.bottom() +
+                                  metrics::kDialogActionsGap + action->sizeHint().height());
   }
   const int room = std::max(0, viewSize_.height() - 2 * metrics::kDialogViewInsetY - chrome);
   scroll_->setFixedHeight(std::min({wanted, box.height(), room}));
   updateGeometry();
 }
 
-QSize CommonDialog::sizeHint() const { return layout()->sizeHint(); }
+QSize CommonDialog::sizeHint() const {
+  // The wrapped title's height at the width the dialog takes.
+  QSize hint = layout()->sizeHint();
+  if (layout()->hasHeightForWidth()) hint.setHeight(layout()->heightForWidth(hint.width()));
+  return hint;
+}
 
 void CommonDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -28,6 +28,9 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
 
   // The content box for a view: width min(w − 40, 300) (not below 0), height cap min(h − 40, 500).
   [[nodiscard]] static QSize contentBox(const QSize& viewSize);
+  // A width rule for content that reads best wide (long texts): the whole
+  // width a dialog may take, min(w − 80, 560), less its padding.
+  [[nodiscard]] static int wideContentWidth(const QSize& viewSize);
 
   void setViewSize(const QSize& size) override;
   // The content box's width for a view size in place of the common one.
@@ -38,6 +41,8 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   [[nodiscard]] class CommonScrollView* scrollArea() const { return scroll_; }
   [[nodiscard]] QWidget* content() const { return content_; }
   [[nodiscard]] QLabel* titleLabel() const { return title_; }
+  // A part before the title (an icon), centred on its first line.
+  void setTitleLeading(QWidget* leading);
   [[nodiscard]] const std::vector<QWidget*>& actions() const { return actions_; }
 
   QSize sizeHint() const override;
@@ -49,6 +54,7 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   void applySize();
 
   QLabel* title_;
+  class QHBoxLayout* titleRow_;
   QPointer<QWidget> content_;
   class CommonScrollView* scroll_;
   std::vector<QWidget*> actions_;

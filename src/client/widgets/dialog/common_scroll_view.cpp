@@ -5,6 +5,7 @@
 
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/pull_to_refresh.h"
+#include "widgets/effects/state_layer.h"
 
 CommonScrollView::CommonScrollView(QWidget* content, Qt::Orientation orientation, QWidget* parent)
     : QScrollArea(parent), orientation_(orientation) {
@@ -22,6 +23,7 @@ CommonScrollView::CommonScrollView(QWidget* content, Qt::Orientation orientation
     content->setAutoFillBackground(false);
   }
   bar_ = CommonScrollBar::overlay(this, orientation_);
+  hoverFollowsScrolling(this);
 }
 
 void CommonScrollView::setGutter(int gutter) {

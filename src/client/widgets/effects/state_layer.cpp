@@ -4,7 +4,14 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QAbstractScrollArea>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "widgets/motion/animation_controller.h"
@@ -183,4 +190,37 @@ void StateLayerSet::clear() {
   layers_.clear();
   hovered_.reset();
   pressed_.reset();
+}
+
+namespace {
+
+// The pointer's position, sent again to the window of `area` while it lies over
+// the area and no button is held (a drag has its own moves).
+void resendPointer(QWidget* area) {
+  if (!area->isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  QWidget* window = area->window();
+  QWindow* handle = window->windowHandle();
+  if (handle == nullptr) return;
+  const QPoint global = QCursor::pos();
+  if (!area->rect().contains(area->mapFromGlobal(global))) return;
+  QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(QPointF(global)), QPointF(global), Qt::NoButton,
+                   Qt::NoButton, QGuiApplication::keyboardModifiers());
+  QCoreApplication::sendEvent(handle, &move);
+}
+
+}  // namespace
+
+void hoverFollowsScrolling(QAbstractScrollArea* area) {
+  auto queued = std::make_shared<bool>(false);
+  QPointer<QWidget> viewport(area->viewport());
+  const auto moved = [area, queued, viewport] {
+    if (*queued) return;
+    *queued = true;
+    QTimer::singleShot(0, area, [queued, viewport] {
+      *queued = false;
+      if (viewport) resendPointer(viewport);
+    });
+  };
+  QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, area, moved);
+  QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, area, moved);
 }

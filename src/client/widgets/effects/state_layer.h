@@ -27,6 +27,7 @@
 
 class AnimationController;
 class QPainter;
+class QAbstractScrollArea;
 class QWidget;
 
 class StateLayer final : public QObject {
@@ -111,3 +112,10 @@ class StateLayerSet final : public QObject {
   std::optional<QString> hovered_;
   std::optional<QString> pressed_;
 };
+
+// Content that moves under a pointer at rest (a wheel scrolled it) leaves the
+// toolkit's hover where it was: the tile that moved away keeps its hover fill.
+// After every scroll of `area` (coalesced to one per turn of the event loop),
+// the pointer's position is sent to the window again, so enter and leave (and
+// the hover of painted items) follow the content under the pointer.
+void hoverFollowsScrolling(QAbstractScrollArea* area);

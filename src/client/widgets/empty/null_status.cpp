@@ -13,8 +13,10 @@
 IllustrationSpec illustrationSpec(EmptyIllustration illustration) {
   const auto asset = [](const char* name) { return QStringLiteral(":/assets/images/empty/%1.svg").arg(QLatin1String(name)); };
   switch (illustration) {
+    // On the muted container colour like every other page (the primary
+    // container of a bright seed glared behind the log picture).
     case EmptyIllustration::log:
-      return {asset("log"), true, {5, 0.8, 0.7, 0.1, 0.5}, 0};
+      return {asset("log"), false, {5, 0.8, 0.7, 0.1, 0.5}, 0};
     case EmptyIllustration::proxy:
       return {asset("proxy"), false, {12, 0.8, 0.5, 0.4, 0.6}, 0};
     case EmptyIllustration::data:

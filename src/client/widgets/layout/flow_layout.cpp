@@ -17,6 +17,11 @@ void FlowLayout::setCentred(bool centred) {
   invalidate();
 }
 
+void FlowLayout::setEndAligned(bool endAligned) {
+  endAligned_ = endAligned;
+  invalidate();
+}
+
 void FlowLayout::addSeparator(QWidget* widget) {
   addChildWidget(widget);
   auto* item = new QWidgetItem(widget);
@@ -93,7 +98,8 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
       pendingSeparator = item;
       continue;
     }
-    const QSize hint = item->sizeHint();
+    QSize hint = item->sizeHint();
+    hint.setWidth(std::min(hint.width(), std::max(0, area.width())));
     const QSize separator = pendingSeparator ? pendingSeparator->sizeHint() : QSize();
     const bool started = !lines.back().items.empty();
     const int needed = hint.width() + (started ? spacing_ : 0) + (pendingSeparator ? separator.width() + spacing_ : 0);
@@ -112,9 +118,10 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
   int y = area.y();
   for (const Line& line : lines) {
     if (line.items.empty()) continue;
-    int x = area.x() + (centred_ ? std::max(0, (area.width() - line.width) / 2) : 0);
+    const int free = std::max(0, area.width() - line.width);
+    int x = area.x() + (centred_ ? free / 2 : endAligned_ ? free : 0);
     for (const Placed& placed : line.items) {
-      const int top = y + (centred_ ? (line.height - placed.size.height()) / 2 : 0);
+      const int top = y + (centred_ || endAligned_ ? (line.height - placed.size.height()) / 2 : 0);
       if (apply) placed.item->setGeometry(QRect(QPoint(x, top), placed.size));
       x += placed.size.width() + spacing_;
     }

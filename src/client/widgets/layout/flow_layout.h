@@ -7,7 +7,8 @@
 // Lays its items out left to right, wrapping onto new lines, with fixed
 // spacings between items and between lines. Centred, each line sits in the
 // middle and its items are centred on the line. A separator shows only between
-// two items of one line: where the line breaks, it is left out.
+// two items of one line: where the line breaks, it is left out. An item wider
+// than the layout takes the layout's width.
 //
 //   auto* flow = new FlowLayout(row, gap, gap);
 //   flow->setCentred(true);
@@ -20,6 +21,8 @@ class FlowLayout final : public QLayout {
   ~FlowLayout() override;
 
   void setCentred(bool centred);
+  // Each line ends at the right edge (a wrap of values in a row's end), its items centred on the line.
+  void setEndAligned(bool endAligned);
   void addSeparator(QWidget* widget);
 
   void addItem(QLayoutItem* item) override;
@@ -39,6 +42,7 @@ class FlowLayout final : public QLayout {
   QList<QLayoutItem*> items_;
   QSet<const QLayoutItem*> separators_;
   bool centred_ = false;
+  bool endAligned_ = false;
   int spacing_;
   int lineSpacing_;
 };

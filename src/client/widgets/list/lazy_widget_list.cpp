@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -26,6 +27,8 @@ LazyWidgetList::LazyWidgetList(Source source, Style style, QWidget* parent)
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(kLazyListLineStep);
   CommonScrollBar::overlay(this, Qt::Vertical);
+  // A wheel that moves the rows under a still pointer moves the hover with them.
+  hoverFollowsScrolling(this);
   // A new text scale or font changes the rows' heights.
   onThemeChanged(this, [this] {
     heights_.clear();

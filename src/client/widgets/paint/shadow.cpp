@@ -122,18 +122,49 @@ ShadowUnderlay::ShadowUnderlay(QWidget* surface)
 
 void ShadowUnderlay::follow() {
   if (!surface_ || !caster_) return;
-  if (parentWidget() != surface_->parentWidget()) setParent(surface_->parentWidget());
-  const SurfaceShadow shadow = caster_->surfaceShadow();
-  const QMargins margins = shadowMargins(shadow.elevation);
-  setGeometry(surface_->geometry().marginsAdded(margins));
   QWidget* parent = surface_->parentWidget();
-  setVisible(parent != nullptr && surface_->isVisibleTo(parent));
-  if (parent != nullptr) stackUnder(surface_);
+  if (parent == nullptr) {
+    hide();
+    return;
+  }
+  const SurfaceShadow shadow = caster_->surfaceShadow();
+  // The shadow's area in the host's coordinates. The host climbs past boxes too
+  // small to hold the shadow at all (a box sized to the surface); a page that
+  // is large enough holds it, cut only where the page itself ends.
+  QRect area = surface_->geometry().marginsAdded(shadowMargins(shadow.elevation));
+  QWidget* host = parent;
+  QWidget* branch = surface_;
+  while ((host->width() < area.width() || host->height() < area.height()) && !host->isWindow() &&
+         host->parentWidget() != nullptr) {
+    area.translate(host->pos());
+    branch = host;
+    host = host->parentWidget();
+  }
+  if (parentWidget() != host) setParent(host);
+  watchBranch(host);
+  setGeometry(area);
+  setVisible(surface_->isVisibleTo(host));
+  stackUnder(branch);
   update();
 }
 
+void ShadowUnderlay::watchBranch(QWidget* host) {
+  std::vector<QPointer<QWidget>> branch;
+  for (QWidget* w = surface_->parentWidget(); w != nullptr && w != host; w = w->parentWidget()) branch.emplace_back(w);
+  if (branch == branch_) return;
+  for (const auto& w : branch_) {
+    if (w) w->removeEventFilter(this);
+  }
+  branch_ = std::move(branch);
+  for (const auto& w : branch_) w->installEventFilter(this);
+}
+
 bool ShadowUnderlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == surface_) {
+  const bool onBranch =
+      watched == surface_ || std::any_of(branch_.begin(), branch_.end(), [watched](const QPointer<QWidget>& w) {
+        return w == watched;
+      });
+  if (onBranch) {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:
@@ -157,7 +188,11 @@ void ShadowUnderlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   // The surface's coordinates inside the underlay.
-  painter.translate(surface_->geometry().topLeft() - geometry().topLeft());
+  QWidget* host = parentWidget();
+  const QPoint at = host != nullptr && surface_->parentWidget() != nullptr
+                        ? surface_->parentWidget()->mapTo(host, surface_->pos())
+                        : surface_->pos();
+  painter.translate(at - geometry().topLeft());
   const QPointF c = shadow.rect.center();
   painter.translate(c);
   painter.scale(shadow.scale, shadow.scale);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <vector>
 
 // How far a shadow of `elevation` reaches past its surface on each side.
 [[nodiscard]] QMargins shadowMargins(double elevation);
@@ -44,8 +45,11 @@ class ShadowCaster {
   [[nodiscard]] virtual SurfaceShadow surfaceShadow() const = 0;
 };
 
-// Paints the shadow of `surface` (a ShadowCaster) just below it among its
-// siblings; follows its geometry, visibility and stacking. Owned by the surface.
+// Paints the shadow of `surface` (a ShadowCaster) just below it; follows its
+// geometry, visibility and stacking. It lies among the surface's siblings, or,
+// where the surface's parent is too small to hold the shadow (a box sized to the
+// surface, which would cut it square), in the nearest ancestor large enough,
+// just below the branch that holds the surface. Owned by the surface.
 class ShadowUnderlay final : public QWidget {
   Q_OBJECT
  public:
@@ -58,6 +62,10 @@ class ShadowUnderlay final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The widgets between the surface and the underlay's parent, whose moves move the surface.
+  void watchBranch(QWidget* host);
+
   QPointer<QWidget> surface_;
   ShadowCaster* caster_;
+  std::vector<QPointer<QWidget>> branch_;
 };

@@ -54,25 +54,34 @@ QWidget* textBox(const QString& text) {
   return box;
 }
 
-// The swatch's round 72 × 72 picture: three tiles placed by the grid rule (two
+// The swatch's round picture, 72 × 72 where the tile has room and as large as
+// the tile allows where it has not: three tiles placed by the grid rule (two
 // columns, no spacing), drawn inside a smooth circle.
 class Swatch final : public QWidget {
  public:
   Swatch() {
-    setFixedSize(parts::kSwatchSide, parts::kSwatchSide);
+    setObjectName(QStringLiteral("swatchDisc"));
+    setMaximumSize(parts::kSwatchSide, parts::kSwatchSide);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  QSize sizeHint() const override { return {parts::kSwatchSide, parts::kSwatchSide}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const int side = std::min(width(), height());
+    if (side <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
     QPainterPath circle;
-    circle.addEllipse(QRectF(rect()));
+    circle.addEllipse(square);
     painter.setClipPath(circle);
     const ColorScheme& s = theme().scheme(this);
     const QColor colors[] = {s.primary, s.secondary, s.tertiary.isValid() ? s.tertiary : s.secondary};
-    const auto placement = placeGrid({{1, 2, {}}, {1, 1, {}}, {1, 1, {}}}, width(), 2, 0, 0);
+    const auto placement = placeGrid({{1, 2, {}}, {1, 1, {}}, {1, 1, {}}}, side, 2, 0, 0);
+    painter.translate(square.topLeft());
     for (std::size_t i = 0; i < placement.rects.size(); ++i) painter.fillRect(placement.rects[i], colors[i]);
   }
 };

@@ -25,6 +25,8 @@ AppColors light() {
   c.busy = QColor::fromRgb(0xFFBDBDBD);
   c.error = QColor::fromRgb(0xFFEF4444);
   c.errorBg = QColor::fromRgb(0xFFFEF2F2);
+  c.danger = QColor::fromRgb(0xFFEF4444);
+  c.onDanger = QColor::fromRgb(0xFFFFFFFF);
   c.success = QColor::fromRgb(0xFF22C55E);
   c.greenBg = withAlpha(0xFF22C55E, 26);
   c.positive = QColor::fromRgb(0xFF10B981);
@@ -60,6 +62,8 @@ AppColors dark() {
   c.busy = QColor::fromRgb(0xFF4B5563);
   c.error = QColor::fromRgb(0xFFF87171);
   c.errorBg = withAlpha(0xFFEF4444, 38);
+  c.danger = QColor::fromRgb(0xFFDC2626);
+  c.onDanger = QColor::fromRgb(0xFFFFFFFF);
   c.success = QColor::fromRgb(0xFF4ADE80);
   c.greenBg = withAlpha(0xFF22C55E, 38);
   c.positive = QColor::fromRgb(0xFF34D399);

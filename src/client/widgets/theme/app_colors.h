@@ -30,6 +30,9 @@ struct AppColors {
   // Errors (#EF4444) and their pale box.
   QColor error;
   QColor errorBg;
+  // A filled red button (a destructive answer such as the logout's) and its label.
+  QColor danger;
+  QColor onDanger;
   // Success (#22C55E) and its pale box (greenBg: 10 % of it).
   QColor success;
   QColor greenBg;

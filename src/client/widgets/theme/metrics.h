@@ -70,9 +70,14 @@ inline constexpr int kDialogInsetFromView = 40;
 inline constexpr int kDialogViewInsetY = 24;
 inline constexpr int kDialogMaxContentWidth = 300;
 inline constexpr int kDialogMaxContentHeight = 500;
+// A wide dialog (long texts): at most 560 wide and 40 in from each side of the view.
+inline constexpr int kDialogWideMaxWidth = 560;
+inline constexpr int kDialogWideInsetX = 40;
 inline constexpr int kDialogRadius = 28;
 inline constexpr int kDialogPadding = 24;
 inline constexpr int kDialogTitleGap = 16;
+// Between a dialog title's leading icon and its text.
+inline constexpr int kDialogTitleLeadingGap = 12;
 inline constexpr int kDialogActionsGap = 24;
 inline constexpr int kDialogActionSpacing = 8;
 inline constexpr int kButtonHeight = 40;

@@ -1,6 +1,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QWidget>
@@ -326,37 +327,42 @@ void Theme::registerFonts() {
   if (done) return;
   done = true;
   if (auto& reading = fontConfiguration(); reading.valid()) reading.get();
-  // A font that the system already serves is not read again (the CJK
-  // collections hold dozens of faces and take tens of milliseconds). The icon
-  // font is always registered, after the system's fonts have been read, so its
-  // TrueType file takes precedence over its slow-to-open web forms.
+  // The faces the client ships in its resources are always registered, on
+  // every platform, so that the window looks the same on any machine; the icon
+  // font among them is registered after the system's fonts have been read, so
+  // its TrueType file takes precedence over its slow-to-open web forms.
+  static const char* const kBundledFonts[] = {
+      ":/fonts/MaterialIcons-Regular.ttf", ":/fonts/Roboto-Regular.ttf",        ":/fonts/Roboto-Medium.ttf",
+      ":/fonts/Roboto-Bold.ttf",           ":/fonts/JetBrainsMono-Regular.ttf", ":/fonts/JetBrainsMono-Bold.ttf",
+  };
+  for (const char* path : kBundledFonts) {
+    if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) < 0) {
+      qWarning("Could not load the bundled font %s", path);
+    }
+  }
+  // The colour emoji and CJK collections are too large to ship inside the
+  // client: they come from the system where it has them (else the platform's
+  // fallback serves). A font that the system already serves is not read again
+  // (the CJK collections hold dozens of faces and take tens of milliseconds).
   struct FontFile {
     const char* path;
-    const char* systemFamily;  // null: always registered
+    const char* systemFamily;
     const char* systemStyle;
   };
-  static const FontFile kFontFiles[] = {
-      {"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf", nullptr, nullptr},
+  static const FontFile kSystemFontFiles[] = {
       {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "Noto Color Emoji", "Regular"},
       {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "Regular"},
       {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", "Noto Sans CJK SC", "Bold"},
-      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", "Roboto", "Regular"},
-      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf", "Roboto", "Medium"},
-      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf", "Roboto", "Bold"},
-      {"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf", "JetBrains Mono", "Regular"},
-      {"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Bold.ttf", "JetBrains Mono", "Bold"},
   };
   // The system's family list read once; hasFamily would ask fontconfig for aliases each time.
   const QStringList systemFamilies = QFontDatabase::families();
-  for (const auto& font : kFontFiles) {
-    if (font.systemFamily) {
-      const auto family = QString::fromUtf8(font.systemFamily);
-      if (systemFamilies.contains(family, Qt::CaseInsensitive) &&
-          QFontDatabase::styles(family).contains(QString::fromUtf8(font.systemStyle)))
-        continue;
-    }
+  for (const auto& font : kSystemFontFiles) {
+    const auto family = QString::fromUtf8(font.systemFamily);
+    if (systemFamilies.contains(family, Qt::CaseInsensitive) &&
+        QFontDatabase::styles(family).contains(QString::fromUtf8(font.systemStyle)))
+      continue;
     // A missing file leaves the platform's fallback in place.
-    QFontDatabase::addApplicationFont(QString::fromUtf8(font.path));
+    if (QFile::exists(QString::fromUtf8(font.path))) QFontDatabase::addApplicationFont(QString::fromUtf8(font.path));
   }
   // The name the editor and the rule rows give the monospace family.
   QFont::insertSubstitution(QStringLiteral("JetBrainsMono"), monoFamily());

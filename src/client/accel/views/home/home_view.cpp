@@ -43,6 +43,7 @@ constexpr int kSmallIcon = 16;
 constexpr int kHomeViewRowGap = 12;
 constexpr int kChevron = 20;
 constexpr int kDividerHeight = 14;
+constexpr int kHomeViewNoticeIcon = 24;
 
 AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
 
@@ -65,7 +66,12 @@ QWidget* cardHeading(const QString& icon, const QString& title, const QString& s
       .widget();
 }
 
-// The notice body: the HTML content in the body size, links underlined and inert.
+// The notice body: the HTML content in the body size without margins, links
+// underlined in the account palette's link colour and inert. Rich text takes
+// its link colour from a style sheet, never from the label's palette.
+const QString kNoticeStyle =
+    QStringLiteral("<style>body{margin:0}p{margin:0}a{color:%1;text-decoration:underline}</style>");
+
 QWidget* noticeBody(const Notice& notice) {
   auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
   body->setObjectName(QStringLiteral("noticeBody"));
@@ -73,15 +79,8 @@ QWidget* noticeBody(const Notice& notice) {
   body->setTextFormat(Qt::RichText);
   body->setOpenExternalLinks(false);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  body->setText(notice.content);
-  // Links take their colour when the text is laid out: set it again after a change.
   const QString html = notice.content;
-  onThemeChanged(body, [body, html] {
-    QPalette p = body->palette();
-    p.setColor(QPalette::Link, appColors().link);
-    body->setPalette(p);
-    body->setText(html);
-  });
+  onThemeChanged(body, [body, html] { body->setText(kNoticeStyle.arg(appColors().link.name()) + html); });
   return body;
 }
 
@@ -158,7 +157,8 @@ QWidget* AccelHomeView::topBar() {
     if (index < 0 || index >= static_cast<int>(notices.size())) return;
     runDetached(showNotice(notices[static_cast<size_t>(index)], false), QStringLiteral("[AccelHomeView] notice"));
   });
-  return Row{Spacing{kHomeViewRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop}}.widget();
+  // Without notices the banner hides and the refresh button stands alone at the right end.
+  return Row{Spacing{kHomeViewRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop | Qt::AlignRight}}.widget();
 }
 
 QWidget* AccelHomeView::tunCard() {
@@ -294,6 +294,12 @@ QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {
   auto* close = new TextButton(popup ? QStringLiteral("我知道了") : QStringLiteral("关闭"));
   auto* dialog = new CommonDialog(notice.title, noticeBody(notice), {close});
   dialog->setObjectName(popup ? QStringLiteral("popupNotice") : QStringLiteral("noticeDetail"));
+  // A megaphone before the title; the body as wide as a dialog may be.
+  auto* megaphone = new IconWidget(QStringLiteral("campaign"), kHomeViewNoticeIcon);
+  megaphone->setObjectName(QStringLiteral("noticeIcon"));
+  onThemeChanged(megaphone, [megaphone] { megaphone->setColor(appColors().text); });
+  dialog->setTitleLeading(megaphone);
+  dialog->setContentWidthRule(&CommonDialog::wideContentWidth);
   Navigator* navigator = Navigator::of(this);
   if (!navigator) {
     delete dialog;

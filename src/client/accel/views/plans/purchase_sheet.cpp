@@ -25,6 +25,7 @@ constexpr int kPurchaseSheetInset = 24;
 constexpr int kPurchaseSheetGap = 12;
 constexpr int kPurchaseSheetTile = 44;
 constexpr int kPurchaseSheetChipGap = 8;
+constexpr int kPurchaseSheetCheck = 20;
 
 ThemedLabel* heading(const QString& text) {
   return new ThemedLabel(text, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
@@ -94,7 +95,13 @@ QWidget* PurchaseSheet::header() {
 }
 
 QWidget* PurchaseSheet::couponRow() {
-  coupon_ = new AuthInput({.hint = QStringLiteral("输入优惠券码"), .icon = QStringLiteral("confirmation_number")});
+  // A green check at the field's end while a coupon is applied.
+  couponCheck_ = new IconWidget(QStringLiteral("check_circle"), kPurchaseSheetCheck);
+  couponCheck_->setObjectName(QStringLiteral("couponCheck"));
+  onThemeChanged(couponCheck_, [check = couponCheck_] { check->setColor(appColors().success); });
+  couponCheck_->hide();
+  coupon_ = new AuthInput(
+      {.hint = QStringLiteral("输入优惠券码"), .icon = QStringLiteral("confirmation_number"), .trailing = couponCheck_});
   coupon_->setObjectName(QStringLiteral("couponField"));
   verify_ = new AuthTextButton(QStringLiteral("验证"), AuthTextButton::Shape::chip);
   verify_->setObjectName(QStringLiteral("verifyButton"));
@@ -110,6 +117,8 @@ long long PurchaseSheet::discountedPrice() const {
 }
 
 std::optional<QString> PurchaseSheet::couponError() const { return coupon_->message(); }
+
+QWidget* PurchaseSheet::couponCheck() const { return couponCheck_; }
 
 QString PurchaseSheet::priceText() const { return payable_->text(); }
 QString PurchaseSheet::struckPriceText() const { return struck_->isHidden() ? QString() : struck_->text(); }
@@ -159,6 +168,7 @@ void PurchaseSheet::sync() {
   verify_->setEnabled(!verifying_ && !submitting_);
   verify_->setText(verifying_ ? QStringLiteral("验证中...") : QStringLiteral("验证"));
   applied_->setVisible(appliedCoupon_.has_value());
+  couponCheck_->setVisible(appliedCoupon_.has_value());
   if (appliedCoupon_) {
     const Json name = appliedCoupon_->is_object() ? appliedCoupon_->value("name", Json()) : Json();
     applied_->setNote(QStringLiteral("local_offer"), name.is_null() ? QStringLiteral("优惠券已应用") : Checkout::textOf(name),

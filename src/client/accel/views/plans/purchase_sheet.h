@@ -38,6 +38,8 @@ class PurchaseSheet final : public QWidget {
   void setCoupon(Json coupon);
 
   [[nodiscard]] AuthInput* couponField() const { return coupon_; }
+  // The green check at the coupon field's end, shown while a coupon is applied.
+  [[nodiscard]] QWidget* couponCheck() const;
   [[nodiscard]] std::optional<QString> couponError() const;
   [[nodiscard]] std::optional<QString> submitError() const { return submitError_; }
   [[nodiscard]] const std::optional<Json>& appliedCoupon() const { return appliedCoupon_; }
@@ -75,6 +77,7 @@ class PurchaseSheet final : public QWidget {
   ThemedLabel* payable_ = nullptr;
   ThemedLabel* struck_ = nullptr;
   AuthInput* coupon_ = nullptr;
+  class IconWidget* couponCheck_ = nullptr;
   AuthTextButton* verify_ = nullptr;
   AccelNoteBox* applied_ = nullptr;
   ThemedLabel* methodsLoading_ = nullptr;

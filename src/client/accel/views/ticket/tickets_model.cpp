@@ -198,10 +198,10 @@ QCoro::Task<bool> TicketsModel::sendReply(QString text) {
       if (!self) co_return true;
       Q_EMIT scrollToEnd();
     } else {
-      steps_.notify(answer.message.value_or(QStringLiteral("发送失败")), SnackbarTone::plain);
+      steps_.notify(answer.message.value_or(QStringLiteral("发送失败")), SnackbarTone::failure);
     }
   } catch (const std::exception& e) {
-    if (self) steps_.notify(QStringLiteral("发送失败: ") + QString::fromUtf8(e.what()), SnackbarTone::plain);
+    if (self) steps_.notify(QStringLiteral("发送失败: ") + QString::fromUtf8(e.what()), SnackbarTone::failure);
   }
   if (!self) co_return sent;
   sending_ = false;
@@ -217,10 +217,10 @@ QCoro::Task<> TicketsModel::closeTicket() {
   const ApiResponse answer = co_await std::move(call);
   if (!self) co_return;
   if (!answer.success) {
-    steps_.notify(answer.message.value_or(QStringLiteral("关闭失败")), SnackbarTone::plain);
+    steps_.notify(answer.message.value_or(QStringLiteral("关闭失败")), SnackbarTone::failure);
     co_return;
   }
-  steps_.notify(QStringLiteral("工单已关闭"), SnackbarTone::plain);
+  steps_.notify(QStringLiteral("工单已关闭"), SnackbarTone::success);
   co_await loadTickets();
   if (self) backToList();
 }
@@ -228,16 +228,16 @@ QCoro::Task<> TicketsModel::closeTicket() {
 QCoro::Task<std::optional<QString>> TicketsModel::uploadImage(QString key, bool announce, std::function<bool()> stillShown) {
   if (key.isEmpty()) co_return std::nullopt;
   QPointer<TicketsModel> self(this);
-  const auto say = [self, stillShown](const QString& text) {
-    if (self && (!stillShown || stillShown())) self->steps_.notify(text, SnackbarTone::plain);
+  const auto say = [self, stillShown](const QString& text, SnackbarTone tone) {
+    if (self && (!stillShown || stillShown())) self->steps_.notify(text, tone);
   };
   const auto bytes = steps_.pickImage();
   if (!bytes) co_return std::nullopt;
   if (bytes->size() > ticket_images::kMaxBytes) {
-    say(QStringLiteral("图片不能超过 5MB"));
+    say(QStringLiteral("图片不能超过 5MB"), SnackbarTone::failure);
     co_return std::nullopt;
   }
-  if (announce) say(QStringLiteral("正在上传图片..."));
+  if (announce) say(QStringLiteral("正在上传图片..."), SnackbarTone::plain);
   std::optional<QString> address;
   std::optional<QString> failure;
   try {
@@ -247,9 +247,9 @@ QCoro::Task<std::optional<QString>> TicketsModel::uploadImage(QString key, bool 
     failure = ticket_images::withoutKey(QString::fromUtf8(e.what()), key);
   }
   if (failure) {
-    say(QStringLiteral("图片上传失败: ") + *failure);
+    say(QStringLiteral("图片上传失败: ") + *failure, SnackbarTone::failure);
     co_return std::nullopt;
   }
-  say(QStringLiteral("图片上传成功"));
+  say(QStringLiteral("图片上传成功"), SnackbarTone::success);
   co_return address;
 }

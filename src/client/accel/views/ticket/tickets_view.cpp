@@ -391,7 +391,7 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
     if (!self || !guard || submit->busy()) return;
     TicketsModel* model = self->model_;
     if (subject->text().trimmed().isEmpty() || message->text().trimmed().isEmpty()) {
-      model->steps().notify(QStringLiteral("请填写完整信息"), SnackbarTone::plain);
+      model->steps().notify(QStringLiteral("请填写完整信息"), SnackbarTone::failure);
       return;
     }
     submit->setBusy(true);
@@ -405,12 +405,12 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
       if (!shown || !m) co_return;
       if (answer.success) {
         account_dialogs::close(shown);
-        steps.notify(QStringLiteral("工单创建成功"), SnackbarTone::plain);
+        steps.notify(QStringLiteral("工单创建成功"), SnackbarTone::success);
         runDetached(m->loadTickets(), QStringLiteral("[TicketsView] list"));
       } else {
         // A refusal keeps the dialog with what was typed.
         if (button) button->setBusy(false);
-        steps.notify(answer.message.value_or(QStringLiteral("创建失败")), SnackbarTone::plain);
+        steps.notify(answer.message.value_or(QStringLiteral("创建失败")), SnackbarTone::failure);
       }
     };
     runDetached(run(model, guard, submit, subject->text(), message->text(), *level),

@@ -1,0 +1,208 @@
+// How the account pages look where a designer's review found them wrong: the
+// notice dialog (its icon, its width, its links), the home's refresh button,
+// the logout's red answer, a busy button's arc and the green bar of a sent code.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <cmath>
+
+#include "accel/views/account_dialogs.h"
+#include "accel/views/home/home_view.h"
+#include "accel/widgets/account_parts.h"
+#include "accel/widgets/auth_forms.h"
+#include "accel/widgets/home_parts.h"
+#include "accel/widgets/recaptcha_dialog.h"
+#include "await_task.h"
+#include "common/detached.h"
+#include "common/one_shot_timers.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/icons/icon.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/snackbar/snackbar.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio.
+double looksLuminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double looksContrast(const QColor& a, const QColor& b) {
+  const double la = looksLuminance(a);
+  const double lb = looksLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+ApiResponse looksOk(Json data) {
+  ApiResponse response;
+  response.success = true;
+  response.statusCode = 200;
+  response.data = std::move(data);
+  return response;
+}
+
+class AccountLooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AccelHomeModel::resetPopupForTesting();
+    frameClock().setManual(true);
+    navigator = std::make_unique<Navigator>();
+    navigator->resize(900, 700);
+    navigator->show();
+  }
+  void TearDown() override {
+    navigator.reset();
+    settle();
+    AccelHomeModel::resetPopupForTesting();
+  }
+
+  static void settle(double ms = 600) {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frameClock().pump(ms);
+    QCoreApplication::processEvents();
+  }
+
+  // A home without a plan record's surprises: no notices unless given.
+  AccelHomeView* home(Json notices = Json::array()) {
+    AccelHomeSteps s;
+    s.getUserInfo = []() -> QCoro::Task<ApiResponse> { co_return looksOk(Json::object()); };
+    s.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return looksOk(Json{{"plan_id", 1}}); };
+    s.getNotices = [notices]() -> QCoro::Task<ApiResponse> { co_return looksOk(notices); };
+    s.refreshSubscription = []() -> QCoro::Task<bool> { co_return true; };
+    s.notify = [](const QString&) {};
+    s.updateStatus = [](bool) {};
+    s.showNoPlan = [] {};
+    s.now = [] { return 0LL; };
+    s.timers = &timers;
+    auto* view = new AccelHomeView(s);
+    navigator->setRoot(view);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->model()->loading(); }, 10000));
+    settle();
+    return view;
+  }
+
+  std::unique_ptr<Navigator> navigator;
+  ManualTimers timers;
+};
+
+// The notice's dialog: a megaphone before its title, a body as wide as the
+// dialog at every text scale, and links in the account palette's link colour
+// (the rich-text label would paint them in the toolkit's #0000FF).
+TEST_F(AccountLooks, TheNoticeDialogHasItsIconItsWidthAndReadableLinks) {
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    for (const double scale : {1.0, metrics::kMaxTextScale}) {
+      theme().setBrightness(brightness);
+      theme().setTextScale(scale);
+      AccelHomeView* view = home();
+      Notice notice;
+      notice.title = QStringLiteral("系统维护通知：本周六凌晨两点到四点进行线路升级，期间可能短暂断线");
+      notice.content = QStringLiteral("<p>维护期间请耐心等待。详情见 <a href=\"https://lumvik.example/news\">公告页面</a>。</p>");
+      runDetached(view->showNotice(notice, true), QStringLiteral("notice"));
+      settle();
+      auto* dialog = navigator->findChild<CommonDialog*>(QStringLiteral("popupNotice"));
+      ASSERT_NE(dialog, nullptr);
+      auto* icon = dialog->findChild<IconWidget*>(QStringLiteral("noticeIcon"));
+      ASSERT_NE(icon, nullptr);
+      EXPECT_EQ(icon->name(), QStringLiteral("campaign"));
+      EXPECT_TRUE(icon->isVisible());
+      auto* body = dialog->findChild<QLabel*>(QStringLiteral("noticeBody"));
+      ASSERT_NE(body, nullptr);
+      // The body fills the dialog's width less its padding and the scroll bar's gutter.
+      const int inner = dialog->width() - 2 * metrics::kDialogPadding;
+      EXPECT_GE(body->width(), inner - metrics::kScrollBarGutter) << scale;
+      EXPECT_GT(body->width(), CommonDialog::contentBox(navigator->size()).width()) << "as wide as a dialog may be";
+      // The link's pixels: the link colour, never the toolkit's pure blue.
+      const QImage shot = body->grab().toImage();
+      int link = 0;
+      int pureBlue = 0;
+      for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+          const QColor c = shot.pixelColor(x, y);
+          link += c.rgb() == appColors().link.rgb();
+          pureBlue += c.blue() > 200 && c.red() < 40 && c.green() < 40;
+        }
+      }
+      EXPECT_GT(link, 20) << "dark " << (brightness == Brightness::dark) << " scale " << scale;
+      EXPECT_EQ(pureBlue, 0);
+      navigator->popRoute(navigator->topRoute());
+      settle();
+    }
+  }
+}
+
+// Without notices the refresh button stands alone at the right end of the top bar.
+TEST_F(AccountLooks, WithoutNoticesTheRefreshButtonStandsAtTheRight) {
+  AccelHomeView* view = home();
+  QWidget* refresh = view->refreshButton();
+  QWidget* bar = refresh->parentWidget();
+  EXPECT_EQ(refresh->geometry().right(), bar->contentsRect().right());
+}
+
+// The logout question answers yes with a filled red button.
+TEST_F(AccountLooks, TheLogoutAnswerIsAFilledRedButton) {
+  QPointer<QWidget> page(new QWidget());
+  navigator->setRoot(page);
+  std::optional<bool> answer;
+  auto ask = [](QWidget* context, std::optional<bool>& out) -> QCoro::Task<> {
+    out = co_await account_dialogs::confirm(context, QStringLiteral("确认退出"), QStringLiteral("退出登录将清空所有配置和订阅数据，确定要退出吗？"),
+                                            QStringLiteral("确定退出"), true);
+  };
+  runDetached(ask(page, answer), QStringLiteral("ask"));
+  settle();
+  auto* yes = navigator->findChild<AccountButton*>(QStringLiteral("confirmAction"));
+  ASSERT_NE(yes, nullptr);
+  EXPECT_EQ(yes->look(), AccountButton::Look::danger);
+  const QImage shot = yes->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(6, shot.height() / 2).rgb(), appColors().danger.rgb()) << "filled red";
+  EXPECT_GE(looksContrast(appColors().danger, appColors().onDanger), 3.0);
+  QTest::mouseClick(yes, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(answer, std::optional<bool>(true));
+}
+
+// A busy filled button shows its arc clearly on the grey it turns.
+TEST_F(AccountLooks, ABusyButtonsArcStandsOut) {
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    theme().setBrightness(brightness);
+    for (const auto look : {AccountButton::Look::filled, AccountButton::Look::danger}) {
+      AccountButton button(QStringLiteral("登录"), look);
+      button.resize(200, 48);
+      button.setBusy(true);
+      frameClock().pump(300);
+      const QImage shot = button.grab().toImage();
+      double best = 0;
+      for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) best = std::max(best, looksContrast(shot.pixelColor(x, y), appColors().busy));
+      }
+      EXPECT_GE(best, 3.0) << "dark " << (brightness == Brightness::dark) << " look " << static_cast<int>(look);
+    }
+  }
+}
+
+// "Code sent" is a green bar at the bottom of the page's window, not a grey notice at the top.
+TEST_F(AccountLooks, ASentCodeIsAGreenBarAtTheBottom) {
+  auto* page = new QWidget();
+  navigator->setRoot(page);
+  settle();
+  const AuthFormSteps steps = withPageDialogs(AuthFormSteps{}, page);
+  ASSERT_TRUE(steps.showSent);
+  steps.showSent(QStringLiteral("验证码已发送，如未收到请检查垃圾邮件"));
+  settle(100);
+  Snackbar* bar = shownSnackbar(page);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), QStringLiteral("验证码已发送，如未收到请检查垃圾邮件"));
+  EXPECT_EQ(bar->tone(), SnackbarTone::success);
+  EXPECT_GT(bar->mapTo(bar->window(), QPoint(0, 0)).y(), bar->window()->height() / 2);
+}
+
+}  // namespace
