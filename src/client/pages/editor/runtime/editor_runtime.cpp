@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <algorithm>
+#include <cstring>
 #include <QScrollBar>
 #include <QtGlobal>
 
@@ -180,10 +181,20 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   void setText(const QString& text) override {
     const bool readOnly = isReadOnly();
     QsciScintilla::setReadOnly(false);
-    QsciScintilla::setText(text);
+    given_ = text.toUtf8();
+    SendScintilla(SCI_SETTEXT, 0UL, given_.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     QsciScintilla::setReadOnly(readOnly);
+  }
+
+  bool isModified() const override {
+    // The save point is where setText left the text: back there, it is the same.
+    if (!SendScintilla(SCI_GETMODIFY)) return false;
+    const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+    if (length != given_.size()) return true;
+    const auto* bytes = reinterpret_cast<const char*>(static_cast<quintptr>(SendScintilla(SCI_GETCHARACTERPOINTER)));
+    return bytes == nullptr || std::memcmp(bytes, given_.constData(), static_cast<std::size_t>(length)) != 0;
   }
 
   void replaceText(const QString& text) override {
@@ -256,6 +267,8 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
 
   editor_runtime::EditorHandlers handlers_;
   QFont font_;
+  // The text as setText gave it, in the editor's own encoding.
+  QByteArray given_;
 };
 
 }  // namespace
