@@ -81,7 +81,6 @@ EditorPage::EditorPage(Options options, QWidget* parent)
     QWidget* view = editor_->widget();
     editor_->setScrollBars(new CommonScrollBar(Qt::Vertical), new CommonScrollBar(Qt::Horizontal));
     editor_->setRightPadding(kRightPadding);
-    editor_->setText(options_.content);
     editor_->setReadOnly(readOnly_);
     view->setFocusPolicy(readOnly_ ? Qt::NoFocus : Qt::StrongFocus);
     editor_->setHandlers({.textChanged = [this] { onTextChanged(); },
@@ -95,6 +94,9 @@ EditorPage::EditorPage(Options options, QWidget* parent)
       }
       editor_->setStyle(codeLanguage(options_.languages), font, atomOneLight());
     });
+    // The colouring is set up before the text arrives: set up afterwards, it
+    // would colour the whole text once more (seconds for a long profile).
+    editor_->setText(options_.content);
     Column{Margins{0}, findPanel_, Item{view, 1}}.attachTo(body);
   } else {
     Column{Margins{0}, findPanel_, Stretch{}}.attachTo(body);

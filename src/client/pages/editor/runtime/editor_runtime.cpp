@@ -108,23 +108,10 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   void setHandlers(editor_runtime::EditorHandlers handlers) override { handlers_ = std::move(handlers); }
 
   void setStyle(CodeLanguage language, const QFont& font, const CodePalette& palette) override {
-    QsciLexer* lexer = nullptr;
-    switch (language) {
-      case CodeLanguage::yaml: {
-        auto* yaml = new QsciLexerYAML(this);
-        yaml->setFoldComments(true);
-        lexer = yaml;
-        break;
-      }
-      case CodeLanguage::json:
-        lexer = new QsciLexerJSON(this);
-        break;
-      case CodeLanguage::javaScript:
-        lexer = new QsciLexerJavaScript(this);
-        break;
-      case CodeLanguage::plain:
-        break;
-    }
+    // A new lexer colours the whole text again (seconds for a long profile):
+    // a new theme for the same language only changes the lexer's styles.
+    const bool keep = styled_ && language == language_ && (this->lexer() != nullptr) == (language != CodeLanguage::plain);
+    QsciLexer* lexer = keep ? this->lexer() : makeLexer(language);
     if (lexer) {
       lexer->setDefaultFont(font);
       lexer->setDefaultColor(palette.text);
@@ -136,9 +123,13 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
       if (auto* json = qobject_cast<QsciLexerJSON*>(lexer)) styleJson(*json, palette);
       if (auto* js = qobject_cast<QsciLexerJavaScript*>(lexer)) styleJavaScript(*js, palette, font);
     }
-    QsciLexer* previous = this->lexer();
-    setLexer(lexer);
-    if (previous) previous->deleteLater();
+    styled_ = true;
+    language_ = language;
+    if (!keep) {
+      QsciLexer* previous = this->lexer();
+      setLexer(lexer);
+      if (previous) previous->deleteLater();
+    }
     if (!lexer) {
       setFont(font);
       setColor(palette.text);
@@ -265,8 +256,27 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('0')));
   }
 
+  QsciLexer* makeLexer(CodeLanguage language) {
+    switch (language) {
+      case CodeLanguage::yaml: {
+        auto* yaml = new QsciLexerYAML(this);
+        yaml->setFoldComments(true);
+        return yaml;
+      }
+      case CodeLanguage::json:
+        return new QsciLexerJSON(this);
+      case CodeLanguage::javaScript:
+        return new QsciLexerJavaScript(this);
+      case CodeLanguage::plain:
+        break;
+    }
+    return nullptr;
+  }
+
   editor_runtime::EditorHandlers handlers_;
   QFont font_;
+  bool styled_ = false;
+  CodeLanguage language_ = CodeLanguage::plain;
   // The text as setText gave it, in the editor's own encoding.
   QByteArray given_;
 };
