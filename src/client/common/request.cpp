@@ -6,6 +6,9 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/url_safety.h"
 #include "common/app_path.h"
@@ -154,6 +157,7 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   get.setTransferTimeout(static_cast<int>(limits_.downloadInactivity.count()));
 
   ReplyPtr reply(downloadClient().get(get));
+  const auto tooLarge = capDownloadSize(reply.get(), limits_.downloadSize);
   bool timedOut = false;
   QTimer deadline;
   deadline.setSingleShot(true);
@@ -168,6 +172,10 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   deadline.stop();
 
   const auto status = statusOf(*reply);
+  if (*tooLarge)
+    throw DownloadTooLargeError(QStringLiteral("the download of %1 is %2 and was stopped")
+                                    .arg(safeUrlForLog(url), downloadSizeText(limits_.downloadSize))
+                                    .toStdString());
   if (timedOut || reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError)
     throw RequestError("the download of " + safeUrlForLog(url).toStdString() + " timed out");
   const bool success = status >= 200 && status <= 299;
@@ -193,7 +201,10 @@ QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url) {
 QCoro::Task<HttpTextResponse> Request::getTextResponseForUrl(QUrl url) {
   auto task = download(std::move(url));
   auto response = co_await std::move(task);
-  co_return HttpTextResponse{response.statusCode, std::move(response.headers), QString::fromUtf8(response.body)};
+  // A body of many megabytes is decoded away from the interface thread.
+  auto decoding = QtConcurrent::run([body = std::move(response.body)] { return QString::fromUtf8(body); });
+  QString text = co_await std::move(decoding);
+  co_return HttpTextResponse{response.statusCode, std::move(response.headers), std::move(text)};
 }
 
 QCoro::Task<std::optional<Request::HelperReply>> Request::helperCall(QString path, HelperBody body) {

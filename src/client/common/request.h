@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/cancel_token.h"
+#include "common/download_size.h"
 #include "common/ip_lookup.h"
 #include "common/update_check.h"
 #include "models/ip_info.h"
@@ -29,6 +30,12 @@ class QNetworkAccessManager;
 class RequestError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A download whose body passed the size limit; it was stopped there.
+class DownloadTooLargeError : public RequestError {
+ public:
+  using RequestError::RequestError;
 };
 
 struct HttpResponse {
@@ -66,6 +73,8 @@ class Request {
     std::chrono::milliseconds downloadTotal{600'000};
     std::chrono::milliseconds ipLookup{10'000};
     std::chrono::milliseconds helperCall{2'000};
+    // Every download (a script's fetch included) stops past this many bytes.
+    qint64 downloadSize = kDownloadSizeLimit;
   };
 
   Request(const Request&) = delete;
@@ -78,7 +87,8 @@ class Request {
   [[nodiscard]] QCoro::Task<Result<IpInfo>> checkIp(std::shared_ptr<CancelToken> cancelToken = nullptr);
 
   // GET through the download client (proxy rule, user agent valid at the start).
-  // Throws RequestError.
+  // Throws RequestError (DownloadTooLargeError past the size limit). The text
+  // form is decoded on a worker thread.
   [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url);
   [[nodiscard]] QCoro::Task<HttpTextResponse> getTextResponseForUrl(QUrl url);
 

@@ -109,6 +109,7 @@
   X(import, "import")                                                                           \
   X(importFile, "importFile")                                                                   \
   X(importFromURL, "importFromURL")                                                             \
+  X(importNotText, "importNotText")                                                             \
   X(importUrl, "importUrl")                                                                     \
   X(infiniteTime, "infiniteTime")                                                               \
   X(inputCorrectHotkey, "inputCorrectHotkey")                                                   \
@@ -178,6 +179,7 @@
     "profileAutoUpdateIntervalInvalidValidationDesc")                                           \
   X(profileAutoUpdateIntervalNullValidationDesc, "profileAutoUpdateIntervalNullValidationDesc") \
   X(profileFileMissing, "profileFileMissing")                                                   \
+  X(profileGone, "profileGone")                                                                 \
   X(profileHasUpdate, "profileHasUpdate")                                                       \
   X(profileNameNullValidationDesc, "profileNameNullValidationDesc")                             \
   X(profileUrlInvalidValidationDesc, "profileUrlInvalidValidationDesc")                         \

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -21,7 +22,7 @@
 #include "base/json_io.h"
 
 // The engine's error text: a syntax error, an exception, no `main`, a result that
-// is not an object, or a script stopped at its time limit.
+// is not an object, or a script stopped at its time or memory limit.
 class ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -29,9 +30,12 @@ class ScriptError : public std::runtime_error {
 
 struct ScriptLimits {
   static constexpr std::chrono::milliseconds kDefaultTimeLimit{30'000};
+  static constexpr std::size_t kDefaultMemoryLimit = std::size_t{256} * 1024 * 1024;
 
   // The whole evaluation, fetches included.
   std::chrono::milliseconds timeLimit = kDefaultTimeLimit;
+  // What the script's objects, texts and buffers may hold at once.
+  std::size_t memoryLimit = kDefaultMemoryLimit;
 };
 
 using HttpHeaders = std::vector<std::pair<QString, QString>>;

@@ -6,7 +6,9 @@
 #include <climits>
 #include <future>
 
+#include "common/download_size.h"
 #include "common/http_overrides.h"
+#include "common/request.h"
 #include "base/url_safety.h"
 
 namespace {
@@ -60,8 +62,18 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
   const QByteArray method = request.method.toUtf8();
   QNetworkReply* reply = request.body ? client_->sendCustomRequest(outgoing, method, *request.body)
                                       : client_->sendCustomRequest(outgoing, method);
-  connect(reply, &QNetworkReply::finished, this, [reply, pending] {
+  // The same size limit as every other download of the client.
+  const qint64 sizeLimit = ::request().limits().downloadSize;
+  const auto tooLarge = capDownloadSize(reply, sizeLimit);
+  connect(reply, &QNetworkReply::finished, this, [reply, pending, tooLarge, sizeLimit] {
     reply->deleteLater();
+    if (*tooLarge) {
+      pending->answer.set_exception(std::make_exception_ptr(
+          FetchError(QStringLiteral("fetch: the answer of %1 is %2 and was stopped")
+                         .arg(safeUrlForLog(reply->url()), downloadSizeText(sizeLimit))
+                         .toStdString())));
+      return;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
       const bool late = reply->error() == QNetworkReply::OperationCanceledError ||

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -39,6 +41,42 @@ TEST_F(CodeEditorTest, AnImportIsOneStepThatUndoTakesBack) {
   EXPECT_TRUE(editor_->canRedo());
   editor_->redo();
   EXPECT_EQ(editor_->text(), QStringLiteral("# 中文注释\nb: 2\nc: 3\n"));
+}
+
+// The change check compares with the given text inside the editor: an edit
+// that brings the text back to it is no change, whatever the history says.
+TEST_F(CodeEditorTest, TheChangeCheckComparesWithTheGivenText) {
+  editor_->setText(QStringLiteral("名前: a\n"));
+  EXPECT_FALSE(editor_->isModified());
+  const int end = static_cast<int>(QStringLiteral("名前: a").size());
+  struct Step {
+    const char* what;
+    int from;
+    int to;
+    const char* typed;
+    bool modified;
+  };
+  const std::vector<Step> steps = {
+      {"a character typed", end, end, "b", true},
+      {"and deleted again", end, end + 1, "", false},
+      {"one character replaced by another", end - 1, end, "z", true},
+      {"and put back", end - 1, end, "a", false},
+      {"a wide character for a narrow one", end - 1, end, "字", true},
+  };
+  for (const auto& step : steps) {
+    editor_->setSelection(step.from, step.to);
+    for (const QChar c : QString::fromUtf8(step.typed)) {
+      // As the keyboard types it (QTest only makes ASCII keys).
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(editor_->widget(), &press);
+    }
+    if (*step.typed == '\0') QTest::keyClick(editor_->widget(), Qt::Key_Delete);
+    EXPECT_EQ(editor_->isModified(), step.modified) << step.what << ": " << editor_->text().toStdString();
+  }
+  while (editor_->canUndo()) editor_->undo();
+  EXPECT_FALSE(editor_->isModified()) << "undone back to the given text";
+  editor_->replaceText(QStringLiteral("x"));
+  EXPECT_TRUE(editor_->isModified());
 }
 
 TEST_F(CodeEditorTest, SelectionsCountUtf16UnitsAcrossWideCharacters) {

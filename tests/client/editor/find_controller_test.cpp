@@ -69,6 +69,36 @@ TEST(FindController, AnEditKeepsTheSearchNearWhereItStood) {
   EXPECT_EQ(find.resultText(), "1/3");
 }
 
+// The editor's text is read only when a search needs it: typing while nobody
+// searches copies nothing.
+TEST(FindController, ReadsTheTextSourceOnlyWhenASearchNeedsIt) {
+  FindController find;
+  int reads = 0;
+  QString text = QStringLiteral("a b a");
+  find.setTextSource([&] {
+    ++reads;
+    return text;
+  });
+  for (int i = 0; i < 50; ++i) {
+    text += QStringLiteral(" a");
+    find.textChanged();
+  }
+  EXPECT_EQ(reads, 0) << "no query, no find mode: nothing read";
+  find.setQuery(QStringLiteral("a"));
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(find.matches().size(), 52u);
+  text += QStringLiteral(" a");
+  find.textChanged();
+  EXPECT_EQ(reads, 1) << "find mode is off: the text is read when it opens";
+  find.open();
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(find.matches().size(), 53u);
+  text += QStringLiteral(" a");
+  find.textChanged();
+  EXPECT_EQ(reads, 3) << "while searching, every change is searched again";
+  EXPECT_EQ(find.matches().size(), 54u);
+}
+
 TEST(FindController, FindModeIsOnlyOnOrOff) {
   FindController find;
   QSignalSpy changed(&find, &FindController::changed);

@@ -137,4 +137,73 @@ TEST(Download, ABrokenTransferIsAnError) {
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
+// A server that sends `size` bytes of body, announcing the length or not (then
+// the body ends when the connection closes).
+class BodyServer {
+ public:
+  BodyServer(qint64 size, bool announced) {
+    if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen");
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this, size, announced] {
+      while (auto* socket = server_.nextPendingConnection()) {
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received, size, announced] {
+          received->append(socket->readAll());
+          if (!received->contains("\r\n\r\n") || received->contains("sent")) return;
+          received->append("sent");
+          QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+          if (announced) head += "Content-Length: " + QByteArray::number(size) + "\r\n";
+          socket->write(head + "\r\n" + QByteArray(size, 'x'));
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  [[nodiscard]] QUrl url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/big?token=s3cret").arg(server_.serverPort()));
+  }
+
+ private:
+  QTcpServer server_;
+};
+
+class LimitedDownloads : public ::testing::Test {
+ protected:
+  static constexpr qint64 kLimit = 256 * 1024;
+  void SetUp() override {
+    auto limits = saved_;
+    limits.downloadSize = kLimit;
+    request().setLimits(limits);
+  }
+  void TearDown() override { request().setLimits(saved_); }
+
+ private:
+  Request::Limits saved_ = request().limits();
+};
+
+TEST_F(LimitedDownloads, EveryDownloadStopsPastTheSizeLimit) {
+  EXPECT_EQ(Request::Limits{}.downloadSize, qint64{64} * 1024 * 1024);
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "length announced" : "length not announced");
+    BodyServer over(kLimit + 1, announced);
+    for (const bool asText : {false, true}) {
+      std::string error = "no error";
+      try {
+        if (asText)
+          (void)awaitTask(request().getTextResponseForUrl(over.url()));
+        else
+          (void)awaitTask(request().getFileResponseForUrl(over.url()));
+      } catch (const DownloadTooLargeError& e) {
+        error = e.what();
+      } catch (const RequestError& e) {
+        error = std::string("another error: ") + e.what();
+      }
+      EXPECT_NE(error.find("larger than 256 KiB"), std::string::npos) << error;
+      EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    }
+    BodyServer at(kLimit, announced);
+    EXPECT_EQ(awaitTask(request().getFileResponseForUrl(at.url())).body.size(), kLimit) << "the limit itself passes";
+  }
+}
+
 }  // namespace

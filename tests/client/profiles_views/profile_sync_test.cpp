@@ -1,5 +1,18 @@
 #include "controller_ops/account_fixture.h"
 
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "common/detached.h"
+#include "state/global_state.h"
+#include "providers/app_state_cells.h"
+#include "views/profiles/edit_profile_view.h"
+#include "views/profiles/profiles_view.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -158,6 +171,92 @@ TEST_F(ProfileSyncE2E, SavingAnEditKeepsWhatChangedMeanwhileAndStoresNothingTheK
   EXPECT_TRUE(stored(QStringLiteral("p3")).lastUpdateDate.has_value());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), accepted);
+}
+
+// A profile deleted while its edit page is open: saving the page says so and
+// writes nothing, so no file comes back without a profile.
+TEST_F(ProfileSyncE2E, SavingTheEditOfAProfileDeletedMeanwhileSaysSoAndWritesNothing) {
+  start();
+  addProfiles();
+  frameClock().setManual(true);
+  globalState().setAppController(controller_.get());
+  const QString path = appPath().getProfilePath(QStringLiteral("p3"));
+  const QString upload = QDir(appPath().homeDirPath()).filePath(QStringLiteral("upload.yaml"));
+  writeFile(upload, QByteArray(kProfileYaml) + "# uploaded\n");
+  answers->open = upload;
+  {
+    Navigator navigator;
+    navigator.resize(800, 600);
+    auto* view = new EditProfileView(stored(QStringLiteral("p3")));
+    navigator.setRoot(view);
+    navigator.show();
+    const auto settle = [] {
+      QCoreApplication::processEvents();
+      frameClock().pump(600);
+      QCoreApplication::processEvents();
+    };
+    awaitTask(view->uploadProfileFile());
+    ASSERT_TRUE(view->pendingBytes().has_value());
+
+    ProfileOperations(*controller_).deleteProfile(QStringLiteral("p3"));
+    ASSERT_TRUE(QTest::qWaitFor([&path] { return !QFileInfo::exists(path); }, 5000));
+
+    runDetached(view->handleConfirm(), QStringLiteral("save"));
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          settle();
+          shown.clear();
+          for (auto* dialog : navigator.findChildren<CommonDialog*>())
+            for (auto* label : dialog->findChildren<QLabel*>()) shown += label->text() + QLatin1Char('\n');
+          return shown.contains(QStringLiteral("no longer exists"));
+        },
+        5000))
+        << shown.toStdString();
+    // Whatever the page still does, the file stays gone.
+    for (int i = 0; i < 5; ++i) settle();
+    EXPECT_FALSE(QFileInfo::exists(path)) << "an orphan file came back";
+    EXPECT_FALSE(ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p3")).has_value());
+  }
+  globalState().setAppController(nullptr);
+  frameClock().setManual(false);
+}
+
+// The preview of a profile in script mode runs its script before the editor
+// opens: the loading indicator shows while it runs.
+TEST_F(ProfileSyncE2E, APreviewShowsTheLoadingIndicatorWhileTheScriptRuns) {
+  start();
+  addProfiles();
+  // The script waits for an answer that the test gives when it has looked.
+  QTcpServer host;
+  ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
+  QPointer<QTcpSocket> asked;
+  QObject::connect(&host, &QTcpServer::newConnection, &host, [&host, &asked] {
+    while (auto* socket = host.nextPendingConnection()) asked = socket;
+  });
+  const Script script = Script::create(
+      QStringLiteral("wait"),
+      QStringLiteral("async function main(c) { await fetch('http://127.0.0.1:%1/wait'); return c; }").arg(host.serverPort()));
+  const auto savedScripts = scriptsProvider().value();
+  scriptsProvider().set({script});
+  Profile p3 = stored(QStringLiteral("p3"));
+  p3.overwrite.type = OverwriteType::script;
+  p3.overwrite.scriptOverwrite.scriptId = script.id;
+  profilesProvider().setProfile(p3);
+  globalState().setAppController(controller_.get());
+
+  auto item = std::make_unique<ProfileItem>(p3, false, std::function<void(const QString&)>());
+  // The start-up's own indicator has gone first.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !loadingProvider().value(); }, 10000));
+  runDetached(item->preview(), QStringLiteral("preview"));
+  ASSERT_TRUE(QTest::qWaitFor([&asked] { return asked && asked->bytesAvailable() > 0; }, 10000));
+  EXPECT_TRUE(loadingProvider().value()) << "the script runs: the loading indicator shows";
+
+  asked->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  asked->disconnectFromHost();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !loadingProvider().value(); }, 10000)) << "and goes once the script ended";
+  globalState().setAppController(nullptr);
+  scriptsProvider().set(savedScripts);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "await_task.h"
 #include "fake_http_server.h"
+#include "common/request.h"
 #include "script/script_engine.h"
 
 namespace {
@@ -131,6 +132,30 @@ TEST(ScriptFetch, AnswerThatNeverComesEndsAtTheTimeLimit) {
 
 // The evaluation runs on a worker: the calling thread keeps handling its events
 // while an endless script waits for its time limit.
+// A script's fetch has the size limit of every other download.
+TEST(ScriptFetch, AnAnswerPastTheSizeLimitIsAnError) {
+  const auto saved = request().limits();
+  auto limits = saved;
+  limits.downloadSize = 64 * 1024;
+  request().setLimits(limits);
+  fake::HttpServer server([](const fake::Request&) {
+    fake::Response response;
+    response.body = QByteArray(64 * 1024 + 1, 'x');
+    return response;
+  });
+  const std::string script =
+      "async function main(c) {\n"
+      "  try { await fetch('" + server.url("/big?token=s3cret").toString().toStdString() + "'); }\n"
+      "  catch (e) { return { error: String(e.message) }; }\n"
+      "  return { error: 'none' };\n"
+      "}";
+  const Json result = awaitTask(handleEvaluate(QString::fromStdString(script), Json::object()));
+  request().setLimits(saved);
+  const auto error = result.value("error", std::string());
+  EXPECT_NE(error.find("larger than 64 KiB"), std::string::npos) << error;
+  EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+}
+
 TEST(ScriptEngine, CallingThreadStaysResponsiveDuringALongScript) {
   auto task = handleEvaluate(QStringLiteral("function main() { for (;;) {} }"), kConfig, ScriptLimits{2000ms});
   bool timerFired = false;
@@ -146,6 +171,29 @@ TEST(ScriptEngine, EvaluationsRunSideBySideWithRuntimesOfTheirOwn) {
   auto second = handleEvaluate(QStringLiteral("function main(c) { return {mark: globalThis.mark ?? 'none'}; }"), kConfig);
   EXPECT_EQ(awaitTask(std::move(first)), Json::parse(R"({"mark":1})"));
   EXPECT_EQ(awaitTask(std::move(second)), Json::parse(R"({"mark":"none"})"));
+}
+
+// A script that allocates without end is stopped at its memory limit, whatever
+// holds the memory: young or old objects, elements, texts or buffers.
+TEST(ScriptEngine, AScriptThatAllocatesWithoutEndStopsAtItsMemoryLimit) {
+  EXPECT_EQ(ScriptLimits{}.memoryLimit, std::size_t{256} * 1024 * 1024);
+  ScriptLimits limits;
+  limits.memoryLimit = std::size_t{32} * 1024 * 1024;
+  const std::vector<std::pair<const char*, const char*>> scripts = {
+      {"numbers", "function main(c) { const a = []; for (;;) a.push(1.5); }"},
+      {"objects", "function main(c) { const a = []; for (let i = 0;; i++) a.push({i, s: 'x' + i}); }"},
+      {"texts", "function main(c) { const a = []; for (let i = 0;; i++) a.push('abcdefgh'.repeat(64) + i); }"},
+      {"buffers", "function main(c) { const a = []; for (;;) a.push(new Uint8Array(1 << 20).fill(1)); }"},
+      {"async", "async function main(c) { await null; const a = []; for (;;) a.push([1, 2, 3]); }"},
+  };
+  for (const auto& [name, script] : scripts) {
+    const auto error = errorOf(handleEvaluate(QString::fromLatin1(script), kConfig, limits));
+    EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
+  }
+  // Below the limit a script runs as before.
+  const auto result = awaitTask(handleEvaluate(
+      QStringLiteral("function main(c) { const a = new Array(100000).fill(7); return {n: a.length}; }"), kConfig, limits));
+  EXPECT_EQ(result, Json::parse(R"({"n":100000})"));
 }
 
 TEST(ScriptEngine, SourceWrapsTheScriptAndCallsMain) {

@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/string_ext.h"
 #include "cells/cell.h"
@@ -59,6 +62,13 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
+// The text of a downloaded answer, or none when it is not text: not UTF-8, or
+// holding NUL characters (which no configuration or script has).
+std::optional<QString> decodeText(const QByteArray& bytes) {
+  if (bytes.contains('\0')) return std::nullopt;
+  return decodeUtf8(bytes);
+}
+
 }  // namespace
 
 EditorPage::EditorPage(Options options, QWidget* parent)
@@ -71,7 +81,6 @@ EditorPage::EditorPage(Options options, QWidget* parent)
     QWidget* view = editor_->widget();
     editor_->setScrollBars(new CommonScrollBar(Qt::Vertical), new CommonScrollBar(Qt::Horizontal));
     editor_->setRightPadding(kRightPadding);
-    editor_->setText(options_.content);
     editor_->setReadOnly(readOnly_);
     view->setFocusPolicy(readOnly_ ? Qt::NoFocus : Qt::StrongFocus);
     editor_->setHandlers({.textChanged = [this] { onTextChanged(); },
@@ -85,11 +94,19 @@ EditorPage::EditorPage(Options options, QWidget* parent)
       }
       editor_->setStyle(codeLanguage(options_.languages), font, atomOneLight());
     });
+    // The colouring is set up before the text arrives: set up afterwards, it
+    // would colour the whole text once more (seconds for a long profile).
+    editor_->setText(options_.content);
     Column{Margins{0}, findPanel_, Item{view, 1}}.attachTo(body);
   } else {
     Column{Margins{0}, findPanel_, Stretch{}}.attachTo(body);
   }
-  find_->setText(options_.content);
+  if (editor_) {
+    // The find controller reads the text only when a search needs it.
+    find_->setTextSource([this] { return text(); });
+  } else {
+    find_->setText(options_.content);
+  }
   connect(find_, &FindController::currentChanged, this, [this] {
     const auto match = find_->currentMatch();
     if (!editor_ || !match) return;
@@ -162,7 +179,11 @@ QWidget* EditorPage::buildAppBar() {
 QString EditorPage::currentTitle() const { return titleField_->text(); }
 QString EditorPage::text() const { return editor_ ? editor_->text() : options_.content; }
 
-bool EditorPage::isChanged() const { return text() != options_.content || currentTitle() != options_.title; }
+bool EditorPage::isChanged() const {
+  if (currentTitle() != options_.title) return true;
+  // The editor compares without copying the text: typing stays immediate in a long text.
+  return editor_ ? editor_->isModified() : false;
+}
 
 void EditorPage::refreshSave() {
   if (saveButton_) saveButton_->setEnabled(isChanged());
@@ -174,7 +195,7 @@ void EditorPage::save() {
 }
 
 void EditorPage::onTextChanged() {
-  find_->setText(text());
+  find_->textChanged();
   refreshSave();
   onSelectionChanged();
 }
@@ -243,15 +264,30 @@ QCoro::Task<> EditorPage::importFromUrl() {
              }});
   const auto url = co_await std::move(awaited1);
   if (!self || !url) co_return;
+  QString refusal;
   try {
-    auto fetch = request().getTextResponseForUrl(QUrl(*url));
-    const HttpTextResponse response = co_await std::move(fetch);
+    auto fetch = request().getFileResponseForUrl(QUrl(*url));
+    HttpResponse response = co_await std::move(fetch);
     if (!self) co_return;
-    if (response.statusCode < 200 || response.statusCode >= 300) co_return;
-    self->replaceText(response.data);
+    // A body of many megabytes is checked and decoded away from the interface thread.
+    auto decoding = QtConcurrent::run([body = std::move(response.body)] { return decodeText(body); });
+    const auto text = co_await std::move(decoding);
+    if (!self) co_return;
+    if (text) {
+      self->replaceText(*text);
+      co_return;
+    }
+    refusal = AppLocalizations::current().importNotText();
+  } catch (const DownloadTooLargeError& error) {
+    refusal = QString::fromStdString(error.what());
   } catch (...) {
     // A failed download leaves the text as it was.
+    co_return;
   }
+  if (!self) co_return;
+  // The text stays; the user learns why nothing was imported.
+  auto told = showMessageDialog(self, refusal, AppLocalizations::current().tip(), false);
+  co_await std::move(told);
 }
 
 QCoro::Task<> EditorPage::importFromFile() {

@@ -34,6 +34,10 @@ FindController::FindController(QObject* parent) : QObject(parent) {}
 void FindController::open() {
   if (active_) return;
   active_ = true;
+  if (textStale_ && !query_.isEmpty()) {
+    search();
+    return;
+  }
   Q_EMIT changed();
 }
 
@@ -44,9 +48,29 @@ void FindController::close() {
 }
 
 void FindController::setText(const QString& text) {
+  textSource_ = {};
+  textStale_ = false;
   if (text == text_) return;
   text_ = text;
   search();
+}
+
+void FindController::setTextSource(std::function<QString()> source) {
+  textSource_ = std::move(source);
+  textStale_ = true;
+  search();
+}
+
+void FindController::textChanged() {
+  if (!textSource_) return;
+  textStale_ = true;
+  if (active_ && !query_.isEmpty()) search();
+}
+
+void FindController::pullText() {
+  if (!textStale_ || !textSource_) return;
+  text_ = textSource_();
+  textStale_ = false;
 }
 
 void FindController::setQuery(const QString& query) {
@@ -106,6 +130,8 @@ QString FindController::resultText() const {
 
 void FindController::search() {
   const auto previous = currentMatch();
+  // Without a query nothing is searched, and the text is not read.
+  if (!query_.isEmpty()) pullText();
   matches_ = findMatches(text_, query_, caseSensitive_, regExp_);
   // The first match at or after where the search stood, else the first one.
   const auto from = std::lower_bound(matches_.begin(), matches_.end(), anchor_,

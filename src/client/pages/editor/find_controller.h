@@ -2,10 +2,14 @@
 
 // The find state of one text, apart from its panel: find mode on or off, the
 // query with its case and pattern toggles, the matches and the current one.
-// The page hands it every new text; the panel shows `resultText()`.
+// The text is handed over whole (setText), or read from a source only when a
+// search needs it (setTextSource, then textChanged() after each edit), so that
+// typing in a long text costs nothing while nobody searches. The panel shows
+// `resultText()`.
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +36,10 @@ class FindController final : public QObject {
   void close();
 
   void setText(const QString& text);
+  void setTextSource(std::function<QString()> source);
+  // The source's text changed: searched again at once only while find mode is
+  // on with a query, else when find mode opens.
+  void textChanged();
   void setQuery(const QString& query);
   void setCaseSensitive(bool on);
   void setRegExp(bool on);
@@ -60,9 +68,13 @@ class FindController final : public QObject {
 
  private:
   void search();
+  // Reads the source's text when it changed since the last read.
+  void pullText();
 
   bool active_ = false;
   QString text_;
+  std::function<QString()> textSource_;
+  bool textStale_ = false;
   QString query_;
   bool caseSensitive_ = false;
   bool regExp_ = false;

@@ -8,11 +8,22 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <unistd.h>
+#endif
+#include <cstdio>
 
 // Rooted values link themselves into the context's list of roots on the stack,
 // which GCC's dangling-pointer check takes for a mistake once inlined.
@@ -46,7 +57,35 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kNativeStackQuotaBytes = 4u * 1024 * 1024;
-constexpr std::uint32_t kHeapMaxBytes = 1024u * 1024 * 1024;
+// The engine's own ceiling on its object heap stands above the script's memory
+// limit, so the limit's check (with its clear message) comes first.
+constexpr std::size_t kHeapCeilingMargin = 64u * 1024 * 1024;
+// How often a running script's memory is looked at.
+constexpr auto kMemoryCheckInterval = std::chrono::milliseconds(50);
+
+std::uint32_t heapCeiling(std::size_t memoryLimit) {
+  const std::size_t ceiling = memoryLimit + kHeapCeilingMargin;
+  return static_cast<std::uint32_t>(std::min<std::size_t>(ceiling, UINT32_MAX));
+}
+
+// The memory the whole process holds: only a hint that the script's own count
+// may be stale (see Evaluation::memoryExceeded).
+std::size_t residentBytes() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.WorkingSetSize;
+#else
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (!file) return 0;
+  unsigned long total = 0;
+  unsigned long resident = 0;
+  const int read = std::fscanf(file, "%lu %lu", &total, &resident);
+  std::fclose(file);
+  if (read != 2) return 0;
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
 
 JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
@@ -124,12 +163,14 @@ class Engine {
 // One runtime, its global object and the watch over its time limit.
 class Evaluation {
  public:
-  Evaluation(Clock::time_point deadline, const FetchFunction& fetch) : deadline_(deadline), fetch_(fetch) {}
+  Evaluation(Clock::time_point deadline, std::size_t memoryLimit, const FetchFunction& fetch)
+      : deadline_(deadline), memoryLimit_(memoryLimit), fetch_(fetch) {}
   Evaluation(const Evaluation&) = delete;
   Evaluation& operator=(const Evaluation&) = delete;
 
   ~Evaluation() {
     stopWatch();
+    memoryInfo_.reset();
     if (cx_) {
       Engine::instance().leave(this);
       JS_DestroyContext(cx_);
@@ -137,7 +178,7 @@ class Evaluation {
   }
 
   void start() {
-    cx_ = JS_NewContext(kHeapMaxBytes);
+    cx_ = JS_NewContext(heapCeiling(memoryLimit_));
     if (!cx_) throw ScriptError("The script engine could not start.");
     JS_SetNativeStackQuota(cx_, kNativeStackQuotaBytes);
     JS_SetContextPrivate(cx_, this);
@@ -151,7 +192,16 @@ class Evaluation {
 
   [[nodiscard]] JSContext* cx() const { return cx_; }
   [[nodiscard]] bool timedOut() const { return timedOut_; }
-  [[nodiscard]] bool stopped() const { return timedOut_ || cancelled_; }
+  [[nodiscard]] bool outOfMemory() const { return outOfMemory_; }
+  [[nodiscard]] bool stopped() const { return timedOut_ || outOfMemory_ || cancelled_; }
+  [[nodiscard]] std::size_t memoryLimit() const { return memoryLimit_; }
+
+  // Starts counting the memory of the script's realm (entered on this context).
+  void watchMemory() {
+    memoryInfo_ = std::make_unique<JS::PersistentRootedObject>(cx_, js::gc::NewMemoryInfoObject(cx_));
+    if (!*memoryInfo_) memoryInfo_.reset();
+    residentMark_ = residentBytes();
+  }
   [[nodiscard]] Clock::time_point deadline() const { return deadline_; }
   [[nodiscard]] const FetchFunction& fetch() const { return fetch_; }
 
@@ -164,13 +214,58 @@ class Evaluation {
   static Evaluation& of(JSContext* cx) { return *static_cast<Evaluation*>(JS_GetContextPrivate(cx)); }
 
  private:
-  static bool onInterrupt(JSContext* cx) { return !of(cx).stopped(); }
+  static bool onInterrupt(JSContext* cx) {
+    Evaluation& evaluation = of(cx);
+    if (!evaluation.stopped() && evaluation.memoryExceeded()) evaluation.outOfMemory_ = true;
+    return !evaluation.stopped();
+  }
+
+  // The engine's own count of the script's zone: its objects' heap and the
+  // memory their elements, texts and buffers hold.
+  std::optional<double> zoneBytes() {
+    if (!memoryInfo_) return std::nullopt;
+    JS::RootedValue zone(cx_);
+    if (!JS_GetProperty(cx_, *memoryInfo_, "zone", &zone) || !zone.isObject()) return std::nullopt;
+    JS::RootedObject counts(cx_, &zone.toObject());
+    JS::RootedValue heap(cx_);
+    JS::RootedValue held(cx_);
+    if (!JS_GetProperty(cx_, counts, "gcBytes", &heap) || !JS_GetProperty(cx_, counts, "mallocBytes", &held) ||
+        !heap.isNumber() || !held.isNumber())
+      return std::nullopt;
+    return heap.toNumber() + held.toNumber();
+  }
+
+  // On the script's thread, between two steps of the script.
+  bool memoryExceeded() {
+    const auto limit = static_cast<double>(memoryLimit_);
+    auto counted = zoneBytes();
+    if (!counted) return false;
+    if (*counted > limit) return true;
+    // Objects that never left the young generation are not in the zone's count
+    // yet, nor are the buffers they grew. When the process grew by more than
+    // the limit, a full collection moves them into the count, and the count
+    // decides; the next such look waits for as much growth again.
+    const std::size_t resident = residentBytes();
+    if (resident <= residentMark_ + memoryLimit_ / 2) return false;
+    JS_GC(cx_);
+    residentMark_ = residentBytes();
+    counted = zoneBytes();
+    return counted && *counted > limit;
+  }
 
   void watch() {
     std::unique_lock lock(watchMutex_);
-    if (watchCondition_.wait_until(lock, deadline_, [this] { return finished_; })) return;
-    timedOut_ = true;
-    JS_RequestInterruptCallback(cx_);
+    while (!finished_) {
+      const auto next = std::min(deadline_, Clock::now() + kMemoryCheckInterval);
+      if (watchCondition_.wait_until(lock, next, [this] { return finished_; })) return;
+      if (Clock::now() >= deadline_) {
+        timedOut_ = true;
+        JS_RequestInterruptCallback(cx_);
+        return;
+      }
+      // The memory check runs in the interrupt callback, on the script's thread.
+      JS_RequestInterruptCallback(cx_);
+    }
   }
 
   void stopWatch() {
@@ -184,8 +279,12 @@ class Evaluation {
 
   JSContext* cx_ = nullptr;
   Clock::time_point deadline_;
+  std::size_t memoryLimit_;
   const FetchFunction& fetch_;
+  std::unique_ptr<JS::PersistentRootedObject> memoryInfo_;
+  std::size_t residentMark_ = 0;
   std::atomic<bool> timedOut_{false};
+  std::atomic<bool> outOfMemory_{false};
   std::atomic<bool> cancelled_{false};
   std::thread watch_;
   std::mutex watchMutex_;
@@ -297,6 +396,7 @@ class Runner {
     JS::RootedObject global(cx_, JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
     if (!global) fail();
     const JSAutoRealm realm(cx_, global);
+    evaluation_.watchMemory();
     if (!JS_DefineFunction(cx_, global, "__request", &nativeRequest, 4, 0)) fail();
     JS::RootedValue ignored(cx_);
     if (!evaluate(kFetchPrelude, "fetch", &ignored)) fail();
@@ -375,6 +475,12 @@ class Runner {
                             .arg(seconds(limits_.timeLimit))
                             .toStdString());
     }
+    if (evaluation_.outOfMemory() || JS_IsThrowingOutOfMemory(cx_)) {
+      JS_ClearPendingException(cx_);
+      throw ScriptError(QStringLiteral("The script used more than its memory limit of %1 MiB and was stopped.")
+                            .arg(evaluation_.memoryLimit() / (1024 * 1024))
+                            .toStdString());
+    }
     if (evaluation_.stopped()) {
       JS_ClearPendingException(cx_);
       throw ScriptError("The script was stopped.");
@@ -415,7 +521,7 @@ extern "C" Q_DECL_EXPORT bool norvale_script_ready() { return Engine::instance()
 extern "C" Q_DECL_EXPORT bool norvale_script_evaluate(const script::RuntimeCall& call) {
   try {
     if (!Engine::instance().ready()) throw ScriptError("The script engine could not start.");
-    Evaluation evaluation(Clock::now() + call.limits->timeLimit, *call.fetch);
+    Evaluation evaluation(Clock::now() + call.limits->timeLimit, call.limits->memoryLimit, *call.fetch);
     evaluation.start();
     Runner runner(evaluation, *call.limits, call.scriptLines);
     *call.result = runner.run(*call.source);

@@ -16,6 +16,7 @@
 #include "core/controller.h"
 #include "l10n/app_localizations.h"
 #include "pages/editor/editor_page.h"
+#include "providers/settings_cells.h"
 #include "views/profiles/profiles_view.h"
 #include "widgets/dialog/structure.h"
 #include "widgets/icons/common_chip.h"
@@ -238,6 +239,21 @@ QCoro::Task<> EditProfileView::uploadProfileFile() {
   setPending((*picked)->bytes);
 }
 
+bool EditProfileView::profileExists() const {
+  return ProfilesExt::getProfile(profilesProvider().value(), profile_.id).has_value();
+}
+
+QCoro::Task<> EditProfileView::tellProfileGone() {
+  // Nothing is written for a profile that was deleted while the page was open:
+  // its file would come back as an orphan that no profile owns.
+  QPointer<EditProfileView> self(this);
+  pending_.reset();
+  const auto l10n = AppLocalizations::current();
+  auto told = showMessageDialog(this, l10n.profileGone(), l10n.tip(), false);
+  co_await std::move(told);
+  if (self) closeSheet(self);
+}
+
 QCoro::Task<bool> EditProfileView::handleBack() {
   if (!pending_) co_return true;
   QPointer<EditProfileView> self(this);
@@ -264,11 +280,22 @@ QCoro::Task<> EditProfileView::handleConfirm() {
   QPointer<EditProfileView> self(this);
   Profile edited = fields.applyTo(profile_);
   const auto l10n = AppLocalizations::current();
+  if (!profileExists()) {
+    auto told = tellProfileGone();
+    co_await std::move(told);
+    co_return;
+  }
   if (pending_ && !edited.url.isEmpty() && edited.autoUpdate) {
     auto awaited12 = showMessageDialog(this, l10n.profileHasUpdate(), l10n.tip());
     const auto answer = co_await std::move(awaited12);
     if (!self) co_return;
     if (answer == true) edited.autoUpdate = false;
+    // The question took time: the profile may have gone meanwhile.
+    if (!profileExists()) {
+      auto told = tellProfileGone();
+      co_await std::move(told);
+      co_return;
+    }
   }
   const Profile original = profile_;
   const auto pending = pending_;

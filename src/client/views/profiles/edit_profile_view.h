@@ -54,6 +54,10 @@ class EditProfileView final : public QWidget {
 
  private:
   QCoro::Task<> readFileInfo();
+  // Whether the profile is still in the stored list.
+  [[nodiscard]] bool profileExists() const;
+  // Says that the profile was deleted meanwhile, then closes the page.
+  QCoro::Task<> tellProfileGone();
   void setPending(QByteArray bytes);
   void showFileInfo();
   [[nodiscard]] bool isUrlProfile() const { return !profile_.url.isEmpty(); }

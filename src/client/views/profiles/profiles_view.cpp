@@ -63,6 +63,14 @@ QFuture<QString> encodeYaml(Json config) {
   });
 }
 
+// The loading indicator while a preview is built.
+struct PreviewLoading {
+  PreviewLoading() { loadingProvider().start(); }
+  ~PreviewLoading() { loadingProvider().stop(); }
+  PreviewLoading(const PreviewLoading&) = delete;
+  PreviewLoading& operator=(const PreviewLoading&) = delete;
+};
+
 // The read-only editor over a profile's generated configuration.
 EditorPage* previewPage(const QString& title, const QString& yamlText) {
   return new EditorPage({.title = title, .content = yamlText, .languages = {Language::yaml}});
@@ -162,10 +170,16 @@ QCoro::Task<> ProfileItem::preview() {
   if (!controller) co_return;
   QPointer<ProfileItem> self(this);
   QString title = profile_.name();
-  auto awaited2 = controller->getConfigMap(profile_.id);
-  Json config = co_await std::move(awaited2);
-  auto awaited3 = encodeYaml(std::move(config));
-  QString text = co_await std::move(awaited3);
+  QString text;
+  {
+    // Building the configuration may run the profile's script, for up to its
+    // time limit: the loading indicator shows meanwhile.
+    const PreviewLoading loading;
+    auto awaited2 = controller->getConfigMap(profile_.id);
+    Json config = co_await std::move(awaited2);
+    auto awaited3 = encodeYaml(std::move(config));
+    text = co_await std::move(awaited3);
+  }
   if (!self) co_return;
   auto awaited4 = BaseNavigator::push<bool>(this, previewPage(title, text));
   co_await std::move(awaited4);

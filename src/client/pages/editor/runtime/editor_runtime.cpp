@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <algorithm>
+#include <cstring>
 #include <QScrollBar>
 #include <QtGlobal>
 
@@ -107,23 +108,10 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   void setHandlers(editor_runtime::EditorHandlers handlers) override { handlers_ = std::move(handlers); }
 
   void setStyle(CodeLanguage language, const QFont& font, const CodePalette& palette) override {
-    QsciLexer* lexer = nullptr;
-    switch (language) {
-      case CodeLanguage::yaml: {
-        auto* yaml = new QsciLexerYAML(this);
-        yaml->setFoldComments(true);
-        lexer = yaml;
-        break;
-      }
-      case CodeLanguage::json:
-        lexer = new QsciLexerJSON(this);
-        break;
-      case CodeLanguage::javaScript:
-        lexer = new QsciLexerJavaScript(this);
-        break;
-      case CodeLanguage::plain:
-        break;
-    }
+    // A new lexer colours the whole text again (seconds for a long profile):
+    // a new theme for the same language only changes the lexer's styles.
+    const bool keep = styled_ && language == language_ && (this->lexer() != nullptr) == (language != CodeLanguage::plain);
+    QsciLexer* lexer = keep ? this->lexer() : makeLexer(language);
     if (lexer) {
       lexer->setDefaultFont(font);
       lexer->setDefaultColor(palette.text);
@@ -135,9 +123,13 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
       if (auto* json = qobject_cast<QsciLexerJSON*>(lexer)) styleJson(*json, palette);
       if (auto* js = qobject_cast<QsciLexerJavaScript*>(lexer)) styleJavaScript(*js, palette, font);
     }
-    QsciLexer* previous = this->lexer();
-    setLexer(lexer);
-    if (previous) previous->deleteLater();
+    styled_ = true;
+    language_ = language;
+    if (!keep) {
+      QsciLexer* previous = this->lexer();
+      setLexer(lexer);
+      if (previous) previous->deleteLater();
+    }
     if (!lexer) {
       setFont(font);
       setColor(palette.text);
@@ -180,10 +172,20 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   void setText(const QString& text) override {
     const bool readOnly = isReadOnly();
     QsciScintilla::setReadOnly(false);
-    QsciScintilla::setText(text);
+    given_ = text.toUtf8();
+    SendScintilla(SCI_SETTEXT, 0UL, given_.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     QsciScintilla::setReadOnly(readOnly);
+  }
+
+  bool isModified() const override {
+    // The save point is where setText left the text: back there, it is the same.
+    if (!SendScintilla(SCI_GETMODIFY)) return false;
+    const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+    if (length != given_.size()) return true;
+    const auto* bytes = reinterpret_cast<const char*>(static_cast<quintptr>(SendScintilla(SCI_GETCHARACTERPOINTER)));
+    return bytes == nullptr || std::memcmp(bytes, given_.constData(), static_cast<std::size_t>(length)) != 0;
   }
 
   void replaceText(const QString& text) override {
@@ -254,8 +256,29 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('0')));
   }
 
+  QsciLexer* makeLexer(CodeLanguage language) {
+    switch (language) {
+      case CodeLanguage::yaml: {
+        auto* yaml = new QsciLexerYAML(this);
+        yaml->setFoldComments(true);
+        return yaml;
+      }
+      case CodeLanguage::json:
+        return new QsciLexerJSON(this);
+      case CodeLanguage::javaScript:
+        return new QsciLexerJavaScript(this);
+      case CodeLanguage::plain:
+        break;
+    }
+    return nullptr;
+  }
+
   editor_runtime::EditorHandlers handlers_;
   QFont font_;
+  bool styled_ = false;
+  CodeLanguage language_ = CodeLanguage::plain;
+  // The text as setText gave it, in the editor's own encoding.
+  QByteArray given_;
 };
 
 }  // namespace

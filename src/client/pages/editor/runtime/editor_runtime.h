@@ -46,9 +46,15 @@ class CodeEditor {
   virtual void setRightPadding(int pixels) = 0;
   virtual void setReadOnly(bool readOnly) = 0;
 
+  // The whole text, copied: long for a long text, so not for every keystroke.
   [[nodiscard]] virtual QString text() const = 0;
   // A new text with an empty history.
   virtual void setText(const QString& text) = 0;
+  // Whether the text differs from the one setText gave, compared inside the
+  // editor without copying: no work at all while the text stands where it
+  // was given (also after undoing back to it), and a byte comparison only
+  // when the length is the same again.
+  [[nodiscard]] virtual bool isModified() const = 0;
   // The whole text replaced as one step that undo takes back.
   virtual void replaceText(const QString& text) = 0;
 

@@ -1,0 +1,117 @@
+// "Import from URL" in the editor: a text answer replaces the text; an answer
+// that is not text, or one past the download limit, leaves the text as it was
+// and the page says why.
+
+#include <QLabel>
+
+#include "common/detached.h"
+#include "common/request.h"
+#include "fake_http_server.h"
+#include "pages/editor/editor_page.h"
+#include "widget_parts/fixture.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/input/input_dialogs.h"
+
+namespace {
+
+class EditorImportTest : public PartsTest {
+ protected:
+  void TearDown() override {
+    request().setLimits(savedLimits_);
+    PartsTest::TearDown();
+  }
+
+  EditorPage* open() {
+    setRoot(new QWidget());
+    auto* page = new EditorPage({.title = QStringLiteral("t"),
+                                 .content = QStringLiteral("a: 1\n"),
+                                 .languages = {Language::yaml},
+                                 .supportRemoteDownload = true,
+                                 .onSave = [](QWidget*, const QString&, const QString&) {}});
+    runDetached(navigator->push<bool>(page), QStringLiteral("editor"));
+    settle();
+    if (!page->editor()) ADD_FAILURE() << "the editor module is not built beside the tests";
+    return page;
+  }
+
+  // Runs "Import from URL" with `url` typed into its dialog, until the import has ended.
+  void importFrom(EditorPage* page, const QUrl& url) {
+    auto done = std::make_shared<bool>(false);
+    runDetached(
+        [](QPointer<EditorPage> page, std::shared_ptr<bool> done) -> QCoro::Task<> {
+          auto running = page->importFromUrl();
+          co_await std::move(running);
+          *done = true;
+        }(page, done),
+        QStringLiteral("import"));
+    settle();
+    auto* dialog = top<InputDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->field()->setText(url.toString());
+    dialog->submit();
+    // The import ends, or stops at its message.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, done] {
+          settle(50);
+          return *done || top<CommonDialog>() != nullptr;
+        },
+        20000));
+    settle();
+  }
+
+  // Every text shown in the top route.
+  QString shownText() const {
+    QString all;
+    Route* route = navigator->topRoute();
+    if (!route || !route->frame()) return all;
+    for (auto* label : route->frame()->findChildren<QLabel*>()) all += label->text() + QLatin1Char('\n');
+    return all;
+  }
+
+  Request::Limits savedLimits_ = request().limits();
+};
+
+TEST_F(EditorImportTest, ATextAnswerReplacesTheTextAsOneUndoStep) {
+  fake::HttpServer host([](const fake::Request&) { return fake::text("b: 2\n# 注释\n"); });
+  EditorPage* page = open();
+  if (!page->editor()) return;
+  importFrom(page, host.url(QStringLiteral("/p.yaml")));
+  EXPECT_EQ(page->text(), QStringLiteral("b: 2\n# 注释\n"));
+  page->editor()->undo();
+  EXPECT_EQ(page->text(), QStringLiteral("a: 1\n"));
+}
+
+TEST_F(EditorImportTest, AnAnswerThatIsNotTextIsRefusedAndTheTextStays) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
+  const std::vector<Case> cases = {
+      {"NUL characters", QByteArray("proxies:\0\0\x01\x02", 12)},
+      {"not UTF-8", QByteArray("\x89PNG\r\n\x1a\n\xff\xfe\xfd", 11)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::HttpServer host([body = c.body](const fake::Request&) { return fake::Response{200, {}, body}; });
+    EditorPage* page = open();
+    if (!page->editor()) return;
+    importFrom(page, host.url(QStringLiteral("/image")));
+    EXPECT_EQ(page->text(), QStringLiteral("a: 1\n")) << "the editor keeps its text";
+    EXPECT_FALSE(page->editor()->canUndo());
+    EXPECT_TRUE(shownText().contains(QStringLiteral("did not answer with text"))) << shownText().toStdString();
+  }
+}
+
+TEST_F(EditorImportTest, AnAnswerPastTheDownloadLimitIsRefusedWithItsReason) {
+  auto limits = savedLimits_;
+  limits.downloadSize = 64 * 1024;
+  request().setLimits(limits);
+  fake::HttpServer host([](const fake::Request&) { return fake::Response{200, {}, QByteArray(64 * 1024 + 1, 'a')}; });
+  EditorPage* page = open();
+  if (!page->editor()) return;
+  importFrom(page, host.url(QStringLiteral("/big")));
+  EXPECT_EQ(page->text(), QStringLiteral("a: 1\n"));
+  EXPECT_TRUE(shownText().contains(QStringLiteral("larger than 64 KiB"))) << shownText().toStdString();
+}
+
+}  // namespace
