@@ -272,7 +272,13 @@ QCoro::Task<> saveEdited(Controller controller, Profile original, Profile edited
   auto save = ProfileExtension::saveFile(edited, *pending);
   const Profile saved = co_await std::move(save);
   auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
-  if (!stored) co_return;
+  if (!stored) {
+    // Deleted while the kernel checked the bytes: the file just written belongs
+    // to no profile, so it goes again and the save is told it wrote nothing.
+    auto removal = clearProfileEffect(controller, edited.id);
+    co_await std::move(removal);
+    throw std::runtime_error(AppLocalizations::current().profileGone().toStdString());
+  }
   Profile next = withEditedFields(*stored, edited);
   next.lastUpdateDate = saved.lastUpdateDate;
   profilesProvider().setProfile(next);

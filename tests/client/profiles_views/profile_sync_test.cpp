@@ -173,6 +173,22 @@ TEST_F(ProfileSyncE2E, SavingAnEditKeepsWhatChangedMeanwhileAndStoresNothingTheK
   EXPECT_EQ(file.readAll(), accepted);
 }
 
+// A profile deleted while the kernel checks its new bytes: the save ends with
+// the profile gone, and the file it wrote meanwhile goes again.
+TEST_F(ProfileSyncE2E, AProfileDeletedWhileItsSaveIsCheckedLeavesNoFile) {
+  start();
+  addProfiles();
+  ProfileOperations operations(*controller_);
+  const QString path = appPath().getProfilePath(QStringLiteral("p3"));
+  const Profile original = stored(QStringLiteral("p3"));
+  auto save = operations.saveEditedProfile(original, original, QByteArray(kProfileYaml) + "# edited\n");
+  ASSERT_FALSE(save.isReady()) << "the save waits for the kernel's check";
+  operations.deleteProfile(QStringLiteral("p3"));
+  EXPECT_ANY_THROW(awaitTask(std::move(save)));
+  EXPECT_TRUE(QTest::qWaitFor([&path] { return !QFileInfo::exists(path); }, 5000)) << "an orphan file came back";
+  EXPECT_FALSE(ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p3")).has_value());
+}
+
 // A profile deleted while its edit page is open: saving the page says so and
 // writes nothing, so no file comes back without a profile.
 TEST_F(ProfileSyncE2E, SavingTheEditOfAProfileDeletedMeanwhileSaysSoAndWritesNothing) {
