@@ -114,6 +114,12 @@ QString AppLocalizations::portTip(const QString& label) const {
 QString AppLocalizations::settingsRecovered(const QString& paths) const {
   return textWithArgument(QStringLiteral("settingsRecovered"), paths);
 }
+QString AppLocalizations::settingsNotSaved(const QString& reason) const {
+  return textWithArgument(QStringLiteral("settingsNotSaved"), reason);
+}
+QString AppLocalizations::lockUnavailable(const QString& reason) const {
+  return textWithArgument(QStringLiteral("lockUnavailable"), reason);
+}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }
