@@ -113,6 +113,7 @@ bool Preferences::backUp(const char* key, std::string_view text) {
   if (backups_.contains(key)) return true;
   const QString path = backupPath(QString::fromLatin1(key));
   if (const auto written = platform::writeFileAtomically(path, text); !written) {
+    lastWriteError_ = written.error;
     log(QStringLiteral("cannot write a backup of the unreadable \"%1\": %2").arg(QString::fromLatin1(key), written.error));
     return false;
   }
