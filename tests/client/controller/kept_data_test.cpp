@@ -229,7 +229,7 @@ TEST(KeptData, SettingsKeptInABackupCostNoProfileFile) {
   if (keptClientProgram().isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
   QTemporaryDir home;
   const QString data = dataFolderOf(home.path());
-  keptPlace(data + QStringLiteral("/shared_preferences.json"), R"({"config":"{\"profiles\":[{\"id\":\"p1\",)");
+  keptPlace(data + QStringLiteral("/shared_preferences.json"), R"({"config":"{\"profiles\":[{\"id\":\"p1\","})");
   const QString profile = data + QStringLiteral("/profiles/p1.yaml");
   const QString provider = data + QStringLiteral("/profiles/providers/p1/rules.yaml");
   keptPlace(profile, "proxies: []\n");
