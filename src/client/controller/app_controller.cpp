@@ -781,7 +781,7 @@ QCoro::Task<> AppController::savePreferences() {
     saveFailureTold_ = false;
     co_return;
   }
-  const QString reason = store().lastWriteError();
+  const QString reason = store().isInit() ? store().lastWriteError() : QStringLiteral("the settings store did not open");
   logLine(QStringLiteral("the settings could not be saved: ") + reason, LogLevel::warning);
   // A store that did not open is the damaged-store question's matter.
   if (saveFailureTold_ || !store().isInit()) co_return;

@@ -170,7 +170,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 16);
+  EXPECT_EQ(withArgument, 18);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {
