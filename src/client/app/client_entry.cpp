@@ -111,11 +111,16 @@ class HeadlessTermination final : public WindowExtListener {
   QPointer<AppController> controller_;
 };
 
-QCoro::Task<> runApp(AppController& controller) {
+QCoro::Task<> runApp(AppController& controller, bool cleanUpStore) {
   QPointer<AppController> self(&controller);
-  std::vector<QString> profileIds;
-  for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
-  runDetached(shakingStore(controller.core(), std::move(profileIds)), QStringLiteral("Store clean-up"));
+  if (cleanUpStore) {
+    std::vector<QString> profileIds;
+    for (const auto& profile : globalState().config.profiles) profileIds.push_back(profile.id);
+    runDetached(shakingStore(controller.core(), std::move(profileIds)), QStringLiteral("Store clean-up"));
+  } else {
+    commonPrint().log(QStringLiteral("the clean-up of profile files is skipped: the settings were not read as stored, "
+                                     "or a settings backup lies beside them"));
+  }
   co_await controller.init();
   if (self && !controller.exiting()) controller.initLink();
 }
@@ -139,11 +144,16 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   QApplication::setApplicationVersion(build.version);
   // The headless entry shares the window's single-instance lock: two clients
   // would drive two kernels and save over each other's settings.
-  if (serviceMode && !singleInstanceLock().acquire()) {
-    commonPrint().log(QStringLiteral("another Norvale client is already running for this user (") +
-                          appPath().lockFilePath() + QStringLiteral(" is held); the headless client does not start"),
-                      LogLevel::error);
-    return 1;
+  if (serviceMode) {
+    if (const auto lock = singleInstanceLock().acquire(); !lock) {
+      commonPrint().log(lock.kind == SingleInstanceLock::Acquisition::Kind::heldElsewhere
+                            ? QStringLiteral("another Norvale client is already running for this user (") +
+                                  appPath().lockFilePath() + QStringLiteral(" is held); the headless client does not start")
+                            : QStringLiteral("the single-instance lock cannot be taken: ") + lock.error +
+                                  QStringLiteral("; the headless client does not start"),
+                        LogLevel::error);
+      return 1;
+    }
   }
 
   AppStateStart start;
@@ -200,17 +210,18 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   }
 #endif
 
-  QTimer::singleShot(0, &app, [&controller, &listeners, shell = shell.get()] {
+  const bool cleanUpStore = storeCleanUpAllowed(load, preferences().backupFiles());
+  QTimer::singleShot(0, &app, [&controller, &listeners, shell = shell.get(), cleanUpStore] {
     if (!shell) {
       runDetached(runService(controller), QStringLiteral("The headless session"));
       return;
     }
     // The window's first frame comes first; the rest of the start-up follows it.
-    shell->startAfterFirstFrame([&controller, &listeners] {
+    shell->startAfterFirstFrame([&controller, &listeners, cleanUpStore] {
       // An exit asked for before the frame (a signal, the tray) has cleared the proxy already.
       if (controller.exiting()) return;
       listeners.runDeferredStart();
-      runDetached(runApp(controller), QStringLiteral("Start-up"));
+      runDetached(runApp(controller, cleanUpStore), QStringLiteral("Start-up"));
     });
   });
   const int code = runEventLoop(controller);

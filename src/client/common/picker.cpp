@@ -5,12 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include "base/string_ext.h"
 #include "common/app_path.h"
 #include "common/qr_module.h"
 #include "l10n/app_localizations.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -64,11 +64,8 @@ QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArra
   // The name may come from a server's header: it only ever proposes a name in the folder.
   const auto path = dialogs_->saveFile(appPath().downloadDirPath(), StringExtension::safeFileName(fileName));
   if (!path) co_return std::nullopt;
-  const auto fail = [&](const QString& why) { return PickerError(("cannot write " + *path + ": " + why).toStdString()); };
-  if (!QDir().mkpath(QFileInfo(*path).absolutePath())) throw fail(QStringLiteral("the folder cannot be created"));
-  QSaveFile file(*path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw fail(file.errorString());
+  if (const auto written = platform::writeFileAtomically(*path, bytes); !written)
+    throw PickerError(written.error.toStdString());
   co_return *path;
 }
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "common/preferences_json.h"
 #include "common/print.h"
 #include "common/utils.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -29,17 +29,6 @@ std::size_t storeRoom(const Json& store) {
   for (const auto& [key, value] : store.items())
     room += key.size() + 8 + (value.is_string() ? value.get_ref<const std::string&>().size() * 5 / 4 : 64);
   return room;
-}
-
-bool writeAtomically(const QString& path, std::string_view bytes) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 // The rest of an open file, read without the copies of QIODevice::readAll.
@@ -122,11 +111,10 @@ std::optional<std::string_view> Preferences::storedText(const char* key, std::st
 
 bool Preferences::backUp(const char* key, std::string_view text) {
   if (backups_.contains(key)) return true;
-  const QString dir = QFileInfo(filePath_).absolutePath();
-  const QString path =
-      QDir(dir).filePath(QStringLiteral("%1.backup-%2.json").arg(QString::fromLatin1(key), Utils::id()));
-  if (!writeAtomically(path, text)) {
-    log(QStringLiteral("cannot write a backup of the unreadable \"%1\"").arg(QString::fromLatin1(key)));
+  const QString path = backupPath(QString::fromLatin1(key));
+  if (const auto written = platform::writeFileAtomically(path, text); !written) {
+    lastWriteError_ = written.error;
+    log(QStringLiteral("cannot write a backup of the unreadable \"%1\": %2").arg(QString::fromLatin1(key), written.error));
     return false;
   }
   log(QStringLiteral("the stored \"%1\" could not be read; it was kept in %2").arg(QString::fromLatin1(key), path));
@@ -331,14 +319,42 @@ bool Preferences::commit(const std::function<void(Json&)>& change) {
   Json store = own ? std::move(store_) : std::move(*other);
   change(store);
   std::string bytes = dumpCompact(store, storeRoom(store));
-  if (!writeAtomically(filePath_, bytes)) {
-    log(QStringLiteral("cannot write the preference store %1").arg(filePath_));
+  if (const auto written = platform::writeFileAtomically(filePath_, bytes); !written) {
+    lastWriteError_ = written.error;
+    log(written.error);
     if (own) store_ = onDisk_ ? parseStore(*onDisk_) : Json::object();
     return false;
   }
+  lastWriteError_.clear();
   store_ = std::move(store);
   onDisk_ = std::move(bytes);
   return true;
+}
+
+QString Preferences::backupPath(const QString& name) const {
+  const QString dir = QFileInfo(filePath_).absolutePath();
+  return QDir(dir).filePath(QStringLiteral("%1%2%3.json").arg(name, QLatin1String(kBackupInfix), Utils::id()));
+}
+
+QStringList Preferences::backupFiles() const {
+  const QDir dir(QFileInfo(filePath_).absolutePath());
+  QStringList paths;
+  for (const auto& info : dir.entryInfoList({QStringLiteral("*") + QLatin1String(kBackupInfix) + QStringLiteral("*.json")},
+                                            QDir::Files | QDir::Hidden, QDir::Name))
+    paths << info.absoluteFilePath();
+  return paths;
+}
+
+std::optional<QString> Preferences::setAsideDamagedFile() {
+  if (!QFileInfo::exists(filePath_)) return QString();
+  const QString path = backupPath(QFileInfo(filePath_).completeBaseName());
+  // A rename moves no bytes: it works on a full disk too.
+  if (!QFile::rename(filePath_, path)) {
+    log(QStringLiteral("cannot keep the damaged store %1 in a backup; it stays where it is").arg(filePath_));
+    return std::nullopt;
+  }
+  log(QStringLiteral("the damaged store was kept in ") + path);
+  return path;
 }
 
 Preferences& preferences() {

@@ -13,6 +13,7 @@
 // writer's other keys stay. All operations run on the UI thread.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +30,8 @@ class Preferences {
  public:
   static constexpr auto kConfigKey = "config";
   static constexpr auto kKarvoConfigKey = "karvo_config";
+  // Backup files beside the store are named "<key or store>.backup-<id>.json".
+  static constexpr auto kBackupInfix = ".backup-";
 
   // The store in `filePath`; its data-protection key lies in the same directory.
   explicit Preferences(QString filePath);
@@ -85,6 +88,20 @@ class Preferences {
   // removed only after the settings carrying them were saved.
   [[nodiscard]] ConfigLoad loadConfig();
 
+  // Why the last write of the store failed ("cannot write <path>: <reason>");
+  // empty once a write succeeded.
+  [[nodiscard]] const QString& lastWriteError() const { return lastWriteError_; }
+
+  // The backup files beside the store ("<name>.backup-<id>.json"): unreadable
+  // settings and damaged stores kept aside. While one exists, settings they may
+  // name are not known, so nothing is deleted for naming no profile.
+  [[nodiscard]] QStringList backupFiles() const;
+  // A store that did not open: its file is renamed to a new backup file beside
+  // it, so that the next start begins with an empty store and the old bytes
+  // stay. The backup's path, or none when the file could not be moved (it then
+  // stays where it is). Nothing to move gives an empty path.
+  [[nodiscard]] std::optional<QString> setAsideDamagedFile();
+
   // Plain text values for the other keys of the store.
   [[nodiscard]] std::optional<QString> getString(const QString& key) const;
   bool setString(const QString& key, const QString& value);
@@ -110,8 +127,11 @@ class Preferences {
   // The WebDAV password of the stored settings in its protected form, if any.
   [[nodiscard]] std::optional<std::string> storedProtectedPassword() const;
   void log(const QString& text) const;
+  // A new backup file's path for `name` beside the store.
+  [[nodiscard]] QString backupPath(const QString& name) const;
 
   QString filePath_;
+  QString lastWriteError_;
   DataProtection protection_;
   Json store_ = Json::object();
   bool open_ = false;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -11,6 +10,7 @@
 #include "common/app_path.h"
 #include "common/request.h"
 #include "common/utils.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -30,11 +30,7 @@ QCoro::Task<QString> validate(QByteArray bytes) {
 
 // Empty on success, else why the write failed.
 QString writeWhole(const QString& path, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("cannot create the folder of ") + path;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
-  return {};
+  return platform::writeFileAtomically(path, bytes).error;
 }
 
 std::optional<QString> headerText(const HttpResponse& response, QByteArrayView name) {

@@ -24,19 +24,23 @@ SingleInstanceLock& singleInstanceLock() {
   return instance;
 }
 
-bool SingleInstanceLock::acquire() {
-  if (held_) return true;
+SingleInstanceLock::Acquisition SingleInstanceLock::acquire() {
+  using Kind = Acquisition::Kind;
+  if (held_) return {Kind::held, {}};
   const auto path = appPath().lockFilePath();
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  const auto folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder))
+    return {Kind::unavailable, QStringLiteral("the folder %1 cannot be created").arg(folder)};
   file_.setFileName(path);
   // Append keeps an existing file as it is.
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    return {Kind::unavailable, QStringLiteral("%1: %2").arg(path, file_.errorString())};
   if (!platform::file_lock::tryLockExclusive(file_)) {
     file_.close();
-    return false;
+    return {Kind::heldElsewhere, {}};
   }
   held_ = true;
-  return true;
+  return {Kind::held, {}};
 }
 
 QString SingleInstanceLock::serverName() {

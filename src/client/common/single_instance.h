@@ -14,8 +14,22 @@ class QLocalServer;
 class SingleInstanceLock final : public QObject {
   Q_OBJECT
  public:
-  // Whether this process now holds the lock. Creates the file when missing.
-  [[nodiscard]] bool acquire();
+  // What taking the lock gave; true only when this process holds it.
+  struct Acquisition {
+    enum class Kind {
+      held,           // this process holds the lock
+      heldElsewhere,  // another client holds it
+      unavailable,    // the lock file cannot be created or opened (a folder that refuses writes)
+    };
+    Kind kind = Kind::unavailable;
+    // Why the lock file is unavailable: the file and the system's reason.
+    QString error;
+
+    explicit operator bool() const { return kind == Kind::held; }
+  };
+  // Takes the lock; creates the file when missing. A lock file that cannot be
+  // opened is not another client: it says so, and why.
+  [[nodiscard]] Acquisition acquire();
   [[nodiscard]] bool isHeld() const { return held_; }
 
   // Starts serving hand-overs; every received link is emitted. Only the holder serves.

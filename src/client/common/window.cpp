@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QThread>
 #include <QWindowStateChangeEvent>
@@ -19,6 +20,7 @@
 #include "common/protocol.h"
 #include "common/render.h"
 #include "common/single_instance.h"
+#include "l10n/app_localizations.h"
 
 namespace {
 
@@ -58,12 +60,26 @@ QPoint Window::centred(QSize window, QRect area) {
   return {area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2};
 }
 
+void Window::reportLockUnavailable(const QString& reason) {
+  commonPrint().log(QStringLiteral("the single-instance lock cannot be taken: ") + reason, LogLevel::error);
+  // A message box needs a screen the user sees.
+  const auto platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+  QMessageBox::critical(nullptr, QStringLiteral("Norvale"), AppLocalizations::current().lockUnavailable(reason));
+}
+
 QCoro::Task<> Window::init(WindowProps props) {
   props_ = std::move(props);
   const auto links = AppLinks::linksFromArguments(QCoreApplication::arguments());
-  if (!singleInstanceLock().acquire()) {
+  const auto lock = singleInstanceLock().acquire();
+  if (lock.kind == SingleInstanceLock::Acquisition::Kind::heldElsewhere) {
     if (!links.isEmpty()) SingleInstanceLock::forwardLinks(links);
     exitProcess(0, true);
+    co_return;
+  }
+  if (!lock) {
+    reportLockUnavailable(lock.error);
+    exitProcess(kLockUnavailableExitCode, true);
     co_return;
   }
   for (const auto& link : links) appLinks().deliver(link);

@@ -28,9 +28,14 @@ class Window final : public QObject {
   Q_OBJECT
  public:
   static constexpr QSize kMinimumSize{380, 400};
+  // The exit code of a start whose lock file cannot be opened.
+  static constexpr int kLockUnavailableExitCode = 1;
 
-  // Takes the single-instance lock; a start that does not get it hands its links
-  // to the running client and ends at once with code 0. Then serves such
+  // Takes the single-instance lock; a start that another client holds it from
+  // hands its links to that client and ends at once with code 0. A lock file
+  // that cannot be opened is no other client: the start says why (log, standard
+  // error, a message box where there is a screen) and ends at once with
+  // kLockUnavailableExitCode. Then serves such
   // hand-overs and sets the window up once it is attached; both are done when
   // the call returns. The task then registers the URL schemes on a worker
   // thread (throws RegistryError when the registry refuses).
@@ -66,6 +71,7 @@ class Window final : public QObject {
   void setUp();
   void place();
   void exitProcess(int code, bool immediately);
+  static void reportLockUnavailable(const QString& reason);
 
   WindowProps props_;
   bool initialised_ = false;

@@ -121,11 +121,8 @@ QCoro::Task<bool> AppController::handlePreference() {
   const auto l10n = AppLocalizations::current();
   auto question = options_.ports.dialogs->showMessage(l10n.tip(), l10n.cacheCorrupt(), true);
   const auto answer = co_await std::move(question);
-  if (answer.value_or(false)) {
-    const QString path = store().filePath();
-    if (QFile::exists(path) && !QFile::remove(path))
-      logLine(QStringLiteral("could not delete ") + path, LogLevel::warning);
-  }
+  // The damaged file holds the account's keys too: it is kept aside, not deleted.
+  if (answer.value_or(false)) static_cast<void>(store().setAsideDamagedFile());
   try {
     co_await handleExit();
   } catch (const std::exception& e) {
@@ -721,11 +718,10 @@ void AppController::addCheckIpNumDebounce() {
 void AppController::setDelay(const Delay& delay) { delayDataSourceProvider().setDelay(delay); }
 
 void AppController::applySystemProxy(const ProxyState& state) {
-  if (state.isStart && state.systemProxy) {
-    options_.startSystemProxy(state.port, toStringList(state.bassDomain));
-  } else {
-    options_.stopSystemProxy();
-  }
+  const bool taken = state.isStart && state.systemProxy
+                         ? options_.startSystemProxy(state.port, toStringList(state.bassDomain))
+                         : options_.stopSystemProxy();
+  if (!taken) logLine(QStringLiteral("the system did not take the proxy setting"), LogLevel::warning);
 }
 
 QCoro::Task<bool> AppController::safeRun(std::function<QCoro::Task<>()> task, SafeRun options) {
@@ -797,9 +793,16 @@ QCoro::Task<> AppController::handleExit() {
 
 QCoro::Task<> AppController::savePreferences() {
   logLine(QStringLiteral("save preferences"));
-  if (!store().saveConfig(globalState().config))
-    logLine(QStringLiteral("the settings could not be saved"), LogLevel::warning);
-  co_return;
+  if (store().saveConfig(globalState().config)) {
+    saveFailureTold_ = false;
+    co_return;
+  }
+  const QString reason = store().isInit() ? store().lastWriteError() : QStringLiteral("the settings store did not open");
+  logLine(QStringLiteral("the settings could not be saved: ") + reason, LogLevel::warning);
+  // A store that did not open is the damaged-store question's matter.
+  if (saveFailureTold_ || !store().isInit()) co_return;
+  saveFailureTold_ = true;
+  globalState().showNotifier(AppLocalizations::current().settingsNotSaved(reason));
 }
 
 void AppController::savePreferencesDebounce() {

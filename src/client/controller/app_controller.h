@@ -76,8 +76,9 @@ class AppController final : public QObject {
   // question, the kernel connection and initialisation, the initial running
   // state, and `Init` set true.
   QCoro::Task<> init();
-  // True when the preference store opened; otherwise asks whether to delete its
-  // file and quits, whatever the answer.
+  // True when the preference store opened; otherwise asks whether to clear it
+  // (its file is then kept in a backup beside it, never deleted) and quits,
+  // whatever the answer.
   QCoro::Task<bool> handlePreference();
   // Stored settings that could not be read were kept in a backup: the user is
   // told once, where (not in service mode).
@@ -169,6 +170,8 @@ class AppController final : public QObject {
   // Saves, clears the system proxy, shuts the kernel down and ends the process;
   // a watchdog ends it regardless after three seconds.
   QCoro::Task<> handleExit();
+  // A save the disk refuses is told to the user once (until a save succeeds
+  // again); the settings stay in memory and the next save tries again.
   QCoro::Task<> savePreferences();
   void savePreferencesDebounce();
   QCoro::Task<> handleClear();
@@ -223,6 +226,8 @@ class AppController final : public QObject {
   CoreController* core_;
   bool exiting_ = false;
   bool exited_ = false;
+  // The user was told that the settings could not be saved.
+  bool saveFailureTold_ = false;
   std::unique_ptr<PendingTimer> watchdog_;
   // One automatic restart per run of the proxy.
   bool crashRestartUsed_ = false;

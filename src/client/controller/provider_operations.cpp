@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "controller/app_controller.h"
 #include "core/controller.h"
 #include "core/errors.h"
+#include "platform/atomic_file.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 
@@ -61,13 +61,7 @@ void setBusy(const QString& name, bool busy) {
 }
 
 void writeWhole(const QString& path, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    throw ProviderFileError(QStringLiteral("cannot create the folder of %1").arg(path));
-  }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw ProviderFileError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-  }
+  if (const auto written = platform::writeFileAtomically(path, bytes); !written) throw ProviderFileError(written.error);
 }
 
 // One provider of an update-all run: its failure line, if any, joins `failures`

@@ -57,4 +57,8 @@ void connectStateSources() {
   });
 }
 
+bool storeCleanUpAllowed(const Preferences::ConfigLoad& load, const QStringList& backupFiles) {
+  return load.source == Preferences::ConfigLoad::Source::stored && backupFiles.isEmpty();
+}
+
 void resetAppSettings() { replaceSettings(Config::freshInstall()); }

@@ -3,6 +3,7 @@
 // What the start-up does to the application state before the first frame.
 
 #include <QString>
+#include <QStringList>
 
 #include "common/preferences.h"
 #include "models/brightness.h"
@@ -29,6 +30,13 @@ Preferences::ConfigLoad initAppState(const AppStateStart& start);
 // kernel digest come from GlobalState, and the client's HTTP follows the
 // proxy's running state and mixed port.
 void connectStateSources();
+
+// Whether the start-up clean-up of profile files (those no profile of the
+// settings names) may run: only when the settings were read from the store as
+// stored, and while no backup of unreadable settings or of a damaged store lies
+// beside it. Defaults in place of unreadable settings name no profile, and the
+// profiles a backup names are not known: then nothing is deleted.
+[[nodiscard]] bool storeCleanUpAllowed(const Preferences::ConfigLoad& load, const QStringList& backupFiles);
 
 // Clearing data: the settings of a new installation, through the cells, so
 // that every watcher sees them and no cell keeps an old record.

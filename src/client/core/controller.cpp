@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "core/errors.h"
 #include "core/geo_data.h"
 #include "core/service.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ QString copyMissingGeoData(const QString& home, const QStringList& dirs) {
     const auto bytes = loadGeoAsset(name, dirs);
     if (!bytes) return QStringLiteral("no asset %1").arg(name);
     // Written whole or not at all: a half-written file would count as present next time.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-      return QStringLiteral("cannot write %1: %2").arg(target, file.errorString());
+    if (const auto written = platform::writeFileAtomically(target, *bytes); !written) return written.error;
   }
   return {};
 }
@@ -50,14 +48,7 @@ QString copyMissingGeoData(const QString& home, const QStringList& dirs) {
 }  // namespace
 
 QString CoreController::writeCheckFile(const QString& path, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-    return QStringLiteral("Cannot create the folder of %1").arg(path);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.flush())
-    return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-  return {};
+  return platform::writeFileAtomically(path, bytes).error;
 }
 
 CoreController& coreController() {

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
@@ -20,6 +19,7 @@
 #include "base/url_safety.h"
 #include "common/yaml.h"
 #include "core/controller.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -216,8 +216,8 @@ void restoreConfigFile(const QString& path, const WriteOutcome& outcome) {
     return;
   }
   if (!outcome.previous) return;
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(*outcome.previous) == outcome.previous->size()) file.commit();
+  if (const auto written = platform::writeFileAtomically(path, *outcome.previous); !written)
+    qWarning().noquote() << QStringLiteral("the former config.yaml could not be put back:") << written.error;
 }
 
 }  // namespace
@@ -394,14 +394,7 @@ QString writeConfigFile(const QString& path, const Json& config) {
 }
 
 QString writeConfigText(const QString& path, const std::string& text) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-    return QStringLiteral("Cannot create the folder of %1").arg(path);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit())
-    return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-  return {};
+  return platform::writeFileAtomically(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))).error;
 }
 
 QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs, std::function<bool()> superseded) {

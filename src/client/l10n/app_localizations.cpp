@@ -118,6 +118,12 @@ QString AppLocalizations::portInUseTip(const QString& port) const {
 QString AppLocalizations::settingsRecovered(const QString& paths) const {
   return textWithArgument(QStringLiteral("settingsRecovered"), paths);
 }
+QString AppLocalizations::settingsNotSaved(const QString& reason) const {
+  return textWithArgument(QStringLiteral("settingsNotSaved"), reason);
+}
+QString AppLocalizations::lockUnavailable(const QString& reason) const {
+  return textWithArgument(QStringLiteral("lockUnavailable"), reason);
+}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }

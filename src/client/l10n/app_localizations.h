@@ -53,6 +53,10 @@ class AppLocalizations {
   [[nodiscard]] QString portInUseTip(const QString& port) const;
   // Stored settings that could not be read; `paths` says where they were kept.
   [[nodiscard]] QString settingsRecovered(const QString& paths) const;
+  // The settings could not be saved; `reason` is the write's error.
+  [[nodiscard]] QString settingsNotSaved(const QString& reason) const;
+  // The single-instance lock could not be opened; `reason` names the file and why.
+  [[nodiscard]] QString lockUnavailable(const QString& reason) const;
   [[nodiscard]] QString urlTip(const QString& label) const;
 
   // Relative ages of a whole count, in the plural form the current language wants.

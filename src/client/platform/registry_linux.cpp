@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <mutex>
 
 #include "base/json_io.h"
+#include "platform/atomic_file.h"
 #include "platform/home_dir.h"
 
 // The stand-in keeps every value in one JSON document:
@@ -44,12 +44,9 @@ Json load() {
 }
 
 void save(const Json& store) {
-  const auto path = storePath();
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) throw RegistryError("cannot create the home directory");
-  QSaveFile file(path);
   const auto bytes = QByteArray::fromStdString(store.dump(2));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw RegistryError("cannot write the registry store: " + file.errorString().toStdString());
+  if (const auto written = writeFileAtomically(storePath(), bytes); !written)
+    throw RegistryError("the registry store was not changed: " + written.error.toStdString());
 }
 
 void setValue(const QString& key, const QString& name, const char* type, const std::string& value) {

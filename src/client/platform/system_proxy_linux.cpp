@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
 #include <vector>
 
 #include "base/json_io.h"
+#include "platform/atomic_file.h"
 #include "platform/home_dir.h"
 
 namespace platform::system_proxy {
@@ -22,10 +22,7 @@ QString filePath() { return QDir(homeDirPath()).filePath(QStringLiteral("system_
 bool record(const State& state) {
   memory() = state;
   Json json = {{"enabled", state.enabled}, {"port", state.port}, {"bypassDomain", jsonio::write(std::vector<QString>(state.bypassDomain.begin(), state.bypassDomain.end()))}};
-  if (!QDir().mkpath(homeDirPath())) return false;
-  QSaveFile file(filePath());
-  const auto bytes = QByteArray::fromStdString(json.dump(2));
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  return writeFileAtomically(filePath(), QByteArray::fromStdString(json.dump(2))).ok();
 }
 
 }  // namespace

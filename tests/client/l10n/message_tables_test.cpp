@@ -170,7 +170,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 17);
+  EXPECT_EQ(withArgument, 19);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

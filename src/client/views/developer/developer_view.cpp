@@ -6,6 +6,7 @@
 #include "common/detached.h"
 #include "common/utils.h"
 #include "controller/app_controller.h"
+#include "controller/clear_data.h"
 #include "l10n/app_localizations.h"
 #include "models/log.h"
 #include "models/setting_props.h"
@@ -76,7 +77,7 @@ QCoro::Task<> DeveloperView::clearData() {
   const auto answer = co_await std::move(ask);
   if (!self || answer != true) co_return;
   auto* controller = qobject_cast<AppController*>(globalState().appController());
-  if (controller) co_await controller->handleClear();
+  if (controller) co_await clearAllData(*controller);
 }
 
 void DeveloperView::loadTest() { loadingProvider().set(!loadingProvider().value()); }

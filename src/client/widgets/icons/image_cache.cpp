@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
 #include "base/string_ext.h"
+#include "platform/atomic_file.h"
 #include "widgets/icons/http_fetch.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
@@ -50,15 +50,12 @@ void IconCache::download(const QString& url, std::function<void(std::optional<QS
     return;
   }
   const QString path = pathFor(url);
-  const QString dir = directory();
-  fetch(parsed, [path, dir, done = std::move(done)](std::optional<QByteArray> body) {
+  fetch(parsed, [path, done = std::move(done)](std::optional<QByteArray> body) {
     if (!body || body->isEmpty() || body->size() > metrics::kIconMaxBytes) {
       done(std::nullopt);
       return;
     }
-    QDir().mkpath(dir);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*body) != body->size() || !file.commit()) {
+    if (!platform::writeFileAtomically(path, *body)) {
       done(std::nullopt);
       return;
     }

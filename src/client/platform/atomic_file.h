@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// The client's one way to replace a file that holds user data (the preference
+// store, profile files, config.yaml, the registry and system-proxy records,
+// exported files). The new content goes to a new file beside the old one; every
+// byte is written and checked, the file is synced to the disk and renamed over
+// the old one, and the folder is synced so that the rename lasts. Any failure
+// before the rename removes the new file and leaves the old one whole.
+namespace platform {
+
+// The outcome of a write: empty `error` on success, else a sentence naming the
+// file and the system's reason ("cannot write <path>: No space left on device").
+struct [[nodiscard]] FileWriteResult {
+  QString error;
+
+  [[nodiscard]] bool ok() const { return error.isEmpty(); }
+  explicit operator bool() const { return ok(); }
+};
+
+// Replaces `path` (or creates it, with its missing folders) with `bytes`. A
+// replaced file keeps its permissions; a symbolic link is followed to the file
+// it names. Safe to call from worker threads.
+FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes);
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+FileWriteResult failure(const QString& path, const QString& reason) {
+  return {QStringLiteral("cannot write %1: %2").arg(path, reason)};
+}
+
+// The file a path names: a symbolic link's target, so that the link stays.
+QString resolvedTarget(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isSymLink()) {
+    const QString target = info.symLinkTarget();
+    if (!target.isEmpty()) return target;
+  }
+  return info.absoluteFilePath();
+}
+
+// Writes every byte, going on after short writes and interruptions; a failure
+// sets `error`.
+void writeAll(int fd, QByteArrayView bytes, int& error) {
+  const char* data = bytes.data();
+  auto left = static_cast<std::size_t>(bytes.size());
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return;
+    }
+    if (written == 0) {
+      error = EIO;
+      return;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+// Syncs the folder, so that a rename in it survives a crash. Some file systems
+// cannot sync a folder; that is no failure.
+int syncFolder(const QByteArray& folder) {
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
+  const QString target = resolvedTarget(path);
+  const QString folder = QFileInfo(target).absolutePath();
+  if (!QDir().mkpath(folder)) return failure(path, QStringLiteral("its folder cannot be created"));
+  const QByteArray targetName = QFile::encodeName(target);
+
+  // A replaced file keeps its permissions; a new one gets the usual ones less the umask.
+  struct stat old {};
+  const bool replacing = ::stat(targetName.constData(), &old) == 0;
+
+  QByteArray tempName;
+  int fd = -1;
+  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+    tempName = targetName + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return failure(path, reasonOf(errno));
+  }
+  if (fd < 0) return failure(path, QStringLiteral("no temporary file could be created beside it"));
+
+  // Each step runs only while the ones before succeeded; the first failure's
+  // error number is kept.
+  int error = 0;
+  const auto step = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+  };
+  if (replacing) step(::fchmod(fd, old.st_mode & 07777) == 0);
+  if (error == 0) writeAll(fd, bytes, error);
+  // A full disk or an I/O error may show only here.
+  if (error == 0) step(::fsync(fd) == 0);
+  const bool closed = ::close(fd) == 0;
+  if (error == 0) step(closed);
+  if (error == 0) step(::rename(tempName.constData(), targetName.constData()) == 0);
+  if (error != 0) {
+    ::unlink(tempName.constData());
+    return failure(path, reasonOf(error));
+  }
+  if (const int folderError = syncFolder(QFile::encodeName(folder)); folderError != 0)
+    return failure(path, QStringLiteral("the new content is in place but its folder could not be synced: ") +
+                             reasonOf(folderError));
+  return {};
+}
+
+}  // namespace platform

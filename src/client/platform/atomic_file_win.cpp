@@ -1,0 +1,78 @@
+#include "platform/atomic_file.h"
+
+#include <windows.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+QString reasonOf(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  QString reason = length > 0 ? QString::fromWCharArray(text, static_cast<int>(length)).trimmed()
+                              : QStringLiteral("system error %1").arg(error);
+  if (text) LocalFree(text);
+  return reason;
+}
+
+FileWriteResult failure(const QString& path, const QString& reason) {
+  return {QStringLiteral("cannot write %1: %2").arg(path, reason)};
+}
+
+std::wstring nativeName(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+}  // namespace
+
+FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
+  const QFileInfo info(path);
+  const QString target = info.isSymLink() && !info.symLinkTarget().isEmpty() ? info.symLinkTarget() : info.absoluteFilePath();
+  if (!QDir().mkpath(QFileInfo(target).absolutePath())) return failure(path, QStringLiteral("its folder cannot be created"));
+
+  std::wstring tempName;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
+    tempName = nativeName(target + QStringLiteral(".tmp-") +
+                          QString::number(QRandomGenerator::global()->generate64(), 36));
+    file = CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return failure(path, reasonOf(GetLastError()));
+  }
+  if (file == INVALID_HANDLE_VALUE) return failure(path, QStringLiteral("no temporary file could be created beside it"));
+
+  DWORD error = ERROR_SUCCESS;
+  const char* data = bytes.data();
+  qsizetype left = bytes.size();
+  while (error == ERROR_SUCCESS && left > 0) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30));
+    if (!WriteFile(file, data, chunk, &written, nullptr)) {
+      error = GetLastError();
+    } else if (written == 0) {
+      error = ERROR_WRITE_FAULT;
+    } else {
+      data += written;
+      left -= written;
+    }
+  }
+  // A full disk or an I/O error may show only here.
+  if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
+  if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+  // Write-through: the rename is on the disk when the call returns.
+  if (error == ERROR_SUCCESS &&
+      !MoveFileExW(tempName.c_str(), nativeName(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    error = GetLastError();
+  if (error != ERROR_SUCCESS) {
+    DeleteFileW(tempName.c_str());
+    return failure(path, reasonOf(error));
+  }
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,294 @@
+// Nothing the user has is lost: a settings save the disk refuses, a damaged
+// store cleared on request, settings kept in a backup, clearing data, and a
+// settings folder that refuses the lock file.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <map>
+
+#include "accel/auth/auth_service.h"
+#include "common/app_path.h"
+#include "common/preferences.h"
+#include "controller/clear_data.h"
+#include "controller/scripted_kernel.h"
+#include "controller/startup.h"
+#include "l10n/app_localizations.h"
+
+namespace {
+
+QByteArray keptBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void keptPlace(const QString& path, const QByteArray& bytes) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// ---- a settings save the disk refuses ----
+
+TEST_F(ControllerTest, ASettingsSaveTheDiskRefusesIsToldOnceAndTriedAgainAtTheNextSave) {
+  // A file where the store's folder should be: every write of the store fails.
+  const QString blocked = home_.filePath(QStringLiteral("blocked"));
+  keptPlace(blocked, "not a folder");
+  const QString path = blocked + QStringLiteral("/shared_preferences.json");
+  Preferences refused(path);
+  configure = [&refused](AppControllerOptions& options) { options.preferences = &refused; };
+  auto& ctl = controller();
+  // Every notice shown, by its id.
+  std::map<QString, QString> told;
+  cells::Scope scope;
+  scope.watch(queue_.shownMessages(), [&told](const std::vector<CommonMessage>& shown) {
+    for (const auto& message : shown) told.emplace(message.id, message.text);
+  });
+
+  const auto save = [&ctl](int port) {
+    Config config = globalState().config;
+    config.patchKarvoConfig.mixedPort = port;
+    replaceSettings(config);
+    awaitTask(ctl.savePreferences());
+  };
+  save(7001);
+  save(7002);
+  ASSERT_EQ(told.size(), 1U) << "a refused save is told";
+  EXPECT_EQ(queue_.queuedCount(), 0U) << "a refused save is told once, not at every save";
+  const QString& text = told.begin()->second;
+  EXPECT_TRUE(text.startsWith(AppLocalizations::current().settingsNotSaved(QString()).left(20))) << text.toStdString();
+  EXPECT_TRUE(text.contains(path)) << "the notice says which file and why";
+
+  // Room again: the next save stores the settings kept in memory.
+  ASSERT_TRUE(QFile::remove(blocked));
+  save(7003);
+  Preferences reread(path);
+  ASSERT_TRUE(reread.getConfig().has_value());
+  EXPECT_EQ(reread.getConfig()->patchKarvoConfig.mixedPort, 7003);
+  EXPECT_EQ(told.size() + queue_.queuedCount(), 1U);
+
+  // A later refusal, after a save went through, is told again.
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir(blocked).removeRecursively());
+  keptPlace(blocked, "not a folder");
+  save(7004);
+  // Shown, or waiting while the first is still shown.
+  EXPECT_EQ(told.size() + queue_.queuedCount(), 2U);
+}
+
+// ---- the damaged-store question ----
+
+TEST_F(ControllerTest, ClearingADamagedStoreKeepsItsBytesInABackup) {
+  for (const std::optional<bool> answer : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+    SCOPED_TRACE(answer ? (*answer ? "confirm" : "cancel") : "dismissed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared_preferences.json"));
+    // Damaged, and holding the account's keys.
+    const QByteArray damaged = R"({"auth_token":"protected-token","config":"{\"profiles\":[)";
+    keptPlace(path, damaged);
+    Preferences broken(path);
+    ASSERT_FALSE(broken.isInit());
+    configure = [&broken](AppControllerOptions& options) { options.preferences = &broken; };
+    controller_.reset();
+    exits.clear();
+    dialogAnswer = answer;
+    EXPECT_FALSE(awaitTask(controller().handlePreference()));
+    EXPECT_EQ(exits, std::vector<int>{0});
+
+    const QStringList backups = broken.backupFiles();
+    if (answer.value_or(false)) {
+      EXPECT_FALSE(QFile::exists(path)) << "the next start begins with an empty store";
+      ASSERT_EQ(backups.size(), 1) << "the damaged store was deleted without a backup";
+      EXPECT_EQ(keptBytes(backups.front()), damaged);
+    } else {
+      EXPECT_EQ(keptBytes(path), damaged);
+      EXPECT_TRUE(backups.isEmpty());
+    }
+  }
+}
+
+// ---- the start-up clean-up of profile files ----
+
+TEST(StoreCleanUp, RunsOnlyAfterANormalLoadWithNoSettingsBackup) {
+  using Source = Preferences::ConfigLoad::Source;
+  struct Case {
+    Source source;
+    QStringList backups;
+    bool allowed;
+  };
+  const QString backup = QStringLiteral("/home/config.backup-1.json");
+  const Case cases[] = {
+      {Source::stored, {}, true},
+      // Defaults in place of unreadable settings name no profile.
+      {Source::recovered, {backup}, false},
+      {Source::unavailable, {}, false},
+      // Nothing read: no settings tell which files are the user's.
+      {Source::fresh, {}, false},
+      // Stored defaults after a recovery: the backup's profiles are not known.
+      {Source::stored, {backup}, false},
+  };
+  for (const auto& c : cases) {
+    Preferences::ConfigLoad load;
+    load.source = c.source;
+    EXPECT_EQ(storeCleanUpAllowed(load, c.backups), c.allowed)
+        << static_cast<int>(c.source) << ' ' << c.backups.join(QLatin1Char(',')).toStdString();
+  }
+}
+
+// ---- clearing data ----
+
+TEST_F(ControllerTest, ClearingDataDeletesTheProfileFilesAndForgetsTheLogin) {
+  auto& ctl = controller();
+  const QString profile = appPath().getProfilePath(QStringLiteral("p1"));
+  const QString provider = appPath().profilesPath() + QStringLiteral("/providers/p1/rules.yaml");
+  const QString outside = home_.filePath(QStringLiteral("outside/keep.yaml"));
+  keptPlace(profile, "proxies: []\n");
+  keptPlace(provider, "payload: []\n");
+  keptPlace(appPath().configFilePath(), "mixed-port: 7890\n");
+  keptPlace(outside, "not the client's\n");
+  // A link inside the profiles folder that leads out of the home directory.
+  ASSERT_TRUE(QFile::link(QFileInfo(outside).absolutePath(), appPath().profilesPath() + QStringLiteral("/outlink")));
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer auth"), QStringLiteral("token")));
+  ASSERT_TRUE(AuthService::isLoggedIn());
+
+  awaitTask(clearAllData(ctl));
+  EXPECT_FALSE(QFileInfo::exists(profile));
+  EXPECT_FALSE(QFileInfo::exists(provider));
+  EXPECT_FALSE(QFileInfo::exists(appPath().configFilePath()));
+  EXPECT_FALSE(AuthService::isLoggedIn()) << "the account's login stayed in memory";
+  EXPECT_FALSE(AuthService::authData().has_value());
+  EXPECT_EQ(keptBytes(outside), "not the client's\n") << "a file outside the home directory was deleted";
+  EXPECT_EQ(globalState().config, Config::freshInstall());
+}
+
+// ---- the real client ----
+
+constexpr int kKeptGuardMs = 180000;
+
+struct ClientRun {
+  int exitCode = -1;
+  QByteArray output;
+};
+
+QProcessEnvironment keptClientEnvironment(const QString& home) {
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home);
+  environment.remove(QStringLiteral("XDG_DATA_HOME"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("LUMVIK_STANDIN_DELAY_SCALE"), QStringLiteral("0.01"));
+  environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
+  environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home + QStringLiteral("/no-service-tool"));
+  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+  return environment;
+}
+
+QString keptClientProgram() {
+  const QString dir = QCoreApplication::applicationDirPath();
+  const QString client = dir + QStringLiteral("/norvale");
+  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable()) return {};
+  return client;
+}
+
+// The home's data folder, as the client finds it from HOME.
+QString dataFolderOf(const QString& home) { return home + QStringLiteral("/.local/share/norvale"); }
+
+// Starts the client in `home`, waits until `until` holds (of its output so far),
+// then asks it to end and waits for that.
+ClientRun runClientUntil(const QString& home, const QStringList& arguments,
+                         const std::function<bool(const QByteArray&)>& until) {
+  QProcess client;
+  client.setProcessEnvironment(keptClientEnvironment(home));
+  client.setProcessChannelMode(QProcess::MergedChannels);
+  ClientRun run;
+  QObject::connect(&client, &QProcess::readyRead, [&] { run.output += client.readAll(); });
+  client.start(keptClientProgram(), arguments);
+  EXPECT_TRUE(client.waitForStarted(kKeptGuardMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return until(run.output) || client.state() == QProcess::NotRunning; }, kKeptGuardMs))
+      << run.output.toStdString();
+  if (client.state() != QProcess::NotRunning) {
+    ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
+    EXPECT_TRUE(client.waitForFinished(kKeptGuardMs)) << "the client did not end";
+  }
+  run.output += client.readAll();
+  run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+  return run;
+}
+
+TEST(KeptData, SettingsKeptInABackupCostNoProfileFile) {
+  if (keptClientProgram().isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  QTemporaryDir home;
+  const QString data = dataFolderOf(home.path());
+  keptPlace(data + QStringLiteral("/shared_preferences.json"), R"({"config":"{\"profiles\":[{\"id\":\"p1\","})");
+  const QString profile = data + QStringLiteral("/profiles/p1.yaml");
+  const QString provider = data + QStringLiteral("/profiles/providers/p1/rules.yaml");
+  keptPlace(profile, "proxies: []\n");
+  keptPlace(provider, "payload: []\n");
+
+  // The first start reads no settings; the second finds the defaults stored and the backup beside them.
+  for (const char* start : {"recovered", "after the recovery"}) {
+    SCOPED_TRACE(start);
+    const auto run = runClientUntil(home.path(), {}, [&](const QByteArray& output) {
+      return !QFileInfo::exists(profile) || output.contains("clean-up of profile files is skipped");
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(profile)) << "the profile file was deleted";
+    EXPECT_TRUE(QFileInfo::exists(provider)) << "the provider file was deleted";
+  }
+}
+
+// A lock file that cannot be opened: as a folder in its place (refused even to
+// root), and as a settings folder on a read-only file system where one can be mounted.
+enum class Refusal { folderInPlace, readOnlyMount };
+
+class LockRefused : public ::testing::TestWithParam<std::tuple<Refusal, bool>> {
+ protected:
+  void TearDown() override {
+    if (mounted_) ::umount2(QFile::encodeName(data_).constData(), MNT_DETACH);
+  }
+  QTemporaryDir home_;
+  QString data_;
+  bool mounted_ = false;
+};
+
+TEST_P(LockRefused, IsReportedAndEndsTheStartWithAnErrorCode) {
+  if (keptClientProgram().isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  const auto [refusal, headless] = GetParam();
+  data_ = dataFolderOf(home_.path());
+  ASSERT_TRUE(QDir().mkpath(data_));
+  if (refusal == Refusal::folderInPlace) {
+    ASSERT_TRUE(QDir().mkpath(data_ + QStringLiteral("/Norvale.lock")));
+  } else {
+    if (::mount("tmpfs", QFile::encodeName(data_).constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+      GTEST_SKIP() << "no read-only file system can be mounted here";
+    mounted_ = true;
+  }
+  const auto run = runClientUntil(home_.path(), headless ? QStringList{QStringLiteral("--service")} : QStringList{},
+                                  [](const QByteArray& output) { return output.contains("proxy started") || output.contains("proxy stopped"); });
+  EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("single-instance lock cannot be taken")) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("Norvale.lock")) << "the message names the file";
+  EXPECT_FALSE(run.output.contains("already running")) << "no other client runs";
+  EXPECT_FALSE(run.output.contains("proxy started")) << run.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LockRefused,
+                         ::testing::Combine(::testing::Values(Refusal::folderInPlace, Refusal::readOnlyMount),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Refusal::folderInPlace ? "FolderInPlace"
+                                                                                                : "ReadOnlyMount") +
+                                  (std::get<1>(info.param) ? "_Headless" : "_Window");
+                         });
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Files that hold user data, written on a disk that refuses the new bytes: the
+// old file survives byte for byte and the writer is told. The refusal comes
+// from a real file system: a small tmpfs over the home directory that is
+// filled up (when the test may mount one), or a file-size limit on the
+// process. The new content is smaller than a buffered writer's buffer, so a
+// writer that finds out only when it closes the file is caught too.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include "await_task.h"
+#include "common/app_path.h"
+#include "common/picker.h"
+#include "common/preferences.h"
+#include "common/profile_extension.h"
+#include "kernel_config/kernel_config.h"
+#include "platform/atomic_file.h"
+#include "platform/registry.h"
+#include "platform/system_proxy.h"
+#include "system/temp_home.h"
+
+namespace {
+
+enum class Refusal { fullTmpfs, fileSizeLimit };
+
+// Below the limit the old files fit; the new content does not.
+constexpr rlim_t kFileSizeLimit = 1024;
+const QByteArray kNewContent(4096, 'n');
+
+QByteArray fullDiskRead(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void fullDiskPlace(const QString& path, const QByteArray& bytes) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct SaveDialogTo final : PickerDialogs {
+  QString path;
+  std::optional<QString> openFile(const QString&) override { return std::nullopt; }
+  std::optional<QString> saveFile(const QString&, const QString&) override { return path; }
+  std::optional<QImage> pickImage(const QString&) override { return std::nullopt; }
+};
+
+QCoro::Task<QString> acceptEveryConfiguration(QByteArray) { co_return QString(); }
+
+// One writer of user data.
+struct Writer {
+  const char* name;
+  // The file it replaces.
+  std::function<QString()> path;
+  // What the file holds before (what the writer's reader accepts).
+  QByteArray old;
+  // Replaces the file with about kNewContent; what the writer was told, or
+  // empty when it was told of success.
+  std::function<QString()> write;
+  // Puts back what the writes changed outside the file.
+  std::function<void()> after = [] {};
+};
+
+QString home(const QString& name) { return QDir(appPath().homeDirPath()).filePath(name); }
+
+const Writer kWriters[] = {
+    {"TheAtomicWrite", [] { return home(QStringLiteral("plain.txt")); }, "old plain file\n",
+     [] { return platform::writeFileAtomically(home(QStringLiteral("plain.txt")), kNewContent).error; }},
+    {"PreferenceStore", [] { return appPath().sharedPreferencesPath(); }, R"({"config":"{}","token":"kept"})",
+     [] {
+       Preferences store(appPath().sharedPreferencesPath());
+       if (store.setString(QStringLiteral("big"), QString::fromLatin1(kNewContent))) return QString();
+       return store.lastWriteError().isEmpty() ? QStringLiteral("false") : store.lastWriteError();
+     }},
+    {"Registry", [] { return home(QStringLiteral("registry.json")); }, R"({"software\\a":{}})",
+     []() -> QString {
+       try {
+         platform::registry::setString(QStringLiteral("Software\\A"), QStringLiteral("x"), QString::fromLatin1(kNewContent));
+       } catch (const platform::registry::RegistryError& e) {
+         return QString::fromUtf8(e.what());
+       }
+       return {};
+     }},
+    {"SystemProxyRecord", [] { return home(QStringLiteral("system_proxy.json")); },
+     R"({"enabled":false,"port":0,"bypassDomain":[]})",
+     []() -> QString {
+       return platform::system_proxy::start(7890, {QString::fromLatin1(kNewContent)}) ? QString() : QStringLiteral("false");
+     },
+     [] { static_cast<void>(platform::system_proxy::stop()); }},
+    {"ProfileFile", [] { return appPath().getProfilePath(QStringLiteral("p1")); }, "proxies: []\n",
+     []() -> QString {
+       ProfileExtension::setValidator(acceptEveryConfiguration);
+       Profile profile;
+       profile.id = QStringLiteral("p1");
+       QString told;
+       try {
+         awaitTask(ProfileExtension::saveFile(profile, kNewContent));
+       } catch (const ProfileFileError& e) {
+         told = QString::fromUtf8(e.what());
+       }
+       ProfileExtension::setValidator({});
+       return told;
+     }},
+    {"KernelConfiguration", [] { return appPath().configFilePath(); }, "mixed-port: 7890\n",
+     [] { return kernelconfig::writeConfigText(appPath().configFilePath(), kNewContent.toStdString()); }},
+    {"ExportedFile", [] { return home(QStringLiteral("export/profile.yaml")); }, "exported before\n",
+     []() -> QString {
+       auto dialogs = std::make_unique<SaveDialogTo>();
+       dialogs->path = home(QStringLiteral("export/profile.yaml"));
+       picker().setDialogs(std::move(dialogs));
+       QString told;
+       try {
+         awaitTask(picker().saveFile(QStringLiteral("profile.yaml"), kNewContent));
+       } catch (const PickerError& e) {
+         told = QString::fromUtf8(e.what());
+       }
+       picker().setDialogs(nullptr);
+       return told;
+     }},
+};
+
+struct FullDiskCase {
+  Refusal refusal;
+  Writer writer;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.writer.name; }
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
+ protected:
+  void SetUp() override {
+    home_ = appPath().homeDirPath();
+    ASSERT_TRUE(QDir().mkpath(home_));
+    if (GetParam().refusal == Refusal::fullTmpfs) {
+      if (::mount("tmpfs", QFile::encodeName(home_).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+      mounted_ = true;
+    }
+  }
+  void TearDown() override {
+    allow();
+    if (mounted_) ::umount2(QFile::encodeName(home_).constData(), MNT_DETACH);
+  }
+
+  // From now on the disk refuses new bytes.
+  void refuse() {
+    if (GetParam().refusal == Refusal::fullTmpfs) {
+      QFile filler(QDir(home_).filePath(QStringLiteral("filler")));
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size()) {
+      }
+      return;
+    }
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit_), 0);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previousLimit_;
+    limited.rlim_cur = kFileSizeLimit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    limited_ = true;
+  }
+  void allow() {
+    QFile::remove(QDir(home_).filePath(QStringLiteral("filler")));
+    if (!limited_) return;
+    ::setrlimit(RLIMIT_FSIZE, &previousLimit_);
+    std::signal(SIGXFSZ, previousHandler_);
+    limited_ = false;
+  }
+
+  QString home_;
+  bool mounted_ = false;
+  bool limited_ = false;
+  rlimit previousLimit_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST_P(FullDisk, ARefusedWriteKeepsTheOldFileAndTellsTheWriter) {
+  const Writer& writer = GetParam().writer;
+  const QString path = writer.path();
+  fullDiskPlace(path, writer.old);
+  refuse();
+
+  const QString told = writer.write();
+  allow();
+  EXPECT_FALSE(told.isEmpty()) << "the writer was told the write succeeded";
+  EXPECT_EQ(fullDiskRead(path), writer.old) << "the old file was not kept whole";
+  QDirIterator leftovers(QFileInfo(path).absolutePath(), {QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+  EXPECT_FALSE(leftovers.hasNext()) << "a temporary file was left: " << leftovers.next().toStdString();
+
+  // Once there is room again, the same write goes through.
+  EXPECT_EQ(writer.write(), QString());
+  EXPECT_NE(fullDiskRead(path), writer.old);
+  writer.after();
+}
+
+std::vector<FullDiskCase> fullDiskCases() {
+  std::vector<FullDiskCase> cases;
+  for (const auto refusal : {Refusal::fullTmpfs, Refusal::fileSizeLimit})
+    for (const auto& writer : kWriters) cases.push_back({refusal, writer});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FullDisk, ::testing::ValuesIn(fullDiskCases()),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) {
+                           return std::string(info.param.refusal == Refusal::fullTmpfs ? "FullTmpfs_" : "FileSizeLimit_") +
+                                  info.param.writer.name;
+                         });
+
+TEST(AtomicWrite, KeepsTheReplacedFilesPermissionsAndFollowsALink) {
+  const QString dir = QDir(appPath().homeDirPath()).filePath(QStringLiteral("atomic"));
+  QDir(dir).removeRecursively();
+  const QString target = dir + QStringLiteral("/secret.json");
+  fullDiskPlace(target, "old");
+  ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+  ASSERT_TRUE(QFile::link(target, dir + QStringLiteral("/link.json")));
+
+  ASSERT_TRUE(platform::writeFileAtomically(dir + QStringLiteral("/link.json"), "new").ok());
+  EXPECT_EQ(fullDiskRead(target), "new");
+  EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/link.json")).isSymLink()) << "the link was replaced by a file";
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600U);
+
+  // A new file in a folder that does not exist yet.
+  ASSERT_TRUE(platform::writeFileAtomically(dir + QStringLiteral("/a/b/new.txt"), "").ok());
+  EXPECT_EQ(fullDiskRead(dir + QStringLiteral("/a/b/new.txt")), QByteArray());
+  // A folder in the way is an error that names the file.
+  const auto refused = platform::writeFileAtomically(dir + QStringLiteral("/a"), "x");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error.contains(dir + QStringLiteral("/a"))) << refused.error.toStdString();
+}
+
+}  // namespace
