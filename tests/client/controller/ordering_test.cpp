@@ -42,6 +42,10 @@ class Ordering : public ControllerTest {
     };
   }
 
+  // The context of the hang guards' timers: they go with the test, so that
+  // one left pending never fires into a later test.
+  QObject hangGuards_;
+
   static Json configFile() { return yamlToJson(YAML::LoadFile(appPath().configFilePath().toStdString())); }
 
   [[nodiscard]] std::vector<Json> setupRequests() const {
@@ -60,7 +64,7 @@ TEST_F(Ordering, ASetUpOvertakenByAProfileSwitchWritesAndLoadsNothingOfTheOldPro
   kernel_.held = [p1Path](ActionMethod method, const Json& data) {
     return method == ActionMethod::getConfig && data == p1Path;
   };
-  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
 
   auto first = ctl.applyProfile(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::getConfig) == 1; }, 10000));
@@ -112,7 +116,7 @@ TEST_F(Ordering, AStopPressedWhileTheStartBringsTheKernelUpEndsStopped) {
   CoreEventManager coreEvents;
   ControllerListeners listeners(ctl, coreEvents, nullptr);
   kernel_.preloadGate = Completer<bool>();
-  QTimer::singleShot(kHangGuard, [this] { kernel_.preloadGate->complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.preloadGate->complete(true); });
 
   auto start = ctl.updateStatus(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.preloads == 1; }, 10000));
@@ -137,7 +141,7 @@ TEST_F(Ordering, AStartPressedWhileTheStopWaitsForTheKernelEndsRunning) {
   ASSERT_TRUE(globalState().isStart());
   ASSERT_TRUE(globalState().updateLoopArmed());
   kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::stopListener; };
-  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
 
   auto stop = ctl.updateStatus(false);
   awaitTask(ctl.updateStatus(true));
@@ -155,7 +159,7 @@ TEST_F(Ordering, AStopThatTheKernelDoesNotAnswerEndsTheKernelAfterAShortWait) {
   coreStatusProvider().set(CoreStatus::connected);
   awaitTask(ctl.updateStatus(true));
   kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::stopListener; };
-  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
 
   awaitTask(ctl.updateStatus(false));
   EXPECT_FALSE(kernel_.release.isCompleted()) << "the stop did not wait for the kernel";
@@ -183,7 +187,7 @@ TEST_F(Ordering, AnOvertakenGroupsReadThatEndsLastIsNotShown) {
     holdFirst = false;
     return true;
   };
-  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
   const auto members = [] {
     QStringList names;
     for (const auto& group : groupsProvider().value())
@@ -205,12 +209,111 @@ TEST_F(Ordering, AnOvertakenGroupsReadThatEndsLastIsNotShown) {
   EXPECT_EQ(members(), (QStringList{"a", "b"})) << "the older read, in the kernel's order, came last";
 }
 
+// A live setting changed while a set-up is in the kernel: the set-up's
+// config.yaml was written from the older settings, so the update is sent only
+// after the kernel has loaded it.
+TEST_F(Ordering, ALiveUpdateMadeWhileASetUpLoadsReachesTheKernelAfterIt) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  kernel_.answers[ActionMethod::updateConfig] = Json("");
+  kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::setupConfig; };
+  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
+
+  auto setup = ctl.setupKarvoConfig();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::setupConfig) == 1; }, 10000));
+  patchKarvoConfigProvider().update([](KarvoConfig patch) {
+    patch.mode = Mode::global;
+    return patch;
+  });
+  auto update = ctl.updateKarvoConfig();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kernel_.count(ActionMethod::updateConfig), 0) << "sent while the older config.yaml was loading";
+  kernel_.release.complete(true);
+  awaitTask(setup);
+  awaitTask(update);
+
+  int setupAt = -1;
+  int updateAt = -1;
+  for (int i = 0; i < static_cast<int>(kernel_.calls.size()); ++i) {
+    const auto method = kernel_.calls[static_cast<std::size_t>(i)].first;
+    if (method == ActionMethod::setupConfig) setupAt = i;
+    if (method == ActionMethod::updateConfig) updateAt = i;
+  }
+  ASSERT_GE(updateAt, 0) << "the update was dropped";
+  EXPECT_GT(updateAt, setupAt);
+  const Json sent = Json::parse(kernel_.calls[static_cast<std::size_t>(updateAt)].second.get<std::string>());
+  EXPECT_EQ(sent["mode"], "global");
+  EXPECT_TRUE(notices().empty());
+}
+
+// TUN switched on, off and on again while the first rights prompt is open:
+// one prompt at a time, and the first refusal does not turn TUN off against
+// the latest wish, which asks in its turn.
+TEST_F(Ordering, RightsRequestsAskOneAtATimeAndTheLatestWishWins) {
+  std::vector<Completer<AuthorizeCode>> prompts;
+  int open = 0;
+  int mostOpen = 0;
+  configure = [&](AppControllerOptions& options) {
+    options.authorizeCore = [&]() -> QCoro::Task<AuthorizeCode> {
+      prompts.emplace_back();
+      auto answer = prompts.back().future();
+      mostOpen = std::max(mostOpen, ++open);
+      const AuthorizeCode code = co_await std::move(answer);
+      --open;
+      co_return code;
+    };
+  };
+  auto& ctl = controller();
+  kernel_.connected = true;
+  kernel_.answers[ActionMethod::updateConfig] = Json("");
+  realTunEnableProvider().set(false);
+  QObject guard;  // after `prompts`: its timer goes before they do
+  QTimer::singleShot(kHangGuard, &guard, [&] {
+    for (auto& prompt : prompts) prompt.complete(AuthorizeCode::error);
+  });
+  const auto wantTun = [](bool on) {
+    patchKarvoConfigProvider().update([on](KarvoConfig patch) {
+      patch.tun.enable = on;
+      return patch;
+    });
+  };
+
+  wantTun(true);
+  auto first = ctl.updateKarvoConfig();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.size() == 1; }, 10000));
+  wantTun(false);
+  auto second = ctl.updateKarvoConfig();
+  wantTun(true);
+  auto third = ctl.updateKarvoConfig();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.size(), 1U) << "a second prompt while the first is open";
+  EXPECT_EQ(kernel_.count(ActionMethod::updateConfig), 0);
+
+  prompts[0].complete(AuthorizeCode::error);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.size() == 2 || (first.isReady() && third.isReady()); }, 10000));
+  EXPECT_TRUE(patchKarvoConfigProvider().value().tun.enable) << "the overtaken refusal turned TUN off";
+  ASSERT_EQ(prompts.size(), 2U) << "the latest wish did not ask";
+  prompts[1].complete(AuthorizeCode::none);
+  awaitTask(first);
+  awaitTask(second);
+  awaitTask(third);
+
+  EXPECT_EQ(mostOpen, 1);
+  EXPECT_TRUE(realTunEnableProvider().value());
+  EXPECT_TRUE(patchKarvoConfigProvider().value().tun.enable);
+  ASSERT_EQ(kernel_.count(ActionMethod::updateConfig), 1) << "only the latest wish reaches the kernel";
+  const Json sent = Json::parse(kernel_.calls.back().second.get<std::string>());
+  EXPECT_EQ(sent["tun"]["enable"], true) << sent.dump();
+  EXPECT_TRUE(notices().empty()) << "the overtaken refusal is no failure to show";
+  realTunEnableProvider().set(false);
+}
+
 TEST_F(Ordering, ASetUpWaitingBehindTheRunningOneEndsWhenTheControllerGoes) {
   auto& ctl = controller();
   kernel_.connected = true;
   twoProfiles();
   kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::getConfig; };
-  QTimer::singleShot(kHangGuard, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
 
   auto running = ctl.applyProfile(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::getConfig) == 1; }, 10000));
