@@ -85,9 +85,16 @@ TEST_F(OpsE2E, PicksInTwoGroupsWithinOneWindowBothReachTheKernel) {
     sent[record.value("group-name", "")] = record.value("proxy-name", "");
   }
   EXPECT_EQ(sent, (std::map<std::string, std::string>{{"Proxy", "a"}, {"GLOBAL", "DIRECT"}}));
-  advance(600ms);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return kernelNow(QStringLiteral("Proxy")) == QStringLiteral("a"); }, 5000));
-  EXPECT_EQ(kernelNow(QStringLiteral("GLOBAL")), QStringLiteral("DIRECT"));
+  // The groups are read again after each change's own debounce.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        advance(600ms);
+        return kernelNow(QStringLiteral("Proxy")) == QStringLiteral("a") &&
+               kernelNow(QStringLiteral("GLOBAL")) == QStringLiteral("DIRECT");
+      },
+      5000))
+      << "the kernel uses " << kernelNow(QStringLiteral("Proxy")).toStdString() << " and "
+      << kernelNow(QStringLiteral("GLOBAL")).toStdString();
 }
 
 TEST_F(OpsE2E, WithCloseConnectionsOffAChangeLeavesConnectionsOpen) {
