@@ -22,6 +22,9 @@ constexpr auto kHangGuard = 20s;
 
 class Ordering : public ControllerTest {
  protected:
+  // Owns the hang guards' timers: one that has not fired ends with its test.
+  QObject hangGuard_;
+
   // Profiles p1 and p2, p1 current, each with its own choice in "Proxy"; the
   // kernel reads each profile as a configuration that names it.
   void twoProfiles() {
@@ -42,10 +45,6 @@ class Ordering : public ControllerTest {
     };
   }
 
-  // The context of the hang guards' timers: they go with the test, so that
-  // one left pending never fires into a later test.
-  QObject hangGuards_;
-
   static Json configFile() { return yamlToJson(YAML::LoadFile(appPath().configFilePath().toStdString())); }
 
   [[nodiscard]] std::vector<Json> setupRequests() const {
@@ -64,7 +63,7 @@ TEST_F(Ordering, ASetUpOvertakenByAProfileSwitchWritesAndLoadsNothingOfTheOldPro
   kernel_.held = [p1Path](ActionMethod method, const Json& data) {
     return method == ActionMethod::getConfig && data == p1Path;
   };
-  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.release.complete(true); });
 
   auto first = ctl.applyProfile(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::getConfig) == 1; }, 10000));
@@ -116,7 +115,7 @@ TEST_F(Ordering, AStopPressedWhileTheStartBringsTheKernelUpEndsStopped) {
   CoreEventManager coreEvents;
   ControllerListeners listeners(ctl, coreEvents, nullptr);
   kernel_.preloadGate = Completer<bool>();
-  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.preloadGate->complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.preloadGate->complete(true); });
 
   auto start = ctl.updateStatus(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.preloads == 1; }, 10000));
@@ -141,7 +140,7 @@ TEST_F(Ordering, AStartPressedWhileTheStopWaitsForTheKernelEndsRunning) {
   ASSERT_TRUE(globalState().isStart());
   ASSERT_TRUE(globalState().updateLoopArmed());
   kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::stopListener; };
-  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.release.complete(true); });
 
   auto stop = ctl.updateStatus(false);
   awaitTask(ctl.updateStatus(true));
@@ -159,7 +158,7 @@ TEST_F(Ordering, AStopThatTheKernelDoesNotAnswerEndsTheKernelAfterAShortWait) {
   coreStatusProvider().set(CoreStatus::connected);
   awaitTask(ctl.updateStatus(true));
   kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::stopListener; };
-  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.release.complete(true); });
 
   awaitTask(ctl.updateStatus(false));
   EXPECT_FALSE(kernel_.release.isCompleted()) << "the stop did not wait for the kernel";
@@ -187,7 +186,7 @@ TEST_F(Ordering, AnOvertakenGroupsReadThatEndsLastIsNotShown) {
     holdFirst = false;
     return true;
   };
-  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.release.complete(true); });
   const auto members = [] {
     QStringList names;
     for (const auto& group : groupsProvider().value())
@@ -217,7 +216,7 @@ TEST_F(Ordering, ALiveUpdateMadeWhileASetUpLoadsReachesTheKernelAfterIt) {
   kernel_.connected = true;
   kernel_.answers[ActionMethod::updateConfig] = Json("");
   kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::setupConfig; };
-  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.release.complete(true); });
 
   auto setup = ctl.setupKarvoConfig();
   ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::setupConfig) == 1; }, 10000));
@@ -313,7 +312,7 @@ TEST_F(Ordering, ASetUpWaitingBehindTheRunningOneEndsWhenTheControllerGoes) {
   kernel_.connected = true;
   twoProfiles();
   kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::getConfig; };
-  QTimer::singleShot(kHangGuard, &hangGuards_, [this] { kernel_.release.complete(true); });
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.release.complete(true); });
 
   auto running = ctl.applyProfile(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::getConfig) == 1; }, 10000));
