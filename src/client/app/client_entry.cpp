@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/application.h"
+#include "app/error_hook.h"
 #include "common/app_path.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
@@ -139,7 +140,8 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  // Exceptions that escape an event's receiver are logged and shown; the client goes on.
+  GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("norvale"));
   QApplication::setApplicationVersion(build.version);
   // The headless entry shares the window's single-instance lock: two clients

@@ -72,6 +72,7 @@ AppController::~AppController() {
   // event loop (they see the controller gone): the running one may never
   // resume, its kernel going too, and their wait would be left behind.
   std::exchange(setupEnded_, Completer<void>()).complete();
+  std::exchange(rightsFree_, Completer<void>()).complete();
   globalState().useListenerCalls([] { return coreController().startListener(); },
                                  [] { return coreController().stopListener(); });
 }
@@ -266,17 +267,61 @@ QCoro::Task<bool> AppController::tryStartCore() {
 
 QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup) {
   QPointer<AppController> self(this);
+  // The set-up that the restart through a helper installed just now runs checks
+  // the rights again: the request that restarts waits for it.
+  const bool nested = forSetup && adminRestarting_;
+  // What an overtaken request gives: nothing changes; a set-up goes on with
+  // the rights in force, which the asking request brings up to date itself.
+  const auto leave = [forSetup] {
+    return forSetup ? Result<bool>::success(realTunEnableProvider().value()) : Result<bool>::error(QString());
+  };
+  std::uint64_t wish = rightsWanted_;
+  if (!nested) {
+    // A set-up does not wait for an open prompt.
+    if (forSetup && rightsBusy_) co_return leave();
+    wish = ++rightsWanted_;
+    // One rights request at a time, and the latest wish wins: a request made
+    // while a prompt is open waits for its answer, and only the newest of the
+    // waiting ones goes on.
+    while (rightsBusy_) {
+      auto free = rightsFree_.future();
+      co_await std::move(free);
+      if (!self) co_return Result<bool>::error(QString());
+    }
+    if (wish != rightsWanted_) co_return leave();
+  }
   const bool inForce = realTunEnableProvider().value();
   if (enable && !inForce) {
+    if (!nested) rightsBusy_ = true;
+    const auto release = [this, nested] {
+      if (nested) return;
+      rightsBusy_ = false;
+      QTimer::singleShot(0, [free = std::exchange(rightsFree_, Completer<void>())]() mutable { free.complete(); });
+    };
     const auto authorize = options_.authorizeCore;
-    AuthorizeCode code = co_await authorize();
+    AuthorizeCode code = AuthorizeCode::error;
+    std::exception_ptr failure;
+    try {
+      code = co_await authorize();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     if (!self) co_return Result<bool>::error(QString());
+    if (failure) {
+      release();
+      std::rethrow_exception(failure);
+    }
+    // The user changed the wish while the prompt was open: a refusal does not
+    // turn TUN off, the newer request decides.
+    if (code == AuthorizeCode::error && !nested && wish != rightsWanted_) {
+      release();
+      co_return leave();
+    }
     // The restart through a helper installed just now asks again; a second
     // install means the helper does not run, so rights are not there.
     if (code == AuthorizeCode::success && adminRestarting_) code = AuthorizeCode::error;
     if (code == AuthorizeCode::success) {
       adminRestarting_ = true;
-      std::exception_ptr failure;
       try {
         // Within a set-up the restart only brings the kernel up through the
         // helper; the set-up that asked goes on once the rights are checked.
@@ -290,16 +335,26 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
       }
       if (!self) co_return Result<bool>::error(QString());
       adminRestarting_ = false;
-      if (failure) std::rethrow_exception(failure);
-      if (!forSetup) co_return Result<bool>::error(QString());
+      if (failure) {
+        release();
+        std::rethrow_exception(failure);
+      }
+      if (!forSetup) {
+        release();
+        co_return Result<bool>::error(QString());
+      }
     }
     if (code == AuthorizeCode::error) {
       patchKarvoConfigProvider().updateState([](KarvoConfig patch) -> std::optional<KarvoConfig> {
         patch.tun.enable = false;
         return patch;
       });
+      release();
       throw std::runtime_error(AppLocalizations::current().tunDesc().toStdString());
     }
+    realTunEnableProvider().set(enable);
+    release();
+    co_return Result<bool>::success(enable);
   }
   realTunEnableProvider().set(enable);
   co_return Result<bool>::success(enable);
@@ -319,7 +374,7 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
       });
     }
     const bool connected = co_await tryStartCore();
-    if (!self || overtaken()) co_return;
+    if (!self || overtaken() || exiting_) co_return;
     if (!connected) {
       logLine(QStringLiteral("the proxy was not started: the kernel is not connected"), LogLevel::warning);
       co_return;
@@ -334,7 +389,7 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
     };
     auto start = globalState().handleStart(std::move(tasks));
     co_await std::move(start);
-    if (!self || overtaken()) co_return;
+    if (!self || overtaken() || exiting_) co_return;
     logLine(QStringLiteral("proxy started"));
     const auto state = globalState().getSetupState(currentProfileIdProvider().value());
     if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) {
@@ -606,15 +661,28 @@ QString AppController::controlApiSecret() {
 
 QCoro::Task<> AppController::updateKarvoConfig() {
   QPointer<AppController> self(this);
+  // A set-up in the kernel loads a config.yaml written from the settings it
+  // read when it began: an update sent meanwhile would be undone by it. The
+  // update waits for it and then sends the settings as they are.
+  while (setupRunning_) {
+    auto ended = setupEnded_.future();
+    co_await std::move(ended);
+    if (!self) co_return;
+  }
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
     if (!self) co_return;
     UpdateParams params = cells::read(updateParamsProvider());
     const KarvoConfig sent = patchKarvoConfigProvider().value();
     // The update that opens the control API carries its secret.
     if (params.externalController == ExternalControllerStatus::open) params.secret = self->controlApiSecret();
-    const Result<bool> admin = co_await self->requestAdmin(params.tun.enable);
-    if (!self || admin.isError()) co_return;
-    params.tun.enable = realTunEnableProvider().value();
+    if (self->options_.serviceMode) {
+      // Without a window nobody can grant rights: the headless kernel runs without TUN.
+      params.tun.enable = false;
+    } else {
+      const Result<bool> admin = co_await self->requestAdmin(params.tun.enable);
+      if (!self || admin.isError()) co_return;
+      params.tun.enable = realTunEnableProvider().value();
+    }
     auto update = self->core().updateConfig(std::move(params));
     const QString reply = co_await std::move(update);
     if (!self) co_return;
@@ -718,7 +786,9 @@ void AppController::addCheckIpNumDebounce() {
 void AppController::setDelay(const Delay& delay) { delayDataSourceProvider().setDelay(delay); }
 
 void AppController::applySystemProxy(const ProxyState& state) {
-  const bool taken = state.isStart && state.systemProxy
+  // Once the exit has begun nothing sets the system proxy: a start that ends
+  // after it (the kernel answering its listener late) is overtaken.
+  const bool taken = state.isStart && state.systemProxy && !exiting_
                          ? options_.startSystemProxy(state.port, toStringList(state.bassDomain))
                          : options_.stopSystemProxy();
   if (!taken) logLine(QStringLiteral("the system did not take the proxy setting"), LogLevel::warning);

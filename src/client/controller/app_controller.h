@@ -104,6 +104,12 @@ class AppController final : public QObject {
   // TUN rights: error with an empty message when the kernel was restarted
   // through the newly installed helper (the restart applied the profile).
   // Throws the localised "tunDesc" text when rights were refused.
+  // One request asks at a time; the others wait for its answer and only the
+  // newest of them goes on (the older give an error with an empty message, or
+  // within a set-up success with the rights in force, and change nothing). A
+  // refusal that a newer request overtook while the prompt was open does not
+  // turn TUN off. A set-up does not wait for an open prompt: it goes on with the
+  // rights in force.
   // Within a set-up (`forSetup`), a restart through a newly installed helper
   // does not apply the profile itself: it checks the rights again and gives
   // success, so that the set-up that asked goes on.
@@ -134,7 +140,8 @@ class AppController final : public QObject {
   void setupKarvoConfigDebounce();
   // After the override page closes: set up again when the inputs changed.
   void checkNeedSetup();
-  // The live kernel settings, without a new config.yaml.
+  // The live kernel settings, without a new config.yaml. Waits for a set-up
+  // that runs, so that its older config.yaml cannot undo the update.
   QCoro::Task<> updateKarvoConfig();
   void updateKarvoConfigDebounce();
   // The profile choice changed.
@@ -152,7 +159,7 @@ class AppController final : public QObject {
   void addCheckIpNumDebounce();
   void setDelay(const Delay& delay);
   // The "proxy" channel: set the system proxy while running with the setting on,
-  // clear it otherwise.
+  // clear it otherwise. Once the exit has begun it only clears.
   void applySystemProxy(const ProxyState& state);
 
   // Runs the task; an error is logged with `title` and shown as a notice (with
@@ -191,6 +198,9 @@ class AppController final : public QObject {
   [[nodiscard]] bool exiting() const { return exiting_; }
   // The orderly exit has ended (the process exit was asked for).
   [[nodiscard]] bool exited() const { return exited_; }
+  // The kernel connected now has taken a set-up (it runs the current profile
+  // unless a newer change waits for its own set-up).
+  [[nodiscard]] bool kernelSetUp() const { return setupTaken_.has_value(); }
 
  private:
   // What a set-up request asks for besides the set-up itself.
@@ -236,6 +246,11 @@ class AppController final : public QObject {
   bool restarting_ = false;
   // A restart through a helper installed just now is running.
   bool adminRestarting_ = false;
+  // Rights requests: the number of the latest, whether one asks (or restarts
+  // through the helper it installed; the others wait for `rightsFree_`).
+  std::uint64_t rightsWanted_ = 0;
+  bool rightsBusy_ = false;
+  Completer<void> rightsFree_;
   // The number of the latest running-state request.
   std::uint64_t statusWanted_ = 0;
   // Set-ups: the number of the latest request, whether one runs (the others

@@ -60,7 +60,8 @@ void SelectionOperations::autoSelectValidProxyForGlobal() {
 
 void SelectionOperations::changeProxyDebounce(const QString& groupName, const QString& proxyName) {
   QPointer<AppController> controller = controller_;
-  debouncer().call(FunctionTag::changeProxy, [controller, groupName, proxyName] {
+  // One window per group: a pick in another group does not drop this one.
+  debouncer().call(FunctionTag::changeProxy, groupName, [controller, groupName, proxyName] {
     runDetached(runChangeProxy(controller, groupName, proxyName), QStringLiteral("changeProxy"));
   });
 }

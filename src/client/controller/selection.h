@@ -29,8 +29,8 @@ class SelectionOperations {
   // Stores the mode; for global mode also selects the "GLOBAL" group and a
   // usable proxy in it. Schedules an IP re-check.
   void changeMode(Mode mode);
-  // After the debounce: the latest choice goes to the kernel, then the groups
-  // are reloaded (debounced).
+  // After the debounce (one per group): the group's latest choice goes to the
+  // kernel, then the groups are reloaded (debounced).
   void changeProxyDebounce(const QString& groupName, const QString& proxyName);
   // One kernel request; closes the connections when the setting says so and
   // schedules an IP re-check. A request the kernel does not answer is logged,

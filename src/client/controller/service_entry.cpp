@@ -12,15 +12,17 @@
 #include "common/print.h"
 #include "controller/app_controller.h"
 #include "core/controller.h"
-#include "core/errors.h"
-#include "kernel_config/kernel_config.h"
-#include "providers/app_state_cells.h"
-#include "providers/settings_cells.h"
 #include "state/global_state.h"
 
 namespace {
 
 void serviceEntryLogLine(const QString& text, LogLevel level = LogLevel::info) { commonPrint().log(text, level); }
+
+// "<what> (<cause>); the proxy is not started", the cause left out when unknown.
+QString notStarted(const QString& what, const QString& cause) {
+  return what + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QStringLiteral(")")) +
+         QStringLiteral("; the proxy is not started");
+}
 
 QStringList listStoreEntries(const QString& profilesPath, const QString& providersPath) {
   QStringList entries;
@@ -37,37 +39,39 @@ QStringList listStoreEntries(const QString& profilesPath, const QString& provide
 QCoro::Task<bool> runServiceEntry(AppController& controller) {
   QPointer<AppController> self(&controller);
   if (!co_await controller.connectCore()) co_return false;
-  if (!self) co_return false;
-  CoreController& core = controller.core();
-  if (!co_await core.init(globalState().appState.version)) {
-    serviceEntryLogLine(QStringLiteral("the kernel did not accept its initialisation"), LogLevel::warning);
-  }
-  if (!self) co_return false;
-
-  KarvoConfig patch = globalState().config.patchKarvoConfig;
-  patch.tun.enable = false;
-  const SetupState setupState = globalState().getSetupState(globalState().config.currentProfileId);
-  auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
-  QString reply;
+  if (!self || controller.exiting()) co_return false;
+  // The window's one set-up sequence: the kernel initialised, the current
+  // profile applied with the stored (or a new) control API secret, overtaken
+  // set-ups and errors handled as everywhere; TUN stays off without a window.
+  QString failure;
   try {
-    auto setup = kernelconfig::setupConfig(core, std::move(inputs));
-    reply = co_await std::move(setup);
+    auto setup = controller.initCore();
+    co_await std::move(setup);
   } catch (const std::exception& e) {
-    serviceEntryLogLine(QStringLiteral("the profile could not be applied: ") + QString::fromUtf8(e.what()), LogLevel::error);
+    failure = QString::fromUtf8(e.what());
+  }
+  if (!self || controller.exiting()) co_return false;
+  if (!failure.isEmpty() || !controller.kernelSetUp()) {
+    serviceEntryLogLine(notStarted(QStringLiteral("the profile could not be applied"), failure), LogLevel::error);
     co_return false;
   }
-  if (!self) co_return false;
-  if (!reply.isEmpty()) {
-    serviceEntryLogLine(QStringLiteral("the kernel refused the configuration: ") + reply, LogLevel::error);
-  } else {
-    globalState().appliedSetupState = setupState;
-    serviceEntryLogLine(QStringLiteral("configuration applied"));
+  serviceEntryLogLine(QStringLiteral("configuration applied"));
+  bool listening = false;
+  try {
+    auto start = globalState().handleStart();
+    listening = co_await std::move(start);
+  } catch (const std::exception& e) {
+    // An error answer the kernel gives instead of a yes or no.
+    failure = QString::fromUtf8(e.what());
   }
-  auto start = globalState().handleStart();
-  co_await std::move(start);
-  if (!self) co_return false;
+  if (!self || controller.exiting()) co_return false;
+  if (!listening) {
+    serviceEntryLogLine(notStarted(QStringLiteral("the kernel did not start its connection listener"), failure),
+                        LogLevel::error);
+    co_return false;
+  }
   serviceEntryLogLine(QStringLiteral("proxy started"));
-  co_return reply.isEmpty();
+  co_return true;
 }
 
 QCoro::Task<> shakingStore(CoreController& core, std::vector<QString> profileIds) {

@@ -13,10 +13,12 @@
 class AppController;
 class CoreController;
 
-// The headless entry, after the settings are loaded: starts the kernel,
-// initialises it, writes config.yaml from the current profile with TUN off,
-// loads it and starts the proxy. False (with the reason logged) when the kernel
-// could not be started or the profile could not be applied.
+// The headless entry, after the settings are loaded: starts the kernel and
+// runs the controller's set-up sequence (the kernel initialised, config.yaml
+// written from the current profile with TUN off and loaded), then starts the
+// kernel's listener. False (with the reason logged) when the kernel could not
+// be started, the profile could not be applied, the listener did not start or
+// the exit has begun.
 QCoro::Task<bool> runServiceEntry(AppController& controller);
 
 // Deletes, through the kernel, the profile files and provider folders of the

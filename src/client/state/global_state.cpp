@@ -103,12 +103,13 @@ SetupState GlobalState::getSetupState(const std::optional<QString>& profileId) c
   return state;
 }
 
-QCoro::Task<void> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks) {
+QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks) {
   if (!proxyStartedAt) proxyStartedAt = now();
-  co_await startListener_();
+  const bool listening = co_await startListener_();
   // A stop that came while the kernel answered has the last word.
-  if (!proxyStartedAt) co_return;
+  if (!proxyStartedAt) co_return listening;
   runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("The update loop"));
+  co_return listening;
 }
 
 QCoro::Task<void> GlobalState::handleStop() {

@@ -92,7 +92,8 @@ class GlobalState {
   // ---- the update loop ----
   // Records the start time (a restart keeps the first), asks the kernel to
   // start its listener and starts the loop with the tasks (or the last ones).
-  QCoro::Task<void> handleStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
+  // Gives the kernel's answer: false when it did not start its listener.
+  QCoro::Task<bool> handleStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
   // Clears the start time, asks the kernel to stop its listener, stops the loop.
   QCoro::Task<void> handleStop();
   // Runs a pass now and then one a second after each pass ends. Does nothing

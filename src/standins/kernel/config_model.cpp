@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <regex>
 #include <set>
@@ -336,6 +337,12 @@ void KernelConfig::reindex() {
   }
 }
 
+std::string modeOf(std::string_view text) {
+  std::string mode(text);
+  std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return mode;
+}
+
 Json defaultSettings() {
   Json tun = Json::object();
   tun["enable"] = false;
@@ -430,9 +437,9 @@ KernelConfig buildConfig(const Json& document, const std::optional<fs::path>& ho
     if (value.is_string() && !given->is_string()) throw ConfigError(key + " must be a string");
     value = *given;
   }
-  if (!oneOf(kModes, config.settings["mode"].get<std::string>())) {
-    throw ConfigError("invalid mode: " + config.settings["mode"].get<std::string>());
-  }
+  const std::string mode = config.settings["mode"].get<std::string>();
+  if (!oneOf(kModes, modeOf(mode))) throw ConfigError("invalid mode: " + mode);
+  config.settings["mode"] = modeOf(mode);
   if (!oneOf(kLogLevels, config.settings["log-level"].get<std::string>())) {
     throw ConfigError("invalid log level: " + config.settings["log-level"].get<std::string>());
   }

@@ -105,6 +105,9 @@ struct KernelConfig {
 // The live settings before any configuration is loaded.
 [[nodiscard]] Json defaultSettings();
 
+// A mode as kernels read it: without regard to case ("Rule" is "rule").
+[[nodiscard]] std::string modeOf(std::string_view text);
+
 // Reads the model from a parsed document. `home` resolves provider paths; a path outside it
 // is refused. Throws ConfigError with the message the client shows.
 [[nodiscard]] KernelConfig buildConfig(const Json& document, const std::optional<std::filesystem::path>& home);

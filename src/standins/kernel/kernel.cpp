@@ -367,11 +367,14 @@ void Kernel::validateConfig(const Request& request) {
 }
 
 void Kernel::updateConfig(const Request& request) {
-  const auto update = recordArgument(request.data);
+  auto update = recordArgument(request.data);
   if (!update) {
     reply(request, "invalid update parameters");
     return;
   }
+  // The mode is read without regard to case, as in a configuration file.
+  if (const auto mode = update->find("mode"); mode != update->end() && mode->is_string())
+    *mode = modeOf(mode->get<std::string>());
   if (const std::string message = checkSettings(*update); !message.empty()) {
     reply(request, message);
     return;

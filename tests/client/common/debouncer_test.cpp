@@ -40,6 +40,27 @@ TEST_F(DebouncerTest, TagsRunIndependentlyWithTheirOwnWindows) {
   EXPECT_EQ(runs_, expected);
 }
 
+TEST_F(DebouncerTest, KeysOfOneTagRunIndependentlyAndACancelOfTheTagDropsThemAll) {
+  debouncer_.call(FunctionTag::changeProxy, QStringLiteral("Proxy"), record(1));
+  clock_.advance(100ms);
+  debouncer_.call(FunctionTag::changeProxy, QStringLiteral("GLOBAL"), record(2));
+  clock_.advance(100ms);
+  debouncer_.call(FunctionTag::changeProxy, QStringLiteral("Proxy"), record(3));
+  EXPECT_TRUE(debouncer_.isPending(FunctionTag::changeProxy, QStringLiteral("GLOBAL")));
+  clock_.advance(2s);
+  const decltype(runs_) expected{{2, 700ms}, {3, 800ms}};
+  EXPECT_EQ(runs_, expected);
+  EXPECT_FALSE(debouncer_.isPending(FunctionTag::changeProxy));
+
+  debouncer_.call(FunctionTag::changeProxy, QStringLiteral("Proxy"), record(4));
+  debouncer_.call(FunctionTag::changeProxy, QStringLiteral("GLOBAL"), record(5));
+  EXPECT_TRUE(debouncer_.isPending(FunctionTag::changeProxy));
+  debouncer_.cancel(FunctionTag::changeProxy);
+  EXPECT_FALSE(debouncer_.isPending(FunctionTag::changeProxy));
+  clock_.advance(1s);
+  EXPECT_EQ(runs_, expected);
+}
+
 TEST_F(DebouncerTest, CancelDropsThePendingRunAndLaterCallsStillWork) {
   debouncer_.cancel(FunctionTag::handleWill);  // nothing pending: no effect
   debouncer_.call(FunctionTag::handleWill, record(1), 300ms);

@@ -147,6 +147,7 @@ class ControllerE2E : public ::testing::Test {
       debouncer().cancel(tag);
     qunsetenv("LUMVIK_STANDIN_DELAY_SCALE");
     qunsetenv("LUMVIK_STANDIN_CRASH_AFTER_MS");
+    qunsetenv("LUMVIK_STANDIN_SILENT_METHODS");
   }
 
   static Config settings() { return e2eSettings(); }

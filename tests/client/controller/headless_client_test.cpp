@@ -136,6 +136,23 @@ TEST_F(ControllerE2E, TheSessionsEndRunsTheOrderlyExit) {
   EXPECT_TRUE(Preferences(appPath().sharedPreferencesPath()).getConfig().has_value()) << "the settings were not saved";
 }
 
+// An exit (tray, signal, the session's end) while the start waits for the
+// kernel's listener: the exit clears the system proxy and ends the kernel, and
+// the start that ends after it sets nothing again.
+TEST_F(ControllerE2E, AnExitDuringTheStartLeavesTheSystemProxyCleared) {
+  qputenv("LUMVIK_STANDIN_SILENT_METHODS", "startListener");
+  makeController();
+  auto init = controller_->init();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::startListener) == 1; }, 30000));
+  awaitTask(controller_->handleExit());
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_FALSE(systemProxy.has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return init.isReady(); }, 30000)) << "the start never ended";
+  // The start's update loop (if any) has run a pass by the next turn of the event loop.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(systemProxy.has_value()) << "the start set the system proxy after the exit";
+}
+
 TEST_F(ControllerE2E, AKernelThatDiesWhileTheProxyRunsIsRestartedOnceThenTheProxyStops) {
   // Each kernel dies this long after connecting, the restarted one too.
   qputenv("LUMVIK_STANDIN_CRASH_AFTER_MS", "2500");

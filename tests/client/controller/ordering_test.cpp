@@ -208,6 +208,105 @@ TEST_F(Ordering, AnOvertakenGroupsReadThatEndsLastIsNotShown) {
   EXPECT_EQ(members(), (QStringList{"a", "b"})) << "the older read, in the kernel's order, came last";
 }
 
+// A live setting changed while a set-up is in the kernel: the set-up's
+// config.yaml was written from the older settings, so the update is sent only
+// after the kernel has loaded it.
+TEST_F(Ordering, ALiveUpdateMadeWhileASetUpLoadsReachesTheKernelAfterIt) {
+  auto& ctl = controller();
+  kernel_.connected = true;
+  kernel_.answers[ActionMethod::updateConfig] = Json("");
+  kernel_.held = [](ActionMethod method, const Json&) { return method == ActionMethod::setupConfig; };
+  QTimer::singleShot(kHangGuard, &hangGuard_, [this] { kernel_.release.complete(true); });
+
+  auto setup = ctl.setupKarvoConfig();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.count(ActionMethod::setupConfig) == 1; }, 10000));
+  patchKarvoConfigProvider().update([](KarvoConfig patch) {
+    patch.mode = Mode::global;
+    return patch;
+  });
+  auto update = ctl.updateKarvoConfig();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kernel_.count(ActionMethod::updateConfig), 0) << "sent while the older config.yaml was loading";
+  kernel_.release.complete(true);
+  awaitTask(setup);
+  awaitTask(update);
+
+  int setupAt = -1;
+  int updateAt = -1;
+  for (int i = 0; i < static_cast<int>(kernel_.calls.size()); ++i) {
+    const auto method = kernel_.calls[static_cast<std::size_t>(i)].first;
+    if (method == ActionMethod::setupConfig) setupAt = i;
+    if (method == ActionMethod::updateConfig) updateAt = i;
+  }
+  ASSERT_GE(updateAt, 0) << "the update was dropped";
+  EXPECT_GT(updateAt, setupAt);
+  const Json sent = Json::parse(kernel_.calls[static_cast<std::size_t>(updateAt)].second.get<std::string>());
+  EXPECT_EQ(sent["mode"], "global");
+  EXPECT_TRUE(notices().empty());
+}
+
+// TUN switched on, off and on again while the first rights prompt is open:
+// one prompt at a time, and the first refusal does not turn TUN off against
+// the latest wish, which asks in its turn.
+TEST_F(Ordering, RightsRequestsAskOneAtATimeAndTheLatestWishWins) {
+  std::vector<Completer<AuthorizeCode>> prompts;
+  int open = 0;
+  int mostOpen = 0;
+  configure = [&](AppControllerOptions& options) {
+    options.authorizeCore = [&]() -> QCoro::Task<AuthorizeCode> {
+      prompts.emplace_back();
+      auto answer = prompts.back().future();
+      mostOpen = std::max(mostOpen, ++open);
+      const AuthorizeCode code = co_await std::move(answer);
+      --open;
+      co_return code;
+    };
+  };
+  auto& ctl = controller();
+  kernel_.connected = true;
+  kernel_.answers[ActionMethod::updateConfig] = Json("");
+  realTunEnableProvider().set(false);
+  QObject guard;  // after `prompts`: its timer goes before they do
+  QTimer::singleShot(kHangGuard, &guard, [&] {
+    for (auto& prompt : prompts) prompt.complete(AuthorizeCode::error);
+  });
+  const auto wantTun = [](bool on) {
+    patchKarvoConfigProvider().update([on](KarvoConfig patch) {
+      patch.tun.enable = on;
+      return patch;
+    });
+  };
+
+  wantTun(true);
+  auto first = ctl.updateKarvoConfig();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.size() == 1; }, 10000));
+  wantTun(false);
+  auto second = ctl.updateKarvoConfig();
+  wantTun(true);
+  auto third = ctl.updateKarvoConfig();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.size(), 1U) << "a second prompt while the first is open";
+  EXPECT_EQ(kernel_.count(ActionMethod::updateConfig), 0);
+
+  prompts[0].complete(AuthorizeCode::error);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.size() == 2 || (first.isReady() && third.isReady()); }, 10000));
+  EXPECT_TRUE(patchKarvoConfigProvider().value().tun.enable) << "the overtaken refusal turned TUN off";
+  ASSERT_EQ(prompts.size(), 2U) << "the latest wish did not ask";
+  prompts[1].complete(AuthorizeCode::none);
+  awaitTask(first);
+  awaitTask(second);
+  awaitTask(third);
+
+  EXPECT_EQ(mostOpen, 1);
+  EXPECT_TRUE(realTunEnableProvider().value());
+  EXPECT_TRUE(patchKarvoConfigProvider().value().tun.enable);
+  ASSERT_EQ(kernel_.count(ActionMethod::updateConfig), 1) << "only the latest wish reaches the kernel";
+  const Json sent = Json::parse(kernel_.calls.back().second.get<std::string>());
+  EXPECT_EQ(sent["tun"]["enable"], true) << sent.dump();
+  EXPECT_TRUE(notices().empty()) << "the overtaken refusal is no failure to show";
+  realTunEnableProvider().set(false);
+}
+
 TEST_F(Ordering, ASetUpWaitingBehindTheRunningOneEndsWhenTheControllerGoes) {
   auto& ctl = controller();
   kernel_.connected = true;

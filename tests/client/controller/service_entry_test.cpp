@@ -124,7 +124,9 @@ TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
   service.start(client, {QStringLiteral("--service")});
   ASSERT_TRUE(service.waitForStarted(kGuardMs));
 
-  const bool started = QTest::qWaitFor([&] { return output.contains("[APP] proxy started"); }, kGuardMs);
+  const bool started = QTest::qWaitFor(
+      [&] { return output.contains("[APP] proxy started") || service.state() == QProcess::NotRunning; }, kGuardMs) &&
+                       output.contains("[APP] proxy started");
   const auto kernel = kernelChildOf(service.processId());
   EXPECT_TRUE(started) << output.toStdString();
   ASSERT_TRUE(kernel.has_value()) << "no stand-in kernel runs under the client";
@@ -176,6 +178,29 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QByteArray& output) {
                       EXPECT_TRUE(output.contains("could not be read; they were kept in")) << output.toStdString();
                     }},
+        // Settings from before the secret was stored: the control API open, no
+        // secret. The entry makes one as the window does, writes it into
+        // config.yaml and stores it with the settings.
+        ServiceCase{"OpenControlApiWithoutStoredSecret",
+                    [] {
+                      storedProfile();
+                      Preferences store(appPath().sharedPreferencesPath());
+                      Config config = e2eSettings();
+                      config.patchKarvoConfig.externalController = ExternalControllerStatus::open;
+                      config.patchKarvoConfig.secret.reset();
+                      ASSERT_TRUE(store.saveConfig(config));
+                    },
+                    7899, 2, SIGTERM,
+                    [](const QByteArray&) {
+                      const YAML::Node written = YAML::LoadFile(appPath().configFilePath().toStdString());
+                      ASSERT_TRUE(written["secret"].IsDefined());
+                      const auto secret = written["secret"].as<std::string>();
+                      EXPECT_GE(secret.size(), 32U) << "at least 128 bits";
+                      const auto saved = Preferences(appPath().sharedPreferencesPath()).getConfig();
+                      ASSERT_TRUE(saved.has_value());
+                      EXPECT_EQ(saved->patchKarvoConfig.secret.value_or(QString()).toStdString(), secret)
+                          << "the secret in config.yaml is stored with the settings";
+                    }},
         // Settings stored by someone else while it runs survive its exit.
         ServiceCase{"SettingsSavedMeanwhileSurvive", storedProfile, 7899, 2, SIGTERM,
                     [](const QByteArray&) {
@@ -197,6 +222,82 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
+
+// A headless start that fails ends the process with code 1, says why, starts
+// no proxy and leaves no kernel behind.
+struct FailedStart {
+  const char* name;
+  // The kernel method that the stand-in answers with an error.
+  const char* faultedMethod;
+  const char* reason;
+};
+
+void PrintTo(const FailedStart& c, std::ostream* os) { *os << c.name; }
+
+class ServiceEntryFailure : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(ServiceEntryFailure, EndsWithCodeOneAndStartsNoProxy) {
+  const QString dir = QCoreApplication::applicationDirPath();
+  const QString client = dir + QStringLiteral("/norvale");
+  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable())
+    GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray previousHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  qunsetenv("XDG_DATA_HOME");
+  storedProfile();
+  const QString faults = home.filePath(QStringLiteral("faults"));
+  {
+    QFile file(faults);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(GetParam().faultedMethod) + "\n");
+  }
+
+  QProcess service;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("LUMVIK_STANDIN_DELAY_SCALE"), QStringLiteral("0.01"));
+  environment.insert(QStringLiteral("LUMVIK_STANDIN_FAULTS_FILE"), faults);
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
+  environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home.filePath(QStringLiteral("no-service-tool")));
+  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+  service.setProcessEnvironment(environment);
+  service.setProcessChannelMode(QProcess::MergedChannels);
+  QByteArray output;
+  QObject::connect(&service, &QProcess::readyRead, [&] { output += service.readAll(); });
+  service.start(client, {QStringLiteral("--service")});
+  ASSERT_TRUE(service.waitForStarted(kGuardMs));
+  qint64 kernel = 0;
+  const bool ended = QTest::qWaitFor(
+      [&] {
+        if (kernel == 0) kernel = kernelChildOf(service.processId()).value_or(0);
+        return service.state() == QProcess::NotRunning;
+      },
+      kGuardMs);
+  if (!ended) ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
+  ASSERT_TRUE(ended || service.waitForFinished(kGuardMs));
+  output += service.readAll();
+  EXPECT_TRUE(ended) << "the client kept running after its start failed: " << output.toStdString();
+  EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(service.exitCode(), 1) << output.toStdString();
+  EXPECT_TRUE(output.contains(GetParam().reason)) << output.toStdString();
+  EXPECT_FALSE(output.contains("[APP] proxy started")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[APP] exit")) << "the orderly exit ran: " << output.toStdString();
+  if (kernel != 0) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone(kernel); }, kGuardMs)) << "the kernel was left running";
+  }
+  qputenv("HOME", previousHome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ServiceEntryFailure,
+    ::testing::Values(FailedStart{"TheKernelRefusesTheConfiguration", "setupConfig", "the profile could not be applied"},
+                      FailedStart{"TheListenerDoesNotStart", "startListener", "did not start its connection listener"}),
+    [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
 // The regular start-up without a window: the kernel brought up, the profile
 // applied, the proxy left stopped (auto-run off); a second start hands over and

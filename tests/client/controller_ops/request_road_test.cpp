@@ -63,6 +63,40 @@ TEST_F(OpsE2E, AChoiceIsRecordedSentOnceAfterTheDebounceThenChecksTheIpReloadsGr
       5000));
 }
 
+// Each group has its own debounce: a pick in another group within the window
+// does not drop the first one.
+TEST_F(OpsE2E, PicksInTwoGroupsWithinOneWindowBothReachTheKernel) {
+  start();
+  auto& r = *recorder_;
+  SelectionOperations selection(*controller_);
+  const int changes = r.count(ActionMethod::changeProxy);
+  selection.updateCurrentSelectedMap(QStringLiteral("Proxy"), QStringLiteral("a"));
+  selection.changeProxyDebounce(QStringLiteral("Proxy"), QStringLiteral("a"));
+  advance(200ms);
+  selection.updateCurrentSelectedMap(QStringLiteral("GLOBAL"), QStringLiteral("DIRECT"));
+  selection.changeProxyDebounce(QStringLiteral("GLOBAL"), QStringLiteral("DIRECT"));
+  advance(600ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.count(ActionMethod::changeProxy) == changes + 2; }, 5000))
+      << "a pick was dropped";
+  std::map<std::string, std::string> sent;
+  for (int i = 0, seen = 0; i < static_cast<int>(r.requests.size()); ++i) {
+    if (r.requests[static_cast<std::size_t>(i)].first != ActionMethod::changeProxy || seen++ < changes) continue;
+    const Json record = requestRecord(r.requests[static_cast<std::size_t>(i)].second);
+    sent[record.value("group-name", "")] = record.value("proxy-name", "");
+  }
+  EXPECT_EQ(sent, (std::map<std::string, std::string>{{"Proxy", "a"}, {"GLOBAL", "DIRECT"}}));
+  // The groups are read again after each change's own debounce.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        advance(600ms);
+        return kernelNow(QStringLiteral("Proxy")) == QStringLiteral("a") &&
+               kernelNow(QStringLiteral("GLOBAL")) == QStringLiteral("DIRECT");
+      },
+      5000))
+      << "the kernel uses " << kernelNow(QStringLiteral("Proxy")).toStdString() << " and "
+      << kernelNow(QStringLiteral("GLOBAL")).toStdString();
+}
+
 TEST_F(OpsE2E, WithCloseConnectionsOffAChangeLeavesConnectionsOpen) {
   start();
   auto settings = appSettingProvider().value();

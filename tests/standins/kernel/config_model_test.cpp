@@ -92,6 +92,16 @@ TEST(BuildConfig, AMissingProviderFileLeavesTheProviderEmpty) {
   EXPECT_TRUE(config.findGroup("Subs")->members.empty());
 }
 
+// Kernels read the mode without regard to case; public profiles often write it capitalised.
+TEST(BuildConfig, ReadsTheModeWithoutRegardToCase) {
+  for (const auto& [written, read] : std::vector<std::pair<std::string, std::string>>{
+           {"Rule", "rule"}, {"GLOBAL", "global"}, {"Direct", "direct"}, {"rule", "rule"}}) {
+    const KernelConfig config = buildConfig(Json{{"mode", written}}, std::nullopt);
+    EXPECT_EQ(config.settings["mode"], read) << written;
+  }
+  EXPECT_THROW((void)buildConfig(Json{{"mode", "Fast"}}, std::nullopt), ConfigError);
+}
+
 TEST(BuildConfig, AnEmptyDocumentHasOnlyTheBuiltInChoices) {
   const KernelConfig config = buildConfig(Json::object(), std::nullopt);
   EXPECT_EQ(groupNames(config), std::vector<std::string>{"GLOBAL"});

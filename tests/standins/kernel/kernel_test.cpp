@@ -290,6 +290,8 @@ TEST_F(KernelTest, UpdateConfigChecksEverySettingBeforeApplyingAny) {
   EXPECT_EQ(answer("updateConfig", R"({"mode":"direct","tun":{"enable":true},"mixed-port":7999})"), "");
   EXPECT_EQ(kernel_.config().settings["mode"], "direct");
   EXPECT_EQ(kernel_.config().settings["tun"]["enable"], true);
+  EXPECT_EQ(answer("updateConfig", R"({"mode":"Global"})"), "") << "the mode's case does not matter";
+  EXPECT_EQ(kernel_.config().settings["mode"], "global");
   EXPECT_EQ(kernel_.config().settings["tun"]["device"], "lumvik");
   EXPECT_EQ(kernel_.config().settings["mixed-port"], 7999);
 }
