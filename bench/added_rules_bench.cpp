@@ -1,10 +1,10 @@
 // The added-rules page with 20,000 rules, each a ratio against a plain
-// QListView with the default delegate over the same 20,000 lines, measured in
-// the same run:
+// QListView with the default delegate and uniform item sizes over the same
+// 20,000 lines, measured in the same iterations:
 // - BM_AddedRulesOpen: building, showing and painting the page; counter
-//   "vsListView" (goal at most 2).
+//   "vsListView" (goal at most 1.2).
 // - BM_AddedRulesScrollFrame: one frame of scrolling by a page; counter
-//   "vsListView" against the same scroll of the QListView (goal at most 1.5).
+//   "vsListView" against the same scroll of the QListView (goal at most 1.2).
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +58,7 @@ struct Plain {
     for (const auto& rule : rules()) lines << rule.value;
     model = std::make_unique<QStringListModel>(lines);
     view = std::make_unique<QListView>();
+    view->setUniformItemSizes(true);
     view->setModel(model.get());
     view->resize(kPageSize);
     view->show();

@@ -4,9 +4,11 @@
 //   reads it (framing, UTF-8 check, line parse, result, snapshot) and turned into
 //   sorted groups, against a plain JSON parse of the same bytes.
 // - KernelRoundTrip/*: requests answered by the stand-in kernel through the
-//   bridge, against the same request written and read on a bare blocking socket
-//   to a second kernel process. The pipelined one keeps 64 requests in flight
-//   and reports wall-clock round trips per second for both.
+//   bridge, against the same requests on a bare blocking socket to a second
+//   kernel process, where plain code makes each request's JSON line with its
+//   own id and parses each result line and matches its id. The pipelined one
+//   keeps 64 requests in flight and reports wall-clock round trips per second
+//   for both. Counter "x_bare_socket" (goal at most 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -178,34 +181,53 @@ class RawKernel {
     process_.kill();
     process_.waitForFinished(2'000);
   }
-  // Writes `count` requests at once, then reads their `count` results.
-  bool pipelined(const QByteArray& line, int count) {
+  // Writes `count` requests at once, then reads their `count` results, each
+  // request made and each result read as the bridge does (a JSON line with
+  // its own id out; a JSON line parsed and matched by id back).
+  bool pipelined(int count) {
+    std::unordered_set<std::string> pending;
     QByteArray batch;
-    for (int i = 0; i < count; ++i) batch += line;
+    for (int i = 0; i < count; ++i) {
+      std::string id = "getIsInit#raw" + std::to_string(++serial_);
+      batch += QByteArray::fromStdString(requestLine(id));
+      pending.insert(std::move(id));
+    }
     socket_->write(batch);
     socket_->flush();
-    for (int read = 0; read < count;) {
+    while (!pending.empty()) {
       while (!socket_->canReadLine())
         if (!socket_->waitForReadyRead(5'000)) return false;
-      while (socket_->canReadLine() && read < count) {
-        socket_->readLine();
-        ++read;
+      while (socket_->canReadLine() && !pending.empty()) {
+        if (pending.erase(resultId(socket_->readLine())) != 1) return false;
       }
     }
     return true;
   }
-  bool roundTrip(const QByteArray& line) {
-    socket_->write(line);
+  bool roundTrip() {
+    const std::string id = "getIsInit#raw" + std::to_string(++serial_);
+    socket_->write(QByteArray::fromStdString(requestLine(id)));
     socket_->flush();
     while (!socket_->canReadLine())
       if (!socket_->waitForReadyRead(5'000)) return false;
-    return !socket_->readLine().isEmpty();
+    return resultId(socket_->readLine()) == id;
   }
 
  private:
+  static std::string requestLine(const std::string& id) {
+    return nlohmann::json{{"method", "getIsInit"}, {"data", nullptr}, {"id", id}}.dump() + "\n";
+  }
+  // The id of a result line; empty when the line is not a result.
+  static std::string resultId(const QByteArray& line) {
+    const auto json = nlohmann::json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
+    if (!json.is_object()) return {};
+    const auto id = json.find("id");
+    return id != json.end() && id->is_string() ? id->get<std::string>() : std::string();
+  }
+
   QTcpServer server_;
   QProcess process_;
   QTcpSocket* socket_ = nullptr;
+  long long serial_ = 0;
 };
 
 struct Bridge {
@@ -239,12 +261,11 @@ void BM_KernelRoundTrip(benchmark::State& state) {
     state.SkipWithError(b.error.toStdString().c_str());
     return;
   }
-  const QByteArray line = QByteArray::fromStdString(Action{ActionMethod::getIsInit, nullptr, QStringLiteral("raw#1")}.toLine()) + '\n';
   double viaBridge = 0;
   double viaSocket = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const bool rawOk = b.raw->roundTrip(line);
+    const bool rawOk = b.raw->roundTrip();
     const auto t1 = Clock::now();
     const auto reply = QCoro::waitFor(b.service->isInit());
     const auto t2 = Clock::now();
@@ -270,12 +291,11 @@ void BM_KernelRoundTripPipelined(benchmark::State& state) {
     return;
   }
   const auto inFlight = static_cast<int>(state.range(0));
-  const QByteArray line = QByteArray::fromStdString(Action{ActionMethod::getIsInit, nullptr, QStringLiteral("raw#1")}.toLine()) + '\n';
   double viaBridge = 0;
   double viaSocket = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const bool rawOk = b.raw->pipelined(line, inFlight);
+    const bool rawOk = b.raw->pipelined(inFlight);
     const auto t1 = Clock::now();
     std::vector<QCoro::Task<std::optional<bool>>> tasks;
     tasks.reserve(static_cast<std::size_t>(inFlight));

@@ -1,6 +1,7 @@
 // Generating and writing config.yaml for a large profile (3,000 proxies, 20,000
 // rules) with added rules, against a plain yaml-cpp emit of the same finished
-// tree, written to a file the same way, measured in the same run. The counter
+// tree, written to a file the same durable way (synced temporary file,
+// rename), measured in the same iterations. The counter
 // "vsYamlCpp" is the ratio to that baseline (goal: at most 2).
 
 #include <benchmark/benchmark.h>
@@ -8,12 +9,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "kernel_config/kernel_config.h"
+#include "safe_write.h"
 
 namespace {
 
@@ -111,10 +111,9 @@ YAML::Node toYaml(const Json& value) {
   }
 }
 
+// The same durable write as the client's (a synced temporary file renamed over the target).
 void writePlain(const QString& path, const char* data, std::size_t size) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
-  file.write(data, static_cast<qint64>(size));
+  if (!bench::writeDurably(path.toStdString(), std::string_view(data, size))) throw std::runtime_error("cannot write");
 }
 
 struct Fixture {
@@ -136,44 +135,31 @@ void yamlCppEmitAndWrite() {
   writePlain(fixture().configPath, out.c_str(), out.size());
 }
 
-// The baseline in seconds: the median of repeated plain emits.
-double baselineSeconds() {
-  static const double seconds = [] {
-    std::vector<double> runs;
-    for (int i = 0; i < 9; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      yamlCppEmitAndWrite();
-      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-    return runs[runs.size() / 2];
-  }();
-  return seconds;
-}
-
 void BM_YamlCppEmitFinishedTree(benchmark::State& state) {
   for (auto _ : state) yamlCppEmitAndWrite();
 }
 BENCHMARK(BM_YamlCppEmitFinishedTree)->Unit(benchmark::kMillisecond);
 
 // The merge of the profile with the inputs, the YAML encoding and the atomic
-// write. The copy of the profile (the kernel's reply, which the client owns) is
-// not counted.
+// write, against the plain emit and write timed in the same iteration. The
+// copy of the profile (the kernel's reply, which the client owns) is not counted.
 void BM_GenerateAndWriteConfig(benchmark::State& state) {
   auto& f = fixture();
-  baselineSeconds();
-  double seconds = 0;
+  double subject = 0, baseline = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Json copy = profile();
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    yamlCppEmitAndWrite();
+    baseline += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
     const Json merged = kernelconfig::mergeConfig(std::move(copy), f.inputs);
     const QString error = kernelconfig::writeConfigFile(f.configPath, merged);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    subject += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!error.isEmpty()) state.SkipWithError(error.toStdString().c_str());
   }
-  state.counters["vsYamlCpp"] = seconds / static_cast<double>(state.iterations()) / baselineSeconds();
+  state.counters["vsYamlCpp"] = subject / baseline;
 }
 BENCHMARK(BM_GenerateAndWriteConfig)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,19 @@
-// The connections and logs pages beside a plain QListView over the same rows,
-// both measured in the same iterations:
+// The connections and logs pages beside a plain QListView over the same rows
+// (uniform item sizes, as a plain list of one-line rows is written), both
+// measured in the same iterations:
 // - BM_ConnectionsRefresh: one refresh of 1,000 open connections (their
-//   traffic figures changed, as the once-a-second fetch brings them) and the
-//   frame that shows it; counter "vsListView" against a QListView whose
-//   QStringListModel gets the same rows as text (goal at most 2).
+//   traffic figures changed, as the once-a-second fetch brings them) from the
+//   kernel's reply text to the frame that shows it, decoding included on both
+//   sides: the page decodes as the client does (on a worker thread), the plain
+//   list parses the reply and makes its rows' texts on the interface thread.
+//   Counter "vsListView": the interface thread's processor time against the
+//   plain list's (goal at most 1); "wallVsListView" the same in wall time.
 // - BM_LogsFilterTyped: a filter typed letter by letter into the search field
 //   of the logs page over 10,000 lines, each letter's frame included, then
 //   cleared; a frame is counted once the event loop has nothing pending, so
-//   a layout the list spreads over later turns is counted whole; counter "vsListView" against a QListView over a
-//   QSortFilterProxyModel given the same texts (goal at most 2).
+//   a layout the list spreads over later turns is counted whole; counter
+//   "vsListView" against a QListView over a QSortFilterProxyModel given the
+//   same texts (goal at most 1.2).
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +24,18 @@
 #include <QListView>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
+#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <string>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 
 #include "bench_app.h"
 #include "bench_seed.h"
+#include "core/controller.h"
 #include "l10n/app_localizations.h"
 #include "models/log.h"
 #include "models/tracker_info.h"
@@ -52,14 +64,46 @@ void ensureOpsApplication() {
   AppLocalizations::load(AppLocale{QStringLiteral("en")});
 }
 
-// What the plain list shows of a connection: its host, chain and figures.
-QStringList plainRows(const std::vector<TrackerInfo>& list) {
+// The kernel's reply to getConnections, as its text arrives.
+std::string replyText(const std::vector<TrackerInfo>& list) {
+  Json connections = Json::array();
+  for (const auto& t : list) connections.push_back(t.toJson());
+  return Json{{"connections", std::move(connections)}}.dump();
+}
+
+// The plain side's decoding: parse the reply and make what the list shows of
+// each connection, its host, chain and figures.
+QStringList plainRows(const std::string& reply) {
+  const auto json = nlohmann::json::parse(reply);
   QStringList rows;
+  const auto& list = json.at("connections");
   rows.reserve(static_cast<qsizetype>(list.size()));
   for (const auto& t : list) {
-    rows << t.metadata.host + QStringLiteral(" · ") + t.chains.front() + QStringLiteral(" · %1 / %2").arg(t.upload).arg(t.download);
+    rows << QString::fromStdString(t.at("metadata").at("host").get<std::string>()) + QStringLiteral(" · ") +
+                QString::fromStdString(t.at("chains").at(0).get<std::string>()) +
+                QStringLiteral(" · %1 / %2").arg(t.at("upload").get<long long>()).arg(t.at("download").get<long long>());
   }
   return rows;
+}
+
+// The client's decoding, as CoreController::getConnections runs it: on a
+// worker thread, awaited by the interface thread.
+std::vector<TrackerInfo> decodeAsTheClient(const std::string& reply) {
+  auto text = std::make_shared<const std::string>(reply);
+  auto decoding = QtConcurrent::run(
+      [text] { return std::make_shared<std::vector<TrackerInfo>>(CoreController::decodeConnections(*text)); });
+  auto task = [](QFuture<std::shared_ptr<std::vector<TrackerInfo>>> future)
+      -> QCoro::Task<std::shared_ptr<std::vector<TrackerInfo>>> {
+    const auto decoded = co_await future;
+    co_return decoded;
+  }(std::move(decoding));
+  return std::move(*QCoro::waitFor(std::move(task)));
+}
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 // Delivers everything pending, work a view spreads over later turns of the
@@ -71,12 +115,13 @@ void paintNow(QWidget* widget) {
 
 void BM_ConnectionsRefresh(benchmark::State& state) {
   ensureOpsApplication();
-  // Two fetches' lists, prepared outside the timing: a refresh alternates between them.
-  const std::vector<std::vector<TrackerInfo>> fetches{bench::seedConnections(kBenchConnections, 0), bench::seedConnections(kBenchConnections, 1)};
-  const std::vector<QStringList> texts{plainRows(fetches[0]), plainRows(fetches[1])};
+  // Two fetches' replies, prepared outside the timing: a refresh alternates between them.
+  const std::vector<std::string> replies{replyText(bench::seedConnections(kBenchConnections, 0)),
+                                         replyText(bench::seedConnections(kBenchConnections, 1))};
 
   QStringListModel model;
   QListView plain;
+  plain.setUniformItemSizes(true);
   plain.setModel(&model);
   plain.resize(kOpsPageSize);
   plain.show();
@@ -84,29 +129,33 @@ void BM_ConnectionsRefresh(benchmark::State& state) {
   ConnectionsView page;
   page.resize(kOpsPageSize);
   page.show();
-  model.setStringList(texts[1]);
-  page.showConnections(fetches[1]);
+  model.setStringList(plainRows(replies[1]));
+  page.showConnections(decodeAsTheClient(replies[1]));
   paintNow(&plain);
   paintNow(&page);
 
-  double subject = 0, baseline = 0;
+  double subject = 0, baseline = 0, subjectWall = 0, baselineWall = 0;
   int tick = 0;
   for (auto _ : state) {
-    const auto index = static_cast<std::size_t>(tick++ % 2);
+    const auto& reply = replies[static_cast<std::size_t>(tick++ % 2)];
     auto start = OpsClock::now();
-    model.setStringList(texts[index]);
+    double cpu = threadSeconds();
+    model.setStringList(plainRows(reply));
     paintNow(&plain);
-    baseline += secondsSince(start);
-    std::vector<TrackerInfo> fetched = fetches[index];  // the fetch hands over its own list
+    baseline += threadSeconds() - cpu;
+    baselineWall += secondsSince(start);
     start = OpsClock::now();
-    page.showConnections(std::move(fetched));
+    cpu = threadSeconds();
+    page.showConnections(decodeAsTheClient(reply));
     paintNow(&page);
+    subject += threadSeconds() - cpu;
     const double took = secondsSince(start);
-    subject += took;
+    subjectWall += took;
     state.SetIterationTime(took);
   }
   if (page.list()->trackerModel()->rowCount() != kBenchConnections) state.SkipWithError("the page lost rows");
   state.counters["vsListView"] = subject / baseline;
+  state.counters["wallVsListView"] = subjectWall / baselineWall;
 }
 
 void BM_LogsFilterTyped(benchmark::State& state) {
@@ -121,6 +170,7 @@ void BM_LogsFilterTyped(benchmark::State& state) {
   filter.setSourceModel(&source);
   filter.setFilterCaseSensitivity(Qt::CaseInsensitive);
   QListView plain;
+  plain.setUniformItemSizes(true);
   plain.setModel(&filter);
   plain.resize(kOpsPageSize);
   plain.show();

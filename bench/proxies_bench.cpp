@@ -1,15 +1,16 @@
 // Proxies page benchmarks on 5,000 proxies in 100 groups, each a ratio against
-// a plain QListView with the default delegate over the same 5,000 names,
-// measured in the same run:
+// a plain QListView with the default delegate and uniform item sizes (as a
+// plain list of one-line rows is written) over the same 5,000 names, measured
+// in the same iterations:
 // - BM_ProxiesPageOpen / BM_ProxiesListOpen: building, showing and painting
 //   the page in the tab layout / the list layout with every group unfolded;
-//   counter "vsListView" (goal at most 2).
+//   counter "vsListView" (goal at most 1.2).
 // - BM_ProxiesListScrollFrame / BM_ProxiesGridScrollFrame: one frame of
 //   scrolling by a page; counter "vsListView" against the same scroll of the
-//   QListView (goal at most 1.5).
+//   QListView (goal at most 1.2).
 // - BM_ProxiesDelayBatch: 5,000 delay results stored as one batch and the frame
 //   that shows them; counter "vsModelReset" against a model reset of the
-//   QListView and the frame that shows the new rows (goal at most 2).
+//   QListView and the frame that shows the new rows (goal at most 1.2).
 // - BM_ProxiesResidentMemory: heap memory the open page adds inside a shown
 //   window, the caches of its cards on screen included (each page owns
 //   them); counter "rssVsListView" (goal at most 1.5).
@@ -76,6 +77,7 @@ struct Plain {
     for (const auto& name : names()) own << QString(name.constData(), name.size());
     model = std::make_unique<QStringListModel>(own);
     view = std::make_unique<QListView>();
+    view->setUniformItemSizes(true);
     view->setModel(model.get());
     view->resize(kPageSize);
     view->show();
@@ -220,6 +222,7 @@ void BM_ProxiesResidentMemory(benchmark::State& state) {
     QStringListModel model(own);
     own.clear();
     auto* plain = new QListView();
+    plain->setUniformItemSizes(true);
     plain->setModel(&model);
     fill(plain);
     baseline += std::max(residentBytes() - before, 4096.0);

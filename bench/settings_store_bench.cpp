@@ -1,7 +1,12 @@
 // Load, migrate and save of a large settings document (200 profiles, 1,000
-// rules), against a plain nlohmann parse and dump of the same bytes timed in
-// the same iterations, right before the subject. The counter "vsPlainJson" is
-// the ratio to that baseline (goal at most 2).
+// rules), each against a plain baseline timed in the same iterations, right
+// before the subject:
+// - BM_SettingsDecodeMigrateEncode: against a plain nlohmann parse and dump of
+//   the same bytes (counter "vsPlainJson", goal at most 2);
+// - BM_SettingsStoreLoadMigrateSave: against plain code that reads the same
+//   stored file, parses the store and the settings in it, dumps both again
+//   and writes the bytes the same durable way (synced temporary file renamed
+//   over the target); counter "vsPlainStore" (goal at most 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +17,7 @@
 #include "../tests/client/settings/settings_documents.h"
 #include "common/data_protection.h"
 #include "common/preferences.h"
+#include "safe_write.h"
 
 namespace {
 
@@ -75,11 +81,26 @@ void BM_SettingsDecodeMigrateEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsDecodeMigrateEncode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The baseline of the whole store: read the file, parse the store and the
+// settings text in it, dump both, write them durably to a file of its own.
+double plainStore(const QString& from, const std::string& to) {
+  const auto start = Clock::now();
+  QFile file(from);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray bytes = file.readAll();
+  Json store = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+  const Json settings = Json::parse(store["config"].get_ref<const std::string&>());
+  store["config"] = settings.dump();
+  if (!bench::writeDurably(to, store.dump())) return 0;
+  return seconds(start);
+}
+
 // The whole store: open the file, read and migrate the settings, save them
 // atomically (temporary file, flush to disk, rename).
 void BM_SettingsStoreLoadMigrateSave(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("shared_preferences.json"));
+  const std::string plainPath = dir.filePath(QStringLiteral("plain.json")).toStdString();
   const QByteArray stored = QByteArray::fromStdString(Json{{"config", documentText()}, {"token", "t"}}.dump());
   double subject = 0, baseline = 0;
   for (auto _ : state) {
@@ -87,7 +108,9 @@ void BM_SettingsStoreLoadMigrateSave(benchmark::State& state) {
     if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size()) state.SkipWithError("setup");
     file.close();
 
-    baseline += plainParseDump();
+    const double plain = plainStore(path, plainPath);
+    if (plain <= 0) state.SkipWithError("the plain store failed");
+    baseline += plain;
     const auto start = Clock::now();
     Preferences prefs(path);
     const auto config = prefs.getConfig();
@@ -96,7 +119,7 @@ void BM_SettingsStoreLoadMigrateSave(benchmark::State& state) {
     subject += took;
     state.SetIterationTime(took);
   }
-  reportRatio(state, subject, baseline);
+  state.counters["vsPlainStore"] = subject / baseline;
 }
 BENCHMARK(BM_SettingsStoreLoadMigrateSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 

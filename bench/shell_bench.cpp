@@ -1,18 +1,21 @@
-// Application shell benchmark, against a bare Qt Widgets window (a
-// QMainWindow with one label) measured in the same iteration:
-// - BM_ShellFirstPaint: building the application root (window, header, home
-//   shell, managers) and painting its first frame; counter "vsBareWindow"
-//   (goal at most 1.3). It runs offscreen; the times are the painting
-//   thread's CPU time.
+// Application shell benchmark, against a bare Qt Widgets window that shows
+// the same first frame (the account gate's loading screen under the window
+// header, startup/bare_gate_window.h) measured in the same iteration:
+// - BM_ShellFirstPaint: building the application root (window, header, gate,
+//   managers), showing it and painting its first frame, in wall time until that
+//   frame is flushed; counter "vsBareWindow" (goal at most 1.3). It runs
+//   offscreen unless QT_QPA_PLATFORM names a platform.
 // The shell's resident memory is measured on whole processes, in
 // startup_process_bench.cpp.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <ctime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QWindow>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "bench_app.h"
@@ -20,27 +23,63 @@
 #include "common/one_shot_timers.h"
 #include "controller/app_controller.h"
 #include "providers/app_state_cells.h"
+#include "startup/bare_gate_window.h"
 #include "state/message_queue.h"
 #include "widgets/theme/theme.h"
 
 namespace {
 
-const QSize kWindowSize(1024, 768);
+using Clock = std::chrono::steady_clock;
 
-double threadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+const QSize kWindowSize(1024, 768);
+constexpr int kFrameLimitMs = 30000;
+
+// Notes the end of a top-level window's first frame: the frame is painted and
+// flushed while its expose or update-request event is handled.
+class FirstFrame final : public QObject {
+ public:
+  explicit FirstFrame(QWidget* window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+  ~FirstFrame() override { QCoreApplication::instance()->removeEventFilter(this); }
+  [[nodiscard]] bool done() const { return done_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (done_ || (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest)) return false;
+    auto* handle = qobject_cast<QWindow*>(watched);
+    if (!handle || handle != window_->windowHandle()) return false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::sendEvent(watched, event);
+    if (handle->isExposed()) {
+      done_ = true;
+    } else {
+      QCoreApplication::instance()->installEventFilter(this);
+    }
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+  bool done_ = false;
+};
+
+// Shows the built window and runs the event loop until its first frame is on
+// screen; the seconds from `start`, or a negative number past the limit.
+double untilFirstFrame(QWidget* window, Clock::time_point start) {
+  FirstFrame frame(window);
+  window->resize(kWindowSize);
+  window->show();
+  QElapsedTimer limit;
+  limit.start();
+  while (!frame.done() && limit.elapsed() < kFrameLimitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return frame.done() ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
 }
 
 struct Bare {
-  std::unique_ptr<QMainWindow> window;
-  void build() {
-    window = std::make_unique<QMainWindow>();
-    window->setCentralWidget(new QLabel(QStringLiteral("norvale")));
-    window->resize(kWindowSize);
-    window->show();
-    benchmark::DoNotOptimize(window->grab());
+  std::unique_ptr<QWidget> window;
+  double build() {
+    const auto start = Clock::now();
+    window.reset(bench::buildBareGateWindow(QStringLiteral(NORVALE_APP_ICON_SVG)));
+    return untilFirstFrame(window.get(), start);
   }
 };
 
@@ -49,13 +88,12 @@ struct Shell {
   std::unique_ptr<MessageQueue> queue;
   platform::RecordingHotKeys keys;
   std::unique_ptr<Application> app;
-  void build() {
+  double build() {
+    const auto start = Clock::now();
     controller = std::make_unique<AppController>();
     queue = std::make_unique<MessageQueue>(eventLoopTimers());
     app = std::make_unique<Application>(*controller, *queue, keys);
-    app->window()->resize(kWindowSize);
-    app->window()->show();
-    benchmark::DoNotOptimize(app->window()->grab());
+    return untilFirstFrame(app->window(), start);
   }
   void reset() {
     app.reset();
@@ -80,18 +118,18 @@ void BM_ShellFirstPaint(benchmark::State& state) {
   double baseline = 0;
   for (auto _ : state) {
     Bare bare;
-    baseline += [&] {
-      const double start = threadSeconds();
-      bare.build();
-      return threadSeconds() - start;
-    }();
+    const double plain = bare.build();
+    bare.window.reset();
     Shell shell;
-    const double start = threadSeconds();
-    shell.build();
-    const double took = threadSeconds() - start;
+    const double took = shell.build();
+    shell.reset();
+    if (plain < 0 || took < 0) {
+      state.SkipWithError("a window did not show its first frame");
+      return;
+    }
+    baseline += plain;
     subject += took;
     state.SetIterationTime(took);
-    shell.reset();
   }
   state.counters["vsBareWindow"] = subject / baseline;
 }

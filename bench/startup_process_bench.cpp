@@ -20,24 +20,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QString>
 #include <QTemporaryDir>
-#include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace {
+
+using bench::child::monotonicNanoseconds;
+using bench::child::programBeside;
+using bench::child::reportedValue;
 
 struct ChildRun {
   double firstPaintSeconds = 0;
@@ -46,79 +42,16 @@ struct ChildRun {
   bool ok = false;
 };
 
-long long monotonicNanoseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
-}
-
-std::string programBeside(const char* name) {
-  char self[4096];
-  const auto length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return name;
-  self[length] = '\0';
-  return QFileInfo(QString::fromLocal8Bit(self)).absolutePath().toStdString() + "/" + name;
-}
-
-std::vector<std::string> childEnvironment(const QString& home) {
-  static const std::vector<std::string> dropped = {"HOME=",          "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                                                   "XDG_CACHE_HOME=", "XDG_STATE_HOME=",  "NORVALE_BENCH_REPORT_FD=",
-                                                   "QT_QPA_PLATFORM=", "LANG=", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="};
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string line(*entry);
-    bool drop = false;
-    for (const auto& prefix : dropped) drop = drop || line.rfind(prefix, 0) == 0;
-    if (!drop) env.push_back(line);
-  }
-  env.push_back("HOME=" + home.toStdString());
-  env.push_back("NORVALE_BENCH_REPORT_FD=3");
-  // The client's first frame shows its Simplified Chinese labels.
-  env.push_back("LANG=zh_CN.UTF-8");
-  env.push_back("LC_ALL=zh_CN.UTF-8");
-  const auto platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
-  env.push_back("QT_QPA_PLATFORM=" + platform.toStdString());
-  return env;
-}
-
-// A "<name> <number>" line of the child's report; -1 when it is missing.
-long long reportedValue(const QByteArray& received, const char* name) {
-  const QByteArray key = QByteArray(name) + ' ';
-  for (const auto& line : received.split('\n')) {
-    if (line.startsWith(key)) return line.mid(key.size()).toLongLong();
-  }
-  return -1;
-}
-
 // Runs the program as a fresh process with HOME in a new temporary folder and
 // collects its report until it exits; one that outlives the limit is killed.
 ChildRun runChild(const std::string& program) {
   ChildRun run;
   QTemporaryDir home;
   if (!home.isValid()) return run;
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, report[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  auto envStrings = childEnvironment(home.path());
-  std::vector<char*> env;
-  for (auto& line : envStrings) env.push_back(line.data());
-  env.push_back(nullptr);
-  std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
-
   const long long start = monotonicNanoseconds();
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(report[1]);
-  if (spawned != 0) {
-    ::close(report[0]);
-    return run;
-  }
+  const auto child = bench::child::spawn(program, bench::child::environment(home.path()));
+  if (child.report < 0) return run;
+  const pid_t pid = child.pid;
   const long long deadline = start + 60'000'000'000LL;
   QByteArray received;
   int status = 0;
@@ -126,13 +59,7 @@ ChildRun runChild(const std::string& program) {
   bool open = true;
   while (!reaped) {
     if (open) {
-      pollfd fd{report[0], POLLIN, 0};
-      if (::poll(&fd, 1, 20) > 0) {
-        char buffer[256];
-        const auto got = ::read(report[0], buffer, sizeof buffer);
-        if (got > 0) received.append(buffer, got);
-        open = got > 0 || (got < 0 && errno == EINTR);
-      }
+      open = bench::child::readSome(child.report, received, 20);
     } else {
       const timespec pause{0, 2'000'000};
       nanosleep(&pause, nullptr);
@@ -142,17 +69,17 @@ ChildRun runChild(const std::string& program) {
     if (!reaped && monotonicNanoseconds() > deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      ::close(report[0]);
+      ::close(child.report);
       return run;
     }
   }
   // What the child wrote before it ended.
   for (char buffer[256];;) {
-    const auto got = ::read(report[0], buffer, sizeof buffer);
+    const auto got = ::read(child.report, buffer, sizeof buffer);
     if (got <= 0) break;
     received.append(buffer, got);
   }
-  ::close(report[0]);
+  ::close(child.report);
   const long long painted = reportedValue(received, "painted");
   const long long resident = reportedValue(received, "resident");
   const long long peak = reportedValue(received, "peak");

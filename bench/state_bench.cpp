@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -52,18 +51,19 @@ World& world() {
 }
 
 // The plain loop: write the result, then look up every card's value and call
-// the cards whose value changed.
+// the cards whose value changed. It keeps its own copy of the delays, so that
+// its writes never reach the cells measured beside it.
 struct PlainCards {
+  DelayMap map;
   std::vector<std::optional<int>> shown;
   long calls = 0;
 
-  explicit PlainCards(const World& w) {
-    const auto& inner = globalState().appState.delayMap.at(w.url);
+  explicit PlainCards(const World& w) : map(globalState().appState.delayMap) {
+    const auto& inner = map.at(w.url);
     for (const auto& name : w.names) shown.push_back(inner.at(name));
   }
 
   void change(const World& w, std::size_t index, int value) {
-    auto& map = globalState().appState.delayMap;
     map[w.url][w.names[index]] = value;
     const auto outer = map.find(w.url);
     for (std::size_t k = 0; k < w.names.size(); ++k) {
@@ -77,22 +77,6 @@ struct PlainCards {
   }
 };
 
-double baselineSeconds() {
-  static const double seconds = [] {
-    auto& w = world();
-    PlainCards cards(w);
-    std::vector<double> runs;
-    for (int i = 0; i < 301; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      cards.change(w, static_cast<std::size_t>(i * 37) % w.names.size(), 1000 + i);
-      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-    return runs[runs.size() / 2];
-  }();
-  return seconds;
-}
-
 void BM_PlainLoopDelayChange(benchmark::State& state) {
   auto& w = world();
   PlainCards cards(w);
@@ -105,27 +89,33 @@ void BM_PlainLoopDelayChange(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLoopDelayChange)->Unit(benchmark::kMicrosecond);
 
+// The cells against the plain loop, both timed in every iteration on the same change.
 void BM_CellsDelayChange(benchmark::State& state) {
   auto& w = world();
-  baselineSeconds();
+  PlainCards cards(w);
   cells::Scope scope;
   long calls = 0;
   for (const auto& name : w.names)
     scope.watch(getDelayProvider()({.proxyName = name}), [&calls](const std::optional<int>&) { ++calls; });
   calls = 0;
   int i = 0;
-  double seconds = 0;
+  double subject = 0, baseline = 0;
   for (auto _ : state) {
     // Values never repeat across runs, so every change is a real one.
     static int nextValue = 1'000'000;
-    const Delay delay{w.names[static_cast<std::size_t>(i * 37) % w.names.size()], w.url, ++nextValue};
-    const auto start = std::chrono::steady_clock::now();
+    const std::size_t index = static_cast<std::size_t>(i * 37) % w.names.size();
+    const Delay delay{w.names[index], w.url, ++nextValue};
+    auto start = std::chrono::steady_clock::now();
+    cards.change(w, index, *delay.value);
+    baseline += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
     delayDataSourceProvider().setDelay(delay);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    subject += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++i;
   }
   if (calls != static_cast<long>(state.iterations())) state.SkipWithError("a change did not reach its watcher once");
-  state.counters["vsPlainLoop"] = seconds / static_cast<double>(state.iterations()) / baselineSeconds();
+  if (cards.calls != static_cast<long>(state.iterations())) state.SkipWithError("the plain loop missed a change");
+  state.counters["vsPlainLoop"] = subject / baseline;
 }
 BENCHMARK(BM_CellsDelayChange)->Unit(benchmark::kMicrosecond);
 

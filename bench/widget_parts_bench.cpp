@@ -1,5 +1,5 @@
 // Widget parts benchmarks, each a ratio against a plain QListView over the same
-// strings measured in the same run:
+// strings measured in the same iterations:
 // - BM_InputPageOpen: building, showing and painting an input page of 20,000
 //   rules; counter "vsListView" against a QListView with a QStringListModel.
 // - BM_InputPageScrollFrame: one frame of scrolling the page down by a page;
@@ -67,25 +67,20 @@ QWidget* makeListView() {
 
 QWidget* makeInputPage() { return new ListInputPage(QStringLiteral("Rules"), rules()); }
 
-template <class F>
-double median(F run, int count = 9) {
-  std::vector<double> runs;
-  for (int i = 0; i < count; ++i) runs.push_back(run());
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
-}
-
 void BM_InputPageOpen(benchmark::State& state) {
   ensureApplication();
   QImage target(kPageSize, QImage::Format_ARGB32_Premultiplied);
-  const double baseline = median([&] { return openSeconds(makeListView, target); });
-  double total = 0;
+  // Both once, so that neither pays for the first build of its kind.
+  openSeconds(makeListView, target);
+  openSeconds(makeInputPage, target);
+  double subject = 0, baseline = 0;
   for (auto _ : state) {
+    baseline += openSeconds(makeListView, target);
     const double s = openSeconds(makeInputPage, target);
     state.SetIterationTime(s);
-    total += s;
+    subject += s;
   }
-  state.counters["vsListView"] = total / static_cast<double>(state.iterations()) / baseline;
+  state.counters["vsListView"] = subject / baseline;
 }
 
 // One frame of scrolling down by a page: move the bar, paint the viewport.
@@ -109,14 +104,14 @@ void BM_InputPageScrollFrame(benchmark::State& state) {
   QCoreApplication::processEvents();
   auto* listView = static_cast<QListView*>(list.get());
   auto* pageView = static_cast<ListInputPage*>(page.get())->view();
-  const double baseline = median([&] { return scrollFrameSeconds(listView, target); }, 61);
-  double total = 0;
+  double subject = 0, baseline = 0;
   for (auto _ : state) {
+    baseline += scrollFrameSeconds(listView, target);
     const double s = scrollFrameSeconds(pageView, target);
     state.SetIterationTime(s);
-    total += s;
+    subject += s;
   }
-  state.counters["vsListView"] = total / static_cast<double>(state.iterations()) / baseline;
+  state.counters["vsListView"] = subject / baseline;
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <string_view>
+#include <variant>
 
 #include <qcoro/qcorofuture.h>
 
@@ -171,11 +174,32 @@ QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName) 
   co_return Delay::fromJson(jsonio::parse(reply->toStdString()));
 }
 
+std::vector<TrackerInfo> CoreController::decodeConnections(std::string_view reply) {
+  const Json object = jsonio::parse(reply);
+  return jsonio::field<std::vector<TrackerInfo>>(jsonio::object(object, "connections reply"), "connections");
+}
+
 QCoro::Task<std::vector<TrackerInfo>> CoreController::getConnections() {
-  const auto reply = co_await interface_.getConnections();
+  auto reply = co_await interface_.getConnections();
   if (!reply) throw CoreNoReplyError(ActionMethod::getConnections);
-  const Json object = jsonio::parse(reply->toStdString());
-  co_return jsonio::field<std::vector<TrackerInfo>>(jsonio::object(object, "connections reply"), "connections");
+  // The page polls every second: the interface thread only hands the text over.
+  // A decoding error comes back as its text and is thrown here, as the same error.
+  // Handed back behind a pointer: a future gives copies of its result.
+  using Decoded = std::variant<std::vector<TrackerInfo>, std::string>;
+  // (Made before it is awaited: g++ 12 destroys a lambda's captures twice
+  // when the lambda is a temporary inside a co_await.)
+  auto text = std::make_shared<const std::string>(std::move(*reply));
+  auto decoding = QtConcurrent::run([text] {
+    try {
+      return std::make_shared<Decoded>(decodeConnections(*text));
+    } catch (const JsonReadError& e) {
+      return std::make_shared<Decoded>(std::string(e.what()));
+    }
+  });
+  const std::shared_ptr<Decoded> decoded = co_await decoding;
+  if (auto* error = std::get_if<std::string>(decoded.get())) throw JsonReadError(*error);
+  std::vector<TrackerInfo> connections = std::move(std::get<std::vector<TrackerInfo>>(*decoded));
+  co_return connections;
 }
 
 void CoreController::closeConnections() { interface_.closeConnections(); }

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -72,7 +73,10 @@ class CoreController {
   [[nodiscard]] QCoro::Task<Traffic> getTotalTraffic(bool onlyStatisticsProxy);
   void resetTraffic();
   [[nodiscard]] QCoro::Task<Delay> getDelay(QString testUrl, QString proxyName);
+  // Decoded on a worker thread: a thousand connections take milliseconds.
   [[nodiscard]] QCoro::Task<std::vector<TrackerInfo>> getConnections();
+  // The connections of a getConnections reply's text; throws JsonReadError.
+  [[nodiscard]] static std::vector<TrackerInfo> decodeConnections(std::string_view reply);
   void closeConnections();
   void closeConnection(QString id);
   [[nodiscard]] QCoro::Task<std::vector<ExternalProvider>> getExternalProviders();

@@ -65,6 +65,14 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::text(
   co_return jsonio::read<QString>(result->data);
 }
 
+QCoro::Task<std::optional<std::string>> CoreHandlerInterface::utf8Text(ActionMethod method, Json data) {
+  auto result = co_await invokeConnected(method, std::move(data));
+  if (!result) co_return std::nullopt;
+  if (result->data.is_null()) co_return std::string();
+  if (!result->data.is_string()) throw JsonReadError("the kernel's answer is not a text");
+  co_return std::move(result->data.get_ref<std::string&>());
+}
+
 QCoro::Task<std::optional<bool>> CoreHandlerInterface::boolean(ActionMethod method, Json data) {
   const auto result = co_await invokeConnected(method, std::move(data));
   if (!result) co_return std::nullopt;
@@ -120,8 +128,8 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::asyncTestDelay(QString
   return text(ActionMethod::asyncTestDelay, recordText(argument), timeouts().delayTest);
 }
 
-QCoro::Task<std::optional<QString>> CoreHandlerInterface::getConnections() {
-  return text(ActionMethod::getConnections, nullptr);
+QCoro::Task<std::optional<std::string>> CoreHandlerInterface::getConnections() {
+  return utf8Text(ActionMethod::getConnections, nullptr);
 }
 
 void CoreHandlerInterface::closeConnections() { fireAndForget(ActionMethod::closeConnections); }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
@@ -72,7 +73,8 @@ class CoreHandlerInterface {
   [[nodiscard]] QCoro::Task<std::optional<QString>> getTotalTraffic(bool onlyStatisticsProxy);
   void resetTraffic();
   [[nodiscard]] QCoro::Task<std::optional<QString>> asyncTestDelay(QString url, QString proxyName);
-  [[nodiscard]] QCoro::Task<std::optional<QString>> getConnections();
+  // The reply's text as the kernel sent it (UTF-8 JSON), for decoding off the interface thread.
+  [[nodiscard]] QCoro::Task<std::optional<std::string>> getConnections();
   void closeConnections();
   void closeConnection(QString id);
   [[nodiscard]] QCoro::Task<std::optional<QString>> getExternalProviders();
@@ -105,4 +107,5 @@ class CoreHandlerInterface {
   [[nodiscard]] QCoro::Task<std::optional<QString>> text(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   [[nodiscard]] QCoro::Task<std::optional<bool>> boolean(ActionMethod method, Json data);
+  [[nodiscard]] QCoro::Task<std::optional<std::string>> utf8Text(ActionMethod method, Json data);
 };

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/app_path.h"
@@ -45,6 +47,8 @@ CoreService& coreService() {
 
 CoreService::CoreService(Options options) : options_(std::move(options)) {
   connect(&server_, &QTcpServer::newConnection, this, &CoreService::acceptPending);
+  deadlines_.setSingleShot(true);
+  connect(&deadlines_, &QTimer::timeout, this, &CoreService::expireRequests);
   runDetached(initServer(), QStringLiteral("Binding the kernel socket"));
 }
 
@@ -180,10 +184,35 @@ void CoreService::destroySocket() {
 
 void CoreService::clearCompleter() {
   // Completing resumes waiters, which may send new requests; work on a copy.
-  std::vector<Pending> entries;
+  std::vector<Completer<std::shared_ptr<ActionResult>>> entries;
   entries.reserve(pending_.size());
-  for (const auto& [id, entry] : pending_) entries.push_back(entry);
+  for (const auto& [id, entry] : pending_) entries.push_back(entry.result);
   for (auto& entry : entries) entry.safeComplete();
+}
+
+void CoreService::expireRequests() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<Completer<std::shared_ptr<ActionResult>>> expired;
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (auto& [id, entry] : pending_) {
+    if (entry.timedOut || entry.result.isCompleted()) continue;
+    if (entry.deadline <= now) {
+      entry.timedOut = true;
+      expired.push_back(entry.result);
+    } else if (!next || entry.deadline < *next) {
+      next = entry.deadline;
+    }
+  }
+  if (next) armDeadline(*next);
+  // Completing resumes the requests, which may send new ones.
+  for (auto& entry : expired) entry.safeComplete();
+}
+
+void CoreService::armDeadline(std::chrono::steady_clock::time_point deadline) {
+  if (deadlines_.isActive() && armedFor_ <= deadline) return;
+  armedFor_ = deadline;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  deadlines_.start(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void CoreService::handleInvokeCrashEvent() {
@@ -204,31 +233,25 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
     ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
   QString id = Action::newId(method);
   while (pending_.contains(id)) id = Action::newId(method);
-  Pending entry;
-  pending_.emplace(id, entry);
+  // The request's limit joins the one timer of all limits rather than a timer of its own.
+  const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(options_.timeouts.request);
+  const Completer<std::shared_ptr<ActionResult>> result;
+  pending_.emplace(id, Pending{result, deadline});
+  armDeadline(deadline);
   sendMessage(Action{method, std::move(data), id}.toLine(), id);
 
   const auto alive = alive_;
-  auto timedOut = std::make_shared<bool>(false);
-  TimeLimit<std::shared_ptr<ActionResult>> time;
-  time.limit = timeout.value_or(options_.timeouts.request);
-  time.onTimeout = [timedOut] {
-    *timedOut = true;
-    return std::shared_ptr<ActionResult>();
-  };
-  const auto reply = co_await withTimeout(entry.future(), std::move(time));
+  const std::shared_ptr<ActionResult> reply = co_await result.future();
   if (!*alive) co_return std::nullopt;
-  auto drop = [this, alive, id, entry]() mutable {
-    entry.safeComplete();
-    if (!*alive) return;
-    const auto it = pending_.find(id);
-    if (it != pending_.end()) pending_.erase(it);
-  };
-  if (*timedOut) {
+  const auto it = pending_.find(id);
+  if (it != pending_.end() && it->second.timedOut) {
     // The entry stays a little longer, so a late result finds it and is dropped quietly.
-    QTimer::singleShot(options_.timeouts.dropGrace, this, drop);
-  } else {
-    drop();
+    QTimer::singleShot(options_.timeouts.dropGrace, this, [this, alive, id] {
+      if (*alive) pending_.erase(id);
+    });
+  } else if (it != pending_.end()) {
+    pending_.erase(it);
+    if (pending_.empty()) deadlines_.stop();
   }
   if (!reply) co_return std::nullopt;
   // Only this request waits for the entry, so its result can be moved out.
@@ -241,7 +264,7 @@ void CoreService::sendMessage(const std::string& line, const QString& id) {
     // The connection is gone: the request cannot be answered, so it ends now
     // instead of at its time limit.
     logWarning(QStringLiteral("Could not send ") + id + QStringLiteral(": the kernel connection is closed"));
-    if (const auto it = pending_.find(id); it != pending_.end()) it->second.safeComplete();
+    if (const auto it = pending_.find(id); it != pending_.end()) it->second.result.safeComplete();
   };
   if (connection_.isCompleted()) {
     write();
@@ -273,9 +296,10 @@ void CoreService::handleResult(ActionResult result) {
   // A result without id matches nothing; one for an unknown id changes nothing.
   if (!result.id) return;
   const auto it = pending_.find(*result.id);
-  if (it == pending_.end()) return;
+  // A result after the request's limit is dropped quietly.
+  if (it == pending_.end() || it->second.timedOut) return;
   const QString id = *result.id;
-  if (!it->second.complete(std::make_shared<ActionResult>(std::move(result))))
+  if (!it->second.result.complete(std::make_shared<ActionResult>(std::move(result))))
     logWarning(QStringLiteral("Dropped a kernel line: a second result for ") + id);
 }
 

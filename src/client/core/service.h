@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTcpServer>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,9 +83,15 @@ class CoreService : public QObject, public CoreHandlerInterface {
   void connectionWaitEnded();
 
  private:
-  // Results are shared, not copied, on their way to the waiting request; no
-  // pointer means no result.
-  using Pending = Completer<std::shared_ptr<ActionResult>>;
+  // A request waiting for its result. Results are shared, not copied, on their
+  // way to the waiting request; no pointer means no result.
+  struct Pending {
+    Completer<std::shared_ptr<ActionResult>> result;
+    std::chrono::steady_clock::time_point deadline;
+    // Ended by its limit; kept a little longer, so that a late result finds it
+    // and is dropped quietly.
+    bool timedOut = false;
+  };
 
   QCoro::Task<> initServer();
   QCoro::Task<> startOnce();
@@ -97,6 +105,9 @@ class CoreService : public QObject, public CoreHandlerInterface {
   QString refusalReason(QTcpSocket* socket) const;
   void destroySocket();
   void clearCompleter();
+  // Ends the requests whose limit has passed and arms the timer for the next limit.
+  void expireRequests();
+  void armDeadline(std::chrono::steady_clock::time_point deadline);
   void handleInvokeCrashEvent();
   void sendMessage(const std::string& line, const QString& id);
   void startDirect(const QString& arg);
@@ -114,6 +125,10 @@ class CoreService : public QObject, public CoreHandlerInterface {
   Completer<bool> connection_;
   QPointer<KernelConnection> attached_;
   std::map<QString, Pending> pending_;
+  // One timer for the limits of all pending requests, armed for the earliest
+  // one while any request waits.
+  QTimer deadlines_;
+  std::chrono::steady_clock::time_point armedFor_;
 
   QPointer<QProcess> process_;
   QStringDecoder errorDecoder_{QStringDecoder::Utf8};

@@ -185,6 +185,26 @@ TEST_F(ControllerTest, RepliesAreDecodedIntoRecords) {
   EXPECT_EQ(delay["data"], R"({"proxy-name":"p","timeout":5000,"test-url":"http://t"})");
 }
 
+// The connections are decoded on a worker thread; what the kernel sent reaches
+// the caller the same: the records, or the decoding error as a JsonReadError.
+TEST_F(ControllerTest, ConnectionsDecodedOffTheInterfaceThreadKeepTheirErrors) {
+  const std::string one =
+      R"({"connections":[{"id":"c1","upload":5,"download":7,"start":"2024-05-01T10:00:00Z","chains":["DIRECT"],)"
+      R"("rule":"MATCH","rulePayload":"","metadata":{"host":"example.com","network":"tcp"}}]})";
+  kernel_->answer("getConnections", one);
+  const auto connections = run(controller_.getConnections());
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].id, QStringLiteral("c1"));
+  EXPECT_EQ(connections[0].metadata.host, QStringLiteral("example.com"));
+  EXPECT_EQ(connections[0].download, 7);
+  EXPECT_EQ(CoreController::decodeConnections(one).size(), 1u);
+
+  for (const Json& reply : {Json("{not json"), Json(R"({"connections":[{"upload":1}]})"), Json(42)}) {
+    kernel_->answer("getConnections", reply);
+    EXPECT_THROW(run(controller_.getConnections()), JsonReadError) << reply.dump();
+  }
+}
+
 TEST_F(ControllerTest, EveryOperationSendsItsMethodAndData) {
   for (const char* method : {"initKarvo", "getIsInit", "startListener", "stopListener"}) kernel_->answer(method, true);
   for (const char* method : {"validateConfig", "updateConfig", "changeProxy", "getTraffic", "getTotalTraffic",

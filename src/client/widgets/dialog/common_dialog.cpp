@@ -108,6 +108,7 @@ void CommonDialog::applySize() {
   // The content is the box's width, less what the gutter could not take from the padding.
   const int fromPadding = std::min(padding_.right(), metrics::kScrollBarGutter);
   const int contentWidth = std::max(0, box.width() - (metrics::kScrollBarGutter - fromPadding));
+  const QSize before(scroll_->minimumWidth(), scroll_->minimumHeight());
   scroll_->setFixedWidth(contentWidth + metrics::kScrollBarGutter);
   int wanted = 0;
   if (content_) {
@@ -133,7 +134,9 @@ void CommonDialog::applySize() {
   }
   const int room = std::max(0, viewSize_.height() - 2 * metrics::kDialogViewInsetY - chrome);
   scroll_->setFixedHeight(std::min({wanted, box.height(), room}));
-  updateGeometry();
+  // The layer that holds the dialog places it again on this request and so
+  // calls here: asking again for an unchanged size would never end.
+  if (QSize(scroll_->minimumWidth(), scroll_->minimumHeight()) != before) updateGeometry();
 }
 
 QSize CommonDialog::sizeHint() const {

@@ -150,8 +150,9 @@ void DialogShell::setFrame(CommonDialog* frame) {
 }
 
 void DialogShell::setViewSize(const QSize& size) {
+  // A frame that takes another size asks through this shell's layout; asking
+  // here as well would ask again for the same size each time the layer places it.
   if (frame_) frame_->setViewSize(size);
-  updateGeometry();
 }
 
 void DialogShell::refit() {

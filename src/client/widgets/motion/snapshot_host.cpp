@@ -57,8 +57,17 @@ void SnapshotHost::resizeEvent(QResizeEvent* event) {
 }
 
 bool SnapshotHost::event(QEvent* event) {
-  // The child asks for another size (a theme change): the host does, as its size.
-  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  // The child asks for another size (a theme change): the host does, as its
+  // size. A child's layout asks on every pass, changed or not; passing on an
+  // unchanged one would have the holder lay the host out again, which may pass
+  // the child's layout again, and so on while nothing changes.
+  if (event->type() == QEvent::LayoutRequest && child_) {
+    const std::pair hints(child_->sizeHint(), child_->minimumSizeHint());
+    if (hints != reportedHints_) {
+      reportedHints_ = hints;
+      updateGeometry();
+    }
+  }
   return QWidget::event(event);
 }
 

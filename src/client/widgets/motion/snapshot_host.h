@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 struct SnapshotTransform {
   double scale = 1;
@@ -56,4 +57,6 @@ class SnapshotHost : public QWidget {
   QPointer<QWidget> child_;
   SnapshotTransform transform_;
   QPixmap snapshot_;
+  // The child's size hints as last passed on to the holder.
+  std::pair<QSize, QSize> reportedHints_;
 };

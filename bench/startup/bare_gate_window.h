@@ -1,0 +1,106 @@
+#pragma once
+
+// The start-up benchmarks' baseline window: plain Qt Widgets showing what the
+// client's first frame shows, the account gate's loading screen under the
+// window header. The header's four icons in the icon font file the client
+// registers; the application's picture drawn from the same SVG file; a
+// spinner's arc at its size; and the loading text in the client's text faces.
+// Used by the bare window program (BM_StartupProcess) and in process
+// (BM_ShellFirstPaint).
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace bench {
+
+inline constexpr auto kIconFontFile = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+inline constexpr int kBareHeaderHeight = 40;
+inline constexpr int kBareIconPixels = 24;
+inline constexpr int kBareAppIcon = 64;
+inline constexpr int kBareSpinner = 24;
+inline constexpr int kBareTextPixels = 14;
+inline constexpr int kBareGap = 16;
+
+// The application's picture from its SVG file, clipped to a rounded square.
+class BareAppIcon final : public QWidget {
+ public:
+  explicit BareAppIcon(const QString& file) : renderer_(file) { setFixedSize(kBareAppIcon, kBareAppIcon); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), width() / 4.0, width() / 4.0);
+    painter.setClipPath(clip);
+    renderer_.render(&painter, QRectF(rect()));
+  }
+
+ private:
+  QSvgRenderer renderer_;
+};
+
+// One frame of a spinner: an arc.
+class BareSpinner final : public QWidget {
+ public:
+  BareSpinner() { setFixedSize(kBareSpinner, kBareSpinner); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().windowText(), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), 90 * 16, -270 * 16);
+  }
+};
+
+inline QFont bareTextFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
+  font.setPixelSize(kBareTextPixels);
+  return font;
+}
+
+// The window, not shown; `appIconFile` is the application's SVG picture.
+inline QWidget* buildBareGateWindow(const QString& appIconFile) {
+  QFontDatabase::addApplicationFont(QString::fromUtf8(kIconFontFile));
+  auto* window = new QWidget;
+  auto* column = new QVBoxLayout(window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(0, 0, 0, 0);
+  header->addStretch(1);
+  QFont icons(QStringLiteral("Material Icons"));
+  icons.setPixelSize(kBareIconPixels);
+  for (const auto* name : {"push_pin", "remove", "crop_square", "close"}) {
+    auto* icon = new QLabel(QString::fromLatin1(name));
+    icon->setFont(icons);
+    icon->setFixedSize(kBareHeaderHeight, kBareHeaderHeight);
+    icon->setAlignment(Qt::AlignCenter);
+    header->addWidget(icon);
+  }
+  column->addLayout(header);
+
+  column->addStretch(1);
+  column->addWidget(new BareAppIcon(appIconFile), 0, Qt::AlignHCenter);
+  column->addSpacing(kBareGap);
+  column->addWidget(new BareSpinner, 0, Qt::AlignHCenter);
+  column->addSpacing(kBareGap);
+  auto* text = new QLabel(QString::fromUtf8("正在初始化..."));
+  text->setFont(bareTextFont());
+  text->setAlignment(Qt::AlignHCenter);
+  column->addWidget(text);
+  column->addStretch(1);
+  return window;
+}
+
+}  // namespace bench
