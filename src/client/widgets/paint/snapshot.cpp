@@ -1,7 +1,25 @@
 #include "widgets/paint/snapshot.h"
 
 #include <QLayout>
+#include <QTimer>
 #include <QWidget>
+
+#include "widgets/theme/theme.h"
+
+namespace {
+
+// Lays out a subtree that is not shown (or not yet laid out since a change),
+// deepest first, so each box measures children that have already taken their
+// new size (a new text scale climbs one level per round of events otherwise).
+void layOutDeep(QWidget* widget) {
+  const auto children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) {
+    if (!child->isWindow() && !child->isHidden()) layOutDeep(child);
+  }
+  if (widget->layout()) widget->layout()->activate();
+}
+
+}  // namespace
 
 QPixmap snapshot(QWidget* widget, const QColor& ground) {
   if (!widget || widget->size().isEmpty()) return {};
@@ -18,6 +36,18 @@ QPixmap snapshot(QWidget* widget, const QSize& size, const QColor& ground) {
   if (!widget) return {};
   widget->resize(size);
   widget->ensurePolished();
-  if (widget->layout()) widget->layout()->activate();
+  layOutDeep(widget);
   return snapshot(widget, ground);
+}
+
+void retakeOnThemeChange(QObject* owner, std::function<void()> retake) {
+  auto pending = std::make_shared<bool>(false);
+  QObject::connect(&theme(), &Theme::changed, owner, [owner, pending, retake = std::move(retake)] {
+    if (*pending) return;
+    *pending = true;
+    QTimer::singleShot(0, owner, [pending, retake] {
+      *pending = false;
+      retake();
+    });
+  });
 }
