@@ -10,6 +10,7 @@
 
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/effects/state_layer.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -88,6 +89,8 @@ void CommonDialog::applySize() {
   int wanted = 0;
   if (content_) {
     content_->setFixedWidth(contentWidth);
+    // Measured once its parts have taken a theme change (their sizes, not those they had).
+    layOutNow(content_);
     wanted = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : content_->sizeHint().height();
   }
   // Like the toolkit's dialog, the content also gives way so that the title and

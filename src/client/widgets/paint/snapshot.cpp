@@ -6,20 +6,14 @@
 
 #include "widgets/theme/theme.h"
 
-namespace {
-
-// Lays out a subtree that is not shown (or not yet laid out since a change),
-// deepest first, so each box measures children that have already taken their
-// new size (a new text scale climbs one level per round of events otherwise).
-void layOutDeep(QWidget* widget) {
+void layOutNow(QWidget* widget) {
+  // Deepest first: each box measures children that have taken their new size.
   const auto children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   for (QWidget* child : children) {
-    if (!child->isWindow() && !child->isHidden()) layOutDeep(child);
+    if (!child->isWindow() && !child->isHidden()) layOutNow(child);
   }
   if (widget->layout()) widget->layout()->activate();
 }
-
-}  // namespace
 
 QPixmap snapshot(QWidget* widget, const QColor& ground) {
   if (!widget || widget->size().isEmpty()) return {};
@@ -36,7 +30,7 @@ QPixmap snapshot(QWidget* widget, const QSize& size, const QColor& ground) {
   if (!widget) return {};
   widget->resize(size);
   widget->ensurePolished();
-  layOutDeep(widget);
+  layOutNow(widget);
   return snapshot(widget, ground);
 }
 

@@ -22,6 +22,11 @@ class QWidget;
 // The same after laying the widget out at `size` (a page that is not shown yet).
 [[nodiscard]] QPixmap snapshot(QWidget* widget, const QSize& size, const QColor& ground = Qt::transparent);
 
+// Lays out `widget`'s subtree at once, deepest boxes first, so that sizes
+// measured next follow a change its parts took just now (a new text scale
+// climbs one box per round of events otherwise).
+void layOutNow(QWidget* widget);
+
 // Calls `retake` after every theme change while `owner` lives, once the shown
 // widgets have taken the change (several changes at once call it once): a
 // transition that paints pictures of widgets takes them again, so a page
