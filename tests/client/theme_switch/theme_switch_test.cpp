@@ -61,13 +61,6 @@ Switch switchFor(const std::string& page) {
   return it == kLess.end() ? Switch::everything : it->second;
 }
 
-// Pages not yet checked on the way down, and why.
-bool knownDownward(const std::string& page) {
-  // Built at scale 1 its rows reserve one text line more than the rows of the
-  // page switched down from the largest scale: still open.
-  return page == "overwrite-global-rules";
-}
-
 // Channels closer than this count as equal (text anti-aliasing may round apart).
 constexpr int kChannelTolerance = 24;
 
@@ -140,7 +133,6 @@ TEST_P(ThemeSwitch, PageSwitchedWhileShownLooksBuiltInTheNewTheme) {
   if (kind == Switch::none) GTEST_SKIP() << "a picture that no second build matches";
   const ThemeInputs changed = kind == Switch::everything ? kShown : kShownColours;
   const bool up = GetParam().direction == Direction::up;
-  if (!up && knownDownward(name)) GTEST_SKIP() << "known to differ on the way down";
   const ThemeInputs built = up ? kBuilt : changed;
   const ThemeInputs shown = up ? changed : kBuilt;
   alignClock();
