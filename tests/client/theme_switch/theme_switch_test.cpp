@@ -41,6 +41,9 @@ Switch switchFor(const std::string& page) {
       {"proxies-settings-scrolling", Switch::coloursOnly},
       // A row lifted to where the pointer holds it, in the first text scale's rows.
       {"parts-card-list-lifted", Switch::coloursOnly},
+      // An open sub-menu keeps the height its entries had in the first text
+      // scale (its frame follows only the slide between the lists): open.
+      {"parts-popup-sub", Switch::coloursOnly},
       // Taken in the middle of a transition: its pictures are taken again after
       // the switch, but a part of the page below (the leaving page's
       // illustration, the app bar's button) stands a pixel or two apart.
