@@ -62,6 +62,8 @@ WindowHeader::WindowHeader(std::function<void()> onClose, QWidget* parent)
   row->addStretch(1);
   for (auto* button : {pin_, minimise_, maximise_, close_}) {
     button->setFixedSize(metrics::kIconButtonSize, metrics::kHeaderHeight);
+    // The window's chrome never holds the keyboard focus (a Space would pin the window).
+    button->setFocusPolicy(Qt::NoFocus);
     row->addWidget(button);
   }
   connect(pin_, &QAbstractButton::clicked, this, &WindowHeader::togglePin);

@@ -14,6 +14,7 @@
 #include "common/one_shot_timers.h"
 #include "controller/app_controller.h"
 #include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
 #include "state/global_state.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/snackbar/snackbar.h"
@@ -320,6 +321,42 @@ TEST_F(AccelHomeModelTest, WithoutAPlanThePowerButtonOffersThePlansPage) {
   frameClock().setManual(false);
   globalState().setAppController(previous);
   currentPageLabelProvider().set(page);
+}
+
+// The node card reads the first group's selection for as long as the home is
+// shown: a pick on the proxies page reaches it without building the home again.
+TEST_F(AccelHomeModelTest, TheNodeCardFollowsThePick) {
+  const auto groups = groupsProvider().value();
+  const auto profiles = profilesProvider().value();
+  const auto profileId = currentProfileIdProvider().value();
+  const auto config = patchKarvoConfigProvider().value();
+  patchKarvoConfigProvider().update([](KarvoConfig c) {
+    c.mode = Mode::rule;
+    return c;
+  });
+  groupsProvider().set({Group::fromJson(Json::parse(R"({"type": "Selector", "name": "Proxy", "hidden": false,
+      "all": [{"name": "HK 01", "type": "Shadowsocks"}, {"name": "JP 02", "type": "Shadowsocks"}]})"))});
+  Profile profile;
+  profile.id = QStringLiteral("home-node");
+  profile.selectedMap = {{QStringLiteral("Proxy"), QStringLiteral("HK 01")}};
+  profilesProvider().set({profile});
+  currentProfileIdProvider().set(profile.id);
+
+  QWidget window;
+  auto* view = new AccelHomeView(steps(), &window);
+  EXPECT_EQ(view->nodeLabel(), QStringLiteral("HK 01"));
+  profile.selectedMap[QStringLiteral("Proxy")] = QStringLiteral("JP 02");
+  profilesProvider().set({profile});
+  EXPECT_EQ(view->nodeLabel(), QStringLiteral("JP 02")) << "the card still names the pick it was built with";
+  profile.selectedMap.clear();
+  profilesProvider().set({profile});
+  EXPECT_EQ(view->nodeLabel(), QStringLiteral("自动选择"));
+
+  delete view;
+  currentProfileIdProvider().set(profileId);
+  profilesProvider().set(profiles);
+  groupsProvider().set(groups);
+  patchKarvoConfigProvider().set(config);
 }
 
 }  // namespace

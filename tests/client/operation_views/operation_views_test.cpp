@@ -413,6 +413,37 @@ TEST_F(OperationViews, ConnectionsPollOnlyWhileShown) {
   globalState().useClock(eventLoopTimers(), [] { return DateTime::now(); });
 }
 
+// With requests loaded the page shows their rows: the list, moved into the box
+// that keeps the newest in view, stays shown (a blank page in every look else).
+TEST_F(OperationViews, RequestsPageShowsTheLoadedRequests) {
+  const auto before = requestsProvider().value();
+  for (int i = 0; i < 6; ++i) {
+    TrackerInfo info;
+    info.id = QStringLiteral("r%1").arg(i);
+    info.metadata.network = QStringLiteral("tcp");
+    info.metadata.host = QStringLiteral("host%1.example.com").arg(i);
+    info.chains = {QStringLiteral("DIRECT")};
+    info.rule = QStringLiteral("Match");
+    requestsProvider().addRequest(info);
+  }
+  auto* view = open(new RequestsView());
+  TrackerInfoList* list = view->list();
+  ASSERT_EQ(list->model()->rowCount(), 6);
+  EXPECT_FALSE(view->showsEmpty());
+  EXPECT_TRUE(list->isVisible()) << "the page's body shows neither rows nor the empty state";
+  const QRect firstRow = list->visualRect(list->model()->index(0, 0));
+  EXPECT_TRUE(list->viewport()->rect().intersects(firstRow)) << "the newest row is out of view";
+  // The rows are painted: the page's body is more than one flat colour.
+  const QImage body = list->viewport()->grab().toImage();
+  const QRgb ground = body.pixel(body.width() - 1, body.height() - 1);
+  bool painted = false;
+  for (int y = 0; y < firstRow.bottom() && y < body.height() && !painted; ++y) {
+    for (int x = 0; x < body.width() && !painted; ++x) painted = body.pixel(x, y) != ground;
+  }
+  EXPECT_TRUE(painted) << "the rows are not painted";
+  requestsProvider().set(before);
+}
+
 TEST_F(OperationViews, LogsFilterFollowAndExportEveryLine) {
   start();
   logsProvider().addLog({LogLevel::error, QStringLiteral("dial failed https://sub.example.com/x?token=secret"), QStringLiteral("t1")});

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "manager/window_header.h"
 #include "widgets/icons/icon.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
 #include "window_ext/window_ext_manager.h"
 
 namespace {
@@ -38,6 +43,70 @@ TEST(WindowHeaderTest, ButtonsActOnTheWindowAndIconsFollow) {
 
   header->closeButton()->click();
   EXPECT_EQ(closes, 1);
+}
+
+// A pushed page takes the keyboard focus into itself (its first field, else the
+// page), whatever held it on the page below; the title bar's buttons never take
+// it, so a Space after a push cannot pin the window on top.
+TEST(WindowHeaderTest, APushedPageTakesTheFocusAndTheTitleBarNever) {
+  frameClock().setManual(true);
+  QWidget top;
+  auto* header = new WindowHeader([] {}, &top);
+  auto* navigator = new Navigator(&top);
+  auto* column = new QVBoxLayout(&top);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(header);
+  column->addWidget(navigator, 1);
+  auto* root = new QWidget;
+  // Takes the focus when pressed, as the home's cards do.
+  auto* card = new QPushButton(QStringLiteral("card"), root);
+  navigator->setRoot(root);
+  top.resize(600, 400);
+  top.show();
+  QApplication::setActiveWindow(&top);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      frameClock().pump(500);
+    }
+    QCoreApplication::processEvents();
+  };
+  struct Case {
+    PageTransition transition;
+    bool withField;
+  };
+  for (const Case& c : std::vector<Case>{{PageTransition::none, true},
+                                         {PageTransition::fade, true},
+                                         {PageTransition::sharedAxisHorizontal, true},
+                                         {PageTransition::fade, false},
+                                         {PageTransition::sharedAxisHorizontal, false}}) {
+    SCOPED_TRACE(testing::Message() << "transition " << static_cast<int>(c.transition) << ", field " << c.withField);
+    card->setFocus();
+    settle();
+    ASSERT_TRUE(card->hasFocus());
+    auto* page = new QWidget;
+    auto* rows = new QVBoxLayout(page);
+    rows->addWidget(new QPushButton(QStringLiteral("action")));
+    QLineEdit* field = c.withField ? new QLineEdit : nullptr;
+    if (field) rows->addWidget(field);
+    Route* route = navigator->pushRoute(page, c.transition);
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_FALSE(header->isAncestorOf(focused)) << "the title bar took the focus";
+    if (field) {
+      EXPECT_EQ(focused, field) << "the page's first field";
+    } else {
+      EXPECT_TRUE(focused == route->frame() || route->frame()->isAncestorOf(focused)) << "the page";
+      EXPECT_FALSE(qobject_cast<QAbstractButton*>(focused)) << "a button that Space would press";
+    }
+    QTest::keyClick(focused, Qt::Key_Space);
+    EXPECT_FALSE(header->pinned());
+    navigator->popRoute(route);
+    settle();
+  }
+  frameClock().setManual(false);
 }
 
 struct Recorder final : WindowExtListener {

@@ -41,12 +41,15 @@ Switch switchFor(const std::string& page) {
       {"proxies-settings-scrolling", Switch::coloursOnly},
       // A row lifted to where the pointer holds it, in the first text scale's rows.
       {"parts-card-list-lifted", Switch::coloursOnly},
-      // Taken in the middle of a transition, whose pictures are taken when it
-      // starts; it ends within 300 ms, and the live page follows the switch.
-      {"parts-transitions-mid", Switch::none},
+      // An open sub-menu keeps the height its entries had in the first text
+      // scale (its frame follows only the slide between the lists): open.
+      {"parts-popup-sub", Switch::coloursOnly},
+      // Taken in the middle of a transition: its pictures are taken again after
+      // the switch, but a part of the page below (the leaving page's
+      // illustration, the app bar's button) stands a pixel or two apart.
       {"parts-container-mid", Switch::none},
-      {"page-transition-mid", Switch::none},
       {"shell_mobile_slide", Switch::none},
+      // The dialog's own opening picture.
       {"dialog-opening", Switch::none},
       // Cards in edit mode wiggle, each by an amplitude drawn at random when
       // the grid is built: no two builds match.
@@ -93,13 +96,29 @@ void alignClock() {
   frameClock().advance(kPeriod - std::fmod(frameClock().now(), kPeriod));
 }
 
-std::vector<std::string> pageNames() {
-  std::vector<std::string> names;
-  for (const auto& page : galleryPages()) names.push_back(page.name.toStdString());
-  return names;
+// Both ways: up (light, scale 1, the default seed → everything changed) and
+// down again (a part that keeps what it measured at the larger scale shows
+// only on the way down).
+enum class Direction { up, down };
+
+struct SwitchCase {
+  std::string page;
+  Direction direction;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+  *out << c.page << (c.direction == Direction::up ? " up" : " down");
 }
 
-class ThemeSwitch : public ::testing::TestWithParam<std::string> {
+std::vector<SwitchCase> switchCases() {
+  std::vector<SwitchCase> cases;
+  for (const auto& page : galleryPages()) {
+    for (const Direction direction : {Direction::up, Direction::down}) cases.push_back({page.name.toStdString(), direction});
+  }
+  return cases;
+}
+
+class ThemeSwitch : public ::testing::TestWithParam<SwitchCase> {
  protected:
   void SetUp() override {
     Theme::registerFonts();
@@ -110,33 +129,38 @@ class ThemeSwitch : public ::testing::TestWithParam<std::string> {
 
 TEST_P(ThemeSwitch, PageSwitchedWhileShownLooksBuiltInTheNewTheme) {
   const auto& pages = galleryPages();
-  const auto page = std::find_if(pages.begin(), pages.end(), [](const GalleryPage& p) { return p.name.toStdString() == GetParam(); });
+  const std::string& name = GetParam().page;
+  const auto page = std::find_if(pages.begin(), pages.end(), [&](const GalleryPage& p) { return p.name.toStdString() == name; });
   ASSERT_NE(page, pages.end());
-  const Switch kind = switchFor(GetParam());
+  const Switch kind = switchFor(name);
   if (kind == Switch::none) GTEST_SKIP() << "a picture that no second build matches";
-  const ThemeInputs shown = kind == Switch::everything ? kShown : kShownColours;
+  const ThemeInputs changed = kind == Switch::everything ? kShown : kShownColours;
+  const bool up = GetParam().direction == Direction::up;
+  const ThemeInputs built = up ? kBuilt : changed;
+  const ThemeInputs shown = up ? changed : kBuilt;
   alignClock();
-  const QImage switched = renderPage(*page, {.inputs = shown, .builtIn = kBuilt});
+  const QImage switched = renderPage(*page, {.inputs = shown, .builtIn = built});
   alignClock();
-  const QImage built = renderPage(*page, {.inputs = shown});
-  const double share = differingShare(switched, built);
+  const QImage fresh = renderPage(*page, {.inputs = shown});
+  const double share = differingShare(switched, fresh);
+  const QString stem = page->name + (up ? QStringLiteral("-up") : QStringLiteral("-down"));
   if (share > 0) {
     // Kept for a look: the two pictures side by side.
     const QDir dir(QDir::temp().filePath(QStringLiteral("norvale-theme-switch")));
     dir.mkpath(QStringLiteral("."));
-    switched.save(dir.filePath(page->name + QStringLiteral("-switched.png")));
-    built.save(dir.filePath(page->name + QStringLiteral("-built.png")));
+    switched.save(dir.filePath(stem + QStringLiteral("-switched.png")));
+    fresh.save(dir.filePath(stem + QStringLiteral("-built.png")));
   }
-  EXPECT_LE(share, 0.0) << page->name.toStdString() << ": " << share * 100 << " % of the pixels differ (pictures in "
+  EXPECT_LE(share, 0.0) << stem.toStdString() << ": " << share * 100 << " % of the pixels differ (pictures in "
                         << QDir::temp().filePath(QStringLiteral("norvale-theme-switch")).toStdString() << ")";
 }
 
-std::string testName(const ::testing::TestParamInfo<std::string>& info) {
+std::string testName(const ::testing::TestParamInfo<SwitchCase>& info) {
   std::string name;
-  for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
+  for (const char c : info.param.page) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + (info.param.direction == Direction::up ? "_up" : "_down");
 }
 
-INSTANTIATE_TEST_SUITE_P(Gallery, ThemeSwitch, ::testing::ValuesIn(pageNames()), testName);
+INSTANTIATE_TEST_SUITE_P(Gallery, ThemeSwitch, ::testing::ValuesIn(switchCases()), testName);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "widgets/input/input_pages.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -86,6 +87,24 @@ TEST(AddDialogTest, OwnValidatorThenEmptyText) {
   EXPECT_EQ(AddDialog::check(field, l10n.value(), ""), l10n.emptyTip(l10n.value()))
       << "the empty message names Value, whatever the field's own label";
   EXPECT_EQ(AddDialog::check(field, l10n.value(), " "), std::nullopt) << "spaces count as text";
+}
+
+// A field's hint is drawn in the theme's variant text colour, in the brightness
+// it was built in and after a switch either way (the ticket reply's hint was
+// near-black on the dark surface).
+TEST(OutlinedTextFieldTest, TheHintFollowsTheTheme) {
+  for (const Brightness built : {Brightness::light, Brightness::dark}) {
+    theme().setBrightness(built);
+    OutlinedTextField field({.hintText = QStringLiteral("hint")});
+    const Brightness other = built == Brightness::light ? Brightness::dark : Brightness::light;
+    for (const Brightness shown : {built, other}) {
+      theme().setBrightness(shown);
+      EXPECT_EQ(field.editor()->palette().color(QPalette::PlaceholderText), theme().scheme().onSurfaceVariant)
+          << "built " << (built == Brightness::dark ? "dark" : "light") << ", shown "
+          << (shown == Brightness::dark ? "dark" : "light");
+    }
+  }
+  theme().setBrightness(Brightness::light);
 }
 
 class InputPageTest : public PartsTest {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "widgets/icons/indicators.h"
+#include "widgets/popup/common_popup.h"
+#include "widgets/segmented/common_tab_bar.h"
 #include "widgets/icons/texts.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/theme.h"
@@ -103,6 +105,48 @@ TEST(TooltipTextTest, OnlyACutTextShowsItsWholeTextOnALongPress) {
   fits.show();
   EXPECT_FALSE(fits.isCut());
   EXPECT_FALSE(fits.tooltip().has_value());
+}
+
+// Every part's texts are logical sizes that the text scale multiplies: a part
+// whose width is mostly its text grows with the scale, and a part switched to
+// a scale in either direction asks for the size of a part built at it.
+TEST(PartsTextScaleTest, TextsGrowWithTheScaleAndFollowASwitchEitherWay) {
+  const QString longText = QStringLiteral("An entry whose text is much wider than its paddings");
+  struct Case {
+    const char* part;
+    std::function<QWidget*()> make;
+  };
+  const std::vector<Case> cases{
+      {"segmented control",
+       [&] {
+         return new CommonTabBar({{0, longText}, {1, QStringLiteral("B")}}, QVariant(0), theme().scheme().surface);
+       }},
+      {"popup menu", [&] { return new CommonPopupMenu({{.label = longText, .onPressed = [] {}}}); }},
+      {"popup menu with icons",
+       [&] { return new CommonPopupMenu({{.label = longText, .onPressed = [] {}, .icon = QStringLiteral("edit")}}); }},
+  };
+  constexpr double kLarge = 1.4;
+  const auto hintAt = [](const Case& c, double scale) {
+    theme().setTextScale(scale);
+    std::unique_ptr<QWidget> part(c.make());
+    part->ensurePolished();
+    return part->sizeHint();
+  };
+  for (const auto& c : cases) {
+    const QSize normal = hintAt(c, 1.0);
+    const QSize large = hintAt(c, kLarge);
+    EXPECT_GE(large.width(), normal.width() * 1.25) << c.part << ": its text keeps its size at a larger scale";
+    // Built at one scale, switched to the other.
+    for (const auto& [from, to] : {std::pair{1.0, kLarge}, std::pair{kLarge, 1.0}}) {
+      theme().setTextScale(from);
+      std::unique_ptr<QWidget> part(c.make());
+      part->ensurePolished();
+      theme().setTextScale(to);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(part->sizeHint(), to == 1.0 ? normal : large) << c.part << ": switched from " << from << " to " << to;
+    }
+  }
+  theme().setTextScale(1.0);
 }
 
 TEST(SubscriptionInfoViewTest, EmptyFullAndLongTerm) {

@@ -175,6 +175,7 @@ ThemeText noteText(AccelNoteBox::Tone tone) {
 AccelNoteBox::AccelNoteBox(QString icon, QString text, Tone tone, QWidget* parent)
     : QWidget(parent), tone_(tone), icon_(new IconWidget(icon, kNoteIcon)), text_(new ThemedLabel(text, noteText(tone))) {
   text_->setWordWrap(true);
+  icon_->setBesideText(TextRole::bodyMedium);
   Row{Margins{kNoteInset}, Spacing{kNoteInset * 2 / 3}, Item{icon_, 0, Qt::AlignTop}, Item{text_, 1}}.attachTo(this);
   onThemeChanged(this, [this] {
     const auto& colors = appColors();

@@ -179,7 +179,12 @@ RuleStatusItem::RuleStatusItem(bool status, const Rule& rule, std::function<void
   auto* title = new ThemedLabel(shown, {.role = TextRole::bodyLarge, .mono = true});
   title->setWordWrap(true);
   title->setMinimumWidth(0);
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Its height follows its width, as the wrap set it (a new policy would drop that
+  // until the next font: the row built at one scale would be a line taller than
+  // one switched to it).
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  title->setSizePolicy(policy);
   title->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* row = new ListItem({.title = title, .trailing = switch_});
   row->setAttribute(Qt::WA_TransparentForMouseEvents, false);

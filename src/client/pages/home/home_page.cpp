@@ -59,11 +59,18 @@ PageSlide::PageSlide(QWidget* parent) : QWidget(parent), controller_(new Animati
   connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
     if (status == AnimationController::Status::completed) finish();
   });
+  retakeOnThemeChange(this, [this] {
+    if (!isRunning()) return;
+    takePictures();
+    update();
+  });
 }
 
-void PageSlide::start(QPixmap from, QPixmap to, bool forward) {
-  from_ = std::move(from);
-  to_ = std::move(to);
+void PageSlide::start(QWidget* from, QWidget* to, QSize size, bool forward) {
+  fromPage_ = from;
+  toPage_ = to;
+  size_ = size;
+  takePictures();
   forward_ = forward;
   if (parentWidget()) setGeometry(parentWidget()->rect());
   show();
@@ -77,6 +84,20 @@ void PageSlide::finish() {
   hide();
   from_ = {};
   to_ = {};
+  fromPage_ = nullptr;
+  toPage_ = nullptr;
+  for (const auto& page : released_) {
+    if (page) page->deleteLater();
+  }
+  released_.clear();
+}
+
+void PageSlide::releaseWhenDone(QWidget* page) { released_.emplace_back(page); }
+
+void PageSlide::takePictures() {
+  const QColor ground = theme().scheme().surface;
+  if (fromPage_) from_ = snapshot(fromPage_, size_, ground);
+  if (toPage_) to_ = snapshot(toPage_, size_, ground);
 }
 
 double PageSlide::progress() const { return isRunning() ? controller_->value() : 1.0; }
@@ -259,16 +280,20 @@ void HomePage::showPage(const NavigationState& state, bool animate) {
   QWidget* leaving = stack_->currentWidget();
   const bool slides = animate && leaving && item.label != shown_;
   const bool forward = indexOf(item.label) >= indexOf(shown_);
-  QPixmap from;
-  if (slides) from = snapshot(leaving, stack_->size(), theme().scheme().surface);
-  // Pages that are not kept go when another is shown.
+  // Finished before the pages change: a slide still running lets its pages go.
+  slide_->finish();
+  // Pages that are not kept go when another is shown (the leaving one once its slide ends).
   for (auto it = pages_.begin(); it != pages_.end();) {
     const auto entry = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.label == it->first; });
     const bool keep = entry != items.end() && entry->keep;
     if (it->first != item.label && !keep) {
       stack_->removeWidget(it->second.navigator);
       it->second.navigator->hide();
-      it->second.navigator->deleteLater();
+      if (slides && it->second.navigator == leaving) {
+        slide_->releaseWhenDone(it->second.navigator);
+      } else {
+        it->second.navigator->deleteLater();
+      }
       it = pages_.erase(it);
     } else {
       ++it;
@@ -282,8 +307,7 @@ void HomePage::showPage(const NavigationState& state, bool animate) {
     page.navigator->setRoot(page.content);
     stack_->addWidget(page.navigator);
   }
-  if (slides) slide_->start(from, snapshot(page.navigator, stack_->size(), theme().scheme().surface), forward);
-  else slide_->finish();
+  if (slides) slide_->start(leaving, page.navigator, stack_->size(), forward);
   stack_->setCurrentWidget(page.navigator);
   shown_ = item.label;
   side_->setCurrent(shown_);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "enum/enums.h"
 #include "models/view_models.h"
@@ -52,9 +53,12 @@ class PageSlide final : public QWidget {
 
   explicit PageSlide(QWidget* parent = nullptr);
   // `forward`: the coming page enters from the end edge (it is later in the table).
-  void start(QPixmap from, QPixmap to, bool forward);
+  // Both pages are pictured at `size`, and again after a theme change mid-way.
+  void start(QWidget* from, QWidget* to, QSize size, bool forward);
   // Jumps to the end of a running slide.
   void finish();
+  // `page` goes when the slide ends: a page that is not kept, pictured until then.
+  void releaseWhenDone(QWidget* page);
   [[nodiscard]] bool isRunning() const { return isVisible(); }
   // How far the coming page has moved in, 0 to 1 (eased).
   [[nodiscard]] double progress() const;
@@ -63,7 +67,13 @@ class PageSlide final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void takePictures();
+
   AnimationController* controller_;
+  QPointer<QWidget> fromPage_;
+  QPointer<QWidget> toPage_;
+  std::vector<QPointer<QWidget>> released_;
+  QSize size_;
   QPixmap from_;
   QPixmap to_;
   bool forward_ = true;

@@ -56,7 +56,7 @@ void TrackerInfosPage::build(Setup setup) {
   stack_ = new QStackedWidget();
   stack_->addWidget(new NullStatus(AppLocalizations::current().nullTip(setup.emptyLabel),
                                    static_cast<EmptyIllustration>(setup.illustration)));
-  stack_->addWidget(listBox_ ? listBox_ : list_);
+  stack_->addWidget(setup.wrapList ? setup.wrapList(list_) : list_);
   CommonScaffold::Options options{.title = setup.title,
                                   .body = stack_,
                                   .actions = std::move(setup.actions),
@@ -165,23 +165,22 @@ void ConnectionsView::closeAll() {
 RequestsView::RequestsView(QWidget* parent) : TrackerInfosPage(parent) {
   const auto l10n = AppLocalizations::current();
   follow_ = new FadeRotationScaleBox();
-  // Built first so that the list can sit in the scroll-to-end box.
   QPointer<RequestsView> self(this);
-  list_ = nullptr;
   Setup setup{.title = l10n.requests(),
               .emptyLabel = l10n.requests(),
               .illustration = static_cast<int>(EmptyIllustration::data),
               .detailTitle = l10n.details(l10n.request()),
               .reversed = true,
-              .floatingButton = follow_};
+              .floatingButton = follow_,
+              // The list follows the newest (its top) while the flag is on; a scroll by the user turns it off.
+              .wrapList = [this, self](TrackerInfoList* list) -> QWidget* {
+                scrollBox_ = new ScrollToEndBox(list, state_.autoScrollToEnd, [self] {
+                  if (self) self->setAutoScrollToEnd(false);
+                });
+                scrollBox_->setEndAtTop(true);
+                return scrollBox_;
+              }};
   build(std::move(setup));
-  // The list follows the newest (its top) while the flag is on; a scroll by the user turns it off.
-  stack_->removeWidget(list_);
-  scrollBox_ = new ScrollToEndBox(list_, state_.autoScrollToEnd, [self] {
-    if (self) self->setAutoScrollToEnd(false);
-  });
-  scrollBox_->setEndAtTop(true);
-  stack_->addWidget(scrollBox_);
   latest_ = requestsProvider().value().list();
   auto first = state_;
   first.trackerInfos = latest_;

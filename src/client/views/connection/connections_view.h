@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -41,6 +42,8 @@ class TrackerInfosPage : public QWidget {
     bool closable = false;
     std::vector<QWidget*> actions;
     QWidget* floatingButton = nullptr;
+    // Puts the list into a box of the page's own (shown in its place).
+    std::function<QWidget*(TrackerInfoList*)> wrapList;
   };
   explicit TrackerInfosPage(QWidget* parent = nullptr) : QWidget(parent) {}
   void build(Setup setup);
@@ -50,7 +53,6 @@ class TrackerInfosPage : public QWidget {
 
   TrackerInfosState state_;
   TrackerInfoList* list_ = nullptr;
-  QWidget* listBox_ = nullptr;
   CommonScaffold* scaffold_ = nullptr;
   QStackedWidget* stack_ = nullptr;
   std::vector<TrackerInfo> shown_;

@@ -11,6 +11,7 @@
 
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/effects/state_layer.h"
+#include "widgets/paint/snapshot.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -113,6 +114,8 @@ void CommonDialog::applySize() {
   int wanted = 0;
   if (content_) {
     content_->setFixedWidth(contentWidth);
+    // Measured once its parts have taken a theme change (their sizes, not those they had).
+    layOutNow(content_);
     wanted = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : content_->sizeHint().height();
   }
   // The title wraps within the content's width: a long title (a large text

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
 
 #include "widgets/effects/state_layer.h"
 #include "widgets/paint/text_cache.h"
@@ -22,8 +24,9 @@ void paintIcon(QPainter& painter, const QRectF& rect, const QString& name, const
   painter.restore();
 }
 
-IconWidget::IconWidget(QString name, int size, QWidget* parent) : QWidget(parent), name_(std::move(name)), size_(size) {
-  setFixedSize(size, size);
+IconWidget::IconWidget(QString name, int size, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), size_(size), hint_(size, size) {
+  setFixedSize(hint_);
 }
 
 void IconWidget::setName(const QString& name) {
@@ -47,6 +50,21 @@ void IconWidget::paintEvent(QPaintEvent*) {
 void IconWidget::setColorRole(QColor ColorScheme::*role) {
   role_ = role;
   update();
+}
+
+void IconWidget::setBesideText(TextRole role) {
+  if (besideText_) return;
+  besideText_ = true;
+  onThemeChanged(this, [this, role] {
+    // A line with a CJK character: its fallback face stands taller than the Latin one.
+    QTextLayout sample(QStringLiteral("X\u56FD"), theme().font(role));
+    sample.beginLayout();
+    const QTextLine line = sample.createLine();
+    sample.endLayout();
+    const int side = theme().textPx(size_);
+    hint_ = QSize(side, std::max(side, static_cast<int>(std::ceil(line.height()))));
+    setFixedSize(hint_);
+  });
 }
 
 IconButton::IconButton(QString name, QWidget* parent)

@@ -13,6 +13,7 @@
 
 class QPainter;
 struct ColorScheme;
+enum class TextRole;
 
 namespace Icons {
 inline const QString search = QStringLiteral("search");
@@ -42,8 +43,12 @@ class IconWidget : public QWidget {
   void setColor(std::optional<QColor> color);
   // A role of the theme's scheme, read when the icon paints; a set colour wins.
   void setColorRole(QColor ColorScheme::*role);
+  // The icon stands beside a text of `role`: its side is its size times the
+  // text scale, and its box is one line of that text tall with the icon
+  // centred, so that at the top of a row it sits on the text's first line.
+  void setBesideText(TextRole role);
   [[nodiscard]] const QString& name() const { return name_; }
-  QSize sizeHint() const override { return {size_, size_}; }
+  QSize sizeHint() const override { return hint_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,6 +58,8 @@ class IconWidget : public QWidget {
   int size_;
   std::optional<QColor> color_;
   QColor ColorScheme::*role_ = nullptr;
+  QSize hint_;
+  bool besideText_ = false;
 };
 
 // A round icon button (40 wide, 24 icon) with the state layer.

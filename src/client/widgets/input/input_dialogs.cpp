@@ -69,7 +69,7 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
   bindText(label_, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
   bindText(suffix_, {.role = TextRole::bodyLarge, .color = &ColorScheme::onSurfaceVariant});
   bindText(errorLabel_, {.role = TextRole::bodySmall, .color = &ColorScheme::error});
-  bindText(editor_, {.role = TextRole::bodyLarge});
+  bindText(editor_, {.role = TextRole::bodyLarge, .hint = &ColorScheme::onSurfaceVariant});
   QPalette clear = editor_->palette();
   clear.setColor(QPalette::Base, Qt::transparent);
   editor_->setPalette(clear);

@@ -60,6 +60,22 @@ class PageFrame final : public RouteFrame {
 
 QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
 
+// A page just shown takes the keyboard focus: its first field (in tab order),
+// else the page itself. A page that focused a widget of its own keeps it.
+void focusPage(QWidget* frame) {
+  if (!frame || !frame->isVisible()) return;
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && frame->isAncestorOf(focused)) return;
+  for (QWidget* w = frame->nextInFocusChain(); w && w != frame; w = w->nextInFocusChain()) {
+    const bool field = w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::TabFocus);
+    if (field && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  frame->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
 
 // Paints the two pages of a page transition from their snapshots.
@@ -71,13 +87,20 @@ class PageTransitionLayer final : public QWidget {
     connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
       if (s == AnimationController::Status::completed) finish();
     });
+    retakeOnThemeChange(this, [this] {
+      if (!isRunning()) return;
+      takePictures();
+      update();
+    });
   }
 
-  void start(const QPixmap& from, const QPixmap& to, PageTransition kind, bool popping,
-             std::chrono::milliseconds duration, std::function<void()> done) {
+  // Paints `from` and `to`, pictured at the layer's size (again after a theme change).
+  void start(QWidget* from, QWidget* to, PageTransition kind, bool popping, std::chrono::milliseconds duration,
+             std::function<void()> done) {
     finish();
-    from_ = from;
-    to_ = to;
+    fromPage_ = from;
+    toPage_ = to;
+    takePictures();
     kind_ = kind;
     popping_ = popping;
     done_ = std::move(done);
@@ -94,6 +117,8 @@ class PageTransitionLayer final : public QWidget {
     hide();
     from_ = {};
     to_ = {};
+    fromPage_ = nullptr;
+    toPage_ = nullptr;
     auto done = std::move(done_);
     done_ = nullptr;
     done();
@@ -127,7 +152,14 @@ class PageTransitionLayer final : public QWidget {
   }
 
  private:
+  void takePictures() {
+    if (fromPage_) from_ = snapshotOf(fromPage_, size());
+    if (toPage_) to_ = snapshotOf(toPage_, size());
+  }
+
   AnimationController* controller_;
+  QPointer<QWidget> fromPage_;
+  QPointer<QWidget> toPage_;
   QPixmap from_;
   QPixmap to_;
   PageTransition kind_ = PageTransition::fade;
@@ -358,15 +390,22 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
   // Pages learn their place (a back button) before the transition takes their picture.
   Q_EMIT routesChanged();
   if (!from || transition == PageTransition::none) {
+    // Not passed on along the tab chain from the page that goes.
+    const QWidget* focused = QApplication::focusWidget();
+    if (from && focused && from->isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
     frame->show();
     if (from) from->hide();
     restack();
+    focusPage(frame);
   } else {
     QPointer<QWidget> fromGuard(from);
     QPointer<QWidget> toGuard(frame);
     startPageTransition(from, frame, transition, false, [fromGuard, toGuard] {
-      if (toGuard) toGuard->show();
       if (fromGuard) fromGuard->hide();
+      if (toGuard) {
+        toGuard->show();
+        focusPage(toGuard);
+      }
     });
   }
   return route;
@@ -407,7 +446,10 @@ void Navigator::removeRoute(Route* route, std::any result) {
     QPointer<QWidget> fromGuard(frame);
     QPointer<QWidget> toGuard(below);
     const auto done = [fromGuard, toGuard] {
-      if (toGuard) toGuard->show();
+      if (toGuard) {
+        toGuard->show();
+        focusPage(toGuard);
+      }
       if (fromGuard) fromGuard->deleteLater();
     };
     if (!frame || !below || frame->transition() == PageTransition::none) {
@@ -426,18 +468,19 @@ void Navigator::removeRoute(Route* route, std::any result) {
 
 void Navigator::startPageTransition(QWidget* from, QWidget* to, PageTransition transition, bool popping,
                                     std::function<void()> done) {
-  const QPixmap fromShot = snapshotOf(from, size());
-  const QPixmap toShot = snapshotOf(to, size());
-  from->hide();
-  to->hide();
+  // The focus waits on the navigator while both pages are pictures.
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && (from->isAncestorOf(focused) || to->isAncestorOf(focused))) setFocus(Qt::OtherFocusReason);
   const auto duration = transition == PageTransition::sharedAxisHorizontal ? metrics::kMobilePageTransition
                                                                             : metrics::kDesktopPageTransition;
   QPointer<Navigator> self(this);
   transitionLayer_->setGeometry(rect());
-  transitionLayer_->start(fromShot, toShot, transition, popping, duration, [self, done = std::move(done)] {
+  transitionLayer_->start(from, to, transition, popping, duration, [self, done = std::move(done)] {
     done();
     if (self) self->restack();
   });
+  from->hide();
+  to->hide();
   restack();
 }
 

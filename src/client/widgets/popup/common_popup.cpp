@@ -141,13 +141,19 @@ class PopupMenuRow final : public QAbstractButton {
     setEnabled(item_.isEnabled());
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     connect(this, &QAbstractButton::clicked, this, std::move(onPress));
+    onThemeChanged(this, [this] {
+      updateGeometry();
+      update();
+    });
   }
 
   [[nodiscard]] QFont labelFont() const {
     QFont font = theme().font(TextRole::bodyMedium);
-    font.setPixelSize(metrics::kPopupLabelSize);
+    font.setPixelSize(theme().textPx(metrics::kPopupLabelSize));
     return font;
   }
+  // The entry's icon stands beside its text and grows with it.
+  [[nodiscard]] static int iconSize() { return theme().textPx(metrics::kPopupIconSize); }
 
   [[nodiscard]] std::pair<QColor, QColor> colors() const {
     const ColorScheme& s = theme().scheme(this);
@@ -160,8 +166,8 @@ class PopupMenuRow final : public QAbstractButton {
   QSize sizeHint() const override {
     const QFontMetrics fm(labelFont());
     int w = metrics::kPopupItemPadding + fm.horizontalAdvance(item_.label) + metrics::kPopupItemRightPadding;
-    if (item_.icon) w += metrics::kPopupIconSize + metrics::kPopupIconGap;
-    const int h = 2 * metrics::kPopupItemPadding + std::max(fm.height(), item_.icon ? metrics::kPopupIconSize : 0);
+    if (item_.icon) w += iconSize() + metrics::kPopupIconGap;
+    const int h = 2 * metrics::kPopupItemPadding + std::max(fm.height(), item_.icon ? iconSize() : 0);
     return {std::max(w, metrics::kPopupItemMinWidth), h};
   }
 
@@ -176,9 +182,9 @@ class PopupMenuRow final : public QAbstractButton {
     layer_->paint(painter, QRectF(rect()), fg);
     int x = metrics::kPopupItemPadding;
     if (item_.icon) {
-      paintIcon(painter, QRectF(x, (height() - metrics::kPopupIconSize) / 2.0, metrics::kPopupIconSize, metrics::kPopupIconSize),
-                *item_.icon, fg);
-      x += metrics::kPopupIconSize + metrics::kPopupIconGap;
+      const int icon = iconSize();
+      paintIcon(painter, QRectF(x, (height() - icon) / 2.0, icon, icon), *item_.icon, fg);
+      x += icon + metrics::kPopupIconGap;
     }
     painter.setFont(labelFont());
     painter.setPen(fg);

@@ -244,7 +244,7 @@ void CommonTabBar::setSelected(std::optional<QVariant> selected) {
 
 QFont CommonTabBar::segmentFont(int weight) const {
   QFont font = theme().font(TextRole::labelLarge);
-  font.setPixelSize(kFontPixelSize);
+  font.setPixelSize(theme().textPx(kFontPixelSize));
   font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
   return font;
 }

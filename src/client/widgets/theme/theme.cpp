@@ -127,10 +127,13 @@ class TextBinding final : public QObject {
     appliedScheme_ = &theme().scheme(widget_);
     const TextStyle style = text_.resolve(*appliedScheme_);
     if (widget_->font() != style.font) widget_->setFont(style.font);
-    if (!style.color.isValid()) return;
+    if (!style.color.isValid() && !text_.hint) return;
     QPalette p = widget_->palette();
-    p.setColor(QPalette::WindowText, style.color);
-    p.setColor(QPalette::Text, style.color);
+    if (style.color.isValid()) {
+      p.setColor(QPalette::WindowText, style.color);
+      p.setColor(QPalette::Text, style.color);
+    }
+    if (text_.hint) p.setColor(QPalette::PlaceholderText, appliedScheme_->*text_.hint);
     widget_->setPalette(p);
   }
 
@@ -258,7 +261,7 @@ TextStyle Theme::style(TextRole role) const {
     const auto sizing = roleMetrics(role);
     QFont f;
     f.setFamilies(textFamilies());
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(sizing.size * textScale_))));
+    f.setPixelSize(textPx(sizing.size));
     f.setWeight(sizing.weight);
     fonts_[index] = f;
   }
@@ -266,6 +269,8 @@ TextStyle Theme::style(TextRole role) const {
 }
 
 double Theme::ap(double value) const { return value * ((textScale_ - 1) * 0.5 + 1); }
+
+int Theme::textPx(double value) const { return std::max(1, static_cast<int>(std::lround(value * textScale_))); }
 
 QMargins Theme::baseInfoEdgeInsets() const {
   const int v = apInt(metrics::kBaseInfoInset);

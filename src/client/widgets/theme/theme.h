@@ -82,6 +82,8 @@ struct ThemeText {
   std::optional<QFont::Weight> weight;
   std::optional<int> alpha;
   bool mono = false;
+  // An editor's hint (placeholder) colour; null leaves it as it is.
+  QColor ColorScheme::*hint = nullptr;
 
   [[nodiscard]] TextStyle resolve() const;
   [[nodiscard]] TextStyle resolve(const ColorScheme& scheme) const;
@@ -121,6 +123,9 @@ class Theme final : public QObject {
 
   // A length that follows the text scale: value × ((scale − 1) × 0.5 + 1).
   [[nodiscard]] double ap(double value) const;
+  // The pixel size of a text, or of an icon or mark that stands beside one, of
+  // logical size `value`: value × the text scale (as the text styles are).
+  [[nodiscard]] int textPx(double value) const;
   [[nodiscard]] int apInt(double value) const { return qRound(ap(value)); }
 
   // Scaled insets: 16 on every side; section headers 16, 24, 8, 8.

@@ -9,6 +9,7 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/navigation/route.h"
 #include "widgets/paint/snapshot.h"
 #include "widgets/theme/theme.h"
 
@@ -77,6 +78,11 @@ OpenContainer::OpenContainer(QWidget* closed, OpenBuilder openBuilder, OnClosed 
     }
     if (s == AnimationController::Status::dismissed && closing_) done();
   });
+  retakeOnThemeChange(this, [this] {
+    if (!layer_ || !layer_->isVisible() || !navigator_) return;
+    if (below_) belowShot_ = snapshot(below_, navigator_->size(), theme().scheme(navigator_).surface);
+    measure();
+  });
 }
 
 OpenContainer::~OpenContainer() { delete layer_.data(); }
@@ -116,6 +122,7 @@ void OpenContainer::open() {
   closing_ = false;
   interrupted_ = false;
   belowShot_ = snapshot(navigator_, theme().scheme(navigator_).surface);
+  below_ = navigator_->topRoute() ? navigator_->topRoute()->frame() : nullptr;
   QPointer<OpenContainer> self(this);
   page_ = openBuilder_([self](std::any result) {
     if (self && self->route_ && self->navigator_) self->navigator_->popRoute(self->route_, std::move(result));

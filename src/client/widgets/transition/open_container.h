@@ -63,6 +63,8 @@ class OpenContainer final : public QObject {
   QPointer<Navigator> navigator_;
   QPointer<Route> route_;
   QPointer<QWidget> page_;
+  // The page below, pictured again after a theme change mid-way.
+  QPointer<QWidget> below_;
   QPointer<class OpenContainerLayer> layer_;
   AnimationController* controller_;
   QRect closedRect_;

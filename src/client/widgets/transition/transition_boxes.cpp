@@ -30,6 +30,11 @@ SwitcherBox::SwitcherBox(Kind kind, Qt::Alignment alignment, QWidget* parent)
   connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
     if (s == AnimationController::Status::completed) finish();
   });
+  retakeOnThemeChange(this, [this] {
+    if (!controller_->isAnimating()) return;
+    takePictures();
+    update();
+  });
 }
 
 SnapshotTransform SwitcherBox::incoming(Kind kind, double t) {
@@ -83,8 +88,12 @@ void SwitcherBox::setChild(QWidget* child, const QVariant& key) {
     if (controller_->isAnimating()) finish();
     outgoingRect_ = old->geometry();
     outgoing_ = snapshot(old);
+    // Kept, hidden, until the switch ends: pictured again after a theme change.
+    leaving_ = old;
+    old->hide();
+  } else if (old) {
+    old->deleteLater();
   }
-  if (old) old->deleteLater();
   child_ = child;
   key_ = key;
   if (child_) {
@@ -109,8 +118,21 @@ void SwitcherBox::finish() {
   controller_->stop();
   outgoing_ = {};
   incoming_ = {};
+  if (leaving_) leaving_->deleteLater();
+  leaving_ = nullptr;
   if (child_) child_->show();
   update();
+}
+
+void SwitcherBox::takePictures() {
+  if (leaving_) {
+    outgoingRect_ = placeFor(hintOf(leaving_));
+    outgoing_ = shotOf(leaving_, outgoingRect_.size());
+  }
+  if (child_) {
+    child_->setGeometry(placeFor(hintOf(child_)));
+    incoming_ = shotOf(child_, child_->size());
+  }
 }
 
 QSize SwitcherBox::sizeHint() const { return hintOf(child_); }
@@ -150,6 +172,11 @@ FadeScaleEnterBox::FadeScaleEnterBox(QWidget* child, QWidget* parent)
     if (s != AnimationController::Status::completed) return;
     shot_ = {};
     if (child_) child_->show();
+    update();
+  });
+  retakeOnThemeChange(this, [this] {
+    if (shot_.isNull() || !child_) return;
+    shot_ = shotOf(child_, size());
     update();
   });
 }
@@ -204,7 +231,17 @@ AnimatedCrossSlide::AnimatedCrossSlide(QWidget* first, QWidget* second, CrossSli
     update();
   });
   connect(controller_, &AnimationController::statusChanged, this, [this] { sync(); });
+  retakeOnThemeChange(this, [this] {
+    if (!controller_->isAnimating()) return;
+    takePictures();
+    update();
+  });
   sync();
+}
+
+void AnimatedCrossSlide::takePictures() {
+  firstShot_ = shotOf(first_, QSize(width(), childHeight(first_)));
+  secondShot_ = shotOf(second_, QSize(width(), childHeight(second_)));
 }
 
 double AnimatedCrossSlide::value() const { return controller_->value(); }
@@ -226,8 +263,7 @@ void AnimatedCrossSlide::setSecond(QWidget* second) {
 void AnimatedCrossSlide::setState(CrossSlideState state) {
   if (state == state_) return;
   state_ = state;
-  firstShot_ = shotOf(first_, QSize(width(), childHeight(first_)));
-  secondShot_ = shotOf(second_, QSize(width(), childHeight(second_)));
+  takePictures();
   if (state == CrossSlideState::showSecond) {
     controller_->forward();
   } else {

@@ -47,10 +47,13 @@ class SwitcherBox : public QWidget {
  private:
   [[nodiscard]] QRect placeFor(const QSize& size) const;
   void finish();
+  void takePictures();
 
   Kind kind_;
   Qt::Alignment alignment_;
   QPointer<QWidget> child_;
+  // The child being switched away from, hidden while its picture leaves.
+  QPointer<QWidget> leaving_;
   QVariant key_;
   QPixmap outgoing_;
   QRect outgoingRect_;
@@ -138,6 +141,7 @@ class AnimatedCrossSlide final : public QWidget {
 
  private:
   void sync();
+  void takePictures();
   [[nodiscard]] int childHeight(QWidget* child) const;
 
   QPointer<QWidget> first_;

@@ -47,12 +47,25 @@ constexpr int kHomeViewNoticeIcon = 24;
 
 AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
 
+// What the node card names: the first shown group's selection, followed as the
+// groups, the mode or a pick change it.
+const cells::Computed<QString>& nodeLabelCell() {
+  static const cells::Computed<QString> cell(QStringLiteral("accelHomeNodeLabel"), [](cells::Reader& r) {
+    const auto& groups = r.watch(currentGroupsStateProvider()).value;
+    std::optional<QString> selected;
+    if (!groups.empty()) selected = r.watch(getSelectedProxyNameProvider()(groups.front().name));
+    return AccelHomeRules::nodeLabel(!groups.empty(), selected);
+  });
+  return cell;
+}
+
 ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
   return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
 }
 
 IconWidget* smallIcon(const QString& name, AppColorRole color) {
   auto* icon = new IconWidget(name, kSmallIcon);
+  icon->setBesideText(TextRole::bodySmall);
   onThemeChanged(icon, [icon, color] { icon->setColor(appColors().*color); });
   return icon;
 }
@@ -122,7 +135,7 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
     tun_->setValue(config.tun.enable);
     mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
   });
-  cells::watch(this, currentGroupsStateProvider(), [this](const GroupsState&) { syncNode(); });
+  cells::watch(this, nodeLabelCell(), [this](const QString& label) { node_->setText(label); });
   fillWithPage(this);
   sync();
   runDetached(model_->loadUserData(), QStringLiteral("[AccelHomeView] load"));
@@ -266,14 +279,6 @@ void AccelHomeView::sync() {
   refresh_->setBusy(model_->refreshing());
   expire_->setText(model_->expireText());
   traffic_->setText(QStringLiteral("剩余流量: ") + model_->remainingTrafficText());
-  syncNode();
-}
-
-void AccelHomeView::syncNode() {
-  const auto groups = cells::read(currentGroupsStateProvider()).value;
-  std::optional<QString> selected;
-  if (!groups.empty()) selected = cells::read(getSelectedProxyNameProvider()(groups.front().name));
-  node_->setText(AccelHomeRules::nodeLabel(!groups.empty(), selected));
 }
 
 QString AccelHomeView::nodeLabel() const { return node_->text(); }

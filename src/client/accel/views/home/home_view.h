@@ -55,7 +55,6 @@ class AccelHomeView final : public QWidget {
   QWidget* buildNodeCard();
   QWidget* summary();
   void sync();
-  void syncNode();
   void applyGaps();
 
   AccelHomeModel* model_;

@@ -111,6 +111,7 @@ QWidget* PlanCard::featureList() {
   std::vector<QWidget*> rows;
   for (const auto& feature : *features_) {
     auto* mark = new IconWidget(feature.support ? QStringLiteral("check_circle") : QStringLiteral("cancel"), kFeatureIcon);
+    mark->setBesideText(TextRole::bodyMedium);
     const bool support = feature.support;
     onThemeChanged(mark, [mark, support] { mark->setColor(support ? appColors().success : appColors().error); });
     auto* text = new ThemedLabel(feature.feature,

@@ -227,8 +227,10 @@ void TicketsView::syncList() {
     auto* subject = new TooltipText(account_text::text(ticket, "subject"),
                                     accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
     subject->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* mark = icon(QStringLiteral("support_agent"), kCardIcon, &AppColors::muted);
+    mark->setBesideText(TextRole::titleSmall);
     Column{Margins{kInset}, Spacing{kGap / 2},
-           Row{Spacing{kGap / 2}, icon(QStringLiteral("support_agent"), kCardIcon, &AppColors::muted), Item{subject, 1},
+           Row{Spacing{kGap / 2}, mark, Item{subject, 1},
                chip(TicketRules::status(ticket))},
            Row{chip(TicketRules::priority(ticket)), Stretch{},
                text(TicketRules::formatDate(ticket, "updated_at"), TextRole::bodySmall, &AppColors::faint)}}

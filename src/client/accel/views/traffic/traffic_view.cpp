@@ -41,6 +41,13 @@ QWidget* swatch(AppColorRole color) {
   return box;
 }
 
+// An arrow beside a row's small text, growing with it.
+IconWidget* arrow(const QString& name, AppColorRole color) {
+  auto* widget = icon(name, kSmallIcon, color);
+  widget->setBesideText(TextRole::bodySmall);
+  return widget;
+}
+
 }  // namespace
 
 TrafficView::TrafficView(QWidget* parent) : TrafficView(nullptr, parent) {}
@@ -57,8 +64,9 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
   auto* formulaText =
       text(QStringLiteral("计算公式: (实际上行 + 实际下行) × 倍率 = 扣除流量"), TextRole::bodySmall, &AppColors::text);
   formulaText->setWordWrap(true);
-  Row{Margins{kGap}, Spacing{kGap / 2 + 2}, Item{icon(QStringLiteral("info_outline"), kSmallIcon + 2, &AppColors::muted), 0, Qt::AlignTop},
-      Item{formulaText, 1}}
+  auto* info = icon(QStringLiteral("info_outline"), kSmallIcon + 2, &AppColors::muted);
+  info->setBesideText(TextRole::bodySmall);
+  Row{Margins{kGap}, Spacing{kGap / 2 + 2}, Item{info, 0, Qt::AlignTop}, Item{formulaText, 1}}
       .attachTo(formula);
   auto* legend = Row{Stretch{}, Item{swatch(&AppColors::upload), 0, Qt::AlignVCenter}, Space{6},
                      text(QStringLiteral("上行"), TextRole::bodySmall, &AppColors::muted), Space{kInset},
@@ -107,9 +115,9 @@ void TrafficView::sync() {
     first = false;
     auto* row = Row{Margins(0, kGap, 0, kGap), Spacing{kGap / 2},
                     text(TrafficRules::formatDate(it->recordAt), TextRole::bodyMedium, &AppColors::text), Space{kGap},
-                    icon(QStringLiteral("arrow_upward"), kSmallIcon, &AppColors::upload),
+                    arrow(QStringLiteral("arrow_upward"), &AppColors::upload),
                     text(account_text::formatBytes(it->upload), TextRole::bodySmall, &AppColors::muted), Space{kGap / 2},
-                    icon(QStringLiteral("arrow_downward"), kSmallIcon, &AppColors::text),
+                    arrow(QStringLiteral("arrow_downward"), &AppColors::text),
                     text(account_text::formatBytes(it->download), TextRole::bodySmall, &AppColors::muted), Stretch{},
                     text(account_text::formatBytes(it->total()), TextRole::bodyMedium, &AppColors::text, true)}
                     .widget();
