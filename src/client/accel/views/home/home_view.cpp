@@ -20,6 +20,7 @@
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
+#include "widgets/icons/network_picture.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/layout/flow_layout.h"
@@ -63,26 +64,6 @@ QWidget* cardHeading(const QString& icon, const QString& title, const QString& s
                     text(subtitle, TextRole::bodySmall, &AppColors::muted)},
              Stretch{}}
       .widget();
-}
-
-// The notice body: the HTML content in the body size, links underlined and inert.
-QWidget* noticeBody(const Notice& notice) {
-  auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
-  body->setObjectName(QStringLiteral("noticeBody"));
-  body->setWordWrap(true);
-  body->setTextFormat(Qt::RichText);
-  body->setOpenExternalLinks(false);
-  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  body->setText(notice.content);
-  // Links take their colour when the text is laid out: set it again after a change.
-  const QString html = notice.content;
-  onThemeChanged(body, [body, html] {
-    QPalette p = body->palette();
-    p.setColor(QPalette::Link, appColors().link);
-    body->setPalette(p);
-    body->setText(html);
-  });
-  return body;
 }
 
 // A start without a plan: a snackbar over `view`'s window whose action opens the plans page.
@@ -290,9 +271,34 @@ QCoro::Task<> AccelHomeView::navigateToProxies() {
   co_await BaseNavigator::push<bool>(this, inAccelProxiesPalette(page));
 }
 
+QWidget* AccelHomeView::noticeContent(const Notice& notice) {
+  auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
+  body->setObjectName(QStringLiteral("noticeBody"));
+  body->setWordWrap(true);
+  body->setTextFormat(Qt::RichText);
+  body->setOpenExternalLinks(false);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body->setText(notice.content);
+  // Links take their colour when the text is laid out: set it again after a change.
+  const QString html = notice.content;
+  onThemeChanged(body, [body, html] {
+    QPalette p = body->palette();
+    p.setColor(QPalette::Link, appColors().link);
+    body->setPalette(p);
+    body->setText(html);
+  });
+  if (!notice.imgUrl || notice.imgUrl->trimmed().isEmpty()) return body;
+  // The picture above the text; it takes no room until it shows, nor when it cannot.
+  auto* picture = new NetworkPicture(notice.imgUrl->trimmed(), NetworkPicture::Fit::cover);
+  picture->setObjectName(QStringLiteral("noticePicture"));
+  auto* content = Column{Spacing{kHomeViewRowGap}, picture, body}.widget();
+  content->setObjectName(QStringLiteral("noticeContent"));
+  return content;
+}
+
 QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {
   auto* close = new TextButton(popup ? QStringLiteral("我知道了") : QStringLiteral("关闭"));
-  auto* dialog = new CommonDialog(notice.title, noticeBody(notice), {close});
+  auto* dialog = new CommonDialog(notice.title, noticeContent(notice), {close});
   dialog->setObjectName(popup ? QStringLiteral("popupNotice") : QStringLiteral("noticeDetail"));
   Navigator* navigator = Navigator::of(this);
   if (!navigator) {
