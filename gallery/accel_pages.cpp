@@ -29,6 +29,8 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "views/proxies/proxies_view.h"
+#include "views/tools/tool_pages.h"
+#include "views/tools/tools_view.h"
 #include "widgets/icons/network_picture.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
@@ -313,6 +315,10 @@ const GalleryRegistration kPages{{
     {.name = "accel_proxies_palette_phone",
      .size = kNarrowPhone,
      .build = [] { return proxiesInPalette(kNarrowPhone); }},
+    {.name = "accel_tools_palette", .size = kDesktop, .build = [] { return inAccelToolsPalette(new ToolsView()); }},
+    {.name = "accel_tools_palette_theme",
+     .size = kDesktop,
+     .build = [] { return inAccelToolsPalette(tool_pages::theme()); }},
     {.name = "accel_home_popup",
      .size = kDesktop,
      .build = [] { return home(2, false); },

@@ -338,6 +338,7 @@ TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
 #include "views/theme/theme_view.h"
 #include "views/tools/tool_pages.h"
 #include "views/tools/tools_view.h"
+#include "widgets/list/list_item.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/theme.h"
 

@@ -232,9 +232,10 @@ TEST_F(NetworkPictureTest, ABannerFillsItsWidthCroppedAndTakesNoRoomWithoutAPict
   }
   // A banner that cannot be shown hides: no room, and an address it may not fetch is never asked for.
   requested.clear();
-  NetworkPicture refused(QStringLiteral("file:///etc/passwd"), NetworkPicture::Fit::cover);
-  refused.show();
-  EXPECT_FALSE(refused.isVisible());
+  QWidget holder;
+  auto* refused = new NetworkPicture(QStringLiteral("file:///etc/passwd"), NetworkPicture::Fit::cover, &holder);
+  holder.show();
+  EXPECT_FALSE(refused->isVisible());
   EXPECT_TRUE(requested.empty());
   for (const std::optional<QByteArray>& body : {std::optional<QByteArray>(), std::optional(QByteArray("not a picture"))}) {
     NetworkPicture lost(QStringLiteral("https://i.example/lost.png"), NetworkPicture::Fit::cover);
