@@ -4,7 +4,11 @@
 // human-verification dialog, and the account home with the stand-in panel's
 // demo data and its popup notice.
 
+#include <QBuffer>
+#include <QImage>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include "accel/accel_module.h"
 #include "accel/views/home/home_view.h"
@@ -25,6 +29,9 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "views/proxies/proxies_view.h"
+#include "views/tools/tool_pages.h"
+#include "views/tools/tools_view.h"
+#include "widgets/icons/network_picture.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/popup/common_popup.h"
@@ -112,11 +119,33 @@ Json notices(int count) {
                         {"title", titles[i % 3]},
                         {"content", "<p>尊敬的用户：</p><p>为提升服务质量，我们将于本周六凌晨进行<b>线路升级</b>，"
                                     "期间部分节点可能短暂不可用。详情见 <a href=\"https://example.com\">公告页</a>。</p>"},
-                        {"img_url", nullptr},
+                        {"img_url", i == 0 ? Json("https://i.lumvik.test/notice-banner.png") : Json(nullptr)},
                         {"tags", Json::array({i == 0 ? "弹窗" : "公告"})},
                         {"show", 1}});
   }
   return list;
+}
+
+// The popup notice's picture: a wide banner, cropped to the dialog's shape.
+QByteArray noticeBannerPng() {
+  QImage image(960, 360, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient fill(0, 0, image.width(), image.height());
+  fill.setColorAt(0, QColor(0x1e, 0x3a, 0x8a));
+  fill.setColorAt(1, QColor(0x3b, 0x82, 0xf6));
+  painter.fillRect(image.rect(), fill);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setPixelSize(72);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("线路升级"));
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
 }
 
 // The home's popup notice waits on these; only the popup's own page moves them on,
@@ -141,6 +170,7 @@ AccelHomeSteps homeSteps(int noticeCount, bool plan) {
                           {"d", 18LL * 1073741824LL + 536870912LL}});
   };
   steps.getNotices = [noticeCount]() -> QCoro::Task<ApiResponse> { co_return answer(notices(noticeCount)); };
+  NetworkPicture::setFetcher([](const QUrl&, NetworkPicture::Reply reply) { reply(noticeBannerPng()); });
   steps.refreshSubscription = []() -> QCoro::Task<bool> { co_return true; };
   steps.notify = [](const QString&) {};
   steps.updateStatus = [](bool) {};
@@ -301,6 +331,10 @@ const GalleryRegistration kPages{{
     {.name = "accel_proxies_palette_phone",
      .size = kNarrowPhone,
      .build = [] { return proxiesInPalette(kNarrowPhone); }},
+    {.name = "accel_tools_palette", .size = kDesktop, .build = [] { return inAccelToolsPalette(new ToolsView()); }},
+    {.name = "accel_tools_palette_theme",
+     .size = kDesktop,
+     .build = [] { return inAccelToolsPalette(tool_pages::theme()); }},
     {.name = "accel_home_popup",
      .size = kDesktop,
      .build = [] { return home(2, false); },

@@ -11,6 +11,8 @@ namespace panel {
 
 namespace {
 
+constexpr const char* kNoticeBannerPath = "/static/notice-banner.bmp";
+
 constexpr auto kSubscriptionPath = "/api/v1/client/subscribe";
 
 const char* kSubscriptionYaml = R"(mixed-port: 7890
@@ -93,6 +95,38 @@ Order* findOrder(Account& account, const std::string& tradeNo) {
   return nullptr;
 }
 
+// The demo notice's picture: a small banner, a blue gradient as an uncompressed
+// 24-bit BMP (the panel links no picture library).
+QByteArray noticeBannerBmp() {
+  constexpr int kWidth = 480;
+  constexpr int kHeight = 160;
+  constexpr int kRow = kWidth * 3;  // a multiple of four: no padding
+  constexpr int kHeader = 54;
+  QByteArray bmp(kHeader + kRow * kHeight, '\0');
+  const auto put = [&bmp](int at, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put(2, static_cast<quint32>(bmp.size()), 4);
+  put(10, kHeader, 4);
+  put(14, 40, 4);
+  put(18, kWidth, 4);
+  put(22, kHeight, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<quint32>(kRow * kHeight), 4);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int t = (x + y) * 255 / (kWidth + kHeight);
+      const int at = kHeader + y * kRow + x * 3;  // blue, green, red
+      bmp[at] = static_cast<char>(0x8a + (0xf6 - 0x8a) * t / 255);
+      bmp[at + 1] = static_cast<char>(0x3a + (0x82 - 0x3a) * t / 255);
+      bmp[at + 2] = static_cast<char>(0x1e + (0x3b - 0x1e) * t / 255);
+    }
+  return bmp;
+}
+
 }  // namespace
 
 std::optional<Options::Payment> paymentFromText(const QString& text) {
@@ -142,6 +176,9 @@ HttpResponse Panel::remoteConfig(const QString& form) const {
 HttpResponse Panel::handle(const HttpRequest& request) {
   const auto path = request.path;
   if (path.startsWith("/_standin/")) return standIn(request);
+  // The demo notice's picture is no API call: it is served and not recorded.
+  if (request.method == "GET" && path == kNoticeBannerPath)
+    return HttpResponse{200, "image/bmp", {}, noticeBannerBmp()};
   const auto contentType = request.header("content-type").value_or(QByteArray());
   recorded_.push_back(Json{{"method", request.method.toStdString()},
                            {"path", path.toStdString()},
@@ -344,7 +381,7 @@ HttpResponse Panel::user(const HttpRequest& request, const Json& body, Account& 
   if (get && path == "/user/reportClient") return ok(true);
   if (get && path == "/user/notice/fetch")
     return ok(Json::array({Json{{"id", 1}, {"title", "欢迎使用 lumvik"}, {"content", "<p>这是演示面板的公告。</p>"},
-                                {"img_url", nullptr}, {"tags", Json::array({"弹窗"})}, {"show", 1},
+                                {"img_url", baseUrl().toStdString() + kNoticeBannerPath}, {"tags", Json::array({"弹窗"})}, {"show", 1},
                                 {"created_at", nowSeconds() - 3600}},
                            Json{{"id", 2}, {"title", "维护通知"}, {"content", "本周六凌晨维护。"}, {"tags", Json::array()},
                                 {"show", 1}, {"created_at", nowSeconds() - 7200}}}));

@@ -373,6 +373,12 @@ TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
 #include "accel/views/user_center/user_center_view.h"
 #include "accel/widgets/account_parts.h"
 #include "common/url_launcher.h"
+#include "views/theme/theme_view.h"
+#include "views/tools/tool_pages.h"
+#include "views/tools/tools_view.h"
+#include "widgets/list/list_item.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -473,6 +479,59 @@ TEST(TicketsView, PicturesShowInTheConversationAndTheNewTicketDialogKeepsItsWidt
   QPointer<CommonDialog> shown(dialog);
   account_dialogs::close(dialog);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
+}
+
+// The tools page opened from the user centre stands on the account pages' pale
+// background, and so do the settings pages it opens; opened by the client's own
+// table it keeps the client's scheme.
+TEST(UserCenterView, TheToolsPageAndWhatItOpensStandOnThePaleBackground) {
+  tool_pages::registerPages();
+  UserCenterSteps steps;
+  steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"email", "a@b.c"}}); };
+  steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return ok(Json::object()); };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  steps.elapsedMs = [] { return 0LL; };
+  steps.now = [] { return 0LL; };
+  for (const bool dark : {false, true}) {
+    theme().setBrightness(dark ? Brightness::dark : Brightness::light);
+    const QColor pale = appColors().proxiesSurface;
+    ASSERT_NE(theme().scheme().surface.rgb(), pale.rgb());
+    Navigator navigator;
+    auto* view = new UserCenterView(steps);
+    navigator.setRoot(view);
+    navigator.resize(1000, 760);
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->loading(); }));
+    view->tile(QStringLiteral("工具箱"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.findChild<ToolsView*>() != nullptr; }));
+    auto* tools = navigator.findChild<ToolsView*>();
+    EXPECT_EQ(theme().scheme(tools).surface.rgb(), pale.rgb());
+    // Only the page background changes.
+    EXPECT_EQ(theme().scheme(tools).primary.rgb(), theme().scheme().primary.rgb());
+    ASSERT_FALSE(tools->rows().empty());
+    const int depth = navigator.depth();
+    QTest::mouseClick(tools->rows().front(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.depth() == depth + 1 && !navigator.isAnimating(); }));
+    auto* settings = navigator.topRoute()->frame()->findChild<ThemeView*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(theme().scheme(settings).surface.rgb(), pale.rgb());
+    EXPECT_EQ(navigator.topRoute()->frame()->grab().toImage().pixelColor(2, 2).rgb(), pale.rgb());
+  }
+  theme().setBrightness(Brightness::light);
+  // From the client's own table: the client's scheme.
+  Navigator navigator;
+  navigator.setRoot(new QWidget);
+  auto* tools = new ToolsView;
+  navigator.pushRoute(tools);
+  navigator.resize(1000, 760);
+  navigator.show();
+  EXPECT_EQ(theme().scheme(tools).surface.rgb(), theme().scheme().surface.rgb());
+  const int depth = navigator.depth();
+  QTest::mouseClick(tools->rows().front(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.depth() == depth + 1; }));
+  auto* settings = navigator.topRoute()->frame()->findChild<ThemeView*>();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(theme().scheme(settings).surface.rgb(), theme().scheme().surface.rgb());
 }
 
 }  // namespace

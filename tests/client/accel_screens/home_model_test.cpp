@@ -4,6 +4,11 @@
 #include <stdexcept>
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <map>
 
 #include "accel/views/home/home_model.h"
 #include "accel/views/home/home_view.h"
@@ -16,6 +21,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "widgets/icons/network_picture.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/snackbar/snackbar.h"
 
@@ -116,6 +122,63 @@ Json notice(const char* title, int show, Json tags = Json::array()) {
 }
 
 // A home model on scripted panel answers and a manual clock.
+TEST(AccelHomeNotice, TheBodyShowsThePictureAboveTheTextOnlyWhenItLoads) {
+  std::map<QString, NetworkPicture::Reply> pending;
+  NetworkPicture::setFetcher([&](const QUrl& url, NetworkPicture::Reply reply) { pending[url.toString()] = std::move(reply); });
+  const auto png = [] {
+    QImage image(320, 160, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  }();
+  const QString address = QStringLiteral("https://i.example/notice.png");
+  // Each case: the notice's picture address, the answer, whether a picture shows above the text.
+  struct Case {
+    std::optional<QString> imgUrl;
+    std::optional<QByteArray> answer;
+    bool shown;
+  } const cases[] = {
+      {std::nullopt, std::nullopt, false},
+      {QString(), std::nullopt, false},
+      {QStringLiteral("   "), std::nullopt, false},
+      {address, png, true},
+      {address, std::nullopt, false},                  // cannot be fetched
+      {address, QByteArray("<html>"), false},          // not a picture
+      {QStringLiteral("file:///etc/hosts"), std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    pending.clear();
+    Notice notice;
+    notice.title = QStringLiteral("t");
+    notice.content = QStringLiteral("<p>正文 <a href=\"https://example.com\">链接</a></p>");
+    notice.imgUrl = c.imgUrl;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AccelHomeView::noticeContent(notice), 0, Qt::AlignTop);
+    layout->addStretch();
+    window.resize(400, 600);
+    window.show();
+    auto* body = window.findChild<QLabel*>(QStringLiteral("noticeBody"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->text(), notice.content);
+    if (auto found = pending.find(address); found != pending.end()) found->second(c.answer);
+    auto* picture = window.findChild<NetworkPicture*>(QStringLiteral("noticePicture"));
+    const QString label = c.imgUrl.value_or(QStringLiteral("(none)"));
+    QTRY_COMPARE_WITH_TIMEOUT(picture != nullptr && picture->isVisible(), c.shown, 5000);
+    if (c.shown) {
+      QTRY_VERIFY_WITH_TIMEOUT(picture->height() > 0 && picture->width() == body->width(), 5000);
+      EXPECT_GT(body->y(), picture->geometry().bottom()) << "the picture stands above the text";
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(body->y() == 0, 5000);
+    }
+  }
+  NetworkPicture::setFetcher(nullptr);
+}
+
 class AccelHomeModelTest : public ::testing::Test {
  protected:
   void SetUp() override { AccelHomeModel::resetPopupForTesting(); }

@@ -14,6 +14,7 @@
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/snackbar/snackbar.h"
+#include "widgets/theme/message_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -208,6 +209,41 @@ TEST_F(NetworkPictureTest, OnlyHttpAddressesAreFetchedAndBadBodiesFail) {
   pending[QStringLiteral("http://i.example/c.png")](std::nullopt);
   EXPECT_TRUE(lost.failed());
   EXPECT_FALSE(lost.hasPicture());
+}
+
+TEST_F(NetworkPictureTest, ABannerFillsItsWidthCroppedAndTakesNoRoomWithoutAPicture) {
+  // Each case: the picture's size, the width given, the height it then takes.
+  struct Case {
+    int width, height, given, expected;
+  } const cases[] = {
+      {400, 200, 200, 100},                                  // smaller: its own shape
+      {100, 50, 300, 150},                                   // widened to fill
+      {200, 800, 300, metrics::kCoverPictureMaxHeight},       // too tall: cropped to the cap
+  };
+  for (const auto& c : cases) {
+    const QString url = QStringLiteral("https://i.example/%1x%2.png").arg(c.width).arg(c.height);
+    NetworkPicture banner(url, NetworkPicture::Fit::cover);
+    banner.show();
+    EXPECT_EQ(banner.heightForWidth(c.given), 0) << "no room while it loads";
+    EXPECT_EQ(banner.sizeHint(), QSize(0, 0));
+    pending[url](pictureBytes(c.width, c.height));
+    EXPECT_EQ(banner.heightForWidth(c.given), c.expected) << c.width << "x" << c.height;
+    EXPECT_TRUE(banner.isVisible());
+  }
+  // A banner that cannot be shown hides: no room, and an address it may not fetch is never asked for.
+  requested.clear();
+  QWidget holder;
+  auto* refused = new NetworkPicture(QStringLiteral("file:///etc/passwd"), NetworkPicture::Fit::cover, &holder);
+  holder.show();
+  EXPECT_FALSE(refused->isVisible());
+  EXPECT_TRUE(requested.empty());
+  for (const std::optional<QByteArray>& body : {std::optional<QByteArray>(), std::optional(QByteArray("not a picture"))}) {
+    NetworkPicture lost(QStringLiteral("https://i.example/lost.png"), NetworkPicture::Fit::cover);
+    lost.show();
+    pending[QStringLiteral("https://i.example/lost.png")](body);
+    EXPECT_FALSE(lost.isVisible());
+    EXPECT_TRUE(lost.isHidden());
+  }
 }
 
 TEST_F(NetworkPictureTest, AnAnswerAfterThePictureWentIsDropped) {

@@ -309,7 +309,7 @@ namespace {
 // The palette's scope lays its own surface under the page it holds.
 class AccelPaletteScope final : public SchemeScope {
  public:
-  explicit AccelPaletteScope(QWidget* page) : SchemeScope(accelProxiesScheme, page) {}
+  AccelPaletteScope(Derive derive, QWidget* page) : SchemeScope(std::move(derive), page) {}
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), theme().scheme(this).surface); }
@@ -318,7 +318,19 @@ class AccelPaletteScope final : public SchemeScope {
 }  // namespace
 
 QWidget* inAccelProxiesPalette(QWidget* page) {
-  auto* scope = new AccelPaletteScope(page);
+  auto* scope = new AccelPaletteScope(accelProxiesScheme, page);
   scope->setObjectName(QStringLiteral("accelProxiesPalette"));
+  return scope;
+}
+
+ColorScheme accelToolsScheme(const ColorScheme& app) {
+  ColorScheme s = app;
+  s.surface = appColors().proxiesSurface;
+  return s;
+}
+
+QWidget* inAccelToolsPalette(QWidget* page) {
+  auto* scope = new AccelPaletteScope(accelToolsScheme, page);
+  scope->setObjectName(QStringLiteral("accelToolsPalette"));
   return scope;
 }

@@ -131,3 +131,8 @@ class BusyIconButton final : public AccelBusyButton {
 
 // `page` inside a scheme scope of the account palette.
 [[nodiscard]] QWidget* inAccelProxiesPalette(QWidget* page);
+
+// The application scheme with the account pages' pale page background: the
+// look of the tools page (and the pages it opens) from the user centre.
+[[nodiscard]] ColorScheme accelToolsScheme(const ColorScheme& app);
+[[nodiscard]] QWidget* inAccelToolsPalette(QWidget* page);

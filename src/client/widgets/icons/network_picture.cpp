@@ -33,13 +33,15 @@ void fetchPicture(const QUrl& url, NetworkPicture::Reply reply) {
 
 void NetworkPicture::setFetcher(Fetcher fetcher) { pictureFetcher() = std::move(fetcher); }
 
-NetworkPicture::NetworkPicture(QString url, QWidget* parent) : QWidget(parent), url_(std::move(url)) {
+NetworkPicture::NetworkPicture(QString url, Fit fit, QWidget* parent) : QWidget(parent), url_(std::move(url)), fit_(fit) {
   setObjectName(QStringLiteral("networkPicture"));
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   setToolTip(url_);
   if (!isWebAddress(QUrl(url_))) failed_ = true;
+  // A banner that cannot be shown takes no room.
+  if (fit_ == Fit::cover && failed_) setVisible(false);
 }
 
 void NetworkPicture::showEvent(QShowEvent* event) {
@@ -67,18 +69,25 @@ void NetworkPicture::take(std::optional<QByteArray> body) {
     image_ = reader.read();
   }
   failed_ = image_.isNull();
+  if (fit_ == Fit::cover && failed_) hide();
   updateGeometry();
   update();
   Q_EMIT pictureChanged();
 }
 
 int NetworkPicture::heightForWidth(int width) const {
+  if (fit_ == Fit::cover) {
+    if (image_.isNull()) return 0;
+    const qint64 natural = static_cast<qint64>(image_.height()) * width / std::max(1, image_.width());
+    return static_cast<int>(std::clamp<qint64>(natural, 1, metrics::kCoverPictureMaxHeight));
+  }
   if (image_.isNull()) return std::min(width, metrics::kNetworkPicturePlaceholder);
   const int shown = std::min(width, image_.width());
   return std::max(1, static_cast<int>(static_cast<qint64>(image_.height()) * shown / std::max(1, image_.width())));
 }
 
 QSize NetworkPicture::sizeHint() const {
+  if (fit_ == Fit::cover) return image_.isNull() ? QSize(0, 0) : QSize(image_.width(), heightForWidth(image_.width()));
   if (image_.isNull()) return {metrics::kNetworkPicturePlaceholder, metrics::kNetworkPicturePlaceholder};
   return image_.size();
 }
@@ -90,6 +99,19 @@ void NetworkPicture::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   QRectF box(rect());
+  if (fit_ == Fit::cover) {
+    if (image_.isNull() || box.isEmpty()) return;
+    // The middle of the picture in the box's shape, drawn over the whole box.
+    QSizeF source = box.size();
+    source.scale(image_.size(), Qt::KeepAspectRatio);
+    QRectF crop(QPointF(0, 0), source);
+    crop.moveCenter(QRectF(image_.rect()).center());
+    QPainterPath banner;
+    banner.addRoundedRect(box, metrics::kNetworkPictureRadius, metrics::kNetworkPictureRadius);
+    painter.setClipPath(banner);
+    painter.drawImage(box, image_, crop);
+    return;
+  }
   if (!image_.isNull()) {
     QSizeF size = image_.size();
     size.scale(box.size().boundedTo(image_.size()), Qt::KeepAspectRatio);

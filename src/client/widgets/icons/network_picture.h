@@ -6,8 +6,14 @@
 // the picture itself. A faint picture glyph stands in while it loads, a broken
 // one when the address cannot be fetched or decoded.
 //
+// As a banner (Fit::cover, a notice's picture) it fills the width it is given,
+// as high as its shape asks up to metrics::kCoverPictureMaxHeight, cropped
+// about its centre; it takes no room until it has a picture and hides when the
+// address cannot be fetched or decoded.
+//
 //   auto* picture = new NetworkPicture(QStringLiteral("https://i.example/a.png"));
 //   column->addWidget(picture);   // height follows the width (heightForWidth)
+//   auto* banner = new NetworkPicture(url, NetworkPicture::Fit::cover);
 
 #include <QByteArray>
 #include <QImage>
@@ -16,6 +22,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class NetworkPicture final : public QWidget {
   Q_OBJECT
@@ -26,7 +33,10 @@ class NetworkPicture final : public QWidget {
   // Tests and the gallery answer in place of the network; empty restores it.
   static void setFetcher(Fetcher fetcher);
 
-  explicit NetworkPicture(QString url, QWidget* parent = nullptr);
+  enum class Fit { whole, cover };
+
+  explicit NetworkPicture(QString url, QWidget* parent = nullptr) : NetworkPicture(std::move(url), Fit::whole, parent) {}
+  NetworkPicture(QString url, Fit fit, QWidget* parent = nullptr);
 
   [[nodiscard]] const QString& url() const { return url_; }
   [[nodiscard]] bool hasPicture() const { return !image_.isNull(); }
@@ -49,6 +59,7 @@ class NetworkPicture final : public QWidget {
   void take(std::optional<QByteArray> body);
 
   QString url_;
+  Fit fit_;
   QImage image_;
   bool started_ = false;
   bool failed_ = false;

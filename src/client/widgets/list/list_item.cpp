@@ -1,4 +1,5 @@
 #include "widgets/list/list_item.h"
+#include "widgets/theme/scheme_scope.h"
 
 #include <QHBoxLayout>
 #include <QFontMetricsF>
@@ -63,8 +64,12 @@ ListItem::ListItem(Options options, QWidget* parent)
     radio_ = new CommonRadio(r->value);
     leading = radio_;
   } else if (auto* o = std::get_if<OpenDelegate>(&options_.delegate)) {
+    // The opened page keeps the colour scheme the row stands in.
     container_ = new OpenContainer(
-        this, [page = o->page](OpenContainer::Close close) { return page ? page(std::move(close)) : new QWidget(); },
+        this,
+        [this, page = o->page](OpenContainer::Close close) {
+          return SchemeScope::carry(this, page ? page(std::move(close)) : new QWidget());
+        },
         [onChanged = o->onChanged](const std::any& result) {
           if (onChanged) onChanged(result);
         });
@@ -158,8 +163,8 @@ QCoro::Task<> ListItem::openPage(OpenDelegate d) {
     co_return;
   }
   QPointer<ListItem> self(this);
-  SheetCloseBuilder builder = [page = d.page](SheetType, OpenContainer::Close close) {
-    return page ? page(std::move(close)) : new QWidget();
+  SheetCloseBuilder builder = [this, page = d.page](SheetType, OpenContainer::Close close) {
+    return SchemeScope::carry(this, page ? page(std::move(close)) : new QWidget());
   };
   const ExtendProps props{.maxWidth = d.maxWidth, .blur = d.blur, .forceFull = true};
   auto result = co_await showExtendAny(this, std::move(builder), props);

@@ -50,7 +50,8 @@ struct AppColors {
   QColor link;
   // The side bar's unselected rows.
   QColor sideMuted;
-  // The light palette of the proxies page opened from the account home.
+  // The light palette of the proxies page opened from the account home (its
+  // surface is also the page background of the tools page opened from the user centre).
   QColor proxiesPrimary;
   QColor proxiesSurface;
   QColor proxiesSurfaceLowest;

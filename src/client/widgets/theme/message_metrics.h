@@ -39,5 +39,7 @@ inline constexpr std::chrono::milliseconds kNetworkPictureTimeout{30000};
 inline constexpr double kNetworkPictureRadius = 8;
 inline constexpr int kNetworkPicturePlaceholder = 96;
 inline constexpr int kNetworkPictureGlyph = 32;
+// A banner picture (a notice's) is never higher than this; a taller one is cropped.
+inline constexpr int kCoverPictureMaxHeight = 180;
 
 }  // namespace metrics

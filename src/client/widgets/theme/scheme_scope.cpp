@@ -1,5 +1,6 @@
 #include "widgets/theme/scheme_scope.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "widgets/theme/theme.h"
@@ -10,6 +11,29 @@ SchemeScope::SchemeScope(Derive derive, QWidget* child, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   if (child_) layout->addWidget(child_);
   refreshSubtree();
+}
+
+namespace {
+
+// A carried scope stands where a page stands: it lays its surface under it.
+class CarriedScope final : public SchemeScope {
+ public:
+  CarriedScope(Derive derive, QWidget* page) : SchemeScope(std::move(derive), page) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), scheme().surface); }
+};
+
+}  // namespace
+
+QWidget* SchemeScope::carry(const QWidget* opener, QWidget* page) {
+  for (const QWidget* w = opener; w; w = w->parentWidget())
+    if (const auto* scope = qobject_cast<const SchemeScope*>(w)) {
+      auto* carried = new CarriedScope(scope->derive_, page);
+      carried->setObjectName(scope->objectName());
+      return carried;
+    }
+  return page;
 }
 
 const ColorScheme& SchemeScope::scheme() const {

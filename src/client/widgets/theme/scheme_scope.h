@@ -26,6 +26,11 @@ class SchemeScope : public QWidget {
 
   SchemeScope(Derive derive, QWidget* child, QWidget* parent = nullptr);
 
+  // `page`, to be shown elsewhere (a pushed page, an opened sheet), in the same
+  // derived scheme as the scope around `opener`; `page` itself when `opener`
+  // stands in none.
+  [[nodiscard]] static QWidget* carry(const QWidget* opener, QWidget* page);
+
   // The subtree's scheme for the theme in force.
   [[nodiscard]] const ColorScheme& scheme() const;
   [[nodiscard]] QWidget* child() const { return child_; }

@@ -20,6 +20,7 @@
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
+#include "widgets/icons/network_picture.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/layout/flow_layout.h"
@@ -79,23 +80,11 @@ QWidget* cardHeading(const QString& icon, const QString& title, const QString& s
       .widget();
 }
 
-// The notice body: the HTML content in the body size without margins, links
-// underlined in the account palette's link colour and inert. Rich text takes
-// its link colour from a style sheet, never from the label's palette.
+// The notice body's style: no margins, links underlined in the account
+// palette's link colour. Rich text takes its link colour from a style sheet,
+// never from the label's palette.
 const QString kNoticeStyle =
     QStringLiteral("<style>body{margin:0}p{margin:0}a{color:%1;text-decoration:underline}</style>");
-
-QWidget* noticeBody(const Notice& notice) {
-  auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
-  body->setObjectName(QStringLiteral("noticeBody"));
-  body->setWordWrap(true);
-  body->setTextFormat(Qt::RichText);
-  body->setOpenExternalLinks(false);
-  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  const QString html = notice.content;
-  onThemeChanged(body, [body, html] { body->setText(kNoticeStyle.arg(appColors().link.name()) + html); });
-  return body;
-}
 
 // A start without a plan: a snackbar over `view`'s window whose action opens the plans page.
 AccelHomeSteps withNoPlanSnackbar(AccelHomeSteps steps, QWidget* view) {
@@ -295,9 +284,27 @@ QCoro::Task<> AccelHomeView::navigateToProxies() {
   co_await BaseNavigator::push<bool>(this, inAccelProxiesPalette(page));
 }
 
+QWidget* AccelHomeView::noticeContent(const Notice& notice) {
+  auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
+  body->setObjectName(QStringLiteral("noticeBody"));
+  body->setWordWrap(true);
+  body->setTextFormat(Qt::RichText);
+  body->setOpenExternalLinks(false);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const QString html = notice.content;
+  onThemeChanged(body, [body, html] { body->setText(kNoticeStyle.arg(appColors().link.name()) + html); });
+  if (!notice.imgUrl || notice.imgUrl->trimmed().isEmpty()) return body;
+  // The picture above the text; it takes no room until it shows, nor when it cannot.
+  auto* picture = new NetworkPicture(notice.imgUrl->trimmed(), NetworkPicture::Fit::cover);
+  picture->setObjectName(QStringLiteral("noticePicture"));
+  auto* content = Column{Spacing{kHomeViewRowGap}, picture, body}.widget();
+  content->setObjectName(QStringLiteral("noticeContent"));
+  return content;
+}
+
 QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {
   auto* close = new TextButton(popup ? QStringLiteral("我知道了") : QStringLiteral("关闭"));
-  auto* dialog = new CommonDialog(notice.title, noticeBody(notice), {close});
+  auto* dialog = new CommonDialog(notice.title, noticeContent(notice), {close});
   dialog->setObjectName(popup ? QStringLiteral("popupNotice") : QStringLiteral("noticeDetail"));
   // A megaphone before the title; the body as wide as a dialog may be.
   auto* megaphone = new IconWidget(QStringLiteral("campaign"), kHomeViewNoticeIcon);

@@ -43,6 +43,8 @@ class AccelHomeView final : public QWidget {
   QCoro::Task<> navigateToProxies();
   // The notice's dialog: the popup ("我知道了", no dismissal outside) or the detail ("关闭").
   QCoro::Task<> showNotice(Notice notice, bool popup);
+  // A notice's body: its picture, when it names one, above its HTML text.
+  [[nodiscard]] static QWidget* noticeContent(const Notice& notice);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -209,7 +209,7 @@ QWidget* UserCenterView::supportCard() {
     for (const auto& item : Navigation::getOriginalItems())
       if (item.label == PageLabel::tools && item.builder) page = item.builder(nullptr);
     if (!page) page = tool_pages::route(QStringLiteral("tools"), QStringLiteral("工具箱"));
-    runDetached(open(page), QStringLiteral("[ProfileView] tools"));
+    runDetached(open(inAccelToolsPalette(page)), QStringLiteral("[ProfileView] tools"));
   });
   add(QStringLiteral("system_update"), QStringLiteral("检查更新"),
       QStringLiteral("当前版本 v") + QCoreApplication::applicationVersion(),
