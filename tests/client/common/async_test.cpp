@@ -101,8 +101,9 @@ TEST(WithTimeoutTest, ALateResultGivesTheFallback) {
   EXPECT_EQ(gLateFinished, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return cleanups == 1; }, 5000))
       << "cleanups: " << cleanups << ", awaited " << 1;
+  // The late result is dropped.
   ASSERT_TRUE(QTest::qWaitFor([&] { return gLateFinished == 1; }, 5000))
-      << "gLateFinished: " << gLateFinished << ", awaited " << 1;  // the late result is dropped
+      << "gLateFinished: " << gLateFinished << ", awaited " << 1;
 }
 
 TEST(WithTimeoutTest, WithoutAFallbackTheTimeoutIsAnError) {
