@@ -86,7 +86,8 @@ TEST(WithTimeoutTest, AResultInTimeWinsAndTheCleanupStillRuns) {
                                                                .cleanupDelay = 10ms});
   EXPECT_EQ(QCoro::waitFor(task), 42);
   EXPECT_EQ(cleanups, 0);
-  QTRY_COMPARE(cleanups, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cleanups == 1; }, 5000))
+      << "cleanups: " << cleanups << ", awaited " << 1;
 }
 
 TEST(WithTimeoutTest, ALateResultGivesTheFallback) {
@@ -98,15 +99,19 @@ TEST(WithTimeoutTest, ALateResultGivesTheFallback) {
                                                                 .cleanupDelay = 10ms});
   EXPECT_EQ(QCoro::waitFor(task), -1);
   EXPECT_EQ(gLateFinished, 0);
-  QTRY_COMPARE(cleanups, 1);
-  QTRY_COMPARE(gLateFinished, 1);  // the late result is dropped
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cleanups == 1; }, 5000))
+      << "cleanups: " << cleanups << ", awaited " << 1;
+  // The late result is dropped.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gLateFinished == 1; }, 5000))
+      << "gLateFinished: " << gLateFinished << ", awaited " << 1;
 }
 
 TEST(WithTimeoutTest, WithoutAFallbackTheTimeoutIsAnError) {
   gLateFinished = 0;
   auto task = withTimeout(valueLater(1, 50ms), TimeLimit<int>{.limit = 5ms});
   EXPECT_TRUE(failsWith<TimeoutError>(std::move(task)));
-  QTRY_COMPARE(gLateFinished, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gLateFinished == 1; }, 5000))
+      << "gLateFinished: " << gLateFinished << ", awaited " << 1;
 }
 
 TEST(WithTimeoutTest, AnErrorInTimeReachesTheCaller) {
@@ -120,7 +125,8 @@ TEST(WithTimeoutTest, VoidTasks) {
   auto task = withTimeout(sleepLater(50ms), TimeLimit<void>{.onTimeout = [&] { fellBack = true; }, .limit = 5ms});
   QCoro::waitFor(task);
   EXPECT_TRUE(fellBack);
-  QTRY_COMPARE(gLateFinished, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gLateFinished == 1; }, 5000))
+      << "gLateFinished: " << gLateFinished << ", awaited " << 1;
 }
 
 TEST(CompleterTest, FirstCompletionWins) {

@@ -102,7 +102,8 @@ TEST(DebouncerEventLoopTest, RunsTheLastCallOnTheEventLoop) {
   debouncer().call(FunctionTag::loadedProvider, [&] { runs.push_back(1); }, 20ms);
   debouncer().call(FunctionTag::loadedProvider, [&] { runs.push_back(2); }, 20ms);
   EXPECT_TRUE(debouncer().isPending(FunctionTag::loadedProvider));
-  QTRY_COMPARE(runs.size(), std::size_t{1});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == std::size_t{1}; }, 5000))
+      << "runs.size(): " << runs.size() << ", awaited " << std::size_t{1};
   EXPECT_EQ(runs, std::vector<int>{2});
   EXPECT_FALSE(debouncer().isPending(FunctionTag::loadedProvider));
 }

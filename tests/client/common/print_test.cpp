@@ -52,7 +52,8 @@ TEST_F(PrintTest, LinesFromAWorkerThreadReachTheSinkOnTheMainThread) {
     sinkThread = QThread::currentThread();
   });
   QtConcurrent::run([] { commonPrint().log("from worker", LogLevel::error); }).waitForFinished();
-  QTRY_COMPARE(sunk.size(), std::size_t{1});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sunk.size() == std::size_t{1}; }, 5000))
+      << "sunk.size(): " << sunk.size() << ", awaited " << std::size_t{1};
   EXPECT_EQ(sunk.front(), (Captured{"[APP] from worker", LogLevel::error}));
   EXPECT_EQ(sinkThread, QThread::currentThread());
 }

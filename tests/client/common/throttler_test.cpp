@@ -94,8 +94,10 @@ TEST(ThrottlerEventLoopTest, RunsOnTheEventLoop) {
   int runs = 0;
   EXPECT_FALSE(throttler().call(FunctionTag::requests, [&] { ++runs; }, {.duration = 20ms}));
   EXPECT_TRUE(throttler().call(FunctionTag::requests, [&] { runs += 10; }, {.duration = 20ms}));
-  QTRY_COMPARE(runs, 1);
-  QTRY_VERIFY(!throttler().isBlocked(FunctionTag::requests));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000))
+      << "runs: " << runs << ", awaited " << 1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !throttler().isBlocked(FunctionTag::requests); }, 5000))
+      << "!throttler().isBlocked(FunctionTag::requests)";
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST_F(ShellStartup, HeaderCloseHidesToTheTrayOrExitsInOrder) {
     return p;
   });
   shell_->header()->closeButton()->click();
-  QTRY_VERIFY(!shell_->window()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->window()->isVisible(); }, 5000))
+      << "!shell_->window()->isVisible()";
   EXPECT_TRUE(exits.empty());
 
   // Ctrl+W takes the same path: with the setting off the client exits.
@@ -235,7 +236,8 @@ TEST_F(ShellStartup, HeaderCloseHidesToTheTrayOrExitsInOrder) {
     return p;
   });
   QTest::keyClick(shell_->window(), Qt::Key_W, Qt::ControlModifier);
-  QTRY_COMPARE(exits.size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exits.size() == 1u; }, 5000))
+      << "exits.size(): " << exits.size() << ", awaited " << 1u;
   EXPECT_FALSE(systemProxy.has_value());
 }
 
@@ -269,7 +271,8 @@ TEST_F(ShellStartup, WithoutATrayClosingMinimisesInsteadOfHiding) {
   ShellWindow* port = dynamic_cast<ShellWindow*>(controller_->ports().window.get());
   ASSERT_NE(port, nullptr);
   shell_->header()->closeButton()->click();
-  QTRY_VERIFY(shell_->window()->isMinimized());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->window()->isMinimized(); }, 5000))
+      << "shell_->window()->isMinimized()";
   EXPECT_TRUE(shell_->window()->isVisible()) << "still in the taskbar";
   EXPECT_TRUE(exits.empty());
   EXPECT_EQ(awaitTask(port->isVisible()), false) << "a minimised window counts as hidden";
@@ -369,7 +372,8 @@ TEST_F(ShellDialogsTest, UpdateQuestionIsAnsweredByClickingAndDismissingChangesN
     }
     awaitTask(std::move(task));
     EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
-    QTRY_COMPARE(shell_->navigator()->depth(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1; }, 5000))
+        << "shell_->navigator()->depth(): " << shell_->navigator()->depth() << ", awaited " << 1;
     EXPECT_TRUE(exits.empty()) << "a back request on a dialog closes only the dialog";
   }
 }
@@ -389,12 +393,14 @@ TEST_F(ShellDialogsTest, HomeBackGuardPopsThePageRouteThenTakesTheClosePath) {
   ASSERT_EQ(page->depth(), 2);
   // The window's back request reaches the home page's guard, which closes the page's route.
   shell_->navigator()->handleBack();
-  QTRY_COMPARE(page->depth(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->depth() == 1; }, 5000))
+      << "page->depth(): " << page->depth() << ", awaited " << 1;
   EXPECT_TRUE(shell_->window()->isVisible());
   EXPECT_EQ(shell_->navigator()->depth(), 1) << "the home page never pops";
   // Nothing left to close: the close path hides the window.
   shell_->navigator()->handleBack();
-  QTRY_VERIFY(!shell_->window()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->window()->isVisible(); }, 5000))
+      << "!shell_->window()->isVisible()";
   EXPECT_EQ(shell_->navigator()->depth(), 1);
   EXPECT_TRUE(exits.empty());
 }
@@ -408,8 +414,12 @@ TEST_F(ShellStartup, NetworkChangesCloseTheKernelsConnectionsUnlessAVpnIsUp) {
   Application::handleConnectivity(*controller_, {ConnectivityKind::ethernet});
   // The local address is looked up again once the network has settled.
   EXPECT_FALSE(cells::read(localIpProvider()).has_value());
-  QTRY_COMPARE(recorder_->count(ActionMethod::closeConnections), before + 1);
-  QTRY_VERIFY(cells::read(localIpProvider()).has_value());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return recorder_->count(ActionMethod::closeConnections) == before + 1; }, 5000))
+      << "recorder_->count(ActionMethod::closeConnections): "
+      << recorder_->count(ActionMethod::closeConnections) << ", awaited " << before + 1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cells::read(localIpProvider()).has_value(); }, 5000))
+      << "cells::read(localIpProvider()).has_value()";
   debouncer().cancel(FunctionTag::addCheckIpNum);
 }
 

@@ -188,12 +188,14 @@ TEST_F(TrayMenuTest, AClickThatChangesTheTrayRebuildsTheMenuAfterTheClick) {
     }
     clickItem(menu, c.item);
     EXPECT_EQ(tray->rebuildCount(), 1) << c.what << ": nothing is replaced inside the click";
-    QTRY_COMPARE(tray->rebuildCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray->rebuildCount() == 2; }, 5000))
+        << c.what << ": the menu is rebuilt once after the click, count " << tray->rebuildCount();
     QMenu* now = tray->menu();
     if (!c.submenu.isEmpty()) now = findAction(now, c.submenu)->menu();
     EXPECT_TRUE(findAction(now, c.checkedAfter)->isChecked()) << c.what;
     // The replaced menu goes once the event loop has run.
-    QTRY_VERIFY(old.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 5000))
+        << c.what << ": the replaced menu is deleted";
   }
 }
 

@@ -2,15 +2,19 @@
 // anti-aliased rounded clips, state layers that move on the frame clock,
 // sheets whose body scrolls, and scroll bars that show while scrolling.
 
+#include <QCursor>
 #include <QLabel>
 #include <QPainter>
-#include <QCursor>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <utility>
 
 #include "l10n/app_localizations.h"
+#include "models/core/external_provider.h"
+#include "models/tracker_info.h"
+#include "views/connection/tracker_info_list.h"
+#include "views/proxies/providers_view.h"
 #include "widget_parts/fixture.h"
 #include "widgets/card/common_card.h"
 #include "widgets/dialog/common_dialog.h"
@@ -235,6 +239,73 @@ TEST_F(DepthTest, AWheelThatMovesATileAwayTakesItsHoverWithIt) {
   EXPECT_FALSE(first->layer->has(StateLayer::hovered)) << "the tile that moved away keeps its hover";
   EXPECT_TRUE(tiles[7]->layer->has(StateLayer::hovered)) << "the tile now under the pointer";
   EXPECT_EQ(std::count_if(tiles.begin(), tiles.end(), [](auto* t) { return t->layer->has(StateLayer::hovered); }), 1);
+}
+
+// Places the pointer at `at` in `widget`, as a user's pointer at rest there.
+void restPointerAt(Navigator& window, QWidget* widget, QPoint at) {
+  QCursor::setPos(widget->mapToGlobal(at));
+  QTest::mouseMove(window.windowHandle(), widget->mapTo(&window, at));
+}
+
+// The rows of an item view show the view's own hover (the row under the
+// pointer is painted with its hover fill): a wheel that moves the rows moves
+// the fill to the row now under the pointer.
+TEST_F(DepthTest, AWheelThatMovesARowOfAnItemViewAwayTakesItsHoverWithIt) {
+  auto* list = new TrackerInfoList(false, {});
+  std::vector<TrackerInfo> items(40);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].id = QString::number(i);
+    items[i].metadata.host = QStringLiteral("host%1.example").arg(i);
+  }
+  list->setItems(items);
+  setRoot(list);
+  QWidget* viewport = list->viewport();
+  const QRect second = list->visualRect(list->model()->index(2, 0));
+  const int step = second.height();
+  // A spot of row 2 without text: its top right corner.
+  const QPoint at(second.right() - 2, second.top() + 2);
+  restPointerAt(*navigator, viewport, at);
+  settle();
+  const auto pixel = [&](QPoint p) { return viewport->grab().toImage().pixelColor(p); };
+  const QColor hovered = pixel(at);
+  const QColor plain = pixel(at + QPoint(0, step));
+  ASSERT_NE(hovered, plain) << "the row under the pointer shows its hover fill";
+  // As a wheel turn does: the rows move up by one row.
+  list->verticalScrollBar()->setValue(step);
+  settle();
+  EXPECT_EQ(pixel(at - QPoint(0, step)), plain) << "the row that moved away keeps its hover";
+  EXPECT_EQ(pixel(at), hovered) << "the row now under the pointer";
+}
+
+// The providers' rows are painted with their chips' own state layers.
+TEST_F(DepthTest, AWheelThatMovesAProvidersChipAwayTakesItsHoverWithIt) {
+  std::vector<ExternalProvider> providers(40);
+  for (std::size_t i = 0; i < providers.size(); ++i) {
+    providers[i].name = QStringLiteral("p%1").arg(i);
+    providers[i].type = QStringLiteral("Proxy");
+    providers[i].vehicleType = QStringLiteral("HTTP");
+  }
+  auto* page = new QWidget();
+  auto* model = new ProvidersModel(page);
+  model->setProviders(providers);
+  auto* list = new ProvidersList(model, page);
+  list->setGeometry(0, 0, 400, 500);
+  setRoot(page);
+  const auto chip = list->chipRect(QStringLiteral("p2"), ProviderChip::upload);
+  const auto next = list->chipRect(QStringLiteral("p3"), ProviderChip::upload);
+  ASSERT_TRUE(chip && next);
+  const auto hoveredProvider = [&] {
+    const auto key = list->stateLayers()->hoveredKey();
+    return key ? key->section(QChar(0x1F), 0, 0) : QString();
+  };
+  restPointerAt(*navigator, list->viewport(), chip->center());
+  settle();
+  ASSERT_EQ(hoveredProvider(), QStringLiteral("p2"));
+  // As a wheel turn does: the next row's chip comes under the pointer.
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + next->top() -
+                                      chip->top());
+  settle();
+  EXPECT_EQ(hoveredProvider(), QStringLiteral("p3")) << "the chip that moved away keeps its hover";
 }
 
 TEST_F(DepthTest, TheFloatingButtonRisesWhenHoveredAndCastsItsShadowThroughAnUnderlay) {

@@ -6,6 +6,7 @@
 
 #include "models/date_time_ext.h"
 #include "models/traffic.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
@@ -129,6 +130,8 @@ RowListView::RowListView(QWidget* parent) : QListView(parent) {
   setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
+  // A wheel that moves the rows under a still pointer moves the hover with them.
+  hoverFollowsScrolling(this);
 }
 
 void RowListView::replaceRows(const std::function<void()>& replace, bool keepPlace) {

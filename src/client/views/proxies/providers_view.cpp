@@ -328,6 +328,8 @@ ProvidersList::ProvidersList(ProvidersModel* model, QWidget* parent)
   setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   CommonScrollBar::overlay(this, Qt::Vertical);
+  // A wheel that moves the chips under a still pointer moves their hover with them.
+  hoverFollowsScrolling(this);
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     layers_->clear();
     followUpdates();
