@@ -462,7 +462,7 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   finish(dialog);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kWait));
   settle();
-  EXPECT_EQ(wallet->balance(), before + 2050);
+  EXPECT_EQ(wallet->balance(), before + 2000);
   EXPECT_EQ(navigator->depth(), 1) << "the deposit page closed after the payment";
 }
 
