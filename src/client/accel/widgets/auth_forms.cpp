@@ -24,13 +24,6 @@ QString replyMessage(const ApiResponse& response, const char* fallback) {
   return QString::fromUtf8(fallback);
 }
 
-template <class Errors>
-bool anyError(const Errors& errors, std::initializer_list<std::optional<QString> Errors::*> members) {
-  for (auto member : members)
-    if (errors.*member) return true;
-  return false;
-}
-
 }  // namespace
 
 AuthFormSteps AuthFormSteps::defaults() {
@@ -93,7 +86,7 @@ QCoro::Task<> LoginForm::handleLogin() {
   if (busy_) co_return;
   errors_ = {FormChecks::email(email_), FormChecks::password(password_)};
   Q_EMIT changed();
-  if (anyError(errors_, {&Errors::email, &Errors::password})) co_return;
+  if (errors_.email || errors_.password) co_return;
   QPointer<LoginForm> self(this);
   const auto steps = steps_;
   const auto onSuccess = onLoginSuccess_;
@@ -138,6 +131,17 @@ void CodeForm::clearError() {
   if (!error_) return;
   error_.reset();
   Q_EMIT changed();
+}
+
+bool CodeForm::checkFields(const Checks& checks) {
+  errors_ = {checks.emailUserName ? FormChecks::emailUserName(email_) : FormChecks::email(email_),
+             checks.codeNeeded ? FormChecks::emailCode(code_) : std::nullopt,
+             checks.newPassword ? FormChecks::newPassword(password_) : FormChecks::password(password_),
+             checks.newPassword ? FormChecks::newConfirmation(confirmation_, password_)
+                                : FormChecks::confirmation(confirmation_, password_),
+             FormChecks::inviteCode(checks.invite, checks.inviteForced)};
+  Q_EMIT changed();
+  return !(errors_.email || errors_.code || errors_.password || errors_.confirmation || errors_.invite);
 }
 
 QCoro::Task<std::optional<std::optional<QString>>> CodeForm::verifyIfNeeded(bool& busy) {
@@ -271,11 +275,10 @@ QCoro::Task<> RegisterForm::sendEmailCode() {
 
 QCoro::Task<> RegisterForm::handleRegister() {
   if (registering_) co_return;
-  errors_ = {whitelist_.empty() ? FormChecks::email(email_) : FormChecks::emailUserName(email_),
-             emailVerify_ ? FormChecks::emailCode(code_) : std::nullopt, FormChecks::password(password_),
-             FormChecks::confirmation(confirmation_, password_), FormChecks::inviteCode(invite_, inviteForce_)};
-  Q_EMIT changed();
-  if (anyError(errors_, {&Errors::email, &Errors::code, &Errors::password, &Errors::confirmation, &Errors::invite}))
+  if (!checkFields({.emailUserName = !whitelist_.empty(),
+                    .codeNeeded = emailVerify_,
+                    .invite = invite_,
+                    .inviteForced = inviteForce_}))
     co_return;
   QPointer<RegisterForm> self(this);
   const auto steps = steps_;
@@ -350,10 +353,7 @@ QCoro::Task<> ResetForm::sendEmailCode() {
 
 QCoro::Task<> ResetForm::handleResetPassword() {
   if (busy_) co_return;
-  errors_ = {FormChecks::email(email_), FormChecks::emailCode(code_), FormChecks::newPassword(password_),
-             FormChecks::newConfirmation(confirmation_, password_)};
-  Q_EMIT changed();
-  if (anyError(errors_, {&Errors::email, &Errors::code, &Errors::password, &Errors::confirmation})) co_return;
+  if (!checkFields({.newPassword = true})) co_return;
   QPointer<ResetForm> self(this);
   const auto steps = steps_;
   busy_ = true;

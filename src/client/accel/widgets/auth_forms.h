@@ -98,6 +98,15 @@ class LoginForm final : public QObject {
 class CodeForm : public QObject {
   Q_OBJECT
  public:
+  // The messages under the fields (the reset form has no invitation).
+  struct Errors {
+    std::optional<QString> email;
+    std::optional<QString> code;
+    std::optional<QString> password;
+    std::optional<QString> confirmation;
+    std::optional<QString> invite;
+  };
+
   explicit CodeForm(AuthFormSteps steps, QObject* parent = nullptr);
   ~CodeForm() override;
 
@@ -108,6 +117,7 @@ class CodeForm : public QObject {
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] bool needRecaptcha() const { return needRecaptcha_; }
   [[nodiscard]] const QString& siteKey() const { return siteKey_; }
+  [[nodiscard]] const Errors& errors() const { return errors_; }
 
   // The rows both forms have: typing clears the banner.
   void setEmail(const QString& text);
@@ -128,6 +138,19 @@ class CodeForm : public QObject {
  protected:
   QString email_, code_, password_, confirmation_;
 
+  // How a form judges its fields.
+  struct Checks {
+    // The e-mail field holds the user-name part of a whitelisted address.
+    bool emailUserName = false;
+    bool codeNeeded = true;
+    // The reset's wording ("请输入新密码", "请确认新密码").
+    bool newPassword = false;
+    QString invite;
+    bool inviteForced = false;
+  };
+  // Checks every field into errors() and shows them; true when all pass.
+  bool checkFields(const Checks& checks);
+
   // Verifies when asked to, then requests a code for `email`; the caller has checked it.
   QCoro::Task<> requestCode(QString email, bool forgetPassword);
   // The verification's token (none when none is needed), or none with the
@@ -144,20 +167,13 @@ class CodeForm : public QObject {
   std::optional<QString> error_;
   bool needRecaptcha_ = false;
   QString siteKey_;
+  Errors errors_;
   CodeCountdown* countdown_;
 };
 
 class RegisterForm final : public CodeForm {
   Q_OBJECT
  public:
-  struct Errors {
-    std::optional<QString> email;
-    std::optional<QString> code;
-    std::optional<QString> password;
-    std::optional<QString> confirmation;
-    std::optional<QString> invite;
-  };
-
   // `close`: removes the page (after a successful registration).
   RegisterForm(AuthFormSteps steps, std::function<QCoro::Task<>()> onLoginSuccess, std::function<void()> close,
                QObject* parent = nullptr);
@@ -171,7 +187,6 @@ class RegisterForm final : public CodeForm {
 
   void setInvite(const QString& text);
   [[nodiscard]] bool registering() const { return registering_; }
-  [[nodiscard]] const Errors& errors() const { return errors_; }
 
   // The guest settings: spinner until they answered (or failed).
   QCoro::Task<> loadSiteConfig();
@@ -189,18 +204,11 @@ class RegisterForm final : public CodeForm {
   bool inviteForce_ = false;
   std::vector<QString> whitelist_;
   std::optional<QString> suffix_;
-  Errors errors_;
 };
 
 class ResetForm final : public CodeForm {
   Q_OBJECT
  public:
-  struct Errors {
-    std::optional<QString> email;
-    std::optional<QString> code;
-    std::optional<QString> password;
-    std::optional<QString> confirmation;
-  };
   static constexpr auto kSucceeded = "密码重置成功，请使用新密码登录";
 
   ResetForm(AuthFormSteps steps, std::function<void()> close, QObject* parent = nullptr);
@@ -208,7 +216,6 @@ class ResetForm final : public CodeForm {
 
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] const std::optional<QString>& success() const { return success_; }
-  [[nodiscard]] const Errors& errors() const { return errors_; }
 
   // Human verification from the site settings (fetched without waiting when never loaded).
   void loadRecaptchaConfig();
@@ -221,6 +228,5 @@ class ResetForm final : public CodeForm {
   std::function<void()> close_;
   bool busy_ = false;
   std::optional<QString> success_;
-  Errors errors_;
   std::unique_ptr<PendingTimer> closing_;
 };

@@ -1,6 +1,5 @@
 #include "widgets/input/input_list_view.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,7 +11,6 @@
 #include "widgets/effects/press_effects.h"
 #include "widgets/effects/row_drag.h"
 #include "widgets/list/controls.h"
-#include "widgets/motion/frame_clock.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -23,21 +21,33 @@ InputListView::InputListView(const InputListModel* model, Text title, Text subti
       title_(std::move(title)),
       subtitle_(std::move(subtitle)),
       callbacks_(std::move(callbacks)) {
+  reorder_ = new RowReorder(
+      this, {.count = [this] { return model_->size(); },
+             .indexAt = [this](const QPoint& pos) { return indexAt(pos); },
+             .rowRect = [this](int index) { return rowRect(index); },
+             .repaint = [this] { viewport()->update(); },
+             .scroll =
+                 [this] {
+                   QScrollBar* bar = verticalScrollBar();
+                   bar->setValue(bar->value() + autoScrollStep(reorder_->pointer().y(), viewport()->height()));
+                   return true;
+                 },
+             .dropped =
+                 [this](int oldIndex, int newIndex) {
+                   if (callbacks_.onReorder) callbacks_.onReorder(oldIndex, newIndex);
+                 }});
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, this));
   viewport()->setAutoFillBackground(false);
   viewport()->setMouseTracking(false);
-  longPress_ = new Ticker(this, [this](double elapsed) {
-    if (elapsed >= static_cast<double>(metrics::kLongPress.count())) {
-      longPress_->stop();
-      startDrag();
-    }
-  });
-  scroller_ = new Ticker(this, [this](double) { autoScroll(); });
   connect(&theme(), &Theme::changed, this, [this] { modelChanged(); });
   updateRange();
 }
+
+bool InputListView::isDragging() const { return reorder_->isDragging(); }
+int InputListView::dragIndex() const { return reorder_->dragIndex(); }
+int InputListView::dropIndex() const { return reorder_->dropIndex(); }
 
 int InputListView::rowHeight() const {
   int h = 2 * parts::kInputItemVertical + QFontMetrics(theme().font(TextRole::bodyLarge)).height();
@@ -66,10 +76,7 @@ int InputListView::indexAt(const QPoint& pos) const {
 }
 
 void InputListView::modelChanged() {
-  if (dragIndex_ >= model_->size()) {
-    dragIndex_ = -1;
-    dropIndex_ = -1;
-  }
+  reorder_->rowsChanged();
   updateRange();
   viewport()->update();
 }
@@ -88,7 +95,7 @@ void InputListView::resizeEvent(QResizeEvent* event) {
 }
 
 void InputListView::scrollContentsBy(int, int) {
-  if (isDragging()) updateDrop();
+  reorder_->scrolled();
   viewport()->update();
 }
 
@@ -146,79 +153,26 @@ void InputListView::paintEvent(QPaintEvent*) {
   const int first = std::clamp((scroll - metrics::kInputPagePadding) / h - 1, 0, n - 1);
   const int last = std::clamp((scroll + viewport()->height() - metrics::kInputPagePadding) / h + 1, 0, n - 1);
   lastPainted_ = paintReorderableRows(
-      painter, {first, last, isDragging() ? dragIndex_ : -1, dropIndex_, pointer_.y() - grabOffset_},
+      painter, reorder_->paintState(first, last),
       [this](int slot) { return rowRect(slot); },
       [&](int index, const QRect& rect, bool lifted) { paintRow(painter, index, rect, lifted); });
 }
 
 void InputListView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  pressPos_ = event->position().toPoint();
-  pointer_ = pressPos_;
-  pressIndex_ = indexAt(pressPos_);
-  pressCancelled_ = false;
-  if (pressIndex_ >= 0) longPress_->start();
+  reorder_->press(event->position().toPoint());
 }
 
-void InputListView::mouseMoveEvent(QMouseEvent* event) {
-  pointer_ = event->position().toPoint();
-  if (isDragging()) {
-    updateDrop();
-    if (!scroller_->isActive()) scroller_->start();
-    viewport()->update();
-    return;
-  }
-  if ((pointer_ - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
-    pressCancelled_ = true;
-    longPress_->stop();
-  }
-}
+void InputListView::mouseMoveEvent(QMouseEvent* event) { reorder_->move(event->position().toPoint()); }
 
 void InputListView::mouseReleaseEvent(QMouseEvent* event) {
-  longPress_->stop();
-  scroller_->stop();
-  pointer_ = event->position().toPoint();
-  if (isDragging()) {
-    updateDrop();
-    const int from = dragIndex_;
-    const int to = dropIndex_;
-    dragIndex_ = -1;
-    dropIndex_ = -1;
-    viewport()->update();
-    if (from != to && callbacks_.onReorder) callbacks_.onReorder(from, to > from ? to + 1 : to);
-    return;
-  }
-  const int index = pressIndex_;
-  pressIndex_ = -1;
-  if (pressCancelled_ || index < 0 || index != indexAt(pointer_)) return;
+  const QPoint pos = event->position().toPoint();
+  const int index = reorder_->release(pos);
+  if (index < 0) return;
   const quint64 id = model_->entries()[static_cast<std::size_t>(index)].id;
-  if (checkBoxRect(index).contains(pointer_) || model_->isSelecting()) {
+  if (checkBoxRect(index).contains(pos) || model_->isSelecting()) {
     if (callbacks_.onSelected) callbacks_.onSelected(id);
   } else if (callbacks_.onPressed) {
     callbacks_.onPressed(id);
   }
-}
-
-void InputListView::startDrag() {
-  if (pressIndex_ < 0 || pressIndex_ >= model_->size()) return;
-  dragIndex_ = pressIndex_;
-  dropIndex_ = pressIndex_;
-  grabOffset_ = pressPos_.y() - rowRect(dragIndex_).top();
-  pressIndex_ = -1;
-  viewport()->update();
-}
-
-void InputListView::updateDrop() {
-  const int h = rowHeight();
-  const int top = pointer_.y() - grabOffset_ + verticalScrollBar()->value() - metrics::kInputPagePadding;
-  dropIndex_ = dropIndexAt(top, h, model_->size());
-}
-
-void InputListView::autoScroll() {
-  if (!isDragging()) {
-    scroller_->stop();
-    return;
-  }
-  QScrollBar* bar = verticalScrollBar();
-  bar->setValue(bar->value() + autoScrollStep(pointer_.y(), viewport()->height()));
 }

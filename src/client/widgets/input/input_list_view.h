@@ -10,7 +10,7 @@
 
 #include "widgets/input/input_list_model.h"
 
-class Ticker;
+class RowReorder;
 
 class InputListView final : public QAbstractScrollArea {
   Q_OBJECT
@@ -32,10 +32,10 @@ class InputListView final : public QAbstractScrollArea {
   [[nodiscard]] QRect rowRect(int index) const;
   [[nodiscard]] QRect checkBoxRect(int index) const;
   [[nodiscard]] int indexAt(const QPoint& viewportPos) const;
-  [[nodiscard]] bool isDragging() const { return dragIndex_ >= 0; }
-  [[nodiscard]] int dragIndex() const { return dragIndex_; }
+  [[nodiscard]] bool isDragging() const;
+  [[nodiscard]] int dragIndex() const;
   // Where the lifted row would land (its index after the move).
-  [[nodiscard]] int dropIndex() const { return dropIndex_; }
+  [[nodiscard]] int dropIndex() const;
   // Rows painted by the last paint (the virtualisation at work).
   [[nodiscard]] int lastPaintedRows() const { return lastPainted_; }
 
@@ -49,9 +49,6 @@ class InputListView final : public QAbstractScrollArea {
 
  private:
   void updateRange();
-  void startDrag();
-  void updateDrop();
-  void autoScroll();
   [[nodiscard]] int contentTop(int index) const;
   void paintRow(class QPainter& painter, int index, const QRect& rect, bool decorator) const;
 
@@ -59,14 +56,6 @@ class InputListView final : public QAbstractScrollArea {
   Text title_;
   Text subtitle_;
   Callbacks callbacks_;
-  Ticker* longPress_;
-  Ticker* scroller_;
-  int pressIndex_ = -1;
-  QPoint pressPos_;
-  QPoint pointer_;
-  int grabOffset_ = 0;
-  int dragIndex_ = -1;
-  int dropIndex_ = -1;
-  bool pressCancelled_ = false;
+  RowReorder* reorder_;
   int lastPainted_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "widgets/list/selectable_card_list.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,7 +15,6 @@
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
-#include "widgets/motion/frame_clock.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -24,13 +22,21 @@ SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style
     : QWidget(parent), source_(std::move(source)), callbacks_(std::move(callbacks)), style_(style) {
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  longPress_ = new Ticker(this, [this](double elapsed) {
-    if (elapsed >= static_cast<double>(metrics::kLongPress.count())) {
-      longPress_->stop();
-      startDrag();
-    }
-  });
-  scroller_ = new Ticker(this, [this](double) { autoScroll(); });
+  reorder_ = new RowReorder(
+      this, {.count = [this] { return count(); },
+             .indexAt = [this](const QPoint& pos) { return indexAt(pos); },
+             .rowRect = [this](int index) { return rowRect(index); },
+             .repaint = [this] { update(); },
+             .scroll = [this] { return autoScroll(); },
+             .dropped =
+                 [this](int oldIndex, int newIndex) {
+                   if (callbacks_.onReorder) callbacks_.onReorder(oldIndex, newIndex);
+                 },
+             .pressChanged =
+                 [this](int index) {
+                   layers_->setPressed(index >= 0 ? std::optional<QString>(QString::number(index)) : std::nullopt);
+                 },
+             .lifted = [this] { setHoverIndex(-1); }});
   layers_ = new StateLayerSet(this, [this](const QString& key) {
     bool ok = false;
     const int index = key.toInt(&ok);
@@ -39,6 +45,10 @@ SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style
   connect(&theme(), &Theme::changed, this, [this] { modelChanged(); });
   modelChanged();
 }
+
+bool SelectableCardList::isDragging() const { return reorder_->isDragging(); }
+int SelectableCardList::dragIndex() const { return reorder_->dragIndex(); }
+int SelectableCardList::dropIndex() const { return reorder_->dropIndex(); }
 
 int SelectableCardList::count() const { return source_.count ? source_.count() : 0; }
 
@@ -62,12 +72,8 @@ QSize SelectableCardList::sizeHint() const { return {parts::kRowMinHeight, conte
 QSize SelectableCardList::minimumSizeHint() const { return {0, contentHeight()}; }
 
 void SelectableCardList::modelChanged() {
-  if (dragIndex_ >= count()) {
-    dragIndex_ = -1;
-    dropIndex_ = -1;
-  }
   if (hoverIndex_ >= count()) setHoverIndex(-1);
-  if (pressIndex_ >= count()) setPressIndex(-1);
+  reorder_->rowsChanged();
   setFixedHeight(contentHeight());
   updateGeometry();
   update();
@@ -150,33 +156,19 @@ void SelectableCardList::paintEvent(QPaintEvent* event) {
   const int first = std::clamp((exposed.top() - style_.paddingTop) / h - 1, 0, n - 1);
   const int last = std::clamp((exposed.bottom() - style_.paddingTop) / h + 1, 0, n - 1);
   lastPainted_ = paintReorderableRows(
-      painter, {first, last, isDragging() ? dragIndex_ : -1, dropIndex_, pointer_.y() - grabOffset_},
+      painter, reorder_->paintState(first, last),
       [this](int slot) { return rowRect(slot); },
       [&](int index, const QRect& rect, bool lifted) { paintRow(painter, index, rect, lifted); });
 }
 
 void SelectableCardList::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  pressPos_ = event->position().toPoint();
-  pointer_ = pressPos_;
-  setPressIndex(indexAt(pressPos_));
-  pressCancelled_ = false;
-  if (pressIndex_ >= 0 && callbacks_.onReorder) longPress_->start();
+  reorder_->press(event->position().toPoint(), static_cast<bool>(callbacks_.onReorder));
 }
 
 void SelectableCardList::mouseMoveEvent(QMouseEvent* event) {
-  pointer_ = event->position().toPoint();
-  if (isDragging()) {
-    updateDrop();
-    if (!scroller_->isActive()) scroller_->start();
-    update();
-    return;
-  }
-  if (event->buttons() == Qt::NoButton) setHoverIndex(indexAt(pointer_));
-  if (pressIndex_ >= 0 && (pointer_ - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
-    pressCancelled_ = true;
-    longPress_->stop();
-  }
+  if (reorder_->move(event->position().toPoint())) return;
+  if (event->buttons() == Qt::NoButton) setHoverIndex(indexAt(event->position().toPoint()));
 }
 
 void SelectableCardList::leaveEvent(QEvent*) { setHoverIndex(-1); }
@@ -186,31 +178,13 @@ void SelectableCardList::setHoverIndex(int index) {
   layers_->setHovered(index >= 0 ? std::optional<QString>(QString::number(index)) : std::nullopt);
 }
 
-void SelectableCardList::setPressIndex(int index) {
-  pressIndex_ = index;
-  layers_->setPressed(index >= 0 ? std::optional<QString>(QString::number(index)) : std::nullopt);
-}
-
 void SelectableCardList::mouseReleaseEvent(QMouseEvent* event) {
-  longPress_->stop();
-  scroller_->stop();
-  pointer_ = event->position().toPoint();
-  if (isDragging()) {
-    updateDrop();
-    const int from = dragIndex_;
-    const int to = dropIndex_;
-    dragIndex_ = -1;
-    dropIndex_ = -1;
-    update();
-    if (from != to && callbacks_.onReorder) callbacks_.onReorder(from, to > from ? to + 1 : to);
-    return;
-  }
-  const int index = pressIndex_;
-  setPressIndex(-1);
-  if (pressCancelled_ || index < 0 || index != indexAt(pointer_)) return;
+  const QPoint pos = event->position().toPoint();
+  const int index = reorder_->release(pos);
+  if (index < 0) return;
   // The callbacks may change the rows (and this list) at once.
   QPointer<SelectableCardList> self(this);
-  if (style_.trailingIcon.isEmpty() && checkBoxRect(index).contains(pointer_)) {
+  if (style_.trailingIcon.isEmpty() && checkBoxRect(index).contains(pos)) {
     if (callbacks_.onSelected) callbacks_.onSelected(index);
   } else if (callbacks_.onPressed) {
     callbacks_.onPressed(index);
@@ -218,33 +192,15 @@ void SelectableCardList::mouseReleaseEvent(QMouseEvent* event) {
   if (self) update();
 }
 
-void SelectableCardList::startDrag() {
-  if (pressIndex_ < 0 || pressIndex_ >= count()) return;
-  dragIndex_ = pressIndex_;
-  dropIndex_ = pressIndex_;
-  grabOffset_ = pressPos_.y() - rowRect(dragIndex_).top();
-  setPressIndex(-1);
-  setHoverIndex(-1);
-  update();
-}
-
-void SelectableCardList::updateDrop() {
-  const int top = pointer_.y() - grabOffset_ - style_.paddingTop;
-  dropIndex_ = dropIndexAt(top, rowHeight(), count());
-}
-
-void SelectableCardList::autoScroll() {
+bool SelectableCardList::autoScroll() {
   QScrollArea* area = scrollArea();
-  if (!isDragging() || !area) {
-    scroller_->stop();
-    return;
-  }
+  if (!area) return false;
   QScrollBar* bar = area->verticalScrollBar();
-  const int y = mapTo(area->viewport(), pointer_).y();
+  const int y = mapTo(area->viewport(), reorder_->pointer()).y();
   const int before = bar->value();
   bar->setValue(before + autoScrollStep(y, area->viewport()->height()));
   // The pointer stays where it is on screen while the rows move under it.
-  pointer_.ry() += bar->value() - before;
-  updateDrop();
+  reorder_->scrolled(bar->value() - before);
   update();
+  return true;
 }

@@ -19,8 +19,8 @@
 #include <functional>
 
 class QScrollArea;
+class RowReorder;
 class StateLayerSet;
-class Ticker;
 
 class SelectableCardList final : public QWidget {
   Q_OBJECT
@@ -56,10 +56,10 @@ class SelectableCardList final : public QWidget {
   [[nodiscard]] QRect cardRect(int index) const;
   [[nodiscard]] QRect checkBoxRect(int index) const;
   [[nodiscard]] int indexAt(const QPoint& pos) const;
-  [[nodiscard]] bool isDragging() const { return dragIndex_ >= 0; }
-  [[nodiscard]] int dragIndex() const { return dragIndex_; }
+  [[nodiscard]] bool isDragging() const;
+  [[nodiscard]] int dragIndex() const;
   // Where the lifted row would land (its index after the move).
-  [[nodiscard]] int dropIndex() const { return dropIndex_; }
+  [[nodiscard]] int dropIndex() const;
   // Rows painted by the last paint (the virtualisation at work).
   [[nodiscard]] int lastPaintedRows() const { return lastPainted_; }
 
@@ -81,26 +81,15 @@ class SelectableCardList final : public QWidget {
   [[nodiscard]] QFont textFont() const;
   [[nodiscard]] QScrollArea* scrollArea() const;
   void paintRow(class QPainter& painter, int index, const QRect& rect, bool lifted) const;
-  void startDrag();
-  void updateDrop();
-  void autoScroll();
+  bool autoScroll();
   void setHoverIndex(int index);
-  void setPressIndex(int index);
 
   Source source_;
   Callbacks callbacks_;
   Style style_;
-  Ticker* longPress_;
-  Ticker* scroller_;
+  RowReorder* reorder_;
   // Hover and press of the rows, keyed by the row's index.
   StateLayerSet* layers_;
-  int pressIndex_ = -1;
   int hoverIndex_ = -1;
-  QPoint pressPos_;
-  QPoint pointer_;
-  int grabOffset_ = 0;
-  int dragIndex_ = -1;
-  int dropIndex_ = -1;
-  bool pressCancelled_ = false;
   int lastPainted_ = 0;
 };
