@@ -37,6 +37,8 @@ CoreHandlerInterface::~CoreHandlerInterface() { *alive_ = false; }
 
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeConnected(
     ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
+  // A live connection needs no wait (and no coroutine for one).
+  if (isCompleted()) co_return co_await invoke(method, std::move(data), timeout);
   const auto alive = alive_;
   const auto limit = timeouts().connectWait;
   const bool connected = co_await waitForConnection(limit);

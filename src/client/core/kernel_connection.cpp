@@ -1,5 +1,7 @@
 #include "core/kernel_connection.h"
 
+#include <algorithm>
+
 #include "common/print.h"
 #include "core/result_line.h"
 
@@ -57,7 +59,9 @@ quint16 KernelConnection::peerPort() const { return socket_ ? socket_->peerPort(
 void KernelConnection::readAvailable() {
   // A handler may close this connection; stop reading as soon as it has ended.
   while (!ended_ && socket_ && socket_->bytesAvailable() > 0) {
-    const QByteArray chunk = socket_->read(1 << 20);
+    // Exactly what is buffered (at most 1 MiB): the socket hands its buffered
+    // block over without a copy, and no 1 MiB buffer is made for a short line.
+    const QByteArray chunk = socket_->read(std::min<qint64>(socket_->bytesAvailable(), qint64{1} << 20));
     handleItems(decoder_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))));
   }
 }

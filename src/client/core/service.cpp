@@ -1,10 +1,12 @@
 #include "core/service.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/app_path.h"
@@ -183,29 +185,43 @@ void CoreService::destroySocket() {
 }
 
 void CoreService::clearCompleter() {
-  // Completing resumes waiters, which may send new requests; work on a copy.
-  std::vector<Completer<std::shared_ptr<ActionResult>>> entries;
-  entries.reserve(pending_.size());
-  for (const auto& [id, entry] : pending_) entries.push_back(entry.result);
-  for (auto& entry : entries) entry.safeComplete();
+  for (auto& [id, entry] : pending_) completeReply(entry.reply, nullptr);
+}
+
+bool CoreService::completeReply(const std::shared_ptr<Reply>& reply, std::shared_ptr<ActionResult> result) {
+  if (reply->done) return false;
+  reply->done = true;
+  reply->result = std::move(result);
+  ready_->replies.push_back(reply);
+  if (ready_->posted) return true;
+  ready_->posted = true;
+  // Resumed from the event loop, never inside the caller; the queue outlives
+  // this bridge, so requests completed by its destruction still end.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [ready = ready_] {
+        ready->posted = false;
+        const auto replies = std::exchange(ready->replies, {});
+        for (const auto& entry : replies)
+          if (const auto waiter = std::exchange(entry->waiter, {})) waiter.resume();
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 void CoreService::expireRequests() {
   const auto now = std::chrono::steady_clock::now();
-  std::vector<Completer<std::shared_ptr<ActionResult>>> expired;
   std::optional<std::chrono::steady_clock::time_point> next;
   for (auto& [id, entry] : pending_) {
-    if (entry.timedOut || entry.result.isCompleted()) continue;
+    if (entry.timedOut || entry.reply->done) continue;
     if (entry.deadline <= now) {
       entry.timedOut = true;
-      expired.push_back(entry.result);
+      completeReply(entry.reply, nullptr);
     } else if (!next || entry.deadline < *next) {
       next = entry.deadline;
     }
   }
   if (next) armDeadline(*next);
-  // Completing resumes the requests, which may send new ones.
-  for (auto& entry : expired) entry.safeComplete();
 }
 
 void CoreService::armDeadline(std::chrono::steady_clock::time_point deadline) {
@@ -235,13 +251,13 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
   while (pending_.contains(id)) id = Action::newId(method);
   // The request's limit joins the one timer of all limits rather than a timer of its own.
   const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(options_.timeouts.request);
-  const Completer<std::shared_ptr<ActionResult>> result;
-  pending_.emplace(id, Pending{result, deadline});
+  const auto reply = std::make_shared<Reply>();
+  pending_.emplace(id, Pending{reply, deadline});
   armDeadline(deadline);
   sendMessage(Action{method, std::move(data), id}.toLine(), id);
 
   const auto alive = alive_;
-  const std::shared_ptr<ActionResult> reply = co_await result.future();
+  const std::shared_ptr<ActionResult> result = co_await ReplyAwaiter(reply);
   if (!*alive) co_return std::nullopt;
   const auto it = pending_.find(id);
   if (it != pending_.end() && it->second.timedOut) {
@@ -253,9 +269,9 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
     pending_.erase(it);
     if (pending_.empty()) deadlines_.stop();
   }
-  if (!reply) co_return std::nullopt;
+  if (!result) co_return std::nullopt;
   // Only this request waits for the entry, so its result can be moved out.
-  co_return std::move(*reply);
+  co_return std::move(*result);
 }
 
 void CoreService::sendMessage(const std::string& line, const QString& id) {
@@ -264,7 +280,7 @@ void CoreService::sendMessage(const std::string& line, const QString& id) {
     // The connection is gone: the request cannot be answered, so it ends now
     // instead of at its time limit.
     logWarning(QStringLiteral("Could not send ") + id + QStringLiteral(": the kernel connection is closed"));
-    if (const auto it = pending_.find(id); it != pending_.end()) it->second.result.safeComplete();
+    if (const auto it = pending_.find(id); it != pending_.end()) completeReply(it->second.reply, nullptr);
   };
   if (connection_.isCompleted()) {
     write();
@@ -299,7 +315,7 @@ void CoreService::handleResult(ActionResult result) {
   // A result after the request's limit is dropped quietly.
   if (it == pending_.end() || it->second.timedOut) return;
   const QString id = *result.id;
-  if (!it->second.result.complete(std::make_shared<ActionResult>(std::move(result))))
+  if (!completeReply(it->second.reply, std::make_shared<ActionResult>(std::move(result))))
     logWarning(QStringLiteral("Dropped a kernel line: a second result for ") + id);
 }
 

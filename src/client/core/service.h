@@ -16,9 +16,11 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "common/completer.h"
 #include "core/event_manager.h"
@@ -83,15 +85,54 @@ class CoreService : public QObject, public CoreHandlerInterface {
   void connectionWaitEnded();
 
  private:
-  // A request waiting for its result. Results are shared, not copied, on their
-  // way to the waiting request; no pointer means no result.
+  // Where a request's result lands, shared by its entry and the request waiting
+  // for it. No result means none came. Completing it queues the waiting request;
+  // one posted call resumes all requests completed since, in order.
+  struct Reply {
+    bool done = false;
+    std::shared_ptr<ActionResult> result;
+    // The suspended request, while it waits.
+    std::coroutine_handle<> waiter;
+  };
+  struct ReadyReplies {
+    std::vector<std::shared_ptr<Reply>> replies;
+    bool posted = false;
+  };
+  // Waits in the request's own frame: no timer, signal or extra coroutine.
+  class ReplyAwaiter {
+   public:
+    explicit ReplyAwaiter(std::shared_ptr<Reply> reply) : reply_(std::move(reply)) {}
+    ReplyAwaiter(const ReplyAwaiter& other) : reply_(other.reply_) {}
+    ReplyAwaiter& operator=(const ReplyAwaiter&) = delete;
+    // A request whose frame is destroyed while it waits is never resumed.
+    ~ReplyAwaiter() {
+      if (suspended_) reply_->waiter = {};
+    }
+    [[nodiscard]] bool await_ready() const noexcept { return reply_->done; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept {
+      reply_->waiter = waiter;
+      suspended_ = true;
+    }
+    std::shared_ptr<ActionResult> await_resume() {
+      suspended_ = false;
+      return std::move(reply_->result);
+    }
+
+   private:
+    std::shared_ptr<Reply> reply_;
+    // This copy is the one the request waits in.
+    bool suspended_ = false;
+  };
+  // A request waiting for its result.
   struct Pending {
-    Completer<std::shared_ptr<ActionResult>> result;
+    std::shared_ptr<Reply> reply;
     std::chrono::steady_clock::time_point deadline;
     // Ended by its limit; kept a little longer, so that a late result finds it
     // and is dropped quietly.
     bool timedOut = false;
   };
+  // Completes `reply` unless it was completed before (then false).
+  bool completeReply(const std::shared_ptr<Reply>& reply, std::shared_ptr<ActionResult> result);
 
   QCoro::Task<> initServer();
   QCoro::Task<> startOnce();
@@ -125,6 +166,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
   Completer<bool> connection_;
   QPointer<KernelConnection> attached_;
   std::map<QString, Pending> pending_;
+  std::shared_ptr<ReadyReplies> ready_ = std::make_shared<ReadyReplies>();
   // One timer for the limits of all pending requests, armed for the earliest
   // one while any request waits.
   QTimer deadlines_;
