@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "common/one_shot_timers.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/texts.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/snackbar/snackbar.h"
@@ -138,6 +140,42 @@ TEST_F(AccountLooks, TheNoticeDialogHasItsIconItsWidthAndReadableLinks) {
       settle();
     }
   }
+}
+
+// The notice's title stays on one line: a long one is cut with an ellipsis
+// (a long press shows it whole), a short one is shown as it is.
+TEST_F(AccountLooks, TheNoticeTitleIsOneLineCutWithAnEllipsis) {
+  struct Case {
+    QString title;
+    double scale;
+    bool cut;
+  };
+  const QString longTitle = QStringLiteral("系统维护通知：本周六凌晨两点到四点进行线路升级，期间可能短暂断线");
+  for (const Case& c : {Case{longTitle, 1.0, true}, Case{longTitle, metrics::kMaxTextScale, true},
+                        Case{QStringLiteral("维护通知"), 1.0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.title.toStdString() << " at " << c.scale);
+    theme().setTextScale(c.scale);
+    AccelHomeView* view = home();
+    Notice notice;
+    notice.title = c.title;
+    notice.content = QStringLiteral("<p>维护期间请耐心等待。</p>");
+    runDetached(view->showNotice(notice, true), QStringLiteral("notice"));
+    settle();
+    auto* dialog = navigator->findChild<CommonDialog*>(QStringLiteral("popupNotice"));
+    ASSERT_NE(dialog, nullptr);
+    auto* title = qobject_cast<TooltipText*>(dialog->titleWidget());
+    ASSERT_NE(title, nullptr) << "a one-line title";
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), c.title);
+    const double line = QFontMetricsF(theme().font(TextRole::headlineSmall)).height();
+    EXPECT_LT(title->height(), 2 * line) << "one line";
+    EXPECT_EQ(title->isCut(), c.cut);
+    EXPECT_EQ(title->tooltip(), c.cut ? std::optional<QString>(c.title) : std::nullopt);
+    EXPECT_LE(title->geometry().right(), dialog->width() - metrics::kDialogPadding);
+    navigator->popRoute(navigator->topRoute());
+    settle();
+  }
+  theme().setTextScale(1.0);
 }
 
 // Without notices the refresh button stands alone at the right end of the top bar.

@@ -11,6 +11,7 @@
 
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/effects/state_layer.h"
+#include "widgets/icons/texts.h"
 #include "widgets/paint/snapshot.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -87,6 +88,19 @@ void CommonDialog::setTitleLeading(QWidget* leading) {
   applySize();
 }
 
+void CommonDialog::setTitleOneLine() {
+  if (titleLine_) return;
+  titleLine_ = new TooltipText(title_->text(), ThemeText{.role = TextRole::headlineSmall}, this);
+  delete titleRow_->replaceWidget(title_, titleLine_);
+  title_->hide();
+  applySize();
+}
+
+QWidget* CommonDialog::titleWidget() const {
+  if (titleLine_) return titleLine_;
+  return title_;
+}
+
 void CommonDialog::setViewSize(const QSize& size) {
   viewSize_ = size;
   applySize();
@@ -118,16 +132,18 @@ void CommonDialog::applySize() {
     layOutNow(content_);
     wanted = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : content_->sizeHint().height();
   }
-  // The title wraps within the content's width: a long title (a large text
-  // scale) never widens the dialog around a narrow column of content.
+  // The title wraps (or is cut) within the content's width: a long title (a
+  // large text scale) never widens the dialog around a narrow column of content.
+  QWidget* title = titleWidget();
   int titleWidth = padding_.left() + box.width() + padding_.right() - 2 * metrics::kDialogPadding;
   for (int i = 0; i < titleRow_->count(); ++i) {
     QWidget* part = titleRow_->itemAt(i)->widget();
-    if (part && part != title_ && !part->isHidden()) titleWidth -= part->sizeHint().width() + titleRow_->spacing();
+    if (part && part != title && !part->isHidden()) titleWidth -= part->sizeHint().width() + titleRow_->spacing();
   }
   titleWidth = std::max(0, titleWidth);
-  title_->setMaximumWidth(titleWidth);
-  const int titleHeight = title_->text().isEmpty() ? title_->sizeHint().height() : title_->heightForWidth(titleWidth);
+  title->setMaximumWidth(titleWidth);
+  int titleHeight = title->sizeHint().height();
+  if (!titleLine_ && !title_->text().isEmpty()) titleHeight = title_->heightForWidth(titleWidth);
   // Like the toolkit's dialog, the content also gives way so that the title and
   // the actions stay inside the view.
   int chrome = 2 * metrics::kDialogPadding + titleHeight + padding_.top() + padding_.bottom();

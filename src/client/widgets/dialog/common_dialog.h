@@ -43,6 +43,11 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   [[nodiscard]] QLabel* titleLabel() const { return title_; }
   // A part before the title (an icon), centred on its first line.
   void setTitleLeading(QWidget* leading);
+  // The title on one line, cut with an ellipsis where it is longer than the
+  // content's width (a long press shows it whole), in place of wrapping.
+  void setTitleOneLine();
+  // The title as shown: the wrapping label, or the one-line text.
+  [[nodiscard]] QWidget* titleWidget() const;
   [[nodiscard]] const std::vector<QWidget*>& actions() const { return actions_; }
 
   QSize sizeHint() const override;
@@ -54,6 +59,7 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   void applySize();
 
   QLabel* title_;
+  class TooltipText* titleLine_ = nullptr;
   class QHBoxLayout* titleRow_;
   QPointer<QWidget> content_;
   class CommonScrollView* scroll_;

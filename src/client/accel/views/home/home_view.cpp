@@ -306,7 +306,9 @@ QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {
   auto* close = new TextButton(popup ? QStringLiteral("我知道了") : QStringLiteral("关闭"));
   auto* dialog = new CommonDialog(notice.title, noticeContent(notice), {close});
   dialog->setObjectName(popup ? QStringLiteral("popupNotice") : QStringLiteral("noticeDetail"));
-  // A megaphone before the title; the body as wide as a dialog may be.
+  // A megaphone before the title (one line, cut with an ellipsis); the body as
+  // wide as a dialog may be.
+  dialog->setTitleOneLine();
   auto* megaphone = new IconWidget(QStringLiteral("campaign"), kHomeViewNoticeIcon);
   megaphone->setObjectName(QStringLiteral("noticeIcon"));
   onThemeChanged(megaphone, [megaphone] { megaphone->setColor(appColors().text); });
