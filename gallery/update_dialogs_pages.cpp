@@ -19,9 +19,7 @@ QWidget* updateGround() {
 
 std::function<void(Navigator&, QWidget*)> offer(bool required, QString notes) {
   return [required, notes](Navigator&, QWidget* page) {
-    const auto texts = updateNoticeTexts(required, QStringLiteral("1.3.0"), notes);
-    runDetached(showUpdateDialog(page, {texts.title, texts.version, texts.warning, texts.notes, texts.cancel,
-                                        texts.download}),
+    runDetached(showUpdateDialog(page, updateNoticeTexts(required, QStringLiteral("1.3.0"), notes)),
                 QStringLiteral("gallery"));
   };
 }

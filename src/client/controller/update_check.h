@@ -30,9 +30,13 @@ class UpdateDialogs {
 // warning of a required update, the notes, cancel (none when required) and download.
 struct UpdateNoticeTexts {
   QString title;
+  // "v" and the latest version.
   QString version;
+  // The warning of a required update; none for an update the user may skip.
   std::optional<QString> warning;
+  // Empty: no notes box.
   QString notes;
+  // None: no cancel button, and neither a tap outside nor a back request closes the dialog.
   std::optional<QString> cancel;
   QString download;
 };

@@ -25,9 +25,8 @@ QCoro::Task<std::optional<bool>> ShellDialogs::showUpdateDialog(bool required, Q
     co_return co_await std::move(fallback);
   }
   // Arguments and temporaries stay out of the awaited expressions.
-  const auto texts = updateNoticeTexts(required, latestVersion, notes);
-  UpdateDialogTexts shown{texts.title, texts.version, texts.warning, texts.notes, texts.cancel, texts.download};
-  auto dialog = ::showUpdateDialog(context_, std::move(shown));
+  UpdateDialogTexts texts = updateNoticeTexts(required, latestVersion, notes);
+  auto dialog = ::showUpdateDialog(context_, std::move(texts));
   co_return co_await std::move(dialog);
 }
 

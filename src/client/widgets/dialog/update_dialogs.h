@@ -21,21 +21,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "controller/update_check.h"
+
 class ThemedLabel;
 class StateLayer;
 
-struct UpdateDialogTexts {
-  QString title;
-  // "v" and the latest version.
-  QString version;
-  // The warning of a required update; none for an update the user may skip.
-  std::optional<QString> warning;
-  // Empty: no notes box.
-  QString notes;
-  // None: no cancel button, and neither a tap outside nor a back request closes the dialog.
-  std::optional<QString> cancel;
-  QString download;
-};
+// The new-version dialog shows the texts the controller makes for it.
+using UpdateDialogTexts = UpdateNoticeTexts;
 
 struct UpdateResultTexts {
   // Orange with an error symbol; otherwise green with a check mark.
