@@ -164,7 +164,9 @@ TEST(AccelHomeNotice, TheBodyShowsThePictureAboveTheTextOnlyWhenItLoads) {
     window.show();
     auto* body = window.findChild<QLabel*>(QStringLiteral("noticeBody"));
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->text(), notice.content);
+    // The content follows its link style.
+    EXPECT_TRUE(body->text().startsWith(QStringLiteral("<style>"))) << body->text().toStdString();
+    EXPECT_TRUE(body->text().endsWith(notice.content)) << body->text().toStdString();
     if (auto found = pending.find(address); found != pending.end()) found->second(c.answer);
     auto* picture = window.findChild<NetworkPicture*>(QStringLiteral("noticePicture"));
     const QString label = c.imgUrl.value_or(QStringLiteral("(none)"));
