@@ -84,6 +84,11 @@ TEST(SingleInstance, ASecondStartHandsItsLinkOverAndExits) {
       QObject::connect(&singleInstanceLock(), &SingleInstanceLock::linkReceived, [&](const QString& l) { received << l; });
 
   QProcess second;
+  // The child runs its one test whatever shard of the program this process is.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+  environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+  second.setProcessEnvironment(environment);
   second.setProgram(QCoreApplication::applicationFilePath());
   second.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
                        QStringLiteral("--gtest_filter=SecondStart.DISABLED_TakesNoLock"), kLink});
