@@ -27,11 +27,10 @@ TrackerInfo tracker(int i, const char* host, const char* process, std::vector<QS
   t.id = QStringLiteral("c%1").arg(i);
   t.upload = 1200 + i * 5300;
   t.download = 48000 + i * 910000;
-  // Whole minutes, so a picture built and one switched a second later show the same times.
-  const std::int64_t minute = std::int64_t{60} * 1000000;
-  const DateTime now = DateTime::now();
-  t.start = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() / minute * minute, now.isUtc())
-                .addMicroseconds(-std::int64_t{i} * 97 * 1000000);
+  // Ages half a minute past a whole minute, so a picture built and one switched
+  // moments later show the same "minutes ago".
+  const std::int64_t ageSeconds = std::int64_t{i} * 97 / 60 * 60 + 30;
+  t.start = DateTime::now().addMicroseconds(-ageSeconds * 1000000);
   t.metadata.network = i % 3 == 2 ? QStringLiteral("udp") : QStringLiteral("tcp");
   t.metadata.host = QString::fromUtf8(host);
   t.metadata.process = QString::fromUtf8(process);
