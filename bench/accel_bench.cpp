@@ -9,9 +9,9 @@
 #include <chrono>
 
 #include "../tests/client/accel/test_key.h"
-#include "accel/config/accel_settings.h"
-#include "accel/config/app_config_service.h"
-#include "accel/security/ecc_cipher.h"
+#include "account/config/accel_settings.h"
+#include "account/config/app_config_service.h"
+#include "account/security/ecc_cipher.h"
 
 namespace {
 

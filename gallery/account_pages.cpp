@@ -9,11 +9,11 @@
 #include <QImage>
 #include <QPainter>
 
-#include "accel/views/invite/invite_view.h"
-#include "accel/views/ticket/tickets_view.h"
-#include "accel/views/traffic/traffic_view.h"
-#include "accel/views/user_center/user_center_view.h"
-#include "accel/widgets/account_parts.h"
+#include "account_views/invite/invite_view.h"
+#include "account_views/ticket/tickets_view.h"
+#include "account_views/traffic/traffic_view.h"
+#include "account_views/user_center/user_center_view.h"
+#include "account_widgets/account_parts.h"
 #include "common/detached.h"
 #include "gallery.h"
 #include "widgets/icons/network_picture.h"

@@ -4,14 +4,14 @@
 // pages, the orders page with its method dialog and a refused cancellation,
 // the wallet, the deposit order page and the traffic-reset sheet.
 
-#include "accel/views/orders/orders_view.h"
-#include "accel/views/payment/payment_waiting_dialog.h"
-#include "accel/views/plans/plans_view.h"
-#include "accel/views/plans/purchase_sheet.h"
-#include "accel/views/traffic_reset/traffic_reset.h"
-#include "accel/views/payment/account_dialogs.h"
-#include "accel/views/wallet/deposit_order_page.h"
-#include "accel/views/wallet/wallet_view.h"
+#include "account_views/orders/orders_view.h"
+#include "account_views/payment/payment_waiting_dialog.h"
+#include "account_views/plans/plans_view.h"
+#include "account_views/plans/purchase_sheet.h"
+#include "account_views/traffic_reset/traffic_reset.h"
+#include "account_views/payment/account_dialogs.h"
+#include "account_views/wallet/deposit_order_page.h"
+#include "account_views/wallet/wallet_view.h"
 #include "common/url_launcher.h"
 #include "gallery.h"
 #include "widgets/navigation/navigator.h"

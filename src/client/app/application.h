@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "accel/navigation/splash_gate.h"
+#include "account/navigation/splash_gate.h"
 #include "manager/connectivity_manager.h"
 #include "manager/tray_manager.h"
 #include "platform/hot_keys.h"

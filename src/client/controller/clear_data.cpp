@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "accel/auth/auth_service.h"
+#include "account/auth/auth_service.h"
 #include "common/app_path.h"
 #include "common/print.h"
 #include "controller/app_controller.h"

@@ -1,7 +1,7 @@
 #include "controller/operation_hooks.h"
 
-#include "accel/accel_host.h"
-#include "accel/accel_module.h"
+#include "account/accel_host.h"
+#include "account/accel_module.h"
 #include "controller/app_controller.h"
 #include "controller/profile_operations.h"
 #include "controller/update_check.h"

@@ -10,7 +10,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
-#include "accel/accel_module.h"
+#include "account/accel_module.h"
 #include "cells/cell.h"
 #include "common/app_path.h"
 #include "common/completer.h"

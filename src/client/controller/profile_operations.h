@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "accel/accel_host.h"
+#include "account/accel_host.h"
 #include "models/profile.h"
 
 class AppController;

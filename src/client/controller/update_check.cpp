@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "accel/accel_module.h"
+#include "account/accel_module.h"
 #include "base/url_safety.h"
 #include "common/detached.h"
 #include "controller/app_controller.h"

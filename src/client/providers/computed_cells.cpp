@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "accel/accel_module.h"
+#include "account/accel_module.h"
 #include "common/proxy_groups.h"
 #include "models/text_form.h"
 #include "providers/app_state_cells.h"

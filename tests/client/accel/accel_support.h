@@ -14,12 +14,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "accel/api/api_client.h"
-#include "accel/api/user_api.h"
-#include "accel/auth/auth_service.h"
-#include "accel/config/accel_settings.h"
-#include "accel/config/app_config_service.h"
-#include "accel/security/ecc_cipher.h"
+#include "account/api/api_client.h"
+#include "account/api/user_api.h"
+#include "account/auth/auth_service.h"
+#include "account/config/accel_settings.h"
+#include "account/config/app_config_service.h"
+#include "account/security/ecc_cipher.h"
 #include "await_task.h"
 #include "common/app_path.h"
 #include "test_key.h"

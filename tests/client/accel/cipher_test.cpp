@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "accel_support.h"
-#include "accel/security/ecc_cipher.h"
+#include "account/security/ecc_cipher.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST_F(EccCipherTest, SharedCoordinateKeepsItsLeadingZeroBytes) {
 
 }  // namespace
 
-#include "accel/security/base64.h"
+#include "account/security/base64.h"
 
 namespace {
 

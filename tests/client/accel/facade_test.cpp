@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "accel/accel_module.h"
+#include "account/accel_module.h"
 #include "accel_support.h"
 #include "common/request.h"
 #include "fake_http_server.h"

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "accel/accel_module.h"
+#include "account/accel_module.h"
 #include "accel_support.h"
 #include "common/profile_extension.h"
 #include "core/controller.h"

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "accel/api/subscription_service.h"
-#include "accel/navigation/splash_gate.h"
-#include "accel/widgets/auth_forms.h"
+#include "account/api/subscription_service.h"
+#include "account/navigation/splash_gate.h"
+#include "account_widgets/auth_forms.h"
 #include "accel_e2e/flow_fixture.h"
 #include "providers/computed_cells.h"
 

@@ -2,13 +2,13 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "accel/navigation/splash_gate.h"
-#include "accel/views/account_text.h"
-#include "accel/views/invite/invite_model.h"
-#include "accel/views/ticket/tickets_model.h"
-#include "accel/views/traffic/traffic_model.h"
-#include "accel/views/user_center/user_center_model.h"
-#include "accel/widgets/auth_forms.h"
+#include "account/navigation/splash_gate.h"
+#include "account_views/account_text.h"
+#include "account_views/invite/invite_model.h"
+#include "account_views/ticket/tickets_model.h"
+#include "account_views/traffic/traffic_model.h"
+#include "account_views/user_center/user_center_model.h"
+#include "account_widgets/auth_forms.h"
 #include "accel_e2e/flow_fixture.h"
 #include "common/app_path.h"
 #include "controller/update_check.h"

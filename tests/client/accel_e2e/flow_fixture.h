@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "accel/api/user_api.h"
-#include "accel/auth/auth_service.h"
-#include "accel/config/accel_settings.h"
-#include "accel/config/app_config_service.h"
-#include "accel/views/home/home_model.h"
-#include "accel/accel_support.h"
+#include "account/api/user_api.h"
+#include "account/auth/auth_service.h"
+#include "account/config/accel_settings.h"
+#include "account/config/app_config_service.h"
+#include "account_views/home/home_model.h"
+#include "account/accel_support.h"
 #include "common/preferences.h"
 #include "common/profile_extension.h"
 #include "common/url_launcher.h"

@@ -2,11 +2,11 @@
 #include <QPointer>
 #include <QTest>
 
-#include "accel/views/home/home_view.h"
-#include "accel/widgets/auth_parts.h"
-#include "accel/widgets/home_parts.h"
-#include "accel/widgets/login_page.h"
-#include "accel/widgets/splash_page.h"
+#include "account_views/home/home_view.h"
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/home_parts.h"
+#include "account_widgets/login_page.h"
+#include "account_widgets/splash_page.h"
 #include "accel_e2e/flow_fixture.h"
 #include "app/application.h"
 #include "common/one_shot_timers.h"

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <memory>
 
-#include "accel/accel_module.h"
-#include "accel/navigation/accel_navigation.h"
+#include "account/accel_module.h"
+#include "account/navigation/accel_navigation.h"
 
 namespace {
 

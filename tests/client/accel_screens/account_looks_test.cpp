@@ -9,12 +9,12 @@
 #include <QTest>
 #include <cmath>
 
-#include "accel/views/account_dialogs.h"
-#include "accel/views/home/home_view.h"
-#include "accel/widgets/account_parts.h"
-#include "accel/widgets/auth_forms.h"
-#include "accel/widgets/home_parts.h"
-#include "accel/widgets/recaptcha_dialog.h"
+#include "account_views/account_dialogs.h"
+#include "account_views/home/home_view.h"
+#include "account_widgets/account_parts.h"
+#include "account_widgets/auth_forms.h"
+#include "account_widgets/home_parts.h"
+#include "account_widgets/recaptcha_dialog.h"
 #include "await_task.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"

@@ -7,11 +7,11 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "accel/views/account_text.h"
-#include "accel/views/invite/invite_model.h"
-#include "accel/views/ticket/tickets_model.h"
-#include "accel/views/traffic/traffic_model.h"
-#include "accel/views/user_center/user_center_model.h"
+#include "account_views/account_text.h"
+#include "account_views/invite/invite_model.h"
+#include "account_views/ticket/tickets_model.h"
+#include "account_views/traffic/traffic_model.h"
+#include "account_views/user_center/user_center_model.h"
 #include "await_task.h"
 
 namespace {
@@ -363,15 +363,15 @@ TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
 
 }  // namespace
 
-#include "accel/config/app_config_service.h"
-#include "accel/views/account_dialogs.h"
-#include "accel/views/ticket/tickets_view.h"
+#include "account/config/app_config_service.h"
+#include "account_views/account_dialogs.h"
+#include "account_views/ticket/tickets_view.h"
 #include "common/detached.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/network_picture.h"
 #include "widgets/navigation/navigator.h"
-#include "accel/views/user_center/user_center_view.h"
-#include "accel/widgets/account_parts.h"
+#include "account_views/user_center/user_center_view.h"
+#include "account_widgets/account_parts.h"
 #include "common/url_launcher.h"
 #include "views/theme/theme_view.h"
 #include "views/tools/tool_pages.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "accel/widgets/auth_forms.h"
+#include "account_widgets/auth_forms.h"
 #include "await_task.h"
 #include "common/one_shot_timers.h"
 

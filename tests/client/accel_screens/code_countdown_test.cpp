@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "accel/widgets/code_countdown.h"
+#include "account_widgets/code_countdown.h"
 #include "common/one_shot_timers.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "accel/widgets/form_checks.h"
+#include "account_widgets/form_checks.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "accel/views/home/home_model.h"
-#include "accel/views/home/home_view.h"
-#include "accel/widgets/home_parts.h"
+#include "account_views/home/home_model.h"
+#include "account_views/home/home_view.h"
+#include "account_widgets/home_parts.h"
 #include "await_task.h"
 #include "cells/cell.h"
 #include "common/completer.h"

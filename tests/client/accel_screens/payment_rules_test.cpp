@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "accel/views/account_text.h"
-#include "accel/views/payment/checkout.h"
-#include "accel/views/payment/money.h"
-#include "accel/views/plans/plan_rules.h"
+#include "account_views/account_text.h"
+#include "account_views/payment/checkout.h"
+#include "account_views/payment/money.h"
+#include "account_views/plans/plan_rules.h"
 
 namespace {
 

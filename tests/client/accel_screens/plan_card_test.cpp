@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "accel/views/plans/plan_card.h"
-#include "accel/widgets/payment_parts_highlight.h"
+#include "account_views/plans/plan_card.h"
+#include "account_widgets/payment_parts_highlight.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/metrics.h"

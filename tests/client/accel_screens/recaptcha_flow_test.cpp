@@ -6,8 +6,8 @@
 #include <QTest>
 #include <memory>
 
-#include "accel/security/recaptcha_flow.h"
-#include "accel/security/recaptcha_server.h"
+#include "account/security/recaptcha_flow.h"
+#include "account/security/recaptcha_server.h"
 #include "common/url_launcher.h"
 
 namespace {

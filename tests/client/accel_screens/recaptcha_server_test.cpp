@@ -8,7 +8,7 @@
 #include <QTest>
 #include <memory>
 
-#include "accel/security/recaptcha_server.h"
+#include "account/security/recaptcha_server.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "accel/widgets/auth_parts.h"
-#include "accel/widgets/forgot_password_page.h"
-#include "accel/widgets/login_page.h"
-#include "accel/widgets/splash_page.h"
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/forgot_password_page.h"
+#include "account_widgets/login_page.h"
+#include "account_widgets/splash_page.h"
 #include "common/one_shot_timers.h"
 #include "common/url_launcher.h"
 #include "widgets/navigation/navigator.h"

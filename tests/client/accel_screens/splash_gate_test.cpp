@@ -3,7 +3,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "accel/navigation/splash_gate.h"
+#include "account/navigation/splash_gate.h"
 #include "await_task.h"
 #include "common/completer.h"
 

@@ -23,17 +23,17 @@ QString clientSources() {
 // stand-ins never into common/, global state never into the cells built on it,
 // and nothing below the controller reaches into it or the widgets. Two folders
 // never include each other. A folder may be named with its sub-folder
-// ("accel/widgets", "pages/editor") to rank apart from its parent: the longest
+// ("pages/editor") to rank apart from its parent: the longest
 // name that matches decides.
 TEST(Layering, IncludesRunDownwardOnly) {
   const QStringList ranks{
       QStringLiteral("base"),          QStringLiteral("enum"),        QStringLiteral("l10n"),
       QStringLiteral("models"),        QStringLiteral("platform"),    QStringLiteral("common"),
       QStringLiteral("core"),          QStringLiteral("cells"),       QStringLiteral("color"),
-      QStringLiteral("script"),        QStringLiteral("kernel_config"), QStringLiteral("accel"),
+      QStringLiteral("script"),        QStringLiteral("kernel_config"), QStringLiteral("account"),
       QStringLiteral("state"),         QStringLiteral("providers"),   QStringLiteral("controller"),
       QStringLiteral("widgets"),       QStringLiteral("pages/editor"), QStringLiteral("features"),
-      QStringLiteral("views"),         QStringLiteral("accel/widgets"), QStringLiteral("accel/views"),
+      QStringLiteral("views"),         QStringLiteral("account_widgets"), QStringLiteral("account_views"),
       QStringLiteral("proxy"),         QStringLiteral("window_ext"),  QStringLiteral("pages"),
       QStringLiteral("manager"),       QStringLiteral("app"),
   };

@@ -15,7 +15,7 @@
 #include <csignal>
 #include <map>
 
-#include "accel/auth/auth_service.h"
+#include "account/auth/auth_service.h"
 #include "common/app_path.h"
 #include "common/preferences.h"
 #include "controller/clear_data.h"

@@ -1,4 +1,4 @@
-#include "accel/api/subscription_service.h"
+#include "account/api/subscription_service.h"
 #include "controller/logout.h"
 #include "controller/profile_operations.h"
 #include "controller_ops/account_fixture.h"

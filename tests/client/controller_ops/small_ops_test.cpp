@@ -19,7 +19,7 @@
 #include "controller/hot_keys.h"
 #include "controller/local_address.h"
 #include "controller/log_export.h"
-#include "accel/accel_host.h"
+#include "account/accel_host.h"
 #include "controller/operation_hooks.h"
 #include "controller/toggles.h"
 #include "controller/update_check.h"

@@ -8,8 +8,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "accel/navigation/accel_navigation.h"
-#include "accel/widgets/sidebar.h"
+#include "account/navigation/accel_navigation.h"
+#include "account_widgets/sidebar.h"
 #include "base/enum_traits.h"
 #include "cells/cell.h"
 #include "providers/app_state_cells.h"

@@ -1,0 +1,143 @@
+#include "account/api/api_client.h"
+
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "account/auth/auth_service.h"
+#include "account/config/app_config.h"
+#include "account/config/app_config_service.h"
+
+namespace {
+
+bool saysJson(const QByteArray& contentType) { return contentType.toLower().contains("json"); }
+
+// The decoded body: JSON when the content type says so and it parses, else the text.
+Json decodeBody(const QByteArray& contentType, const QByteArray& body) {
+  if (saysJson(contentType)) {
+    try {
+      return jsonio::parse(body.toStdString());
+    } catch (const std::exception&) {
+    }
+  }
+  return Json(body.toStdString());
+}
+
+std::optional<QString> messageOf(const Json& object) {
+  const auto found = object.find("message");
+  if (found == object.end() || found->is_null()) return std::nullopt;
+  return accel_json::anyText(*found);
+}
+
+}  // namespace
+
+ApiResponse ApiResponse::fromResponse(int status, const QByteArray& contentType, const QByteArray& body) {
+  ApiResponse response;
+  response.statusCode = status;
+  const auto decoded = decodeBody(contentType, body);
+  if (decoded.is_object()) {
+    // A "status" member decides; the HTTP status only without one.
+    const auto member = decoded.find("status");
+    if (member != decoded.end())
+      response.success = member->is_string() && member->get<std::string>() == "success";
+    else
+      response.success = status == 200;
+    if (const auto data = decoded.find("data"); data != decoded.end()) response.data = *data;
+    response.message = messageOf(decoded);
+    return response;
+  }
+  response.success = status == 200;
+  response.data = decoded;
+  return response;
+}
+
+ApiResponse ApiResponse::fromError(const accel_http::Outcome& outcome) {
+  ApiResponse response;
+  response.statusCode = outcome.status;
+  using Failure = accel_http::Outcome::Failure;
+  if (outcome.replied()) {
+    Json decoded;
+    if (saysJson(outcome.contentType) || outcome.body.trimmed().startsWith('{')) {
+      try {
+        decoded = jsonio::parse(outcome.body.toStdString());
+      } catch (const std::exception&) {
+      }
+    }
+    if (decoded.is_object())
+      response.message = messageOf(decoded).value_or(QStringLiteral("请求失败"));
+    else
+      response.message = QStringLiteral("请求失败: %1").arg(outcome.status);
+    return response;
+  }
+  switch (outcome.failure) {
+    case Failure::timeout:
+      response.message = QStringLiteral("网络连接超时");
+      break;
+    case Failure::connection:
+      response.message = QStringLiteral("网络连接失败");
+      break;
+    default:
+      response.message = QStringLiteral("请求出错: ") + outcome.errorText;
+      break;
+  }
+  return response;
+}
+
+ApiClient& ApiClient::instance() {
+  static ApiClient client;
+  return client;
+}
+
+QString ApiClient::_getFullUrl(const QString& path) {
+  const auto base = AppConfigService::apiBaseUrl();
+  if (base.isEmpty()) throw ApiBaseUrlError();
+  return base + path;
+}
+
+QByteArray ApiClient::encodePairs(const ApiParams& pairs) {
+  QByteArray out;
+  for (const auto& [key, value] : pairs) {
+    if (!out.isEmpty()) out += '&';
+    out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+  }
+  return out;
+}
+
+QCoro::Task<ApiResponse> ApiClient::get(QString path, ApiParams params) {
+  auto call = send(std::move(path), std::move(params), "GET", {}, {});
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse> ApiClient::post(QString path, Json body) {
+  if (body.is_null()) body = Json::object();
+  auto call = send(std::move(path), {}, "POST", "application/json", QByteArray::fromStdString(body.dump()));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse> ApiClient::postFormUrlEncoded(QString path, ApiParams body) {
+  auto call = send(std::move(path), {}, "POST", "application/x-www-form-urlencoded", encodePairs(body));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(QString path, ApiParams params, QByteArray verb, QByteArray contentType,
+                                         QByteArray body) {
+  QUrl url(_getFullUrl(path), QUrl::StrictMode);
+  if (!url.isValid()) throw std::invalid_argument("the panel address is not valid");
+  if (!params.empty()) {
+    auto query = url.query(QUrl::FullyEncoded).toLatin1();
+    if (!query.isEmpty()) query += '&';
+    url.setQuery(QString::fromLatin1(query + encodePairs(params)), QUrl::StrictMode);
+  }
+  QNetworkRequest request(url);
+  // A redirect re-sends the body and the "Authorization" value: never to another origin.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  request.setRawHeader("Accept", "application/json");
+  if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(contentType));
+  // Read at the moment of sending, so a login or logout counts from the next call.
+  if (const auto& auth = AuthService::authData(); auth && !auth->isEmpty())
+    request.setRawHeader("Authorization", auth->toUtf8());
+  auto call = accel_http::send(request, verb, body, limits_);
+  const auto outcome = co_await std::move(call);
+  if (outcome.replied() && outcome.status >= 200 && outcome.status <= 299)
+    co_return ApiResponse::fromResponse(outcome.status, outcome.contentType, outcome.body);
+  co_return ApiResponse::fromError(outcome);
+}

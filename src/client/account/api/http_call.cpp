@@ -1,0 +1,119 @@
+#include "account/api/http_call.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "common/http_overrides.h"
+#include "common/reply_wait.h"
+#include "base/url_safety.h"
+
+namespace accel_http {
+
+namespace {
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* reply) const {
+    if (reply) reply->deleteLater();
+  }
+};
+
+bool isConnectionFailure(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownProxyError:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString redacted(const QNetworkReply& reply, const QUrl& url) {
+  auto text = reply.errorString();
+  const auto safe = safeUrlForLog(url);
+  for (const auto& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
+    if (!form.isEmpty()) text.replace(form, safe);
+  return text;
+}
+
+}  // namespace
+
+QNetworkAccessManager& client() {
+  static QPointer<QNetworkAccessManager> instance;
+  if (!instance) {
+    auto made = norvaleHttpOverrides().createHttpClient();
+    made->setParent(QCoreApplication::instance());
+    instance = made.release();
+  }
+  return *instance;
+}
+
+QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray body, Limits limits) {
+  const auto url = request.url();
+  // A caller that carries a secret sets a stricter policy of its own.
+  if (!request.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+      verb == "GET" ? client().get(request) : client().sendCustomRequest(request, verb, body));
+
+  // Both limits abort the reply themselves, so a time-out is told apart from a cancel.
+  bool timedOut = false;
+  const auto expire = [&timedOut, raw = reply.get()] {
+    timedOut = true;
+    raw->abort();
+  };
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, reply.get(), expire);
+  deadline.start(limits.total);
+  QTimer idle;
+  idle.setSingleShot(true);
+  QObject::connect(&idle, &QTimer::timeout, reply.get(), expire);
+  idle.start(limits.inactivity);
+  const auto moved = [&idle] { idle.start(); };
+  QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, moved);
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, moved);
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &idle, moved);
+  auto finished = waitForFinished(reply.get());
+  co_await std::move(finished);
+  deadline.stop();
+  idle.stop();
+
+  Outcome outcome;
+  outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const auto error = reply->error();
+  if (timedOut || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
+    outcome.status = 0;
+    outcome.failure = (timedOut || error == QNetworkReply::TimeoutError) ? Outcome::Failure::timeout
+                                                                         : Outcome::Failure::other;
+    outcome.errorText = timedOut ? QStringLiteral("timed out") : redacted(*reply, url);
+    co_return outcome;
+  }
+  if (outcome.status != 0) {
+    outcome.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    outcome.body = reply->readAll();
+    // A transfer that broke after the status line is no complete reply.
+    if (error != QNetworkReply::NoError && outcome.status >= 200 && outcome.status <= 299) {
+      outcome.status = 0;
+      outcome.failure = Outcome::Failure::connection;
+      outcome.errorText = redacted(*reply, url);
+    }
+    co_return outcome;
+  }
+  outcome.failure = isConnectionFailure(error) ? Outcome::Failure::connection : Outcome::Failure::other;
+  outcome.errorText = redacted(*reply, url);
+  co_return outcome;
+}
+
+}  // namespace accel_http

@@ -1,0 +1,331 @@
+#include "account/api/subscription_service.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+
+#include <qcoro/qcorofuture.h>
+
+#include "account/accel_host.h"
+#include "account/accel_log.h"
+#include "account/api/user_api.h"
+#include "account/auth/auth_service.h"
+#include "account/config/app_config.h"
+#include "common/app_path.h"
+#include "common/completer.h"
+#include "common/detached.h"
+#include "common/profile_extension.h"
+#include "base/url_safety.h"
+#include "common/utils.h"
+#include "models/subscription_info.h"
+
+namespace {
+
+const QString kSubscriptionServiceTag = QStringLiteral("[SubscriptionService] ");
+
+void subscriptionServiceNote(const QString& text) { accelLog(kSubscriptionServiceTag + text); }
+
+QString subscriptionServiceErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+std::optional<QString> headerText(const HttpResponse& response, QByteArrayView name) {
+  const auto value = response.header(name);
+  if (!value) return std::nullopt;
+  return QString::fromUtf8(*value);
+}
+
+AccelHost& host() {
+  auto* installed = accelHost();
+  if (!installed) throw std::logic_error("the client has not attached the account module");
+  return *installed;
+}
+
+// The result still belongs to the signed-in session (no logout, no other
+// account since it was fetched).
+bool sessionHolds(const SubscribeResult& result) {
+  return AuthService::isLoggedIn() && AuthService::authData() == result.session;
+}
+
+std::optional<Profile> storedProfile(const QString& id) {
+  for (auto& profile : host().profiles())
+    if (profile.id == id) return profile;
+  return std::nullopt;
+}
+
+// A file written for a profile that went meanwhile belongs to nobody.
+QCoro::Task<> dropFileOf(QString profileId) {
+  if (!AppPath::isValidProfileId(profileId)) co_return;
+  const auto path = appPath().getProfilePath(profileId);
+  if (!appPath().isInsideHome(path)) co_return;
+  auto removal = QtConcurrent::run([path] { QFile::remove(path); });
+  co_await std::move(removal);
+}
+
+// Clears the in-progress flag on every way out.
+class ImportGuard {
+ public:
+  explicit ImportGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ImportGuard() { flag_ = false; }
+  ImportGuard(const ImportGuard&) = delete;
+  ImportGuard& operator=(const ImportGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+SubscriptionService& SubscriptionService::instance() {
+  static SubscriptionService service;
+  return service;
+}
+
+Profile SubscriptionService::_withSubscription(Profile profile, const SubscribeResult& result) {
+  if (!profile.label || profile.label->isEmpty()) {
+    const auto fileName = Utils::getFileNameForDisposition(headerText(result.response, "content-disposition"));
+    profile.label = fileName && !fileName->isEmpty() ? *fileName : profile.id;
+  }
+  profile.url = result.subscribeUrl;
+  profile.subscriptionInfo = SubscriptionInfo::formHString(headerText(result.response, "subscription-userinfo"));
+  return profile;
+}
+
+QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSubscribeUrl() {
+  subscriptionServiceNote(QStringLiteral("开始获取最快订阅URL"));
+  const auto session = AuthService::authData();
+  try {
+    auto call = UserApi::getSubscribe();
+    const auto response = co_await std::move(call);
+    if (!response.success || response.data.is_null()) {
+      subscriptionServiceNote(QStringLiteral("获取订阅信息失败: ") + response.message.value_or(QString()));
+      co_return std::nullopt;
+    }
+    const auto& data = jsonio::object(response.data, "subscribe");
+    if (const auto list = data.find("subscribe_list"); list != data.end() && !list->is_null()) {
+      if (!list->is_array()) throw JsonReadError("subscribe_list is not a list");
+      if (!list->empty()) {
+        std::vector<QString> addresses;
+        for (const auto& element : *list) addresses.push_back(accel_json::anyText(element));
+        subscriptionServiceNote(QStringLiteral("使用 subscribe_list，共 %1 个URL，开始并发竞速").arg(addresses.size()));
+        auto race = _raceSubscribeUrls(std::move(addresses));
+        auto winner = co_await std::move(race);
+        if (winner) winner->session = session;
+        co_return winner;
+      }
+    }
+    const auto address = accel_json::text(data, "subscribe_url");
+    if (address.isEmpty()) {
+      subscriptionServiceNote(QStringLiteral("无可用订阅地址"));
+      co_return std::nullopt;
+    }
+    subscriptionServiceNote(QStringLiteral("使用单个 subscribe_url: ") + safeUrlForLog(address));
+    try {
+      auto download = request().getFileResponseForUrl(QUrl(address));
+      auto reply = co_await std::move(download);
+      co_return SubscribeResult{address, std::move(reply), session};
+    } catch (const std::exception& error) {
+      subscriptionServiceNote(QStringLiteral("获取订阅失败: ") + subscriptionServiceErrorText(error));
+      co_return std::nullopt;
+    }
+  } catch (const std::exception& error) {
+    subscriptionServiceNote(QStringLiteral("fetchFastestSubscribeUrl 异常: ") + subscriptionServiceErrorText(error));
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeUrls(std::vector<QString> addresses) {
+  if (addresses.empty()) co_return std::nullopt;
+  struct Race {
+    std::size_t failures = 0;
+    std::size_t total = 0;
+    Completer<std::optional<SubscribeResult>> winner;
+  };
+  auto race = std::make_shared<Race>();
+  race->total = addresses.size();
+  for (const auto& address : addresses) {
+    runDetached([](QString address, std::shared_ptr<Race> race) -> QCoro::Task<> {
+      try {
+        auto download = request().getFileResponseForUrl(QUrl(address));
+        auto reply = co_await std::move(download);
+        if (race->winner.complete(SubscribeResult{address, std::move(reply)}))
+          subscriptionServiceNote(QStringLiteral("URL竞速获胜: ") + safeUrlForLog(address));
+      } catch (const std::exception& error) {
+        subscriptionServiceNote(QStringLiteral("URL请求失败: ") + safeUrlForLog(address) + QStringLiteral(", 错误: ") + subscriptionServiceErrorText(error));
+        if (++race->failures == race->total && !race->winner.isCompleted()) {
+          subscriptionServiceNote(QStringLiteral("所有URL都失败了"));
+          race->winner.complete(std::nullopt);
+        }
+      }
+    }(address, race), QStringLiteral("A subscription download"));
+  }
+  auto settled = race->winner.future();
+  co_return co_await std::move(settled);
+}
+
+QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile profile, SubscribeResult result) {
+  subscriptionServiceNote(QStringLiteral("_updateExistingProfileWithResult: profile.id=") + profile.id);
+  const auto id = profile.id;
+  try {
+    auto check = _validated(result.response.body);
+    if (!co_await std::move(check)) co_return false;
+    // The check took time: take the profile as it is stored now.
+    auto current = storedProfile(id);
+    if (!current || !sessionHolds(result)) throw std::runtime_error("the profile or the session went meanwhile");
+    auto save = ProfileExtension::saveFile(_withSubscription(std::move(*current), result), result.response.body);
+    const auto saved = co_await std::move(save);
+    // And again after the write.
+    auto stored = storedProfile(id);
+    if (!stored || !sessionHolds(result)) {
+      co_await dropFileOf(id);
+      throw std::runtime_error("the profile or the session went meanwhile");
+    }
+    auto updated = _withSubscription(std::move(*stored), result);
+    updated.lastUpdateDate = saved.lastUpdateDate;
+    updated.isUpdating = false;
+    auto store = host().setProfileAndAutoApply(updated);
+    co_await std::move(store);
+    subscriptionServiceNote(QStringLiteral("配置更新成功: ") + safeUrlForLog(result.subscribeUrl));
+    co_return true;
+  } catch (const std::exception& error) {
+    subscriptionServiceNote(QStringLiteral("更新配置失败: ") + subscriptionServiceErrorText(error));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> SubscriptionService::_validated(QByteArray body) {
+  auto check = host().validateConfigFormBytes(std::move(body));
+  const auto error = co_await std::move(check);
+  if (error.isEmpty()) co_return true;
+  subscriptionServiceNote(QStringLiteral("配置验证失败: ") + error);
+  co_return false;
+}
+
+QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result) {
+  subscriptionServiceNote(QStringLiteral("_importFromResult 开始: url=") + safeUrlForLog(result.subscribeUrl));
+  try {
+    auto check = _validated(result.response.body);
+    if (!co_await std::move(check)) co_return false;
+    const auto fileName = Utils::getFileNameForDisposition(headerText(result.response, "content-disposition"));
+    auto profile = Profile::normal(fileName && !fileName->isEmpty() ? *fileName : QString::fromUtf8(kDefaultLabel),
+                                   result.subscribeUrl, host().profiles());
+    profile.subscriptionInfo = SubscriptionInfo::formHString(headerText(result.response, "subscription-userinfo"));
+    if (!sessionHolds(result)) throw std::runtime_error("the session went meanwhile");
+    auto save = ProfileExtension::saveFile(std::move(profile), result.response.body);
+    auto saved = co_await std::move(save);
+    if (!sessionHolds(result)) {
+      co_await dropFileOf(saved.id);
+      throw std::runtime_error("the session went meanwhile");
+    }
+    auto add = host().addProfile(saved);
+    co_await std::move(add);
+    subscriptionServiceNote(QStringLiteral("订阅导入成功: ") + safeUrlForLog(result.subscribeUrl));
+    co_return true;
+  } catch (const std::exception& error) {
+    subscriptionServiceNote(QStringLiteral("导入订阅结果失败: ") + subscriptionServiceErrorText(error));
+    co_return false;
+  }
+}
+
+QCoro::Task<> SubscriptionService::_reportClient() {
+  try {
+    auto call = UserApi::reportClient();
+    co_await std::move(call);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<bool> SubscriptionService::autoImportSubscription() {
+  if (isImporting_) {
+    subscriptionServiceNote(QStringLiteral("正在导入中，跳过"));
+    co_return false;
+  }
+  ImportGuard guard(isImporting_);
+  subscriptionServiceNote(QStringLiteral("开始自动导入订阅"));
+  try {
+    auto fetch = fetchFastestSubscribeUrl();
+    const auto result = co_await std::move(fetch);
+    if (!result) {
+      subscriptionServiceNote(QStringLiteral("获取订阅URL失败"));
+      co_return false;
+    }
+    const auto profiles = host().profiles();
+    for (const auto& profile : profiles) {
+      if (profile.url.isEmpty()) continue;
+      auto update = _updateExistingProfileWithResult(profile, *result);
+      if (co_await std::move(update)) {
+        auto report = _reportClient();
+        co_await std::move(report);
+        co_return true;
+      }
+    }
+    auto add = _importFromResult(*result);
+    const bool added = co_await std::move(add);
+    if (added) {
+      if (profiles.empty()) subscriptionServiceNote(QStringLiteral("订阅导入成功"));
+      auto report = _reportClient();
+      co_await std::move(report);
+    }
+    co_return added;
+  } catch (const std::exception& error) {
+    subscriptionServiceNote(QStringLiteral("自动导入订阅异常: ") + subscriptionServiceErrorText(error));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
+  if (isImporting_) {
+    subscriptionServiceNote(QStringLiteral("正在导入中，跳过"));
+    co_return false;
+  }
+  ImportGuard guard(isImporting_);
+  try {
+    auto fetch = fetchFastestSubscribeUrl();
+    const auto result = co_await std::move(fetch);
+    if (!result) {
+      subscriptionServiceNote(QStringLiteral("获取订阅URL失败"));
+      co_return false;
+    }
+    auto check = host().validateConfigFormBytes(result->response.body);
+    const auto error = co_await std::move(check);
+    if (!error.isEmpty()) {
+      subscriptionServiceNote(QStringLiteral("配置验证失败: ") + error);
+      co_return false;
+    }
+    // The profile that holds the subscription; a local file profile is never replaced.
+    std::optional<Profile> target;
+    for (const auto& profile : host().profiles())
+      if (!profile.url.isEmpty()) {
+        target = profile;
+        break;
+      }
+    bool done = false;
+    if (target) {
+      auto update = _updateExistingProfileWithResult(*target, *result);
+      done = co_await std::move(update);
+    } else {
+      auto add = _importFromResult(*result);
+      done = co_await std::move(add);
+    }
+    if (done) {
+      auto report = _reportClient();
+      co_await std::move(report);
+    }
+    co_return done;
+  } catch (const std::exception& error) {
+    subscriptionServiceNote(QStringLiteral("强制刷新并替换失败: ") + subscriptionServiceErrorText(error));
+    co_return false;
+  }
+}
+
+namespace AccelControllerExt {
+
+QCoro::Task<std::optional<LatestSubscription>> fetchLatestSubscription(Profile profile) {
+  auto fetch = SubscriptionService::instance().fetchFastestSubscribeUrl();
+  const auto result = co_await std::move(fetch);
+  if (!result) co_return std::nullopt;
+  auto check = host().validateConfigFormBytes(result->response.body);
+  const auto error = co_await std::move(check);
+  if (!error.isEmpty()) throw ProfileValidationError(error.toStdString());
+  co_return LatestSubscription{result->response.body, SubscriptionService::_withSubscription(std::move(profile), *result)};
+}
+
+}  // namespace AccelControllerExt

@@ -1,0 +1,130 @@
+#include "account/auth/auth_service.h"
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "account/accel_log.h"
+#include "common/data_protection.h"
+#include "common/preferences.h"
+
+namespace {
+
+struct Session {
+  std::optional<QString> authData;
+  std::optional<QString> token;
+  // Values the store should hold but does not: they could not be stored
+  // protected, and are tried again at the next save.
+  std::map<std::string, QString> unsaved;
+};
+
+Session& session() {
+  static Session instance;
+  return instance;
+}
+
+const QString kAuthServiceTag = QStringLiteral("[AuthService] ");
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+void storeProtected(const char* key, const QString& value) {
+  const auto protectedText = dataProtection().protectText(value);
+  if (!protectedText) throw StoreError(std::string("the value of ") + key + " cannot be protected");
+  if (!preferences().setString(QString::fromLatin1(key), *protectedText))
+    throw StoreError(std::string("the preference store did not take ") + key);
+}
+
+std::optional<QString> unsavedValue(const char* key) {
+  const auto found = session().unsaved.find(key);
+  if (found == session().unsaved.end()) return std::nullopt;
+  return found->second;
+}
+
+// Stores `value` under `key`; on failure it is kept for the next save and
+// the error is thrown on.
+void storeOrKeep(const char* key, const QString& value) {
+  try {
+    storeProtected(key, value);
+    session().unsaved.erase(key);
+  } catch (const StoreError&) {
+    session().unsaved[key] = value;
+    throw;
+  }
+}
+
+// The clear value under `key`, or none. A legacy clear value is moved to the
+// protected form; when that fails its clear form still goes, and the value
+// serves this run and waits for the next save.
+std::optional<QString> loadProtected(const char* key) {
+  const auto stored = preferences().getString(QString::fromLatin1(key));
+  if (!stored) return std::nullopt;
+  if (DataProtection::isProtectedText(*stored)) {
+    auto clear = dataProtection().unprotectText(*stored);
+    if (!clear) throw StoreError(std::string("the value of ") + key + " cannot be unprotected");
+    return clear;
+  }
+  try {
+    storeOrKeep(key, *stored);
+  } catch (const StoreError& error) {
+    preferences().remove(QString::fromLatin1(key));
+    accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+  }
+  return stored;
+}
+
+}  // namespace
+
+const std::optional<QString>& AuthService::authData() { return session().authData; }
+const std::optional<QString>& AuthService::token() { return session().token; }
+
+bool AuthService::isLoggedIn() { return session().authData && !session().authData->isEmpty(); }
+
+QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::optional<QString> token) {
+  session().authData = authData;
+  session().token = token;
+  // A value that is not given keeps its stored form, or the one an earlier
+  // save could not store is tried again.
+  const std::pair<const char*, std::optional<QString>> values[] = {
+      {kTokenKey, token ? token : unsavedValue(kTokenKey)},
+      {kAuthDataKey, authData ? authData : unsavedValue(kAuthDataKey)},
+  };
+  for (const auto& [key, value] : values) {
+    if (!value) continue;
+    try {
+      storeOrKeep(key, *value);
+    } catch (const std::exception& error) {
+      accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+    }
+  }
+  co_return;
+}
+
+QCoro::Task<> AuthService::loadAuthFromLocal() {
+  const auto load = [](const char* key, std::optional<QString>& into) {
+    try {
+      into = loadProtected(key);
+    } catch (const std::exception& error) {
+      into.reset();
+      accelLog(kAuthServiceTag + QStringLiteral("加载认证信息失败: ") + QString::fromUtf8(error.what()));
+    }
+  };
+  load(kTokenKey, session().token);
+  load(kAuthDataKey, session().authData);
+  co_return;
+}
+
+QCoro::Task<> AuthService::logout() {
+  session().authData.reset();
+  session().token.reset();
+  session().unsaved.clear();
+  bool ok = true;
+  for (const char* key : {kTokenKey, kAuthDataKey, kUserInfoKey}) {
+    const auto name = QString::fromLatin1(key);
+    if (!preferences().remove(name)) ok = false;
+  }
+  if (!ok) accelLog(kAuthServiceTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
+  co_return;
+}

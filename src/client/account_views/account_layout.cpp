@@ -1,0 +1,62 @@
+#include "account_views/account_layout.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+
+namespace account_layout {
+
+namespace {
+constexpr int kInset = 16;
+constexpr int kMaxWidth = 720;
+constexpr int kSpinner = 32;
+}  // namespace
+
+ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold) {
+  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
+}
+
+IconWidget* icon(const QString& name, int size, AppColorRole color) {
+  auto* widget = new IconWidget(name, size);
+  onThemeChanged(widget, [widget, color] { widget->setColor(appColors().*color); });
+  return widget;
+}
+
+QWidget* centredSpinner() {
+  return Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.widget();
+}
+
+QWidget* scrolling(QWidget* column) {
+  column->setMaximumWidth(kMaxWidth);
+  return new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+}
+
+void clear(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+}
+
+QWidget* emptyState(const QString& iconName, const QString& line) {
+  constexpr int kEmptyStateIcon = 56;
+  constexpr int kEmptyStateGap = 12;
+  return Column{Stretch{}, Item{icon(iconName, kEmptyStateIcon, &AppColors::faint), 0, Qt::AlignHCenter},
+                Space{kEmptyStateGap}, Item{text(line, TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
+                Stretch{}}
+      .widget();
+}
+
+std::function<void(const QString&, SnackbarTone)> snackbars(QWidget* owner) {
+  QPointer<QWidget> shown(owner);
+  return [shown](const QString& text, SnackbarTone tone) {
+    if (shown) showSnackbar(shown, text, tone);
+  };
+}
+
+}  // namespace account_layout

@@ -1,0 +1,115 @@
+#pragma once
+
+// The account home's state and rules, apart from its widgets: the account's
+// subscription record and notices as the panel answers them, the once-per-process
+// popup notice, the subscription refresh, the power button's rule, and the
+// validity and remaining-traffic texts.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "account/api/user_api.h"
+#include "base/json_io.h"
+
+class OneShotTimers;
+class PendingTimer;
+
+namespace AccelHomeRules {
+
+// "暂无套餐", "已过期", "永久有效" or "有效期还剩 N 天/小时/分钟" for the record at
+// `nowSeconds` (Unix time).
+[[nodiscard]] QString formatExpireText(const std::optional<Json>& subscription, long long nowSeconds);
+// `transfer_enable` minus `u` and `d`; 0 without a record or an allowance.
+[[nodiscard]] long long remainingTraffic(const std::optional<Json>& subscription);
+// n / 2^30 with one decimal and " GB"; "0 GB" for 0 or less.
+[[nodiscard]] QString formatBytes(long long bytes);
+// The node card's label: "点击选择接入点" when the mode shows no group, else the
+// proxy in use in the first group shown, "自动选择" when it has none.
+[[nodiscard]] QString nodeLabel(bool hasGroups, const std::optional<QString>& selectedInFirstGroup);
+
+// The account holds a plan that has not run out: an expiry in the future, or
+// a plan without an expiry (0 or none).
+[[nodiscard]] bool hasValidPlan(const std::optional<Json>& subscription, long long nowSeconds);
+
+}  // namespace AccelHomeRules
+
+// What the home reaches outside itself; tests replace each.
+struct AccelHomeSteps {
+  std::function<QCoro::Task<ApiResponse>()> getUserInfo;
+  std::function<QCoro::Task<ApiResponse>()> getSubscribe;
+  std::function<QCoro::Task<ApiResponse>()> getNotices;
+  // Replaces the subscription profile with the account's current subscription.
+  std::function<QCoro::Task<bool>()> refreshSubscription;
+  // A short toast.
+  std::function<void(const QString& text)> notify;
+  // Starts (true) or stops the proxy; not awaited.
+  std::function<void(bool start)> updateStatus;
+  // The snackbar for a start without a plan; left empty, the view shows its
+  // own, whose action opens the plans page.
+  std::function<void()> showNoPlan;
+  // Unix time in seconds.
+  std::function<long long()> now;
+  // The popup's delay runs on these; null: the event loop's.
+  OneShotTimers* timers = nullptr;
+
+  // The panel, the subscription service, the controller and the global state
+  // (the no-plan snackbar left to the view).
+  [[nodiscard]] static AccelHomeSteps defaults();
+};
+
+class AccelHomeModel final : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr auto kPopupTag = "弹窗";
+
+  explicit AccelHomeModel(AccelHomeSteps steps, QObject* parent = nullptr);
+  ~AccelHomeModel() override;
+
+  [[nodiscard]] bool loading() const { return loading_; }
+  [[nodiscard]] bool refreshing() const { return refreshing_; }
+  [[nodiscard]] const std::optional<Json>& subscription() const { return subscription_; }
+  [[nodiscard]] const std::vector<Notice>& notices() const { return notices_; }
+  [[nodiscard]] int noticeIndex() const { return noticeIndex_; }
+  void setNoticeIndex(int index);
+
+  [[nodiscard]] QString expireText() const;
+  [[nodiscard]] QString remainingTrafficText() const;
+  [[nodiscard]] bool hasValidPlan() const;
+
+  // Loads the subscription record and the notices (the three requests at once);
+  // with `refreshSubscriptionNodes` also replaces the subscription profile and
+  // says how that went. Never fails.
+  QCoro::Task<> loadUserData(bool refreshSubscriptionNodes = false, bool showLoading = true);
+  // The refresh button: one refresh at a time, the content kept on screen.
+  QCoro::Task<> handleRefreshSubscription();
+  // The power button with the running state as drawn: stopping is always
+  // possible, starting needs a valid plan.
+  void handlePowerTap(bool running);
+
+  // Whether a popup notice was scheduled in this process.
+  [[nodiscard]] static bool popupShown();
+  static void resetPopupForTesting();
+
+ Q_SIGNALS:
+  void changed();
+  // 500 ms after the first load that brought a popup notice, while the page lives.
+  void popupNotice(const Notice& notice);
+
+ private:
+  void checkPopupNotices();
+  void set(const std::function<void()>& change);
+
+  AccelHomeSteps steps_;
+  bool loading_ = true;
+  bool refreshing_ = false;
+  std::optional<Json> subscription_;
+  std::vector<Notice> notices_;
+  int noticeIndex_ = 0;
+  std::unique_ptr<PendingTimer> popupTimer_;
+};

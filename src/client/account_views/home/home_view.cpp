@@ -1,0 +1,335 @@
+#include "account_views/home/home_view.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+
+#include "account/navigation/accel_navigation.h"
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/home_parts.h"
+#include "cells/cell.h"
+#include "common/detached.h"
+#include "controller/app_controller.h"
+#include "controller/selection.h"
+#include "models/app_state.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "state/global_state.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/network_picture.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/layout/flow_layout.h"
+#include "widgets/list/controls.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/page_table.h"
+#include "widgets/segmented/common_tab_bar.h"
+#include "widgets/snackbar/snackbar.h"
+
+namespace {
+
+constexpr int kWideGap = 24;
+constexpr int kNarrowGap = 16;
+constexpr int kTallEnough = 600;
+constexpr int kHomeViewPageInset = 24;
+constexpr int kHomeViewPhoneInset = 16;
+constexpr int kMaxWidth = 720;
+constexpr int kHomeViewSpinner = 32;
+constexpr int kHomeViewBadge = 40;
+constexpr int kSmallIcon = 16;
+constexpr int kHomeViewRowGap = 12;
+constexpr int kChevron = 20;
+constexpr int kDividerHeight = 14;
+constexpr int kHomeViewNoticeIcon = 24;
+
+AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
+
+// What the node card names: the first shown group's selection, followed as the
+// groups, the mode or a pick change it.
+const cells::Computed<QString>& nodeLabelCell() {
+  static const cells::Computed<QString> cell(QStringLiteral("accelHomeNodeLabel"), [](cells::Reader& r) {
+    const auto& groups = r.watch(currentGroupsStateProvider()).value;
+    std::optional<QString> selected;
+    if (!groups.empty()) selected = r.watch(getSelectedProxyNameProvider()(groups.front().name));
+    return AccelHomeRules::nodeLabel(!groups.empty(), selected);
+  });
+  return cell;
+}
+
+ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
+  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
+}
+
+IconWidget* smallIcon(const QString& name, AppColorRole color) {
+  auto* icon = new IconWidget(name, kSmallIcon);
+  icon->setBesideText(TextRole::bodySmall);
+  onThemeChanged(icon, [icon, color] { icon->setColor(appColors().*color); });
+  return icon;
+}
+
+// A card's heading: a badge, the title and the line under it.
+QWidget* cardHeading(const QString& icon, const QString& title, const QString& subtitle) {
+  return Row{Spacing{kHomeViewRowGap}, new AccelBadge(icon, kHomeViewBadge, false),
+             Column{Spacing{2}, text(title, TextRole::titleSmall, &AppColors::text, true),
+                    text(subtitle, TextRole::bodySmall, &AppColors::muted)},
+             Stretch{}}
+      .widget();
+}
+
+// The notice body's style: no margins, links underlined in the account
+// palette's link colour. Rich text takes its link colour from a style sheet,
+// never from the label's palette.
+const QString kNoticeStyle =
+    QStringLiteral("<style>body{margin:0}p{margin:0}a{color:%1;text-decoration:underline}</style>");
+
+// A start without a plan: a snackbar over `view`'s window whose action opens the plans page.
+AccelHomeSteps withNoPlanSnackbar(AccelHomeSteps steps, QWidget* view) {
+  if (steps.showNoPlan) return steps;
+  steps.showNoPlan = [view = QPointer<QWidget>(view)] {
+    MessageAction buy{QStringLiteral("去购买"), [] {
+                        if (auto* shell = controller()) shell->toPage(PageLabel::plans);
+                      }};
+    showSnackbar(view, QStringLiteral("当前没有可用套餐，请先购买套餐"), SnackbarTone::plain,
+                 metrics::kSnackbarLongDuration, std::move(buy));
+  };
+  return steps;
+}
+
+}  // namespace
+
+AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
+    : QWidget(parent),
+      model_(new AccelHomeModel(withNoPlanSnackbar(std::move(steps), this), this)),
+      stack_(new QStackedLayout(this)) {
+  setObjectName(QStringLiteral("accelHomeView"));
+  auto* loading = new QWidget;
+  Column{Stretch{}, Item{accelSpinner(kHomeViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  loading->setObjectName(QStringLiteral("homeLoading"));
+  stack_->addWidget(loading);
+  content_ = buildContent();
+  stack_->addWidget(content_);
+  connect(model_, &AccelHomeModel::changed, this, &AccelHomeView::sync);
+  QPointer<AccelHomeView> self(this);
+  connect(model_, &AccelHomeModel::popupNotice, this, [self](const Notice& notice) {
+    if (self) runDetached(self->showNotice(notice, true), QStringLiteral("[AccelHomeView] popup notice"));
+  });
+  cells::watch(this, runTimeProvider(), [this](const std::optional<std::int64_t>& runTime) {
+    power_->setRunning(runTime.has_value());
+  });
+  cells::watch(this, patchKarvoConfigProvider(), [this](const KarvoConfig& config) {
+    tun_->setValue(config.tun.enable);
+    mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
+  });
+  cells::watch(this, nodeLabelCell(), [this](const QString& label) { node_->setText(label); });
+  fillWithPage(this);
+  sync();
+  runDetached(model_->loadUserData(), QStringLiteral("[AccelHomeView] load"));
+}
+
+QWidget* AccelHomeView::buildContent() {
+  power_ = new PowerButton;
+  connect(power_, &QAbstractButton::clicked, this, [this] { model_->handlePowerTap(power_->running()); });
+  auto* column = new QWidget;
+  column->setMaximumWidth(kMaxWidth);
+  auto* cards = Row{Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}.widget();
+  cards_ = static_cast<QBoxLayout*>(cards->layout());
+  Column{topBar(), power_, cards, buildNodeCard(), summary(), Stretch{}}.attachTo(column);
+  column_ = static_cast<QBoxLayout*>(column->layout());
+  auto* page = Row{Margins{kHomeViewPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget();
+  page_ = static_cast<QBoxLayout*>(page->layout());
+  applyGaps();
+  return new CommonScrollView(page);
+}
+
+QWidget* AccelHomeView::topBar() {
+  banner_ = new NoticeBanner;
+  refresh_ = new BusyIconButton(QStringLiteral("refresh"));
+  refresh_->setObjectName(QStringLiteral("refreshSubscription"));
+  refresh_->setToolTip(QStringLiteral("刷新订阅"));
+  connect(refresh_, &QAbstractButton::clicked, this, [this] {
+    runDetached(model_->handleRefreshSubscription(), QStringLiteral("[AccelHomeView] refresh"));
+  });
+  connect(banner_, &NoticeBanner::indexChanged, model_, &AccelHomeModel::setNoticeIndex);
+  connect(banner_, &NoticeBanner::tapped, this, [this](int index) {
+    const auto& notices = model_->notices();
+    if (index < 0 || index >= static_cast<int>(notices.size())) return;
+    runDetached(showNotice(notices[static_cast<size_t>(index)], false), QStringLiteral("[AccelHomeView] notice"));
+  });
+  // Without notices the banner hides and the refresh button stands alone at the right end.
+  return Row{Spacing{kHomeViewRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop | Qt::AlignRight}}.widget();
+}
+
+QWidget* AccelHomeView::tunCard() {
+  tun_ = new CommonSwitch(false, [](bool enable) {
+    patchKarvoConfigProvider().updateState([enable](KarvoConfig config) -> std::optional<KarvoConfig> {
+      config.tun.enable = enable;
+      return config;
+    });
+  });
+  tun_->setObjectName(QStringLiteral("tunSwitch"));
+  auto* card = new AccelCard;
+  Row{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap},
+      Item{cardHeading(QStringLiteral("desktop_windows"), QStringLiteral("TUN 模式"), QStringLiteral("接管全系统流量")), 1,
+           Qt::AlignVCenter},
+      Item{tun_, 0, Qt::AlignVCenter}}
+      .attachTo(card);
+  return card;
+}
+
+QWidget* AccelHomeView::modeCard() {
+  mode_ = new CommonTabBar({{static_cast<int>(Mode::rule), QStringLiteral("规则")},
+                            {static_cast<int>(Mode::global), QStringLiteral("全局")},
+                            {static_cast<int>(Mode::direct), QStringLiteral("直连")}},
+                           std::nullopt, theme().scheme().secondaryContainer);
+  mode_->setObjectName(QStringLiteral("modeBar"));
+  onThemeChanged(mode_, [bar = mode_] { bar->setThumbColor(theme().scheme().secondaryContainer); });
+  // Every tap, the selected segment's too, goes to the controller.
+  mode_->setOnChanged([](const QVariant& value) {
+    if (auto* c = controller()) SelectionOperations(*c).changeMode(static_cast<Mode>(value.toInt()));
+  });
+  auto* card = new AccelCard;
+  Column{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap},
+         cardHeading(QStringLiteral("alt_route"), QStringLiteral("出站规则"), QStringLiteral("分流策略")), mode_}
+      .attachTo(card);
+  return card;
+}
+
+QWidget* AccelHomeView::buildNodeCard() {
+  nodeCard_ = new AccelCard;
+  nodeCard_->setObjectName(QStringLiteral("nodeCard"));
+  // One line, cut with an ellipsis.
+  node_ = new TooltipText(QString(), accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
+  node_->setObjectName(QStringLiteral("nodeLabel"));
+  node_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* chevron = new IconWidget(QStringLiteral("chevron_right"), kChevron);
+  onThemeChanged(chevron, [chevron] { chevron->setColor(appColors().muted); });
+  QWidget* texts =
+      Column{Spacing{2}, text(QStringLiteral("当前加速节点"), TextRole::bodySmall, &AppColors::muted), node_}.widget();
+  Row{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap}, new AccelBadge(QStringLiteral("language"), kHomeViewBadge, true),
+      Item{texts, 1},
+      text(QStringLiteral("切换"), TextRole::labelLarge, &AppColors::muted), chevron}
+      .attachTo(nodeCard_);
+  nodeCard_->setOnPressed([this] { runDetached(navigateToProxies(), QStringLiteral("[AccelHomeView] proxies")); });
+  return nodeCard_;
+}
+
+QWidget* AccelHomeView::summary() {
+  expire_ = text(QString(), TextRole::bodySmall, &AppColors::muted);
+  expire_->setObjectName(QStringLiteral("expireText"));
+  traffic_ = text(QString(), TextRole::bodySmall, &AppColors::muted);
+  traffic_->setObjectName(QStringLiteral("trafficText"));
+  auto* divider = new QWidget;
+  divider->setFixedSize(1, kDividerHeight);
+  divider->setAutoFillBackground(true);
+  onThemeChanged(divider, [divider] {
+    QPalette p = divider->palette();
+    p.setColor(QPalette::Window, appColors().fieldBorder);
+    divider->setPalette(p);
+  });
+  // One centred line where it fits; at phone width with large text, two.
+  auto* line = new QWidget;
+  auto* flow = new FlowLayout(line, kHomeViewRowGap, kHomeViewRowGap / 2);
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->setCentred(true);
+  flow->addWidget(Row{Spacing{kHomeViewRowGap / 2}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_}.widget());
+  flow->addSeparator(divider);
+  flow->addWidget(Row{Spacing{kHomeViewRowGap / 2}, smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_}.widget());
+  return line;
+}
+
+void AccelHomeView::applyGaps() {
+  if (!column_) return;
+  const int gap = height() >= kTallEnough ? kWideGap : kNarrowGap;
+  column_->setSpacing(gap);
+  // At phone width the two control cards stack and the page keeps a narrower margin.
+  const bool phone = AppStateExt::viewMode(width()) == ViewMode::mobile;
+  cards_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  const int inset = phone ? kHomeViewPhoneInset : kHomeViewPageInset;
+  page_->setContentsMargins(inset, inset, inset, inset);
+  // One and a half gaps above and below the power button.
+  power_->setPadding(gap / 2);
+}
+
+void AccelHomeView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyGaps();
+}
+
+void AccelHomeView::sync() {
+  stack_->setCurrentIndex(model_->loading() ? 0 : 1);
+  std::vector<QString> titles;
+  for (const auto& notice : model_->notices()) titles.push_back(notice.title);
+  banner_->setVisible(!titles.empty());
+  banner_->setTitles(std::move(titles), model_->noticeIndex());
+  refresh_->setBusy(model_->refreshing());
+  expire_->setText(model_->expireText());
+  traffic_->setText(QStringLiteral("剩余流量: ") + model_->remainingTrafficText());
+}
+
+QString AccelHomeView::nodeLabel() const { return node_->text(); }
+QString AccelHomeView::expireText() const { return expire_->text(); }
+QString AccelHomeView::trafficText() const { return traffic_->text(); }
+
+QCoro::Task<> AccelHomeView::navigateToProxies() {
+  const auto items = Navigation::getOriginalItems();
+  if (items.empty()) co_return;
+  auto found = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.label == PageLabel::proxies; });
+  const NavigationItem& item = found != items.end() ? *found : items.front();
+  QWidget* page = item.builder ? item.builder(nullptr) : new QWidget;
+  page->setObjectName(QStringLiteral("accelProxiesPage"));
+  co_await BaseNavigator::push<bool>(this, inAccelProxiesPalette(page));
+}
+
+QWidget* AccelHomeView::noticeContent(const Notice& notice) {
+  auto* body = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
+  body->setObjectName(QStringLiteral("noticeBody"));
+  body->setWordWrap(true);
+  body->setTextFormat(Qt::RichText);
+  body->setOpenExternalLinks(false);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const QString html = notice.content;
+  onThemeChanged(body, [body, html] { body->setText(kNoticeStyle.arg(appColors().link.name()) + html); });
+  if (!notice.imgUrl || notice.imgUrl->trimmed().isEmpty()) return body;
+  // The picture above the text; it takes no room until it shows, nor when it cannot.
+  auto* picture = new NetworkPicture(notice.imgUrl->trimmed(), NetworkPicture::Fit::cover);
+  picture->setObjectName(QStringLiteral("noticePicture"));
+  auto* content = Column{Spacing{kHomeViewRowGap}, picture, body}.widget();
+  content->setObjectName(QStringLiteral("noticeContent"));
+  return content;
+}
+
+QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {
+  auto* close = new TextButton(popup ? QStringLiteral("我知道了") : QStringLiteral("关闭"));
+  auto* dialog = new CommonDialog(notice.title, noticeContent(notice), {close});
+  dialog->setObjectName(popup ? QStringLiteral("popupNotice") : QStringLiteral("noticeDetail"));
+  // A megaphone before the title (one line, cut with an ellipsis); the body as
+  // wide as a dialog may be.
+  dialog->setTitleOneLine();
+  auto* megaphone = new IconWidget(QStringLiteral("campaign"), kHomeViewNoticeIcon);
+  megaphone->setObjectName(QStringLiteral("noticeIcon"));
+  onThemeChanged(megaphone, [megaphone] { megaphone->setColor(appColors().text); });
+  dialog->setTitleLeading(megaphone);
+  dialog->setContentWidthRule(&CommonDialog::wideContentWidth);
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) {
+    delete dialog;
+    co_return;
+  }
+  ModalOptions options = commonDialogOptions();
+  options.barrierDismissible = !popup;
+  Route* route = navigator->showModalRoute(dialog, options);
+  QPointer<Navigator> nav(navigator);
+  QPointer<Route> guard(route);
+  connect(close, &QAbstractButton::clicked, route, [nav, guard] {
+    if (nav && guard) nav->popRoute(guard);
+  });
+  co_await route->result();
+}
+
+void registerAccelHomePage() {
+  AccelNavigation::registerPage(PageLabel::home, [](QWidget* parent) -> QWidget* { return new AccelHomeView(AccelHomeSteps::defaults(), parent); });
+}

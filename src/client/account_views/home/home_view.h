@@ -1,0 +1,80 @@
+#pragma once
+
+// The account home: notices with the refresh button, the power button, the
+// TUN and outbound-mode cards, the current node's card (which opens the
+// proxies page above it) and the plan's validity and remaining traffic.
+// Built anew on each visit of its page; the popup notice shows once per process.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "account_views/home/home_model.h"
+
+class QStackedLayout;
+class PowerButton;
+class NoticeBanner;
+class BusyIconButton;
+class CommonSwitch;
+class CommonTabBar;
+class AccelCard;
+class ThemedLabel;
+class TooltipText;
+
+class AccelHomeView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AccelHomeView(AccelHomeSteps steps = AccelHomeSteps::defaults(), QWidget* parent = nullptr);
+
+  [[nodiscard]] AccelHomeModel* model() const { return model_; }
+  [[nodiscard]] PowerButton* powerButton() const { return power_; }
+  [[nodiscard]] NoticeBanner* noticeBanner() const { return banner_; }
+  [[nodiscard]] BusyIconButton* refreshButton() const { return refresh_; }
+  [[nodiscard]] CommonSwitch* tunSwitch() const { return tun_; }
+  [[nodiscard]] CommonTabBar* modeBar() const { return mode_; }
+  [[nodiscard]] AccelCard* nodeCard() const { return nodeCard_; }
+  [[nodiscard]] QString nodeLabel() const;
+  [[nodiscard]] QString expireText() const;
+  [[nodiscard]] QString trafficText() const;
+
+  // The proxies page of the client's page table, pushed above this page in the
+  // account palette; resolves when it is closed.
+  QCoro::Task<> navigateToProxies();
+  // The notice's dialog: the popup ("我知道了", no dismissal outside) or the detail ("关闭").
+  QCoro::Task<> showNotice(Notice notice, bool popup);
+  // A notice's body: its picture, when it names one, above its HTML text.
+  [[nodiscard]] static QWidget* noticeContent(const Notice& notice);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* buildContent();
+  QWidget* topBar();
+  QWidget* tunCard();
+  QWidget* modeCard();
+  QWidget* buildNodeCard();
+  QWidget* summary();
+  void sync();
+  void applyGaps();
+
+  AccelHomeModel* model_;
+  QStackedLayout* stack_;
+  QWidget* content_ = nullptr;
+  PowerButton* power_ = nullptr;
+  NoticeBanner* banner_ = nullptr;
+  BusyIconButton* refresh_ = nullptr;
+  CommonSwitch* tun_ = nullptr;
+  CommonTabBar* mode_ = nullptr;
+  AccelCard* nodeCard_ = nullptr;
+  TooltipText* node_ = nullptr;
+  ThemedLabel* expire_ = nullptr;
+  ThemedLabel* traffic_ = nullptr;
+  class QBoxLayout* column_ = nullptr;
+  class QBoxLayout* cards_ = nullptr;
+  class QBoxLayout* page_ = nullptr;
+};
+
+// Registers the account home as the page of its navigation item.
+void registerAccelHomePage();

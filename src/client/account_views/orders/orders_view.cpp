@@ -1,0 +1,298 @@
+#include "account_views/orders/orders_view.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QStackedLayout>
+
+#include "account/accel_log.h"
+#include "account/api/user_api.h"
+#include "account_views/payment/account_dialogs.h"
+#include "account_views/payment/checkout.h"
+#include "account_views/payment/money.h"
+#include "account_views/payment/payment_waiting_dialog.h"
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/home_parts.h"
+#include "account_widgets/page_bar.h"
+#include "account_widgets/payment_parts.h"
+#include "common/detached.h"
+#include "controller/error_text.h"
+#include "state/global_state.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/pull_to_refresh.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/list/controls.h"
+#include "widgets/list/lazy_widget_list.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/navigation/page_table.h"
+
+namespace {
+
+constexpr int kInset = 16;
+constexpr int kGap = 12;
+constexpr int kSpinner = 32;
+constexpr int kIcon = 20;
+constexpr int kEmptyIcon = 56;
+constexpr int kMaxWidth = 720;
+
+QString createdText(const Json& value) {
+  const auto seconds = value.is_number() ? Money::cents(value) : std::nullopt;
+  if (!seconds || *seconds == 0) return QStringLiteral("-");
+  return QDateTime::fromSecsSinceEpoch(*seconds).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString planName(const Json& order) {
+  const Json plan = order.is_object() ? order.value("plan", Json()) : Json();
+  const Json name = plan.is_object() ? plan.value("name", Json()) : Json();
+  return name.is_null() ? QStringLiteral("未知套餐") : Checkout::textOf(name);
+}
+
+bool awaitsPayment(const Json& order) {
+  const Json status = order.is_object() ? order.value("status", Json()) : Json();
+  return status.is_number_integer() && status.get<long long>() == 0;
+}
+
+IconWidget* tintedIcon(const QString& name, int size, AppColorRole color) {
+  auto* icon = new IconWidget(name, size);
+  onThemeChanged(icon, [icon, color] { icon->setColor(appColors().*color); });
+  return icon;
+}
+
+}  // namespace
+
+PaymentMethodDialog::PaymentMethodDialog(Json methods, QWidget* parent)
+    : QWidget(parent), methods_(std::move(methods)), selected_(Checkout::firstMethodId(methods_)) {
+  setObjectName(QStringLiteral("paymentMethodDialog"));
+  std::vector<QWidget*> rows;
+  for (const auto& method : methods_) {
+    auto* row = new AccelChoice({.label = Checkout::methodName(method, QStringLiteral("支付")),
+                                 .icon = QString(),
+                                 .shape = AccelChoice::Shape::row});
+    row->setObjectName(QStringLiteral("methodRow"));
+    const auto id = Checkout::methodId(method);
+    connect(row, &QAbstractButton::clicked, this, [this, id] {
+      selected_ = id;
+      sync();
+    });
+    rows_.push_back(row);
+    rows.push_back(row);
+  }
+  auto* cancel = new TextButton(QStringLiteral("取消"));
+  auto* confirm = new TextButton(QStringLiteral("确定"));
+  cancel_ = cancel;
+  confirm_ = confirm;
+  connect(cancel, &QAbstractButton::clicked, this, [this] { AccountDialogs::closeWith(this); });
+  connect(confirm, &QAbstractButton::clicked, this, [this] {
+    if (selected_) AccountDialogs::closeWith(this, *selected_);
+    else AccountDialogs::closeWith(this);
+  });
+  auto* title = Row{Spacing{kGap / 2}, tintedIcon(QStringLiteral("payment"), kIcon, &AppColors::text),
+                    new ThemedLabel(QStringLiteral("选择支付方式"),
+                                    accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
+                    Stretch{}}
+                    .widget();
+  auto* dialog = dialog_ = new CommonDialog(QString(), Column{Spacing{kGap}, title, Space{kGap / 2}, Spacing{kGap / 2 + 2}, rows}.widget(),
+                                  {cancel, confirm});
+  dialog->titleLabel()->hide();
+  Column{dialog}.attachTo(this);
+  sync();
+}
+
+void PaymentMethodDialog::setViewSize(const QSize& size) { dialog_->setViewSize(size); }
+QSize PaymentMethodDialog::sizeHint() const { return dialog_->sizeHint(); }
+
+void PaymentMethodDialog::sync() {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const auto id = Checkout::methodId(methods_[i]);
+    rows_[i]->setChosen(id && selected_ && *id == *selected_);
+  }
+}
+
+QCoro::Task<std::optional<long long>> PaymentMethodDialog::choose(QWidget* context, Json methods) {
+  Route* route = AccountDialogs::show(context, new PaymentMethodDialog(std::move(methods)), true);
+  if (!route) co_return std::nullopt;
+  const std::any value = co_await route->result();
+  co_return resultAs<long long>(value);
+}
+
+OrdersView::OrdersView(bool load, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ordersView"));
+  fillWithPage(this);
+  refresh_ = new BusyIconButton(QStringLiteral("refresh"));
+  refresh_->setObjectName(QStringLiteral("refreshOrders"));
+  connect(refresh_, &QAbstractButton::clicked, this, [this] { runDetached(loadOrders(), QStringLiteral("[订单] 刷新")); });
+  auto* body = new QWidget;
+  stack_ = new QStackedLayout(body);
+  auto* loading = new QWidget;
+  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  auto* empty = new QWidget;
+  empty->setObjectName(QStringLiteral("ordersEmpty"));
+  Column{Stretch{}, Item{tintedIcon(QStringLiteral("receipt_long"), kEmptyIcon, &AppColors::faint), 0, Qt::AlignHCenter},
+         Item{new ThemedLabel(QStringLiteral("暂无订单记录"), accelText(TextRole::bodyMedium, &AppColors::muted)), 0,
+              Qt::AlignHCenter},
+         Stretch{}}
+      .attachTo(empty);
+  list_ = new LazyWidgetList(
+      {.count = [this] { return static_cast<int>(orders_.size()); },
+       .build = [this](int index) { return buildOrderCard(orders_[static_cast<size_t>(index)]); },
+       // Cards awaiting payment carry a row of buttons.
+       .kind = [this](int index) { return awaitsPayment(orders_[static_cast<size_t>(index)]) ? 1 : 0; }},
+      {.spacing = kGap, .margins = QMargins(kInset, kInset, kInset, kInset), .maxWidth = kMaxWidth});
+  list_->setObjectName(QStringLiteral("ordersList"));
+  QPointer<OrdersView> self(this);
+  PullToRefresh::attach(list_, [self]() -> QCoro::Task<> {
+    if (self) co_await self->loadOrders();
+  });
+  stack_->addWidget(loading);
+  stack_->addWidget(empty);
+  stack_->addWidget(list_);
+  Column{new AccelPageBar(QStringLiteral("订单记录"), {refresh_}), Item{body, 1}}.attachTo(this);
+  if (load) {
+    runDetached(loadOrders(), QStringLiteral("[订单] 加载"));
+  } else {
+    loading_ = false;
+  }
+  sync();
+}
+
+QCoro::Task<> OrdersView::loadOrders() {
+  QPointer<OrdersView> self(this);
+  loading_ = true;
+  sync();
+  try {
+    const ApiResponse reply = co_await UserApi::getOrders();
+    if (!self) co_return;
+    // A refused reply keeps the list as it was.
+    if (reply.success && !reply.data.is_null()) {
+      orders_ = reply.data.is_array() ? reply.data : Json::array();
+      rebuild();
+    }
+  } catch (...) {
+    accelLog(QStringLiteral("加载订单失败: ") + errorText(std::current_exception()));
+  }
+  if (!self) co_return;
+  loading_ = false;
+  sync();
+  Q_EMIT loaded();
+}
+
+void OrdersView::applyOrders(Json orders) {
+  orders_ = orders.is_array() ? std::move(orders) : Json::array();
+  loading_ = false;
+  rebuild();
+  sync();
+}
+
+void OrdersView::rebuild() { list_->reset(); }
+
+std::vector<QWidget*> OrdersView::cards() const { return list_->rowWidgets(); }
+
+void OrdersView::sync() {
+  refresh_->setBusy(loading_);
+  stack_->setCurrentIndex(loading_ ? 0 : orders_.empty() ? 1 : 2);
+}
+
+QWidget* OrdersView::buildOrderCard(const Json& order) {
+  const Json status = order.is_object() ? order.value("status", Json()) : Json();
+  const auto look = Checkout::orderStatus(status);
+  const QString tradeNo = order.is_object() && order.value("trade_no", Json()).is_string()
+                              ? QString::fromStdString(order["trade_no"].get<std::string>())
+                              : QString();
+  auto* name = new ThemedLabel(planName(order), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
+  name->setObjectName(QStringLiteral("orderPlan"));
+  auto* amount = new ThemedLabel(Money::format(order.is_object() ? order.value("total_amount", Json()) : Json()),
+                                 accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
+  amount->setObjectName(QStringLiteral("orderAmount"));
+  auto* trade = new ThemedLabel(QStringLiteral("订单号: ") + tradeNo, accelText(TextRole::bodySmall, &AppColors::muted));
+  trade->setObjectName(QStringLiteral("orderTradeNo"));
+  trade->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  trade->setMinimumWidth(0);
+  auto* time = new ThemedLabel(createdText(order.is_object() ? order.value("created_at", Json()) : Json()),
+                               accelText(TextRole::bodySmall, &AppColors::muted));
+  time->setObjectName(QStringLiteral("orderTime"));
+  auto* statusChip = new AccelStatusChip(look.label, look.tone);
+  statusChip->setObjectName(QStringLiteral("orderStatus"));
+  auto* typeChip = new AccelStatusChip(Checkout::orderType(order.is_object() ? order.value("type", Json()) : Json()),
+                                       StatusTone::muted);
+  typeChip->setObjectName(QStringLiteral("orderType"));
+  QWidget* actions = nullptr;
+  if (awaitsPayment(order)) {
+    auto* cancel = new AuthSecondaryButton(QStringLiteral("取消订单"), false);
+    cancel->setObjectName(QStringLiteral("cancelOrderButton"));
+    auto* pay = new AuthPrimaryButton(QStringLiteral("去支付"));
+    pay->setObjectName(QStringLiteral("payOrderButton"));
+    connect(cancel, &QAbstractButton::clicked, this,
+            [this, tradeNo] { runDetached(cancelOrder(tradeNo), QStringLiteral("[订单] 取消")); });
+    connect(pay, &QAbstractButton::clicked, this,
+            [this, tradeNo] { runDetached(goToPay(tradeNo), QStringLiteral("[订单] 支付")); });
+    actions = Row{Spacing{kGap}, Item{cancel, 1}, Item{pay, 1}}.widget();
+  }
+  auto* card = new AccelCard;
+  card->setObjectName(QStringLiteral("orderCard"));
+  Column{Margins{AccelCard::kInset},
+         Spacing{kGap},
+         Row{Spacing{kGap}, tintedIcon(QStringLiteral("shopping_bag"), kIcon, &AppColors::text), Item{name, 1},
+             statusChip},
+         Row{Item{typeChip, 0, Qt::AlignVCenter}, Stretch{}, amount},
+         new Divider,
+         Row{Spacing{kGap}, Item{trade, 1}, time},
+         actions}
+      .attachTo(card);
+  return card;
+}
+
+QCoro::Task<> OrdersView::goToPay(QString tradeNo) {
+  QPointer<OrdersView> self(this);
+  Json methods = Json::array();
+  try {
+    methods = Checkout::methodsOf(co_await UserApi::getPaymentMethods());
+  } catch (...) {
+    accelLog(QStringLiteral("加载支付方式失败: ") + errorText(std::current_exception()));
+  }
+  if (!self || methods.empty()) {
+    if (self) Q_EMIT flowEnded();
+    co_return;
+  }
+  const auto method = co_await PaymentMethodDialog::choose(this, methods);
+  if (!self) co_return;
+  if (!method) {
+    Q_EMIT flowEnded();
+    co_return;
+  }
+  const ApiResponse reply = co_await UserApi::checkout(tradeNo, QString::number(*method));
+  if (!self) co_return;
+  if (reply.success && !reply.data.is_null()) {
+    const QString url = Checkout::paymentUrl(reply.data).value_or(Checkout::textOf(reply.data));
+    PaymentWaitingDialog::open(this, PaymentWaitingMember::orders(), tradeNo, url, [self]() -> QCoro::Task<> {
+      if (self) co_await self->loadOrders();
+    });
+  } else {
+    AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")), SnackbarTone::failure);
+  }
+  Q_EMIT flowEnded();
+}
+
+QCoro::Task<> OrdersView::cancelOrder(QString tradeNo) {
+  QPointer<OrdersView> self(this);
+  const auto yes = co_await AccountDialogs::confirm(this, QStringLiteral("取消订单"), QStringLiteral("确定要取消该订单吗？"),
+                                                    QStringLiteral("取消"), QStringLiteral("确定"));
+  if (!self) co_return;
+  if (yes.value_or(false)) {
+    const ApiResponse reply = co_await UserApi::cancelOrder(tradeNo);
+    if (!self) co_return;
+    if (reply.success) {
+      AccountDialogs::notify(this, QStringLiteral("订单已取消"), SnackbarTone::success);
+      co_await loadOrders();
+      if (!self) co_return;
+    } else {
+      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("取消失败")), SnackbarTone::failure);
+    }
+  }
+  Q_EMIT flowEnded();
+}
+
+void registerOrdersRoute() {
+  Navigation::registerRoute(QStringLiteral("orders"), [](QWidget* parent) -> QWidget* { return new OrdersView(true, parent); });
+}

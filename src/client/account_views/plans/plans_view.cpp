@@ -1,0 +1,254 @@
+#include "account_views/plans/plans_view.h"
+
+#include <QGridLayout>
+#include <QStackedLayout>
+
+#include "account/accel_log.h"
+#include "account/api/user_api.h"
+#include "account/navigation/accel_navigation.h"
+#include "account_views/payment/account_dialogs.h"
+#include "account_views/payment/checkout.h"
+#include "account_views/plans/plan_card.h"
+#include "account_views/plans/purchase_sheet.h"
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/payment_parts.h"
+#include "cells/cell.h"
+#include "common/detached.h"
+#include "controller/error_text.h"
+#include "providers/app_state_cells.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+
+namespace {
+
+constexpr int kInset = 24;
+constexpr int kCardGap = 16;
+constexpr int kPlansViewGap = 12;
+constexpr int kSpinner = 32;
+constexpr int kErrorIcon = 48;
+constexpr int kMaxWidth = 1080;
+
+}  // namespace
+
+PlansView::PlansView(bool load, QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
+  setObjectName(QStringLiteral("plansView"));
+  fillWithPage(this);
+  stack_->addWidget(loadingView());
+  stack_->addWidget(errorView());
+  stack_->addWidget(contentView());
+  sync();
+  if (!load) {
+    loading_ = false;
+    sync();
+    return;
+  }
+  runDetached(loadPlans(), QStringLiteral("[套餐] 加载"));
+  // Each return to the plans page loads the list again.
+  shown_ = cells::read(currentPageLabelProvider()) == PageLabel::plans;
+  cells::watch(this, currentPageLabelProvider(), [this](const PageLabel& label) {
+    const bool shown = label == PageLabel::plans;
+    if (shown && !shown_) runDetached(loadPlans(), QStringLiteral("[套餐] 加载"));
+    shown_ = shown;
+  });
+}
+
+QWidget* PlansView::loadingView() {
+  auto* view = new QWidget;
+  view->setObjectName(QStringLiteral("plansLoading"));
+  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Space{kPlansViewGap},
+         Item{new ThemedLabel(QStringLiteral("加载套餐中..."), accelText(TextRole::bodyMedium, &AppColors::muted)), 0,
+              Qt::AlignHCenter},
+         Stretch{}}
+      .attachTo(view);
+  return view;
+}
+
+QWidget* PlansView::errorView() {
+  auto* view = new QWidget;
+  view->setObjectName(QStringLiteral("plansError"));
+  auto* icon = new IconWidget(QStringLiteral("error_outline"), kErrorIcon);
+  onThemeChanged(icon, [icon] { icon->setColor(appColors().error); });
+  errorText_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
+  errorText_->setObjectName(QStringLiteral("plansErrorText"));
+  errorText_->setAlignment(Qt::AlignCenter);
+  errorText_->setWordWrap(true);
+  auto* retry = new AuthPrimaryButton(QStringLiteral("重试"));
+  retry->setObjectName(QStringLiteral("retryButton"));
+  retry->setMaximumWidth(AuthPageFrame::kMaxWidth / 2);
+  connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
+  Column{Margins{kInset}, Spacing{kPlansViewGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
+         Item{new ThemedLabel(QStringLiteral("加载失败"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
+              0, Qt::AlignHCenter},
+         errorText_, Item{retry, 0, Qt::AlignHCenter}, Stretch{}}
+      .attachTo(view);
+  return view;
+}
+
+QWidget* PlansView::contentView() {
+  std::vector<QWidget*> tabs;
+  const QStringList labels{QStringLiteral("全部"), QStringLiteral("周期性"), QStringLiteral("一次性")};
+  for (int i = 0; i < labels.size(); ++i) {
+    auto* tab = new AccelChoice({.label = labels[i]});
+    tab->setObjectName(QStringLiteral("filterTab"));
+    tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(tab, &QAbstractButton::clicked, this, [this, i] { setFilterIndex(i); });
+    tabs_.push_back(tab);
+    tabs.push_back(tab);
+  }
+  empty_ = new ThemedLabel(QStringLiteral("暂无套餐"), accelText(TextRole::bodyMedium, &AppColors::muted));
+  empty_->setObjectName(QStringLiteral("plansEmpty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  grid_ = new QWidget;
+  gridLayout_ = new QGridLayout(grid_);
+  gridLayout_->setContentsMargins(0, 0, 0, 0);
+  gridLayout_->setSpacing(kCardGap);
+  auto* column = new QWidget;
+  column->setMaximumWidth(kMaxWidth);
+  Column{Spacing{kPlansViewGap},
+         new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
+         new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted)),
+         Space{kPlansViewGap / 2},
+         Row{Spacing{kPlansViewGap / 2}, tabs},
+         Space{kPlansViewGap / 2},
+         empty_,
+         grid_,
+         Stretch{}}
+      .attachTo(column);
+  auto* scroll = new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  scroll->setObjectName(QStringLiteral("plansScroll"));
+  QPointer<PlansView> self(this);
+  scroll->setOnRefresh([self]() -> QCoro::Task<> {
+    if (self) co_await self->loadPlans();
+  });
+  return scroll;
+}
+
+QCoro::Task<> PlansView::loadPlans() {
+  QPointer<PlansView> self(this);
+  loading_ = true;
+  error_.reset();
+  sync();
+  try {
+    const ApiResponse reply = co_await UserApi::getPlans();
+    if (!self) co_return;
+    if (reply.success && reply.data.is_array()) {
+      applyPlans(reply.data);
+    } else {
+      applyError(Checkout::messageOr(reply, QStringLiteral("加载失败")));
+    }
+  } catch (...) {
+    if (!self) co_return;
+    applyError(QStringLiteral("加载失败: ") + errorText(std::current_exception()));
+  }
+  Q_EMIT loaded();
+}
+
+void PlansView::applyPlans(Json plans) {
+  plans_ = std::move(plans);
+  loading_ = false;
+  error_.reset();
+  initDefaultPrices();
+  rebuildCards();
+  sync();
+}
+
+void PlansView::applyError(QString error) {
+  loading_ = false;
+  error_ = std::move(error);
+  sync();
+}
+
+void PlansView::initDefaultPrices() {
+  selectedPeriods_.clear();
+  for (const auto& plan : plans_) {
+    const auto id = PlanRules::planId(plan);
+    const auto periods = PlanRules::periods(plan);
+    if (id && !periods.empty()) selectedPeriods_.emplace(*id, periods.front());
+  }
+  if (!plans_.empty()) selectedPlanId_ = PlanRules::planId(plans_.front());
+}
+
+std::optional<PlanRules::Period> PlansView::selectedPeriod(long long planId) const {
+  const auto found = selectedPeriods_.find(planId);
+  if (found == selectedPeriods_.end()) return std::nullopt;
+  return found->second;
+}
+
+void PlansView::setFilterIndex(int index) {
+  if (index < 0 || index > 2 || index == filterIndex_) return;
+  filterIndex_ = index;
+  rebuildCards();
+  sync();
+}
+
+void PlansView::choosePeriod(long long planId, const PlanRules::Period& period) {
+  selectedPeriods_.insert_or_assign(planId, period);
+  selectedPlanId_ = planId;
+  sync();
+}
+
+void PlansView::rebuildCards() {
+  for (auto* card : cards_) card->deleteLater();
+  cards_.clear();
+  columns_ = 0;
+  for (const auto& plan : PlanRules::filtered(plans_, filterIndex_)) {
+    auto* card = new PlanCard(plan);
+    const auto id = PlanRules::planId(plan);
+    connect(card, &PlanCard::chosen, this, [this, id] {
+      selectedPlanId_ = id;
+      sync();
+    });
+    connect(card, &PlanCard::periodChosen, this, [this, id](const PlanRules::Period& period) {
+      if (id) choosePeriod(*id, period);
+    });
+    connect(card, &PlanCard::subscribeRequested, this, [this, plan] { showPurchaseDialog(plan); });
+    cards_.push_back(card);
+  }
+  placeCards();
+}
+
+void PlansView::placeCards() {
+  const int columns = PlanRules::columnsFor(grid_->width() > 0 ? grid_->width() : width() - 2 * kInset);
+  if (columns == columns_) return;
+  columns_ = columns;
+  for (auto* card : cards_) gridLayout_->removeWidget(card);
+  for (int c = 0; c < gridLayout_->columnCount(); ++c) gridLayout_->setColumnStretch(c, 0);
+  for (int c = 0; c < columns; ++c) gridLayout_->setColumnStretch(c, 1);
+  for (size_t i = 0; i < cards_.size(); ++i)
+    gridLayout_->addWidget(cards_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+}
+
+void PlansView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeCards();
+}
+
+void PlansView::sync() {
+  stack_->setCurrentIndex(loading_ ? 0 : error_ ? 1 : 2);
+  errorText_->setText(error_.value_or(QString()));
+  for (size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setChosen(static_cast<int>(i) == filterIndex_);
+  empty_->setVisible(cards_.empty());
+  grid_->setVisible(!cards_.empty());
+  for (auto* card : cards_) {
+    const auto id = PlanRules::planId(card->plan());
+    card->sync(id ? selectedPeriod(*id) : std::nullopt, id && selectedPlanId_ && *id == *selectedPlanId_);
+  }
+}
+
+QString PlansView::shownText() const { return errorText_->text(); }
+
+PurchaseSheet* PlansView::showPurchaseDialog(const Json& plan) {
+  const auto id = PlanRules::planId(plan);
+  const auto period = id ? selectedPeriod(*id) : std::nullopt;
+  if (!period) return nullptr;
+  auto* sheet = new PurchaseSheet(plan, period->key, period->period, period->price, this);
+  if (!AccountDialogs::showBottomSheet(this, sheet)) return nullptr;
+  return sheet;
+}
+
+void registerPlansPage() {
+  AccelNavigation::registerPage(PageLabel::plans, [](QWidget* parent) -> QWidget* { return new PlansView(true, parent); });
+}

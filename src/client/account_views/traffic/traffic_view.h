@@ -1,0 +1,37 @@
+#pragma once
+
+// "流量明细": how the panel counts traffic, a chart of the latest days and
+// every record, newest first. Loads when first shown and on refresh.
+
+#include <QWidget>
+
+#include "account_views/traffic/traffic_model.h"
+
+class QStackedLayout;
+class QVBoxLayout;
+class TrafficChart;
+
+class TrafficView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TrafficView(QWidget* parent = nullptr);
+  explicit TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog, QWidget* parent = nullptr);
+
+  [[nodiscard]] TrafficModel* model() const { return model_; }
+  [[nodiscard]] TrafficChart* chart() const { return chart_; }
+  // The rows of the list, newest first: date, upload, download, total.
+  [[nodiscard]] std::vector<QStringList> rows() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void sync();
+
+  TrafficModel* model_;
+  QStackedLayout* stack_ = nullptr;
+  TrafficChart* chart_ = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* listLayout_ = nullptr;
+  bool started_ = false;
+};

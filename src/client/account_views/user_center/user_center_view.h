@@ -1,0 +1,75 @@
+#pragma once
+
+// The user centre: the account's e-mail, plan and expiry, its traffic, the
+// menu into the other account pages and the client's tools page, the chat,
+// website and group links, gift cards, the update check and the full logout.
+// Kept alive while the shell shows other pages; shown again after its data
+// aged, it reloads them.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "account_views/user_center/user_center_model.h"
+
+class QStackedLayout;
+class ThemedLabel;
+class AccountPill;
+class AccountTile;
+class AccountButton;
+class UsageBar;
+class AccountDivider;
+
+class UserCenterView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit UserCenterView(UserCenterSteps steps = UserCenterSteps::defaults(), QWidget* parent = nullptr);
+
+  [[nodiscard]] UserCenterModel* model() const { return model_; }
+  // The menu's entries by their texts (hidden ones included).
+  [[nodiscard]] AccountTile* tile(const QString& title) const;
+  [[nodiscard]] QString emailText() const;
+  [[nodiscard]] QString planText() const;
+  [[nodiscard]] AccountPill* expiryBadge() const { return expiry_; }
+  [[nodiscard]] QString trafficText() const;
+  [[nodiscard]] UsageBar* usageBar() const { return bar_; }
+
+  // Pushes a page above this one; resolves when it is closed.
+  QCoro::Task<> open(QWidget* page);
+  // A link from the panel or the remote configuration: only http(s) addresses
+  // leave the client; anything else says "无法打开链接: ".
+  void openUrl(const QString& text);
+  QCoro::Task<> showGiftCardDialog();
+  QCoro::Task<> handleLogout();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* buildContent();
+  QWidget* infoCard();
+  QWidget* trafficCard();
+  QWidget* supportCard();
+  QWidget* errorView();
+  void sync();
+  void openRoute(const QString& route, const QString& title);
+  void copyEmail();
+  QCoro::Task<> resetTraffic();
+
+  UserCenterModel* model_;
+  QStackedLayout* stack_;
+  ThemedLabel* error_ = nullptr;
+  ThemedLabel* email_ = nullptr;
+  ThemedLabel* plan_ = nullptr;
+  AccountPill* expiry_ = nullptr;
+  ThemedLabel* traffic_ = nullptr;
+  UsageBar* bar_ = nullptr;
+  ThemedLabel* reset_ = nullptr;
+  std::vector<std::pair<AccountTile*, AccountDivider*>> tiles_;
+};
+
+// Registers the user centre as the page of its navigation item, and the
+// account pages it opens as routes ("traffic", "tickets", "invite").
+void registerUserCenterPage();

@@ -1,0 +1,220 @@
+#include "account_views/wallet/deposit_order_page.h"
+
+#include <QStackedLayout>
+
+#include "account/accel_log.h"
+#include "account/api/user_api.h"
+#include "account_views/payment/account_dialogs.h"
+#include "account_views/payment/checkout.h"
+#include "account_views/payment/money.h"
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/home_parts.h"
+#include "account_widgets/page_bar.h"
+#include "account_widgets/payment_parts.h"
+#include "common/detached.h"
+#include "controller/error_text.h"
+#include "state/global_state.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/list/controls.h"
+#include "widgets/navigation/navigator.h"
+
+namespace {
+
+constexpr int kInset = 16;
+constexpr int kGap = 12;
+constexpr int kSpinner = 32;
+constexpr int kIcon = 20;
+constexpr int kMaxWidth = 720;
+
+ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
+  return new ThemedLabel(text, accelText(role, color, weight));
+}
+
+// A dimmed label at the left and its value at the right, cut when too long.
+QWidget* infoRow(const QString& name, const QString& value) {
+  auto* text = label(value, TextRole::bodyMedium, &AppColors::text, QFont::Medium);
+  text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  text->setMinimumWidth(0);
+  text->setToolTip(value);
+  return Row{Spacing{kGap}, label(name, TextRole::bodyMedium, &AppColors::muted), Item{text, 1}}.widget();
+}
+
+Checkout::StatusLook depositStatus(const std::optional<Json>& order) {
+  const Json status = order && order->is_object() ? order->value("status", Json()) : Json();
+  if (status.is_null()) return Checkout::orderStatus(Json(0));
+  auto look = Checkout::orderStatus(status);
+  // On this page a cancelled top-up is red and an offset one grey.
+  if (status.is_number_integer() && status.get<long long>() == 2) look.tone = StatusTone::error;
+  if (status.is_number_integer() && status.get<long long>() == 4) look.tone = StatusTone::muted;
+  return look;
+}
+
+}  // namespace
+
+DepositOrderPage::DepositOrderPage(QString tradeNo, long long amountCents, std::optional<QString> currencySymbol,
+                                   PaymentWaitingDialog::FollowUp onSuccess, bool load, QWidget* parent)
+    : QWidget(parent),
+      tradeNo_(std::move(tradeNo)),
+      amountCents_(amountCents),
+      currencySymbol_(std::move(currencySymbol)),
+      onSuccess_(std::move(onSuccess)) {
+  setObjectName(QStringLiteral("depositOrderPage"));
+  fillWithPage(this);
+  auto* body = new QWidget;
+  stack_ = new QStackedLayout(body);
+  auto* loading = new QWidget;
+  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  pay_ = new AuthPrimaryButton(QStringLiteral("立即支付"));
+  pay_->setObjectName(QStringLiteral("payNowButton"));
+  connect(pay_, &QAbstractButton::clicked, this, [this] { runDetached(handlePayment(), QStringLiteral("[充值] 支付")); });
+  auto* column = new QWidget;
+  column->setMaximumWidth(kMaxWidth);
+  Column{Spacing{kInset}, orderCard(), methodCard(), pay_, Stretch{}}.attachTo(column);
+  stack_->addWidget(loading);
+  stack_->addWidget(new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget()));
+  Column{new AccelPageBar(QStringLiteral("充值订单")), Item{body, 1}}.attachTo(this);
+  if (load) {
+    runDetached(loadData(), QStringLiteral("[充值] 加载"));
+  } else {
+    loading_ = false;
+  }
+  sync();
+}
+
+QWidget* DepositOrderPage::orderCard() {
+  amountLabel_ = label(QString(), TextRole::displaySmall, &AppColors::text, QFont::Bold);
+  amountLabel_->setObjectName(QStringLiteral("depositAmount"));
+  status_ = new AccelStatusChip(QString(), StatusTone::amber);
+  status_->setObjectName(QStringLiteral("depositStatus"));
+  auto* card = new AccelCard;
+  Column{Margins{AccelCard::kInset + 4},
+         Spacing{kGap},
+         Item{amountLabel_, 0, Qt::AlignHCenter},
+         Item{status_, 0, Qt::AlignHCenter},
+         new Divider,
+         infoRow(QStringLiteral("订单号"), tradeNo_),
+         infoRow(QStringLiteral("订单类型"), QStringLiteral("账户充值"))}
+      .attachTo(card);
+  return card;
+}
+
+QWidget* DepositOrderPage::methodCard() {
+  methodsLoading_ = label(QStringLiteral("加载支付方式中..."), TextRole::bodyMedium, &AppColors::muted);
+  methodList_ = new QWidget;
+  auto* icon = new IconWidget(QStringLiteral("payment"), kIcon);
+  onThemeChanged(icon, [icon] { icon->setColor(appColors().text); });
+  Column{Spacing{kGap},
+         Row{Spacing{kGap / 2}, icon, label(QStringLiteral("选择支付方式"), TextRole::titleMedium, &AppColors::text, QFont::Bold),
+             Stretch{}}}
+      .attachTo(methodList_);
+  auto* card = new AccelCard;
+  Column{Margins{AccelCard::kInset + 4}, methodsLoading_, methodList_}.attachTo(card);
+  return card;
+}
+
+QString DepositOrderPage::amountText() const { return amountLabel_->text(); }
+QString DepositOrderPage::statusText() const { return status_->label(); }
+
+void DepositOrderPage::applyData(const std::optional<Json>& order, const Json& methods) {
+  if (order && order->is_object()) order_ = order;
+  if (methods.is_array()) {
+    methods_ = methods;
+    if (!methods_.empty()) selectedMethodId_ = Checkout::firstMethodId(methods_);
+    for (auto* tile : tiles_) tile->deleteLater();
+    tiles_.clear();
+    for (const auto& method : methods_) {
+      const QString name = Checkout::methodName(method, QStringLiteral("未知支付方式"));
+      auto* tile = new AccelChoice({.label = name, .icon = Checkout::paymentIcon(name), .shape = AccelChoice::Shape::row});
+      tile->setObjectName(QStringLiteral("methodTile"));
+      const auto id = Checkout::methodId(method);
+      connect(tile, &QAbstractButton::clicked, this, [this, id] {
+        if (id) selectMethod(*id);
+      });
+      tiles_.push_back(tile);
+      methodList_->layout()->addWidget(tile);
+    }
+  }
+  sync();
+}
+
+void DepositOrderPage::selectMethod(long long id) {
+  selectedMethodId_ = id;
+  sync();
+}
+
+void DepositOrderPage::sync() {
+  stack_->setCurrentIndex(loading_ ? 0 : 1);
+  amountLabel_->setText(Money::text(amountCents_, currencySymbol_.value_or(Money::kYuan)));
+  const auto look = depositStatus(order_);
+  status_->setStatus(look.label, look.tone);
+  methodsLoading_->setVisible(methods_.empty());
+  methodList_->setVisible(!methods_.empty());
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    const auto id = Checkout::methodId(methods_[i]);
+    tiles_[i]->setChosen(id && selectedMethodId_ && *id == *selectedMethodId_);
+  }
+  pay_->setBusy(paying_);
+}
+
+QCoro::Task<> DepositOrderPage::loadData() {
+  QPointer<DepositOrderPage> self(this);
+  loading_ = true;
+  sync();
+  try {
+    auto detailCall = UserApi::getOrderDetail(tradeNo_);
+    auto methodsCall = UserApi::getPaymentMethods();
+    const ApiResponse detail = co_await std::move(detailCall);
+    const ApiResponse methods = co_await std::move(methodsCall);
+    if (!self) co_return;
+    applyData(detail.success && detail.data.is_object() ? std::optional(detail.data) : std::nullopt,
+              methods.success && methods.data.is_array() ? methods.data : Json());
+  } catch (...) {
+    accelLog(QStringLiteral("加载订单详情失败: ") + errorText(std::current_exception()));
+  }
+  if (!self) co_return;
+  loading_ = false;
+  sync();
+  Q_EMIT loaded();
+}
+
+QCoro::Task<> DepositOrderPage::handlePayment() {
+  if (paying_) co_return;
+  QPointer<DepositOrderPage> self(this);
+  if (!selectedMethodId_) {
+    AccountDialogs::notify(this, QStringLiteral("请选择支付方式"));
+    Q_EMIT paymentEnded();
+    co_return;
+  }
+  paying_ = true;
+  sync();
+  try {
+    const ApiResponse reply = co_await UserApi::checkout(tradeNo_, QString::number(*selectedMethodId_));
+    if (!self) co_return;
+    if (!reply.success || reply.data.is_null()) {
+      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("发起支付失败")), SnackbarTone::failure);
+    } else if (const auto url = Checkout::paymentUrl(reply.data)) {
+      auto follow = onSuccess_;
+      waiting_ = PaymentWaitingDialog::open(this, PaymentWaitingMember::walletDeposit(), tradeNo_, *url,
+                                            [self, follow]() -> QCoro::Task<> {
+                                              if (follow) co_await follow();
+                                              // The page closes once, after its callback.
+                                              if (self)
+                                                if (auto* navigator = Navigator::of(self))
+                                                  navigator->popRoute(Navigator::routeOf(self));
+                                            });
+    } else {
+      AccountDialogs::notify(this, QStringLiteral("获取支付链接失败"), SnackbarTone::failure);
+    }
+  } catch (...) {
+    AccountDialogs::notify(self, QStringLiteral("支付失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
+  }
+  if (!self) co_return;
+  paying_ = false;
+  sync();
+  Q_EMIT paymentEnded();
+}

@@ -1,0 +1,296 @@
+#include "account_views/wallet/wallet_view.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QStackedLayout>
+
+#include "account/accel_log.h"
+#include "account/api/user_api.h"
+#include "account_views/account_text.h"
+#include "account_views/payment/account_dialogs.h"
+#include "account_views/payment/checkout.h"
+#include "account_views/payment/money.h"
+#include "account_views/wallet/deposit_order_page.h"
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/home_parts.h"
+#include "account_widgets/page_bar.h"
+#include "account_widgets/payment_parts.h"
+#include "common/detached.h"
+#include "controller/error_text.h"
+#include "state/global_state.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/list/controls.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/page_table.h"
+
+namespace {
+
+constexpr int kWalletViewInset = 16;
+constexpr int kWalletViewGap = 12;
+constexpr int kWalletViewSpinner = 32;
+constexpr int kBadge = 40;
+constexpr int kAmountGap = 10;
+constexpr int kAmountHeight = 44;
+constexpr int kWalletViewMaxWidth = 720;
+constexpr int kColumns = 3;
+
+ThemedLabel* walletViewLabel(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
+  return new ThemedLabel(text, accelText(role, color, weight));
+}
+
+// A top-up as the question names it: whole units bare ("¥20").
+QString walletAmountText(long long cents, const QString& symbol) {
+  if (cents % 100 == 0) return symbol + QString::number(cents / 100);
+  return Money::text(cents, symbol);
+}
+
+}  // namespace
+
+WalletView::WalletView(bool load, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("walletView"));
+  fillWithPage(this);
+  refresh_ = new BusyIconButton(QStringLiteral("refresh"));
+  refresh_->setObjectName(QStringLiteral("refreshWallet"));
+  connect(refresh_, &QAbstractButton::clicked, this, [this] { runDetached(loadData(), QStringLiteral("[钱包] 刷新")); });
+  auto* body = new QWidget;
+  stack_ = new QStackedLayout(body);
+  auto* loading = new QWidget;
+  Column{Stretch{}, Item{accelSpinner(kWalletViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  auto* column = new QWidget;
+  column->setMaximumWidth(kWalletViewMaxWidth);
+  Column{Spacing{kWalletViewInset}, balanceCard(), depositCard(), Stretch{}}.attachTo(column);
+  stack_->addWidget(loading);
+  auto* scroll = new CommonScrollView(Row{Margins{kWalletViewInset}, Stretch{}, Item{column, kWalletViewMaxWidth}, Stretch{}}.widget());
+  scroll->setObjectName(QStringLiteral("walletScroll"));
+  QPointer<WalletView> self(this);
+  scroll->setOnRefresh([self]() -> QCoro::Task<> {
+    if (self) co_await self->loadData();
+  });
+  stack_->addWidget(scroll);
+  Column{new AccelPageBar(QStringLiteral("我的钱包"), {refresh_}), Item{body, 1}}.attachTo(this);
+  if (load) {
+    runDetached(loadData(), QStringLiteral("[钱包] 加载"));
+  } else {
+    loading_ = false;
+  }
+  sync();
+}
+
+QWidget* WalletView::balanceCard() {
+  balanceLabel_ = walletViewLabel(QString(), TextRole::displaySmall, &AppColors::success, QFont::Bold);
+  balanceLabel_->setObjectName(QStringLiteral("balanceText"));
+  switch_ = new CommonSwitch(false, [this](bool on) {
+    if (!updatingRenewal_) runDetached(updateAutoRenewal(on), QStringLiteral("[钱包] 自动续费"));
+  });
+  switch_->setObjectName(QStringLiteral("autoRenewalSwitch"));
+  auto* card = new AccelCard;
+  Column{Margins{AccelCard::kInset + 4},
+         Spacing{kWalletViewGap},
+         Row{Spacing{kWalletViewGap}, new AccelBadge(QStringLiteral("account_balance_wallet"), kBadge, true),
+             walletViewLabel(QStringLiteral("账户余额"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
+         balanceLabel_,
+         walletViewLabel(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall, &AppColors::muted),
+         new Divider,
+         Row{Spacing{kWalletViewGap},
+             Item{Column{Spacing{2}, walletViewLabel(QStringLiteral("自动续费"), TextRole::titleSmall, &AppColors::text, QFont::DemiBold),
+                         walletViewLabel(QStringLiteral("套餐到期时自动使用余额续费"), TextRole::bodySmall, &AppColors::muted)}
+                      .widget(),
+                  1},
+             Item{switch_, 0, Qt::AlignVCenter}}}
+      .attachTo(card);
+  return card;
+}
+
+QWidget* WalletView::depositCard() {
+  auto* grid = new QWidget;
+  auto* layout = new QGridLayout(grid);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(kAmountGap);
+  for (size_t i = 0; i < kPresetAmounts.size(); ++i) {
+    const int amount = kPresetAmounts[i];
+    auto* button = new AccelChoice({.label = QString()});
+    button->setObjectName(QStringLiteral("amountButton"));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(kAmountHeight);
+    connect(button, &QAbstractButton::clicked, this,
+            [this, amount] { runDetached(handleDeposit(amount * 100LL), QStringLiteral("[钱包] 充值")); });
+    amountButtons_.push_back(button);
+    layout->addWidget(button, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
+  }
+  auto* custom = new AuthSecondaryButton(QStringLiteral("自定义金额"), false);
+  custom->setObjectName(QStringLiteral("customAmountButton"));
+  custom_ = custom;
+  connect(custom, &QAbstractButton::clicked, this,
+          [this] { runDetached(showCustomAmountDialog(), QStringLiteral("[钱包] 自定义金额")); });
+  auto* card = new AccelCard;
+  Column{Margins{AccelCard::kInset + 4},
+         Spacing{kWalletViewGap},
+         Row{Spacing{kWalletViewGap}, new AccelBadge(QStringLiteral("add_card"), kBadge, false),
+             walletViewLabel(QStringLiteral("账户充值"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
+         new AccelNoteBox(QStringLiteral("info"), QStringLiteral("充值后的余额将立即到账，可用于购买套餐服务")),
+         grid,
+         custom}
+      .attachTo(card);
+  return card;
+}
+
+QString WalletView::currencySymbol() const { return currencySymbol_.value_or(Money::kYuan); }
+QString WalletView::balanceText() const { return balanceLabel_->text(); }
+
+void WalletView::sync() {
+  stack_->setCurrentIndex(loading_ ? 0 : 1);
+  refresh_->setBusy(loading_);
+  balanceLabel_->setText(Money::text(balance_, currencySymbol()));
+  switch_->setValue(autoRenewal_);
+  switch_->setEnabled(!updatingRenewal_);
+  for (size_t i = 0; i < amountButtons_.size(); ++i) {
+    auto* button = static_cast<AccelChoice*>(amountButtons_[i]);
+    button->setText(currencySymbol() + QString::number(kPresetAmounts[i]));
+    button->setAccessibleName(button->text());
+  }
+}
+
+void WalletView::applyData(const Json& info, const std::optional<Json>& config) {
+  if (info.is_object()) {
+    const Json balance = info.value("balance", Json(0));
+    if (!balance.is_number_integer()) throw std::runtime_error("余额不是整数");
+    balance_ = balance.get<long long>();
+    const Json renewal = info.value("auto_renewal", Json());
+    autoRenewal_ = renewal.is_number() && renewal == Json(1);
+  }
+  if (config) {
+    const Json symbol = config->is_object() ? config->value("currency_symbol", Json()) : Json();
+    currencySymbol_ = symbol.is_string() ? std::optional(QString::fromStdString(symbol.get<std::string>())) : std::nullopt;
+  }
+  sync();
+}
+
+QCoro::Task<> WalletView::loadData() {
+  QPointer<WalletView> self(this);
+  loading_ = true;
+  sync();
+  try {
+    auto infoCall = UserApi::getUserInfo();
+    auto configCall = UserApi::getCommConfig();
+    const ApiResponse info = co_await std::move(infoCall);
+    const ApiResponse config = co_await std::move(configCall);
+    if (!self) co_return;
+    if (info.success && !info.data.is_null()) applyData(info.data, std::nullopt);
+    if (config.success && !config.data.is_null()) applyData(Json(), config.data);
+  } catch (...) {
+    accelLog(QStringLiteral("加载钱包数据失败: ") + errorText(std::current_exception()));
+  }
+  if (!self) co_return;
+  loading_ = false;
+  sync();
+  Q_EMIT loaded();
+}
+
+QCoro::Task<> WalletView::updateAutoRenewal(bool on) {
+  QPointer<WalletView> self(this);
+  updatingRenewal_ = true;
+  sync();
+  try {
+    const ApiResponse reply = co_await UserApi::updateAutoRenewal(on);
+    if (!self) co_return;
+    if (reply.success) {
+      autoRenewal_ = on;
+      AccountDialogs::notify(this, on ? QStringLiteral("已开启自动续费") : QStringLiteral("已关闭自动续费"),
+                             SnackbarTone::success);
+    } else {
+      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("设置失败")), SnackbarTone::failure);
+    }
+  } catch (...) {
+    accelLog(QStringLiteral("更新自动续费设置失败: ") + errorText(std::current_exception()));
+  }
+  if (!self) co_return;
+  updatingRenewal_ = false;
+  sync();
+  Q_EMIT renewalUpdated();
+}
+
+QCoro::Task<> WalletView::showCustomAmountDialog() {
+  QPointer<WalletView> self(this);
+  auto* field = new AuthInput({.hint = QStringLiteral("请输入充值金额"),
+                               .icon = QStringLiteral("payments"),
+                               .keys = AuthInput::Options::Keys::amount,
+                               .trailing = walletViewLabel(QStringLiteral("元"), TextRole::bodyMedium, &AppColors::muted)});
+  field->setObjectName(QStringLiteral("customAmountField"));
+  auto* cancel = new TextButton(QStringLiteral("取消"));
+  auto* confirm = new TextButton(QStringLiteral("确认"));
+  confirm->setObjectName(QStringLiteral("confirmAmount"));
+  auto* content = Column{Spacing{kWalletViewGap / 2}, walletViewLabel(QStringLiteral("充值金额"), TextRole::labelMedium, &AppColors::muted),
+                         Row{Spacing{kWalletViewGap / 2}, walletViewLabel(currencySymbol(), TextRole::titleMedium, &AppColors::text, QFont::Bold),
+                             Item{field, 1}}}
+                      .widget();
+  auto* dialog = new CommonDialog(QStringLiteral("自定义充值金额"), content, {cancel, confirm});
+  dialog->setObjectName(QStringLiteral("customAmountDialog"));
+  connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { AccountDialogs::closeWith(dialog); });
+  auto submit = [dialog, field] {
+    // The wallet tops up whole amounts: anything else, decimals included, is refused.
+    const auto amount = account_text::parseWholeUnits(field->text());
+    if (!amount) {
+      AccountDialogs::notify(dialog, QStringLiteral("请输入有效金额"));
+      return;
+    }
+    AccountDialogs::closeWith(dialog, *amount);
+  };
+  connect(confirm, &QAbstractButton::clicked, dialog, submit);
+  connect(field, &AuthInput::submitted, dialog, submit);
+  Route* route = AccountDialogs::show(this, dialog, true);
+  if (!route) co_return;
+  field->editor()->setFocus();
+  const std::any value = co_await route->result();
+  const auto amount = resultAs<long long>(value);
+  if (!self || !amount) co_return;
+  co_await handleDeposit(*amount);
+}
+
+QCoro::Task<> WalletView::handleDeposit(long long cents) {
+  QPointer<WalletView> self(this);
+  const QString symbol = currencySymbol();
+  const auto yes = co_await AccountDialogs::confirm(this, QStringLiteral("确认充值"),
+                                                    QStringLiteral("确定要充值 ") + walletAmountText(cents, symbol) +
+                                                        QStringLiteral(" 吗？"),
+                                                    QStringLiteral("取消"), QStringLiteral("确认充值"));
+  if (!self) co_return;
+  if (!yes.value_or(false)) {
+    Q_EMIT depositEnded();
+    co_return;
+  }
+  QPointer<Route> progress = AccountDialogs::showProgress(this, QStringLiteral("正在创建订单..."));
+  std::optional<QString> tradeNo;
+  try {
+    const ApiResponse reply = co_await UserApi::saveDepositOrder(cents);
+    // The ring that was opened is closed in every case.
+    AccountDialogs::close(progress);
+    if (reply.success && !reply.data.is_null())
+      tradeNo = Checkout::textOf(reply.data);
+    else
+      AccountDialogs::notify(self, Checkout::messageOr(reply, QStringLiteral("创建充值订单失败")), SnackbarTone::failure);
+  } catch (...) {
+    AccountDialogs::close(progress);
+    AccountDialogs::notify(self, QStringLiteral("创建订单失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
+  }
+  if (!self) co_return;
+  if (tradeNo) {
+    auto* page = new DepositOrderPage(*tradeNo, cents, currencySymbol_, [self]() -> QCoro::Task<> {
+      if (self) co_await self->loadData();
+    });
+    Q_EMIT depositEnded();
+    co_await BaseNavigator::push<bool>(this, page);
+    co_return;
+  }
+  Q_EMIT depositEnded();
+}
+
+void registerWalletRoutes() {
+  auto wallet = [](QWidget* parent) -> QWidget* { return new WalletView(true, parent); };
+  Navigation::registerRoute(QStringLiteral("wallet"), wallet);
+  Navigation::registerRoute(QStringLiteral("deposit"), wallet);
+}

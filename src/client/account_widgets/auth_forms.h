@@ -1,0 +1,232 @@
+#pragma once
+
+// The state and operations of the three account forms (login, registration,
+// password reset), apart from their widgets. A page owns its form, binds its
+// fields to the form's texts and draws the form's flags, field messages and
+// banners; every request and dialog goes through `AuthFormSteps`.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "account/api/api_client.h"
+#include "account/security/recaptcha_result.h"
+
+class CodeCountdown;
+class OneShotTimers;
+class PendingTimer;
+
+// The panel's guest settings that shape the forms.
+struct SiteSettings {
+  // Whether the settings were ever loaded.
+  bool loaded = false;
+  bool emailVerify = true;
+  bool inviteForce = false;
+  std::vector<QString> whitelist;
+  // Human verification with a site key.
+  bool needRecaptcha = false;
+  QString siteKey;
+};
+
+struct AuthFormSteps {
+  std::function<QCoro::Task<ApiResponse>(QString email, QString password)> login;
+  std::function<QCoro::Task<ApiResponse>(QString email, QString password, std::optional<QString> emailCode,
+                                         QString inviteCode, std::optional<QString> recaptcha)>
+      registerAccount;
+  std::function<QCoro::Task<ApiResponse>(QString email, std::optional<QString> recaptcha, bool forgetPassword)>
+      sendEmailVerify;
+  std::function<QCoro::Task<ApiResponse>(QString email, QString code, QString password)> resetPassword;
+  std::function<QCoro::Task<bool>()> fetchSiteConfig;
+  std::function<SiteSettings()> siteSettings;
+  // The human verification with a site key; set by the page that opens it.
+  std::function<QCoro::Task<RecaptchaResult>(QString siteKey)> verify;
+  // The green message bar after a code was sent.
+  std::function<void(const QString& text)> showSent;
+  // The countdown and the reset's closing delay run on these; null: the global state's.
+  OneShotTimers* timers = nullptr;
+
+  // The panel's endpoints and site settings (no verification, no message bar).
+  [[nodiscard]] static AuthFormSteps defaults();
+};
+
+// The login page's form.
+class LoginForm final : public QObject {
+  Q_OBJECT
+ public:
+  struct Errors {
+    std::optional<QString> email;
+    std::optional<QString> password;
+  };
+
+  LoginForm(AuthFormSteps steps, std::function<QCoro::Task<>()> onLoginSuccess, QObject* parent = nullptr);
+
+  [[nodiscard]] const QString& email() const { return email_; }
+  [[nodiscard]] const QString& password() const { return password_; }
+  void setEmail(const QString& text);
+  void setPassword(const QString& text);
+  [[nodiscard]] bool passwordHidden() const { return passwordHidden_; }
+  void togglePasswordHidden();
+  [[nodiscard]] bool busy() const { return busy_; }
+  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
+  [[nodiscard]] const Errors& errors() const { return errors_; }
+
+  // Runs every field check; sends the login only when all pass.
+  QCoro::Task<> handleLogin();
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void clearError();
+
+  AuthFormSteps steps_;
+  std::function<QCoro::Task<>()> onLoginSuccess_;
+  QString email_;
+  QString password_;
+  bool busy_ = false;
+  bool passwordHidden_ = true;
+  std::optional<QString> error_;
+  Errors errors_;
+};
+
+// What the registration and reset forms share: the e-mail code and its countdown.
+class CodeForm : public QObject {
+  Q_OBJECT
+ public:
+  // The messages under the fields (the reset form has no invitation).
+  struct Errors {
+    std::optional<QString> email;
+    std::optional<QString> code;
+    std::optional<QString> password;
+    std::optional<QString> confirmation;
+    std::optional<QString> invite;
+  };
+
+  explicit CodeForm(AuthFormSteps steps, QObject* parent = nullptr);
+  ~CodeForm() override;
+
+  [[nodiscard]] bool sending() const { return sending_; }
+  [[nodiscard]] int countdown() const;
+  [[nodiscard]] QString codeButtonLabel() const;
+  [[nodiscard]] bool codeButtonEnabled() const;
+  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
+  [[nodiscard]] bool needRecaptcha() const { return needRecaptcha_; }
+  [[nodiscard]] const QString& siteKey() const { return siteKey_; }
+  [[nodiscard]] const Errors& errors() const { return errors_; }
+
+  // The rows both forms have: typing clears the banner.
+  void setEmail(const QString& text);
+  void setCode(const QString& text);
+  void setPassword(const QString& text);
+  void setConfirmation(const QString& text);
+  [[nodiscard]] const QString& email() const { return email_; }
+  [[nodiscard]] bool passwordHidden() const { return passwordHidden_; }
+  [[nodiscard]] bool confirmationHidden() const { return confirmationHidden_; }
+  void togglePasswordHidden();
+  void toggleConfirmationHidden();
+
+ Q_SIGNALS:
+  void changed();
+  // The panel sent a code: the next thing to type is that code.
+  void codeSent();
+
+ protected:
+  QString email_, code_, password_, confirmation_;
+
+  // How a form judges its fields.
+  struct Checks {
+    // The e-mail field holds the user-name part of a whitelisted address.
+    bool emailUserName = false;
+    bool codeNeeded = true;
+    // The reset's wording ("请输入新密码", "请确认新密码").
+    bool newPassword = false;
+    QString invite;
+    bool inviteForced = false;
+  };
+  // Checks every field into errors() and shows them; true when all pass.
+  bool checkFields(const Checks& checks);
+
+  // Verifies when asked to, then requests a code for `email`; the caller has checked it.
+  QCoro::Task<> requestCode(QString email, bool forgetPassword);
+  // The verification's token (none when none is needed), or none with the
+  // failure shown (nothing for a cancel) and `busy` cleared.
+  QCoro::Task<std::optional<std::optional<QString>>> verifyIfNeeded(bool& busy);
+  void setError(std::optional<QString> error);
+  void clearError();
+  void changedNow() { Q_EMIT changed(); }
+
+  AuthFormSteps steps_;
+  bool passwordHidden_ = true;
+  bool confirmationHidden_ = true;
+  bool sending_ = false;
+  std::optional<QString> error_;
+  bool needRecaptcha_ = false;
+  QString siteKey_;
+  Errors errors_;
+  CodeCountdown* countdown_;
+};
+
+class RegisterForm final : public CodeForm {
+  Q_OBJECT
+ public:
+  // `close`: removes the page (after a successful registration).
+  RegisterForm(AuthFormSteps steps, std::function<QCoro::Task<>()> onLoginSuccess, std::function<void()> close,
+               QObject* parent = nullptr);
+
+  [[nodiscard]] bool configLoading() const { return configLoading_; }
+  [[nodiscard]] bool emailVerify() const { return emailVerify_; }
+  [[nodiscard]] bool inviteForce() const { return inviteForce_; }
+  [[nodiscard]] const std::vector<QString>& whitelist() const { return whitelist_; }
+  [[nodiscard]] const std::optional<QString>& suffix() const { return suffix_; }
+  void setSuffix(const QString& suffix);
+
+  void setInvite(const QString& text);
+  [[nodiscard]] bool registering() const { return registering_; }
+
+  // The guest settings: spinner until they answered (or failed).
+  QCoro::Task<> loadSiteConfig();
+  [[nodiscard]] QString fullEmail() const;
+  QCoro::Task<> sendEmailCode();
+  QCoro::Task<> handleRegister();
+
+ private:
+  std::function<QCoro::Task<>()> onLoginSuccess_;
+  std::function<void()> close_;
+  QString invite_;
+  bool registering_ = false;
+  bool configLoading_ = true;
+  bool emailVerify_ = true;
+  bool inviteForce_ = false;
+  std::vector<QString> whitelist_;
+  std::optional<QString> suffix_;
+};
+
+class ResetForm final : public CodeForm {
+  Q_OBJECT
+ public:
+  static constexpr auto kSucceeded = "密码重置成功，请使用新密码登录";
+
+  ResetForm(AuthFormSteps steps, std::function<void()> close, QObject* parent = nullptr);
+  ~ResetForm() override;
+
+  [[nodiscard]] bool busy() const { return busy_; }
+  [[nodiscard]] const std::optional<QString>& success() const { return success_; }
+
+  // Human verification from the site settings (fetched without waiting when never loaded).
+  void loadRecaptchaConfig();
+  QCoro::Task<> sendEmailCode();
+  QCoro::Task<> handleResetPassword();
+
+ private:
+  void applySettings(const SiteSettings& settings);
+
+  std::function<void()> close_;
+  bool busy_ = false;
+  std::optional<QString> success_;
+  std::unique_ptr<PendingTimer> closing_;
+};

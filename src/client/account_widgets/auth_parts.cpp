@@ -1,0 +1,504 @@
+#include "account_widgets/auth_parts.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+
+#include "widgets/card/shape.h"
+#include "widgets/dialog/common_scroll_view.h"
+#include "widgets/effects/state_layer.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+#include "widgets/paint/shadow.h"
+#include "widgets/paint/shapes.h"
+
+namespace {
+
+constexpr int kTopIcon = 64;
+constexpr int kTopIconRadius = 18;
+constexpr int kTopSymbol = 32;
+constexpr int kShadowRoom = 8;
+constexpr double kTopIconElevation = 4;
+constexpr int kFieldHeight = 52;
+constexpr int kFieldRadius = 14;
+constexpr int kFieldInset = 16;
+constexpr int kFieldIcon = 20;
+constexpr int kFieldGap = 12;
+constexpr double kFocusedBorder = 2.0;
+constexpr double kBorder = 1.0;
+constexpr int kMessageGap = 6;
+constexpr int kAuthPartsButtonHeight = 56;
+constexpr int kAuthPartsButtonIcon = 20;
+constexpr int kAuthPartsButtonGap = 8;
+constexpr int kAuthPartsSpinner = 20;
+constexpr int kDividerGap = 12;
+constexpr int kAuthPartsBannerInset = 12;
+constexpr int kAuthPartsBannerRadius = 12;
+constexpr int kBannerIcon = 20;
+constexpr int kEyeSize = 36;
+constexpr int kChipHeight = 32;
+constexpr int kChipInset = 12;
+constexpr int kChipRadius = 10;
+constexpr int kHeaderGap = 8;
+constexpr int kHeaderTop = 24;
+constexpr int kAuthPartsPageInset = 24;
+constexpr double kSubtitleSpacing = 0.5;
+constexpr double kSpinnerStroke = 2.5;
+
+void outline(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, width));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(rect, radius, radius);
+  painter.restore();
+}
+
+}  // namespace
+
+QColor blendColors(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+namespace {
+
+// The field takes the keyboard unless the focus already lies inside the page.
+void authFocusUnlessInside(QWidget* page, AuthInput* field) {
+  const QWidget* focused = QApplication::focusWidget();
+  if (!focused || !page->isAncestorOf(focused)) field->editor()->setFocus(Qt::OtherFocusReason);
+}
+
+// Gives the field the keyboard each time the page it watches shows.
+class AuthFocusOnShow final : public QObject {
+ public:
+  AuthFocusOnShow(QWidget* page, AuthInput* field) : QObject(page), page_(page), field_(field) {
+    page->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == page_ && event->type() == QEvent::Show && field_) authFocusUnlessInside(page_, field_);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* page_;
+  QPointer<AuthInput> field_;
+};
+
+}  // namespace
+
+void focusWhenShown(QWidget* page, AuthInput* field) {
+  new AuthFocusOnShow(page, field);
+  // A page already on screen takes it now.
+  if (page->isVisible()) authFocusUnlessInside(page, field);
+}
+
+void fillWithPage(QWidget* widget) {
+  widget->setAutoFillBackground(true);
+  onThemeChanged(widget, [widget] {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, appColors().page);
+    p.setColor(QPalette::Base, appColors().page);
+    widget->setPalette(p);
+  });
+}
+
+// ---- texts ----
+
+ThemeText accelText(TextRole role, AppColorRole color, std::optional<QFont::Weight> weight) {
+  return ThemeText{.role = role, .color = nullptr, .appColor = color, .weight = weight};
+}
+
+CircularProgressIndicator* accelSpinner(int size, AppColorRole color, QWidget* parent) {
+  auto* spinner = new CircularProgressIndicator(kSpinnerStroke, parent);
+  spinner->setFixedSize(size, size);
+  spinner->setColor([color] { return appColors().*color; });
+  return spinner;
+}
+
+// ---- icons and header ----
+
+AccelAppIcon::AccelAppIcon(int size, QWidget* parent) : QWidget(parent), size_(size) { setFixedSize(size, size); }
+
+void AccelAppIcon::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(rect()), size_ / 4.0, size_ / 4.0);
+  painter.setClipPath(clip);
+  QIcon(QStringLiteral(":/assets/images/icon.svg")).paint(&painter, rect());
+}
+
+AuthTopIcon::AuthTopIcon(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  onThemeChanged(this, [this] { update(); });
+}
+
+QSize AuthTopIcon::sizeHint() const { return {kTopIcon + 2 * kShadowRoom, kTopIcon + 2 * kShadowRoom}; }
+
+void AuthTopIcon::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF tile((width() - kTopIcon) / 2.0, (height() - kTopIcon) / 2.0, kTopIcon, kTopIcon);
+  paintShadow(painter, tile, kTopIconRadius, kTopIconElevation);
+  fillRoundedRect(painter, tile, kTopIconRadius, appColors().ink);
+  const QRectF symbol(tile.center() - QPointF(kTopSymbol / 2.0, kTopSymbol / 2.0), QSizeF(kTopSymbol, kTopSymbol));
+  paintIcon(painter, symbol, icon_, appColors().onInk);
+}
+
+AuthHeader::AuthHeader(QString title, QString subtitle, QWidget* parent) : QWidget(parent) {
+  auto* titleText = new ThemedLabel(std::move(title), accelText(TextRole::headlineSmall, &AppColors::ink, QFont::Bold));
+  auto* subtitleText = new ThemedLabel(std::move(subtitle), accelText(TextRole::bodyMedium, &AppColors::muted));
+  titleText->setObjectName(QStringLiteral("authTitle"));
+  subtitleText->setObjectName(QStringLiteral("authSubtitle"));
+  for (auto* text : {titleText, subtitleText}) {
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+  }
+  // The subtitle's letters a little apart, over the font its binding sets.
+  onThemeChanged(subtitleText, [subtitleText] {
+    QFont font = subtitleText->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kSubtitleSpacing);
+    subtitleText->setFont(font);
+  });
+  Column{Margins{0, kHeaderTop, 0, kHeaderTop}, Spacing{kHeaderGap}, titleText, subtitleText}.attachTo(this);
+}
+
+// ---- input ----
+
+AuthInput::AuthInput(Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), edit_(new QLineEdit(this)) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  edit_->setFrame(false);
+  edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  edit_->setPlaceholderText(options_.hint);
+  edit_->setEchoMode(options_.hidden ? QLineEdit::Password : QLineEdit::Normal);
+  if (options_.keys == Options::Keys::digits) {
+    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+    edit_->setInputMethodHints(Qt::ImhDigitsOnly);
+  }
+  // An amount keeps every key typed: a decimal point or a stray letter reaches
+  // the form's check, which refuses the text rather than reading another number.
+  if (options_.keys == Options::Keys::amount) edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  edit_->installEventFilter(this);
+  if (options_.trailing) {
+    options_.trailing->setParent(this);
+    // A trailing part that shows or hides gives or takes the text's room.
+    options_.trailing->installEventFilter(this);
+  }
+  connect(edit_, &QLineEdit::textChanged, this, &AuthInput::textChanged);
+  connect(edit_, &QLineEdit::returnPressed, this, &AuthInput::submitted);
+  bindText(edit_, accelText(TextRole::bodyLarge, &AppColors::text));
+  onThemeChanged(this, [this] { applyTheme(); });
+}
+
+void AuthInput::applyTheme() {
+  // The editor's font and text colour follow its binding; the rest of its look here.
+  QPalette p = edit_->palette();
+  p.setColor(QPalette::Base, Qt::transparent);
+  p.setColor(QPalette::PlaceholderText, appColors().faint);
+  edit_->setPalette(p);
+  updateGeometry();
+  place();
+  update();
+}
+
+QString AuthInput::text() const { return edit_->text(); }
+
+void AuthInput::setText(const QString& text) { edit_->setText(text); }
+
+void AuthInput::setHidden(bool hidden) { edit_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal); }
+
+void AuthInput::setMessage(const std::optional<QString>& message) {
+  if (message == message_) return;
+  message_ = message;
+  updateGeometry();
+  update();
+}
+
+QSize AuthInput::sizeHint() const {
+  int height = kFieldHeight;
+  if (message_) height += kMessageGap + QFontMetrics(theme().font(TextRole::bodySmall)).height();
+  return {AuthPageFrame::kMaxWidth, height};
+}
+
+void AuthInput::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void AuthInput::place() {
+  int right = width() - kFieldInset;
+  if (options_.trailing && !options_.trailing->isHidden()) {
+    const QSize hint = options_.trailing->sizeHint();
+    right = width() - kFieldInset / 2 - hint.width();
+    options_.trailing->setGeometry(right, (kFieldHeight - hint.height()) / 2, hint.width(), hint.height());
+    right -= kFieldGap / 2;
+  }
+  const int left = kFieldInset + kFieldIcon + kFieldGap;
+  const int editHeight = edit_->sizeHint().height();
+  edit_->setGeometry(left, (kFieldHeight - editHeight) / 2, std::max(0, right - left), editHeight);
+}
+
+bool AuthInput::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
+
+bool AuthInput::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+  if (watched == options_.trailing && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AuthInput::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const bool focused = edit_->hasFocus();
+  const double border = focused ? kFocusedBorder : kBorder;
+  const QRectF field = QRectF(0, 0, width(), kFieldHeight).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  fillRoundedRect(painter, field, kFieldRadius, colors.fieldFill);
+  const QColor edge = message_ ? colors.error : focused ? colors.ink : colors.fieldBorder;
+  outline(painter, field, kFieldRadius, edge, border);
+  paintIcon(painter, QRectF(kFieldInset, (kFieldHeight - kFieldIcon) / 2.0, kFieldIcon, kFieldIcon), options_.icon,
+            colors.faint);
+  if (message_) {
+    painter.setFont(theme().font(TextRole::bodySmall));
+    painter.setPen(colors.error);
+    painter.drawText(QRect(kFieldInset / 2, kFieldHeight + kMessageGap, width() - kFieldInset,
+                           height() - kFieldHeight - kMessageGap),
+                     Qt::AlignLeft | Qt::AlignTop, *message_);
+  }
+}
+
+AuthEyeButton::AuthEyeButton(QWidget* parent) : QAbstractButton(parent), layer_(StateLayer::track(this)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setObjectName(QStringLiteral("eye"));
+  onThemeChanged(this, [this] { update(); });
+}
+
+void AuthEyeButton::setTextHidden(bool hidden) {
+  textHidden_ = hidden;
+  update();
+}
+
+QSize AuthEyeButton::sizeHint() const { return {kEyeSize, kEyeSize}; }
+
+void AuthEyeButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath round;
+  round.addEllipse(QRectF(rect()));
+  layer_->paint(painter, round, appColors().ink);
+  const QRectF icon((width() - kFieldIcon) / 2.0, (height() - kFieldIcon) / 2.0, kFieldIcon, kFieldIcon);
+  paintIcon(painter, icon, textHidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+            appColors().faint);
+}
+
+// ---- buttons ----
+
+AccelBusyButton::AccelBusyButton(int spinnerSize, AppColorRole spinnerColor, QWidget* parent)
+    : QAbstractButton(parent),
+      spinner_(accelSpinner(spinnerSize, spinnerColor, this)),
+      layer_(StateLayer::track(this, [this] { return !busy_; })) {
+  setCursor(Qt::PointingHandCursor);
+  spinner_->hide();
+  onThemeChanged(this, [this] { update(); });
+}
+
+void AccelBusyButton::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) layer_->reset();
+  spinner_->setVisible(busy);
+  setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  update();
+}
+
+void AccelBusyButton::placeSpinner() {
+  spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
+
+void AccelBusyButton::mousePressEvent(QMouseEvent* event) {
+  if (busy_) return;
+  QAbstractButton::mousePressEvent(event);
+}
+
+void AccelBusyButton::keyPressEvent(QKeyEvent* event) {
+  if (busy_) return;
+  QAbstractButton::keyPressEvent(event);
+}
+
+AuthPrimaryButton::AuthPrimaryButton(QString label, QWidget* parent)
+    : AccelBusyButton(kAuthPartsSpinner, &AppColors::onInk, parent) {
+  setText(std::move(label));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize AuthPrimaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
+
+void AuthPrimaryButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const QRectF pill(rect());
+  fillRoundedRect(painter, pill, pill.height() / 2, busy() ? colors.busy : colors.ink);
+  layer()->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.onInk);
+  placeSpinner();
+  if (busy()) return;
+  QFont font = theme().font(TextRole::titleSmall);
+  font.setWeight(QFont::Bold);
+  painter.setFont(font);
+  const int textWidth = QFontMetrics(font).horizontalAdvance(text());
+  const int total = textWidth + kAuthPartsButtonGap + kAuthPartsButtonIcon;
+  const int left = (width() - total) / 2;
+  painter.setPen(colors.onInk);
+  painter.drawText(QRect(left, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+  paintIcon(painter, QRectF(left + textWidth + kAuthPartsButtonGap, (height() - kAuthPartsButtonIcon) / 2.0, kAuthPartsButtonIcon, kAuthPartsButtonIcon),
+            QStringLiteral("arrow_forward"), colors.onInk);
+}
+
+AuthSecondaryButton::AuthSecondaryButton(QString label, bool backArrow, QWidget* parent)
+    : QAbstractButton(parent), backArrow_(backArrow), layer_(StateLayer::track(this)) {
+  setText(std::move(label));
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  onThemeChanged(this, [this] { update(); });
+}
+
+QSize AuthSecondaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
+
+void AuthSecondaryButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const QRectF pill = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
+  layer_->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.ink);
+  outline(painter, pill, pill.height() / 2, colors.fieldBorder, kBorder);
+  QFont font = theme().font(TextRole::titleSmall);
+  painter.setFont(font);
+  const int textWidth = QFontMetrics(font).horizontalAdvance(text());
+  const int arrow = backArrow_ ? kAuthPartsButtonIcon + kAuthPartsButtonGap : 0;
+  const int left = (width() - textWidth - arrow) / 2;
+  if (backArrow_) {
+    paintIcon(painter, QRectF(left, (height() - kAuthPartsButtonIcon) / 2.0, kAuthPartsButtonIcon, kAuthPartsButtonIcon), Icons::arrowBack,
+              colors.muted);
+  }
+  painter.setPen(colors.muted);
+  painter.drawText(QRect(left + arrow, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// ---- divider, banner, text button ----
+
+AuthDivider::AuthDivider(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  onThemeChanged(this, [this] {
+    updateGeometry();
+    update();
+  });
+}
+
+QSize AuthDivider::sizeHint() const {
+  return {AuthPageFrame::kMaxWidth, QFontMetrics(theme().font(TextRole::bodySmall)).height() + 2 * kDividerGap};
+}
+
+void AuthDivider::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QFont font = theme().font(TextRole::bodySmall);
+  const int textWidth = QFontMetrics(font).horizontalAdvance(text_);
+  const int middle = height() / 2;
+  const int left = (width() - textWidth) / 2;
+  painter.setPen(QPen(appColors().fieldBorder, kBorder));
+  painter.drawLine(0, middle, std::max(0, left - kDividerGap), middle);
+  painter.drawLine(left + textWidth + kDividerGap, middle, width(), middle);
+  painter.setFont(font);
+  painter.setPen(appColors().faint);
+  painter.drawText(QRect(left, 0, textWidth, height()), Qt::AlignCenter, text_);
+}
+
+AuthBanner::AuthBanner(Kind kind, QWidget* parent)
+    : QWidget(parent),
+      kind_(kind),
+      text_(new ThemedLabel(QString(),
+                            accelText(TextRole::bodyMedium, kind == Kind::error ? &AppColors::error : &AppColors::success),
+                            this)) {
+  setObjectName(kind == Kind::error ? QStringLiteral("errorBanner") : QStringLiteral("successBanner"));
+  text_->setWordWrap(true);
+  Row{Margins{kAuthPartsBannerInset + kBannerIcon + kFieldGap, kAuthPartsBannerInset, kAuthPartsBannerInset, kAuthPartsBannerInset}, Item{text_, 1}}
+      .attachTo(this);
+  hide();
+  onThemeChanged(this, [this] { update(); });
+}
+
+void AuthBanner::setMessage(const std::optional<QString>& message) {
+  text_->setText(message.value_or(QString()));
+  setVisible(message.has_value());
+}
+
+QString AuthBanner::message() const { return isVisible() || !isHidden() ? text_->text() : QString(); }
+
+void AuthBanner::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const bool error = kind_ == Kind::error;
+  fillRoundedRect(painter, QRectF(rect()), kAuthPartsBannerRadius, error ? colors.errorBg : colors.greenBg);
+  const QRectF icon(kAuthPartsBannerInset, (height() - kBannerIcon) / 2.0, kBannerIcon, kBannerIcon);
+  paintIcon(painter, icon, error ? QStringLiteral("error_outline") : QStringLiteral("check_circle"),
+            error ? colors.error : colors.success);
+}
+
+AuthTextButton::AuthTextButton(QString label, Shape shape, QWidget* parent)
+    : QAbstractButton(parent), shape_(shape), layer_(StateLayer::track(this, [this] { return isEnabled(); })) {
+  setText(std::move(label));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  onThemeChanged(this, [this] {
+    updateGeometry();
+    update();
+  });
+}
+
+QSize AuthTextButton::sizeHint() const {
+  const QFontMetrics fm(theme().font(TextRole::labelLarge));
+  if (shape_ == Shape::chip) return {fm.horizontalAdvance(text()) + 2 * kChipInset, kChipHeight};
+  return {fm.horizontalAdvance(text()) + kAuthPartsButtonGap, fm.height() + kAuthPartsButtonGap};
+}
+
+void AuthTextButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const QRectF chip = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
+  if (shape_ == Shape::chip) fillRoundedRect(painter, chip, kChipRadius, colors.card);
+  layer_->paint(painter, roundedRectPath(chip, kChipRadius), colors.ink);
+  if (shape_ == Shape::chip) outline(painter, chip, kChipRadius, colors.fieldBorder, kBorder);
+  QFont font = theme().font(TextRole::labelLarge);
+  font.setWeight(QFont::DemiBold);
+  painter.setFont(font);
+  painter.setPen(isEnabled() ? colors.ink : colors.idle);
+  painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- page frame ----
+
+AuthPageFrame::AuthPageFrame(QWidget* parent) : QWidget(parent), column_(new QWidget) {
+  column_->setMaximumWidth(kMaxWidth);
+  column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  scroll_ = new CommonScrollView(Row{Margins{kAuthPartsPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter},
+                                     Stretch{}}.widget());
+  fillWithPage(this);
+  Column{scroll_}.attachTo(this);
+}

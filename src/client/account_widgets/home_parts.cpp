@@ -1,0 +1,336 @@
+#include "account_widgets/home_parts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/curves.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/scheme_scope.h"
+
+namespace {
+
+constexpr int kPowerSize = 128;
+constexpr int kPowerIcon = 56;
+constexpr int kPowerGap = 16;
+constexpr int kLineGap = 4;
+constexpr int kPowerHalo = 12;
+constexpr int kHaloAlpha = 40;
+constexpr int kCardRadius = 20;
+constexpr double kHighlightBorder = 2;
+constexpr int kBannerHeight = 48;
+constexpr int kHomePartsBannerRadius = 16;
+constexpr int kHomePartsBannerInset = 8;
+constexpr int kHomePartsBadge = 32;
+constexpr int kSwipeIcon = 18;
+constexpr int kDot = 6;
+constexpr int kDotWide = 16;
+constexpr int kDotGap = 4;
+constexpr int kDotsTop = 8;
+constexpr int kDragThreshold = 24;
+constexpr int kRoundButton = 40;
+constexpr int kRoundIcon = 22;
+constexpr int kHomePartsSpinner = 18;
+
+}  // namespace
+
+// ---- power button ----
+
+PowerButton::PowerButton(QWidget* parent)
+    : QAbstractButton(parent),
+      look_(new AnimationController(this, accel_motion::kPower)),
+      layer_(StateLayer::track(this)) {
+  setObjectName(QStringLiteral("powerButton"));
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(look_, &AnimationController::valueChanged, this, [this] { update(); });
+  onThemeChanged(this, [this] {
+    updateGeometry();
+    update();
+  });
+}
+
+void PowerButton::setRunning(bool running) {
+  if (running == running_) return;
+  running_ = running;
+  look_->animateTo(running ? 1.0 : 0.0, accel_motion::kPower, Curves::easeInOut);
+  update();
+}
+
+void PowerButton::setPadding(int padding) {
+  if (padding == padding_) return;
+  padding_ = padding;
+  updateGeometry();
+  update();
+}
+
+QString PowerButton::title() const { return running_ ? QStringLiteral("已连接") : QStringLiteral("未连接"); }
+
+QString PowerButton::subtitle() const {
+  return running_ ? QStringLiteral("安全隧道已启动") : QStringLiteral("点击按钮开启安全连接");
+}
+
+QSize PowerButton::sizeHint() const {
+  const int title = QFontMetrics(theme().font(TextRole::titleLarge)).height();
+  const int line = QFontMetrics(theme().font(TextRole::bodyMedium)).height();
+  return {kPowerSize + 2 * kPowerHalo, 2 * padding_ + kPowerSize + 2 * kPowerHalo + kPowerGap + title + kLineGap + line};
+}
+
+void PowerButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const double t = look_->value();
+  const QColor tone = blendColors(colors.idle, colors.connected, t);
+  const QRectF circle((width() - kPowerSize) / 2.0, padding_ + kPowerHalo, kPowerSize, kPowerSize);
+  QColor halo = tone;
+  halo.setAlpha(qRound(kHaloAlpha * (0.5 + t / 2)));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(halo);
+  painter.drawEllipse(circle.adjusted(-kPowerHalo, -kPowerHalo, kPowerHalo, kPowerHalo));
+  painter.setBrush(tone);
+  painter.drawEllipse(circle);
+  QPainterPath round;
+  round.addEllipse(circle);
+  layer_->paint(painter, round, colors.onPower);
+  const QRectF icon(circle.center() - QPointF(kPowerIcon / 2.0, kPowerIcon / 2.0), QSizeF(kPowerIcon, kPowerIcon));
+  paintIcon(painter, icon, QStringLiteral("power_settings_new"), colors.onPower);
+  QFont titleFont = theme().font(TextRole::titleLarge);
+  titleFont.setWeight(QFont::Bold);
+  const int titleHeight = QFontMetrics(titleFont).height();
+  const int top = qRound(circle.bottom()) + kPowerHalo + kPowerGap;
+  painter.setFont(titleFont);
+  painter.setPen(blendColors(colors.text, colors.connected, t));
+  painter.drawText(QRect(0, top, width(), titleHeight), Qt::AlignCenter, title());
+  const QFont lineFont = theme().font(TextRole::bodyMedium);
+  painter.setFont(lineFont);
+  painter.setPen(colors.muted);
+  painter.drawText(QRect(0, top + titleHeight + kLineGap, width(), QFontMetrics(lineFont).height()), Qt::AlignCenter,
+                   subtitle());
+}
+
+// ---- card ----
+
+AccelCard::AccelCard(QWidget* parent)
+    : QWidget(parent), layer_(StateLayer::track(this, [this] { return static_cast<bool>(onPressed_); })) {
+  onThemeChanged(this, [this] { update(); });
+}
+
+void AccelCard::setOnPressed(std::function<void()> onPressed) {
+  onPressed_ = std::move(onPressed);
+  setCursor(onPressed_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void AccelCard::setHighlighted(bool highlighted) {
+  if (highlighted_ == highlighted) return;
+  highlighted_ = highlighted;
+  update();
+}
+
+void AccelCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const double border = highlighted_ ? kHighlightBorder : 1;
+  const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  painter.setPen(QPen(highlighted_ ? colors.ink : colors.cardBorder, border));
+  painter.setBrush(colors.card);
+  painter.drawRoundedRect(box, kCardRadius, kCardRadius);
+  layer_->paint(painter, roundedRectPath(box, kCardRadius), colors.ink);
+}
+
+void AccelCard::mousePressEvent(QMouseEvent* event) {
+  if (!onPressed_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+}
+
+void AccelCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_) return QWidget::mouseReleaseEvent(event);
+  pressed_ = false;
+  if (rect().contains(event->position().toPoint()) && onPressed_) onPressed_();
+}
+
+AccelBadge::AccelBadge(QString icon, int size, bool inverted, QWidget* parent)
+    : QWidget(parent), icon_(std::move(icon)), size_(size), inverted_(inverted) {
+  setFixedSize(size, size);
+  onThemeChanged(this, [this] { update(); });
+}
+
+void AccelBadge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(inverted_ ? colors.ink : colors.fieldFill);
+  painter.drawEllipse(QRectF(rect()));
+  const double icon = size_ * 0.55;
+  paintIcon(painter, QRectF((size_ - icon) / 2, (size_ - icon) / 2, icon, icon), icon_,
+            inverted_ ? colors.onInk : colors.ink);
+}
+
+// ---- notices ----
+
+NoticeBanner::NoticeBanner(QWidget* parent)
+    : QWidget(parent), layer_(StateLayer::track(this, [this] { return !titles_.empty(); })) {
+  setObjectName(QStringLiteral("noticeBanner"));
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  onThemeChanged(this, [this] { update(); });
+}
+
+void NoticeBanner::setTitles(std::vector<QString> titles, int index) {
+  titles_ = std::move(titles);
+  index_ = titles_.empty() ? 0 : std::clamp(index, 0, count() - 1);
+  updateGeometry();
+  update();
+}
+
+QSize NoticeBanner::sizeHint() const {
+  return {kBannerHeight * 4, kBannerHeight + (count() > 1 ? kDotsTop + kDot : 0)};
+}
+
+void NoticeBanner::paintEvent(QPaintEvent*) {
+  if (titles_.empty()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  const QRectF row(0, 0, width(), kBannerHeight);
+  painter.setPen(QPen(colors.cardBorder, 1));
+  painter.setBrush(colors.card);
+  painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), kHomePartsBannerRadius, kHomePartsBannerRadius);
+  layer_->paint(painter, roundedRectPath(row.adjusted(0.5, 0.5, -0.5, -0.5), kHomePartsBannerRadius), colors.ink);
+  const QRectF badge(kHomePartsBannerInset, (kBannerHeight - kHomePartsBadge) / 2.0, kHomePartsBadge, kHomePartsBadge);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colors.ink);
+  painter.drawEllipse(badge);
+  const double icon = kHomePartsBadge * 0.55;
+  paintIcon(painter, QRectF(badge.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
+            QStringLiteral("campaign"), colors.onInk);
+  int right = width() - kHomePartsBannerInset * 2;
+  const QFont small = theme().font(TextRole::labelMedium);
+  if (count() > 1) {
+    paintIcon(painter, QRectF(right - kSwipeIcon, (kBannerHeight - kSwipeIcon) / 2.0, kSwipeIcon, kSwipeIcon),
+              QStringLiteral("swipe"), colors.muted);
+    right -= kSwipeIcon + kDotGap;
+    const QString counter = QString::number(count()) + QStringLiteral("条");
+    const int counterWidth = QFontMetrics(small).horizontalAdvance(counter);
+    painter.setFont(small);
+    painter.setPen(colors.muted);
+    painter.drawText(QRect(right - counterWidth, 0, counterWidth, kBannerHeight), Qt::AlignVCenter, counter);
+    right -= counterWidth + kHomePartsBannerInset;
+  }
+  const QFont titleFont = theme().font(TextRole::bodyMedium);
+  const int left = qRound(badge.right()) + kHomePartsBannerInset + kDotGap;
+  const QString title = QFontMetrics(titleFont).elidedText(titles_[static_cast<size_t>(index_)], Qt::ElideRight,
+                                                           std::max(0, right - left));
+  painter.setFont(titleFont);
+  painter.setPen(colors.text);
+  painter.drawText(QRect(left, 0, std::max(0, right - left), kBannerHeight), Qt::AlignVCenter | Qt::AlignLeft, title);
+  if (count() < 2) return;
+  const int dotsWidth = (count() - 1) * (kDot + kDotGap) + kDotWide;
+  double x = (width() - dotsWidth) / 2.0;
+  const double y = kBannerHeight + kDotsTop;
+  for (int i = 0; i < count(); ++i) {
+    const double w = i == index_ ? kDotWide : kDot;
+    fillRoundedRect(painter, QRectF(x, y, w, kDot), kDot / 2.0, i == index_ ? colors.ink : colors.fieldBorder);
+    x += w + kDotGap;
+  }
+}
+
+void NoticeBanner::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressAt_ = event->position().toPoint();
+  pressed_ = true;
+}
+
+void NoticeBanner::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_ || titles_.empty()) return QWidget::mouseReleaseEvent(event);
+  pressed_ = false;
+  const int dx = event->position().toPoint().x() - pressAt_.x();
+  if (std::abs(dx) >= kDragThreshold && count() > 1) {
+    const int next = std::clamp(index_ + (dx < 0 ? 1 : -1), 0, count() - 1);
+    if (next != index_) {
+      index_ = next;
+      update();
+      Q_EMIT indexChanged(index_);
+    }
+    return;
+  }
+  if (event->position().y() <= kBannerHeight) Q_EMIT tapped(index_);
+}
+
+// ---- busy icon button ----
+
+BusyIconButton::BusyIconButton(QString icon, QWidget* parent)
+    : AccelBusyButton(kHomePartsSpinner, &AppColors::ink, parent), icon_(std::move(icon)) {
+  setFixedSize(kRoundButton, kRoundButton);
+  placeSpinner();
+}
+
+QSize BusyIconButton::sizeHint() const { return {kRoundButton, kRoundButton}; }
+
+void BusyIconButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& colors = appColors();
+  painter.setPen(QPen(colors.cardBorder, 1));
+  painter.setBrush(colors.card);
+  const QRectF round = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.drawEllipse(round);
+  QPainterPath shape;
+  shape.addEllipse(round);
+  layer()->paint(painter, shape, colors.ink);
+  if (busy()) return;
+  paintIcon(painter, QRectF((width() - kRoundIcon) / 2.0, (height() - kRoundIcon) / 2.0, kRoundIcon, kRoundIcon), icon_,
+            colors.ink);
+}
+
+ColorScheme accelProxiesScheme(const ColorScheme& app) {
+  const AppColors& c = appColors();
+  ColorScheme s = app;
+  s.primary = c.proxiesPrimary;
+  s.surface = c.proxiesSurface;
+  s.surfaceContainerLowest = c.proxiesSurfaceLowest;
+  s.surfaceContainer = c.proxiesSurfaceContainer;
+  s.onSurface = c.proxiesOnSurface;
+  s.onSurfaceVariant = c.proxiesOnSurfaceVariant;
+  s.outline = c.proxiesOutline;
+  return s;
+}
+
+namespace {
+
+// The palette's scope lays its own surface under the page it holds.
+class AccelPaletteScope final : public SchemeScope {
+ public:
+  AccelPaletteScope(Derive derive, QWidget* page) : SchemeScope(std::move(derive), page) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), theme().scheme(this).surface); }
+};
+
+}  // namespace
+
+QWidget* inAccelProxiesPalette(QWidget* page) {
+  auto* scope = new AccelPaletteScope(accelProxiesScheme, page);
+  scope->setObjectName(QStringLiteral("accelProxiesPalette"));
+  return scope;
+}
+
+ColorScheme accelToolsScheme(const ColorScheme& app) {
+  ColorScheme s = app;
+  s.surface = appColors().proxiesSurface;
+  return s;
+}
+
+QWidget* inAccelToolsPalette(QWidget* page) {
+  auto* scope = new AccelPaletteScope(accelToolsScheme, page);
+  scope->setObjectName(QStringLiteral("accelToolsPalette"));
+  return scope;
+}

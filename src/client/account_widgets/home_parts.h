@@ -1,0 +1,138 @@
+#pragma once
+
+// Parts of the account home: the power button with its two lines, the
+// account's cards, the notice banner with its pages and dots, and the round
+// refresh button that turns into a spinner while it works.
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "account_widgets/auth_parts.h"
+#include "color/color_scheme.h"
+
+class AnimationController;
+class CircularProgressIndicator;
+class StateLayer;
+
+// A round button 128 across with a power symbol and two lines under it: green
+// while connected, grey while stopped. The change of look animates. A press
+// anywhere on it or its texts clicks it.
+class PowerButton final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit PowerButton(QWidget* parent = nullptr);
+  void setRunning(bool running);
+  // Room above and below the button and its lines.
+  void setPadding(int padding);
+  [[nodiscard]] bool running() const { return running_; }
+  [[nodiscard]] QString title() const;
+  [[nodiscard]] QString subtitle() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool running_ = false;
+  int padding_ = 0;
+  AnimationController* look_;
+  StateLayer* layer_;
+};
+
+// A rounded card on the account page with a light border; pressable when given an action.
+class AccelCard final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AccelCard(QWidget* parent = nullptr);
+  void setOnPressed(std::function<void()> onPressed);
+  // A chosen card: an ink border and a stronger shadow.
+  void setHighlighted(bool highlighted);
+  [[nodiscard]] bool highlighted() const { return highlighted_; }
+  // Lays the card's content out with this margin.
+  static constexpr int kInset = 16;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::function<void()> onPressed_;
+  bool pressed_ = false;
+  bool highlighted_ = false;
+  StateLayer* layer_;
+};
+
+// An icon on a tinted round badge.
+class AccelBadge final : public QWidget {
+  Q_OBJECT
+ public:
+  // `inverted`: ink badge with the symbol in the page colour.
+  AccelBadge(QString icon, int size, bool inverted, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString icon_;
+  int size_;
+  bool inverted_;
+};
+
+// The notices banner: a megaphone badge and the current notice's title; with
+// two or more, the count followed by "条", a swipe mark and one dot per notice
+// under the row. A drag sideways turns the page; a tap opens the notice.
+class NoticeBanner final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit NoticeBanner(QWidget* parent = nullptr);
+  void setTitles(std::vector<QString> titles, int index);
+  [[nodiscard]] int index() const { return index_; }
+  [[nodiscard]] int count() const { return static_cast<int>(titles_.size()); }
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void indexChanged(int index);
+  void tapped(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::vector<QString> titles_;
+  int index_ = 0;
+  QPoint pressAt_;
+  bool pressed_ = false;
+  StateLayer* layer_;
+};
+
+// A round icon button that shows a small spinner, and takes no presses, while busy.
+class BusyIconButton final : public AccelBusyButton {
+  Q_OBJECT
+ public:
+  explicit BusyIconButton(QString icon, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString icon_;
+};
+
+// The account palette's colours over the application scheme: the look of the
+// proxies page opened from the account home (black primary, pale surfaces).
+[[nodiscard]] ColorScheme accelProxiesScheme(const ColorScheme& app);
+
+// `page` inside a scheme scope of the account palette.
+[[nodiscard]] QWidget* inAccelProxiesPalette(QWidget* page);
+
+// The application scheme with the account pages' pale page background: the
+// look of the tools page (and the pages it opens) from the user centre.
+[[nodiscard]] ColorScheme accelToolsScheme(const ColorScheme& app);
+[[nodiscard]] QWidget* inAccelToolsPalette(QWidget* page);

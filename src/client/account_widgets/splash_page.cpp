@@ -1,0 +1,169 @@
+#include "account_widgets/splash_page.h"
+
+#include <QPainter>
+#include <QStackedLayout>
+
+#include "account_widgets/auth_parts.h"
+#include "account_widgets/login_page.h"
+#include "common/detached.h"
+#include "common/url_launcher.h"
+#include "widgets/icons/icon.h"
+#include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
+
+namespace {
+constexpr int kAppIcon = 64;
+constexpr int kSplashPageSpinner = 24;
+constexpr int kSymbol = 56;
+constexpr int kSplashPageGap = 16;
+constexpr int kBoxInset = 16;
+
+// A centred column on the page colour.
+QWidget* centred(std::initializer_list<BoxItem> items) {
+  auto* frame = new AuthPageFrame;
+  auto* column = new QWidget;
+  Column(items).attachTo(column);
+  Column{Stretch{}, column, Stretch{}}.attachTo(frame->column());
+  return frame;
+}
+
+// The box with the latest version and the notes.
+class VersionBox final : public QWidget {
+ public:
+  VersionBox(const QString& version, const QString& notes) {
+    auto* latest = new ThemedLabel(QStringLiteral("最新版本: v") + version,
+                                   accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
+    latest->setObjectName(QStringLiteral("latestVersion"));
+    ThemedLabel* text = nullptr;
+    if (!notes.isEmpty()) {
+      text = new ThemedLabel(notes, accelText(TextRole::bodyMedium, &AppColors::muted));
+      text->setObjectName(QStringLiteral("notes"));
+      text->setWordWrap(true);
+    }
+    Column{Margins{kBoxInset}, Spacing{kSplashPageGap / 2}, latest, text}.attachTo(this);
+    onThemeChanged(this, [this] { update(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(appColors().fieldFill);
+    painter.drawRoundedRect(QRectF(rect()), kBoxInset, kBoxInset);
+  }
+};
+
+IconWidget* symbol(const QString& name, AppColorRole color) {
+  auto* icon = new IconWidget(name, kSymbol);
+  onThemeChanged(icon, [icon, color] { icon->setColor(appColors().*color); });
+  return icon;
+}
+
+ThemedLabel* centredText(const QString& text, TextRole role, AppColorRole color, bool bold = false) {
+  auto* label = new ThemedLabel(text, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
+  label->setAlignment(Qt::AlignHCenter);
+  label->setWordWrap(true);
+  return label;
+}
+}  // namespace
+
+AccelSplashPage::AccelSplashPage(ChildBuilder child, SplashGateSteps steps, AuthFormSteps authSteps, QWidget* parent)
+    : QWidget(parent),
+      childBuilder_(std::move(child)),
+      authSteps_(std::move(authSteps)),
+      gate_(new SplashGate(std::move(steps), this)),
+      stack_(new QStackedLayout(this)) {
+  setObjectName(QStringLiteral("accelSplashPage"));
+  connect(gate_, &SplashGate::changed, this, &AccelSplashPage::apply);
+  apply();
+  runDetached(gate_->initApp(), QStringLiteral("[AccelSplashPage] initialisation"));
+}
+
+AccelSplashPage* AccelSplashPage::of(const QWidget* widget) {
+  for (auto* w = widget; w; w = w->parentWidget()) {
+    if (auto* gate = qobject_cast<AccelSplashPage*>(const_cast<QWidget*>(w))) return gate;
+  }
+  return nullptr;
+}
+
+void AccelSplashPage::logout() { gate_->logout(); }
+
+LoginPage* AccelSplashPage::loginPage() const { return qobject_cast<LoginPage*>(current_.data()); }
+
+void AccelSplashPage::apply() {
+  const auto screen = gate_->screen();
+  // The loading screen follows its text; the other screens stay as built.
+  if (shown_ == screen && screen != SplashGate::Screen::loading) return;
+  QWidget* leaving = current_;
+  shown_ = screen;
+  current_ = build(screen);
+  stack_->addWidget(current_);
+  stack_->setCurrentWidget(current_);
+  // The page that asked for the change may still be on the stack: remove it later.
+  if (leaving && leaving != current_) {
+    stack_->removeWidget(leaving);
+    leaving->hide();
+    leaving->deleteLater();
+  }
+}
+
+QWidget* AccelSplashPage::build(SplashGate::Screen screen) {
+  switch (screen) {
+    case SplashGate::Screen::loading: return loadingScreen();
+    case SplashGate::Screen::error: return errorScreen();
+    case SplashGate::Screen::forceUpdate: return updateScreen();
+    case SplashGate::Screen::home:
+      child_ = childBuilder_ ? childBuilder_() : new QWidget;
+      return child_;
+    case SplashGate::Screen::login:
+      break;
+  }
+  QPointer<SplashGate> gate(gate_);
+  return new LoginPage(
+      [gate]() -> QCoro::Task<> {
+        if (gate) co_await gate->handleLoginSuccess();
+      },
+      authSteps_);
+}
+
+QWidget* AccelSplashPage::loadingScreen() {
+  auto* text = centredText(gate_->loadingText(), TextRole::bodyMedium, &AppColors::muted);
+  text->setObjectName(QStringLiteral("loadingText"));
+  auto* screen = centred({Spacing{kSplashPageGap}, Item{new AccelAppIcon(kAppIcon), 0, Qt::AlignHCenter},
+                          Item{accelSpinner(kSplashPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
+  screen->setObjectName(QStringLiteral("loadingScreen"));
+  return screen;
+}
+
+QWidget* AccelSplashPage::errorScreen() {
+  auto* retry = new AuthPrimaryButton(QStringLiteral("重新加载"));
+  retry->setObjectName(QStringLiteral("retry"));
+  connect(retry, &QAbstractButton::clicked, gate_, &SplashGate::retry);
+  auto* message = centredText(gate_->errorMessage().value_or(QStringLiteral("未知错误")), TextRole::bodyMedium,
+                              &AppColors::muted);
+  message->setObjectName(QStringLiteral("errorMessage"));
+  auto* screen = centred({Spacing{kSplashPageGap}, Item{symbol(QStringLiteral("error_outline"), &AppColors::error), 0, Qt::AlignHCenter},
+                          centredText(QStringLiteral("加载失败"), TextRole::titleLarge, &AppColors::text, true), message,
+                          retry});
+  screen->setObjectName(QStringLiteral("errorScreen"));
+  return screen;
+}
+
+QWidget* AccelSplashPage::updateScreen() {
+  const auto result = gate_->updateResult().value_or(UpdateCheckResult{});
+  auto* update = new AuthPrimaryButton(QStringLiteral("立即更新"));
+  update->setObjectName(QStringLiteral("update"));
+  const QString url = result.downloadUrl;
+  // Only http and https addresses leave the client; the screen stays.
+  connect(update, &QAbstractButton::clicked, this, [url] {
+    if (!url.isEmpty()) UrlLauncher::open(QUrl(url));
+  });
+  auto* screen = centred({Spacing{kSplashPageGap}, Item{symbol(QStringLiteral("system_update"), &AppColors::ink), 0, Qt::AlignHCenter},
+                          centredText(QStringLiteral("发现新版本"), TextRole::titleLarge, &AppColors::text, true),
+                          centredText(QStringLiteral("当前版本过低，请更新后继续使用"), TextRole::bodyMedium, &AppColors::muted),
+                          new VersionBox(result.version, result.notes), update});
+  screen->setObjectName(QStringLiteral("updateScreen"));
+  return screen;
+}

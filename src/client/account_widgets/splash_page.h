@@ -1,0 +1,51 @@
+#pragma once
+
+// The account module's gate over the whole window: the loading screen, the
+// error screen with "重新加载", the blocking update screen, the login page while
+// nobody is logged in, and the child (the home shell) once a login is known.
+// The child is built when a login is known and removed at a logout.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "account/navigation/splash_gate.h"
+#include "account_widgets/auth_forms.h"
+
+class QStackedLayout;
+class LoginPage;
+
+class AccelSplashPage final : public QWidget {
+  Q_OBJECT
+ public:
+  using ChildBuilder = std::function<QWidget*()>;
+  explicit AccelSplashPage(ChildBuilder child, SplashGateSteps steps = SplashGateSteps::defaults(),
+                           AuthFormSteps authSteps = AuthFormSteps::defaults(), QWidget* parent = nullptr);
+
+  // The gate that holds `widget`, or null outside one.
+  [[nodiscard]] static AccelSplashPage* of(const QWidget* widget);
+
+  // Back to the login page; the caller has already removed the session.
+  void logout();
+
+  [[nodiscard]] SplashGate* gate() const { return gate_; }
+  // What the gate shows now, as it built it.
+  [[nodiscard]] QWidget* current() const { return current_; }
+  [[nodiscard]] QWidget* child() const { return child_; }
+  [[nodiscard]] LoginPage* loginPage() const;
+
+ private:
+  void apply();
+  QWidget* build(SplashGate::Screen screen);
+  QWidget* loadingScreen();
+  QWidget* errorScreen();
+  QWidget* updateScreen();
+
+  ChildBuilder childBuilder_;
+  AuthFormSteps authSteps_;
+  SplashGate* gate_;
+  QStackedLayout* stack_;
+  std::optional<SplashGate::Screen> shown_;
+  QPointer<QWidget> current_;
+  QPointer<QWidget> child_;
+};
