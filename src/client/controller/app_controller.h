@@ -7,6 +7,9 @@
 // It keeps no state of its own beyond its collaborators: the kernel operations,
 // the user-interface ports and the preference store. Pending debounced calls live
 // in the shared debouncer.
+//
+// One class, its member functions in one file per concern; each section below
+// names its file.
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/completer.h"
+#include "common/debouncer.h"
 #include "controller/settings_in_force.h"
 #include "controller/ui_ports.h"
 #include "enum/enums.h"
@@ -70,7 +74,7 @@ class AppController final : public QObject {
   explicit AppController(AppControllerOptions options = {}, QObject* parent = nullptr);
   ~AppController() override;
 
-  // ---- start-up ----
+  // ---- start-up (init_sequence.cpp) ----
   // After the first frame: tray, due profile updates, update check, start with
   // the system and window visibility (not awaited), then the damaged-store
   // question, the kernel connection and initialisation, the initial running
@@ -83,25 +87,32 @@ class AppController final : public QObject {
   // Stored settings that could not be read were kept in a backup: the user is
   // told once, where (not in service mode).
   void tellSettingsRecovered();
-  // Starts the kernel; true when it is connected. A failed start sets the status
-  // disconnected and shows its message.
-  QCoro::Task<bool> connectCore();
-  // Initialises the kernel when it is not, then applies the current profile.
-  QCoro::Task<> initCore();
-  // Starts the proxy when it is started already or auto-run is on, else stops it.
-  QCoro::Task<> initStatus();
   // Incoming app links ask to import a profile from a URL.
   void initLink();
   // Updates, one after another, the profiles whose update interval has passed.
   QCoro::Task<> autoUpdateProfiles();
 
-  // ---- the kernel ----
+  // ---- the kernel connection (kernel_connection.cpp) ----
+  // Starts the kernel; true when it is connected. A failed start sets the status
+  // disconnected and shows its message.
+  QCoro::Task<bool> connectCore();
+  // Initialises the kernel when it is not, then applies the current profile.
+  // The one set-up sequence of the window and of the headless entry.
+  QCoro::Task<> initCore();
   // Shuts the kernel connection down and brings it up again, and applies the
   // current profile.
   QCoro::Task<bool> restartCore();
   // Brings the kernel up only when it is not connected; true when it is.
   QCoro::Task<bool> tryStartCore();
-  // TUN rights: error with an empty message when the kernel was restarted
+
+  // ---- a kernel that went away (kernel_crash.cpp) ----
+  // The crash event: marks it disconnected and shuts the connection down; while
+  // the proxy runs, restarts it once, and stops the proxy (clearing the system
+  // proxy) when that fails or it goes away again.
+  QCoro::Task<> handleCoreCrash(QString message);
+
+  // ---- TUN rights (tun_rights.cpp) ----
+  // Error with an empty message when the kernel was restarted
   // through the newly installed helper (the restart applied the profile).
   // Throws the localised "tunDesc" text when rights were refused.
   // One request asks at a time; the others wait for its answer and only the
@@ -114,6 +125,10 @@ class AppController final : public QObject {
   // does not apply the profile itself: it checks the rights again and gives
   // success, so that the set-up that asked goes on.
   QCoro::Task<Result<bool>> requestAdmin(bool enable, bool forSetup = false);
+
+  // ---- the running state (proxy_status.cpp) ----
+  // Starts the proxy when it is started already or auto-run is on, else stops it.
+  QCoro::Task<> initStatus();
   // True starts the proxy, false stops it. The later request wins: a start
   // that a stop overtakes while it brings the kernel up ends stopped, and the
   // other way round.
@@ -122,12 +137,11 @@ class AppController final : public QObject {
   // Update-loop tasks.
   QCoro::Task<> updateRunTime();
   QCoro::Task<> updateTraffic();
-  // A kernel that went away (the crash event): marks it disconnected and shuts
-  // the connection down; while the proxy runs, restarts it once, and stops the
-  // proxy (clearing the system proxy) when that fails or it goes away again.
-  QCoro::Task<> handleCoreCrash(QString message);
+  // The "proxy" channel: set the system proxy while running with the setting on,
+  // clear it otherwise. Once the exit has begun it only clears.
+  void applySystemProxy(const ProxyState& state);
 
-  // ---- configuration ----
+  // ---- the kernel set-up (kernel_setup.cpp) ----
   // Set-ups run one at a time and the latest request wins: a request made
   // while another runs waits for it, a set-up overtaken by a newer request
   // stops before it writes or loads anything (or sets groups) and leaves the
@@ -140,28 +154,30 @@ class AppController final : public QObject {
   void setupKarvoConfigDebounce();
   // After the override page closes: set up again when the inputs changed.
   void checkNeedSetup();
-  // The live kernel settings, without a new config.yaml. Waits for a set-up
-  // that runs, so that its older config.yaml cannot undo the update.
-  QCoro::Task<> updateKarvoConfig();
-  void updateKarvoConfigDebounce();
   // The profile choice changed.
   void handleChangeProfile();
   // The effective kernel configuration of a profile with the settings patch and
   // its overrides, as a set-up would write it. On an error the error's text is
   // shown as a notice and the map is empty.
   QCoro::Task<Json> getConfigMap(QString profileId);
-  QCoro::Task<> updateGroups();
-  void updateGroupsDebounce();
+
+  // ---- live settings (live_settings.cpp) ----
+  // The live kernel settings, without a new config.yaml. Waits for a set-up
+  // that runs, so that its older config.yaml cannot undo the update.
+  QCoro::Task<> updateKarvoConfig();
+  void updateKarvoConfigDebounce();
   // The control API's secret, made and stored with the settings the first
   // time it is needed (for the settings screens to show for copying).
   QString controlApiSecret();
+
+  // ---- what is read back from the kernel (groups_and_providers.cpp) ----
+  QCoro::Task<> updateGroups();
+  void updateGroupsDebounce();
   QCoro::Task<> updateProviders();
   void addCheckIpNumDebounce();
   void setDelay(const Delay& delay);
-  // The "proxy" channel: set the system proxy while running with the setting on,
-  // clear it otherwise. Once the exit has begun it only clears.
-  void applySystemProxy(const ProxyState& state);
 
+  // ---- the guarded run (safe_run.cpp) ----
   // Runs the task; an error is logged with `title` and shown as a notice (with
   // the loading indicator or when silent) or as a message dialog. True when the
   // task succeeded.
@@ -172,26 +188,26 @@ class AppController final : public QObject {
   };
   QCoro::Task<bool> safeRun(std::function<QCoro::Task<>()> task, SafeRun options);
 
-  // ---- leaving ----
+  // ---- leaving (exit.cpp) ----
   QCoro::Task<> handleBackOrExit();
   // Saves, clears the system proxy, shuts the kernel down and ends the process;
   // a watchdog ends it regardless after three seconds.
   QCoro::Task<> handleExit();
+
+  // ---- the settings on disk (preferences_saving.cpp) ----
   // A save the disk refuses is told to the user once (until a save succeeds
   // again); the settings stay in memory and the next save tries again.
   QCoro::Task<> savePreferences();
   void savePreferencesDebounce();
   QCoro::Task<> handleClear();
 
-  // ---- pages ----
-  // Shows the page of `label` in the home shell (the current-page cell).
-  void toPage(PageLabel label);
-
-  // ---- window, tray, back block ----
+  // ---- window, tray, back block, pages (window_and_tray.cpp) ----
   QCoro::Task<> updateTray();
   QCoro::Task<> updateVisible();
   void backBlock();
   void unBackBlock();
+  // Shows the page of `label` in the home shell (the current-page cell).
+  void toPage(PageLabel label);
 
   [[nodiscard]] UiPorts& ports() { return options_.ports; }
   [[nodiscard]] CoreController& core() const { return *core_; }
@@ -203,6 +219,40 @@ class AppController final : public QObject {
   [[nodiscard]] bool kernelSetUp() const { return setupTaken_.has_value(); }
 
  private:
+  // ---- app_controller.cpp ----
+  [[nodiscard]] Preferences& store() const;
+  // After the tag's debounce, runs `task` of this controller detached (an error
+  // logged as `what`); nothing runs once the controller is gone.
+  void runDebounced(FunctionTag tag, QString what, std::function<QCoro::Task<>(AppController&)> task,
+                    std::chrono::milliseconds wait = kDefaultDebounce);
+
+  // ---- kernel_connection.cpp ----
+  // Initialises the kernel when it is not.
+  QCoro::Task<> initKernel();
+  QCoro::Task<bool> restartKernel(bool applyProfile);
+  // After a kernel connected: initialises it (and applies the current profile
+  // when asked), sets `Init` and, while the proxy runs, starts its listener
+  // again. False when the controller went away meanwhile.
+  QCoro::Task<bool> initConnectedKernel(bool applyProfile);
+  // Stops the kernel's connection listener; a kernel that does not answer in
+  // a short time is ended.
+  QCoro::Task<bool> stopListenerBounded();
+
+  // ---- kernel_crash.cpp ----
+  // Stops the proxy without the kernel (it is gone): state, loop, system proxy.
+  void stopProxyWithoutKernel();
+
+  // ---- tun_rights.cpp ----
+  // The TUN setting to send when `wanted` is asked for: off in service mode,
+  // else what the rights in force allow once requestAdmin answered. None when
+  // the request gave an error or the controller went away (the caller stops).
+  QCoro::Task<std::optional<bool>> tunToSend(bool wanted, bool forSetup);
+
+  // ---- proxy_status.cpp ----
+  // The traffic figures and the run time the update loop kept.
+  void clearRunFigures();
+
+  // ---- kernel_setup.cpp ----
   // What a set-up request asks for besides the set-up itself.
   struct SetupRequest {
     // The groups and providers are read again afterwards.
@@ -221,16 +271,9 @@ class AppController final : public QObject {
   QCoro::Task<> applyProfileSteps(std::uint64_t ticket);
   QCoro::Task<> setupKarvoConfigSteps(std::uint64_t ticket);
   [[nodiscard]] bool superseded(std::uint64_t ticket) const { return ticket != setupWanted_ || exiting_; }
-  QCoro::Task<bool> restartKernel(bool applyProfile);
-  // Initialises the kernel when it is not.
-  QCoro::Task<> initKernel();
-  // Stops the kernel's connection listener; a kernel that does not answer in
-  // a short time is ended.
-  QCoro::Task<bool> stopListenerBounded();
-  // Stops the proxy without the kernel (it is gone): state, loop, system proxy.
-  void stopProxyWithoutKernel();
+
+  // ---- exit.cpp ----
   void exitNow();
-  [[nodiscard]] Preferences& store() const;
 
   AppControllerOptions options_;
   CoreController* core_;

@@ -16,8 +16,6 @@
 
 namespace {
 
-void serviceEntryLogLine(const QString& text, LogLevel level = LogLevel::info) { commonPrint().log(text, level); }
-
 // "<what> (<cause>); the proxy is not started", the cause left out when unknown.
 QString notStarted(const QString& what, const QString& cause) {
   return what + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QStringLiteral(")")) +
@@ -52,10 +50,10 @@ QCoro::Task<bool> runServiceEntry(AppController& controller) {
   }
   if (!self || controller.exiting()) co_return false;
   if (!failure.isEmpty() || !controller.kernelSetUp()) {
-    serviceEntryLogLine(notStarted(QStringLiteral("the profile could not be applied"), failure), LogLevel::error);
+    commonPrint().log(notStarted(QStringLiteral("the profile could not be applied"), failure), LogLevel::error);
     co_return false;
   }
-  serviceEntryLogLine(QStringLiteral("configuration applied"));
+  commonPrint().log(QStringLiteral("configuration applied"));
   bool listening = false;
   try {
     auto start = globalState().handleStart();
@@ -66,11 +64,11 @@ QCoro::Task<bool> runServiceEntry(AppController& controller) {
   }
   if (!self || controller.exiting()) co_return false;
   if (!listening) {
-    serviceEntryLogLine(notStarted(QStringLiteral("the kernel did not start its connection listener"), failure),
+    commonPrint().log(notStarted(QStringLiteral("the kernel did not start its connection listener"), failure),
                         LogLevel::error);
     co_return false;
   }
-  serviceEntryLogLine(QStringLiteral("proxy started"));
+  commonPrint().log(QStringLiteral("proxy started"));
   co_return true;
 }
 
@@ -87,10 +85,12 @@ QCoro::Task<> shakingStore(CoreController& core, std::vector<QString> profileIds
       try {
         auto deletion = kernel.deleteFile(path);
         const QString reply = co_await std::move(deletion);
-        if (!reply.isEmpty()) serviceEntryLogLine(QStringLiteral("could not delete ") + path + QStringLiteral(": ") + reply, LogLevel::warning);
+        if (!reply.isEmpty())
+          commonPrint().log(QStringLiteral("could not delete ") + path + QStringLiteral(": ") + reply, LogLevel::warning);
       } catch (const std::exception& e) {
-        serviceEntryLogLine(QStringLiteral("could not delete ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what()),
-                LogLevel::warning);
+        commonPrint().log(
+            QStringLiteral("could not delete ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what()),
+            LogLevel::warning);
       }
     }(core, entry));
   }

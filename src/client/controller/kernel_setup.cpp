@@ -1,0 +1,179 @@
+// AppController: the kernel set-up. A config.yaml written from the current
+// profile with the settings patch and its overrides, and loaded; set-ups run
+// one at a time and the latest request wins.
+
+#include "controller/app_controller.h"
+
+#include <QTimer>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "common/detached.h"
+#include "common/print.h"
+#include "common/profile_extension.h"
+#include "core/controller.h"
+#include "core/errors.h"
+#include "kernel_config/kernel_config.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "state/global_state.h"
+
+QCoro::Task<> AppController::applyProfile(bool silence) {
+  QPointer<AppController> self(this);
+  bool ran = false;
+  if (silence) {
+    ran = co_await runSetup({.withGroups = true});
+  } else {
+    std::function<QCoro::Task<>()> steps = [self, &ran]() -> QCoro::Task<> {
+      if (self) ran = co_await self->runSetup({.withGroups = true});
+    };
+    auto run = safeRun(std::move(steps), SafeRun{.needLoading = true});
+    co_await std::move(run);
+  }
+  if (self && ran) addCheckIpNumDebounce();
+}
+
+void AppController::applyProfileDebounce(bool silence) {
+  runDebounced(FunctionTag::applyProfile, QStringLiteral("Applying the profile"),
+               [silence](AppController& controller) { return controller.applyProfile(silence); });
+}
+
+QCoro::Task<> AppController::setupKarvoConfig() {
+  QPointer<AppController> self(this);
+  std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
+    if (self) co_await self->runSetup({.withGroups = false});
+  };
+  auto run = safeRun(std::move(steps), SafeRun{.needLoading = true});
+  co_await std::move(run);
+}
+
+void AppController::setupKarvoConfigDebounce() {
+  runDebounced(FunctionTag::setupKarvoConfig, QStringLiteral("Setting the kernel up"),
+               [](AppController& controller) { return controller.setupKarvoConfig(); });
+}
+
+void AppController::checkNeedSetup() {
+  if (!globalState().isStart()) return;
+  const auto state = globalState().getSetupState(currentProfileIdProvider().value());
+  if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) setupKarvoConfigDebounce();
+}
+
+void AppController::handleChangeProfile() {
+  delayDataSourceProvider().set({});
+  runDetached(applyProfile(false), QStringLiteral("Applying the profile"));
+  logsProvider().set(FixedList<Log>(500));
+  requestsProvider().set(FixedList<TrackerInfo>(500));
+}
+
+QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
+  QPointer<AppController> self(this);
+  const std::uint64_t ticket = ++setupWanted_;
+  groupsWanted_ = groupsWanted_ || request.withGroups;
+  while (setupRunning_) {
+    auto ended = setupEnded_.future();
+    co_await std::move(ended);
+    if (!self) co_return false;
+  }
+  // A newer request waits too: it runs instead, with the groups if either wants them.
+  if (superseded(ticket)) co_return false;
+  setupRunning_ = true;
+  setupEnded_ = Completer<void>();
+  const bool withGroups = groupsWanted_;
+  groupsWanted_ = false;
+  std::exception_ptr failure;
+  try {
+    if (withGroups) {
+      co_await applyProfileSteps(ticket);
+    } else {
+      co_await setupKarvoConfigSteps(ticket);
+    }
+  } catch (const SetupSupersededError&) {
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return false;
+  const bool overtaken = superseded(ticket);
+  // The work an overtaken set-up did not finish falls to the newer one.
+  if (overtaken && withGroups) groupsWanted_ = true;
+  setupRunning_ = false;
+  // Waiting requests resume from the event loop, never inside this one, and
+  // also when the controller is gone meanwhile (they see that and end).
+  QTimer::singleShot(0, [ended = setupEnded_]() mutable { ended.complete(); });
+  if (failure && !overtaken) std::rethrow_exception(failure);
+  co_return !overtaken;
+}
+
+QCoro::Task<> AppController::applyProfileSteps(std::uint64_t ticket) {
+  QPointer<AppController> self(this);
+  std::function<QCoro::Task<>()> setup = [self, ticket]() -> QCoro::Task<> {
+    if (!self) co_return;
+    try {
+      co_await self->setupKarvoConfigSteps(ticket);
+    } catch (const SetupSupersededError&) {
+      // Nothing to show: the newer set-up follows.
+    }
+  };
+  // A failed set-up is shown; the groups and providers are still read.
+  auto run = safeRun(std::move(setup), SafeRun{.needLoading = true});
+  co_await std::move(run);
+  if (!self || superseded(ticket)) co_return;
+  co_await updateGroups();
+  if (!self || superseded(ticket)) co_return;
+  co_await updateProviders();
+}
+
+QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
+  QPointer<AppController> self(this);
+  if (const auto profile = cells::read(currentProfileProvider())) {
+    auto restore = ProfileExtension::checkAndUpdate(*profile);
+    co_await std::move(restore);
+    if (!self) co_return;
+  }
+  if (superseded(ticket)) throw SetupSupersededError();
+  KarvoConfig patch = patchKarvoConfigProvider().value();
+  const KarvoConfig sent = patch;
+  const std::optional<bool> tun = co_await tunToSend(patch.tun.enable, true);
+  if (!self || !tun) co_return;
+  patch.tun.enable = *tun;
+  if (superseded(ticket)) throw SetupSupersededError();
+  if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
+  const SetupState setupState = globalState().getSetupState(currentProfileIdProvider().value());
+  auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
+  SetupInputs taken{patch, setupState, inputs.setupParams};
+  // The kernel runs these already: one change makes one set-up, however many
+  // requests it caused.
+  if (setupTaken_ == taken) co_return;
+  auto setup = kernelconfig::setupConfig(*core_, std::move(inputs), [self, ticket] {
+    return !self || self->superseded(ticket);
+  });
+  const QString reply = co_await std::move(setup);
+  if (!self) co_return;
+  if (!reply.isEmpty()) {
+    // The pages go back to what the kernel runs with; the notice says why.
+    inForce_.refused(sent, SettingsInForce::Carried::all);
+    throw std::runtime_error(reply.toStdString());
+  }
+  // Only a set-up the kernel took counts as applied.
+  globalState().appliedSetupState = setupState;
+  setupTaken_ = std::move(taken);
+  inForce_.taken(sent, SettingsInForce::Carried::all);
+}
+
+QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
+  QString failure;
+  try {
+    const SetupState setupState = globalState().getSetupState(profileId);
+    KarvoConfig patch = patchKarvoConfigProvider().value();
+    if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
+    auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
+    auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
+    co_return co_await std::move(making);
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  commonPrint().log(QStringLiteral("getConfigMap ") + profileId + QStringLiteral(": ") + failure, LogLevel::warning);
+  globalState().showNotifier(failure);
+  co_return Json::object();
+}

@@ -1,0 +1,44 @@
+// AppController: the settings on disk. Saving (a refusal is told once) and
+// clearing them.
+
+#include "controller/app_controller.h"
+
+#include "common/preferences.h"
+#include "common/print.h"
+#include "l10n/app_localizations.h"
+#include "state/global_state.h"
+#include "controller/startup.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kSaveDebounce{3000};
+
+}  // namespace
+
+QCoro::Task<> AppController::savePreferences() {
+  commonPrint().log(QStringLiteral("save preferences"));
+  if (store().saveConfig(globalState().config)) {
+    saveFailureTold_ = false;
+    co_return;
+  }
+  const QString reason = store().isInit() ? store().lastWriteError() : QStringLiteral("the settings store did not open");
+  commonPrint().log(QStringLiteral("the settings could not be saved: ") + reason, LogLevel::warning);
+  // A store that did not open is the damaged-store question's matter.
+  if (saveFailureTold_ || !store().isInit()) co_return;
+  saveFailureTold_ = true;
+  globalState().showNotifier(AppLocalizations::current().settingsNotSaved(reason));
+}
+
+void AppController::savePreferencesDebounce() {
+  runDebounced(
+      FunctionTag::savePreferences, QStringLiteral("Saving the settings"),
+      [](AppController& controller) { return controller.savePreferences(); }, kSaveDebounce);
+}
+
+QCoro::Task<> AppController::handleClear() {
+  store().clearPreferences();
+  commonPrint().log(QStringLiteral("clear preferences"));
+  // Through the cells, so that no screen or computed cell keeps the old settings.
+  resetAppSettings();
+  co_return;
+}

@@ -1,0 +1,111 @@
+// AppController: the proxy's running state. Start and stop (the later request
+// wins), the figures the update loop keeps, and the system proxy that follows.
+
+#include "controller/app_controller.h"
+
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+#include "common/detached.h"
+#include "common/print.h"
+#include "core/controller.h"
+#include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+#include "state/global_state.h"
+
+QCoro::Task<> AppController::initStatus() {
+  const bool wanted = globalState().isStart() || appSettingProvider().value().autoRun;
+  QPointer<AppController> self(this);
+  co_await updateStatus(wanted);
+  if (self && !wanted) addCheckIpNumDebounce();
+}
+
+QCoro::Task<> AppController::updateStatus(bool isStart) {
+  QPointer<AppController> self(this);
+  // A later request overtakes this one at any of its waits.
+  const std::uint64_t request = ++statusWanted_;
+  const auto overtaken = [this, request] { return request != statusWanted_; };
+  if (isStart) {
+    crashRestartUsed_ = false;
+    if (!networkSettingProvider().value().systemProxy) {
+      networkSettingProvider().update([](NetworkProps props) {
+        props.systemProxy = true;
+        return props;
+      });
+    }
+    const bool connected = co_await tryStartCore();
+    if (!self || overtaken() || exiting_) co_return;
+    if (!connected) {
+      commonPrint().log(QStringLiteral("the proxy was not started: the kernel is not connected"), LogLevel::warning);
+      co_return;
+    }
+    std::vector<GlobalState::UpdateTask> tasks{
+        [self]() -> QCoro::Task<> {
+          if (self) co_await self->updateRunTime();
+        },
+        [self]() -> QCoro::Task<> {
+          if (self) co_await self->updateTraffic();
+        },
+    };
+    auto start = globalState().handleStart(std::move(tasks));
+    co_await std::move(start);
+    if (!self || overtaken() || exiting_) co_return;
+    commonPrint().log(QStringLiteral("proxy started"));
+    const auto state = globalState().getSetupState(currentProfileIdProvider().value());
+    if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) {
+      applyProfileDebounce(false);
+    } else {
+      addCheckIpNumDebounce();
+    }
+    co_return;
+  }
+  co_await globalState().handleStop();
+  if (!self || overtaken()) co_return;
+  core_->resetTraffic();
+  clearRunFigures();
+  commonPrint().log(QStringLiteral("proxy stopped"));
+  addCheckIpNumDebounce();
+}
+
+void AppController::updateStart() {
+  runDetached(updateStatus(!cells::read(isStartProvider())), QStringLiteral("Starting or stopping the proxy"));
+}
+
+QCoro::Task<> AppController::updateRunTime() {
+  const auto& started = globalState().proxyStartedAt;
+  if (!started) {
+    runTimeProvider().set(std::nullopt);
+    co_return;
+  }
+  runTimeProvider().set(globalState().now().millisecondsSinceEpoch() - started->millisecondsSinceEpoch());
+}
+
+QCoro::Task<> AppController::updateTraffic() {
+  QPointer<AppController> self(this);
+  const bool onlyProxy = appSettingProvider().value().onlyStatisticsProxy;
+  // An answer that arrives after the proxy stopped would bring back the
+  // figures the stop cleared.
+  const Traffic traffic = co_await core_->getTraffic(onlyProxy);
+  if (!self || !globalState().isStart()) co_return;
+  trafficsProvider().addTraffic(traffic);
+  const Traffic total = co_await core_->getTotalTraffic(onlyProxy);
+  if (!self || !globalState().isStart()) co_return;
+  totalTrafficProvider().set(total);
+}
+
+void AppController::clearRunFigures() {
+  trafficsProvider().clear();
+  totalTrafficProvider().set(Traffic{});
+  runTimeProvider().set(std::nullopt);
+}
+
+void AppController::applySystemProxy(const ProxyState& state) {
+  // Once the exit has begun nothing sets the system proxy: a start that ends
+  // after it (the kernel answering its listener late) is overtaken.
+  const QStringList bypass(state.bassDomain.begin(), state.bassDomain.end());
+  const bool taken = state.isStart && state.systemProxy && !exiting_ ? options_.startSystemProxy(state.port, bypass)
+                                                                     : options_.stopSystemProxy();
+  if (!taken) commonPrint().log(QStringLiteral("the system did not take the proxy setting"), LogLevel::warning);
+}
