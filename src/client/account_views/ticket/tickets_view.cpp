@@ -1,7 +1,6 @@
 #include "account_views/ticket/tickets_view.h"
 
 #include <QBoxLayout>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -10,10 +9,11 @@
 #include "account_views/account_dialogs.h"
 #include "account_views/account_layout.h"
 #include "account_views/account_text.h"
+#include "account_views/ticket/new_ticket_dialog.h"
+#include "account_views/ticket/ticket_bubble.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
 #include "common/detached.h"
-#include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/floating_button.h"
 #include "widgets/icons/icon.h"
@@ -23,8 +23,6 @@
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/scaffold/common_scaffold.h"
-#include "widgets/segmented/common_tab_bar.h"
-#include "widgets/theme/metrics.h"
 
 namespace {
 
@@ -36,92 +34,9 @@ using account_layout::text;
 constexpr int kInset = 16;
 constexpr int kGap = 12;
 constexpr int kCardIcon = 20;
-constexpr int kBubblePad = 12;
 constexpr int kBubbleShare = 75;
-constexpr int kBubbleLineGap = 4;
-constexpr int kNewTicketWideWindow = 600;
-constexpr int kNewTicketWideDialog = 480;
 
 AccountPill* chip(const TicketRules::Chip& chip) { return new AccountPill(chip.label, chip.color); }
-
-// A message: the sender and time over the Markdown text and its pictures, on a
-// dark (own) or light bubble.
-class Bubble final : public QWidget {
- public:
-  Bubble(const Json& message, QWidget* parent = nullptr) : QWidget(parent), mine_(TicketRules::isMine(message)) {
-    setObjectName(QStringLiteral("bubble"));
-    const AppColorRole ink = mine_ ? &AppColors::onInk : &AppColors::text;
-    sender_ = mine_ ? QStringLiteral("我") : QStringLiteral("客服");
-    body_ = account_text::text(message, "message");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kBubblePad, kBubblePad, kBubblePad, kBubblePad);
-    column->setSpacing(kBubbleLineGap);
-    column->addWidget(Row{Spacing{6}, text(sender_, TextRole::labelMedium, ink, true),
-                          text(TicketRules::formatDate(message, "created_at"), TextRole::labelSmall,
-                               mine_ ? &AppColors::faint : &AppColors::muted),
-                          Stretch{}}
-                          .widget());
-    for (const auto& part : TicketRules::splitPictures(body_)) {
-      if (part.picture) {
-        auto* picture = new NetworkPicture(part.text);
-        pictures_.push_back(picture);
-        column->addWidget(picture);
-        continue;
-      }
-      auto* label = new ThemedLabel(QString(), bubbleText(mine_));
-      label->setTextFormat(Qt::MarkdownText);
-      label->setWordWrap(true);
-      label->setOpenExternalLinks(false);
-      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      label->setText(part.text);
-      labels_.push_back(label);
-      column->addWidget(label);
-    }
-    // The text's room follows the text scale.
-    QObject::connect(&theme(), &Theme::changed, this, [this] {
-      if (maxWidth_ > 0) fit(maxWidth_);
-      update();
-    });
-  }
-  [[nodiscard]] bool mine() const { return mine_; }
-  [[nodiscard]] const std::vector<NetworkPicture*>& pictures() const { return pictures_; }
-  // At most `maxWidth` wide; the text takes the room its longest line needs,
-  // a picture its own width.
-  void fit(int maxWidth) {
-    maxWidth_ = maxWidth;
-    setMaximumWidth(maxWidth);
-    const int room = std::max(0, maxWidth - 2 * kBubblePad);
-    const QFontMetrics metrics(bubbleText(mine_).resolve().font);
-    for (auto* label : labels_) {
-      int ideal = 0;
-      for (const auto& line : label->text().split(QLatin1Char('\n'))) ideal = std::max(ideal, metrics.horizontalAdvance(line));
-      label->setMinimumWidth(std::min(ideal + 2, room));
-    }
-    for (auto* picture : pictures_) picture->setMaximumWidth(room);
-  }
-  [[nodiscard]] QString line() const { return sender_ + QStringLiteral(": ") + body_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mine_ ? appColors().ink : appColors().fieldFill);
-    painter.drawRoundedRect(QRectF(rect()), kBubblePad, kBubblePad);
-  }
-
- private:
-  static ThemeText bubbleText(bool mine) {
-    return accelText(TextRole::bodyMedium, mine ? &AppColors::onInk : &AppColors::text);
-  }
-
-  bool mine_;
-  int maxWidth_ = 0;
-  std::vector<ThemedLabel*> labels_;
-  std::vector<NetworkPicture*> pictures_;
-  QString sender_;
-  QString body_;
-};
 
 }  // namespace
 
@@ -267,7 +182,7 @@ void TicketsView::syncDetail() {
   shownMessages_ = static_cast<int>(messages.size());
   clear(bubbles_);
   for (const Json& message : messages) {
-    auto* bubble = new Bubble(message);
+    auto* bubble = new TicketBubble(message);
     bubble->fit(bubbleWidth());
     bubbles_->addWidget(bubble, 0, bubble->mine() ? Qt::AlignRight : Qt::AlignLeft);
   }
@@ -279,7 +194,7 @@ void TicketsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // A bubble is at most three quarters of the page wide.
   for (int i = 0; i < bubbles_->count(); ++i)
-    if (auto* bubble = dynamic_cast<Bubble*>(bubbles_->itemAt(i)->widget())) bubble->fit(bubbleWidth());
+    if (auto* bubble = dynamic_cast<TicketBubble*>(bubbles_->itemAt(i)->widget())) bubble->fit(bubbleWidth());
 }
 
 void TicketsView::scrollToEnd() {
@@ -294,14 +209,14 @@ void TicketsView::scrollToEnd() {
 QStringList TicketsView::conversation() const {
   QStringList lines;
   for (int i = 0; i < bubbles_->count(); ++i)
-    if (auto* bubble = dynamic_cast<Bubble*>(bubbles_->itemAt(i)->widget())) lines << bubble->line();
+    if (auto* bubble = dynamic_cast<TicketBubble*>(bubbles_->itemAt(i)->widget())) lines << bubble->line();
   return lines;
 }
 
 QList<NetworkPicture*> TicketsView::pictures() const {
   QList<NetworkPicture*> shown;
   for (int i = 0; i < bubbles_->count(); ++i)
-    if (auto* bubble = dynamic_cast<Bubble*>(bubbles_->itemAt(i)->widget()))
+    if (auto* bubble = dynamic_cast<TicketBubble*>(bubbles_->itemAt(i)->widget()))
       for (auto* picture : bubble->pictures()) shown << picture;
   return shown;
 }
@@ -334,90 +249,6 @@ QCoro::Task<> TicketsView::uploadImage() {
 }
 
 QCoro::Task<> TicketsView::showCreateTicketDialog() {
-  QPointer<TicketsView> self(this);
-  const QString key = model_->steps().imageKey ? model_->steps().imageKey() : QString();
-  auto* subject = new OutlinedTextField({.hintText = QStringLiteral("请输入工单主题")});
-  subject->setObjectName(QStringLiteral("subject"));
-  auto level = std::make_shared<long long>(0);
-  auto* levels = new CommonTabBar({{0, QStringLiteral("低")}, {1, QStringLiteral("中")}, {2, QStringLiteral("高")}}, QVariant(0),
-                                  theme().scheme().secondaryContainer);
-  levels->setObjectName(QStringLiteral("priority"));
-  onThemeChanged(levels, [levels] { levels->setThumbColor(theme().scheme().secondaryContainer); });
-  levels->setOnChanged([level, levels](const QVariant& value) {
-    *level = value.toLongLong();
-    levels->setSelected(value);
-  });
-  auto* message = new OutlinedTextField({.hintText = QStringLiteral("请详细描述您的问题"), .maxLines = 5});
-  message->setObjectName(QStringLiteral("message"));
-  auto* content = Column{Spacing{kGap}, subject, text(QStringLiteral("优先级"), TextRole::labelLarge, &AppColors::muted),
-                         levels, message}
-                      .widget();
-  std::vector<QWidget*> actions;
-  BusyIconButton* picture = nullptr;
-  if (!key.isEmpty()) {
-    picture = new BusyIconButton(QStringLiteral("image"));
-    picture->setObjectName(QStringLiteral("uploadPicture"));
-    picture->setToolTip(QStringLiteral("上传图片"));
-    actions.push_back(picture);
-  }
-  auto* cancel = new TextButton(QStringLiteral("取消"));
-  auto* submit = new AccountButton(QStringLiteral("提交"), AccountButton::Look::filled);
-  submit->setObjectName(QStringLiteral("submit"));
-  actions.push_back(cancel);
-  actions.push_back(submit);
-  auto* dialog = new CommonDialog(QStringLiteral("新建工单"), content, actions);
-  dialog->setObjectName(QStringLiteral("createTicketDialog"));
-  // 480 wide in a window wider than 600, else nine tenths of the window.
-  dialog->setContentWidthRule([](const QSize& view) {
-    const int width = view.width() > kNewTicketWideWindow ? kNewTicketWideDialog : view.width() * 9 / 10;
-    return width - 2 * metrics::kDialogPadding;
-  });
-  QPointer<CommonDialog> guard(dialog);
-  connect(cancel, &QAbstractButton::clicked, dialog, [guard] { account_dialogs::close(guard); });
-  if (picture) {
-    connect(picture, &QAbstractButton::clicked, dialog, [self, guard, picture, message, key] {
-      if (!self || !guard || picture->busy()) return;
-      picture->setBusy(true);
-      auto run = [](QPointer<TicketsModel> model, QPointer<CommonDialog> shown, QPointer<BusyIconButton> button,
-                    QPointer<OutlinedTextField> field, QString captured) -> QCoro::Task<> {
-        if (!model) co_return;
-        auto upload = model->uploadImage(captured, false, [shown] { return static_cast<bool>(shown); });
-        const auto address = co_await std::move(upload);
-        if (button) button->setBusy(false);
-        if (address && field) field->setText(TicketRules::withImage(field->text(), *address, false));
-      };
-      runDetached(run(self->model_, guard, picture, message, key), QStringLiteral("[TicketsView] picture"));
-    });
-  }
-  connect(submit, &QAbstractButton::clicked, dialog, [self, guard, subject, message, level, submit] {
-    if (!self || !guard || submit->busy()) return;
-    TicketsModel* model = self->model_;
-    if (subject->text().trimmed().isEmpty() || message->text().trimmed().isEmpty()) {
-      model->steps().notify(QStringLiteral("请填写完整信息"), SnackbarTone::failure);
-      return;
-    }
-    submit->setBusy(true);
-    auto run = [](QPointer<TicketsModel> m, QPointer<CommonDialog> shown, QPointer<AccountButton> button, QString title,
-                  QString body, long long priority) -> QCoro::Task<> {
-      if (!m) co_return;
-      auto steps = m->steps();
-      auto call = steps.createTicket(priority, body.trimmed(), title.trimmed());
-      const ApiResponse answer = co_await std::move(call);
-      // A dialog dismissed meanwhile says nothing and fetches nothing.
-      if (!shown || !m) co_return;
-      if (answer.success) {
-        account_dialogs::close(shown);
-        steps.notify(QStringLiteral("工单创建成功"), SnackbarTone::success);
-        runDetached(m->loadTickets(), QStringLiteral("[TicketsView] list"));
-      } else {
-        // A refusal keeps the dialog with what was typed.
-        if (button) button->setBusy(false);
-        steps.notify(answer.message.value_or(QStringLiteral("创建失败")), SnackbarTone::failure);
-      }
-    };
-    runDetached(run(model, guard, submit, subject->text(), message->text(), *level),
-                QStringLiteral("[TicketsView] create"));
-  });
-  Route* route = account_dialogs::show(this, dialog, true);
-  if (route) co_await route->result();
+  auto shown = showNewTicketDialog(this, model_);
+  co_await std::move(shown);
 }

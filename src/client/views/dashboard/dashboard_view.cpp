@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/enum_traits.h"
+#include "base/enum_text.h"
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "controller/app_controller.h"
@@ -44,11 +44,6 @@ constexpr int kSheetColumns = 8;
 constexpr int kSheetSpacing = 16;
 constexpr int kPlusBox = 24;
 constexpr int kPlusOverhang = 8;
-
-QString keyOf(DashboardWidget widget) {
-  const auto name = enumJsonName(widget);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
 
 // One card of the add sheet: the live card made inert, with a plus button at
 // its top-right corner that sticks out of it.
@@ -188,7 +183,7 @@ void DashboardView::rebuild() {
       for (DashboardWidget widget : shown_) {
         QWidget* card = dashboard::buildCard(widget);
         if (!card) continue;
-        items.push_back({.key = keyOf(widget),
+        items.push_back({.key = enumJsonText(widget),
                          .crossAxisCellCount = DashboardWidgetExt::card(widget).crossAxisCellCount,
                          .child = card});
       }
@@ -266,8 +261,7 @@ void DashboardView::updateStatusChip(CoreStatus status) {
   chip->setToolTip(l10n.coreStatus());
   connect(chip, &QAbstractButton::clicked, this,
           [this] { runDetached(handleConnection(), QStringLiteral("Restarting the kernel")); });
-  const auto name = enumJsonName(status);
-  chipBox_->setChild(chip, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  chipBox_->setChild(chip, enumJsonText(status));
 }
 
 QCoro::Task<> DashboardView::handleConnection() {
@@ -314,7 +308,7 @@ void DashboardView::addCard(DashboardWidget widget) {
   if (!superGrid_) return;
   QWidget* card = dashboard::buildCard(widget);
   if (!card) return;
-  superGrid_->handleAdd({.key = keyOf(widget),
+  superGrid_->handleAdd({.key = enumJsonText(widget),
                          .crossAxisCellCount = DashboardWidgetExt::card(widget).crossAxisCellCount,
                          .child = card});
 }

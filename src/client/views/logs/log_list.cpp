@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "base/enum_traits.h"
+#include "base/enum_text.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/list/controls.h"
 #include "widgets/theme/metrics.h"
@@ -18,18 +18,13 @@ constexpr int kInsetY = 4;
 constexpr int kLineGap = 16;
 constexpr qsizetype kLogHeightsKept = 20000;
 
-QString levelName(LogLevel level) {
-  const auto name = enumJsonName(level);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 TextStyle payloadStyle(LogLevel level) {
   auto style = theme().style(TextRole::bodyLarge);
   if (auto color = LogLevelExt::color(level)) style.color = *color;
   return style;
 }
 
-ChipLook chipLook(LogLevel level) { return {.label = levelName(level), .type = ChipType::action}; }
+ChipLook chipLook(LogLevel level) { return {.label = enumJsonText(level), .type = ChipType::action}; }
 
 int payloadHeight(const QString& payload, int width) {
   const QFontMetrics fm(theme().font(TextRole::bodyLarge));
@@ -142,5 +137,5 @@ void LogList::mouseReleaseEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(point);
   if (!index.isValid()) return;
   const Log& log = model_->at(index.row());
-  if (chipRect(visualRect(index), log).contains(point) && onKeyword_) onKeyword_(levelName(log.logLevel));
+  if (chipRect(visualRect(index), log).contains(point) && onKeyword_) onKeyword_(enumJsonText(log.logLevel));
 }
