@@ -1,14 +1,12 @@
 #include "features/overwrite/rule_form.h"
 
+#include "base/enum_text.h"
 #include "l10n/app_localizations.h"
 
 const std::vector<QString>& RuleForm::targetEntries() {
   static const std::vector<QString> entries = [] {
     std::vector<QString> names;
-    for (const auto target : enumValues<RuleTarget>()) {
-      const auto name = enumJsonName(target);
-      names.push_back(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    }
+    for (const auto target : enumValues<RuleTarget>()) names.push_back(enumJsonText(target));
     return names;
   }();
   return entries;

@@ -1,8 +1,8 @@
 #include "models/core/action.h"
 
 #include "base/ids.h"
+#include "base/enum_text.h"
 
 QString Action::newId(ActionMethod method) {
-  const auto name = enumJsonName(method);
-  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + QLatin1Char('#') + Ids::id();
+  return enumJsonText(method) + QLatin1Char('#') + Ids::id();
 }

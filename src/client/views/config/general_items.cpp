@@ -9,6 +9,7 @@
 
 #include "base/enum_traits.h"
 #include "base/string_ext.h"
+#include "base/enum_text.h"
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
@@ -34,11 +35,6 @@ constexpr int kSecretGap = 4;
 
 QWidget* icon(const char* name) { return new IconWidget(QString::fromLatin1(name), metrics::kIconSize); }
 
-template <class E>
-QString nameOf(E value) {
-  const auto name = enumJsonName(value);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
 
 ListItem* switchRow(const char* iconName, const QString& title, const QString& subtitle, bool value,
                     std::function<void(bool)> onChanged) {
@@ -55,13 +51,13 @@ QWidget* logLevelItem() {
         .title = l10n.logLevel(),
         .options = {LogLevel::debug, LogLevel::info, LogLevel::warning, LogLevel::error, LogLevel::silent},
         .value = level,
-        .textBuilder = [](const LogLevel& l) { return nameOf(l); },
+        .textBuilder = [](const LogLevel& l) { return enumJsonText(l); },
         .onChanged = [](std::optional<LogLevel> chosen) {
           if (chosen) updatePatch([&chosen](KarvoConfig& c) { c.logLevel = *chosen; });
         }};
     return new ListItem({.leading = icon("info_outline"),
                          .title = ListItem::text(l10n.logLevel()),
-                         .subtitle = ListItem::subtitleText(nameOf(level)),
+                         .subtitle = ListItem::subtitleText(enumJsonText(level)),
                          .delegate = options.erase()});
   });
 }

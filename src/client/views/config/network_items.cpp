@@ -3,6 +3,7 @@
 #include <any>
 
 #include "base/enum_traits.h"
+#include "base/enum_text.h"
 #include "l10n/app_localizations.h"
 #include "models/setting_props.h"
 #include "views/config/setting_rows.h"
@@ -13,10 +14,7 @@
 
 namespace {
 
-QString stackName(TunStack stack) {
-  const auto name = enumJsonName(stack);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+QString stackName(TunStack stack) { return enumJsonText(stack); }
 
 void updateNetwork(const std::function<void(NetworkProps&)>& change) {
   networkSettingProvider().updateState([&change](NetworkProps props) {

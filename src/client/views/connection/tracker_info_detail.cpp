@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "base/enum_traits.h"
+#include "base/enum_text.h"
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
 #include "models/date_time_ext.h"
@@ -58,10 +59,7 @@ std::vector<std::pair<QString, QString>> trackerInfoEntries(const TrackerInfo& i
   for (const auto& g : m.destinationGeoIP) geo << g;
   add(l10n.destinationGeoIP(), geo.join(QLatin1Char(' ')), true);
   add(l10n.destinationIPASN(), m.destinationIPASN, true);
-  if (m.dnsMode) {
-    const auto name = enumJsonName(*m.dnsMode);
-    entries.emplace_back(l10n.dnsMode(), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-  }
+  if (m.dnsMode) entries.emplace_back(l10n.dnsMode(), enumJsonText(*m.dnsMode));
   add(l10n.specialProxy(), m.specialProxy, true);
   add(l10n.specialRules(), m.specialRules, true);
   add(l10n.remoteDestination(), m.remoteDestination, true);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/enum_traits.h"
+#include "base/enum_text.h"
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "common/keyboard_key_ext.h"
@@ -79,9 +80,7 @@ struct RecorderResult {
 }  // namespace
 
 QString hotActionName(HotAction action) {
-  const auto name = enumJsonName(action);
-  return AppLocalizations::messageForKey(QStringLiteral("action_") +
-                                         QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  return AppLocalizations::messageForKey(QStringLiteral("action_") + enumJsonText(action));
 }
 
 QString hotKeyText(const HotKeyAction& action) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/enum_traits.h"
+#include "base/enum_text.h"
 #include "cells/cell.h"
 #include "enum/enums.h"
 #include "l10n/app_localizations.h"
@@ -34,9 +35,7 @@ struct Choice {
 // The label of a value whose localised text has the value's own name as key.
 template <class T>
 QString labelOfName(T value) {
-  const std::string_view name = enumJsonName(value);
-  return AppLocalizations::messageForKey(
-      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  return AppLocalizations::messageForKey(enumJsonText(value));
 }
 
 // A row of cards, one per choice, that scrolls sideways; the card of the

@@ -28,6 +28,7 @@
 #include "widgets/setting/setting_cards.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
+#include "base/enum_text.h"
 
 namespace {
 
@@ -44,9 +45,7 @@ const std::vector<SchemeVariant> kVariants{SchemeVariant::tonalSpot, SchemeVaria
                                            SchemeVariant::content,   SchemeVariant::rainbow,  SchemeVariant::fruitSalad};
 
 QString variantText(SchemeVariant variant) {
-  const auto name = enumJsonName(variant);
-  return AppLocalizations::messageForKey(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-                                         QStringLiteral("Scheme"));
+  return AppLocalizations::messageForKey(enumJsonText(variant) + QStringLiteral("Scheme"));
 }
 
 bool colourDefaults(const ThemeProps& props) {
