@@ -4,7 +4,9 @@
 
 namespace {
 
-QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString what(const std::exception& e) {
+  return QString::fromUtf8(e.what());
+}
 
 // The reply's message, else the fixed text.
 QString replyMessage(const ApiResponse& response, const char* fallback) {
@@ -12,7 +14,9 @@ QString replyMessage(const ApiResponse& response, const char* fallback) {
   return QString::fromUtf8(fallback);
 }
 
-AuthOutcome failed(QString text) { return {.succeeded = false, .error = std::move(text)}; }
+AuthOutcome failed(QString text) {
+  return {.succeeded = false, .error = std::move(text)};
+}
 
 // The token one request carries (none when no verification is asked for), or
 // the outcome that ends the flow: the verification failed or was cancelled, or
@@ -31,7 +35,8 @@ QCoro::Task<Verification> verify(AuthFormSteps steps, HumanCheck check, QPointer
   }
   if (!owner) co_return Verification{.stopped = AuthOutcome{}};
   if (result.success && result.token) co_return Verification{.token = *result.token};
-  co_return Verification{.stopped = AuthOutcome{.error = result.isCancelled() ? std::nullopt : result.error}};
+  co_return Verification{
+      .stopped = AuthOutcome{.error = result.isCancelled() ? std::nullopt : result.error}};
 }
 
 }  // namespace
@@ -66,7 +71,9 @@ QCoro::Task<AuthOutcome> LoginFlow::run(LoginFlow flow, QString email, QString p
 
 CodeFlow::CodeFlow(AuthFormSteps steps, QObject* owner) : steps_(std::move(steps)), owner_(owner) {}
 
-SiteSettings CodeFlow::settings() const { return steps_.siteSettings(); }
+SiteSettings CodeFlow::settings() const {
+  return steps_.siteSettings();
+}
 
 QCoro::Task<SiteSettings> CodeFlow::loadSettings() const {
   return [](AuthFormSteps steps) -> QCoro::Task<SiteSettings> {
@@ -80,11 +87,13 @@ QCoro::Task<SiteSettings> CodeFlow::loadSettings() const {
   }(steps_);
 }
 
-QCoro::Task<AuthOutcome> CodeFlow::sendCode(QString email, bool forgetPassword, HumanCheck check) const {
+QCoro::Task<AuthOutcome> CodeFlow::sendCode(QString email, bool forgetPassword,
+                                            HumanCheck check) const {
   return runSendCode(*this, std::move(email), forgetPassword, std::move(check));
 }
 
-QCoro::Task<AuthOutcome> CodeFlow::runSendCode(CodeFlow flow, QString email, bool forgetPassword, HumanCheck check) {
+QCoro::Task<AuthOutcome> CodeFlow::runSendCode(CodeFlow flow, QString email, bool forgetPassword,
+                                               HumanCheck check) {
   AuthOutcome outcome;
   try {
     auto verifying = verify(flow.steps_, std::move(check), flow.owner_);
@@ -105,21 +114,26 @@ QCoro::Task<AuthOutcome> CodeFlow::runSendCode(CodeFlow flow, QString email, boo
 
 // ---- registration ----
 
-RegisterFlow::RegisterFlow(AuthFormSteps steps, QObject* owner, AfterLogin afterLogin, std::function<void()> close)
-    : CodeFlow(std::move(steps), owner), afterLogin_(std::move(afterLogin)), close_(std::move(close)) {}
+RegisterFlow::RegisterFlow(AuthFormSteps steps, QObject* owner, AfterLogin afterLogin,
+                           std::function<void()> close)
+    : CodeFlow(std::move(steps), owner),
+      afterLogin_(std::move(afterLogin)),
+      close_(std::move(close)) {}
 
-QCoro::Task<AuthOutcome> RegisterFlow::registerAccount(Registration registration, HumanCheck check) const {
+QCoro::Task<AuthOutcome> RegisterFlow::registerAccount(Registration registration,
+                                                       HumanCheck check) const {
   return run(*this, std::move(registration), std::move(check));
 }
 
-QCoro::Task<AuthOutcome> RegisterFlow::run(RegisterFlow flow, Registration registration, HumanCheck check) {
+QCoro::Task<AuthOutcome> RegisterFlow::run(RegisterFlow flow, Registration registration,
+                                           HumanCheck check) {
   AuthOutcome outcome;
   try {
     auto verifying = verify(flow.steps_, std::move(check), flow.owner_);
     const Verification verified = co_await std::move(verifying);
     if (verified.stopped) co_return *verified.stopped;
-    auto call = flow.steps_.registerAccount(registration.email, registration.password, registration.code,
-                                            registration.invite, verified.token);
+    auto call = flow.steps_.registerAccount(registration.email, registration.password,
+                                            registration.code, registration.invite, verified.token);
     const auto response = co_await std::move(call);
     if (response.success) {
       if (flow.owner_ && flow.close_) flow.close_();
@@ -136,11 +150,13 @@ QCoro::Task<AuthOutcome> RegisterFlow::run(RegisterFlow flow, Registration regis
 
 // ---- password reset ----
 
-QCoro::Task<AuthOutcome> ResetFlow::resetPassword(QString email, QString code, QString password) const {
+QCoro::Task<AuthOutcome> ResetFlow::resetPassword(QString email, QString code,
+                                                  QString password) const {
   return run(*this, std::move(email), std::move(code), std::move(password));
 }
 
-QCoro::Task<AuthOutcome> ResetFlow::run(ResetFlow flow, QString email, QString code, QString password) {
+QCoro::Task<AuthOutcome> ResetFlow::run(ResetFlow flow, QString email, QString code,
+                                        QString password) {
   AuthOutcome outcome;
   try {
     auto call = flow.steps_.resetPassword(std::move(email), std::move(code), std::move(password));

@@ -7,13 +7,13 @@
 // flow's. A call works on a copy of its flow, so a form that goes away while
 // it runs leaves the call whole.
 
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "account_widgets/auth/auth_steps.h"
 
@@ -62,14 +62,16 @@ class CodeFlow {
   // keeps those loaded before (or the defaults) in force.
   [[nodiscard]] QCoro::Task<SiteSettings> loadSettings() const;
   // Verifies when `check` asks for it, then asks the panel to send a code to `email`.
-  [[nodiscard]] QCoro::Task<AuthOutcome> sendCode(QString email, bool forgetPassword, HumanCheck check) const;
+  [[nodiscard]] QCoro::Task<AuthOutcome> sendCode(QString email, bool forgetPassword,
+                                                  HumanCheck check) const;
 
  protected:
   AuthFormSteps steps_;
   QPointer<QObject> owner_;
 
  private:
-  static QCoro::Task<AuthOutcome> runSendCode(CodeFlow flow, QString email, bool forgetPassword, HumanCheck check);
+  static QCoro::Task<AuthOutcome> runSendCode(CodeFlow flow, QString email, bool forgetPassword,
+                                              HumanCheck check);
 };
 
 class RegisterFlow final : public CodeFlow {
@@ -83,14 +85,17 @@ class RegisterFlow final : public CodeFlow {
   };
 
   // `close` removes the page after a success, while the form lives.
-  RegisterFlow(AuthFormSteps steps, QObject* owner, AfterLogin afterLogin, std::function<void()> close);
+  RegisterFlow(AuthFormSteps steps, QObject* owner, AfterLogin afterLogin,
+               std::function<void()> close);
 
   // Verifies when `check` asks for it (each request gets a token of its own),
   // registers, then closes the page and runs the step after a sign-in.
-  [[nodiscard]] QCoro::Task<AuthOutcome> registerAccount(Registration registration, HumanCheck check) const;
+  [[nodiscard]] QCoro::Task<AuthOutcome> registerAccount(Registration registration,
+                                                         HumanCheck check) const;
 
  private:
-  static QCoro::Task<AuthOutcome> run(RegisterFlow flow, Registration registration, HumanCheck check);
+  static QCoro::Task<AuthOutcome> run(RegisterFlow flow, Registration registration,
+                                      HumanCheck check);
 
   AfterLogin afterLogin_;
   std::function<void()> close_;
@@ -100,8 +105,10 @@ class ResetFlow final : public CodeFlow {
  public:
   using CodeFlow::CodeFlow;
 
-  [[nodiscard]] QCoro::Task<AuthOutcome> resetPassword(QString email, QString code, QString password) const;
+  [[nodiscard]] QCoro::Task<AuthOutcome> resetPassword(QString email, QString code,
+                                                       QString password) const;
 
  private:
-  static QCoro::Task<AuthOutcome> run(ResetFlow flow, QString email, QString code, QString password);
+  static QCoro::Task<AuthOutcome> run(ResetFlow flow, QString email, QString code,
+                                      QString password);
 };

@@ -4,11 +4,13 @@
 
 AuthFormSteps AuthFormSteps::defaults() {
   AuthFormSteps steps;
-  steps.login = [](QString email, QString password) { return UserApi::login(std::move(email), std::move(password)); };
-  steps.registerAccount = [](QString email, QString password, std::optional<QString> code, QString invite,
-                             std::optional<QString> recaptcha) {
-    return UserApi::register_(std::move(email), std::move(password), std::move(code), std::move(invite),
-                              std::move(recaptcha));
+  steps.login = [](QString email, QString password) {
+    return UserApi::login(std::move(email), std::move(password));
+  };
+  steps.registerAccount = [](QString email, QString password, std::optional<QString> code,
+                             QString invite, std::optional<QString> recaptcha) {
+    return UserApi::register_(std::move(email), std::move(password), std::move(code),
+                              std::move(invite), std::move(recaptcha));
   };
   steps.sendEmailVerify = [](QString email, std::optional<QString> recaptcha, bool forget) {
     return UserApi::sendEmailVerify(std::move(email), std::move(recaptcha), forget);

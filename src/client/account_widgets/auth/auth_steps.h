@@ -4,12 +4,12 @@
 // themselves: the panel's endpoints, its guest settings, the human
 // verification and the message bar. Tests and the gallery replace each.
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "account/api/api_client.h"
 #include "account/security/recaptcha_result.h"
@@ -30,12 +30,15 @@ struct SiteSettings {
 
 struct AuthFormSteps {
   std::function<QCoro::Task<ApiResponse>(QString email, QString password)> login;
-  std::function<QCoro::Task<ApiResponse>(QString email, QString password, std::optional<QString> emailCode,
-                                         QString inviteCode, std::optional<QString> recaptcha)>
+  std::function<QCoro::Task<ApiResponse>(QString email, QString password,
+                                         std::optional<QString> emailCode, QString inviteCode,
+                                         std::optional<QString> recaptcha)>
       registerAccount;
-  std::function<QCoro::Task<ApiResponse>(QString email, std::optional<QString> recaptcha, bool forgetPassword)>
+  std::function<QCoro::Task<ApiResponse>(QString email, std::optional<QString> recaptcha,
+                                         bool forgetPassword)>
       sendEmailVerify;
-  std::function<QCoro::Task<ApiResponse>(QString email, QString code, QString password)> resetPassword;
+  std::function<QCoro::Task<ApiResponse>(QString email, QString code, QString password)>
+      resetPassword;
   std::function<QCoro::Task<bool>()> fetchSiteConfig;
   std::function<SiteSettings()> siteSettings;
   // The human verification with a site key; set by the page that opens it.
