@@ -4,18 +4,22 @@
 
 namespace {
 
-QString what(const std::exception& e) {
-  return QString::fromUtf8(e.what());
+// The panel's answer: a success, or a failure with its message, else `fallback`.
+AuthOutcome outcomeOf(const ApiResponse& response, const char* fallback) {
+  if (response.success) return {.succeeded = true};
+  if (response.message && !response.message->isEmpty()) return {.error = *response.message};
+  return {.error = QString::fromUtf8(fallback)};
 }
 
-// The reply's message, else the fixed text.
-QString replyMessage(const ApiResponse& response, const char* fallback) {
-  if (response.message && !response.message->isEmpty()) return *response.message;
-  return QString::fromUtf8(fallback);
-}
-
-AuthOutcome failed(QString text) {
-  return {.succeeded = false, .error = std::move(text)};
+// `flow`'s outcome; an exception ends it in `prefix` and the exception's text.
+QCoro::Task<AuthOutcome> caught(QCoro::Task<AuthOutcome> flow, QString prefix) {
+  AuthOutcome outcome;
+  try {
+    outcome = co_await std::move(flow);
+  } catch (const std::exception& e) {
+    outcome = {.error = prefix + QString::fromUtf8(e.what())};
+  }
+  co_return outcome;
 }
 
 // The token one request carries (none when no verification is asked for), or
@@ -47,24 +51,14 @@ LoginFlow::LoginFlow(AuthFormSteps steps, AfterLogin afterLogin)
     : steps_(std::move(steps)), afterLogin_(std::move(afterLogin)) {}
 
 QCoro::Task<AuthOutcome> LoginFlow::signIn(QString email, QString password) const {
-  return run(*this, std::move(email), std::move(password));
+  return caught(run(*this, std::move(email), std::move(password)), QStringLiteral("登录出错: "));
 }
 
 QCoro::Task<AuthOutcome> LoginFlow::run(LoginFlow flow, QString email, QString password) {
-  AuthOutcome outcome;
-  try {
-    auto call = flow.steps_.login(std::move(email), std::move(password));
-    const auto response = co_await std::move(call);
-    if (response.success) {
-      if (flow.afterLogin_) co_await flow.afterLogin_();
-      outcome.succeeded = true;
-    } else {
-      outcome = failed(replyMessage(response, "登录失败，请重试"));
-    }
-  } catch (const std::exception& e) {
-    outcome = failed(QStringLiteral("登录出错: ") + what(e));
-  }
-  co_return outcome;
+  auto call = flow.steps_.login(std::move(email), std::move(password));
+  const auto response = co_await std::move(call);
+  if (response.success && flow.afterLogin_) co_await flow.afterLogin_();
+  co_return outcomeOf(response, "登录失败，请重试");
 }
 
 // ---- guest settings and the e-mail code ----
@@ -89,27 +83,18 @@ QCoro::Task<SiteSettings> CodeFlow::loadSettings() const {
 
 QCoro::Task<AuthOutcome> CodeFlow::sendCode(QString email, bool forgetPassword,
                                             HumanCheck check) const {
-  return runSendCode(*this, std::move(email), forgetPassword, std::move(check));
+  return caught(runSendCode(*this, std::move(email), forgetPassword, std::move(check)),
+                QStringLiteral("发送验证码出错: "));
 }
 
 QCoro::Task<AuthOutcome> CodeFlow::runSendCode(CodeFlow flow, QString email, bool forgetPassword,
                                                HumanCheck check) {
-  AuthOutcome outcome;
-  try {
-    auto verifying = verify(flow.steps_, std::move(check), flow.owner_);
-    const Verification verified = co_await std::move(verifying);
-    if (verified.stopped) co_return *verified.stopped;
-    auto call = flow.steps_.sendEmailVerify(email, verified.token, forgetPassword);
-    const auto response = co_await std::move(call);
-    if (response.success) {
-      outcome.succeeded = true;
-    } else {
-      outcome = failed(replyMessage(response, "发送验证码失败"));
-    }
-  } catch (const std::exception& e) {
-    outcome = failed(QStringLiteral("发送验证码出错: ") + what(e));
-  }
-  co_return outcome;
+  auto verifying = verify(flow.steps_, std::move(check), flow.owner_);
+  const Verification verified = co_await std::move(verifying);
+  if (verified.stopped) co_return *verified.stopped;
+  auto call = flow.steps_.sendEmailVerify(email, verified.token, forgetPassword);
+  const auto response = co_await std::move(call);
+  co_return outcomeOf(response, "发送验证码失败");
 }
 
 // ---- registration ----
@@ -122,52 +107,37 @@ RegisterFlow::RegisterFlow(AuthFormSteps steps, QObject* owner, AfterLogin after
 
 QCoro::Task<AuthOutcome> RegisterFlow::registerAccount(Registration registration,
                                                        HumanCheck check) const {
-  return run(*this, std::move(registration), std::move(check));
+  return caught(run(*this, std::move(registration), std::move(check)),
+                QStringLiteral("注册出错: "));
 }
 
 QCoro::Task<AuthOutcome> RegisterFlow::run(RegisterFlow flow, Registration registration,
                                            HumanCheck check) {
-  AuthOutcome outcome;
-  try {
-    auto verifying = verify(flow.steps_, std::move(check), flow.owner_);
-    const Verification verified = co_await std::move(verifying);
-    if (verified.stopped) co_return *verified.stopped;
-    auto call = flow.steps_.registerAccount(registration.email, registration.password,
-                                            registration.code, registration.invite, verified.token);
-    const auto response = co_await std::move(call);
-    if (response.success) {
-      if (flow.owner_ && flow.close_) flow.close_();
-      if (flow.afterLogin_) co_await flow.afterLogin_();
-      outcome.succeeded = true;
-    } else {
-      outcome = failed(replyMessage(response, "注册失败，请重试"));
-    }
-  } catch (const std::exception& e) {
-    outcome = failed(QStringLiteral("注册出错: ") + what(e));
+  // Each request gets a token of its own.
+  auto verifying = verify(flow.steps_, std::move(check), flow.owner_);
+  const Verification verified = co_await std::move(verifying);
+  if (verified.stopped) co_return *verified.stopped;
+  auto call = flow.steps_.registerAccount(registration.email, registration.password,
+                                          registration.code, registration.invite, verified.token);
+  const auto response = co_await std::move(call);
+  if (response.success) {
+    if (flow.owner_ && flow.close_) flow.close_();
+    if (flow.afterLogin_) co_await flow.afterLogin_();
   }
-  co_return outcome;
+  co_return outcomeOf(response, "注册失败，请重试");
 }
 
 // ---- password reset ----
 
 QCoro::Task<AuthOutcome> ResetFlow::resetPassword(QString email, QString code,
                                                   QString password) const {
-  return run(*this, std::move(email), std::move(code), std::move(password));
+  return caught(run(*this, std::move(email), std::move(code), std::move(password)),
+                QStringLiteral("重置密码出错: "));
 }
 
 QCoro::Task<AuthOutcome> ResetFlow::run(ResetFlow flow, QString email, QString code,
                                         QString password) {
-  AuthOutcome outcome;
-  try {
-    auto call = flow.steps_.resetPassword(std::move(email), std::move(code), std::move(password));
-    const auto response = co_await std::move(call);
-    if (response.success) {
-      outcome.succeeded = true;
-    } else {
-      outcome = failed(replyMessage(response, "重置密码失败，请重试"));
-    }
-  } catch (const std::exception& e) {
-    outcome = failed(QStringLiteral("重置密码出错: ") + what(e));
-  }
-  co_return outcome;
+  auto call = flow.steps_.resetPassword(std::move(email), std::move(code), std::move(password));
+  const auto response = co_await std::move(call);
+  co_return outcomeOf(response, "重置密码失败，请重试");
 }
