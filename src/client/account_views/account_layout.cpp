@@ -11,12 +11,6 @@
 
 namespace account_layout {
 
-namespace {
-constexpr int kInset = 16;
-constexpr int kMaxWidth = 720;
-constexpr int kSpinner = 32;
-}  // namespace
-
 ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold) {
   return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
 }
@@ -28,12 +22,24 @@ IconWidget* icon(const QString& name, int size, AppColorRole color) {
 }
 
 QWidget* centredSpinner() {
-  return Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.widget();
+  return Column{Stretch{},
+                Item{accelSpinner(metrics::kAccountPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
+                Stretch{}}
+      .widget();
 }
 
-QWidget* scrolling(QWidget* column) {
-  column->setMaximumWidth(kMaxWidth);
-  return new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+QWidget* centredSpinner(const QString& line, int gap) {
+  return Column{Stretch{},
+                Item{accelSpinner(metrics::kAccountPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
+                Space{gap}, Item{text(line, TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
+                Stretch{}}
+      .widget();
+}
+
+CommonScrollView* scrolling(QWidget* column, int inset) {
+  column->setMaximumWidth(metrics::kAccountPageMaxWidth);
+  return new CommonScrollView(
+      Row{Margins{inset}, Stretch{}, Item{column, metrics::kAccountPageMaxWidth}, Stretch{}}.widget());
 }
 
 void clear(QVBoxLayout* layout) {

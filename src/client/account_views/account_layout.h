@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "account_widgets/auth_parts.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/snackbar/snackbar.h"
+#include "widgets/theme/account_page_metrics.h"
 
 class IconWidget;
 class QVBoxLayout;
@@ -21,10 +23,12 @@ namespace account_layout {
 [[nodiscard]] IconWidget* icon(const QString& name, int size, AppColorRole color);
 // A spinner in the middle of the room it gets.
 [[nodiscard]] QWidget* centredSpinner();
+// The same with a muted `line` under it, `gap` below the spinner.
+[[nodiscard]] QWidget* centredSpinner(const QString& line, int gap = metrics::kAccountPageGap);
 // An empty page: a large faint icon over a muted line, in the middle of the room it gets.
 [[nodiscard]] QWidget* emptyState(const QString& iconName, const QString& line);
-// `column` at most 720 wide, centred, in a scroll view with a margin of 16.
-[[nodiscard]] QWidget* scrolling(QWidget* column);
+// `column` at most the page's width, centred, in a scroll view with `inset` around it.
+[[nodiscard]] CommonScrollView* scrolling(QWidget* column, int inset = metrics::kAccountPageInset);
 // Deletes every item of `layout` and its widget.
 void clear(QVBoxLayout* layout);
 

@@ -2,9 +2,7 @@
 
 #include <QPointer>
 #include <chrono>
-#include <exception>
 
-#include "account/api/user_api.h"
 #include "account_widgets/code_countdown.h"
 #include "account_widgets/form_checks.h"
 #include "common/detached.h"
@@ -16,48 +14,12 @@ namespace {
 // The reset page closes this long after a success.
 constexpr std::chrono::seconds kResetCloseDelay{2};
 
-QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-// The reply's message, else the fixed text.
-QString replyMessage(const ApiResponse& response, const char* fallback) {
-  if (response.message && !response.message->isEmpty()) return *response.message;
-  return QString::fromUtf8(fallback);
-}
-
 }  // namespace
-
-AuthFormSteps AuthFormSteps::defaults() {
-  AuthFormSteps steps;
-  steps.login = [](QString email, QString password) { return UserApi::login(std::move(email), std::move(password)); };
-  steps.registerAccount = [](QString email, QString password, std::optional<QString> code, QString invite,
-                             std::optional<QString> recaptcha) {
-    return UserApi::register_(std::move(email), std::move(password), std::move(code), std::move(invite),
-                              std::move(recaptcha));
-  };
-  steps.sendEmailVerify = [](QString email, std::optional<QString> recaptcha, bool forget) {
-    return UserApi::sendEmailVerify(std::move(email), std::move(recaptcha), forget);
-  };
-  steps.resetPassword = [](QString email, QString code, QString password) {
-    return UserApi::resetPassword(std::move(email), std::move(code), std::move(password));
-  };
-  steps.fetchSiteConfig = [] { return SiteConfigService::fetchConfig(); };
-  steps.siteSettings = [] {
-    SiteSettings settings;
-    settings.loaded = SiteConfigService::siteConfig().has_value();
-    settings.emailVerify = SiteConfigService::isEmailVerify();
-    settings.inviteForce = SiteConfigService::isInviteForce();
-    settings.whitelist = SiteConfigService::emailWhitelist();
-    settings.needRecaptcha = SiteConfigService::needRecaptcha();
-    settings.siteKey = SiteConfigService::recaptchaSiteKey();
-    return settings;
-  };
-  return steps;
-}
 
 // ---- login ----
 
 LoginForm::LoginForm(AuthFormSteps steps, std::function<QCoro::Task<>()> onLoginSuccess, QObject* parent)
-    : QObject(parent), steps_(std::move(steps)), onLoginSuccess_(std::move(onLoginSuccess)) {}
+    : QObject(parent), flow_(std::move(steps), std::move(onLoginSuccess)) {}
 
 void LoginForm::clearError() {
   if (!error_) return;
@@ -88,23 +50,13 @@ QCoro::Task<> LoginForm::handleLogin() {
   Q_EMIT changed();
   if (errors_.email || errors_.password) co_return;
   QPointer<LoginForm> self(this);
-  const auto steps = steps_;
-  const auto onSuccess = onLoginSuccess_;
   busy_ = true;
   error_.reset();
   Q_EMIT changed();
-  try {
-    auto call = steps.login(email_.trimmed(), password_);
-    const auto response = co_await std::move(call);
-    if (response.success) {
-      if (onSuccess) co_await onSuccess();
-    } else if (self) {
-      self->error_ = replyMessage(response, "登录失败，请重试");
-    }
-  } catch (const std::exception& e) {
-    if (self) self->error_ = QStringLiteral("登录出错: ") + what(e);
-  }
+  auto signIn = flow_.signIn(email_.trimmed(), password_);
+  const AuthOutcome outcome = co_await std::move(signIn);
   if (!self) co_return;
+  if (!outcome.succeeded) error_ = outcome.error;
   busy_ = false;
   Q_EMIT changed();
 }
@@ -112,7 +64,7 @@ QCoro::Task<> LoginForm::handleLogin() {
 // ---- the e-mail code ----
 
 CodeForm::CodeForm(AuthFormSteps steps, QObject* parent)
-    : QObject(parent), steps_(std::move(steps)), countdown_(new CodeCountdown(this, steps_.timers)) {
+    : QObject(parent), codeFlow_(std::move(steps), this), countdown_(new CodeCountdown(this, codeFlow_.steps().timers)) {
   connect(countdown_, &CodeCountdown::changed, this, &CodeForm::changed);
 }
 
@@ -144,65 +96,40 @@ bool CodeForm::checkFields(const Checks& checks) {
   return !(errors_.email || errors_.code || errors_.password || errors_.confirmation || errors_.invite);
 }
 
-QCoro::Task<std::optional<std::optional<QString>>> CodeForm::verifyIfNeeded(bool& busy) {
-  if (!needRecaptcha_) co_return std::optional<QString>();
-  QPointer<CodeForm> self(this);
-  RecaptchaResult result = RecaptchaResult::cancelled();
-  if (steps_.verify) {
-    auto verify = steps_.verify(siteKey_);
-    result = co_await std::move(verify);
-  }
-  if (!self) co_return std::nullopt;
-  if (result.success && result.token) co_return std::optional<QString>(*result.token);
+void CodeForm::finish(const AuthOutcome& outcome, bool& busy) {
+  if (!outcome.succeeded) error_ = outcome.error;
   busy = false;
-  setError(result.isCancelled() ? std::nullopt : result.error);
-  co_return std::nullopt;
+  Q_EMIT changed();
 }
 
 QCoro::Task<> CodeForm::requestCode(QString email, bool forgetPassword) {
   QPointer<CodeForm> self(this);
-  const auto steps = steps_;
+  const auto showSent = codeFlow_.steps().showSent;
   sending_ = true;
   error_.reset();
   Q_EMIT changed();
-  try {
-    auto verified = verifyIfNeeded(sending_);
-    const auto token = co_await std::move(verified);
-    if (!self || !token) co_return;
-    auto call = steps.sendEmailVerify(email, *token, forgetPassword);
-    const auto response = co_await std::move(call);
-    if (response.success) {
-      if (self) self->countdown_->start();
-      if (self) Q_EMIT self->codeSent();
-      if (self && steps.showSent) steps.showSent(QStringLiteral("验证码已发送，如未收到请检查垃圾邮件"));
-    } else if (self) {
-      self->error_ = replyMessage(response, "发送验证码失败");
-    }
-  } catch (const std::exception& e) {
-    if (self) self->error_ = QStringLiteral("发送验证码出错: ") + what(e);
+  auto send = codeFlow_.sendCode(std::move(email), forgetPassword, humanCheck());
+  const AuthOutcome outcome = co_await std::move(send);
+  if (outcome.succeeded) {
+    if (self) self->countdown_->start();
+    if (self) Q_EMIT self->codeSent();
+    if (self && showSent) showSent(QStringLiteral("验证码已发送，如未收到请检查垃圾邮件"));
   }
   if (!self) co_return;
-  sending_ = false;
-  Q_EMIT changed();
+  finish(outcome, sending_);
 }
 
 // ---- registration ----
 
 RegisterForm::RegisterForm(AuthFormSteps steps, std::function<QCoro::Task<>()> onLoginSuccess,
                            std::function<void()> close, QObject* parent)
-    : CodeForm(std::move(steps), parent), onLoginSuccess_(std::move(onLoginSuccess)), close_(std::move(close)) {}
+    : CodeForm(steps, parent), flow_(std::move(steps), this, std::move(onLoginSuccess), std::move(close)) {}
 
 QCoro::Task<> RegisterForm::loadSiteConfig() {
   QPointer<RegisterForm> self(this);
-  const auto steps = steps_;
-  try {
-    auto fetch = steps.fetchSiteConfig();
-    co_await std::move(fetch);
-  } catch (const std::exception&) {
-    // The settings loaded before (or the defaults) stay in force.
-  }
+  auto load = codeFlow_.loadSettings();
+  const SiteSettings settings = co_await std::move(load);
   if (!self) co_return;
-  const SiteSettings settings = steps.siteSettings();
   emailVerify_ = settings.emailVerify;
   inviteForce_ = settings.inviteForce;
   needRecaptcha_ = settings.needRecaptcha;
@@ -281,39 +208,24 @@ QCoro::Task<> RegisterForm::handleRegister() {
                     .inviteForced = inviteForce_}))
     co_return;
   QPointer<RegisterForm> self(this);
-  const auto steps = steps_;
-  const auto onSuccess = onLoginSuccess_;
-  const auto close = close_;
-  const QString email = fullEmail();
+  RegisterFlow::Registration registration{
+      .email = fullEmail(),
+      .password = password_,
+      .code = emailVerify_ ? std::optional<QString>(code_.trimmed()) : std::nullopt,
+      .invite = invite_.trimmed()};
   registering_ = true;
   error_.reset();
   Q_EMIT changed();
-  try {
-    // Each request gets a token of its own.
-    auto verified = verifyIfNeeded(registering_);
-    const auto token = co_await std::move(verified);
-    if (!self || !token) co_return;
-    auto call = steps.registerAccount(
-        email, password_, emailVerify_ ? std::optional<QString>(code_.trimmed()) : std::nullopt, invite_.trimmed(), *token);
-    const auto response = co_await std::move(call);
-    if (response.success) {
-      if (self && close) close();
-      if (onSuccess) co_await onSuccess();
-    } else if (self) {
-      self->error_ = replyMessage(response, "注册失败，请重试");
-    }
-  } catch (const std::exception& e) {
-    if (self) self->error_ = QStringLiteral("注册出错: ") + what(e);
-  }
+  auto request = flow_.registerAccount(std::move(registration), humanCheck());
+  const AuthOutcome outcome = co_await std::move(request);
   if (!self) co_return;
-  registering_ = false;
-  Q_EMIT changed();
+  finish(outcome, registering_);
 }
 
 // ---- password reset ----
 
 ResetForm::ResetForm(AuthFormSteps steps, std::function<void()> close, QObject* parent)
-    : CodeForm(std::move(steps), parent), close_(std::move(close)) {}
+    : CodeForm(steps, parent), flow_(std::move(steps), this), close_(std::move(close)) {}
 
 ResetForm::~ResetForm() = default;
 
@@ -324,20 +236,17 @@ void ResetForm::applySettings(const SiteSettings& settings) {
 }
 
 void ResetForm::loadRecaptchaConfig() {
-  const SiteSettings settings = steps_.siteSettings();
+  const SiteSettings settings = codeFlow_.settings();
   if (settings.loaded) {
     applySettings(settings);
     return;
   }
   runDetached(
-      [](QPointer<ResetForm> self, AuthFormSteps steps) -> QCoro::Task<> {
-        try {
-          auto fetch = steps.fetchSiteConfig();
-          co_await std::move(fetch);
-        } catch (const std::exception&) {
-        }
-        if (self) self->applySettings(steps.siteSettings());
-      }(this, steps_),
+      [](QPointer<ResetForm> self, CodeFlow flow) -> QCoro::Task<> {
+        auto load = flow.loadSettings();
+        const SiteSettings loaded = co_await std::move(load);
+        if (self) self->applySettings(loaded);
+      }(this, codeFlow_),
       QStringLiteral("[ForgotPasswordPage] site settings"));
 }
 
@@ -355,33 +264,25 @@ QCoro::Task<> ResetForm::handleResetPassword() {
   if (busy_) co_return;
   if (!checkFields({.newPassword = true})) co_return;
   QPointer<ResetForm> self(this);
-  const auto steps = steps_;
+  OneShotTimers* const timers = flow_.steps().timers;
   busy_ = true;
   error_.reset();
   success_.reset();
   Q_EMIT changed();
-  try {
-    auto call = steps.resetPassword(email_.trimmed(), code_.trimmed(), password_);
-    const auto response = co_await std::move(call);
-    if (!self) co_return;
-    if (response.success) {
-      success_ = QString::fromUtf8(kSucceeded);
-      Q_EMIT changed();
-      // The button keeps its spinner until the page closes.
-      OneShotTimers& timers = steps.timers ? *steps.timers : globalState().timers();
-      closing_ = timers.start(kResetCloseDelay, [self] {
-        if (!self) return;
-        self->busy_ = false;
-        if (self->close_) self->close_();
-        if (self) Q_EMIT self->changed();
-      });
-      co_return;
-    }
-    error_ = replyMessage(response, "重置密码失败，请重试");
-  } catch (const std::exception& e) {
-    if (self) self->error_ = QStringLiteral("重置密码出错: ") + what(e);
-  }
+  auto request = flow_.resetPassword(email_.trimmed(), code_.trimmed(), password_);
+  const AuthOutcome outcome = co_await std::move(request);
   if (!self) co_return;
-  busy_ = false;
+  if (!outcome.succeeded) {
+    finish(outcome, busy_);
+    co_return;
+  }
+  success_ = QString::fromUtf8(kSucceeded);
   Q_EMIT changed();
+  // The button keeps its spinner until the page closes.
+  closing_ = (timers ? *timers : globalState().timers()).start(kResetCloseDelay, [self] {
+    if (!self) return;
+    self->busy_ = false;
+    if (self->close_) self->close_();
+    if (self) Q_EMIT self->changed();
+  });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// The state and operations of the three account forms (login, registration,
-// password reset), apart from their widgets. A page owns its form, binds its
-// fields to the form's texts and draws the form's flags, field messages and
-// banners; every request and dialog goes through `AuthFormSteps`.
+// The three account forms (login, registration, password reset): their
+// fields, checks, busy flags, field messages and banners, apart from their
+// widgets. A page owns its form, binds its fields to the form's texts and
+// draws the form's state; the requests are the flows' (auth/auth_flows.h).
 
 #include <QObject>
 #include <QString>
@@ -14,45 +14,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "account/api/api_client.h"
-#include "account/security/recaptcha_result.h"
+#include "account_widgets/auth/auth_flows.h"
 
 class CodeCountdown;
-class OneShotTimers;
 class PendingTimer;
-
-// The panel's guest settings that shape the forms.
-struct SiteSettings {
-  // Whether the settings were ever loaded.
-  bool loaded = false;
-  bool emailVerify = true;
-  bool inviteForce = false;
-  std::vector<QString> whitelist;
-  // Human verification with a site key.
-  bool needRecaptcha = false;
-  QString siteKey;
-};
-
-struct AuthFormSteps {
-  std::function<QCoro::Task<ApiResponse>(QString email, QString password)> login;
-  std::function<QCoro::Task<ApiResponse>(QString email, QString password, std::optional<QString> emailCode,
-                                         QString inviteCode, std::optional<QString> recaptcha)>
-      registerAccount;
-  std::function<QCoro::Task<ApiResponse>(QString email, std::optional<QString> recaptcha, bool forgetPassword)>
-      sendEmailVerify;
-  std::function<QCoro::Task<ApiResponse>(QString email, QString code, QString password)> resetPassword;
-  std::function<QCoro::Task<bool>()> fetchSiteConfig;
-  std::function<SiteSettings()> siteSettings;
-  // The human verification with a site key; set by the page that opens it.
-  std::function<QCoro::Task<RecaptchaResult>(QString siteKey)> verify;
-  // The green message bar after a code was sent.
-  std::function<void(const QString& text)> showSent;
-  // The countdown and the reset's closing delay run on these; null: the global state's.
-  OneShotTimers* timers = nullptr;
-
-  // The panel's endpoints and site settings (no verification, no message bar).
-  [[nodiscard]] static AuthFormSteps defaults();
-};
 
 // The login page's form.
 class LoginForm final : public QObject {
@@ -84,8 +49,7 @@ class LoginForm final : public QObject {
  private:
   void clearError();
 
-  AuthFormSteps steps_;
-  std::function<QCoro::Task<>()> onLoginSuccess_;
+  LoginFlow flow_;
   QString email_;
   QString password_;
   bool busy_ = false;
@@ -153,14 +117,16 @@ class CodeForm : public QObject {
 
   // Verifies when asked to, then requests a code for `email`; the caller has checked it.
   QCoro::Task<> requestCode(QString email, bool forgetPassword);
-  // The verification's token (none when none is needed), or none with the
-  // failure shown (nothing for a cancel) and `busy` cleared.
-  QCoro::Task<std::optional<std::optional<QString>>> verifyIfNeeded(bool& busy);
+  // The human verification the site settings ask for.
+  [[nodiscard]] HumanCheck humanCheck() const { return {.needed = needRecaptcha_, .siteKey = siteKey_}; }
+  // A flow's end: the banner of a failure (a cancelled verification clears it)
+  // and `busy` cleared; a success leaves the banner.
+  void finish(const AuthOutcome& outcome, bool& busy);
   void setError(std::optional<QString> error);
   void clearError();
   void changedNow() { Q_EMIT changed(); }
 
-  AuthFormSteps steps_;
+  CodeFlow codeFlow_;
   bool passwordHidden_ = true;
   bool confirmationHidden_ = true;
   bool sending_ = false;
@@ -195,8 +161,7 @@ class RegisterForm final : public CodeForm {
   QCoro::Task<> handleRegister();
 
  private:
-  std::function<QCoro::Task<>()> onLoginSuccess_;
-  std::function<void()> close_;
+  RegisterFlow flow_;
   QString invite_;
   bool registering_ = false;
   bool configLoading_ = true;
@@ -225,6 +190,7 @@ class ResetForm final : public CodeForm {
  private:
   void applySettings(const SiteSettings& settings);
 
+  ResetFlow flow_;
   std::function<void()> close_;
   bool busy_ = false;
   std::optional<QString> success_;

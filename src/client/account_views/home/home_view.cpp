@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QPainter>
-#include <QStackedLayout>
 
 #include "account/navigation/accel_navigation.h"
 #include "account_widgets/auth_parts.h"
@@ -32,16 +31,13 @@
 
 namespace {
 
+using namespace account_page;
+
 constexpr int kWideGap = 24;
 constexpr int kNarrowGap = 16;
 constexpr int kTallEnough = 600;
-constexpr int kHomeViewPageInset = 24;
-constexpr int kHomeViewPhoneInset = 16;
-constexpr int kMaxWidth = 720;
-constexpr int kHomeViewSpinner = 32;
 constexpr int kHomeViewBadge = 40;
 constexpr int kSmallIcon = 16;
-constexpr int kHomeViewRowGap = 12;
 constexpr int kChevron = 20;
 constexpr int kDividerHeight = 14;
 constexpr int kHomeViewNoticeIcon = 24;
@@ -60,10 +56,6 @@ const cells::Computed<QString>& nodeLabelCell() {
   return cell;
 }
 
-ThemedLabel* text(const QString& value, TextRole role, AppColorRole color, bool bold = false) {
-  return new ThemedLabel(value, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
-}
-
 IconWidget* smallIcon(const QString& name, AppColorRole color) {
   auto* icon = new IconWidget(name, kSmallIcon);
   icon->setBesideText(TextRole::bodySmall);
@@ -73,7 +65,7 @@ IconWidget* smallIcon(const QString& name, AppColorRole color) {
 
 // A card's heading: a badge, the title and the line under it.
 QWidget* cardHeading(const QString& icon, const QString& title, const QString& subtitle) {
-  return Row{Spacing{kHomeViewRowGap}, new AccelBadge(icon, kHomeViewBadge, false),
+  return Row{Spacing{kGap}, new AccelBadge(icon, kHomeViewBadge, false),
              Column{Spacing{2}, text(title, TextRole::titleSmall, &AppColors::text, true),
                     text(subtitle, TextRole::bodySmall, &AppColors::muted)},
              Stretch{}}
@@ -102,17 +94,14 @@ AccelHomeSteps withNoPlanSnackbar(AccelHomeSteps steps, QWidget* view) {
 }  // namespace
 
 AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
-    : QWidget(parent),
-      model_(new AccelHomeModel(withNoPlanSnackbar(std::move(steps), this), this)),
-      stack_(new QStackedLayout(this)) {
+    : AccountModelPage(Place::fill, parent) {
+  setModel(new AccelHomeModel(withNoPlanSnackbar(std::move(steps), this), this));
   setObjectName(QStringLiteral("accelHomeView"));
-  auto* loading = new QWidget;
-  Column{Stretch{}, Item{accelSpinner(kHomeViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  auto* loading = centredSpinner();
   loading->setObjectName(QStringLiteral("homeLoading"));
-  stack_->addWidget(loading);
+  addState(loading);
   content_ = buildContent();
-  stack_->addWidget(content_);
-  connect(model_, &AccelHomeModel::changed, this, &AccelHomeView::sync);
+  addState(content_);
   QPointer<AccelHomeView> self(this);
   connect(model_, &AccelHomeModel::popupNotice, this, [self](const Notice& notice) {
     if (self) runDetached(self->showNotice(notice, true), QStringLiteral("[AccelHomeView] popup notice"));
@@ -125,8 +114,7 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
     mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
   });
   cells::watch(this, nodeLabelCell(), [this](const QString& label) { node_->setText(label); });
-  fillWithPage(this);
-  sync();
+  follow(&AccelHomeView::sync);
   runDetached(model_->loadUserData(), QStringLiteral("[AccelHomeView] load"));
 }
 
@@ -134,12 +122,14 @@ QWidget* AccelHomeView::buildContent() {
   power_ = new PowerButton;
   connect(power_, &QAbstractButton::clicked, this, [this] { model_->handlePowerTap(power_->running()); });
   auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
+  column->setMaximumWidth(metrics::kAccountPageMaxWidth);
   auto* cards = Row{Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}.widget();
   cards_ = static_cast<QBoxLayout*>(cards->layout());
   Column{topBar(), power_, cards, buildNodeCard(), summary(), Stretch{}}.attachTo(column);
   column_ = static_cast<QBoxLayout*>(column->layout());
-  auto* page = Row{Margins{kHomeViewPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget();
+  auto* page = Row{Margins{metrics::kAccountPageWideInset}, Stretch{},
+                   Item{column, metrics::kAccountPageMaxWidth}, Stretch{}}
+                   .widget();
   page_ = static_cast<QBoxLayout*>(page->layout());
   applyGaps();
   return new CommonScrollView(page);
@@ -160,7 +150,7 @@ QWidget* AccelHomeView::topBar() {
     runDetached(showNotice(notices[static_cast<size_t>(index)], false), QStringLiteral("[AccelHomeView] notice"));
   });
   // Without notices the banner hides and the refresh button stands alone at the right end.
-  return Row{Spacing{kHomeViewRowGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop | Qt::AlignRight}}.widget();
+  return Row{Spacing{kGap}, Item{banner_, 1}, Item{refresh_, 0, Qt::AlignTop | Qt::AlignRight}}.widget();
 }
 
 QWidget* AccelHomeView::tunCard() {
@@ -172,7 +162,7 @@ QWidget* AccelHomeView::tunCard() {
   });
   tun_->setObjectName(QStringLiteral("tunSwitch"));
   auto* card = new AccelCard;
-  Row{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap},
+  Row{Margins{AccelCard::kInset}, Spacing{kGap},
       Item{cardHeading(QStringLiteral("desktop_windows"), QStringLiteral("TUN 模式"), QStringLiteral("接管全系统流量")), 1,
            Qt::AlignVCenter},
       Item{tun_, 0, Qt::AlignVCenter}}
@@ -192,7 +182,7 @@ QWidget* AccelHomeView::modeCard() {
     if (auto* c = controller()) SelectionOperations(*c).changeMode(static_cast<Mode>(value.toInt()));
   });
   auto* card = new AccelCard;
-  Column{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap},
+  Column{Margins{AccelCard::kInset}, Spacing{kGap},
          cardHeading(QStringLiteral("alt_route"), QStringLiteral("出站规则"), QStringLiteral("分流策略")), mode_}
       .attachTo(card);
   return card;
@@ -209,7 +199,7 @@ QWidget* AccelHomeView::buildNodeCard() {
   onThemeChanged(chevron, [chevron] { chevron->setColor(appColors().muted); });
   QWidget* texts =
       Column{Spacing{2}, text(QStringLiteral("当前加速节点"), TextRole::bodySmall, &AppColors::muted), node_}.widget();
-  Row{Margins{AccelCard::kInset}, Spacing{kHomeViewRowGap}, new AccelBadge(QStringLiteral("language"), kHomeViewBadge, true),
+  Row{Margins{AccelCard::kInset}, Spacing{kGap}, new AccelBadge(QStringLiteral("language"), kHomeViewBadge, true),
       Item{texts, 1},
       text(QStringLiteral("切换"), TextRole::labelLarge, &AppColors::muted), chevron}
       .attachTo(nodeCard_);
@@ -232,12 +222,12 @@ QWidget* AccelHomeView::summary() {
   });
   // One centred line where it fits; at phone width with large text, two.
   auto* line = new QWidget;
-  auto* flow = new FlowLayout(line, kHomeViewRowGap, kHomeViewRowGap / 2);
+  auto* flow = new FlowLayout(line, kGap, kGap / 2);
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setCentred(true);
-  flow->addWidget(Row{Spacing{kHomeViewRowGap / 2}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_}.widget());
+  flow->addWidget(Row{Spacing{kGap / 2}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_}.widget());
   flow->addSeparator(divider);
-  flow->addWidget(Row{Spacing{kHomeViewRowGap / 2}, smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_}.widget());
+  flow->addWidget(Row{Spacing{kGap / 2}, smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_}.widget());
   return line;
 }
 
@@ -248,7 +238,7 @@ void AccelHomeView::applyGaps() {
   // At phone width the two control cards stack and the page keeps a narrower margin.
   const bool phone = AppStateExt::viewMode(width()) == ViewMode::mobile;
   cards_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-  const int inset = phone ? kHomeViewPhoneInset : kHomeViewPageInset;
+  const int inset = phone ? kInset : metrics::kAccountPageWideInset;
   page_->setContentsMargins(inset, inset, inset, inset);
   // One and a half gaps above and below the power button.
   power_->setPadding(gap / 2);
@@ -260,7 +250,7 @@ void AccelHomeView::resizeEvent(QResizeEvent* event) {
 }
 
 void AccelHomeView::sync() {
-  stack_->setCurrentIndex(model_->loading() ? 0 : 1);
+  showState(model_->loading() ? 0 : 1);
   std::vector<QString> titles;
   for (const auto& notice : model_->notices()) titles.push_back(notice.title);
   banner_->setVisible(!titles.empty());
@@ -297,7 +287,7 @@ QWidget* AccelHomeView::noticeContent(const Notice& notice) {
   // The picture above the text; it takes no room until it shows, nor when it cannot.
   auto* picture = new NetworkPicture(notice.imgUrl->trimmed(), NetworkPicture::Fit::cover);
   picture->setObjectName(QStringLiteral("noticePicture"));
-  auto* content = Column{Spacing{kHomeViewRowGap}, picture, body}.widget();
+  auto* content = Column{Spacing{kGap}, picture, body}.widget();
   content->setObjectName(QStringLiteral("noticeContent"));
   return content;
 }

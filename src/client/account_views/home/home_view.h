@@ -6,13 +6,12 @@
 // Built anew on each visit of its page; the popup notice shows once per process.
 
 #include <QPointer>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include "account_views/account_page.h"
 #include "account_views/home/home_model.h"
 
-class QStackedLayout;
 class PowerButton;
 class NoticeBanner;
 class BusyIconButton;
@@ -22,12 +21,11 @@ class AccelCard;
 class ThemedLabel;
 class TooltipText;
 
-class AccelHomeView final : public QWidget {
+class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   Q_OBJECT
  public:
   explicit AccelHomeView(AccelHomeSteps steps = AccelHomeSteps::defaults(), QWidget* parent = nullptr);
 
-  [[nodiscard]] AccelHomeModel* model() const { return model_; }
   [[nodiscard]] PowerButton* powerButton() const { return power_; }
   [[nodiscard]] NoticeBanner* noticeBanner() const { return banner_; }
   [[nodiscard]] BusyIconButton* refreshButton() const { return refresh_; }
@@ -59,8 +57,6 @@ class AccelHomeView final : public QWidget {
   void sync();
   void applyGaps();
 
-  AccelHomeModel* model_;
-  QStackedLayout* stack_;
   QWidget* content_ = nullptr;
   PowerButton* power_ = nullptr;
   NoticeBanner* banner_ = nullptr;

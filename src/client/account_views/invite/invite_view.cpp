@@ -4,11 +4,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QStackedWidget>
 
 #include "account_views/account_dialogs.h"
-#include "account_views/account_layout.h"
+#include "account_views/account_page.h"
 #include "account_views/account_text.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
@@ -22,17 +21,12 @@
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/popup/common_popup.h"
-#include "widgets/scaffold/common_scaffold.h"
 #include "widgets/segmented/common_tab_bar.h"
 
 namespace {
 
-using account_layout::clear;
-using account_layout::scrolling;
-using account_layout::text;
+using namespace account_page;
 
-constexpr int kInset = 16;
-constexpr int kGap = 12;
 constexpr int kMenuGap = 4;
 
 // A figure: the value large, its name below.
@@ -47,7 +41,8 @@ QWidget* figure(ThemedLabel* value, const QString& name) {
 InviteView::InviteView(QWidget* parent) : InviteView(InviteSteps::defaults(), parent) {}
 
 InviteView::InviteView(InviteSteps steps, QWidget* parent)
-    : QWidget(parent), model_(new InviteModel(account_layout::withSnackbars(std::move(steps), this), this)) {
+    : AccountModelPage(Place::underBar, parent) {
+  setModel(new InviteModel(account_layout::withSnackbars(std::move(steps), this), this));
   setObjectName(QStringLiteral("inviteView"));
   tabs_ = new CommonTabBar({{0, QStringLiteral("邀请概览")}, {1, QStringLiteral("邀请记录")}}, QVariant(0),
                            theme().scheme().secondaryContainer);
@@ -57,19 +52,13 @@ InviteView::InviteView(InviteSteps steps, QWidget* parent)
   pages_ = new QStackedWidget;
   pages_->addWidget(overviewTab());
   pages_->addWidget(recordsTab());
-  auto* body = new QWidget;
-  fillWithPage(body);
-  stack_ = new QStackedLayout(body);
-  stack_->addWidget(account_layout::centredSpinner());
-  stack_->addWidget(Column{Margins(kInset, kGap, kInset, 0), Spacing{kGap / 2},
-                           Item{tabs_, 0, Qt::AlignHCenter}, Item{pages_, 1}}
-                        .widget());
-  auto* refresh = new IconButton(QStringLiteral("refresh"));
-  refresh->setObjectName(QStringLiteral("refresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(model_->loadData(), QStringLiteral("[InviteView] load")); });
-  Column{new BaseScaffold(QStringLiteral("邀请管理"), {refresh}, body)}.attachTo(this);
-  connect(model_, &InviteModel::changed, this, &InviteView::sync);
-  sync();
+  addState(centredSpinner());
+  addState(Column{Margins(kInset, kGap, kInset, 0), Spacing{kGap / 2},
+                  Item{tabs_, 0, Qt::AlignHCenter}, Item{pages_, 1}}
+               .widget());
+  placeUnderScaffold(QStringLiteral("邀请管理"),
+                     {refreshAction([this] { runDetached(model_->loadData(), QStringLiteral("[InviteView] load")); })});
+  follow(&InviteView::sync);
   runDetached(model_->loadData(), QStringLiteral("[InviteView] load"));
 }
 
@@ -145,7 +134,7 @@ QStringList InviteView::figures() const {
 }
 
 void InviteView::sync() {
-  stack_->setCurrentIndex(model_->loading() ? 0 : 1);
+  showState(model_->loading() ? 0 : 1);
   figures_[0]->setText(QString::number(model_->stat(InviteModel::registered)));
   figures_[1]->setText(QString::number(model_->stat(InviteModel::rate)) + QStringLiteral("%"));
   figures_[2]->setText(model_->money(model_->stat(InviteModel::confirmed)));

@@ -3,26 +3,23 @@
 // "邀请管理": the commission figures with transfer and withdrawal, the invite
 // codes with their links, and the commission records page by page.
 
-#include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
+#include "account_views/account_page.h"
 #include "account_views/invite/invite_model.h"
 
-class QStackedLayout;
 class QStackedWidget;
 class QVBoxLayout;
 class CommonTabBar;
 class AccountButton;
 class ThemedLabel;
 
-class InviteView final : public QWidget {
+class InviteView final : public AccountModelPage<InviteModel> {
   Q_OBJECT
  public:
   explicit InviteView(QWidget* parent = nullptr);
   explicit InviteView(InviteSteps steps, QWidget* parent = nullptr);
 
-  [[nodiscard]] InviteModel* model() const { return model_; }
   [[nodiscard]] CommonTabBar* tabs() const { return tabs_; }
   void showTab(int index);
   [[nodiscard]] AccountButton* withdrawButton() const { return withdraw_; }
@@ -41,8 +38,6 @@ class InviteView final : public QWidget {
   void syncCodes();
   void syncRecords();
 
-  InviteModel* model_;
-  QStackedLayout* stack_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   CommonTabBar* tabs_ = nullptr;
   std::vector<ThemedLabel*> figures_;

@@ -2,10 +2,10 @@
 
 #include <QBoxLayout>
 #include <QDateTime>
-#include <QStackedLayout>
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
+#include "account_views/account_page.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
@@ -30,12 +30,10 @@
 
 namespace {
 
-constexpr int kInset = 16;
-constexpr int kGap = 12;
-constexpr int kSpinner = 32;
+using namespace account_page;
+
 constexpr int kIcon = 20;
 constexpr int kEmptyIcon = 56;
-constexpr int kMaxWidth = 720;
 
 QString createdText(const Json& value) {
   const auto seconds = value.is_number() ? Money::cents(value) : std::nullopt;
@@ -117,16 +115,11 @@ QCoro::Task<std::optional<long long>> PaymentMethodDialog::choose(QWidget* conte
   co_return resultAs<long long>(value);
 }
 
-OrdersView::OrdersView(bool load, QWidget* parent) : QWidget(parent) {
+OrdersView::OrdersView(bool load, QWidget* parent) : AccountPage(Place::underBar, parent) {
   setObjectName(QStringLiteral("ordersView"));
-  fillWithPage(this);
   refresh_ = new BusyIconButton(QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("refreshOrders"));
   connect(refresh_, &QAbstractButton::clicked, this, [this] { runDetached(loadOrders(), QStringLiteral("[订单] 刷新")); });
-  auto* body = new QWidget;
-  stack_ = new QStackedLayout(body);
-  auto* loading = new QWidget;
-  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
   auto* empty = new QWidget;
   empty->setObjectName(QStringLiteral("ordersEmpty"));
   Column{Stretch{}, Item{tintedIcon(QStringLiteral("receipt_long"), kEmptyIcon, &AppColors::faint), 0, Qt::AlignHCenter},
@@ -139,16 +132,18 @@ OrdersView::OrdersView(bool load, QWidget* parent) : QWidget(parent) {
        .build = [this](int index) { return buildOrderCard(orders_[static_cast<size_t>(index)]); },
        // Cards awaiting payment carry a row of buttons.
        .kind = [this](int index) { return awaitsPayment(orders_[static_cast<size_t>(index)]) ? 1 : 0; }},
-      {.spacing = kGap, .margins = QMargins(kInset, kInset, kInset, kInset), .maxWidth = kMaxWidth});
+      {.spacing = kGap,
+       .margins = QMargins(kInset, kInset, kInset, kInset),
+       .maxWidth = metrics::kAccountPageMaxWidth});
   list_->setObjectName(QStringLiteral("ordersList"));
   QPointer<OrdersView> self(this);
   PullToRefresh::attach(list_, [self]() -> QCoro::Task<> {
     if (self) co_await self->loadOrders();
   });
-  stack_->addWidget(loading);
-  stack_->addWidget(empty);
-  stack_->addWidget(list_);
-  Column{new AccelPageBar(QStringLiteral("订单记录"), {refresh_}), Item{body, 1}}.attachTo(this);
+  addState(centredSpinner());
+  addState(empty);
+  addState(list_);
+  placeUnderPageBar(new AccelPageBar(QStringLiteral("订单记录"), {refresh_}));
   if (load) {
     runDetached(loadOrders(), QStringLiteral("[订单] 加载"));
   } else {
@@ -191,7 +186,7 @@ std::vector<QWidget*> OrdersView::cards() const { return list_->rowWidgets(); }
 
 void OrdersView::sync() {
   refresh_->setBusy(loading_);
-  stack_->setCurrentIndex(loading_ ? 0 : orders_.empty() ? 1 : 2);
+  showState(loading_ ? 0 : orders_.empty() ? 1 : 2);
 }
 
 QWidget* OrdersView::buildOrderCard(const Json& order) {

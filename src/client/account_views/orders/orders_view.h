@@ -10,10 +10,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "account_views/account_page.h"
 #include "base/json_io.h"
 #include "widgets/navigation/navigator.h"
 
-class QStackedLayout;
 class QBoxLayout;
 class AccelChoice;
 class BusyIconButton;
@@ -45,7 +45,7 @@ class PaymentMethodDialog final : public QWidget, public ViewSizeAware {
   QWidget* cancel_;
 };
 
-class OrdersView final : public QWidget {
+class OrdersView final : public AccountPage {
   Q_OBJECT
  public:
   explicit OrdersView(bool load = true, QWidget* parent = nullptr);
@@ -72,7 +72,6 @@ class OrdersView final : public QWidget {
 
   bool loading_ = true;
   Json orders_ = Json::array();
-  QStackedLayout* stack_;
   class LazyWidgetList* list_ = nullptr;
   BusyIconButton* refresh_ = nullptr;
 };

@@ -11,13 +11,14 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/account_page_metrics.h"
 #include "widgets/theme/app_colors.h"
 
 namespace AccountDialogs {
 namespace {
 
-constexpr int kAccountProgressSpinner = 32;
-constexpr int kAccountProgressInset = 24;
+constexpr int kAccountProgressSpinner = metrics::kAccountPageSpinner;
+constexpr int kAccountProgressInset = metrics::kAccountPageWideInset;
 
 std::function<void(const QString&, SnackbarTone)>& notifySpy() {
   static std::function<void(const QString&, SnackbarTone)> spy;

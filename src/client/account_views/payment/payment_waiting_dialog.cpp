@@ -20,13 +20,14 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr int kTitleIcon = 20;
-constexpr int kGap = 12;
+constexpr int kGap = metrics::kAccountPageGap;
 constexpr auto kSuccessDelay = 500ms;
 constexpr int kCancelledStatus = 2;
 

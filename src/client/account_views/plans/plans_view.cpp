@@ -1,7 +1,6 @@
 #include "account_views/plans/plans_view.h"
 
 #include <QGridLayout>
-#include <QStackedLayout>
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
@@ -24,21 +23,20 @@
 
 namespace {
 
-constexpr int kInset = 24;
+// The plans' own page keeps the wider room at its edges; the files beside it
+// name gaps of their own, so the account page's names stay qualified here.
+constexpr int kInset = metrics::kAccountPageWideInset;
 constexpr int kCardGap = 16;
-constexpr int kPlansViewGap = 12;
-constexpr int kSpinner = 32;
 constexpr int kErrorIcon = 48;
 constexpr int kMaxWidth = 1080;
 
 }  // namespace
 
-PlansView::PlansView(bool load, QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
+PlansView::PlansView(bool load, QWidget* parent) : AccountPage(Place::fill, parent) {
   setObjectName(QStringLiteral("plansView"));
-  fillWithPage(this);
-  stack_->addWidget(loadingView());
-  stack_->addWidget(errorView());
-  stack_->addWidget(contentView());
+  addState(loadingView());
+  addState(errorView());
+  addState(contentView());
   sync();
   if (!load) {
     loading_ = false;
@@ -56,13 +54,8 @@ PlansView::PlansView(bool load, QWidget* parent) : QWidget(parent), stack_(new Q
 }
 
 QWidget* PlansView::loadingView() {
-  auto* view = new QWidget;
+  auto* view = account_layout::centredSpinner(QStringLiteral("加载套餐中..."));
   view->setObjectName(QStringLiteral("plansLoading"));
-  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Space{kPlansViewGap},
-         Item{new ThemedLabel(QStringLiteral("加载套餐中..."), accelText(TextRole::bodyMedium, &AppColors::muted)), 0,
-              Qt::AlignHCenter},
-         Stretch{}}
-      .attachTo(view);
   return view;
 }
 
@@ -79,7 +72,7 @@ QWidget* PlansView::errorView() {
   retry->setObjectName(QStringLiteral("retryButton"));
   retry->setMaximumWidth(AuthPageFrame::kMaxWidth / 2);
   connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
-  Column{Margins{kInset}, Spacing{kPlansViewGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
+  Column{Margins{kInset}, Spacing{account_page::kGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
          Item{new ThemedLabel(QStringLiteral("加载失败"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
               0, Qt::AlignHCenter},
          errorText_, Item{retry, 0, Qt::AlignHCenter}, Stretch{}}
@@ -107,12 +100,12 @@ QWidget* PlansView::contentView() {
   gridLayout_->setSpacing(kCardGap);
   auto* column = new QWidget;
   column->setMaximumWidth(kMaxWidth);
-  Column{Spacing{kPlansViewGap},
+  Column{Spacing{account_page::kGap},
          new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
          new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted)),
-         Space{kPlansViewGap / 2},
-         Row{Spacing{kPlansViewGap / 2}, tabs},
-         Space{kPlansViewGap / 2},
+         Space{account_page::kGap / 2},
+         Row{Spacing{account_page::kGap / 2}, tabs},
+         Space{account_page::kGap / 2},
          empty_,
          grid_,
          Stretch{}}
@@ -227,7 +220,7 @@ void PlansView::resizeEvent(QResizeEvent* event) {
 }
 
 void PlansView::sync() {
-  stack_->setCurrentIndex(loading_ ? 0 : error_ ? 1 : 2);
+  showState(loading_ ? 0 : error_ ? 1 : 2);
   errorText_->setText(error_.value_or(QString()));
   for (size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setChosen(static_cast<int>(i) == filterIndex_);
   empty_->setVisible(cards_.empty());

@@ -4,23 +4,22 @@
 // plans (again each time the page is shown), filters them into recurring and
 // one-time plans, and opens the purchase sheet for a card's chosen period.
 
-#include <QWidget>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "account_views/account_page.h"
 #include "account_views/plans/plan_rules.h"
 
-class QStackedLayout;
 class AccelChoice;
 class PlanCard;
 class PurchaseSheet;
 class ThemedLabel;
 class QGridLayout;
 
-class PlansView final : public QWidget {
+class PlansView final : public AccountPage {
   Q_OBJECT
  public:
   // `load`: start loading at once and again on each return to the page.
@@ -70,7 +69,6 @@ class PlansView final : public QWidget {
   int filterIndex_ = 0;
   bool shown_ = false;
 
-  QStackedLayout* stack_;
   ThemedLabel* errorText_ = nullptr;
   std::vector<AccelChoice*> tabs_;
   ThemedLabel* empty_ = nullptr;

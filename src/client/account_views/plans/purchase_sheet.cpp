@@ -18,11 +18,12 @@
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/layout/flow_layout.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
-constexpr int kPurchaseSheetInset = 24;
-constexpr int kPurchaseSheetGap = 12;
+constexpr int kPurchaseSheetInset = metrics::kAccountPageWideInset;
+constexpr int kPurchaseSheetGap = metrics::kAccountPageGap;
 constexpr int kPurchaseSheetTile = 44;
 constexpr int kPurchaseSheetChipGap = 8;
 constexpr int kPurchaseSheetCheck = 20;

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "account_views/account_dialogs.h"
-#include "account_views/account_layout.h"
+#include "account_views/account_page.h"
 #include "account_views/account_text.h"
 #include "account_views/ticket/new_ticket_dialog.h"
 #include "account_views/ticket/ticket_bubble.h"
@@ -26,13 +26,8 @@
 
 namespace {
 
-using account_layout::clear;
-using account_layout::icon;
-using account_layout::scrolling;
-using account_layout::text;
+using namespace account_page;
 
-constexpr int kInset = 16;
-constexpr int kGap = 12;
 constexpr int kCardIcon = 20;
 constexpr int kBubbleShare = 75;
 

@@ -1,9 +1,8 @@
 #include "account_views/traffic/traffic_view.h"
 
 #include <QBoxLayout>
-#include <QStackedLayout>
 
-#include "account_views/account_layout.h"
+#include "account_views/account_page.h"
 #include "account_views/account_text.h"
 #include "account_views/traffic/traffic_chart.h"
 #include "account_widgets/account_parts.h"
@@ -16,16 +15,11 @@
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
-#include "widgets/scaffold/common_scaffold.h"
 
 namespace {
 
-using account_layout::icon;
-using account_layout::scrolling;
-using account_layout::text;
+using namespace account_page;
 
-constexpr int kInset = 16;
-constexpr int kGap = 12;
 constexpr int kSmallIcon = 16;
 constexpr int kSwatch = 10;
 
@@ -53,13 +47,11 @@ IconWidget* arrow(const QString& name, AppColorRole color) {
 TrafficView::TrafficView(QWidget* parent) : TrafficView(nullptr, parent) {}
 
 TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog, QWidget* parent)
-    : QWidget(parent), model_(new TrafficModel(std::move(getTrafficLog), this)) {
+    : AccountModelPage(Place::underBar, parent) {
+  setModel(new TrafficModel(std::move(getTrafficLog), this));
   setObjectName(QStringLiteral("trafficView"));
-  auto* body = new QWidget;
-  fillWithPage(body);
-  stack_ = new QStackedLayout(body);
-  stack_->addWidget(account_layout::centredSpinner());
-  stack_->addWidget(account_layout::emptyState(QStringLiteral("data_usage"), QStringLiteral("暂无流量记录")));
+  addState(centredSpinner());
+  addState(emptyState(QStringLiteral("data_usage"), QStringLiteral("暂无流量记录")));
   auto* formula = new AccelCard;
   auto* formulaText =
       text(QStringLiteral("计算公式: (实际上行 + 实际下行) × 倍率 = 扣除流量"), TextRole::bodySmall, &AppColors::text);
@@ -84,14 +76,10 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
   Column{Spacing{kGap}, formula, legend, chartCard, Space{kGap / 2},
          text(QStringLiteral("详细记录"), TextRole::titleSmall, &AppColors::text, true), list_}
       .attachTo(column);
-  stack_->addWidget(scrolling(column));
-  auto* refresh = new IconButton(QStringLiteral("refresh"));
-  refresh->setObjectName(QStringLiteral("refresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(model_->load(), QStringLiteral("[TrafficView] load")); });
-  auto* scaffold = new BaseScaffold(QStringLiteral("流量明细"), {refresh}, body);
-  Column{scaffold}.attachTo(this);
-  connect(model_, &TrafficModel::changed, this, &TrafficView::sync);
-  sync();
+  addState(scrolling(column));
+  placeUnderScaffold(QStringLiteral("流量明细"),
+                     {refreshAction([this] { runDetached(model_->load(), QStringLiteral("[TrafficView] load")); })});
+  follow(&TrafficView::sync);
 }
 
 void TrafficView::showEvent(QShowEvent* event) {
@@ -103,7 +91,7 @@ void TrafficView::showEvent(QShowEvent* event) {
 
 void TrafficView::sync() {
   const auto& records = model_->records();
-  stack_->setCurrentIndex(model_->loading() ? 0 : records.empty() ? 1 : 2);
+  showState(model_->loading() ? 0 : records.empty() ? 1 : 2);
   chart_->setData(TrafficChartData::from(records));
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
     delete item->widget();

@@ -3,21 +3,18 @@
 // "流量明细": how the panel counts traffic, a chart of the latest days and
 // every record, newest first. Loads when first shown and on refresh.
 
-#include <QWidget>
-
+#include "account_views/account_page.h"
 #include "account_views/traffic/traffic_model.h"
 
-class QStackedLayout;
 class QVBoxLayout;
 class TrafficChart;
 
-class TrafficView final : public QWidget {
+class TrafficView final : public AccountModelPage<TrafficModel> {
   Q_OBJECT
  public:
   explicit TrafficView(QWidget* parent = nullptr);
   explicit TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog, QWidget* parent = nullptr);
 
-  [[nodiscard]] TrafficModel* model() const { return model_; }
   [[nodiscard]] TrafficChart* chart() const { return chart_; }
   // The rows of the list, newest first: date, upload, download, total.
   [[nodiscard]] std::vector<QStringList> rows() const;
@@ -28,8 +25,6 @@ class TrafficView final : public QWidget {
  private:
   void sync();
 
-  TrafficModel* model_;
-  QStackedLayout* stack_ = nullptr;
   TrafficChart* chart_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;

@@ -11,11 +11,12 @@
 #include "state/global_state.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
-constexpr int kInset = 24;
-constexpr int kGap = 12;
+constexpr int kInset = metrics::kAccountPageWideInset;
+constexpr int kGap = metrics::kAccountPageGap;
 
 ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));

@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QStackedLayout>
 #include <QUrl>
 #include <chrono>
 
@@ -12,7 +11,7 @@
 #include "account/config/app_config_service.h"
 #include "account/navigation/accel_navigation.h"
 #include "account_views/account_dialogs.h"
-#include "account_views/account_layout.h"
+#include "account_views/account_page.h"
 #include "account_views/account_text.h"
 #include "account_views/invite/invite_view.h"
 #include "account_views/ticket/tickets_view.h"
@@ -39,13 +38,11 @@
 
 namespace {
 
-using account_layout::text;
+using namespace account_page;
 
-constexpr int kPageInset = 24;
-constexpr int kMaxWidth = 720;
-constexpr int kGap = 16;
+// The gap between the page's cards, and a small one inside them.
+constexpr int kCardGap = 16;
 constexpr int kSmallGap = 8;
-constexpr int kSpinner = 32;
 constexpr int kAvatar = 48;
 constexpr int kCopyIcon = 18;
 constexpr int kErrorIcon = 48;
@@ -65,24 +62,18 @@ AccelCard* shortcut(const QString& icon, const QString& title, std::function<voi
 }  // namespace
 
 UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
-    : QWidget(parent), model_(new UserCenterModel(account_layout::withSnackbars(std::move(steps), this), this)), stack_(new QStackedLayout(this)) {
+    : AccountModelPage(Place::fill, parent) {
+  setModel(new UserCenterModel(account_layout::withSnackbars(std::move(steps), this), this));
   setObjectName(QStringLiteral("userCenterView"));
-  auto* loading = Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
-                         Space{kGap},
-                         Item{text(QStringLiteral("加载中..."), TextRole::bodyMedium, &AppColors::muted), 0,
-                              Qt::AlignHCenter},
-                         Stretch{}}
-                      .widget();
+  auto* loading = centredSpinner(QStringLiteral("加载中..."), kCardGap);
   loading->setObjectName(QStringLiteral("userCenterLoading"));
-  stack_->addWidget(loading);
-  stack_->addWidget(errorView());
-  stack_->addWidget(buildContent());
-  fillWithPage(this);
-  connect(model_, &UserCenterModel::changed, this, &UserCenterView::sync);
+  addState(loading);
+  addState(errorView());
+  addState(buildContent());
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && isVisible()) model_->loadUserDataIfNeeded();
   });
-  sync();
+  follow(&UserCenterView::sync);
   runDetached(model_->loadUserData(), QStringLiteral("[ProfileView] load"));
 }
 
@@ -97,9 +88,9 @@ QWidget* UserCenterView::errorView() {
   retry->setObjectName(QStringLiteral("retry"));
   connect(retry, &QAbstractButton::clicked, this,
           [this] { runDetached(model_->loadUserData(), QStringLiteral("[ProfileView] retry")); });
-  return Column{Margins{kPageInset}, Spacing{kSmallGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
+  return Column{Margins{metrics::kAccountPageWideInset}, Spacing{kSmallGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
                 Item{text(QStringLiteral("加载失败"), TextRole::titleMedium, &AppColors::text, true), 0, Qt::AlignHCenter},
-                error_, Space{kGap}, Item{retry, 0, Qt::AlignHCenter}, Stretch{}}
+                error_, Space{kCardGap}, Item{retry, 0, Qt::AlignHCenter}, Stretch{}}
       .widget();
 }
 
@@ -110,13 +101,12 @@ QWidget* UserCenterView::buildContent() {
   connect(logout, &QAbstractButton::clicked, this,
           [this] { runDetached(handleLogout(), QStringLiteral("[ProfileView] logout")); });
   auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
-  Column{Spacing{kGap},
+  Column{Spacing{kCardGap},
          Column{Spacing{2}, text(QStringLiteral("用户中心"), TextRole::headlineSmall, &AppColors::text, true),
                 text(QStringLiteral("管理您的账户与服务"), TextRole::bodyMedium, &AppColors::muted)},
-         infoCard(), trafficCard(), supportCard(), logout, Space{kGap}}
+         infoCard(), trafficCard(), supportCard(), logout, Space{kCardGap}}
       .attachTo(column);
-  return new CommonScrollView(Row{Margins{kPageInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  return scrolling(column, metrics::kAccountPageWideInset);
 }
 
 QWidget* UserCenterView::infoCard() {
@@ -134,7 +124,7 @@ QWidget* UserCenterView::infoCard() {
   expiry_->setObjectName(QStringLiteral("expiryBadge"));
   expiry_->setSolid(true);
   auto* card = new AccelCard;
-  Row{Margins{AccelCard::kInset}, Spacing{kGap}, Item{new AccelBadge(QStringLiteral("person"), kAvatar, true), 0, Qt::AlignTop},
+  Row{Margins{AccelCard::kInset}, Spacing{kCardGap}, Item{new AccelBadge(QStringLiteral("person"), kAvatar, true), 0, Qt::AlignTop},
       Item{Column{Spacing{kSmallGap / 2}, Row{Spacing{2}, email_, copy, Stretch{}},
                   Row{Spacing{kSmallGap}, verified, plan_, Stretch{}}}
                .widget(),
@@ -236,7 +226,7 @@ QString UserCenterView::planText() const { return plan_->text(); }
 QString UserCenterView::trafficText() const { return traffic_->text(); }
 
 void UserCenterView::sync() {
-  stack_->setCurrentIndex(model_->loading() ? 0 : model_->error() ? 1 : 2);
+  showState(model_->loading() ? 0 : model_->error() ? 1 : 2);
   error_->setText(model_->error().value_or(QString()));
   const auto& record = model_->subscription();
   email_->setText(record ? account_text::text(*record, "email") : QString());

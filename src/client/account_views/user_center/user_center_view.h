@@ -7,14 +7,13 @@
 // aged, it reloads them.
 
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
 
+#include "account_views/account_page.h"
 #include "account_views/user_center/user_center_model.h"
 
-class QStackedLayout;
 class ThemedLabel;
 class AccountPill;
 class AccountTile;
@@ -22,12 +21,11 @@ class AccountButton;
 class UsageBar;
 class AccountDivider;
 
-class UserCenterView final : public QWidget {
+class UserCenterView final : public AccountModelPage<UserCenterModel> {
   Q_OBJECT
  public:
   explicit UserCenterView(UserCenterSteps steps = UserCenterSteps::defaults(), QWidget* parent = nullptr);
 
-  [[nodiscard]] UserCenterModel* model() const { return model_; }
   // The menu's entries by their texts (hidden ones included).
   [[nodiscard]] AccountTile* tile(const QString& title) const;
   [[nodiscard]] QString emailText() const;
@@ -58,8 +56,6 @@ class UserCenterView final : public QWidget {
   void copyEmail();
   QCoro::Task<> resetTraffic();
 
-  UserCenterModel* model_;
-  QStackedLayout* stack_;
   ThemedLabel* error_ = nullptr;
   ThemedLabel* email_ = nullptr;
   ThemedLabel* plan_ = nullptr;

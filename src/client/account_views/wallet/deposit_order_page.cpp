@@ -1,7 +1,5 @@
 #include "account_views/wallet/deposit_order_page.h"
 
-#include <QStackedLayout>
-
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
 #include "account_views/payment/account_dialogs.h"
@@ -24,11 +22,9 @@
 
 namespace {
 
-constexpr int kInset = 16;
-constexpr int kGap = 12;
-constexpr int kSpinner = 32;
+using namespace account_page;
+
 constexpr int kIcon = 20;
-constexpr int kMaxWidth = 720;
 
 ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));
@@ -58,26 +54,21 @@ Checkout::StatusLook depositStatus(const std::optional<Json>& order) {
 
 DepositOrderPage::DepositOrderPage(QString tradeNo, long long amountCents, std::optional<QString> currencySymbol,
                                    PaymentWaitingDialog::FollowUp onSuccess, bool load, QWidget* parent)
-    : QWidget(parent),
+    : AccountPage(Place::underBar, parent),
       tradeNo_(std::move(tradeNo)),
       amountCents_(amountCents),
       currencySymbol_(std::move(currencySymbol)),
       onSuccess_(std::move(onSuccess)) {
   setObjectName(QStringLiteral("depositOrderPage"));
-  fillWithPage(this);
-  auto* body = new QWidget;
-  stack_ = new QStackedLayout(body);
-  auto* loading = new QWidget;
-  Column{Stretch{}, Item{accelSpinner(kSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  auto* loading = centredSpinner();
   pay_ = new AuthPrimaryButton(QStringLiteral("立即支付"));
   pay_->setObjectName(QStringLiteral("payNowButton"));
   connect(pay_, &QAbstractButton::clicked, this, [this] { runDetached(handlePayment(), QStringLiteral("[充值] 支付")); });
   auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
   Column{Spacing{kInset}, orderCard(), methodCard(), pay_, Stretch{}}.attachTo(column);
-  stack_->addWidget(loading);
-  stack_->addWidget(new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget()));
-  Column{new AccelPageBar(QStringLiteral("充值订单")), Item{body, 1}}.attachTo(this);
+  addState(loading);
+  addState(scrolling(column));
+  placeUnderPageBar(new AccelPageBar(QStringLiteral("充值订单")));
   if (load) {
     runDetached(loadData(), QStringLiteral("[充值] 加载"));
   } else {
@@ -148,7 +139,7 @@ void DepositOrderPage::selectMethod(long long id) {
 }
 
 void DepositOrderPage::sync() {
-  stack_->setCurrentIndex(loading_ ? 0 : 1);
+  showState(loading_ ? 0 : 1);
   amountLabel_->setText(Money::text(amountCents_, currencySymbol_.value_or(Money::kYuan)));
   const auto look = depositStatus(order_);
   status_->setStatus(look.label, look.tone);

@@ -5,24 +5,23 @@
 // follows the payment in the wallet member of the payment waiting dialog.
 // After a payment it runs its success callback and closes.
 
-#include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "account_views/account_page.h"
 #include "account_views/payment/payment_waiting_dialog.h"
 #include "base/json_io.h"
 
-class QStackedLayout;
 class AccelChoice;
 class AccelStatusChip;
 class AuthPrimaryButton;
 class ThemedLabel;
 class QBoxLayout;
 
-class DepositOrderPage final : public QWidget {
+class DepositOrderPage final : public AccountPage {
   Q_OBJECT
  public:
   // `amountCents`: the top-up the wallet ordered.
@@ -61,7 +60,6 @@ class DepositOrderPage final : public QWidget {
   std::optional<long long> selectedMethodId_;
   bool paying_ = false;
 
-  QStackedLayout* stack_;
   ThemedLabel* amountLabel_ = nullptr;
   AccelStatusChip* status_ = nullptr;
   ThemedLabel* methodsLoading_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QLineEdit>
-#include <QStackedLayout>
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
@@ -30,13 +29,11 @@
 
 namespace {
 
-constexpr int kWalletViewInset = 16;
-constexpr int kWalletViewGap = 12;
-constexpr int kWalletViewSpinner = 32;
+using namespace account_page;
+
 constexpr int kBadge = 40;
 constexpr int kAmountGap = 10;
 constexpr int kAmountHeight = 44;
-constexpr int kWalletViewMaxWidth = 720;
 constexpr int kColumns = 3;
 
 ThemedLabel* walletViewLabel(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
@@ -51,28 +48,23 @@ QString walletAmountText(long long cents, const QString& symbol) {
 
 }  // namespace
 
-WalletView::WalletView(bool load, QWidget* parent) : QWidget(parent) {
+WalletView::WalletView(bool load, QWidget* parent) : AccountPage(Place::underBar, parent) {
   setObjectName(QStringLiteral("walletView"));
-  fillWithPage(this);
   refresh_ = new BusyIconButton(QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("refreshWallet"));
   connect(refresh_, &QAbstractButton::clicked, this, [this] { runDetached(loadData(), QStringLiteral("[钱包] 刷新")); });
-  auto* body = new QWidget;
-  stack_ = new QStackedLayout(body);
-  auto* loading = new QWidget;
-  Column{Stretch{}, Item{accelSpinner(kWalletViewSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(loading);
+  auto* loading = centredSpinner();
   auto* column = new QWidget;
-  column->setMaximumWidth(kWalletViewMaxWidth);
-  Column{Spacing{kWalletViewInset}, balanceCard(), depositCard(), Stretch{}}.attachTo(column);
-  stack_->addWidget(loading);
-  auto* scroll = new CommonScrollView(Row{Margins{kWalletViewInset}, Stretch{}, Item{column, kWalletViewMaxWidth}, Stretch{}}.widget());
+  Column{Spacing{kInset}, balanceCard(), depositCard(), Stretch{}}.attachTo(column);
+  addState(loading);
+  auto* scroll = scrolling(column);
   scroll->setObjectName(QStringLiteral("walletScroll"));
   QPointer<WalletView> self(this);
   scroll->setOnRefresh([self]() -> QCoro::Task<> {
     if (self) co_await self->loadData();
   });
-  stack_->addWidget(scroll);
-  Column{new AccelPageBar(QStringLiteral("我的钱包"), {refresh_}), Item{body, 1}}.attachTo(this);
+  addState(scroll);
+  placeUnderPageBar(new AccelPageBar(QStringLiteral("我的钱包"), {refresh_}));
   if (load) {
     runDetached(loadData(), QStringLiteral("[钱包] 加载"));
   } else {
@@ -90,13 +82,13 @@ QWidget* WalletView::balanceCard() {
   switch_->setObjectName(QStringLiteral("autoRenewalSwitch"));
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
-         Spacing{kWalletViewGap},
-         Row{Spacing{kWalletViewGap}, new AccelBadge(QStringLiteral("account_balance_wallet"), kBadge, true),
+         Spacing{kGap},
+         Row{Spacing{kGap}, new AccelBadge(QStringLiteral("account_balance_wallet"), kBadge, true),
              walletViewLabel(QStringLiteral("账户余额"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
          balanceLabel_,
          walletViewLabel(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall, &AppColors::muted),
          new Divider,
-         Row{Spacing{kWalletViewGap},
+         Row{Spacing{kGap},
              Item{Column{Spacing{2}, walletViewLabel(QStringLiteral("自动续费"), TextRole::titleSmall, &AppColors::text, QFont::DemiBold),
                          walletViewLabel(QStringLiteral("套餐到期时自动使用余额续费"), TextRole::bodySmall, &AppColors::muted)}
                       .widget(),
@@ -129,8 +121,8 @@ QWidget* WalletView::depositCard() {
           [this] { runDetached(showCustomAmountDialog(), QStringLiteral("[钱包] 自定义金额")); });
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
-         Spacing{kWalletViewGap},
-         Row{Spacing{kWalletViewGap}, new AccelBadge(QStringLiteral("add_card"), kBadge, false),
+         Spacing{kGap},
+         Row{Spacing{kGap}, new AccelBadge(QStringLiteral("add_card"), kBadge, false),
              walletViewLabel(QStringLiteral("账户充值"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
          new AccelNoteBox(QStringLiteral("info"), QStringLiteral("充值后的余额将立即到账，可用于购买套餐服务")),
          grid,
@@ -143,7 +135,7 @@ QString WalletView::currencySymbol() const { return currencySymbol_.value_or(Mon
 QString WalletView::balanceText() const { return balanceLabel_->text(); }
 
 void WalletView::sync() {
-  stack_->setCurrentIndex(loading_ ? 0 : 1);
+  showState(loading_ ? 0 : 1);
   refresh_->setBusy(loading_);
   balanceLabel_->setText(Money::text(balance_, currencySymbol()));
   switch_->setValue(autoRenewal_);
@@ -224,8 +216,8 @@ QCoro::Task<> WalletView::showCustomAmountDialog() {
   auto* cancel = new TextButton(QStringLiteral("取消"));
   auto* confirm = new TextButton(QStringLiteral("确认"));
   confirm->setObjectName(QStringLiteral("confirmAmount"));
-  auto* content = Column{Spacing{kWalletViewGap / 2}, walletViewLabel(QStringLiteral("充值金额"), TextRole::labelMedium, &AppColors::muted),
-                         Row{Spacing{kWalletViewGap / 2}, walletViewLabel(currencySymbol(), TextRole::titleMedium, &AppColors::text, QFont::Bold),
+  auto* content = Column{Spacing{kGap / 2}, walletViewLabel(QStringLiteral("充值金额"), TextRole::labelMedium, &AppColors::muted),
+                         Row{Spacing{kGap / 2}, walletViewLabel(currencySymbol(), TextRole::titleMedium, &AppColors::text, QFont::Bold),
                              Item{field, 1}}}
                       .widget();
   auto* dialog = new CommonDialog(QStringLiteral("自定义充值金额"), content, {cancel, confirm});

@@ -5,22 +5,21 @@
 // decimals), which make
 // a deposit order and open its deposit order page.
 
-#include <QWidget>
 #include <array>
 #include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "account_views/account_page.h"
 #include "base/json_io.h"
 
-class QStackedLayout;
 class BusyIconButton;
 class CommonSwitch;
 class ThemedLabel;
 class AuthInput;
 
-class WalletView final : public QWidget {
+class WalletView final : public AccountPage {
   Q_OBJECT
  public:
   explicit WalletView(bool load = true, QWidget* parent = nullptr);
@@ -61,7 +60,6 @@ class WalletView final : public QWidget {
   bool autoRenewal_ = false;
   bool updatingRenewal_ = false;
 
-  QStackedLayout* stack_;
   BusyIconButton* refresh_ = nullptr;
   ThemedLabel* balanceLabel_ = nullptr;
   CommonSwitch* switch_ = nullptr;
