@@ -43,7 +43,8 @@ ProxiesListView::ProxiesListView(QWidget* parent)
     if (headerEnterStart_.empty()) enterTicker_->stop();
   });
   cells::watch(this, proxiesListStateProvider(), [this](const ProxiesListState& state) { setState(state); });
-  cells::watch(this, themeSettingProvider(), [this](const ThemeProps&) { relayout(); });
+  // The state's first value laid the list out with the theme as it is.
+  cells::listen(this, themeSettingProvider(), [this](const ThemeProps&, const ThemeProps&) { relayout(); });
   // Heights follow the text scale the theme applies.
   QObject::connect(&theme(), &Theme::changed, this, [this] { relayout(); });
   cells::watch(this, proxiesStyleSettingProvider(), [this](const ProxiesStyle& style) {
@@ -129,7 +130,9 @@ void ProxiesListView::showLayout() {
 
 void ProxiesListView::resizeEvent(QResizeEvent* event) {
   CardCanvas::resizeEvent(event);
-  relayout();
+  // The list's extents do not depend on its width: only the scroll range and
+  // what is on screen follow.
+  showLayout();
 }
 
 void ProxiesListView::adjustHeader() {
