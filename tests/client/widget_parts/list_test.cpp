@@ -260,7 +260,9 @@ TEST_F(ListTest, SelectableCardListRowsFollowTheTextScale) {
     const SelectableCardList fresh(source, {}, {.monospace = true});
     EXPECT_EQ(shown->rowHeight(), fresh.rowHeight()) << scale;
     EXPECT_EQ(shown->height(), 3 * fresh.rowHeight()) << scale;
-    if (scale != 1.0) EXPECT_NE(shown->rowHeight(), before) << scale;
+    if (scale != 1.0) {
+      EXPECT_NE(shown->rowHeight(), before) << scale;
+    }
   }
   EXPECT_EQ(shown->rowHeight(), before);
 }
