@@ -13,7 +13,8 @@
 //   cleared; a frame is counted once the event loop has nothing pending, so
 //   a layout the list spreads over later turns is counted whole; counter
 //   "vsListView" against a QListView over a QSortFilterProxyModel given the
-//   same texts (goal at most 1.2).
+//   same texts (goal at most 1.2); "cpuVsListView" the same in the interface
+//   thread's processor time, which a loaded machine disturbs less.
 
 #include <benchmark/benchmark.h>
 
@@ -183,18 +184,21 @@ void BM_LogsFilterTyped(benchmark::State& state) {
   paintNow(&plain);
   paintNow(&page);
   QLineEdit* field = nullptr;
-  double subject = 0, baseline = 0;
+  double subject = 0, baseline = 0, subjectCpu = 0, baselineCpu = 0;
   for (auto _ : state) {
     auto start = OpsClock::now();
+    double cpu = threadSeconds();
     for (qsizetype n = 1; n <= kTypedFilter.size(); ++n) {
       filter.setFilterFixedString(kTypedFilter.left(n));
       paintNow(&plain);
     }
     filter.setFilterFixedString({});
     paintNow(&plain);
+    baselineCpu += threadSeconds() - cpu;
     baseline += secondsSince(start);
 
     start = OpsClock::now();
+    cpu = threadSeconds();
     if (!field) {
       // The search opens once; its field then takes what is typed.
       if (auto* open = qobject_cast<QAbstractButton*>(page.scaffold()->searchButton())) open->click();
@@ -206,12 +210,14 @@ void BM_LogsFilterTyped(benchmark::State& state) {
     }
     field->clear();
     paintNow(&page);
+    subjectCpu += threadSeconds() - cpu;
     const double took = secondsSince(start);
     subject += took;
     state.SetIterationTime(took);
   }
   logsProvider().set(kept);
   state.counters["vsListView"] = subject / baseline;
+  state.counters["cpuVsListView"] = subjectCpu / baselineCpu;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 //   QListView (goal at most 1.2).
 // - BM_ProxiesDelayBatch: 5,000 delay results stored as one batch and the frame
 //   that shows them; counter "vsModelReset" against a model reset of the
-//   QListView and the frame that shows the new rows (goal at most 1.2).
+//   QListView and the frame that shows the new rows (goal at most 1.2);
+//   "cpuVsModelReset" the same in the interface thread's processor time, which
+//   a loaded machine disturbs less than wall time.
 // - BM_ProxiesResidentMemory: heap memory the open page adds inside a shown
 //   window, the caches of its cards on screen included (each page owns
 //   them); counter "rssVsListView" (goal at most 1.5).
@@ -18,11 +20,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <malloc.h>
 
@@ -55,6 +59,18 @@ void ensureApplication() {
 }
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Delivers what one side left pending (a repaint of its window that its own
+// frame already showed), outside both timings, so that the side measured next
+// does not pay for it.
+void settleUntimed() { QCoreApplication::processEvents(QEventLoop::AllEvents, 1000); }
+
+// The processor time of the calling thread.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 // Heap bytes in use (small blocks and mapped ones): unlike the resident set,
 // it does not hide what reuses memory freed by an earlier build.
@@ -163,7 +179,7 @@ void BM_ProxiesDelayBatch(benchmark::State& state) {
   page.build();
   auto* list = page.view->listView();
   const QString url = appSettingProvider().value().testUrl;
-  double subject = 0, baseline = 0, storing = 0;
+  double subject = 0, baseline = 0, storing = 0, subjectCpu = 0, baselineCpu = 0;
   int round = 0;
   for (auto _ : state) {
     ++round;
@@ -171,11 +187,13 @@ void BM_ProxiesDelayBatch(benchmark::State& state) {
       QStringList next = names();
       next.front() = QString::number(round);
       const auto start = Clock::now();
+      const double cpu = threadSeconds();
       plain.model->setStringList(next);
       // The view lays its rows out again from a posted event; grabbed before
       // that event it would show an empty frame.
       QCoreApplication::processEvents();
       benchmark::DoNotOptimize(plain.view->viewport()->grab());
+      baselineCpu += threadSeconds() - cpu;
       baseline += seconds(start);
     }
     // The results as they arrived; stored as the group test stores one turn's results.
@@ -183,17 +201,22 @@ void BM_ProxiesDelayBatch(benchmark::State& state) {
     batch.reserve(kGroups * kPerGroup);
     for (int i = 0; i < kGroups * kPerGroup; ++i)
       batch.push_back(Delay{.name = names()[i], .url = url, .value = 40 + (i + round) % 500});
+    settleUntimed();
     const auto start = Clock::now();
+    const double cpu = threadSeconds();
     delayDataSourceProvider().setDelays(batch);
     const double stored = seconds(start);
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(list->viewport()->grab());
+    subjectCpu += threadSeconds() - cpu;
     const double took = seconds(start);
     storing += stored;
     subject += took;
     state.SetIterationTime(took);
+    settleUntimed();
   }
   state.counters["vsModelReset"] = subject / baseline;
+  state.counters["cpuVsModelReset"] = subjectCpu / baselineCpu;
   // The share of storing the results (the rest is the frame that shows them).
   state.counters["storeShare"] = storing / subject;
 }

@@ -261,6 +261,27 @@ TEST(RuntimeRecords, LogFilter) {
   }
 }
 
+// The query matches what the lower-cased payload contains, in every script:
+// ASCII lines are matched without a lower-cased copy and must agree with one
+// (a search for "\u017F" must not find an ASCII "s", a Kelvin sign finds "k").
+TEST(RuntimeRecords, LogFilterAgreesWithTheLowerCasedPayload) {
+  const char* payloads[] = {"Dial TCP 1.2.3.4", "KELVIN", "Stra\u00DFe", "\u0130stanbul", "istanbul",
+                            "ascii s", "\u041E\u0448\u0438\u0431\u043A\u0430 \u0441\u0435\u0442\u0438",
+                            "\u8282\u70B9 \u8D85\u65F6", ""};
+  const char* queries[] = {"dial t", "DIAL X", "\u212A", "STRASSE", "stra\u00DF", "i\u0307stanbul", "\u0130",
+                           "\u017F", "S", "\u041E\u0428\u0418\u0411\u041A\u0410", "\u8D85\u65F6", "nf", ""};
+  for (const char* payload : payloads) {
+    for (const char* query : queries) {
+      LogsState state;
+      state.logs = {line(LogLevel::info, payload)};
+      state.query = QString::fromUtf8(query);
+      const QString lowered = state.query.toLower();
+      const bool expected = state.logs[0].payload.toLower().contains(lowered) || QStringLiteral("info").contains(lowered);
+      EXPECT_EQ(state.list().size(), expected ? 1u : 0u) << payload << " / " << query;
+    }
+  }
+}
+
 TEST(RuntimeRecords, LogLines) {
   static const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)"));
   struct Case {

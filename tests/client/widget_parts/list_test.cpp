@@ -11,6 +11,7 @@
 #include "widgets/input/input_dialogs.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
+#include "widgets/list/selectable_card_list.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/open_container.h"
 
@@ -241,6 +242,29 @@ TEST_F(ListTest, InputListItemCornersAndSelectionPresses) {
   EXPECT_FALSE(CommonSelectedInputListItem::pressAction(o)) << "the drag copy is not pressable";
   EXPECT_EQ(pressed, 1);
   EXPECT_EQ(selected, 1);
+}
+
+// A long list measures its row once per theme: a text scale set while it is
+// shown must not leave the old height behind, in either direction (its rows
+// and its height are those of a list built at the new scale).
+TEST_F(ListTest, SelectableCardListRowsFollowTheTextScale) {
+  const SelectableCardList::Source source{.count = [] { return 3; },
+                                          .text = [](int) { return QStringLiteral("DOMAIN,a.example,DIRECT"); },
+                                          .selected = [](int) { return false; }};
+  auto* shown = new SelectableCardList(source, {}, {.monospace = true});
+  pageOf({shown});
+  const int before = shown->rowHeight();
+  for (const double scale : {1.4, 0.8, 1.0}) {
+    theme().setTextScale(scale);
+    settle();
+    const SelectableCardList fresh(source, {}, {.monospace = true});
+    EXPECT_EQ(shown->rowHeight(), fresh.rowHeight()) << scale;
+    EXPECT_EQ(shown->height(), 3 * fresh.rowHeight()) << scale;
+    if (scale != 1.0) {
+      EXPECT_NE(shown->rowHeight(), before) << scale;
+    }
+  }
+  EXPECT_EQ(shown->rowHeight(), before);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "views/proxies/proxies_list_view.h"
 
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,73 +11,22 @@
 #include "common/detached.h"
 #include "controller/app_controller.h"
 #include "controller/selection.h"
-#include "l10n/app_localizations.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "views/proxies/proxies_metrics.h"
-#include "widgets/card/common_card.h"
 #include "widgets/card/parts_metrics.h"
-#include "widgets/card/shape.h"
 #include "widgets/effects/press_effects.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/empty/null_status.h"
-#include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
-#include "widgets/paint/shapes.h"
-#include "widgets/paint/text_cache.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/transition_boxes.h"
 
 namespace proxies {
-
-namespace {
-const QString kLocate = QStringLiteral("adjust");
-const QString kPing = QStringLiteral("network_ping");
-const QString kDot = QStringLiteral(" · ");
-
-QRectF squareAtRight(double right, double centerY, double side) {
-  return {right - side, centerY - side / 2, side, side};
-}
-
-// One line, left-aligned and centred in `box`, cut with an ellipsis when too
-// wide; drawn from laid-out text, so that painting it again shapes nothing.
-void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font) {
-  const QString shown = cachedTextSize(text, font).width() <= box.width()
-                            ? text
-                            : QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-  const double height = cachedTextSize(shown, font).height();
-  drawCachedText(painter, QPointF(box.left(), box.center().y() - height / 2), shown, font);
-}
-}  // namespace
-
-HeaderButtons headerButtons(const QRectF& card, bool expanded) {
-  const double right = card.right() - kHeaderPaddingX;
-  const double cy = card.center().y();
-  HeaderButtons b;
-  b.unfold = squareAtRight(right, cy, kExpandIconSize + 2 * kSmallButtonPadding);
-  if (expanded) {
-    b.test = squareAtRight(b.unfold.left() - kButtonGapLarge, cy, kTestIconSize + 2 * kSmallButtonPadding);
-    b.locate = squareAtRight(b.test->left() - kButtonGapSmall, cy, kLocateIconSize + 2 * kSmallButtonPadding);
-  }
-  return b;
-}
-
-double headerIconRoom(ProxiesIconStyle style, double headerHeight) {
-  const double inside = headerHeight - 2 * kHeaderPaddingY;
-  switch (style) {
-    case ProxiesIconStyle::none:
-      return 0;
-    case ProxiesIconStyle::standard:
-      return inside + kHeaderIconGap;
-    case ProxiesIconStyle::icon:
-      break;
-  }
-  return inside - kHeaderIconOnlyShrink + kHeaderIconGap;
-}
 
 ProxiesListView::ProxiesListView(QWidget* parent)
     : CardCanvas(parent, true),
@@ -95,7 +43,8 @@ ProxiesListView::ProxiesListView(QWidget* parent)
     if (headerEnterStart_.empty()) enterTicker_->stop();
   });
   cells::watch(this, proxiesListStateProvider(), [this](const ProxiesListState& state) { setState(state); });
-  cells::watch(this, themeSettingProvider(), [this](const ThemeProps&) { relayout(); });
+  // The state's first value laid the list out with the theme as it is.
+  cells::listen(this, themeSettingProvider(), [this](const ThemeProps&, const ThemeProps&) { relayout(); });
   // Heights follow the text scale the theme applies.
   QObject::connect(&theme(), &Theme::changed, this, [this] { relayout(); });
   cells::watch(this, proxiesStyleSettingProvider(), [this](const ProxiesStyle& style) {
@@ -115,11 +64,18 @@ ProxiesListView::~ProxiesListView() {
   cells::scopeOf(this).clear();
 }
 
+// ---- state ----
+
 void ProxiesListView::setState(const ProxiesListState& state) {
-  // Chevrons of headers on screen turn to their group's new state.
+  turnChevrons(state);
+  model_.setState(state);
+  showLayout();
+}
+
+void ProxiesListView::turnChevrons(const ProxiesListState& next) {
   for (const auto& name : builtHeaders_) {
-    const bool was = state_.currentUnfoldSet.contains(name);
-    const bool now = state.currentUnfoldSet.contains(name);
+    const bool was = model_.isUnfolded(name);
+    const bool now = next.currentUnfoldSet.contains(name);
     if (was == now) continue;
     auto& controller = turning_[name];
     if (controller == nullptr) {
@@ -144,83 +100,58 @@ void ProxiesListView::setState(const ProxiesListState& state) {
       controller->reverse();
     }
   }
-  state_ = state;
-  relayout();
 }
 
 double ProxiesListView::expandTurns(const QString& groupName) const {
   if (const auto found = turning_.find(groupName); found != turning_.end()) {
     return CommonExpandIcon::turnsAt(found->second->value());
   }
-  return CommonExpandIcon::turnsAt(state_.currentUnfoldSet.contains(groupName) ? 1 : 0);
+  return CommonExpandIcon::turnsAt(model_.isUnfolded(groupName) ? 1 : 0);
 }
 
 QString ProxiesListView::headerLayerKey(const QString& groupName, HeaderPart part) {
   return QStringLiteral("header") + QChar(0x1F) + QString::number(static_cast<int>(part)) + QChar(0x1F) + groupName;
 }
 
+// ---- layout ----
+
 void ProxiesListView::relayout() {
-  headerHeight_ = listHeaderHeight();
-  rowHeight_ = getItemHeight(state_.proxyCardType);
-  layout_ = buildListLayout(state_.groups, state_.currentUnfoldSet, state_.columns, headerHeight_, rowHeight_);
-  setContentHeight(kInset + layout_.contentHeight + kInset);
+  model_.relayout();
+  showLayout();
+}
+
+void ProxiesListView::showLayout() {
+  setContentHeight(model_.contentHeight());
   empty_->setGeometry(rect());
-  empty_->setVisible(state_.groups.empty());
+  empty_->setVisible(model_.isEmpty());
   syncVisible();
   viewport()->update();
 }
 
 void ProxiesListView::resizeEvent(QResizeEvent* event) {
   CardCanvas::resizeEvent(event);
-  relayout();
+  // The list's extents do not depend on its width: only the scroll range and
+  // what is on screen follow.
+  showLayout();
 }
 
 void ProxiesListView::adjustHeader() {
-  const auto next = proxies::adjustHeader(layout_.headerOffsets, position(), headerHeight_);
-  if (headerState_ && *headerState_ == next) return;
-  headerState_.emplace(ProxiesListHeaderSelectorState{.offset = next.offset, .currentIndex = next.currentIndex});
+  if (!model_.pinAt(position())) return;
   placeIcons();
-  viewport()->update(QRect(0, 0, viewport()->width(), static_cast<int>(std::ceil(kInset + headerHeight_ + kStickyBottomInset))));
+  viewport()->update(QRect(0, 0, viewport()->width(),
+                           static_cast<int>(std::ceil(kInset + model_.headerHeight() + kStickyBottomInset))));
 }
 
-QRectF ProxiesListView::headerRect(int group) const {
-  if (group < 0 || group >= static_cast<int>(layout_.headerOffsets.size())) return {};
-  const double y = kInset + layout_.headerOffsets[static_cast<size_t>(group)] - position();
-  return {static_cast<double>(kInset), y, viewport()->width() - 2.0 * kInset, headerHeight_};
-}
+QRectF ProxiesListView::headerRect(int group) const { return model_.headerRect(group, position(), viewport()->width()); }
 
-std::optional<QRectF> ProxiesListView::stickyHeaderRect() const {
-  if (!headerState_ || state_.groups.empty()) return std::nullopt;
-  if (headerState_->currentIndex < 0) return std::nullopt;
-  return QRectF(kInset, kInset - headerState_->offset, viewport()->width() - 2.0 * kInset, headerHeight_);
-}
+std::optional<QRectF> ProxiesListView::stickyHeaderRect() const { return model_.stickyHeaderRect(viewport()->width()); }
 
 void ProxiesListView::syncVisible() {
   // Cards are watched half a screen ahead on both sides (see ProxyGroupView).
   const double overscan = viewport()->height() / 2.0;
-  const double top = position() - overscan;
-  const double bottom = position() + viewport()->height() + overscan;
-  const double width = viewport()->width() - 2.0 * kInset;
-  const int columns = std::max(state_.columns, 1);
-  const double cw = cellWidth(width, columns);
-  std::vector<CardWatchers::Visible> visible;
-  std::set<QString> headerGroups;
-  for (const auto& item : layout_.items) {
-    const double y = kInset + item.offset;
-    if (y + item.extent < top) continue;
-    if (y > bottom) break;
-    const auto& group = state_.groups[static_cast<size_t>(item.group)];
-    if (item.kind == ListItem::Kind::header) headerGroups.insert(group.name);
-    if (item.kind != ListItem::Kind::row) continue;
-    for (int c = 0; c < columns; ++c) {
-      const size_t index = static_cast<size_t>(item.row * columns + c);
-      if (index >= group.all.size()) break;
-      const QRectF cell(kInset + c * (cw + kGap), y - position(), cw, item.extent);
-      visible.push_back({.card = {.groupName = group.name, .proxy = group.all[index], .groupType = group.type,
-                                  .cardType = state_.proxyCardType, .testUrl = group.testUrl},
-                         .rect = cardRect(cell)});
-    }
-  }
+  auto band = model_.band(position() - overscan, position() + viewport()->height() + overscan, position(),
+                          viewport()->width());
+  auto& headerGroups = band.headers;
   for (const auto& name : headerGroups) {
     if (!builtHeaders_.contains(name)) headerEnterStart_[name] = frameClock().now();
   }
@@ -228,22 +159,25 @@ void ProxiesListView::syncVisible() {
   builtHeaders_ = headerGroups;
   if (!headerEnterStart_.empty() && !enterTicker_->isActive()) enterTicker_->start();
   adjustHeader();
-  if (headerState_ && headerState_->currentIndex >= 0 && !state_.groups.empty()) {
-    const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
-    headerGroups.insert(state_.groups[static_cast<size_t>(index)].name);
+  if (const auto pinned = model_.pinnedGroup()) {
+    headerGroups.insert(model_.state().groups[static_cast<std::size_t>(*pinned)].name);
   }
-  watchers_.sync(std::move(visible));
+  watchers_.sync(std::move(band.cards));
   placeIcons();
+  watchHeaders(headerGroups);
+}
+
+void ProxiesListView::watchHeaders(const std::set<QString>& groups) {
   // The selected name shown in each header on screen.
   for (auto it = headerScopes_.begin(); it != headerScopes_.end();) {
-    if (headerGroups.contains(it->first)) {
+    if (groups.contains(it->first)) {
       ++it;
     } else {
       headerSelected_.erase(it->first);
       it = headerScopes_.erase(it);
     }
   }
-  for (const auto& name : headerGroups) {
+  for (const auto& name : groups) {
     if (headerScopes_.contains(name)) continue;
     auto scope = std::make_unique<cells::Scope>();
     auto* raw = scope.get();
@@ -255,81 +189,38 @@ void ProxiesListView::syncVisible() {
   }
 }
 
+// ---- painting ----
+
+HeaderLook ProxiesListView::headerLook(const Group& group) const {
+  HeaderLook look{.name = group.name,
+                  .type = group.type,
+                  .ownIcon = !group.icon.isEmpty(),
+                  .expanded = model_.isUnfolded(group.name),
+                  .turns = expandTurns(group.name),
+                  .iconStyle = iconStyle_};
+  if (const auto found = headerSelected_.find(group.name); found != headerSelected_.end()) {
+    look.selected = found->second;
+  }
+  for (const auto part : {HeaderPart::card, HeaderPart::locate, HeaderPart::test, HeaderPart::unfold}) {
+    look.layers[static_cast<std::size_t>(part)] = stateLayers()->opacity(headerLayerKey(group.name, part));
+  }
+  return look;
+}
+
 void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const Group& group) {
-  // The cards painted next start from the painter as it was.
-  painter.save();
-  const auto& t = theme();
-  const auto& scheme = t.scheme();
-  const bool expanded = state_.currentUnfoldSet.contains(group.name);
-  const auto style = CommonCard::styleFor(scheme, CommonCardType::filled, false, false);
-  const double radius = t.ap(kHeaderRadius);
-  fillRoundedRect(painter, rect, radius, style.background);
-  const auto layer = [&](HeaderPart part) { return stateLayers()->opacity(headerLayerKey(group.name, part)); };
-  StateLayer::paintAt(painter, roundedRectPath(rect, radius), style.foreground, layer(HeaderPart::card));
-
-  const QRectF inside = rect.adjusted(kHeaderPaddingX, kHeaderPaddingY, -kHeaderPaddingX, -kHeaderPaddingY);
-  double x = inside.left();
-  const double side = inside.height();
-  if (iconStyle_ == ProxiesIconStyle::standard) {
-    fillRoundedRect(painter, QRectF(x, inside.top(), side, side), kHeaderIconRadius, scheme.secondaryContainer);
-  }
-  // A group's own icon is an icon widget laid over the card.
-  if (iconStyle_ != ProxiesIconStyle::none && group.icon.isEmpty()) {
-    paintIcon(painter, iconRect(rect), Icons::defaultTarget,
-              iconStyle_ == ProxiesIconStyle::standard ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
-  }
-  x += headerIconRoom(iconStyle_, headerHeight_);
-
-  const auto buttons = headerButtons(rect, expanded);
-  const double textRight = (buttons.locate ? buttons.locate->left() : buttons.unfold.left()) - kButtonGapLarge;
-  const double textWidth = std::max(0.0, textRight - x);
-  const auto title = t.style(TextRole::titleMedium);
-  const auto label = t.style(TextRole::labelMedium).toLight();
-  const double titleHeight = t.lineHeight(TextRole::titleMedium);
-  const double y = inside.center().y() - (titleHeight + kHeaderTitleGap + t.lineHeight(TextRole::bodyMedium)) / 2;
-  painter.setPen(title.color);
-  drawLine(painter, QRectF(x, y, textWidth, titleHeight), group.name, title.font);
-  QString sub = QString::fromUtf8(enumName(group.type).data(), static_cast<qsizetype>(enumName(group.type).size()));
-  if (const auto found = headerSelected_.find(group.name); found != headerSelected_.end() && found->second &&
-                                                           !found->second->isEmpty()) {
-    sub += kDot + *found->second;
-  }
-  painter.setPen(label.color);
-  drawLine(painter, QRectF(x, y + titleHeight + kHeaderTitleGap, textWidth, t.lineHeight(TextRole::bodyMedium)), sub,
-           label.font);
-
-  if (buttons.locate) {
-    IconButton::paintAt(painter, *buttons.locate, kLocate, kLocateIconSize, scheme.onSurfaceVariant,
-                        layer(HeaderPart::locate));
-  }
-  if (buttons.test) {
-    IconButton::paintAt(painter, *buttons.test, kPing, kTestIconSize, scheme.onSurfaceVariant, layer(HeaderPart::test));
-  }
-  fillRoundedRect(painter, buttons.unfold, buttons.unfold.height() / 2, scheme.secondaryContainer);
-  QPainterPath unfold;
-  unfold.addEllipse(buttons.unfold);
-  StateLayer::paintAt(painter, unfold, scheme.onSecondaryContainer, layer(HeaderPart::unfold));
-  const QRectF chevron(buttons.unfold.center().x() - kExpandIconSize / 2.0,
-                       buttons.unfold.center().y() - kExpandIconSize / 2.0, kExpandIconSize, kExpandIconSize);
-  CommonExpandIcon::paintAt(painter, chevron, expandTurns(group.name), scheme.onSecondaryContainer);
-  painter.restore();
+  paintListHeader(painter, rect, headerLook(group));
 }
 
 void ProxiesListView::paintHeaderPicture(QPainter& painter, const QRectF& rect, const Group& group) {
   const QRect target = rect.toAlignedRect();
-  const auto selected = headerSelected_.find(group.name);
-  const QChar sep(0x1F);
-  const QString key = QStringLiteral("proxiesHeader") + QString::number(theme().generation()) + sep +
-                      QString::number(target.width()) + sep + QString::number(target.height()) + sep +
-                      QString::number(static_cast<int>(iconStyle_)) + sep +
-                      QString::number(static_cast<int>(group.type)) + sep +
-                      (state_.currentUnfoldSet.contains(group.name) ? QStringLiteral("1") : QStringLiteral("0")) +
-                      (group.icon.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")) + sep +
-                      group.name + sep +
-                      (selected != headerSelected_.end() ? selected->second.value_or(QString()) : QString());
-  const QPixmap& picture = pictures_.get(key, target.size(), viewport()->devicePixelRatioF(), [&](QPainter& p) {
-    paintHeader(p, QRectF(QPointF(rect.left() - target.left(), rect.top() - target.top()), rect.size()), group);
-  });
+  const auto look = headerLook(group);
+  const QPixmap& picture =
+      pictures_.get(headerPictureKey(look, target.size()), target.size(), viewport()->devicePixelRatioF(),
+                    [&](QPainter& p) {
+                      paintListHeader(p, QRectF(QPointF(rect.left() - target.left(), rect.top() - target.top()),
+                                                rect.size()),
+                                      look);
+                    });
   painter.drawPixmap(target.topLeft(), picture);
 }
 
@@ -340,20 +231,17 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
   const double top = position();
   const double bottom = top + viewport()->height();
   std::size_t entering = 0;
-  for (const auto& item : layout_.items) {
-    const double y = kInset + item.offset;
-    if (y + item.extent < top) continue;
-    if (y > bottom) break;
-    if (item.kind != ListItem::Kind::header) continue;
-    const auto& group = state_.groups[static_cast<size_t>(item.group)];
-    const QRectF rect = headerRect(item.group);
+  for (const int index : model_.headersIn(top, bottom)) {
+    const auto& group = model_.state().groups[static_cast<std::size_t>(index)];
+    const QRectF rect = headerRect(index);
     const auto enter = headerEnter(group.name);
     // The group's icon widget waits out of sight while its header enters: it
     // is painted with the header, with the header's fade and scale.
     const auto paintWaitingIcon = [&] {
       if (!enteringIcons_.contains(group.name)) return;
       if (const auto icon = icons_.find(group.name); icon != icons_.end())
-        icon->second->render(&painter, iconRect(rect).toAlignedRect().topLeft(), QRegion(), QWidget::DrawChildren);
+        icon->second->render(&painter, headerIconRect(rect, iconStyle_).toAlignedRect().topLeft(), QRegion(),
+                             QWidget::DrawChildren);
     };
     if (!enter) {
       paintHeader(painter, rect, group);
@@ -374,11 +262,12 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
   }
   paintCards(painter);
   if (const auto sticky = stickyHeaderRect()) {
-    const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
+    const int index = *model_.pinnedGroup();
     // Whole pixels: the box must not cover the antialiased edge of the row below.
-    const double boxHeight = std::floor(kInset + headerHeight_ + kStickyBottomInset);
-    painter.fillRect(QRectF(0, -headerState_->offset, viewport()->width(), boxHeight), theme().scheme(this).surface);
-    paintHeader(painter, *sticky, state_.groups[static_cast<size_t>(index)]);
+    const double boxHeight = std::floor(kInset + model_.headerHeight() + kStickyBottomInset);
+    painter.fillRect(QRectF(0, -model_.headerState()->offset, viewport()->width(), boxHeight),
+                     theme().scheme(this).surface);
+    paintHeader(painter, *sticky, model_.state().groups[static_cast<std::size_t>(index)]);
   }
   // Pictures serve only the headers entering now; at rest none is kept.
   if (entering == 0) {
@@ -388,48 +277,26 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
   }
 }
 
-QRectF ProxiesListView::iconRect(const QRectF& card) const {
-  const QRectF inside = card.adjusted(kHeaderPaddingX, kHeaderPaddingY, -kHeaderPaddingX, -kHeaderPaddingY);
-  const double side = inside.height();
-  switch (iconStyle_) {
-    case ProxiesIconStyle::none:
-      return {};
-    case ProxiesIconStyle::standard: {
-      const double pad = theme().ap(kHeaderIconInside);
-      return QRectF(inside.left(), inside.top(), side, side).adjusted(pad, pad, -pad, -pad);
-    }
-    case ProxiesIconStyle::icon:
-      break;
-  }
-  const double iconSide = side - kHeaderIconOnlyShrink;
-  return {inside.left(), inside.center().y() - iconSide / 2, iconSide, iconSide};
-}
-
 void ProxiesListView::placeIcons() {
   // Per group: where its icon goes, and whether on a header that is entering.
   std::map<QString, std::pair<QRect, bool>> wanted;
   const auto sticky = stickyHeaderRect();
-  const double boxBottom = sticky ? kInset + headerHeight_ + kStickyBottomInset - headerState_->offset : 0;
+  const double boxBottom = sticky ? model_.pinnedBoxBottom() : 0;
   const auto want = [&](const Group& group, const QRectF& card, bool pinned) {
     if (group.icon.isEmpty() || iconStyle_ == ProxiesIconStyle::none) return;
-    const QRect rect = iconRect(card).toAlignedRect();
+    const QRect rect = headerIconRect(card, iconStyle_).toAlignedRect();
     // Headers passing under the pinned one keep their icon out of its box.
     if (!pinned && sticky && rect.top() < boxBottom) return;
     if (!rect.intersects(viewport()->rect())) return;
     // The pinned header (met last) plays no enter animation.
     wanted[group.name] = {rect, !pinned && headerEnter(group.name).has_value()};
   };
+  const auto& groups = model_.state().groups;
   const double top = position();
-  const double bottom = top + viewport()->height();
-  for (size_t g = 0; g < layout_.headerOffsets.size(); ++g) {
-    const double y = kInset + layout_.headerOffsets[g];
-    if (y + headerHeight_ < top || y > bottom) continue;
-    want(state_.groups[g], headerRect(static_cast<int>(g)), false);
+  for (const int index : model_.headersIn(top, top + viewport()->height())) {
+    want(groups[static_cast<std::size_t>(index)], headerRect(index), false);
   }
-  if (sticky) {
-    const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
-    want(state_.groups[static_cast<size_t>(index)], *sticky, true);
-  }
+  if (sticky) want(groups[static_cast<std::size_t>(*model_.pinnedGroup())], *sticky, true);
   std::erase_if(enteringIcons_, [&](const QString& name) { return !wanted.contains(name); });
   for (auto it = icons_.begin(); it != icons_.end();) {
     const auto found = wanted.find(it->first);
@@ -443,7 +310,7 @@ void ProxiesListView::placeIcons() {
   for (const auto& [name, place] : wanted) {
     const auto& [rect, entering] = place;
     auto& icon = icons_[name];
-    const auto group = std::find_if(state_.groups.begin(), state_.groups.end(), [&](const Group& g) { return g.name == name; });
+    const Group* group = model_.group(name);
     if (icon == nullptr) {
       icon = new CommonTargetIcon(group->icon, rect.width(), viewport());
       icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -462,36 +329,18 @@ void ProxiesListView::placeIcons() {
   }
 }
 
+// ---- input ----
+
 std::optional<std::pair<int, QRectF>> ProxiesListView::headerAt(const QPoint& point) const {
-  if (const auto sticky = stickyHeaderRect()) {
-    const double boxBottom = kInset + headerHeight_ + kStickyBottomInset - headerState_->offset;
-    if (point.y() < boxBottom) {
-      if (!sticky->contains(point)) return std::nullopt;
-      const int index = headerState_->currentIndex < static_cast<int>(state_.groups.size()) ? headerState_->currentIndex : 0;
-      return std::pair(index, *sticky);
-    }
-  }
-  for (int g = 0; g < static_cast<int>(layout_.headerOffsets.size()); ++g) {
-    const auto rect = headerRect(g);
-    if (rect.contains(point)) return std::pair(g, rect);
-  }
-  return std::nullopt;
+  return model_.headerAt(point, position(), viewport()->width());
 }
 
 std::optional<QString> ProxiesListView::headerLayerAt(const QPoint& point) const {
   const auto hit = headerAt(point);
-  if (!hit || hit->first < 0 || hit->first >= static_cast<int>(state_.groups.size())) return std::nullopt;
-  const QString& name = state_.groups[static_cast<size_t>(hit->first)].name;
-  const auto buttons = headerButtons(hit->second, state_.currentUnfoldSet.contains(name));
-  HeaderPart part = HeaderPart::card;
-  if (buttons.locate && buttons.locate->contains(point)) {
-    part = HeaderPart::locate;
-  } else if (buttons.test && buttons.test->contains(point)) {
-    part = HeaderPart::test;
-  } else if (buttons.unfold.contains(point)) {
-    part = HeaderPart::unfold;
-  }
-  return headerLayerKey(name, part);
+  const auto& groups = model_.state().groups;
+  if (!hit || hit->first < 0 || hit->first >= static_cast<int>(groups.size())) return std::nullopt;
+  const QString& name = groups[static_cast<std::size_t>(hit->first)].name;
+  return headerLayerKey(name, headerPartAt(hit->second, model_.isUnfolded(name), point));
 }
 
 void ProxiesListView::layerChanged(const QString& key) {
@@ -518,7 +367,7 @@ void ProxiesListView::mousePressEvent(QMouseEvent* event) {
       return;
     }
     // Presses on the pinned box's margin go nowhere.
-    if (stickyHeaderRect() && event->position().y() < kInset + headerHeight_ + kStickyBottomInset - headerState_->offset) return;
+    if (stickyHeaderRect() && event->position().y() < model_.pinnedBoxBottom()) return;
   }
   CardCanvas::mousePressEvent(event);
 }
@@ -535,34 +384,38 @@ void ProxiesListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ProxiesListView::pressHeader(int group, const QRectF& card, const QPointF& point) {
-  if (group < 0 || group >= static_cast<int>(state_.groups.size())) return false;
-  const QString name = state_.groups[static_cast<size_t>(group)].name;
-  const auto buttons = headerButtons(card, state_.currentUnfoldSet.contains(name));
-  if (buttons.locate && buttons.locate->contains(point)) {
-    scrollToGroupSelected(name);
-  } else if (buttons.test && buttons.test->contains(point)) {
-    headerDelayTest(name);
-  } else {
-    handleChange(name);
+  const auto& groups = model_.state().groups;
+  if (group < 0 || group >= static_cast<int>(groups.size())) return false;
+  const QString name = groups[static_cast<std::size_t>(group)].name;
+  switch (headerPartAt(card, model_.isUnfolded(name), point)) {
+    case HeaderPart::locate:
+      scrollToGroupSelected(name);
+      break;
+    case HeaderPart::test:
+      headerDelayTest(name);
+      break;
+    case HeaderPart::card:
+    case HeaderPart::unfold:
+      handleChange(name);
+      break;
   }
   return true;
 }
 
+// ---- group actions ----
+
 double ProxiesListView::groupOffset(const QString& groupName) const {
-  if (maxScrollExtent() <= 0 || layout_.headerOffsets.empty()) return 0;
-  for (size_t g = 0; g < state_.groups.size(); ++g) {
-    if (state_.groups[g].name == groupName) return layout_.headerOffsets[g];
-  }
-  return layout_.headerOffsets.front();
+  if (maxScrollExtent() <= 0) return 0;
+  return model_.headerOffset(groupName);
 }
 
 void ProxiesListView::handleChange(const QString& groupName) {
   const double offset = groupOffset(groupName);
-  if (const auto target =
-          scrollToMakeVisibleWithPadding(viewport()->height(), position(), offset, offset + headerHeight_)) {
+  if (const auto target = scrollToMakeVisibleWithPadding(viewport()->height(), position(), offset,
+                                                         offset + model_.headerHeight())) {
     jumpTo(*target);
   }
-  auto unfold = state_.currentUnfoldSet;
+  auto unfold = model_.state().currentUnfoldSet;
   if (!unfold.erase(groupName)) unfold.insert(groupName);
   if (auto* c = controller()) SelectionOperations(*c).updateCurrentUnfoldSet(unfold);
   QPointer<ProxiesListView> self(this);
@@ -572,17 +425,15 @@ void ProxiesListView::handleChange(const QString& groupName) {
 }
 
 void ProxiesListView::scrollToGroupSelected(const QString& groupName) {
-  const auto found = std::find_if(state_.groups.begin(), state_.groups.end(),
-                                  [&](const Group& g) { return g.name == groupName; });
-  const ProxyList shown = found == state_.groups.end() ? ProxyList{} : found->all;
+  const Group* group = model_.group(groupName);
+  const ProxyList shown = group == nullptr ? ProxyList{} : group->all;
   animateTo(groupOffset(groupName) + kGap + getScrollToSelectedOffset(groupName, shown));
 }
 
 void ProxiesListView::headerDelayTest(const QString& groupName) {
   if (testing_.contains(groupName)) return;
-  const auto found = std::find_if(state_.groups.begin(), state_.groups.end(),
-                                  [&](const Group& g) { return g.name == groupName; });
-  if (found == state_.groups.end()) return;
+  const Group* group = model_.group(groupName);
+  if (group == nullptr) return;
   testing_.insert(groupName);
   QPointer<ProxiesListView> self(this);
   runDetached(
@@ -591,7 +442,7 @@ void ProxiesListView::headerDelayTest(const QString& groupName) {
         auto test = delayTest(std::move(proxies), std::move(url));
         co_await std::move(test);
         if (view) view->testing_.erase(name);
-      }(self, groupName, found->all, found->testUrl),
+      }(self, groupName, group->all, group->testUrl),
       QStringLiteral("Testing the group's delays"));
 }
 

@@ -4,6 +4,9 @@
 // when unfolded, its proxies in rows of cards, in one list that paints only
 // what is on screen. The header of the group at the top stays pinned and is
 // pushed up by the next one.
+//
+// The view takes input, runs the headers' animations and the group actions;
+// ProxiesListModel says what lies where and list_header.h paints a header.
 
 #include <QString>
 #include <map>
@@ -14,6 +17,8 @@
 #include "models/view_models.h"
 #include "views/proxies/canvas.h"
 #include "views/proxies/common.h"
+#include "views/proxies/list_header.h"
+#include "views/proxies/proxies_list_model.h"
 
 class AnimationController;
 class CommonTargetIcon;
@@ -22,26 +27,19 @@ class Ticker;
 
 namespace proxies {
 
-// The parts of a header card that take presses.
-struct HeaderButtons {
-  std::optional<QRectF> locate;
-  std::optional<QRectF> test;
-  QRectF unfold;
-};
-[[nodiscard]] HeaderButtons headerButtons(const QRectF& card, bool expanded);
-// The width the group icon takes (with its gap to the text) for an icon style.
-[[nodiscard]] double headerIconRoom(ProxiesIconStyle style, double headerHeight);
-
 class ProxiesListView final : public CardCanvas {
   Q_OBJECT
  public:
   explicit ProxiesListView(QWidget* parent = nullptr);
   ~ProxiesListView() override;
 
-  [[nodiscard]] const ListLayout& listLayout() const { return layout_; }
-  [[nodiscard]] const std::optional<ProxiesListHeaderSelectorState>& headerState() const { return headerState_; }
-  [[nodiscard]] const ProxiesListState& state() const { return state_; }
-  [[nodiscard]] double headerHeight() const { return headerHeight_; }
+  [[nodiscard]] const ProxiesListModel& model() const { return model_; }
+  [[nodiscard]] const ListLayout& listLayout() const { return model_.layout(); }
+  [[nodiscard]] const std::optional<ProxiesListHeaderSelectorState>& headerState() const {
+    return model_.headerState();
+  }
+  [[nodiscard]] const ProxiesListState& state() const { return model_.state(); }
+  [[nodiscard]] double headerHeight() const { return model_.headerHeight(); }
 
   // A header's toggle: bring it into view, flip the group in the unfold set.
   void handleChange(const QString& groupName);
@@ -61,7 +59,7 @@ class ProxiesListView final : public CardCanvas {
   [[nodiscard]] std::size_t headerPictureCount() const { return pictures_.size(); }
 
   // The parts of a header with a state layer of their own, and their layer keys.
-  enum class HeaderPart { card, locate, test, unfold };
+  using HeaderPart = proxies::HeaderPart;
   [[nodiscard]] static QString headerLayerKey(const QString& groupName, HeaderPart part);
   // The turn of a header's expand chevron now (0 folded, 0.5 unfolded).
   [[nodiscard]] double expandTurns(const QString& groupName) const;
@@ -78,28 +76,29 @@ class ProxiesListView final : public CardCanvas {
 
  private:
   void setState(const ProxiesListState& state);
+  // Chevrons of headers on screen turn to their group's state in `next`.
+  void turnChevrons(const ProxiesListState& next);
   // The layer key of the header part under a point, if any.
   [[nodiscard]] std::optional<QString> headerLayerAt(const QPoint& point) const;
+  // Lays the list out again with the theme's heights, then shows it.
   void relayout();
+  // The scroll range, the empty page and the cards on screen follow the model's layout.
+  void showLayout();
   void adjustHeader();
+  // Watches the selected proxy of the groups whose headers are built.
+  void watchHeaders(const std::set<QString>& groups);
+  [[nodiscard]] HeaderLook headerLook(const Group& group) const;
   void paintHeader(QPainter& painter, const QRectF& rect, const Group& group);
   // The header as one picture, so that it fades and scales as one while it enters.
   void paintHeaderPicture(QPainter& painter, const QRectF& rect, const Group& group);
-  // The header under a point: (group index, card rect).
   [[nodiscard]] std::optional<std::pair<int, QRectF>> headerAt(const QPoint& point) const;
   bool pressHeader(int group, const QRectF& card, const QPointF& point);
-  // Where a header card shows its group's icon; empty for the "none" style.
-  [[nodiscard]] QRectF iconRect(const QRectF& card) const;
   // Group icons from outside (data or web addresses) are icon widgets over the
   // headers on screen; the rest stays painted.
   void placeIcons();
 
-  ProxiesListState state_;
-  ListLayout layout_;
-  double headerHeight_ = 0;
-  double rowHeight_ = 0;
+  ProxiesListModel model_;
   ProxiesIconStyle iconStyle_ = ProxiesIconStyle::standard;
-  std::optional<ProxiesListHeaderSelectorState> headerState_;
   std::set<QString> testing_;
   std::map<QString, std::unique_ptr<cells::Scope>> headerScopes_;
   std::map<QString, std::optional<QString>> headerSelected_;

@@ -52,15 +52,21 @@ int SelectableCardList::dropIndex() const { return reorder_->dropIndex(); }
 
 int SelectableCardList::count() const { return source_.count ? source_.count() : 0; }
 
-QFont SelectableCardList::textFont() const {
-  return style_.monospace ? theme().style(TextRole::bodyLarge).toJetBrainsMono().font : theme().font(TextRole::bodyLarge);
+const SelectableCardList::Measured& SelectableCardList::measured() const {
+  const auto& t = theme();
+  if (measured_.valid && measured_.generation == t.generation()) return measured_;
+  measured_.font = style_.monospace ? t.style(TextRole::bodyLarge).toJetBrainsMono().font : t.font(TextRole::bodyLarge);
+  const int text = QFontMetrics(measured_.font).height() + 2 * parts::kRowMinVertical;
+  const int card = std::max(text, qRound(t.lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
+  measured_.rowHeight = card + 2 * parts::kSelectedItemMarginY;
+  measured_.generation = t.generation();
+  measured_.valid = true;
+  return measured_;
 }
 
-int SelectableCardList::rowHeight() const {
-  const int text = QFontMetrics(textFont()).height() + 2 * parts::kRowMinVertical;
-  const int card = std::max(text, qRound(theme().lineHeight(TextRole::bodyMedium)) + parts::kSelectedItemExtraHeight);
-  return card + 2 * parts::kSelectedItemMarginY;
-}
+QFont SelectableCardList::textFont() const { return measured().font; }
+
+int SelectableCardList::rowHeight() const { return measured().rowHeight; }
 
 int SelectableCardList::contentHeight() const {
   const int n = count();
@@ -131,7 +137,7 @@ void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rec
                   metrics::kCheckBoxSize);
   const int textLeft = static_cast<int>(shape.left()) + parts::kRowPaddingX;
   const int textWidth = std::max(0, box.left() - parts::kRowTitleGap - textLeft);
-  const QFont font = textFont();
+  const QFont& font = measured().font;
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(theme().scheme(this).onSurface);

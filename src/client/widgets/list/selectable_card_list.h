@@ -78,6 +78,15 @@ class SelectableCardList final : public QWidget {
  private:
   [[nodiscard]] int count() const;
   [[nodiscard]] int contentHeight() const;
+  // Every row has one height: the text font and the row height are measured
+  // once per theme (a new text scale or font measures them again).
+  struct Measured {
+    quint64 generation = 0;
+    bool valid = false;
+    QFont font;
+    int rowHeight = 0;
+  };
+  [[nodiscard]] const Measured& measured() const;
   [[nodiscard]] QFont textFont() const;
   [[nodiscard]] QScrollArea* scrollArea() const;
   void paintRow(class QPainter& painter, int index, const QRect& rect, bool lifted) const;
@@ -92,4 +101,5 @@ class SelectableCardList final : public QWidget {
   StateLayerSet* layers_;
   int hoverIndex_ = -1;
   int lastPainted_ = 0;
+  mutable Measured measured_;
 };
