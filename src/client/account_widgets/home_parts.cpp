@@ -265,32 +265,6 @@ void NoticeBanner::mouseReleaseEvent(QMouseEvent* event) {
   if (event->position().y() <= kBannerHeight) Q_EMIT tapped(index_);
 }
 
-// ---- busy icon button ----
-
-BusyIconButton::BusyIconButton(QString icon, QWidget* parent)
-    : AccelBusyButton(kHomePartsSpinner, &AppColors::ink, parent), icon_(std::move(icon)) {
-  setFixedSize(kRoundButton, kRoundButton);
-  placeSpinner();
-}
-
-QSize BusyIconButton::sizeHint() const { return {kRoundButton, kRoundButton}; }
-
-void BusyIconButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& colors = appColors();
-  painter.setPen(QPen(colors.cardBorder, 1));
-  painter.setBrush(colors.card);
-  const QRectF round = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.drawEllipse(round);
-  QPainterPath shape;
-  shape.addEllipse(round);
-  layer()->paint(painter, shape, colors.ink);
-  if (busy()) return;
-  paintIcon(painter, QRectF((width() - kRoundIcon) / 2.0, (height() - kRoundIcon) / 2.0, kRoundIcon, kRoundIcon), icon_,
-            colors.ink);
-}
-
 ColorScheme accelProxiesScheme(const ColorScheme& app) {
   const AppColors& c = appColors();
   ColorScheme s = app;

@@ -1,8 +1,7 @@
 #pragma once
 
 // Parts of the account home: the power button with its two lines, the
-// account's cards, the notice banner with its pages and dots, and the round
-// refresh button that turns into a spinner while it works.
+// account's cards and the notice banner with its pages and dots.
 
 #include <QAbstractButton>
 #include <QString>
@@ -13,7 +12,6 @@
 #include "color/color_scheme.h"
 
 class AnimationController;
-class CircularProgressIndicator;
 class StateLayer;
 
 // A round button 128 across with a power symbol and two lines under it: green
@@ -109,20 +107,6 @@ class NoticeBanner final : public QWidget {
   QPoint pressAt_;
   bool pressed_ = false;
   StateLayer* layer_;
-};
-
-// A round icon button that shows a small spinner, and takes no presses, while busy.
-class BusyIconButton final : public AccelBusyButton {
-  Q_OBJECT
- public:
-  explicit BusyIconButton(QString icon, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString icon_;
 };
 
 // The account palette's colours over the application scheme: the look of the

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/login_page.h"
 #include "common/detached.h"
@@ -138,7 +139,7 @@ QWidget* AccelSplashPage::loadingScreen() {
 }
 
 QWidget* AccelSplashPage::errorScreen() {
-  auto* retry = new AuthPrimaryButton(QStringLiteral("重新加载"));
+  auto* retry = new AccountButton(QStringLiteral("重新加载"), AccountButton::Look::primary);
   retry->setObjectName(QStringLiteral("retry"));
   connect(retry, &QAbstractButton::clicked, gate_, &SplashGate::retry);
   auto* message = centredText(gate_->errorMessage().value_or(QStringLiteral("未知错误")), TextRole::bodyMedium,
@@ -153,7 +154,7 @@ QWidget* AccelSplashPage::errorScreen() {
 
 QWidget* AccelSplashPage::updateScreen() {
   const auto result = gate_->updateResult().value_or(UpdateCheckResult{});
-  auto* update = new AuthPrimaryButton(QStringLiteral("立即更新"));
+  auto* update = new AccountButton(QStringLiteral("立即更新"), AccountButton::Look::primary);
   update->setObjectName(QStringLiteral("update"));
   const QString url = result.downloadUrl;
   // Only http and https addresses leave the client; the screen stays.

@@ -15,7 +15,7 @@
 class QStackedLayout;
 class PowerButton;
 class NoticeBanner;
-class BusyIconButton;
+class AccountButton;
 class CommonSwitch;
 class CommonTabBar;
 class AccelCard;
@@ -30,7 +30,7 @@ class AccelHomeView final : public QWidget {
   [[nodiscard]] AccelHomeModel* model() const { return model_; }
   [[nodiscard]] PowerButton* powerButton() const { return power_; }
   [[nodiscard]] NoticeBanner* noticeBanner() const { return banner_; }
-  [[nodiscard]] BusyIconButton* refreshButton() const { return refresh_; }
+  [[nodiscard]] AccountButton* refreshButton() const { return refresh_; }
   [[nodiscard]] CommonSwitch* tunSwitch() const { return tun_; }
   [[nodiscard]] CommonTabBar* modeBar() const { return mode_; }
   [[nodiscard]] AccelCard* nodeCard() const { return nodeCard_; }
@@ -64,7 +64,7 @@ class AccelHomeView final : public QWidget {
   QWidget* content_ = nullptr;
   PowerButton* power_ = nullptr;
   NoticeBanner* banner_ = nullptr;
-  BusyIconButton* refresh_ = nullptr;
+  AccountButton* refresh_ = nullptr;
   CommonSwitch* tun_ = nullptr;
   CommonTabBar* mode_ = nullptr;
   AccelCard* nodeCard_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "account_views/payment/checkout.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/payment_parts.h"
@@ -82,7 +83,7 @@ QWidget* PlanCard::periodChooser() {
   auto* flow = new FlowLayout(chips, kChipGap, kChipGap);
   flow->setContentsMargins(0, 0, 0, 0);
   for (const auto& period : periods_) {
-    auto* chip = new AccelChoice({.label = period.period});
+    auto* chip = new AccountButton(period.period, AccountButton::Look::chip);
     chip->setObjectName(QStringLiteral("periodChip"));
     connect(chip, &QAbstractButton::clicked, this, [this, period] { Q_EMIT periodChosen(period); });
     chips_.push_back(chip);

@@ -13,7 +13,7 @@
 #include "account_views/plans/plan_rules.h"
 #include "widgets/paint/shadow.h"
 
-class AccelChoice;
+class AccountButton;
 class AccelHighlight;
 class AccelHighlightButton;
 class AccelHighlightFrame;
@@ -30,7 +30,7 @@ class PlanCard final : public QWidget, public ShadowCaster {
   void sync(const std::optional<PlanRules::Period>& period, bool highlighted);
 
   [[nodiscard]] const Json& plan() const { return plan_; }
-  [[nodiscard]] const std::vector<AccelChoice*>& periodChips() const { return chips_; }
+  [[nodiscard]] const std::vector<AccountButton*>& periodChips() const { return chips_; }
   [[nodiscard]] QString priceText() const;
   [[nodiscard]] QString unitText() const;
   [[nodiscard]] const std::optional<std::vector<PlanRules::PlanFeature>>& features() const { return features_; }
@@ -61,7 +61,7 @@ class PlanCard final : public QWidget, public ShadowCaster {
   bool synced_ = false;
   // A sibling: it goes before this card does, never asking a card half gone for its shadow.
   QPointer<ShadowUnderlay> underlay_;
-  std::vector<AccelChoice*> chips_;
+  std::vector<AccountButton*> chips_;
   ThemedLabel* price_ = nullptr;
   ThemedLabel* unit_ = nullptr;
   QWidget* priceRow_ = nullptr;

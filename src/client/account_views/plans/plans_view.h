@@ -14,7 +14,7 @@
 #include "account_views/plans/plan_rules.h"
 
 class QStackedLayout;
-class AccelChoice;
+class AccountButton;
 class PlanCard;
 class PurchaseSheet;
 class ThemedLabel;
@@ -42,7 +42,7 @@ class PlansView final : public QWidget {
   // The cards shown under the current filter, in list order.
   [[nodiscard]] const std::vector<PlanCard*>& cards() const { return cards_; }
   [[nodiscard]] int columns() const { return columns_; }
-  [[nodiscard]] const std::vector<AccelChoice*>& filterTabs() const { return tabs_; }
+  [[nodiscard]] const std::vector<AccountButton*>& filterTabs() const { return tabs_; }
   [[nodiscard]] QString shownText() const;
   // Opens the purchase sheet for the plan's chosen period; null when it has none.
   PurchaseSheet* showPurchaseDialog(const Json& plan);
@@ -72,7 +72,7 @@ class PlansView final : public QWidget {
 
   QStackedLayout* stack_;
   ThemedLabel* errorText_ = nullptr;
-  std::vector<AccelChoice*> tabs_;
+  std::vector<AccountButton*> tabs_;
   ThemedLabel* empty_ = nullptr;
   QWidget* grid_ = nullptr;
   QGridLayout* gridLayout_ = nullptr;

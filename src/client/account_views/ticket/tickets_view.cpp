@@ -10,6 +10,7 @@
 #include "account_views/account_dialogs.h"
 #include "account_views/account_layout.h"
 #include "account_views/account_text.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
 #include "common/detached.h"
@@ -197,7 +198,7 @@ QWidget* TicketsView::detailPage() {
   connect(picture_, &QAbstractButton::clicked, this, [this] { runDetached(uploadImage(), QStringLiteral("[TicketsView] picture")); });
   reply_ = new OutlinedTextField({.hintText = QStringLiteral("输入回复内容..."), .maxLines = 3});
   reply_->setObjectName(QStringLiteral("replyField"));
-  send_ = new BusyIconButton(QStringLiteral("send"));
+  send_ = new AccountButton({}, AccountButton::Look::round, QStringLiteral("send"));
   send_->setObjectName(QStringLiteral("send"));
   connect(send_, &QAbstractButton::clicked, this, [this] { runDetached(sendReply(), QStringLiteral("[TicketsView] reply")); });
   replyBox_ = Row{Margins(kInset, kGap / 2, kInset, kGap), Spacing{kGap / 2}, Item{picture_, 0, Qt::AlignBottom},
@@ -353,9 +354,9 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
                          levels, message}
                       .widget();
   std::vector<QWidget*> actions;
-  BusyIconButton* picture = nullptr;
+  AccountButton* picture = nullptr;
   if (!key.isEmpty()) {
-    picture = new BusyIconButton(QStringLiteral("image"));
+    picture = new AccountButton({}, AccountButton::Look::round, QStringLiteral("image"));
     picture->setObjectName(QStringLiteral("uploadPicture"));
     picture->setToolTip(QStringLiteral("上传图片"));
     actions.push_back(picture);
@@ -378,7 +379,7 @@ QCoro::Task<> TicketsView::showCreateTicketDialog() {
     connect(picture, &QAbstractButton::clicked, dialog, [self, guard, picture, message, key] {
       if (!self || !guard || picture->busy()) return;
       picture->setBusy(true);
-      auto run = [](QPointer<TicketsModel> model, QPointer<CommonDialog> shown, QPointer<BusyIconButton> button,
+      auto run = [](QPointer<TicketsModel> model, QPointer<CommonDialog> shown, QPointer<AccountButton> button,
                     QPointer<OutlinedTextField> field, QString captured) -> QCoro::Task<> {
         if (!model) co_return;
         auto upload = model->uploadImage(captured, false, [shown] { return static_cast<bool>(shown); });

@@ -15,7 +15,7 @@
 #include "base/json_io.h"
 
 class QStackedLayout;
-class BusyIconButton;
+class AccountButton;
 class CommonSwitch;
 class ThemedLabel;
 class AuthInput;
@@ -62,7 +62,7 @@ class WalletView final : public QWidget {
   bool updatingRenewal_ = false;
 
   QStackedLayout* stack_;
-  BusyIconButton* refresh_ = nullptr;
+  AccountButton* refresh_ = nullptr;
   ThemedLabel* balanceLabel_ = nullptr;
   CommonSwitch* switch_ = nullptr;
   std::vector<QWidget*> amountButtons_;
