@@ -16,45 +16,24 @@ namespace {
 
 using Tone = AccountBanner::Tone;
 
-AppColorRole toneRole(Tone tone) {
-  switch (tone) {
-    case Tone::success:
-      return &AppColors::success;
-    case Tone::error:
-      return &AppColors::error;
-    case Tone::neutral:
-      break;
-  }
-  return &AppColors::muted;
-}
+// A tone's colours (its ink and its pale ground) and the message look's symbol.
+struct ToneLook {
+  AppColorRole ink;
+  AppColorRole ground;
+  const char* symbol;
+};
 
-AppColorRole groundRole(Tone tone) {
+ToneLook toneLook(Tone tone) {
   switch (tone) {
-    case Tone::success:
-      return &AppColors::greenBg;
-    case Tone::error:
-      return &AppColors::errorBg;
-    case Tone::neutral:
-      break;
+    case Tone::success: return {&AppColors::success, &AppColors::greenBg, "check_circle"};
+    case Tone::error: return {&AppColors::error, &AppColors::errorBg, "error_outline"};
+    case Tone::neutral: break;
   }
-  return &AppColors::fieldFill;
-}
-
-// The message look's symbol for its tone.
-QString messageIcon(Tone tone) {
-  switch (tone) {
-    case Tone::success:
-      return QStringLiteral("check_circle");
-    case Tone::error:
-      return QStringLiteral("error_outline");
-    case Tone::neutral:
-      break;
-  }
-  return QStringLiteral("info");
+  return {&AppColors::muted, &AppColors::fieldFill, "info"};
 }
 
 ThemeText bannerText(Tone tone) {
-  return accelText(TextRole::bodyMedium, toneRole(tone));
+  return accelText(TextRole::bodyMedium, toneLook(tone).ink);
 }
 
 }  // namespace
@@ -62,7 +41,7 @@ ThemeText bannerText(Tone tone) {
 AccountBanner::AccountBanner(Look look, Tone tone, QString icon, QString text, QWidget* parent)
     : QWidget(parent), look_(look), tone_(tone), icon_(std::move(icon)) {
   if (look_ == Look::message) {
-    if (icon_.isEmpty()) icon_ = messageIcon(tone_);
+    if (icon_.isEmpty()) icon_ = QString::fromLatin1(toneLook(tone_).symbol);
     text_ = new ThemedLabel(text, bannerText(tone_), this);
     setObjectName(tone_ == Tone::success ? QStringLiteral("successBanner")
                                          : QStringLiteral("errorBanner"));
@@ -89,7 +68,7 @@ AccountBanner::AccountBanner(Look look, Tone tone, QString icon, QString text, Q
 }
 
 QColor AccountBanner::toneColor() const {
-  return appColors().*toneRole(tone_);
+  return appColors().*toneLook(tone_).ink;
 }
 
 void AccountBanner::setMessage(const std::optional<QString>& message) {
@@ -120,7 +99,7 @@ QString AccountBanner::text() const {
 void AccountBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor ground = appColors().*groundRole(tone_);
+  const QColor ground = appColors().*toneLook(tone_).ground;
   if (look_ == Look::note) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(ground);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "account_widgets/auth_parts.h"
+#include "account_widgets/payment_parts_highlight.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -47,6 +48,7 @@ struct ButtonLook {
 ButtonLook buttonLook(Look look) {
   switch (look) {
     case Look::primary:
+    case Look::plan:
       return {.role = TextRole::titleSmall,
               .weight = QFont::Bold,
               .icon = am::kTallButtonIcon,
@@ -138,6 +140,7 @@ AccountButton::AccountButton(QString label, Look look, QString icon, QWidget* pa
   setCursor(Qt::PointingHandCursor);
   switch (look_) {
     case Look::primary:
+    case Look::plan:
     case Look::secondary:
     case Look::row:
       setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -177,6 +180,12 @@ void AccountButton::setBusy(bool busy) {
   update();
 }
 
+void AccountButton::setHighlight(AccelHighlight* highlight) {
+  highlight_ = highlight;
+  connect(highlight_, &AccelHighlight::changed, this, qOverload<>(&QWidget::update));
+  update();
+}
+
 void AccountButton::setChosen(bool chosen) {
   if (chosen_ == chosen) return;
   chosen_ = chosen;
@@ -194,6 +203,12 @@ QSize AccountButton::sizeHint() const {
     case Look::primary:
     case Look::secondary:
       return {AuthPageFrame::kMaxWidth, am::kTallButtonHeight};
+    case Look::plan: {
+      QFont font = theme().font(look.role);
+      font.setWeight(*look.weight);
+      return {QFontMetrics(font).horizontalAdvance(text()) + 2 * (look.icon + look.gap),
+              am::kPlanButtonHeight};
+    }
     case Look::chip:
     case Look::row: {
       const int textWidth =
@@ -256,6 +271,14 @@ void AccountButton::paintEvent(QPaintEvent*) {
       frame = {.box = QRectF(rect()), .fastFill = true, .fill = busy_ ? colors.busy : colors.ink};
       ink = colors.onInk;
       break;
+    case Look::plan: {
+      const double t = highlight_ ? highlight_->value() : 0;
+      frame = {.box = QRectF(rect()),
+               .fastFill = true,
+               .fill = blendColors(colors.fieldFill, colors.ink, t)};
+      ink = blendColors(colors.ink, colors.onInk, t);
+      break;
+    }
     case Look::secondary:
       frame = {.box = insetBy(rect(), am::kHairline),
                .border = QPen(colors.fieldBorder, am::kHairline),
@@ -315,6 +338,7 @@ void AccountButton::paintEvent(QPaintEvent*) {
       frame.layer = ink;
       break;
     case Look::primary:
+    case Look::plan:
       frame.layer = ink;
       [[fallthrough]];
     case Look::secondary:

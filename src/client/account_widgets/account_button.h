@@ -8,6 +8,8 @@
 // come from `account_metrics`.
 //
 //   auto* login = new AccountButton(QStringLiteral("立即登录账户"), AccountButton::Look::primary);
+//   auto* subscribe = new AccountButton(QStringLiteral("立即订阅"), AccountButton::Look::plan);
+//   subscribe->setHighlight(highlight);
 //   auto* logout = new AccountButton(QStringLiteral("退出登录"), AccountButton::Look::warning,
 //   QStringLiteral("logout")); auto* chip = new AccountButton(QStringLiteral("月付"),
 //   AccountButton::Look::chip); auto* refresh = new AccountButton({}, AccountButton::Look::round,
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 #include <QString>
 
+class AccelHighlight;
 class CircularProgressIndicator;
 class StateLayer;
 
@@ -25,6 +28,9 @@ class AccountButton final : public QAbstractButton {
   enum class Look {
     // A tall ink pill with the label and a forward arrow.
     primary,
+    // The plan card's pill with the label and a forward arrow: the light ground
+    // while the card is plain, ink while it is chosen, moving with its highlight.
+    plan,
     // A tall pill with a light border and the label in grey (the icon, if any, before it).
     secondary,
     // Pill buttons: ink; light with a border; red on pale red; filled red.
@@ -52,6 +58,8 @@ class AccountButton final : public QAbstractButton {
   // Takes no presses while inert (a request is running); the press goes to the parent.
   void setInert(bool inert);
   [[nodiscard]] Look look() const { return look_; }
+  // The plan look: how chosen its card is (repaints as it moves).
+  void setHighlight(AccelHighlight* highlight);
   QSize sizeHint() const override;
 
  protected:
@@ -73,6 +81,7 @@ class AccountButton final : public QAbstractButton {
   bool busy_ = false;
   bool chosen_ = false;
   bool inert_ = false;
+  AccelHighlight* highlight_ = nullptr;
   CircularProgressIndicator* spinner_ = nullptr;
   StateLayer* layer_;
 };

@@ -21,6 +21,7 @@
 #include "account_widgets/account_banner.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/account_divider.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/theme.h"
 
@@ -173,7 +174,7 @@ class AuthTextButton final : public QAbstractButton {
 class AuthPageFrame final : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kMaxWidth = 440;
+  static constexpr int kMaxWidth = account_metrics::kAuthColumnWidth;
   explicit AuthPageFrame(QWidget* parent = nullptr);
   // The widget that holds the column; lay the page's parts out in it.
   [[nodiscard]] QWidget* column() const { return column_; }

@@ -10,6 +10,7 @@
 
 #include "account_widgets/auth_parts.h"
 #include "color/color_scheme.h"
+#include "widgets/theme/account_metrics.h"
 
 class AnimationController;
 class StateLayer;
@@ -49,7 +50,7 @@ class AccelCard final : public QWidget {
   void setHighlighted(bool highlighted);
   [[nodiscard]] bool highlighted() const { return highlighted_; }
   // Lays the card's content out with this margin.
-  static constexpr int kInset = 16;
+  static constexpr int kInset = account_metrics::kCardInset;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -9,26 +9,11 @@
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/theme/status_colors.h"
 #include "widgets/theme/theme.h"
 
-namespace {
-
-constexpr int kPaymentPartsChipHeight = 32;
-constexpr int kChipPadding = 14;
-constexpr int kRowHeight = 52;
-constexpr int kRowRadius = 12;
-constexpr int kRowPadding = 14;
-constexpr int kRowIcon = 22;
-constexpr int kRowGap = 12;
-constexpr int kStatusHeight = 22;
-constexpr int kStatusPadding = 8;
-constexpr int kStatusRadius = 6;
-constexpr int kGroundAlpha = 31;
-constexpr double kPaymentPartsBorder = 1.5;
-
-
-}  // namespace
+namespace am = account_metrics;
 
 QColor statusToneColor(StatusTone tone) {
   const auto& colors = appColors();
@@ -63,7 +48,8 @@ void AccelStatusChip::setStatus(QString label, StatusTone tone) {
 QSize AccelStatusChip::sizeHint() const {
   const QFont font = theme().font(TextRole::labelSmall);
   const QFontMetrics metrics(font);
-  return {metrics.horizontalAdvance(label_) + 2 * kStatusPadding, std::max(kStatusHeight, metrics.height() + 4)};
+  return {metrics.horizontalAdvance(label_) + 2 * am::kStatusPadding,
+          std::max(am::kStatusHeight, metrics.height() + 2 * am::kStatusPadY)};
 }
 
 void AccelStatusChip::paintEvent(QPaintEvent*) {
@@ -71,10 +57,10 @@ void AccelStatusChip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = statusToneColor(tone_);
   QColor ground = color;
-  ground.setAlpha(kGroundAlpha);
+  ground.setAlpha(am::kStatusGroundAlpha);
   painter.setPen(Qt::NoPen);
   painter.setBrush(ground);
-  painter.drawRoundedRect(QRectF(rect()), kStatusRadius, kStatusRadius);
+  painter.drawRoundedRect(QRectF(rect()), am::kStatusRadius, am::kStatusRadius);
   QFont font = theme().font(TextRole::labelSmall);
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);

@@ -3,16 +3,16 @@
 // The chosen-plan look of the plan shop. One AccelHighlight holds how chosen a
 // card is (0 plain, 1 chosen); a change moves it on the frame clock over the
 // theme's colour-change time along the standard easing, and the card's frame,
-// its icon tile and its subscribe button paint from it: the border, tile and
-// button go from the light ground to ink and the shadow deepens.
+// its icon tile and its subscribe button (the account button's plan look) paint
+// from it: the border, tile and button go from the light ground to ink and the
+// shadow deepens.
 //
 //   auto* highlight = new AccelHighlight(this);
 //   auto* frame = new AccelHighlightFrame(highlight);        // the card
 //   new AccelHighlightTile(QStringLiteral("diamond"), 44, highlight);
-//   new AccelHighlightButton(QStringLiteral("立即订阅"), highlight);
+//   subscribe->setHighlight(highlight);                       // an AccountButton, plan look
 //   highlight->setOn(true);                                   // animates
 
-#include <QAbstractButton>
 #include <QWidget>
 #include <functional>
 
@@ -78,19 +78,4 @@ class AccelHighlightTile final : public QWidget {
   QString icon_;
   int size_;
   AccelHighlight* highlight_;
-};
-
-// A full-width pill with a label and a forward arrow.
-class AccelHighlightButton final : public QAbstractButton {
-  Q_OBJECT
- public:
-  AccelHighlightButton(QString label, AccelHighlight* highlight, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  AccelHighlight* highlight_;
-  StateLayer* layer_;
 };

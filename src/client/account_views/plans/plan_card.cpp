@@ -41,7 +41,8 @@ PlanCard::PlanCard(Json plan, QWidget* parent)
   price_->setObjectName(QStringLiteral("planPrice"));
   unit_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
   priceRow_ = Row{Spacing{4}, Item{price_, 0, Qt::AlignBottom}, Item{unit_, 0, Qt::AlignBottom}, Stretch{}}.widget();
-  subscribe_ = new AccelHighlightButton(QStringLiteral("立即订阅"), highlight_);
+  subscribe_ = new AccountButton(QStringLiteral("立即订阅"), AccountButton::Look::plan);
+  subscribe_->setHighlight(highlight_);
   subscribe_->setObjectName(QStringLiteral("subscribeButton"));
   connect(subscribe_, &QAbstractButton::clicked, this, &PlanCard::subscribeRequested);
   Column{Margins{kPlanCardInset}, Spacing{kGap}, header(), periodChooser(), priceRow_, featureList(),

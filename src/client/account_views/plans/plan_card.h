@@ -15,7 +15,6 @@
 
 class AccountButton;
 class AccelHighlight;
-class AccelHighlightButton;
 class AccelHighlightFrame;
 class ThemedLabel;
 
@@ -36,7 +35,7 @@ class PlanCard final : public QWidget, public ShadowCaster {
   [[nodiscard]] const std::optional<std::vector<PlanRules::PlanFeature>>& features() const { return features_; }
   // The content shown as HTML (no feature list).
   [[nodiscard]] bool showsHtml() const { return html_ != nullptr; }
-  [[nodiscard]] AccelHighlightButton* subscribeButton() const { return subscribe_; }
+  [[nodiscard]] AccountButton* subscribeButton() const { return subscribe_; }
   [[nodiscard]] bool highlighted() const;
   // The card's shadow, cast among the grid's cards.
   [[nodiscard]] SurfaceShadow surfaceShadow() const override;
@@ -66,5 +65,5 @@ class PlanCard final : public QWidget, public ShadowCaster {
   ThemedLabel* unit_ = nullptr;
   QWidget* priceRow_ = nullptr;
   ThemedLabel* html_ = nullptr;
-  AccelHighlightButton* subscribe_ = nullptr;
+  AccountButton* subscribe_ = nullptr;
 };
