@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "account_widgets/payment_parts_highlight.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -116,13 +117,35 @@ void AccelCard::setHighlighted(bool highlighted) {
   update();
 }
 
+void AccelCard::setHighlight(AccelHighlight* highlight) {
+  highlight_ = highlight;
+  connect(highlight_, &AccelHighlight::changed, this, qOverload<>(&QWidget::update));
+  update();
+}
+
+QColor AccelCard::borderColor() const {
+  if (highlight_) return blendColors(appColors().cardBorder, appColors().ink, highlight_->value());
+  return highlighted_ ? appColors().ink : appColors().cardBorder;
+}
+
+SurfaceShadow AccelCard::surfaceShadow() const {
+  const double t = highlight_ ? highlight_->value() : highlighted_ ? 1 : 0;
+  return {.rect = QRectF(rect()),
+          .radius = am::kCardRadius,
+          .elevation = am::kCardElevation,
+          .opacity = am::kCardPlainShadow + (1 - am::kCardPlainShadow) * t};
+}
+
 void AccelCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const double border = highlighted_ ? am::kCardHighlightBorder : am::kHairline;
+  const double border =
+      highlight_ ? am::kHairline + (am::kCardHighlightBorder - am::kHairline) * highlight_->value()
+                 : highlighted_ ? am::kCardHighlightBorder
+                                : am::kHairline;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  painter.setPen(QPen(highlighted_ ? colors.ink : colors.cardBorder, border));
+  painter.setPen(QPen(borderColor(), border));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(box, am::kCardRadius, am::kCardRadius);
   layer_->paint(painter, roundedRectPath(box, am::kCardRadius), colors.ink);
@@ -145,16 +168,27 @@ AccelBadge::AccelBadge(QString icon, int size, bool inverted, QWidget* parent)
   onThemeChanged(this, [this] { update(); });
 }
 
+void AccelBadge::setHighlight(AccelHighlight* highlight) {
+  highlight_ = highlight;
+  connect(highlight_, &AccelHighlight::changed, this, qOverload<>(&QWidget::update));
+  update();
+}
+
 void AccelBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
+  QColor ground = inverted_ ? colors.ink : colors.fieldFill;
+  QColor symbol = inverted_ ? colors.onInk : colors.ink;
+  if (highlight_) {
+    ground = blendColors(colors.fieldFill, colors.ink, highlight_->value());
+    symbol = blendColors(colors.ink, colors.onInk, highlight_->value());
+  }
   painter.setPen(Qt::NoPen);
-  painter.setBrush(inverted_ ? colors.ink : colors.fieldFill);
+  painter.setBrush(ground);
   painter.drawEllipse(QRectF(rect()));
   const double icon = size_ * am::kBadgeIconShare;
-  paintIcon(painter, QRectF((size_ - icon) / 2, (size_ - icon) / 2, icon, icon), icon_,
-            inverted_ ? colors.onInk : colors.ink);
+  paintIcon(painter, QRectF((size_ - icon) / 2, (size_ - icon) / 2, icon, icon), icon_, symbol);
 }
 
 // ---- notices ----

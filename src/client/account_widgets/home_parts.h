@@ -10,8 +10,10 @@
 
 #include "account_widgets/auth_parts.h"
 #include "color/color_scheme.h"
+#include "widgets/paint/shadow.h"
 #include "widgets/theme/account_metrics.h"
 
+class AccelHighlight;
 class AnimationController;
 class StateLayer;
 
@@ -40,15 +42,22 @@ class PowerButton final : public QAbstractButton {
   StateLayer* layer_;
 };
 
-// A rounded card on the account page with a light border; pressable when given an action.
+// A rounded card on the account page with a light border; pressable when given
+// an action. A chosen card has an ink border and a stronger shadow, set at once
+// or moving with a plan's highlight.
 class AccelCard final : public QWidget {
   Q_OBJECT
  public:
   explicit AccelCard(QWidget* parent = nullptr);
   void setOnPressed(std::function<void()> onPressed);
-  // A chosen card: an ink border and a stronger shadow.
   void setHighlighted(bool highlighted);
   [[nodiscard]] bool highlighted() const { return highlighted_; }
+  // Follows how chosen `highlight` is (repaints as it moves).
+  void setHighlight(AccelHighlight* highlight);
+  // The border as painted now (tests look at the animation through it).
+  [[nodiscard]] QColor borderColor() const;
+  // The shadow it casts (through a ShadowUnderlay of the widget that holds it).
+  [[nodiscard]] SurfaceShadow surfaceShadow() const;
   // Lays the card's content out with this margin.
   static constexpr int kInset = account_metrics::kCardInset;
 
@@ -61,6 +70,7 @@ class AccelCard final : public QWidget {
   std::function<void()> onPressed_;
   bool pressed_ = false;
   bool highlighted_ = false;
+  AccelHighlight* highlight_ = nullptr;
   StateLayer* layer_;
 };
 
@@ -70,6 +80,8 @@ class AccelBadge final : public QWidget {
  public:
   // `inverted`: ink badge with the symbol in the page colour.
   AccelBadge(QString icon, int size, bool inverted, QWidget* parent = nullptr);
+  // From the tint to ink as `highlight` moves to chosen.
+  void setHighlight(AccelHighlight* highlight);
   QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
@@ -79,6 +91,7 @@ class AccelBadge final : public QWidget {
   QString icon_;
   int size_;
   bool inverted_;
+  AccelHighlight* highlight_ = nullptr;
 };
 
 // The notices banner: a megaphone badge and the current notice's title; with

@@ -35,8 +35,9 @@ PlanCard::PlanCard(Json plan, QWidget* parent)
       periods_(PlanRules::periods(plan_)),
       features_(PlanRules::cardFeatures(plan_)),
       highlight_(new AccelHighlight(this)),
-      card_(new AccelHighlightFrame(highlight_)) {
+      card_(new AccelCard) {
   setObjectName(QStringLiteral("planCard"));
+  card_->setHighlight(highlight_);
   price_ = new ThemedLabel(QString(), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold));
   price_->setObjectName(QStringLiteral("planPrice"));
   unit_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
@@ -68,8 +69,10 @@ QWidget* PlanCard::header() {
   auto* title = new ThemedLabel(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
   title->setWordWrap(true);
   const Json traffic = plan_.is_object() ? plan_.value("transfer_enable", Json()) : Json();
+  auto* tile = new AccelBadge(QStringLiteral("diamond"), kTile, false);
+  tile->setHighlight(highlight_);
   return Column{Spacing{4},
-                new AccelHighlightTile(QStringLiteral("diamond"), kTile, highlight_),
+                tile,
                 Space{kGap},
                 title,
                 new ThemedLabel(QStringLiteral("订阅方案"), accelText(TextRole::bodySmall, &AppColors::muted)),

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "account_views/plans/plan_rules.h"
+#include "account_widgets/home_parts.h"
 #include "widgets/paint/shadow.h"
 
 class AccountButton;
 class AccelHighlight;
-class AccelHighlightFrame;
 class ThemedLabel;
 
 class PlanCard final : public QWidget, public ShadowCaster {
@@ -40,7 +40,7 @@ class PlanCard final : public QWidget, public ShadowCaster {
   // The card's shadow, cast among the grid's cards.
   [[nodiscard]] SurfaceShadow surfaceShadow() const override;
   [[nodiscard]] AccelHighlight* highlight() const { return highlight_; }
-  [[nodiscard]] AccelHighlightFrame* frame() const { return card_; }
+  [[nodiscard]] AccelCard* frame() const { return card_; }
 
  Q_SIGNALS:
   void periodChosen(const PlanRules::Period& period);
@@ -56,7 +56,7 @@ class PlanCard final : public QWidget, public ShadowCaster {
   std::vector<PlanRules::Period> periods_;
   std::optional<std::vector<PlanRules::PlanFeature>> features_;
   AccelHighlight* highlight_;
-  AccelHighlightFrame* card_;
+  AccelCard* card_;
   bool synced_ = false;
   // A sibling: it goes before this card does, never asking a card half gone for its shadow.
   QPointer<ShadowUnderlay> underlay_;

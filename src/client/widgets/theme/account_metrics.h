@@ -110,6 +110,9 @@ inline constexpr int kPowerLineGap = 4;
 inline constexpr int kCardInset = 16;
 inline constexpr int kCardRadius = 20;
 inline constexpr double kCardHighlightBorder = 2;
+// A card's shadow: its elevation, and a plain card's as a share of a chosen one's.
+inline constexpr double kCardElevation = 4;
+inline constexpr double kCardPlainShadow = 0.3;
 // A symbol on a round badge takes this share of the badge.
 inline constexpr double kBadgeIconShare = 0.55;
 // The notice banner: the row's height, least width, corners and room inside,
@@ -154,12 +157,6 @@ inline constexpr int kStatusPadding = 8;
 inline constexpr int kStatusPadY = 2;
 inline constexpr int kStatusRadius = 6;
 inline constexpr int kStatusGroundAlpha = 31;
-// A plan card: corners, the border while chosen, its shadow's elevation and
-// the plain card's shadow as a share of the chosen one's.
-inline constexpr double kPlanCardRadius = 20;
-inline constexpr double kPlanCardBorder = 2;
-inline constexpr double kPlanCardElevation = 4;
-inline constexpr double kPlanCardPlainShadow = 0.3;
 
 // ---- the side bar ----
 inline constexpr int kSidebarWidth = 256;
