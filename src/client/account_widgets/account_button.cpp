@@ -136,7 +136,8 @@ AccountButton::AccountButton(QString label, Look look, QString icon, QWidget* pa
       icon_(std::move(icon)),
       layer_(StateLayer::track(this, [this] { return !idle(); })) {
   setText(std::move(label));
-  setAccessibleName(text());
+  // Choices and the plan pill name themselves by their label.
+  if (look_ == Look::chip || look_ == Look::row || look_ == Look::plan) setAccessibleName(text());
   setCursor(Qt::PointingHandCursor);
   switch (look_) {
     case Look::primary:
@@ -264,54 +265,72 @@ void AccountButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const bool inert = idle();
+  const QRectF whole(rect());
+  const QRectF hairlineBox = insetBy(rect(), am::kHairline);
+  const QRectF choiceBox = insetBy(rect(), am::kChoiceBorder);
   ButtonFrame frame;
   QColor ink;
+  // The pill buttons of the account pages share their shape; the content
+  // colour is also the state layer's.
+  const auto pillButton = [&](const QColor& fill, const QColor& content, bool outlined) {
+    frame = {.box = hairlineBox,
+             .radius = am::kButtonRadius,
+             .fastFill = true,
+             .fill = fill,
+             .border = outlined ? QPen(colors.fieldBorder, am::kHairline) : QPen(Qt::NoPen),
+             .layer = content};
+    ink = content;
+  };
   switch (look_) {
     case Look::primary:
-      frame = {.box = QRectF(rect()), .fastFill = true, .fill = busy_ ? colors.busy : colors.ink};
       ink = colors.onInk;
+      frame = {.box = whole,
+               .radius = whole.height() / 2,
+               .fastFill = true,
+               .fill = busy_ ? colors.busy : colors.ink,
+               .layer = ink};
       break;
     case Look::plan: {
       const double t = highlight_ ? highlight_->value() : 0;
-      frame = {.box = QRectF(rect()),
-               .fastFill = true,
-               .fill = blendColors(colors.fieldFill, colors.ink, t)};
       ink = blendColors(colors.ink, colors.onInk, t);
+      frame = {.box = whole,
+               .radius = whole.height() / 2,
+               .fastFill = true,
+               .fill = blendColors(colors.fieldFill, colors.ink, t),
+               .layer = ink};
       break;
     }
     case Look::secondary:
-      frame = {.box = insetBy(rect(), am::kHairline),
-               .border = QPen(colors.fieldBorder, am::kHairline),
-               .borderOverLayer = true};
       ink = colors.muted;
-      frame.layer = colors.ink;
+      frame = {.box = hairlineBox,
+               .radius = hairlineBox.height() / 2,
+               .border = QPen(colors.fieldBorder, am::kHairline),
+               .borderOverLayer = true,
+               .layer = colors.ink};
       break;
     case Look::filled:
-      frame.fill = inert ? colors.busy : colors.ink;
-      ink = colors.onInk;
+      pillButton(inert ? colors.busy : colors.ink, colors.onInk, false);
       break;
     case Look::light:
-      frame.fill = inert ? colors.fieldFill : colors.card;
-      frame.border = QPen(colors.fieldBorder, am::kHairline);
-      ink = inert ? colors.faint : colors.ink;
+      pillButton(inert ? colors.fieldFill : colors.card, inert ? colors.faint : colors.ink, true);
       break;
     case Look::warning:
-      frame.fill = inert ? colors.fieldFill : withAlpha(colors.error, am::kWarningTint);
-      ink = inert ? colors.faint : colors.error;
+      pillButton(inert ? colors.fieldFill : withAlpha(colors.error, am::kWarningTint),
+                 inert ? colors.faint : colors.error, false);
       break;
     case Look::danger:
-      frame.fill = inert ? colors.busy : colors.danger;
-      ink = colors.onDanger;
+      pillButton(inert ? colors.busy : colors.danger, colors.onDanger, false);
       break;
     case Look::chip:
-      frame = {.box = insetBy(rect(), am::kChoiceBorder),
+      ink = chosen_ ? colors.onInk : colors.text;
+      frame = {.box = choiceBox,
+               .radius = choiceBox.height() / 2,
                .fill = chosen_ ? colors.ink : colors.card,
                .border = chosen_ ? QPen(Qt::NoPen) : QPen(colors.fieldBorder, am::kChoiceBorder),
                .layer = chosen_ ? colors.onInk : colors.ink};
-      ink = chosen_ ? colors.onInk : colors.text;
       break;
     case Look::row:
-      frame = {.box = insetBy(rect(), am::kChoiceBorder),
+      frame = {.box = choiceBox,
                .radius = am::kChoiceRowRadius,
                .fill = colors.card,
                .border = QPen(chosen_ ? colors.ink : colors.fieldBorder,
@@ -319,33 +338,12 @@ void AccountButton::paintEvent(QPaintEvent*) {
                .layer = colors.ink};
       break;
     case Look::round:
-      frame = {.box = insetBy(rect(), am::kHairline),
+      ink = colors.ink;
+      frame = {.box = hairlineBox,
                .ellipse = true,
                .fill = colors.card,
                .border = QPen(colors.cardBorder, am::kHairline),
                .layer = colors.ink};
-      ink = colors.ink;
-      break;
-  }
-  switch (look_) {
-    case Look::filled:
-    case Look::light:
-    case Look::warning:
-    case Look::danger:
-      frame.box = insetBy(rect(), am::kHairline);
-      frame.radius = am::kButtonRadius;
-      frame.fastFill = true;
-      frame.layer = ink;
-      break;
-    case Look::primary:
-    case Look::plan:
-      frame.layer = ink;
-      [[fallthrough]];
-    case Look::secondary:
-    case Look::chip:
-      frame.radius = frame.box.height() / 2;
-      break;
-    default:
       break;
   }
 
