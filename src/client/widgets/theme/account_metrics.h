@@ -2,7 +2,8 @@
 
 // Measures of the account module's parts: the one account button in each of
 // its looks, the divider, the banner, and the parts of the sign-in forms, the
-// home and the account pages. Paint code names an entry here, never a raw number.
+// home, the account and payment pages, the side bar and the splash screens.
+// Paint code names an entry here, never a raw number.
 
 #include <chrono>
 
