@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/texts.h"

@@ -11,26 +11,11 @@
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/theme/account_metrics.h"
+
+namespace am = account_metrics;
 
 namespace {
-
-constexpr int kBarHeight = 8;
-constexpr int kTileHeight = 56;
-constexpr int kTileBadge = 36;
-constexpr int kTileInset = 12;
-constexpr int kTileRadius = 12;
-constexpr int kChevron = 20;
-constexpr int kPillPadX = 8;
-constexpr int kPillPadY = 3;
-constexpr int kPillRadius = 8;
-constexpr int kPillTint = 28;
-constexpr int kButtonHeight = 44;
-constexpr int kButtonRadius = 14;
-constexpr int kButtonPadX = 18;
-constexpr int kButtonIcon = 18;
-constexpr int kButtonGap = 6;
-constexpr int kButtonSpinner = 18;
-constexpr int kWarningTint = 26;
 
 QColor tint(QColor color, int alpha) {
   color.setAlpha(alpha);
@@ -58,18 +43,20 @@ void UsageBar::setValue(double value, bool warning) {
   update();
 }
 
-QSize UsageBar::sizeHint() const { return {120, kBarHeight}; }
+QSize UsageBar::sizeHint() const {
+  return {am::kUsageBarWidth, am::kUsageBarHeight};
+}
 
 void UsageBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const QRectF track(0, (height() - kBarHeight) / 2.0, width(), kBarHeight);
-  fillRoundedRect(painter, track, kBarHeight / 2.0, colors.fieldBorder);
+  const QRectF track(0, (height() - am::kUsageBarHeight) / 2.0, width(), am::kUsageBarHeight);
+  fillRoundedRect(painter, track, am::kUsageBarHeight / 2.0, colors.fieldBorder);
   if (value_ <= 0) return;
   QRectF fill = track;
-  fill.setWidth(std::max<double>(kBarHeight, track.width() * value_));
-  fillRoundedRect(painter, fill, kBarHeight / 2.0, warning_ ? colors.error : colors.ink);
+  fill.setWidth(std::max<double>(am::kUsageBarHeight, track.width() * value_));
+  fillRoundedRect(painter, fill, am::kUsageBarHeight / 2.0, warning_ ? colors.error : colors.ink);
 }
 
 // ---- tile ----
@@ -88,22 +75,24 @@ AccountTile::AccountTile(QString icon, QString title, QString subtitle, QWidget*
 QSize AccountTile::sizeHint() const {
   const int lines = QFontMetrics(theme().font(TextRole::bodyLarge)).height() +
                     (subtitle_.isEmpty() ? 0 : QFontMetrics(theme().font(TextRole::bodySmall)).height());
-  return {240, std::max(kTileHeight, lines + 2 * kTileInset)};
+  return {am::kTileWidth, std::max(am::kTileHeight, lines + 2 * am::kTileInset)};
 }
 
 void AccountTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  layer_->paint(painter, roundedRectPath(QRectF(rect()), kTileRadius), colors.ink);
-  const QRectF badge(kTileInset, (height() - kTileBadge) / 2.0, kTileBadge, kTileBadge);
+  layer_->paint(painter, roundedRectPath(QRectF(rect()), am::kTileRadius), colors.ink);
+  const QRectF badge(am::kTileInset, (height() - am::kTileBadge) / 2.0, am::kTileBadge,
+                     am::kTileBadge);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colors.fieldFill);
-  painter.drawRoundedRect(badge, kTileRadius - 2, kTileRadius - 2);
-  const double icon = kTileBadge * 0.55;
+  painter.drawRoundedRect(badge, am::kTileBadgeRadius, am::kTileBadgeRadius);
+  const double icon = am::kTileBadge * am::kBadgeIconShare;
   paintIcon(painter, QRectF(badge.center().x() - icon / 2, badge.center().y() - icon / 2, icon, icon), icon_, colors.ink);
-  const double textLeft = badge.right() + kTileInset;
-  const QRectF textBox(textLeft, 0, width() - textLeft - kChevron - 2 * kTileInset, height());
+  const double textLeft = badge.right() + am::kTileInset;
+  const QRectF textBox(textLeft, 0, width() - textLeft - am::kChevron - 2 * am::kTileInset,
+                       height());
   const QFont titleFont = labelFont(TextRole::bodyLarge, QFont::Medium);
   const QFontMetrics titleMetrics(titleFont);
   painter.setFont(titleFont);
@@ -123,7 +112,9 @@ void AccountTile::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter,
                      subMetrics.elidedText(subtitle_, Qt::ElideRight, static_cast<int>(textBox.width())));
   }
-  paintIcon(painter, QRectF(width() - kTileInset - kChevron, (height() - kChevron) / 2.0, kChevron, kChevron),
+  paintIcon(painter,
+            QRectF(width() - am::kTileInset - am::kChevron, (height() - am::kChevron) / 2.0,
+                   am::kChevron, am::kChevron),
             QStringLiteral("chevron_right"), colors.faint);
 }
 
@@ -152,120 +143,17 @@ void AccountPill::setSolid(bool solid) {
 
 QSize AccountPill::sizeHint() const {
   const QFontMetrics metrics(labelFont(TextRole::labelSmall, QFont::DemiBold));
-  return {metrics.horizontalAdvance(text_) + 2 * kPillPadX, metrics.height() + 2 * kPillPadY};
+  return {metrics.horizontalAdvance(text_) + 2 * am::kPillPadX,
+          metrics.height() + 2 * am::kPillPadY};
 }
 
 void AccountPill::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = appColors().*color_;
-  fillRoundedRect(painter, QRectF(rect()), kPillRadius, solid_ ? color : tint(color, kPillTint));
+  fillRoundedRect(painter, QRectF(rect()), am::kPillRadius,
+                  solid_ ? color : tint(color, am::kPillTint));
   painter.setFont(labelFont(TextRole::labelSmall, QFont::DemiBold));
   painter.setPen(solid_ ? appColors().page : color);
   painter.drawText(rect(), Qt::AlignCenter, text_);
-}
-
-// ---- button ----
-
-AccountButton::AccountButton(QString label, Look look, QString icon, QWidget* parent)
-    : QAbstractButton(parent),
-      look_(look),
-      icon_(std::move(icon)),
-      spinner_(accelSpinner(kButtonSpinner, &AppColors::ink, this)),
-      layer_(StateLayer::track(this, [this] { return !busy_ && isEnabled(); })) {
-  setText(std::move(label));
-  setCursor(Qt::PointingHandCursor);
-  spinner_->hide();
-  onThemeChanged(this, [this] {
-    updateGeometry();
-    update();
-  });
-}
-
-void AccountButton::setBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  if (busy) layer_->reset();
-  spinner_->setVisible(busy);
-  spinner_->move((width() - kButtonSpinner) / 2, (height() - kButtonSpinner) / 2);
-  setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  update();
-}
-
-QSize AccountButton::sizeHint() const {
-  const QFontMetrics metrics(labelFont(TextRole::labelLarge, QFont::DemiBold));
-  const int icon = icon_.isEmpty() ? 0 : kButtonIcon + kButtonGap;
-  return {metrics.horizontalAdvance(text()) + icon + 2 * kButtonPadX, std::max(kButtonHeight, metrics.height() + 16)};
-}
-
-void AccountButton::mousePressEvent(QMouseEvent* event) {
-  if (busy_) return;
-  QAbstractButton::mousePressEvent(event);
-}
-
-void AccountButton::changeEvent(QEvent* event) {
-  QAbstractButton::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) {
-    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    update();
-  }
-}
-
-void AccountButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& colors = appColors();
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const bool inert = busy_ || !isEnabled();
-  QColor fill;
-  QColor ink;
-  switch (look_) {
-    case Look::filled:
-      fill = inert ? colors.busy : colors.ink;
-      ink = colors.onInk;
-      break;
-    case Look::light:
-      fill = colors.card;
-      ink = inert ? colors.faint : colors.ink;
-      break;
-    case Look::warning:
-      fill = tint(colors.error, kWarningTint);
-      ink = inert ? colors.faint : colors.error;
-      break;
-    case Look::danger:
-      fill = inert ? colors.busy : colors.danger;
-      ink = colors.onDanger;
-      break;
-  }
-  const bool filledLook = look_ == Look::filled || look_ == Look::danger;
-  if (inert && !filledLook) fill = colors.fieldFill;
-  fillRoundedRect(painter, box, kButtonRadius, fill);
-  if (look_ == Look::light) {
-    painter.setPen(QPen(colors.fieldBorder, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box, kButtonRadius, kButtonRadius);
-  }
-  layer_->paint(painter, roundedRectPath(box, kButtonRadius), ink);
-  spinner_->move((width() - kButtonSpinner) / 2, (height() - kButtonSpinner) / 2);
-  if (busy_) return;
-  const QFont font = labelFont(TextRole::labelLarge, QFont::DemiBold);
-  const QFontMetrics metrics(font);
-  const int textWidth = metrics.horizontalAdvance(text());
-  const int icon = icon_.isEmpty() ? 0 : kButtonIcon + kButtonGap;
-  const double left = (width() - textWidth - icon) / 2.0;
-  if (!icon_.isEmpty())
-    paintIcon(painter, QRectF(left, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon), icon_, ink);
-  painter.setFont(font);
-  painter.setPen(ink);
-  painter.drawText(QRectF(left + icon, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-AccountDivider::AccountDivider(int indent, QWidget* parent) : QWidget(parent), indent_(indent) {
-  setFixedHeight(1);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void AccountDivider::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(QRect(indent_, 0, width() - indent_, 1), appColors().cardBorder);
 }

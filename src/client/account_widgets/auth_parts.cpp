@@ -19,39 +19,11 @@
 #include "widgets/layout/builder.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/theme/account_metrics.h"
+
+namespace am = account_metrics;
 
 namespace {
-
-constexpr int kTopIcon = 64;
-constexpr int kTopIconRadius = 18;
-constexpr int kTopSymbol = 32;
-constexpr int kShadowRoom = 8;
-constexpr double kTopIconElevation = 4;
-constexpr int kFieldHeight = 52;
-constexpr int kFieldRadius = 14;
-constexpr int kFieldInset = 16;
-constexpr int kFieldIcon = 20;
-constexpr int kFieldGap = 12;
-constexpr double kFocusedBorder = 2.0;
-constexpr double kBorder = 1.0;
-constexpr int kMessageGap = 6;
-constexpr int kAuthPartsButtonHeight = 56;
-constexpr int kAuthPartsButtonIcon = 20;
-constexpr int kAuthPartsButtonGap = 8;
-constexpr int kAuthPartsSpinner = 20;
-constexpr int kDividerGap = 12;
-constexpr int kAuthPartsBannerInset = 12;
-constexpr int kAuthPartsBannerRadius = 12;
-constexpr int kBannerIcon = 20;
-constexpr int kEyeSize = 36;
-constexpr int kChipHeight = 32;
-constexpr int kChipInset = 12;
-constexpr int kChipRadius = 10;
-constexpr int kHeaderGap = 8;
-constexpr int kHeaderTop = 24;
-constexpr int kAuthPartsPageInset = 24;
-constexpr double kSubtitleSpacing = 0.5;
-constexpr double kSpinnerStroke = 2.5;
 
 void outline(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
   painter.save();
@@ -119,7 +91,7 @@ ThemeText accelText(TextRole role, AppColorRole color, std::optional<QFont::Weig
 }
 
 CircularProgressIndicator* accelSpinner(int size, AppColorRole color, QWidget* parent) {
-  auto* spinner = new CircularProgressIndicator(kSpinnerStroke, parent);
+  auto* spinner = new CircularProgressIndicator(am::kSpinnerStroke, parent);
   spinner->setFixedSize(size, size);
   spinner->setColor([color] { return appColors().*color; });
   return spinner;
@@ -143,15 +115,19 @@ AuthTopIcon::AuthTopIcon(QString icon, QWidget* parent) : QWidget(parent), icon_
   onThemeChanged(this, [this] { update(); });
 }
 
-QSize AuthTopIcon::sizeHint() const { return {kTopIcon + 2 * kShadowRoom, kTopIcon + 2 * kShadowRoom}; }
+QSize AuthTopIcon::sizeHint() const {
+  return {am::kTopIcon + 2 * am::kTopIconShadowRoom, am::kTopIcon + 2 * am::kTopIconShadowRoom};
+}
 
 void AuthTopIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF tile((width() - kTopIcon) / 2.0, (height() - kTopIcon) / 2.0, kTopIcon, kTopIcon);
-  paintShadow(painter, tile, kTopIconRadius, kTopIconElevation);
-  fillRoundedRect(painter, tile, kTopIconRadius, appColors().ink);
-  const QRectF symbol(tile.center() - QPointF(kTopSymbol / 2.0, kTopSymbol / 2.0), QSizeF(kTopSymbol, kTopSymbol));
+  const QRectF tile((width() - am::kTopIcon) / 2.0, (height() - am::kTopIcon) / 2.0, am::kTopIcon,
+                    am::kTopIcon);
+  paintShadow(painter, tile, am::kTopIconRadius, am::kTopIconElevation);
+  fillRoundedRect(painter, tile, am::kTopIconRadius, appColors().ink);
+  const QRectF symbol(tile.center() - QPointF(am::kTopSymbol / 2.0, am::kTopSymbol / 2.0),
+                      QSizeF(am::kTopSymbol, am::kTopSymbol));
   paintIcon(painter, symbol, icon_, appColors().onInk);
 }
 
@@ -167,10 +143,12 @@ AuthHeader::AuthHeader(QString title, QString subtitle, QWidget* parent) : QWidg
   // The subtitle's letters a little apart, over the font its binding sets.
   onThemeChanged(subtitleText, [subtitleText] {
     QFont font = subtitleText->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, kSubtitleSpacing);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, am::kSubtitleSpacing);
     subtitleText->setFont(font);
   });
-  Column{Margins{0, kHeaderTop, 0, kHeaderTop}, Spacing{kHeaderGap}, titleText, subtitleText}.attachTo(this);
+  Column{Margins{0, am::kHeaderTop, 0, am::kHeaderTop}, Spacing{am::kHeaderGap}, titleText,
+         subtitleText}
+      .attachTo(this);
 }
 
 // ---- input ----
@@ -226,8 +204,9 @@ void AuthInput::setMessage(const std::optional<QString>& message) {
 }
 
 QSize AuthInput::sizeHint() const {
-  int height = kFieldHeight;
-  if (message_) height += kMessageGap + QFontMetrics(theme().font(TextRole::bodySmall)).height();
+  int height = am::kFieldHeight;
+  if (message_)
+    height += am::kFieldMessageGap + QFontMetrics(theme().font(TextRole::bodySmall)).height();
   return {AuthPageFrame::kMaxWidth, height};
 }
 
@@ -237,16 +216,18 @@ void AuthInput::resizeEvent(QResizeEvent* event) {
 }
 
 void AuthInput::place() {
-  int right = width() - kFieldInset;
+  int right = width() - am::kFieldInset;
   if (options_.trailing && !options_.trailing->isHidden()) {
     const QSize hint = options_.trailing->sizeHint();
-    right = width() - kFieldInset / 2 - hint.width();
-    options_.trailing->setGeometry(right, (kFieldHeight - hint.height()) / 2, hint.width(), hint.height());
-    right -= kFieldGap / 2;
+    right = width() - am::kFieldInset / 2 - hint.width();
+    options_.trailing->setGeometry(right, (am::kFieldHeight - hint.height()) / 2, hint.width(),
+                                   hint.height());
+    right -= am::kFieldGap / 2;
   }
-  const int left = kFieldInset + kFieldIcon + kFieldGap;
+  const int left = am::kFieldInset + am::kFieldIcon + am::kFieldGap;
   const int editHeight = edit_->sizeHint().height();
-  edit_->setGeometry(left, (kFieldHeight - editHeight) / 2, std::max(0, right - left), editHeight);
+  edit_->setGeometry(left, (am::kFieldHeight - editHeight) / 2, std::max(0, right - left),
+                     editHeight);
 }
 
 bool AuthInput::event(QEvent* event) {
@@ -266,19 +247,23 @@ void AuthInput::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const bool focused = edit_->hasFocus();
-  const double border = focused ? kFocusedBorder : kBorder;
-  const QRectF field = QRectF(0, 0, width(), kFieldHeight).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  fillRoundedRect(painter, field, kFieldRadius, colors.fieldFill);
+  const double border = focused ? am::kFieldFocusedBorder : am::kHairline;
+  const QRectF field = QRectF(0, 0, width(), am::kFieldHeight)
+                           .adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  fillRoundedRect(painter, field, am::kFieldRadius, colors.fieldFill);
   const QColor edge = message_ ? colors.error : focused ? colors.ink : colors.fieldBorder;
-  outline(painter, field, kFieldRadius, edge, border);
-  paintIcon(painter, QRectF(kFieldInset, (kFieldHeight - kFieldIcon) / 2.0, kFieldIcon, kFieldIcon), options_.icon,
-            colors.faint);
+  outline(painter, field, am::kFieldRadius, edge, border);
+  paintIcon(painter,
+            QRectF(am::kFieldInset, (am::kFieldHeight - am::kFieldIcon) / 2.0, am::kFieldIcon,
+                   am::kFieldIcon),
+            options_.icon, colors.faint);
   if (message_) {
     painter.setFont(theme().font(TextRole::bodySmall));
     painter.setPen(colors.error);
-    painter.drawText(QRect(kFieldInset / 2, kFieldHeight + kMessageGap, width() - kFieldInset,
-                           height() - kFieldHeight - kMessageGap),
-                     Qt::AlignLeft | Qt::AlignTop, *message_);
+    painter.drawText(
+        QRect(am::kFieldInset / 2, am::kFieldHeight + am::kFieldMessageGap,
+              width() - am::kFieldInset, height() - am::kFieldHeight - am::kFieldMessageGap),
+        Qt::AlignLeft | Qt::AlignTop, *message_);
   }
 }
 
@@ -294,7 +279,9 @@ void AuthEyeButton::setTextHidden(bool hidden) {
   update();
 }
 
-QSize AuthEyeButton::sizeHint() const { return {kEyeSize, kEyeSize}; }
+QSize AuthEyeButton::sizeHint() const {
+  return {am::kEyeSize, am::kEyeSize};
+}
 
 void AuthEyeButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -302,163 +289,13 @@ void AuthEyeButton::paintEvent(QPaintEvent*) {
   QPainterPath round;
   round.addEllipse(QRectF(rect()));
   layer_->paint(painter, round, appColors().ink);
-  const QRectF icon((width() - kFieldIcon) / 2.0, (height() - kFieldIcon) / 2.0, kFieldIcon, kFieldIcon);
+  const QRectF icon((width() - am::kFieldIcon) / 2.0, (height() - am::kFieldIcon) / 2.0,
+                    am::kFieldIcon, am::kFieldIcon);
   paintIcon(painter, icon, textHidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
             appColors().faint);
 }
 
-// ---- buttons ----
-
-AccelBusyButton::AccelBusyButton(int spinnerSize, AppColorRole spinnerColor, QWidget* parent)
-    : QAbstractButton(parent),
-      spinner_(accelSpinner(spinnerSize, spinnerColor, this)),
-      layer_(StateLayer::track(this, [this] { return !busy_; })) {
-  setCursor(Qt::PointingHandCursor);
-  spinner_->hide();
-  onThemeChanged(this, [this] { update(); });
-}
-
-void AccelBusyButton::setBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  if (busy) layer_->reset();
-  spinner_->setVisible(busy);
-  setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  update();
-}
-
-void AccelBusyButton::placeSpinner() {
-  spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-}
-
-void AccelBusyButton::mousePressEvent(QMouseEvent* event) {
-  if (busy_) return;
-  QAbstractButton::mousePressEvent(event);
-}
-
-void AccelBusyButton::keyPressEvent(QKeyEvent* event) {
-  if (busy_) return;
-  QAbstractButton::keyPressEvent(event);
-}
-
-AuthPrimaryButton::AuthPrimaryButton(QString label, QWidget* parent)
-    : AccelBusyButton(kAuthPartsSpinner, &AppColors::onInk, parent) {
-  setText(std::move(label));
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize AuthPrimaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
-
-void AuthPrimaryButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& colors = appColors();
-  const QRectF pill(rect());
-  fillRoundedRect(painter, pill, pill.height() / 2, busy() ? colors.busy : colors.ink);
-  layer()->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.onInk);
-  placeSpinner();
-  if (busy()) return;
-  QFont font = theme().font(TextRole::titleSmall);
-  font.setWeight(QFont::Bold);
-  painter.setFont(font);
-  const int textWidth = QFontMetrics(font).horizontalAdvance(text());
-  const int total = textWidth + kAuthPartsButtonGap + kAuthPartsButtonIcon;
-  const int left = (width() - total) / 2;
-  painter.setPen(colors.onInk);
-  painter.drawText(QRect(left, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-  paintIcon(painter, QRectF(left + textWidth + kAuthPartsButtonGap, (height() - kAuthPartsButtonIcon) / 2.0, kAuthPartsButtonIcon, kAuthPartsButtonIcon),
-            QStringLiteral("arrow_forward"), colors.onInk);
-}
-
-AuthSecondaryButton::AuthSecondaryButton(QString label, bool backArrow, QWidget* parent)
-    : QAbstractButton(parent), backArrow_(backArrow), layer_(StateLayer::track(this)) {
-  setText(std::move(label));
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  onThemeChanged(this, [this] { update(); });
-}
-
-QSize AuthSecondaryButton::sizeHint() const { return {AuthPageFrame::kMaxWidth, kAuthPartsButtonHeight}; }
-
-void AuthSecondaryButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& colors = appColors();
-  const QRectF pill = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
-  layer_->paint(painter, roundedRectPath(pill, pill.height() / 2), colors.ink);
-  outline(painter, pill, pill.height() / 2, colors.fieldBorder, kBorder);
-  QFont font = theme().font(TextRole::titleSmall);
-  painter.setFont(font);
-  const int textWidth = QFontMetrics(font).horizontalAdvance(text());
-  const int arrow = backArrow_ ? kAuthPartsButtonIcon + kAuthPartsButtonGap : 0;
-  const int left = (width() - textWidth - arrow) / 2;
-  if (backArrow_) {
-    paintIcon(painter, QRectF(left, (height() - kAuthPartsButtonIcon) / 2.0, kAuthPartsButtonIcon, kAuthPartsButtonIcon), Icons::arrowBack,
-              colors.muted);
-  }
-  painter.setPen(colors.muted);
-  painter.drawText(QRect(left + arrow, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
 // ---- divider, banner, text button ----
-
-AuthDivider::AuthDivider(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  onThemeChanged(this, [this] {
-    updateGeometry();
-    update();
-  });
-}
-
-QSize AuthDivider::sizeHint() const {
-  return {AuthPageFrame::kMaxWidth, QFontMetrics(theme().font(TextRole::bodySmall)).height() + 2 * kDividerGap};
-}
-
-void AuthDivider::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QFont font = theme().font(TextRole::bodySmall);
-  const int textWidth = QFontMetrics(font).horizontalAdvance(text_);
-  const int middle = height() / 2;
-  const int left = (width() - textWidth) / 2;
-  painter.setPen(QPen(appColors().fieldBorder, kBorder));
-  painter.drawLine(0, middle, std::max(0, left - kDividerGap), middle);
-  painter.drawLine(left + textWidth + kDividerGap, middle, width(), middle);
-  painter.setFont(font);
-  painter.setPen(appColors().faint);
-  painter.drawText(QRect(left, 0, textWidth, height()), Qt::AlignCenter, text_);
-}
-
-AuthBanner::AuthBanner(Kind kind, QWidget* parent)
-    : QWidget(parent),
-      kind_(kind),
-      text_(new ThemedLabel(QString(),
-                            accelText(TextRole::bodyMedium, kind == Kind::error ? &AppColors::error : &AppColors::success),
-                            this)) {
-  setObjectName(kind == Kind::error ? QStringLiteral("errorBanner") : QStringLiteral("successBanner"));
-  text_->setWordWrap(true);
-  Row{Margins{kAuthPartsBannerInset + kBannerIcon + kFieldGap, kAuthPartsBannerInset, kAuthPartsBannerInset, kAuthPartsBannerInset}, Item{text_, 1}}
-      .attachTo(this);
-  hide();
-  onThemeChanged(this, [this] { update(); });
-}
-
-void AuthBanner::setMessage(const std::optional<QString>& message) {
-  text_->setText(message.value_or(QString()));
-  setVisible(message.has_value());
-}
-
-QString AuthBanner::message() const { return isVisible() || !isHidden() ? text_->text() : QString(); }
-
-void AuthBanner::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& colors = appColors();
-  const bool error = kind_ == Kind::error;
-  fillRoundedRect(painter, QRectF(rect()), kAuthPartsBannerRadius, error ? colors.errorBg : colors.greenBg);
-  const QRectF icon(kAuthPartsBannerInset, (height() - kBannerIcon) / 2.0, kBannerIcon, kBannerIcon);
-  paintIcon(painter, icon, error ? QStringLiteral("error_outline") : QStringLiteral("check_circle"),
-            error ? colors.error : colors.success);
-}
 
 AuthTextButton::AuthTextButton(QString label, Shape shape, QWidget* parent)
     : QAbstractButton(parent), shape_(shape), layer_(StateLayer::track(this, [this] { return isEnabled(); })) {
@@ -473,18 +310,21 @@ AuthTextButton::AuthTextButton(QString label, Shape shape, QWidget* parent)
 
 QSize AuthTextButton::sizeHint() const {
   const QFontMetrics fm(theme().font(TextRole::labelLarge));
-  if (shape_ == Shape::chip) return {fm.horizontalAdvance(text()) + 2 * kChipInset, kChipHeight};
-  return {fm.horizontalAdvance(text()) + kAuthPartsButtonGap, fm.height() + kAuthPartsButtonGap};
+  if (shape_ == Shape::chip)
+    return {fm.horizontalAdvance(text()) + 2 * am::kTextChipInset, am::kTextChipHeight};
+  return {fm.horizontalAdvance(text()) + am::kTextButtonRoom, fm.height() + am::kTextButtonRoom};
 }
 
 void AuthTextButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const QRectF chip = QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
-  if (shape_ == Shape::chip) fillRoundedRect(painter, chip, kChipRadius, colors.card);
-  layer_->paint(painter, roundedRectPath(chip, kChipRadius), colors.ink);
-  if (shape_ == Shape::chip) outline(painter, chip, kChipRadius, colors.fieldBorder, kBorder);
+  const QRectF chip = QRectF(rect()).adjusted(am::kHairline / 2, am::kHairline / 2,
+                                              -am::kHairline / 2, -am::kHairline / 2);
+  if (shape_ == Shape::chip) fillRoundedRect(painter, chip, am::kTextChipRadius, colors.card);
+  layer_->paint(painter, roundedRectPath(chip, am::kTextChipRadius), colors.ink);
+  if (shape_ == Shape::chip)
+    outline(painter, chip, am::kTextChipRadius, colors.fieldBorder, am::kHairline);
   QFont font = theme().font(TextRole::labelLarge);
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
@@ -497,8 +337,9 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
 AuthPageFrame::AuthPageFrame(QWidget* parent) : QWidget(parent), column_(new QWidget) {
   column_->setMaximumWidth(kMaxWidth);
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  scroll_ = new CommonScrollView(Row{Margins{kAuthPartsPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter},
-                                     Stretch{}}.widget());
+  scroll_ = new CommonScrollView(Row{
+      Margins{am::kPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter},
+      Stretch{}}.widget());
   fillWithPage(this);
   Column{scroll_}.attachTo(this);
 }

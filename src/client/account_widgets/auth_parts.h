@@ -2,7 +2,8 @@
 
 // The account module's own parts: texts in its colours, the shared parts of
 // the sign-in, registration and password reset forms (top icon, header, input,
-// primary and secondary buttons, divider, message banners, text link), a small
+// text link; the buttons, the divider and the message banners are the account
+// kit's `AccountButton`, `AccountDivider` and `AccountBanner`), a small
 // spinner, and the page frame that centres a column of at most 440 pixels.
 // Every part reads `appColors()` and the theme when it paints.
 //
@@ -17,6 +18,10 @@
 #include <functional>
 #include <optional>
 
+#include "account_widgets/account_banner.h"
+#include "account_widgets/account_button.h"
+#include "account_widgets/account_divider.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/theme.h"
 
@@ -148,87 +153,6 @@ class AuthEyeButton final : public QAbstractButton {
   StateLayer* layer_;
 };
 
-// A button that, while busy, shows a centred spinner (its subclass places and
-// paints around it) and takes no presses or keys.
-class AccelBusyButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  AccelBusyButton(int spinnerSize, AppColorRole spinnerColor, QWidget* parent = nullptr);
-  void setBusy(bool busy);
-  [[nodiscard]] bool busy() const { return busy_; }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  [[nodiscard]] StateLayer* layer() const { return layer_; }
-  // Centres the spinner in the button.
-  void placeSpinner();
-
- private:
-  bool busy_ = false;
-  CircularProgressIndicator* spinner_;
-  StateLayer* layer_;
-};
-
-// A tall black pill with the label and a forward arrow; grey with a spinner
-// and inert while busy.
-class AuthPrimaryButton final : public AccelBusyButton {
-  Q_OBJECT
- public:
-  explicit AuthPrimaryButton(QString label, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
-
-// A tall pill with a light border and the label in grey, with a back arrow on demand.
-class AuthSecondaryButton final : public QAbstractButton {
-  Q_OBJECT
- public:
-  AuthSecondaryButton(QString label, bool backArrow, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool backArrow_;
-  StateLayer* layer_;
-};
-
-// A thin rule on both sides of a short grey text.
-class AuthDivider final : public QWidget {
-  Q_OBJECT
- public:
-  explicit AuthDivider(QString text, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString text_;
-};
-
-// A pale box with a symbol and the message: red for errors, green for success.
-// Hidden while there is no message.
-class AuthBanner final : public QWidget {
-  Q_OBJECT
- public:
-  enum class Kind { error, success };
-  explicit AuthBanner(Kind kind, QWidget* parent = nullptr);
-  void setMessage(const std::optional<QString>& message);
-  [[nodiscard]] QString message() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  Kind kind_;
-  ThemedLabel* text_;
-};
-
 // A text that acts as a button: ink while it can be pressed, faint and inert otherwise.
 class AuthTextButton final : public QAbstractButton {
   Q_OBJECT
@@ -250,7 +174,7 @@ class AuthTextButton final : public QAbstractButton {
 class AuthPageFrame final : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kMaxWidth = 440;
+  static constexpr int kMaxWidth = account_metrics::kAuthColumnWidth;
   explicit AuthPageFrame(QWidget* parent = nullptr);
   // The widget that holds the column; lay the page's parts out in it.
   [[nodiscard]] QWidget* column() const { return column_; }

@@ -17,10 +17,10 @@ constexpr int kForgotPasswordPageFieldSpacing = 16;
 ForgotPasswordPage::ForgotPasswordPage(AuthFormSteps steps, QWidget* parent)
     : QWidget(parent),
       form_(nullptr),
-      success_(new AuthBanner(AuthBanner::Kind::success)),
-      banner_(new AuthBanner(AuthBanner::Kind::error)),
+      success_(new AccountBanner(AccountBanner::Look::message, AccountBanner::Tone::success)),
+      banner_(new AccountBanner(AccountBanner::Look::message, AccountBanner::Tone::error)),
       codeButton_(new AuthTextButton(QStringLiteral("获取验证码"), AuthTextButton::Shape::chip)),
-      reset_(new AuthPrimaryButton(QStringLiteral("确认并重置密码"))) {
+      reset_(new AccountButton(QStringLiteral("确认并重置密码"), AccountButton::Look::primary)) {
   setObjectName(QStringLiteral("forgotPasswordPage"));
   form_ = new ResetForm(withPageDialogs(std::move(steps), this), [this] { close(); }, this);
 
@@ -35,7 +35,7 @@ ForgotPasswordPage::ForgotPasswordPage(AuthFormSteps steps, QWidget* parent)
                                       .icon = QStringLiteral("lock_outline"),
                                       .hidden = true,
                                       .trailing = confirmEye});
-  auto* back = new AuthSecondaryButton(QStringLiteral("返回登录页面"), true);
+  auto* back = new AccountButton(QStringLiteral("返回登录页面"), AccountButton::Look::secondary, QStringLiteral("arrow_back"));
   email->setObjectName(QStringLiteral("email"));
   code->setObjectName(QStringLiteral("code"));
   password->setObjectName(QStringLiteral("password"));

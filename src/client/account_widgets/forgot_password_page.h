@@ -9,8 +9,8 @@
 #include "account_widgets/auth_forms.h"
 
 class AuthInput;
-class AuthBanner;
-class AuthPrimaryButton;
+class AccountBanner;
+class AccountButton;
 class AuthTextButton;
 
 class ForgotPasswordPage final : public QWidget {
@@ -21,17 +21,17 @@ class ForgotPasswordPage final : public QWidget {
   [[nodiscard]] ResetForm* form() const { return form_; }
   [[nodiscard]] AuthInput* field(const QString& name) const;
   [[nodiscard]] AuthTextButton* codeButton() const { return codeButton_; }
-  [[nodiscard]] AuthPrimaryButton* resetButton() const { return reset_; }
-  [[nodiscard]] AuthBanner* banner() const { return banner_; }
-  [[nodiscard]] AuthBanner* successBanner() const { return success_; }
+  [[nodiscard]] AccountButton* resetButton() const { return reset_; }
+  [[nodiscard]] AccountBanner* banner() const { return banner_; }
+  [[nodiscard]] AccountBanner* successBanner() const { return success_; }
 
  private:
   void sync();
   void close();
 
   ResetForm* form_;
-  AuthBanner* success_;
-  AuthBanner* banner_;
+  AccountBanner* success_;
+  AccountBanner* banner_;
   AuthTextButton* codeButton_;
-  AuthPrimaryButton* reset_;
+  AccountButton* reset_;
 };

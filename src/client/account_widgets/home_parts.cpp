@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "account_widgets/payment_parts_highlight.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -11,34 +12,11 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/scheme_scope.h"
 
-namespace {
-
-constexpr int kPowerSize = 128;
-constexpr int kPowerIcon = 56;
-constexpr int kPowerGap = 16;
-constexpr int kLineGap = 4;
-constexpr int kPowerHalo = 12;
-constexpr int kHaloAlpha = 40;
-constexpr int kCardRadius = 20;
-constexpr double kHighlightBorder = 2;
-constexpr int kBannerHeight = 48;
-constexpr int kHomePartsBannerRadius = 16;
-constexpr int kHomePartsBannerInset = 8;
-constexpr int kHomePartsBadge = 32;
-constexpr int kSwipeIcon = 18;
-constexpr int kDot = 6;
-constexpr int kDotWide = 16;
-constexpr int kDotGap = 4;
-constexpr int kDotsTop = 8;
-constexpr int kDragThreshold = 24;
-constexpr int kRoundButton = 40;
-constexpr int kRoundIcon = 22;
-constexpr int kHomePartsSpinner = 18;
-
-}  // namespace
+namespace am = account_metrics;
 
 // ---- power button ----
 
@@ -79,7 +57,9 @@ QString PowerButton::subtitle() const {
 QSize PowerButton::sizeHint() const {
   const int title = QFontMetrics(theme().font(TextRole::titleLarge)).height();
   const int line = QFontMetrics(theme().font(TextRole::bodyMedium)).height();
-  return {kPowerSize + 2 * kPowerHalo, 2 * padding_ + kPowerSize + 2 * kPowerHalo + kPowerGap + title + kLineGap + line};
+  return {am::kPowerSize + 2 * am::kPowerHalo, 2 * padding_ + am::kPowerSize + 2 * am::kPowerHalo +
+                                                   am::kPowerGap + title + am::kPowerLineGap +
+                                                   line};
 }
 
 void PowerButton::paintEvent(QPaintEvent*) {
@@ -88,31 +68,35 @@ void PowerButton::paintEvent(QPaintEvent*) {
   const auto& colors = appColors();
   const double t = look_->value();
   const QColor tone = blendColors(colors.idle, colors.connected, t);
-  const QRectF circle((width() - kPowerSize) / 2.0, padding_ + kPowerHalo, kPowerSize, kPowerSize);
+  const QRectF circle((width() - am::kPowerSize) / 2.0, padding_ + am::kPowerHalo, am::kPowerSize,
+                      am::kPowerSize);
   QColor halo = tone;
-  halo.setAlpha(qRound(kHaloAlpha * (0.5 + t / 2)));
+  halo.setAlpha(qRound(am::kPowerHaloAlpha * (0.5 + t / 2)));
   painter.setPen(Qt::NoPen);
   painter.setBrush(halo);
-  painter.drawEllipse(circle.adjusted(-kPowerHalo, -kPowerHalo, kPowerHalo, kPowerHalo));
+  painter.drawEllipse(
+      circle.adjusted(-am::kPowerHalo, -am::kPowerHalo, am::kPowerHalo, am::kPowerHalo));
   painter.setBrush(tone);
   painter.drawEllipse(circle);
   QPainterPath round;
   round.addEllipse(circle);
   layer_->paint(painter, round, colors.onPower);
-  const QRectF icon(circle.center() - QPointF(kPowerIcon / 2.0, kPowerIcon / 2.0), QSizeF(kPowerIcon, kPowerIcon));
+  const QRectF icon(circle.center() - QPointF(am::kPowerIcon / 2.0, am::kPowerIcon / 2.0),
+                    QSizeF(am::kPowerIcon, am::kPowerIcon));
   paintIcon(painter, icon, QStringLiteral("power_settings_new"), colors.onPower);
   QFont titleFont = theme().font(TextRole::titleLarge);
   titleFont.setWeight(QFont::Bold);
   const int titleHeight = QFontMetrics(titleFont).height();
-  const int top = qRound(circle.bottom()) + kPowerHalo + kPowerGap;
+  const int top = qRound(circle.bottom()) + am::kPowerHalo + am::kPowerGap;
   painter.setFont(titleFont);
   painter.setPen(blendColors(colors.text, colors.connected, t));
   painter.drawText(QRect(0, top, width(), titleHeight), Qt::AlignCenter, title());
   const QFont lineFont = theme().font(TextRole::bodyMedium);
   painter.setFont(lineFont);
   painter.setPen(colors.muted);
-  painter.drawText(QRect(0, top + titleHeight + kLineGap, width(), QFontMetrics(lineFont).height()), Qt::AlignCenter,
-                   subtitle());
+  painter.drawText(
+      QRect(0, top + titleHeight + am::kPowerLineGap, width(), QFontMetrics(lineFont).height()),
+      Qt::AlignCenter, subtitle());
 }
 
 // ---- card ----
@@ -133,16 +117,38 @@ void AccelCard::setHighlighted(bool highlighted) {
   update();
 }
 
+void AccelCard::setHighlight(AccelHighlight* highlight) {
+  highlight_ = highlight;
+  connect(highlight_, &AccelHighlight::changed, this, qOverload<>(&QWidget::update));
+  update();
+}
+
+QColor AccelCard::borderColor() const {
+  if (highlight_) return blendColors(appColors().cardBorder, appColors().ink, highlight_->value());
+  return highlighted_ ? appColors().ink : appColors().cardBorder;
+}
+
+SurfaceShadow AccelCard::surfaceShadow() const {
+  const double t = highlight_ ? highlight_->value() : highlighted_ ? 1 : 0;
+  return {.rect = QRectF(rect()),
+          .radius = am::kCardRadius,
+          .elevation = am::kCardElevation,
+          .opacity = am::kCardPlainShadow + (1 - am::kCardPlainShadow) * t};
+}
+
 void AccelCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const double border = highlighted_ ? kHighlightBorder : 1;
+  const double border =
+      highlight_ ? am::kHairline + (am::kCardHighlightBorder - am::kHairline) * highlight_->value()
+                 : highlighted_ ? am::kCardHighlightBorder
+                                : am::kHairline;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  painter.setPen(QPen(highlighted_ ? colors.ink : colors.cardBorder, border));
+  painter.setPen(QPen(borderColor(), border));
   painter.setBrush(colors.card);
-  painter.drawRoundedRect(box, kCardRadius, kCardRadius);
-  layer_->paint(painter, roundedRectPath(box, kCardRadius), colors.ink);
+  painter.drawRoundedRect(box, am::kCardRadius, am::kCardRadius);
+  layer_->paint(painter, roundedRectPath(box, am::kCardRadius), colors.ink);
 }
 
 void AccelCard::mousePressEvent(QMouseEvent* event) {
@@ -162,16 +168,27 @@ AccelBadge::AccelBadge(QString icon, int size, bool inverted, QWidget* parent)
   onThemeChanged(this, [this] { update(); });
 }
 
+void AccelBadge::setHighlight(AccelHighlight* highlight) {
+  highlight_ = highlight;
+  connect(highlight_, &AccelHighlight::changed, this, qOverload<>(&QWidget::update));
+  update();
+}
+
 void AccelBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
+  QColor ground = inverted_ ? colors.ink : colors.fieldFill;
+  QColor symbol = inverted_ ? colors.onInk : colors.ink;
+  if (highlight_) {
+    ground = blendColors(colors.fieldFill, colors.ink, highlight_->value());
+    symbol = blendColors(colors.ink, colors.onInk, highlight_->value());
+  }
   painter.setPen(Qt::NoPen);
-  painter.setBrush(inverted_ ? colors.ink : colors.fieldFill);
+  painter.setBrush(ground);
   painter.drawEllipse(QRectF(rect()));
-  const double icon = size_ * 0.55;
-  paintIcon(painter, QRectF((size_ - icon) / 2, (size_ - icon) / 2, icon, icon), icon_,
-            inverted_ ? colors.onInk : colors.ink);
+  const double icon = size_ * am::kBadgeIconShare;
+  paintIcon(painter, QRectF((size_ - icon) / 2, (size_ - icon) / 2, icon, icon), icon_, symbol);
 }
 
 // ---- notices ----
@@ -192,7 +209,7 @@ void NoticeBanner::setTitles(std::vector<QString> titles, int index) {
 }
 
 QSize NoticeBanner::sizeHint() const {
-  return {kBannerHeight * 4, kBannerHeight + (count() > 1 ? kDotsTop + kDot : 0)};
+  return {am::kNoticeHintWidth, am::kNoticeHeight + (count() > 1 ? am::kDotsTop + am::kDot : 0)};
 }
 
 void NoticeBanner::paintEvent(QPaintEvent*) {
@@ -200,46 +217,54 @@ void NoticeBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const QRectF row(0, 0, width(), kBannerHeight);
-  painter.setPen(QPen(colors.cardBorder, 1));
+  const QRectF row(0, 0, width(), am::kNoticeHeight);
+  painter.setPen(QPen(colors.cardBorder, am::kHairline));
   painter.setBrush(colors.card);
-  painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), kHomePartsBannerRadius, kHomePartsBannerRadius);
-  layer_->paint(painter, roundedRectPath(row.adjusted(0.5, 0.5, -0.5, -0.5), kHomePartsBannerRadius), colors.ink);
-  const QRectF badge(kHomePartsBannerInset, (kBannerHeight - kHomePartsBadge) / 2.0, kHomePartsBadge, kHomePartsBadge);
+  const QRectF box =
+      row.adjusted(am::kHairline / 2, am::kHairline / 2, -am::kHairline / 2, -am::kHairline / 2);
+  painter.drawRoundedRect(box, am::kNoticeRadius, am::kNoticeRadius);
+  layer_->paint(painter, roundedRectPath(box, am::kNoticeRadius), colors.ink);
+  const QRectF badge(am::kNoticeInset, (am::kNoticeHeight - am::kNoticeBadge) / 2.0,
+                     am::kNoticeBadge, am::kNoticeBadge);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colors.ink);
   painter.drawEllipse(badge);
-  const double icon = kHomePartsBadge * 0.55;
+  const double icon = am::kNoticeBadge * am::kBadgeIconShare;
   paintIcon(painter, QRectF(badge.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
             QStringLiteral("campaign"), colors.onInk);
-  int right = width() - kHomePartsBannerInset * 2;
+  int right = width() - am::kNoticeInset * 2;
   const QFont small = theme().font(TextRole::labelMedium);
   if (count() > 1) {
-    paintIcon(painter, QRectF(right - kSwipeIcon, (kBannerHeight - kSwipeIcon) / 2.0, kSwipeIcon, kSwipeIcon),
+    paintIcon(painter,
+              QRectF(right - am::kSwipeIcon, (am::kNoticeHeight - am::kSwipeIcon) / 2.0,
+                     am::kSwipeIcon, am::kSwipeIcon),
               QStringLiteral("swipe"), colors.muted);
-    right -= kSwipeIcon + kDotGap;
+    right -= am::kSwipeIcon + am::kDotGap;
     const QString counter = QString::number(count()) + QStringLiteral("条");
     const int counterWidth = QFontMetrics(small).horizontalAdvance(counter);
     painter.setFont(small);
     painter.setPen(colors.muted);
-    painter.drawText(QRect(right - counterWidth, 0, counterWidth, kBannerHeight), Qt::AlignVCenter, counter);
-    right -= counterWidth + kHomePartsBannerInset;
+    painter.drawText(QRect(right - counterWidth, 0, counterWidth, am::kNoticeHeight),
+                     Qt::AlignVCenter, counter);
+    right -= counterWidth + am::kNoticeInset;
   }
   const QFont titleFont = theme().font(TextRole::bodyMedium);
-  const int left = qRound(badge.right()) + kHomePartsBannerInset + kDotGap;
+  const int left = qRound(badge.right()) + am::kNoticeInset + am::kDotGap;
   const QString title = QFontMetrics(titleFont).elidedText(titles_[static_cast<size_t>(index_)], Qt::ElideRight,
                                                            std::max(0, right - left));
   painter.setFont(titleFont);
   painter.setPen(colors.text);
-  painter.drawText(QRect(left, 0, std::max(0, right - left), kBannerHeight), Qt::AlignVCenter | Qt::AlignLeft, title);
+  painter.drawText(QRect(left, 0, std::max(0, right - left), am::kNoticeHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft, title);
   if (count() < 2) return;
-  const int dotsWidth = (count() - 1) * (kDot + kDotGap) + kDotWide;
+  const int dotsWidth = (count() - 1) * (am::kDot + am::kDotGap) + am::kDotWide;
   double x = (width() - dotsWidth) / 2.0;
-  const double y = kBannerHeight + kDotsTop;
+  const double y = am::kNoticeHeight + am::kDotsTop;
   for (int i = 0; i < count(); ++i) {
-    const double w = i == index_ ? kDotWide : kDot;
-    fillRoundedRect(painter, QRectF(x, y, w, kDot), kDot / 2.0, i == index_ ? colors.ink : colors.fieldBorder);
-    x += w + kDotGap;
+    const double w = i == index_ ? am::kDotWide : am::kDot;
+    fillRoundedRect(painter, QRectF(x, y, w, am::kDot), am::kDot / 2.0,
+                    i == index_ ? colors.ink : colors.fieldBorder);
+    x += w + am::kDotGap;
   }
 }
 
@@ -253,7 +278,7 @@ void NoticeBanner::mouseReleaseEvent(QMouseEvent* event) {
   if (!pressed_ || titles_.empty()) return QWidget::mouseReleaseEvent(event);
   pressed_ = false;
   const int dx = event->position().toPoint().x() - pressAt_.x();
-  if (std::abs(dx) >= kDragThreshold && count() > 1) {
+  if (std::abs(dx) >= am::kNoticeDragThreshold && count() > 1) {
     const int next = std::clamp(index_ + (dx < 0 ? 1 : -1), 0, count() - 1);
     if (next != index_) {
       index_ = next;
@@ -262,33 +287,7 @@ void NoticeBanner::mouseReleaseEvent(QMouseEvent* event) {
     }
     return;
   }
-  if (event->position().y() <= kBannerHeight) Q_EMIT tapped(index_);
-}
-
-// ---- busy icon button ----
-
-BusyIconButton::BusyIconButton(QString icon, QWidget* parent)
-    : AccelBusyButton(kHomePartsSpinner, &AppColors::ink, parent), icon_(std::move(icon)) {
-  setFixedSize(kRoundButton, kRoundButton);
-  placeSpinner();
-}
-
-QSize BusyIconButton::sizeHint() const { return {kRoundButton, kRoundButton}; }
-
-void BusyIconButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& colors = appColors();
-  painter.setPen(QPen(colors.cardBorder, 1));
-  painter.setBrush(colors.card);
-  const QRectF round = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.drawEllipse(round);
-  QPainterPath shape;
-  shape.addEllipse(round);
-  layer()->paint(painter, shape, colors.ink);
-  if (busy()) return;
-  paintIcon(painter, QRectF((width() - kRoundIcon) / 2.0, (height() - kRoundIcon) / 2.0, kRoundIcon, kRoundIcon), icon_,
-            colors.ink);
+  if (event->position().y() <= am::kNoticeHeight) Q_EMIT tapped(index_);
 }
 
 ColorScheme accelProxiesScheme(const ColorScheme& app) {

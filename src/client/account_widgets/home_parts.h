@@ -1,8 +1,7 @@
 #pragma once
 
 // Parts of the account home: the power button with its two lines, the
-// account's cards, the notice banner with its pages and dots, and the round
-// refresh button that turns into a spinner while it works.
+// account's cards and the notice banner with its pages and dots.
 
 #include <QAbstractButton>
 #include <QString>
@@ -11,9 +10,11 @@
 
 #include "account_widgets/auth_parts.h"
 #include "color/color_scheme.h"
+#include "widgets/paint/shadow.h"
+#include "widgets/theme/account_metrics.h"
 
+class AccelHighlight;
 class AnimationController;
-class CircularProgressIndicator;
 class StateLayer;
 
 // A round button 128 across with a power symbol and two lines under it: green
@@ -41,17 +42,24 @@ class PowerButton final : public QAbstractButton {
   StateLayer* layer_;
 };
 
-// A rounded card on the account page with a light border; pressable when given an action.
+// A rounded card on the account page with a light border; pressable when given
+// an action. A chosen card has an ink border and a stronger shadow, set at once
+// or moving with a plan's highlight.
 class AccelCard final : public QWidget {
   Q_OBJECT
  public:
   explicit AccelCard(QWidget* parent = nullptr);
   void setOnPressed(std::function<void()> onPressed);
-  // A chosen card: an ink border and a stronger shadow.
   void setHighlighted(bool highlighted);
   [[nodiscard]] bool highlighted() const { return highlighted_; }
+  // Follows how chosen `highlight` is (repaints as it moves).
+  void setHighlight(AccelHighlight* highlight);
+  // The border as painted now (tests look at the animation through it).
+  [[nodiscard]] QColor borderColor() const;
+  // The shadow it casts (through a ShadowUnderlay of the widget that holds it).
+  [[nodiscard]] SurfaceShadow surfaceShadow() const;
   // Lays the card's content out with this margin.
-  static constexpr int kInset = 16;
+  static constexpr int kInset = account_metrics::kCardInset;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -62,6 +70,7 @@ class AccelCard final : public QWidget {
   std::function<void()> onPressed_;
   bool pressed_ = false;
   bool highlighted_ = false;
+  AccelHighlight* highlight_ = nullptr;
   StateLayer* layer_;
 };
 
@@ -71,6 +80,8 @@ class AccelBadge final : public QWidget {
  public:
   // `inverted`: ink badge with the symbol in the page colour.
   AccelBadge(QString icon, int size, bool inverted, QWidget* parent = nullptr);
+  // From the tint to ink as `highlight` moves to chosen.
+  void setHighlight(AccelHighlight* highlight);
   QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
@@ -80,6 +91,7 @@ class AccelBadge final : public QWidget {
   QString icon_;
   int size_;
   bool inverted_;
+  AccelHighlight* highlight_ = nullptr;
 };
 
 // The notices banner: a megaphone badge and the current notice's title; with
@@ -109,20 +121,6 @@ class NoticeBanner final : public QWidget {
   QPoint pressAt_;
   bool pressed_ = false;
   StateLayer* layer_;
-};
-
-// A round icon button that shows a small spinner, and takes no presses, while busy.
-class BusyIconButton final : public AccelBusyButton {
-  Q_OBJECT
- public:
-  explicit BusyIconButton(QString icon, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString icon_;
 };
 
 // The account palette's colours over the application scheme: the look of the

@@ -21,7 +21,7 @@ LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget
       onLoginSuccess_(std::move(onLoginSuccess)),
       steps_(std::move(steps)),
       form_(new LoginForm(steps_, onLoginSuccess_, this)),
-      banner_(new AuthBanner(AuthBanner::Kind::error)),
+      banner_(new AccountBanner(AccountBanner::Look::message, AccountBanner::Tone::error)),
       email_(new AuthInput({.hint = QStringLiteral("请输入邮箱地址"), .icon = QStringLiteral("mail_outline")})),
       eye_(new AuthEyeButton),
       password_(new AuthInput({.hint = QStringLiteral("请输入密码"),
@@ -29,8 +29,8 @@ LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget
                                .hidden = true,
                                .trailing = eye_})),
       forgot_(new AuthTextButton(QStringLiteral("忘记密码？"))),
-      login_(new AuthPrimaryButton(QStringLiteral("立即登录账户"))),
-      register_(new AuthSecondaryButton(QStringLiteral("创建新账户"), false)) {
+      login_(new AccountButton(QStringLiteral("立即登录账户"), AccountButton::Look::primary)),
+      register_(new AccountButton(QStringLiteral("创建新账户"), AccountButton::Look::secondary)) {
   setObjectName(QStringLiteral("loginPage"));
   email_->setObjectName(QStringLiteral("email"));
   password_->setObjectName(QStringLiteral("password"));
@@ -41,7 +41,7 @@ LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget
          banner_, email_, password_,
          Item{forgot_, 0, Qt::AlignRight},
          login_, Space{kSectionGap},
-         new AuthDivider(QStringLiteral("新用户？")),
+         new AccountDivider(QStringLiteral("新用户？")),
          register_}
       .attachTo(frame->column());
   Column{Margins{0}, frame}.attachTo(this);

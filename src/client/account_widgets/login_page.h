@@ -11,11 +11,10 @@
 #include "account_widgets/auth_forms.h"
 
 class AuthInput;
-class AuthBanner;
-class AuthPrimaryButton;
+class AccountBanner;
+class AccountButton;
 class AuthEyeButton;
 class AuthTextButton;
-class AuthSecondaryButton;
 
 class LoginPage final : public QWidget {
   Q_OBJECT
@@ -27,10 +26,10 @@ class LoginPage final : public QWidget {
   [[nodiscard]] LoginForm* form() const { return form_; }
   [[nodiscard]] AuthInput* emailField() const { return email_; }
   [[nodiscard]] AuthInput* passwordField() const { return password_; }
-  [[nodiscard]] AuthPrimaryButton* loginButton() const { return login_; }
-  [[nodiscard]] AuthBanner* banner() const { return banner_; }
+  [[nodiscard]] AccountButton* loginButton() const { return login_; }
+  [[nodiscard]] AccountBanner* banner() const { return banner_; }
   [[nodiscard]] AuthTextButton* forgotLink() const { return forgot_; }
-  [[nodiscard]] AuthSecondaryButton* registerButton() const { return register_; }
+  [[nodiscard]] AccountButton* registerButton() const { return register_; }
 
  private:
   void sync();
@@ -40,11 +39,11 @@ class LoginPage final : public QWidget {
   OnLoginSuccess onLoginSuccess_;
   AuthFormSteps steps_;
   LoginForm* form_;
-  AuthBanner* banner_;
+  AccountBanner* banner_;
   AuthInput* email_;
   AuthEyeButton* eye_;
   AuthInput* password_;
   AuthTextButton* forgot_;
-  AuthPrimaryButton* login_;
-  AuthSecondaryButton* register_;
+  AccountButton* login_;
+  AccountButton* register_;
 };

@@ -5,10 +5,9 @@
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/account_metrics.h"
 
-namespace {
-constexpr int kInset = 12;
-}  // namespace
+namespace am = account_metrics;
 
 AccelPageBar::AccelPageBar(QString title, std::vector<QWidget*> actions, QWidget* parent)
     : QWidget(parent), back_(new IconButton(QStringLiteral("arrow_back"))) {
@@ -19,8 +18,12 @@ AccelPageBar::AccelPageBar(QString title, std::vector<QWidget*> actions, QWidget
     if (auto* navigator = Navigator::of(this)) navigator->handleBack();
   });
   onThemeChanged(back_, [button = back_] { button->setColor(appColors().text); });
-  Row{Margins{kInset, kInset, kInset, kInset / 2}, Spacing{kInset / 2}, back_,
-      new ThemedLabel(title, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold)), Stretch{}, actions}
+  Row{Margins{am::kPageBarInset, am::kPageBarInset, am::kPageBarInset, am::kPageBarInset / 2},
+      Spacing{am::kPageBarInset / 2},
+      back_,
+      new ThemedLabel(title, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold)),
+      Stretch{},
+      actions}
       .attachTo(this);
 }
 

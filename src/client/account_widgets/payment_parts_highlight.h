@@ -2,24 +2,20 @@
 
 // The chosen-plan look of the plan shop. One AccelHighlight holds how chosen a
 // card is (0 plain, 1 chosen); a change moves it on the frame clock over the
-// theme's colour-change time along the standard easing, and the card's frame,
-// its icon tile and its subscribe button paint from it: the border, tile and
-// button go from the light ground to ink and the shadow deepens.
+// theme's colour-change time along the standard easing, and the parts that
+// follow it paint from it: the card (AccelCard) and its icon badge (AccelBadge)
+// and subscribe button (the account button's plan look) go from the light
+// ground to ink, and the card's shadow deepens.
 //
 //   auto* highlight = new AccelHighlight(this);
-//   auto* frame = new AccelHighlightFrame(highlight);        // the card
-//   new AccelHighlightTile(QStringLiteral("diamond"), 44, highlight);
-//   new AccelHighlightButton(QStringLiteral("立即订阅"), highlight);
+//   card->setHighlight(highlight);
+//   badge->setHighlight(highlight);
+//   subscribe->setHighlight(highlight);
 //   highlight->setOn(true);                                   // animates
 
-#include <QAbstractButton>
-#include <QWidget>
-#include <functional>
-
-#include "widgets/paint/shadow.h"
+#include <QObject>
 
 class AnimationController;
-class StateLayer;
 
 class AccelHighlight final : public QObject {
   Q_OBJECT
@@ -38,59 +34,4 @@ class AccelHighlight final : public QObject {
  private:
   AnimationController* controller_;
   bool on_ = false;
-};
-
-// The rounded card; pressing it anywhere outside its buttons runs `onPressed`.
-// Its shadow falls outside it: the widget that holds it among the page's
-// widgets casts `surfaceShadow()` through a ShadowUnderlay.
-class AccelHighlightFrame final : public QWidget, public ShadowCaster {
-  Q_OBJECT
- public:
-  explicit AccelHighlightFrame(AccelHighlight* highlight, QWidget* parent = nullptr);
-  void setOnPressed(std::function<void()> onPressed);
-  [[nodiscard]] SurfaceShadow surfaceShadow() const override;
-  // The border as painted now (tests look at the animation through it).
-  [[nodiscard]] QColor borderColor() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  AccelHighlight* highlight_;
-  std::function<void()> onPressed_;
-  bool pressed_ = false;
-  StateLayer* layer_;
-};
-
-// An icon on a round tile.
-class AccelHighlightTile final : public QWidget {
-  Q_OBJECT
- public:
-  AccelHighlightTile(QString icon, int size, AccelHighlight* highlight, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {size_, size_}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString icon_;
-  int size_;
-  AccelHighlight* highlight_;
-};
-
-// A full-width pill with a label and a forward arrow.
-class AccelHighlightButton final : public QAbstractButton {
-  Q_OBJECT
- public:
-  AccelHighlightButton(QString label, AccelHighlight* highlight, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  AccelHighlight* highlight_;
-  StateLayer* layer_;
 };

@@ -4,22 +4,20 @@
 
 #include "account/security/recaptcha_flow.h"
 #include "account_widgets/auth_parts.h"
-#include "widgets/snackbar/snackbar.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
+#include "widgets/snackbar/snackbar.h"
+#include "widgets/theme/account_metrics.h"
 
-namespace {
-constexpr int kRecaptchaDialogSpinner = 32;
-constexpr int kRecaptchaDialogGap = 12;
-}  // namespace
+namespace am = account_metrics;
 
 RecaptchaDialog::RecaptchaDialog(QString siteKey, QWidget* parent)
     : QWidget(parent),
       flow_(new RecaptchaFlow(std::move(siteKey), this)),
-      spinner_(accelSpinner(kRecaptchaDialogSpinner, &AppColors::ink)),
+      spinner_(accelSpinner(am::kRecaptchaSpinner, &AppColors::ink)),
       waiting_(new ThemedLabel(QStringLiteral("已在浏览器中打开验证页面\n请完成验证后返回应用"),
                                accelText(TextRole::bodyMedium, &AppColors::text))),
       error_(new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::error))) {
@@ -27,7 +25,9 @@ RecaptchaDialog::RecaptchaDialog(QString siteKey, QWidget* parent)
   waiting_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
   error_->setAlignment(Qt::AlignCenter);
-  Column{Margins{0, kRecaptchaDialogGap, 0, kRecaptchaDialogGap}, Spacing{kRecaptchaDialogGap}, Item{spinner_, 0, Qt::AlignHCenter}, waiting_, error_}.attachTo(this);
+  Column{Margins{0, am::kRecaptchaGap, 0, am::kRecaptchaGap}, Spacing{am::kRecaptchaGap},
+         Item{spinner_, 0, Qt::AlignHCenter}, waiting_, error_}
+      .attachTo(this);
   connect(flow_, &RecaptchaFlow::changed, this, &RecaptchaDialog::sync);
   sync();
 }

@@ -80,7 +80,7 @@ void RegisterPage::buildForm() {
     suffix_->setObjectName(QStringLiteral("suffix"));
     suffix_->setAnchorCorner(Qt::BottomRightCorner);
   }
-  banner_ = new AuthBanner(AuthBanner::Kind::error);
+  banner_ = new AccountBanner(AccountBanner::Look::message, AccountBanner::Tone::error);
   auto* email = new AuthInput({.hint = whitelist ? QStringLiteral("请输入邮箱用户名") : QStringLiteral("请输入邮箱地址"),
                                .icon = QStringLiteral("mail_outline"),
                                .trailing = suffix_});
@@ -94,8 +94,8 @@ void RegisterPage::buildForm() {
   auto* invite = new AuthInput({.hint = form_->inviteForce() ? QStringLiteral("请输入邀请码")
                                                              : QStringLiteral("如有邀请码请输入（可选）"),
                                 .icon = QStringLiteral("card_giftcard")});
-  register_ = new AuthPrimaryButton(QStringLiteral("创建账户并开始"));
-  auto* back = new AuthSecondaryButton(QStringLiteral("返回登录页面"), false);
+  register_ = new AccountButton(QStringLiteral("创建账户并开始"), AccountButton::Look::primary);
+  auto* back = new AccountButton(QStringLiteral("返回登录页面"), AccountButton::Look::secondary);
   email->setObjectName(QStringLiteral("email"));
   code->setObjectName(QStringLiteral("code"));
   password->setObjectName(QStringLiteral("password"));
@@ -108,7 +108,7 @@ void RegisterPage::buildForm() {
          Item{new AuthTopIcon(QStringLiteral("verified_user")), 0, Qt::AlignHCenter},
          new AuthHeader(QStringLiteral("开启自由之旅"), QStringLiteral("加入我们的全球隐私网络")),
          banner_, email, code, password, confirmation, invite, register_,
-         new AuthDivider(QStringLiteral("已有账户？")), back}
+         new AccountDivider(QStringLiteral("已有账户？")), back}
       .attachTo(frame->column());
   stack_->addWidget(frame);
   stack_->setCurrentWidget(frame);

@@ -12,8 +12,8 @@
 #include "account_widgets/auth_forms.h"
 
 class AuthInput;
-class AuthBanner;
-class AuthPrimaryButton;
+class AccountBanner;
+class AccountButton;
 class AuthTextButton;
 class CommonPopupBox;
 class QStackedLayout;
@@ -28,8 +28,8 @@ class RegisterPage final : public QWidget {
   // Null until the guest settings are known.
   [[nodiscard]] AuthInput* field(const QString& name) const;
   [[nodiscard]] AuthTextButton* codeButton() const { return codeButton_; }
-  [[nodiscard]] AuthPrimaryButton* registerButton() const { return register_; }
-  [[nodiscard]] AuthBanner* banner() const { return banner_; }
+  [[nodiscard]] AccountButton* registerButton() const { return register_; }
+  [[nodiscard]] AccountBanner* banner() const { return banner_; }
   // The domain chooser of a whitelist: a chip that opens a menu of the domains.
   [[nodiscard]] CommonPopupBox* suffixChooser() const { return suffix_; }
 
@@ -40,8 +40,8 @@ class RegisterPage final : public QWidget {
 
   RegisterForm* form_;
   QStackedLayout* stack_;
-  AuthBanner* banner_ = nullptr;
+  AccountBanner* banner_ = nullptr;
   AuthTextButton* codeButton_ = nullptr;
-  AuthPrimaryButton* register_ = nullptr;
+  AccountButton* register_ = nullptr;
   CommonPopupBox* suffix_ = nullptr;
 };

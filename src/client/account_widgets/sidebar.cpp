@@ -14,28 +14,16 @@
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
-#include "widgets/paint/shadow.h"
-#include "widgets/paint/shapes.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/paint/shadow.h"
+#include "widgets/paint/shapes.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/theme/metrics.h"
 
+namespace am = account_metrics;
+
 namespace {
-constexpr int kSidebarInset = 24;
-constexpr int kBrandIcon = 40;
-constexpr int kBrandGap = 40;
-constexpr int kSidebarRowHeight = 40;
-constexpr int kRowWidth = 207;
-constexpr int kSidebarRowGap = 8;
-constexpr int kSidebarRowRadius = 12;
-constexpr int kSidebarRowIcon = 20;
-constexpr int kRowInset = 12;
-constexpr double kRowElevation = 2;
-constexpr int kUserCardHeight = 64;
-constexpr int kUserCardRadius = 16;
-constexpr int kUserBadge = 36;
-constexpr int kMarkWidth = 3;
-constexpr auto kMarkTurn = std::chrono::milliseconds(1200);
 
 // The user-centre card: a black circle with a person, the two texts, a rounded border.
 class UserCard final : public QAbstractButton {
@@ -43,7 +31,7 @@ class UserCard final : public QAbstractButton {
   UserCard() : layer_(StateLayer::track(this)) {
     setObjectName(QStringLiteral("userCentre"));
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(kUserCardHeight);
+    setFixedHeight(am::kUserCardHeight);
     setText(QStringLiteral("用户中心"));
     onThemeChanged(this, [this] { update(); });
   }
@@ -53,19 +41,21 @@ class UserCard final : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& colors = appColors();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(colors.cardBorder, 1));
+    const double edge = am::kHairline / 2;
+    const QRectF box = QRectF(rect()).adjusted(edge, edge, -edge, -edge);
+    painter.setPen(QPen(colors.cardBorder, am::kHairline));
     painter.setBrush(colors.fieldFill);
-    painter.drawRoundedRect(box, kUserCardRadius, kUserCardRadius);
-    layer_->paint(painter, roundedRectPath(box, kUserCardRadius), colors.ink);
-    const QRectF badge(kRowInset, (height() - kUserBadge) / 2.0, kUserBadge, kUserBadge);
+    painter.drawRoundedRect(box, am::kUserCardRadius, am::kUserCardRadius);
+    layer_->paint(painter, roundedRectPath(box, am::kUserCardRadius), colors.ink);
+    const QRectF badge(am::kSidebarRowInset, (height() - am::kUserBadge) / 2.0, am::kUserBadge,
+                       am::kUserBadge);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.ink);
     painter.drawEllipse(badge);
-    const double icon = kUserBadge * 0.6;
+    const double icon = am::kUserBadge * am::kUserBadgeIconShare;
     paintIcon(painter, QRectF(badge.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), QStringLiteral("person"),
               colors.onInk);
-    const int left = qRound(badge.right()) + kRowInset;
+    const int left = qRound(badge.right()) + am::kSidebarRowInset;
     QFont title = theme().font(TextRole::titleSmall);
     title.setWeight(QFont::Bold);
     const QFont small = theme().font(TextRole::bodySmall);
@@ -88,8 +78,8 @@ class UserCard final : public QAbstractButton {
 // The loading mark: a bar running down the side bar's right edge.
 class LoadingMark final : public QWidget {
  public:
-  LoadingMark() : run_(new AnimationController(this, kMarkTurn)) {
-    setFixedWidth(kMarkWidth);
+  LoadingMark() : run_(new AnimationController(this, am::kLoadingMarkTurn)) {
+    setFixedWidth(am::kLoadingMarkWidth);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(run_, &AnimationController::valueChanged, this, [this] { update(); });
     onThemeChanged(this, [this] { update(); });
@@ -124,36 +114,43 @@ AccelSidebarRow::AccelSidebarRow(QString icon, QString label, QWidget* parent)
   setText(std::move(label));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
-  setFixedSize(kRowWidth, kSidebarRowHeight);
+  setFixedSize(am::kSidebarRowWidth, am::kSidebarRowHeight);
   connect(selected_, &AnimationController::valueChanged, this, [this] { update(); });
   connect(this, &QAbstractButton::toggled, this,
           [this](bool on) { selected_->animateTo(on ? 1.0 : 0.0, accel_motion::kSelect, Curves::easeInOut); });
   onThemeChanged(this, [this] { update(); });
 }
 
-QSize AccelSidebarRow::sizeHint() const { return {kRowWidth, kSidebarRowHeight}; }
+QSize AccelSidebarRow::sizeHint() const {
+  return {am::kSidebarRowWidth, am::kSidebarRowHeight};
+}
 
 void AccelSidebarRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const double t = selected_->value();
-  const QRectF box = QRectF(rect()).adjusted(0, 0, 0, -2);
+  const QRectF box = QRectF(rect()).adjusted(0, 0, 0, -am::kSidebarRowShadowRoom);
   if (t > 0) {
     painter.save();
     painter.setOpacity(t);
-    paintShadow(painter, box, kSidebarRowRadius, kRowElevation);
-    fillRoundedRect(painter, box, kSidebarRowRadius, colors.ink);
+    paintShadow(painter, box, am::kSidebarRowRadius, am::kSidebarRowElevation);
+    fillRoundedRect(painter, box, am::kSidebarRowRadius, colors.ink);
     painter.restore();
   }
   const QColor content = blendColors(colors.sideMuted, colors.onInk, t);
-  layer_->paint(painter, roundedRectPath(box, kSidebarRowRadius), content);
-  paintIcon(painter, QRectF(kRowInset, (height() - 2 - kSidebarRowIcon) / 2.0, kSidebarRowIcon, kSidebarRowIcon), icon_, content);
+  layer_->paint(painter, roundedRectPath(box, am::kSidebarRowRadius), content);
+  paintIcon(painter,
+            QRectF(am::kSidebarRowInset,
+                   (height() - am::kSidebarRowShadowRoom - am::kSidebarRowIcon) / 2.0,
+                   am::kSidebarRowIcon, am::kSidebarRowIcon),
+            icon_, content);
   QFont font = theme().font(TextRole::labelLarge);
   painter.setFont(font);
   painter.setPen(content);
-  const int left = kRowInset * 2 + kSidebarRowIcon;
-  painter.drawText(QRect(left, 0, width() - left, height() - 2), Qt::AlignLeft | Qt::AlignVCenter, text());
+  const int left = am::kSidebarRowInset * 2 + am::kSidebarRowIcon;
+  painter.drawText(QRect(left, 0, width() - left, height() - am::kSidebarRowShadowRoom),
+                   Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 AccelSidebar::AccelSidebar(QWidget* parent)
@@ -164,9 +161,13 @@ AccelSidebar::AccelSidebar(QWidget* parent)
   auto* name = new ThemedLabel(QStringLiteral("lumvik"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* tagline = new ThemedLabel(QStringLiteral("Enterprise Client"), accelText(TextRole::bodySmall, &AppColors::muted));
-  QWidget* brand = Row{Spacing{kRowInset}, new AccelAppIcon(kBrandIcon), Item{Column{name, tagline}.widget(), 1}}.widget();
-  Column{Spacing{kSidebarRowGap}}.attachTo(rowsBox_);
-  Column{Margins{kSidebarInset}, brand, Space{kBrandGap}, rowsBox_, Stretch{}, userCard_}.attachTo(this);
+  QWidget* brand = Row{
+      Spacing{am::kSidebarRowInset}, new AccelAppIcon(am::kBrandIcon),
+      Item{Column{name, tagline}.widget(),
+           1}}.widget();
+  Column{Spacing{am::kSidebarRowGap}}.attachTo(rowsBox_);
+  Column{Margins{am::kSidebarInset}, brand, Space{am::kBrandGap}, rowsBox_, Stretch{}, userCard_}
+      .attachTo(this);
   loading_->setParent(this);
   connect(userCard_, &QAbstractButton::clicked, this, [this] { Q_EMIT pageRequested(PageLabel::profile); });
   cells::watch(this, loadingProvider(), [this](bool loading) { static_cast<LoadingMark*>(loading_)->setRunning(loading); });
@@ -197,12 +198,12 @@ std::vector<QAbstractButton*> AccelSidebar::rows() const {
 
 void AccelSidebar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  loading_->setGeometry(width() - kMarkWidth, 0, kMarkWidth, height());
+  loading_->setGeometry(width() - am::kLoadingMarkWidth, 0, am::kLoadingMarkWidth, height());
   loading_->raise();
 }
 
 void AccelSidebar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setPen(QPen(appColors().cardBorder, 1));
+  painter.setPen(QPen(appColors().cardBorder, am::kHairline));
   painter.drawLine(width() - 1, 0, width() - 1, height());
 }

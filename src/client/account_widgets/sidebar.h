@@ -11,6 +11,7 @@
 
 #include "enum/enums.h"
 #include "models/navigation_item.h"
+#include "widgets/theme/account_metrics.h"
 
 class AnimationController;
 
@@ -33,7 +34,7 @@ class AccelSidebarRow final : public QAbstractButton {
 class AccelSidebar final : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kWidth = 256;
+  static constexpr int kWidth = account_metrics::kSidebarWidth;
   explicit AccelSidebar(QWidget* parent = nullptr);
 
   // One row per item, in order; a row press asks for its page.

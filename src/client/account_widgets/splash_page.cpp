@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/login_page.h"
 #include "common/detached.h"
@@ -11,13 +12,11 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/theme/account_metrics.h"
+
+namespace am = account_metrics;
 
 namespace {
-constexpr int kAppIcon = 64;
-constexpr int kSplashPageSpinner = 24;
-constexpr int kSymbol = 56;
-constexpr int kSplashPageGap = 16;
-constexpr int kBoxInset = 16;
 
 // A centred column on the page colour.
 QWidget* centred(std::initializer_list<BoxItem> items) {
@@ -41,7 +40,7 @@ class VersionBox final : public QWidget {
       text->setObjectName(QStringLiteral("notes"));
       text->setWordWrap(true);
     }
-    Column{Margins{kBoxInset}, Spacing{kSplashPageGap / 2}, latest, text}.attachTo(this);
+    Column{Margins{am::kVersionBoxInset}, Spacing{am::kSplashGap / 2}, latest, text}.attachTo(this);
     onThemeChanged(this, [this] { update(); });
   }
 
@@ -51,12 +50,12 @@ class VersionBox final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(appColors().fieldFill);
-    painter.drawRoundedRect(QRectF(rect()), kBoxInset, kBoxInset);
+    painter.drawRoundedRect(QRectF(rect()), am::kVersionBoxInset, am::kVersionBoxInset);
   }
 };
 
 IconWidget* symbol(const QString& name, AppColorRole color) {
-  auto* icon = new IconWidget(name, kSymbol);
+  auto* icon = new IconWidget(name, am::kSplashSymbol);
   onThemeChanged(icon, [icon, color] { icon->setColor(appColors().*color); });
   return icon;
 }
@@ -131,39 +130,45 @@ QWidget* AccelSplashPage::build(SplashGate::Screen screen) {
 QWidget* AccelSplashPage::loadingScreen() {
   auto* text = centredText(gate_->loadingText(), TextRole::bodyMedium, &AppColors::muted);
   text->setObjectName(QStringLiteral("loadingText"));
-  auto* screen = centred({Spacing{kSplashPageGap}, Item{new AccelAppIcon(kAppIcon), 0, Qt::AlignHCenter},
-                          Item{accelSpinner(kSplashPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
+  auto* screen = centred(
+      {Spacing{am::kSplashGap}, Item{new AccelAppIcon(am::kSplashAppIcon), 0, Qt::AlignHCenter},
+       Item{accelSpinner(am::kSplashSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
   screen->setObjectName(QStringLiteral("loadingScreen"));
   return screen;
 }
 
 QWidget* AccelSplashPage::errorScreen() {
-  auto* retry = new AuthPrimaryButton(QStringLiteral("重新加载"));
+  auto* retry = new AccountButton(QStringLiteral("重新加载"), AccountButton::Look::primary);
   retry->setObjectName(QStringLiteral("retry"));
   connect(retry, &QAbstractButton::clicked, gate_, &SplashGate::retry);
   auto* message = centredText(gate_->errorMessage().value_or(QStringLiteral("未知错误")), TextRole::bodyMedium,
                               &AppColors::muted);
   message->setObjectName(QStringLiteral("errorMessage"));
-  auto* screen = centred({Spacing{kSplashPageGap}, Item{symbol(QStringLiteral("error_outline"), &AppColors::error), 0, Qt::AlignHCenter},
-                          centredText(QStringLiteral("加载失败"), TextRole::titleLarge, &AppColors::text, true), message,
-                          retry});
+  auto* screen = centred(
+      {Spacing{am::kSplashGap},
+       Item{symbol(QStringLiteral("error_outline"), &AppColors::error), 0, Qt::AlignHCenter},
+       centredText(QStringLiteral("加载失败"), TextRole::titleLarge, &AppColors::text, true),
+       message, retry});
   screen->setObjectName(QStringLiteral("errorScreen"));
   return screen;
 }
 
 QWidget* AccelSplashPage::updateScreen() {
   const auto result = gate_->updateResult().value_or(UpdateCheckResult{});
-  auto* update = new AuthPrimaryButton(QStringLiteral("立即更新"));
+  auto* update = new AccountButton(QStringLiteral("立即更新"), AccountButton::Look::primary);
   update->setObjectName(QStringLiteral("update"));
   const QString url = result.downloadUrl;
   // Only http and https addresses leave the client; the screen stays.
   connect(update, &QAbstractButton::clicked, this, [url] {
     if (!url.isEmpty()) UrlLauncher::open(QUrl(url));
   });
-  auto* screen = centred({Spacing{kSplashPageGap}, Item{symbol(QStringLiteral("system_update"), &AppColors::ink), 0, Qt::AlignHCenter},
-                          centredText(QStringLiteral("发现新版本"), TextRole::titleLarge, &AppColors::text, true),
-                          centredText(QStringLiteral("当前版本过低，请更新后继续使用"), TextRole::bodyMedium, &AppColors::muted),
-                          new VersionBox(result.version, result.notes), update});
+  auto* screen = centred(
+      {Spacing{am::kSplashGap},
+       Item{symbol(QStringLiteral("system_update"), &AppColors::ink), 0, Qt::AlignHCenter},
+       centredText(QStringLiteral("发现新版本"), TextRole::titleLarge, &AppColors::text, true),
+       centredText(QStringLiteral("当前版本过低，请更新后继续使用"), TextRole::bodyMedium,
+                   &AppColors::muted),
+       new VersionBox(result.version, result.notes), update});
   screen->setObjectName(QStringLiteral("updateScreen"));
   return screen;
 }

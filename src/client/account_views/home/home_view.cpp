@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "account/navigation/accel_navigation.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "cells/cell.h"
@@ -137,7 +138,7 @@ QWidget* AccelHomeView::buildContent() {
 
 QWidget* AccelHomeView::topBar() {
   banner_ = new NoticeBanner;
-  refresh_ = new BusyIconButton(QStringLiteral("refresh"));
+  refresh_ = new AccountButton({}, AccountButton::Look::round, QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("refreshSubscription"));
   refresh_->setToolTip(QStringLiteral("刷新订阅"));
   connect(refresh_, &QAbstractButton::clicked, this, [this] {

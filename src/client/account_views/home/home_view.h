@@ -14,7 +14,7 @@
 
 class PowerButton;
 class NoticeBanner;
-class BusyIconButton;
+class AccountButton;
 class CommonSwitch;
 class CommonTabBar;
 class AccelCard;
@@ -28,7 +28,7 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
 
   [[nodiscard]] PowerButton* powerButton() const { return power_; }
   [[nodiscard]] NoticeBanner* noticeBanner() const { return banner_; }
-  [[nodiscard]] BusyIconButton* refreshButton() const { return refresh_; }
+  [[nodiscard]] AccountButton* refreshButton() const { return refresh_; }
   [[nodiscard]] CommonSwitch* tunSwitch() const { return tun_; }
   [[nodiscard]] CommonTabBar* modeBar() const { return mode_; }
   [[nodiscard]] AccelCard* nodeCard() const { return nodeCard_; }
@@ -60,7 +60,7 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   QWidget* content_ = nullptr;
   PowerButton* power_ = nullptr;
   NoticeBanner* banner_ = nullptr;
-  BusyIconButton* refresh_ = nullptr;
+  AccountButton* refresh_ = nullptr;
   CommonSwitch* tun_ = nullptr;
   CommonTabBar* mode_ = nullptr;
   AccelCard* nodeCard_ = nullptr;

@@ -9,6 +9,7 @@
 #include "account_views/account_dialogs.h"
 #include "account_views/account_page.h"
 #include "account_views/account_text.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
 #include "common/detached.h"

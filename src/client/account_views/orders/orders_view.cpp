@@ -10,6 +10,7 @@
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
 #include "account_views/payment/payment_waiting_dialog.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/page_bar.h"
@@ -65,9 +66,8 @@ PaymentMethodDialog::PaymentMethodDialog(Json methods, QWidget* parent)
   setObjectName(QStringLiteral("paymentMethodDialog"));
   std::vector<QWidget*> rows;
   for (const auto& method : methods_) {
-    auto* row = new AccelChoice({.label = Checkout::methodName(method, QStringLiteral("支付")),
-                                 .icon = QString(),
-                                 .shape = AccelChoice::Shape::row});
+    auto* row = new AccountButton(Checkout::methodName(method, QStringLiteral("支付")),
+                                  AccountButton::Look::row);
     row->setObjectName(QStringLiteral("methodRow"));
     const auto id = Checkout::methodId(method);
     connect(row, &QAbstractButton::clicked, this, [this, id] {
@@ -117,7 +117,7 @@ QCoro::Task<std::optional<long long>> PaymentMethodDialog::choose(QWidget* conte
 
 OrdersView::OrdersView(bool load, QWidget* parent) : AccountPage(Place::underBar, parent) {
   setObjectName(QStringLiteral("ordersView"));
-  refresh_ = new BusyIconButton(QStringLiteral("refresh"));
+  refresh_ = new AccountButton({}, AccountButton::Look::round, QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("refreshOrders"));
   connect(refresh_, &QAbstractButton::clicked, this, [this] { runDetached(loadOrders(), QStringLiteral("[订单] 刷新")); });
   auto* empty = new QWidget;
@@ -214,9 +214,9 @@ QWidget* OrdersView::buildOrderCard(const Json& order) {
   typeChip->setObjectName(QStringLiteral("orderType"));
   QWidget* actions = nullptr;
   if (awaitsPayment(order)) {
-    auto* cancel = new AuthSecondaryButton(QStringLiteral("取消订单"), false);
+    auto* cancel = new AccountButton(QStringLiteral("取消订单"), AccountButton::Look::secondary);
     cancel->setObjectName(QStringLiteral("cancelOrderButton"));
-    auto* pay = new AuthPrimaryButton(QStringLiteral("去支付"));
+    auto* pay = new AccountButton(QStringLiteral("去支付"), AccountButton::Look::primary);
     pay->setObjectName(QStringLiteral("payOrderButton"));
     connect(cancel, &QAbstractButton::clicked, this,
             [this, tradeNo] { runDetached(cancelOrder(tradeNo), QStringLiteral("[订单] 取消")); });

@@ -15,8 +15,7 @@
 #include "widgets/navigation/navigator.h"
 
 class QBoxLayout;
-class AccelChoice;
-class BusyIconButton;
+class AccountButton;
 
 // Choosing one of the panel's payment methods: the first is chosen at start;
 // "确定" answers the chosen `id`, "取消" or a tap outside none.
@@ -25,7 +24,7 @@ class PaymentMethodDialog final : public QWidget, public ViewSizeAware {
  public:
   explicit PaymentMethodDialog(Json methods, QWidget* parent = nullptr);
   [[nodiscard]] std::optional<long long> selectedMethodId() const { return selected_; }
-  [[nodiscard]] const std::vector<AccelChoice*>& rows() const { return rows_; }
+  [[nodiscard]] const std::vector<AccountButton*>& rows() const { return rows_; }
   [[nodiscard]] QWidget* confirmButton() const { return confirm_; }
   [[nodiscard]] QWidget* cancelButton() const { return cancel_; }
 
@@ -39,7 +38,7 @@ class PaymentMethodDialog final : public QWidget, public ViewSizeAware {
   void sync();
   Json methods_;
   std::optional<long long> selected_;
-  std::vector<AccelChoice*> rows_;
+  std::vector<AccountButton*> rows_;
   class CommonDialog* dialog_;
   QWidget* confirm_;
   QWidget* cancel_;
@@ -73,7 +72,7 @@ class OrdersView final : public AccountPage {
   bool loading_ = true;
   Json orders_ = Json::array();
   class LazyWidgetList* list_ = nullptr;
-  BusyIconButton* refresh_ = nullptr;
+  AccountButton* refresh_ = nullptr;
 };
 
 // Registers the orders page as the route "orders".

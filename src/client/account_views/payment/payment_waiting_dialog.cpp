@@ -8,6 +8,8 @@
 #include "account/api/subscription_service.h"
 #include "account/api/user_api.h"
 #include "account_views/payment/account_dialogs.h"
+#include "account_widgets/account_banner.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/payment_parts.h"
 #include "common/detached.h"
@@ -127,7 +129,8 @@ PaymentWaitingDialog::PaymentWaitingDialog(PaymentWaitingMember member, QString 
   onThemeChanged(tick_, [icon = tick_] { icon->setColor(appColors().success); });
   auto* title = new ThemedLabel(QStringLiteral("等待支付"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
   title->setObjectName(QStringLiteral("waitingTitle"));
-  statusBox_ = new AccelNoteBox(QStringLiteral("info"), QString());
+  statusBox_ = new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::neutral,
+                                 QStringLiteral("info"), QString());
   auto* trade = member_.kind == PaymentWaitingMember::Kind::planPurchase
                     ? new ThemedLabel(QStringLiteral("订单号: ") + tradeNo_, accelText(TextRole::bodySmall, &AppColors::muted))
                     : nullptr;
@@ -137,13 +140,14 @@ PaymentWaitingDialog::PaymentWaitingDialog(PaymentWaitingMember member, QString 
     hint->setAlignment(Qt::AlignCenter);
     hint_ = hint;
   }
-  reopen_ = new AuthSecondaryButton(member_.reopenText, false);
+  reopen_ = new AccountButton(member_.reopenText, AccountButton::Look::secondary);
   reopen_->setObjectName(QStringLiteral("reopenButton"));
   connect(reopen_, &QAbstractButton::clicked, this, [this] { openPaymentUrl(); });
   if (member_.manualCheck != PaymentWaitingMember::ManualCheck::none) {
-    check_ = new AuthPrimaryButton(member_.manualCheck == PaymentWaitingMember::ManualCheck::button
-                                       ? QStringLiteral("手动检查")
-                                       : QStringLiteral("检查支付状态"));
+    check_ = new AccountButton(member_.manualCheck == PaymentWaitingMember::ManualCheck::button
+                                   ? QStringLiteral("手动检查")
+                                   : QStringLiteral("检查支付状态"),
+                               AccountButton::Look::primary);
     check_->setObjectName(QStringLiteral("checkButton"));
     connect(check_, &QAbstractButton::clicked, this, [this] {
       if (success_) {
@@ -306,8 +310,9 @@ void PaymentWaitingDialog::sync() {
   ring_->setVisible(!success_);
   tick_->setVisible(success_);
   title_->setText(success_ ? member_.successTitle : QStringLiteral("等待支付"));
-  statusBox_->setNote(success_ ? QStringLiteral("check_circle") : QStringLiteral("info"), statusMessage(),
-                success_ ? AccelNoteBox::Tone::success : AccelNoteBox::Tone::neutral);
+  statusBox_->setNote(success_ ? QStringLiteral("check_circle") : QStringLiteral("info"),
+                      statusMessage(),
+                      success_ ? AccountBanner::Tone::success : AccountBanner::Tone::neutral);
   if (hint_) hint_->setVisible(!success_);
   reopen_->setVisible(!success_);
   cancel_->setVisible(!success_);

@@ -23,8 +23,7 @@
 class CommonDialog;
 class ThemedLabel;
 class QTimer;
-class AuthPrimaryButton;
-class AuthSecondaryButton;
+class AccountButton;
 class TextButton;
 class CircularProgressIndicator;
 class IconWidget;
@@ -125,10 +124,10 @@ class PaymentWaitingDialog final : public QWidget, public ViewSizeAware {
   CommonDialog* dialog_ = nullptr;
   CircularProgressIndicator* ring_ = nullptr;
   IconWidget* tick_ = nullptr;
-  class AccelNoteBox* statusBox_ = nullptr;
+  class AccountBanner* statusBox_ = nullptr;
   QWidget* hint_ = nullptr;
-  AuthSecondaryButton* reopen_ = nullptr;
-  AuthPrimaryButton* check_ = nullptr;
+  AccountButton* reopen_ = nullptr;
+  AccountButton* check_ = nullptr;
   TextButton* cancel_ = nullptr;
   TextButton* done_ = nullptr;
   ThemedLabel* title_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "account_views/payment/checkout.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/payment_parts.h"
@@ -34,13 +35,15 @@ PlanCard::PlanCard(Json plan, QWidget* parent)
       periods_(PlanRules::periods(plan_)),
       features_(PlanRules::cardFeatures(plan_)),
       highlight_(new AccelHighlight(this)),
-      card_(new AccelHighlightFrame(highlight_)) {
+      card_(new AccelCard) {
   setObjectName(QStringLiteral("planCard"));
+  card_->setHighlight(highlight_);
   price_ = new ThemedLabel(QString(), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold));
   price_->setObjectName(QStringLiteral("planPrice"));
   unit_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
   priceRow_ = Row{Spacing{4}, Item{price_, 0, Qt::AlignBottom}, Item{unit_, 0, Qt::AlignBottom}, Stretch{}}.widget();
-  subscribe_ = new AccelHighlightButton(QStringLiteral("立即订阅"), highlight_);
+  subscribe_ = new AccountButton(QStringLiteral("立即订阅"), AccountButton::Look::plan);
+  subscribe_->setHighlight(highlight_);
   subscribe_->setObjectName(QStringLiteral("subscribeButton"));
   connect(subscribe_, &QAbstractButton::clicked, this, &PlanCard::subscribeRequested);
   Column{Margins{kPlanCardInset}, Spacing{kGap}, header(), periodChooser(), priceRow_, featureList(),
@@ -66,8 +69,10 @@ QWidget* PlanCard::header() {
   auto* title = new ThemedLabel(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
   title->setWordWrap(true);
   const Json traffic = plan_.is_object() ? plan_.value("transfer_enable", Json()) : Json();
+  auto* tile = new AccelBadge(QStringLiteral("diamond"), kTile, false);
+  tile->setHighlight(highlight_);
   return Column{Spacing{4},
-                new AccelHighlightTile(QStringLiteral("diamond"), kTile, highlight_),
+                tile,
                 Space{kGap},
                 title,
                 new ThemedLabel(QStringLiteral("订阅方案"), accelText(TextRole::bodySmall, &AppColors::muted)),
@@ -82,7 +87,7 @@ QWidget* PlanCard::periodChooser() {
   auto* flow = new FlowLayout(chips, kChipGap, kChipGap);
   flow->setContentsMargins(0, 0, 0, 0);
   for (const auto& period : periods_) {
-    auto* chip = new AccelChoice({.label = period.period});
+    auto* chip = new AccountButton(period.period, AccountButton::Look::chip);
     chip->setObjectName(QStringLiteral("periodChip"));
     connect(chip, &QAbstractButton::clicked, this, [this, period] { Q_EMIT periodChosen(period); });
     chips_.push_back(chip);

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "account_views/plans/plan_rules.h"
+#include "account_widgets/home_parts.h"
 #include "widgets/paint/shadow.h"
 
-class AccelChoice;
+class AccountButton;
 class AccelHighlight;
-class AccelHighlightButton;
-class AccelHighlightFrame;
 class ThemedLabel;
 
 class PlanCard final : public QWidget, public ShadowCaster {
@@ -30,18 +29,18 @@ class PlanCard final : public QWidget, public ShadowCaster {
   void sync(const std::optional<PlanRules::Period>& period, bool highlighted);
 
   [[nodiscard]] const Json& plan() const { return plan_; }
-  [[nodiscard]] const std::vector<AccelChoice*>& periodChips() const { return chips_; }
+  [[nodiscard]] const std::vector<AccountButton*>& periodChips() const { return chips_; }
   [[nodiscard]] QString priceText() const;
   [[nodiscard]] QString unitText() const;
   [[nodiscard]] const std::optional<std::vector<PlanRules::PlanFeature>>& features() const { return features_; }
   // The content shown as HTML (no feature list).
   [[nodiscard]] bool showsHtml() const { return html_ != nullptr; }
-  [[nodiscard]] AccelHighlightButton* subscribeButton() const { return subscribe_; }
+  [[nodiscard]] AccountButton* subscribeButton() const { return subscribe_; }
   [[nodiscard]] bool highlighted() const;
   // The card's shadow, cast among the grid's cards.
   [[nodiscard]] SurfaceShadow surfaceShadow() const override;
   [[nodiscard]] AccelHighlight* highlight() const { return highlight_; }
-  [[nodiscard]] AccelHighlightFrame* frame() const { return card_; }
+  [[nodiscard]] AccelCard* frame() const { return card_; }
 
  Q_SIGNALS:
   void periodChosen(const PlanRules::Period& period);
@@ -57,14 +56,14 @@ class PlanCard final : public QWidget, public ShadowCaster {
   std::vector<PlanRules::Period> periods_;
   std::optional<std::vector<PlanRules::PlanFeature>> features_;
   AccelHighlight* highlight_;
-  AccelHighlightFrame* card_;
+  AccelCard* card_;
   bool synced_ = false;
   // A sibling: it goes before this card does, never asking a card half gone for its shadow.
   QPointer<ShadowUnderlay> underlay_;
-  std::vector<AccelChoice*> chips_;
+  std::vector<AccountButton*> chips_;
   ThemedLabel* price_ = nullptr;
   ThemedLabel* unit_ = nullptr;
   QWidget* priceRow_ = nullptr;
   ThemedLabel* html_ = nullptr;
-  AccelHighlightButton* subscribe_ = nullptr;
+  AccountButton* subscribe_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "account_views/payment/checkout.h"
 #include "account_views/plans/plan_card.h"
 #include "account_views/plans/purchase_sheet.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/payment_parts.h"
 #include "cells/cell.h"
@@ -68,7 +69,7 @@ QWidget* PlansView::errorView() {
   errorText_->setObjectName(QStringLiteral("plansErrorText"));
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);
-  auto* retry = new AuthPrimaryButton(QStringLiteral("重试"));
+  auto* retry = new AccountButton(QStringLiteral("重试"), AccountButton::Look::primary);
   retry->setObjectName(QStringLiteral("retryButton"));
   retry->setMaximumWidth(AuthPageFrame::kMaxWidth / 2);
   connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
@@ -84,7 +85,7 @@ QWidget* PlansView::contentView() {
   std::vector<QWidget*> tabs;
   const QStringList labels{QStringLiteral("全部"), QStringLiteral("周期性"), QStringLiteral("一次性")};
   for (int i = 0; i < labels.size(); ++i) {
-    auto* tab = new AccelChoice({.label = labels[i]});
+    auto* tab = new AccountButton(labels[i], AccountButton::Look::chip);
     tab->setObjectName(QStringLiteral("filterTab"));
     tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(tab, &QAbstractButton::clicked, this, [this, i] { setFilterIndex(i); });

@@ -13,7 +13,7 @@
 #include "account_views/account_page.h"
 #include "account_views/plans/plan_rules.h"
 
-class AccelChoice;
+class AccountButton;
 class PlanCard;
 class PurchaseSheet;
 class ThemedLabel;
@@ -41,7 +41,7 @@ class PlansView final : public AccountPage {
   // The cards shown under the current filter, in list order.
   [[nodiscard]] const std::vector<PlanCard*>& cards() const { return cards_; }
   [[nodiscard]] int columns() const { return columns_; }
-  [[nodiscard]] const std::vector<AccelChoice*>& filterTabs() const { return tabs_; }
+  [[nodiscard]] const std::vector<AccountButton*>& filterTabs() const { return tabs_; }
   [[nodiscard]] QString shownText() const;
   // Opens the purchase sheet for the plan's chosen period; null when it has none.
   PurchaseSheet* showPurchaseDialog(const Json& plan);
@@ -70,7 +70,7 @@ class PlansView final : public AccountPage {
   bool shown_ = false;
 
   ThemedLabel* errorText_ = nullptr;
-  std::vector<AccelChoice*> tabs_;
+  std::vector<AccountButton*> tabs_;
   ThemedLabel* empty_ = nullptr;
   QWidget* grid_ = nullptr;
   QGridLayout* gridLayout_ = nullptr;

@@ -9,6 +9,8 @@
 #include "account_views/payment/money.h"
 #include "account_views/payment/payment_waiting_dialog.h"
 #include "account_views/plans/plan_rules.h"
+#include "account_widgets/account_banner.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/payment_parts.h"
@@ -43,14 +45,16 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
       price_(std::move(price)),
       opener_(opener) {
   setObjectName(QStringLiteral("purchaseSheet"));
-  applied_ = new AccelNoteBox(QStringLiteral("local_offer"), QString(), AccelNoteBox::Tone::success);
+  applied_ = new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::success,
+                               QStringLiteral("local_offer"), QString());
   applied_->setObjectName(QStringLiteral("couponApplied"));
   methodsLoading_ = new ThemedLabel(QStringLiteral("加载中..."), accelText(TextRole::bodyMedium, &AppColors::muted));
   methodChips_ = new QWidget;
   (new FlowLayout(methodChips_, kPurchaseSheetChipGap, kPurchaseSheetChipGap))->setContentsMargins(0, 0, 0, 0);
-  error_ = new AccelNoteBox(QStringLiteral("error"), QString(), AccelNoteBox::Tone::error);
+  error_ = new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::error,
+                             QStringLiteral("error"), QString());
   error_->setObjectName(QStringLiteral("submitError"));
-  pay_ = new AuthPrimaryButton(QStringLiteral("确认支付"));
+  pay_ = new AccountButton(QStringLiteral("确认支付"), AccountButton::Look::primary);
   pay_->setObjectName(QStringLiteral("payButton"));
   connect(pay_, &QAbstractButton::clicked, this, [this] { runDetached(submitAndPay(), QStringLiteral("[购买] 支付")); });
   Column{Margins{kPurchaseSheetInset},
@@ -148,7 +152,8 @@ void PurchaseSheet::rebuildMethods() {
   chips_.clear();
   auto* flow = methodChips_->layout();
   for (const auto& method : methods_) {
-    auto* chip = new AccelChoice({.label = Checkout::methodName(method, QStringLiteral("支付"))});
+    auto* chip = new AccountButton(Checkout::methodName(method, QStringLiteral("支付")),
+                                   AccountButton::Look::chip);
     chip->setObjectName(QStringLiteral("methodChip"));
     const auto id = Checkout::methodId(method);
     connect(chip, &QAbstractButton::clicked, this, [this, id] {
@@ -172,8 +177,9 @@ void PurchaseSheet::sync() {
   couponCheck_->setVisible(appliedCoupon_.has_value());
   if (appliedCoupon_) {
     const Json name = appliedCoupon_->is_object() ? appliedCoupon_->value("name", Json()) : Json();
-    applied_->setNote(QStringLiteral("local_offer"), name.is_null() ? QStringLiteral("优惠券已应用") : Checkout::textOf(name),
-                      AccelNoteBox::Tone::success);
+    applied_->setNote(QStringLiteral("local_offer"),
+                      name.is_null() ? QStringLiteral("优惠券已应用") : Checkout::textOf(name),
+                      AccountBanner::Tone::success);
   }
   methodsLoading_->setVisible(methods_.empty());
   methodChips_->setVisible(!methods_.empty());
@@ -183,7 +189,8 @@ void PurchaseSheet::sync() {
     chips_[i]->setInert(submitting_);
   }
   error_->setVisible(submitError_.has_value());
-  if (submitError_) error_->setNote(QStringLiteral("error"), *submitError_, AccelNoteBox::Tone::error);
+  if (submitError_)
+    error_->setNote(QStringLiteral("error"), *submitError_, AccountBanner::Tone::error);
   pay_->setBusy(submitting_);
   pay_->setEnabled(!methods_.empty());
 }

@@ -13,10 +13,9 @@
 
 #include "base/json_io.h"
 
-class AccelChoice;
-class AccelNoteBox;
+class AccountButton;
+class AccountBanner;
 class AuthInput;
-class AuthPrimaryButton;
 class AuthTextButton;
 class ThemedLabel;
 class QBoxLayout;
@@ -48,7 +47,7 @@ class PurchaseSheet final : public QWidget {
   [[nodiscard]] QString priceText() const;
   [[nodiscard]] QString struckPriceText() const;
   [[nodiscard]] QString periodText() const;
-  [[nodiscard]] AuthPrimaryButton* payButton() const { return pay_; }
+  [[nodiscard]] AccountButton* payButton() const { return pay_; }
 
  Q_SIGNALS:
   void couponChecked();
@@ -79,10 +78,10 @@ class PurchaseSheet final : public QWidget {
   AuthInput* coupon_ = nullptr;
   class IconWidget* couponCheck_ = nullptr;
   AuthTextButton* verify_ = nullptr;
-  AccelNoteBox* applied_ = nullptr;
+  AccountBanner* applied_ = nullptr;
   ThemedLabel* methodsLoading_ = nullptr;
   QWidget* methodChips_ = nullptr;
-  std::vector<AccelChoice*> chips_;
-  AccelNoteBox* error_ = nullptr;
-  AuthPrimaryButton* pay_ = nullptr;
+  std::vector<AccountButton*> chips_;
+  AccountBanner* error_ = nullptr;
+  AccountButton* pay_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "account_views/account_dialogs.h"
 #include "account_views/account_layout.h"
 #include "account_views/ticket/tickets_model.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
 #include "common/detached.h"
@@ -48,9 +49,9 @@ QCoro::Task<> showNewTicketDialog(QWidget* host, TicketsModel* model) {
                          levels, message}
                       .widget();
   std::vector<QWidget*> actions;
-  BusyIconButton* picture = nullptr;
+  AccountButton* picture = nullptr;
   if (!key.isEmpty()) {
-    picture = new BusyIconButton(QStringLiteral("image"));
+    picture = new AccountButton({}, AccountButton::Look::round, QStringLiteral("image"));
     picture->setObjectName(QStringLiteral("uploadPicture"));
     picture->setToolTip(QStringLiteral("上传图片"));
     actions.push_back(picture);
@@ -73,7 +74,7 @@ QCoro::Task<> showNewTicketDialog(QWidget* host, TicketsModel* model) {
     QObject::connect(picture, &QAbstractButton::clicked, dialog, [self, model, guard, picture, message, key] {
       if (!self || !guard || picture->busy()) return;
       picture->setBusy(true);
-      auto run = [](QPointer<TicketsModel> model, QPointer<CommonDialog> shown, QPointer<BusyIconButton> button,
+      auto run = [](QPointer<TicketsModel> model, QPointer<CommonDialog> shown, QPointer<AccountButton> button,
                     QPointer<OutlinedTextField> field, QString captured) -> QCoro::Task<> {
         if (!model) co_return;
         auto upload = model->uploadImage(captured, false, [shown] { return static_cast<bool>(shown); });

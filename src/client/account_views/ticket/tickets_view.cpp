@@ -11,6 +11,7 @@
 #include "account_views/account_text.h"
 #include "account_views/ticket/new_ticket_dialog.h"
 #include "account_views/ticket/ticket_bubble.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
 #include "common/detached.h"
@@ -107,7 +108,7 @@ QWidget* TicketsView::detailPage() {
   connect(picture_, &QAbstractButton::clicked, this, [this] { runDetached(uploadImage(), QStringLiteral("[TicketsView] picture")); });
   reply_ = new OutlinedTextField({.hintText = QStringLiteral("输入回复内容..."), .maxLines = 3});
   reply_->setObjectName(QStringLiteral("replyField"));
-  send_ = new BusyIconButton(QStringLiteral("send"));
+  send_ = new AccountButton({}, AccountButton::Look::round, QStringLiteral("send"));
   send_->setObjectName(QStringLiteral("send"));
   connect(send_, &QAbstractButton::clicked, this, [this] { runDetached(sendReply(), QStringLiteral("[TicketsView] reply")); });
   replyBox_ = Row{Margins(kInset, kGap / 2, kInset, kGap), Spacing{kGap / 2}, Item{picture_, 0, Qt::AlignBottom},

@@ -18,7 +18,6 @@ class OutlinedTextField;
 class AccountPill;
 class AccountButton;
 class NetworkPicture;
-class BusyIconButton;
 class IconButton;
 class ThemedLabel;
 
@@ -30,7 +29,7 @@ class TicketsView final : public QWidget {
 
   [[nodiscard]] TicketsModel* model() const { return model_; }
   [[nodiscard]] OutlinedTextField* replyField() const { return reply_; }
-  [[nodiscard]] BusyIconButton* sendButton() const { return send_; }
+  [[nodiscard]] AccountButton* sendButton() const { return send_; }
   [[nodiscard]] IconButton* pictureButton() const { return picture_; }
   [[nodiscard]] AccountButton* closeAction() const { return close_; }
   [[nodiscard]] QWidget* replyBox() const { return replyBox_; }
@@ -72,6 +71,6 @@ class TicketsView final : public QWidget {
   QWidget* replyBox_ = nullptr;
   IconButton* picture_ = nullptr;
   OutlinedTextField* reply_ = nullptr;
-  BusyIconButton* send_ = nullptr;
+  AccountButton* send_ = nullptr;
   int shownMessages_ = -1;
 };

@@ -5,6 +5,7 @@
 #include "account_views/account_page.h"
 #include "account_views/account_text.h"
 #include "account_views/traffic/traffic_chart.h"
+#include "account_widgets/account_divider.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"

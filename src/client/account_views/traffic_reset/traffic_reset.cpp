@@ -4,6 +4,8 @@
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
+#include "account_widgets/account_banner.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/payment_parts.h"
 #include "common/detached.h"
@@ -93,12 +95,12 @@ ResetTrafficPaymentSheet::ResetTrafficPaymentSheet(QString tradeNo, Json totalAm
   amount_ = label(totalAmount.is_null() ? QStringLiteral("待确认") : TrafficReset::formatMoney(totalAmount),
                   TextRole::titleMedium, &AppColors::text, QFont::Bold);
   amount_->setObjectName(QStringLiteral("resetAmount"));
-  auto* amountBox = new AccelNoteBox(QStringLiteral("receipt"), QStringLiteral("订单金额"));
+  auto* amountBox = new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::neutral, QStringLiteral("receipt"), QStringLiteral("订单金额"));
   amountBox->layout()->addWidget(amount_);
   std::vector<QWidget*> rows;
   for (const auto& method : methods_) {
     const QString name = Checkout::methodName(method, QStringLiteral("未知支付方式"));
-    auto* row = new AccelChoice({.label = name, .icon = Checkout::paymentIcon(name), .shape = AccelChoice::Shape::row});
+    auto* row = new AccountButton(name, AccountButton::Look::row, Checkout::paymentIcon(name));
     row->setObjectName(QStringLiteral("methodRow"));
     const auto id = Checkout::methodId(method);
     connect(row, &QAbstractButton::clicked, this, [this, id] {
@@ -107,7 +109,7 @@ ResetTrafficPaymentSheet::ResetTrafficPaymentSheet(QString tradeNo, Json totalAm
     rows_.push_back(row);
     rows.push_back(row);
   }
-  confirm_ = new AuthPrimaryButton(QStringLiteral("确认支付"));
+  confirm_ = new AccountButton(QStringLiteral("确认支付"), AccountButton::Look::primary);
   confirm_->setObjectName(QStringLiteral("confirmPayButton"));
   connect(confirm_, &QAbstractButton::clicked, this,
           [this] { runDetached(handlePayment(), QStringLiteral("[流量重置] 支付")); });

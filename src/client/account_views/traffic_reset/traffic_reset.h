@@ -17,8 +17,7 @@
 #include "account_views/payment/payment_waiting_dialog.h"
 #include "base/json_io.h"
 
-class AccelChoice;
-class AuthPrimaryButton;
+class AccountButton;
 class ThemedLabel;
 
 namespace TrafficReset {
@@ -46,8 +45,8 @@ class ResetTrafficPaymentSheet final : public QWidget {
   [[nodiscard]] std::optional<long long> selectedMethodId() const { return selectedMethodId_; }
   [[nodiscard]] bool isProcessing() const { return processing_; }
   [[nodiscard]] QString amountText() const;
-  [[nodiscard]] const std::vector<AccelChoice*>& methodRows() const { return rows_; }
-  [[nodiscard]] AuthPrimaryButton* confirmButton() const { return confirm_; }
+  [[nodiscard]] const std::vector<AccountButton*>& methodRows() const { return rows_; }
+  [[nodiscard]] AccountButton* confirmButton() const { return confirm_; }
 
  Q_SIGNALS:
   void paymentEnded();
@@ -62,6 +61,6 @@ class ResetTrafficPaymentSheet final : public QWidget {
   std::optional<long long> selectedMethodId_;
   bool processing_ = false;
   ThemedLabel* amount_ = nullptr;
-  std::vector<AccelChoice*> rows_;
-  AuthPrimaryButton* confirm_ = nullptr;
+  std::vector<AccountButton*> rows_;
+  AccountButton* confirm_ = nullptr;
 };

@@ -1,12 +1,12 @@
 #include "account_views/user_center/user_center_view.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QUrl>
 #include <chrono>
-
-#include <qcoro/qcorotimer.h>
 
 #include "account/config/app_config_service.h"
 #include "account/navigation/accel_navigation.h"
@@ -15,8 +15,10 @@
 #include "account_views/account_text.h"
 #include "account_views/invite/invite_view.h"
 #include "account_views/ticket/tickets_view.h"
-#include "account_views/traffic_reset/traffic_reset.h"
 #include "account_views/traffic/traffic_view.h"
+#include "account_views/traffic_reset/traffic_reset.h"
+#include "account_widgets/account_button.h"
+#include "account_widgets/account_divider.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/splash_page.h"
@@ -113,7 +115,7 @@ QWidget* UserCenterView::infoCard() {
   email_ = text(QString(), TextRole::titleMedium, &AppColors::text, true);
   email_->setObjectName(QStringLiteral("email"));
   email_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* copy = new BusyIconButton(QStringLiteral("content_copy"));
+  auto* copy = new AccountButton({}, AccountButton::Look::round, QStringLiteral("content_copy"));
   copy->setObjectName(QStringLiteral("copyEmail"));
   copy->setIconSize(QSize(kCopyIcon, kCopyIcon));
   connect(copy, &QAbstractButton::clicked, this, &UserCenterView::copyEmail);

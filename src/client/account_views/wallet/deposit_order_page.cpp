@@ -5,6 +5,7 @@
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/page_bar.h"
@@ -61,7 +62,7 @@ DepositOrderPage::DepositOrderPage(QString tradeNo, long long amountCents, std::
       onSuccess_(std::move(onSuccess)) {
   setObjectName(QStringLiteral("depositOrderPage"));
   auto* loading = centredSpinner();
-  pay_ = new AuthPrimaryButton(QStringLiteral("立即支付"));
+  pay_ = new AccountButton(QStringLiteral("立即支付"), AccountButton::Look::primary);
   pay_->setObjectName(QStringLiteral("payNowButton"));
   connect(pay_, &QAbstractButton::clicked, this, [this] { runDetached(handlePayment(), QStringLiteral("[充值] 支付")); });
   auto* column = new QWidget;
@@ -120,7 +121,7 @@ void DepositOrderPage::applyData(const std::optional<Json>& order, const Json& m
     tiles_.clear();
     for (const auto& method : methods_) {
       const QString name = Checkout::methodName(method, QStringLiteral("未知支付方式"));
-      auto* tile = new AccelChoice({.label = name, .icon = Checkout::paymentIcon(name), .shape = AccelChoice::Shape::row});
+      auto* tile = new AccountButton(name, AccountButton::Look::row, Checkout::paymentIcon(name));
       tile->setObjectName(QStringLiteral("methodTile"));
       const auto id = Checkout::methodId(method);
       connect(tile, &QAbstractButton::clicked, this, [this, id] {

@@ -15,9 +15,8 @@
 #include "account_views/payment/payment_waiting_dialog.h"
 #include "base/json_io.h"
 
-class AccelChoice;
+class AccountButton;
 class AccelStatusChip;
-class AuthPrimaryButton;
 class ThemedLabel;
 class QBoxLayout;
 
@@ -37,8 +36,8 @@ class DepositOrderPage final : public AccountPage {
   [[nodiscard]] std::optional<long long> selectedMethodId() const { return selectedMethodId_; }
   [[nodiscard]] QString amountText() const;
   [[nodiscard]] QString statusText() const;
-  [[nodiscard]] const std::vector<AccelChoice*>& methodTiles() const { return tiles_; }
-  [[nodiscard]] AuthPrimaryButton* payButton() const { return pay_; }
+  [[nodiscard]] const std::vector<AccountButton*>& methodTiles() const { return tiles_; }
+  [[nodiscard]] AccountButton* payButton() const { return pay_; }
   [[nodiscard]] PaymentWaitingDialog* waitingDialog() const { return waiting_; }
 
  Q_SIGNALS:
@@ -64,7 +63,7 @@ class DepositOrderPage final : public AccountPage {
   AccelStatusChip* status_ = nullptr;
   ThemedLabel* methodsLoading_ = nullptr;
   QWidget* methodList_ = nullptr;
-  std::vector<AccelChoice*> tiles_;
-  AuthPrimaryButton* pay_ = nullptr;
+  std::vector<AccountButton*> tiles_;
+  AccountButton* pay_ = nullptr;
   QPointer<PaymentWaitingDialog> waiting_;
 };

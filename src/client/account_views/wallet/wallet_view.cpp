@@ -10,6 +10,8 @@
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
 #include "account_views/wallet/deposit_order_page.h"
+#include "account_widgets/account_banner.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/page_bar.h"
@@ -50,7 +52,7 @@ QString walletAmountText(long long cents, const QString& symbol) {
 
 WalletView::WalletView(bool load, QWidget* parent) : AccountPage(Place::underBar, parent) {
   setObjectName(QStringLiteral("walletView"));
-  refresh_ = new BusyIconButton(QStringLiteral("refresh"));
+  refresh_ = new AccountButton({}, AccountButton::Look::round, QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("refreshWallet"));
   connect(refresh_, &QAbstractButton::clicked, this, [this] { runDetached(loadData(), QStringLiteral("[钱包] 刷新")); });
   auto* loading = centredSpinner();
@@ -105,7 +107,7 @@ QWidget* WalletView::depositCard() {
   layout->setSpacing(kAmountGap);
   for (size_t i = 0; i < kPresetAmounts.size(); ++i) {
     const int amount = kPresetAmounts[i];
-    auto* button = new AccelChoice({.label = QString()});
+    auto* button = new AccountButton(QString(), AccountButton::Look::chip);
     button->setObjectName(QStringLiteral("amountButton"));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(kAmountHeight);
@@ -114,7 +116,7 @@ QWidget* WalletView::depositCard() {
     amountButtons_.push_back(button);
     layout->addWidget(button, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
   }
-  auto* custom = new AuthSecondaryButton(QStringLiteral("自定义金额"), false);
+  auto* custom = new AccountButton(QStringLiteral("自定义金额"), AccountButton::Look::secondary);
   custom->setObjectName(QStringLiteral("customAmountButton"));
   custom_ = custom;
   connect(custom, &QAbstractButton::clicked, this,
@@ -124,7 +126,8 @@ QWidget* WalletView::depositCard() {
          Spacing{kGap},
          Row{Spacing{kGap}, new AccelBadge(QStringLiteral("add_card"), kBadge, false),
              walletViewLabel(QStringLiteral("账户充值"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
-         new AccelNoteBox(QStringLiteral("info"), QStringLiteral("充值后的余额将立即到账，可用于购买套餐服务")),
+         new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::neutral, QStringLiteral("info"),
+                           QStringLiteral("充值后的余额将立即到账，可用于购买套餐服务")),
          grid,
          custom}
       .attachTo(card);
@@ -141,7 +144,7 @@ void WalletView::sync() {
   switch_->setValue(autoRenewal_);
   switch_->setEnabled(!updatingRenewal_);
   for (size_t i = 0; i < amountButtons_.size(); ++i) {
-    auto* button = static_cast<AccelChoice*>(amountButtons_[i]);
+    auto* button = static_cast<AccountButton*>(amountButtons_[i]);
     button->setText(currencySymbol() + QString::number(kPresetAmounts[i]));
     button->setAccessibleName(button->text());
   }

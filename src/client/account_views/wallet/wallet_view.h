@@ -14,7 +14,7 @@
 #include "account_views/account_page.h"
 #include "base/json_io.h"
 
-class BusyIconButton;
+class AccountButton;
 class CommonSwitch;
 class ThemedLabel;
 class AuthInput;
@@ -60,7 +60,7 @@ class WalletView final : public AccountPage {
   bool autoRenewal_ = false;
   bool updatingRenewal_ = false;
 
-  BusyIconButton* refresh_ = nullptr;
+  AccountButton* refresh_ = nullptr;
   ThemedLabel* balanceLabel_ = nullptr;
   CommonSwitch* switch_ = nullptr;
   std::vector<QWidget*> amountButtons_;
