@@ -18,7 +18,7 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
-#include "views/proxies/proxies_metrics.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {

@@ -17,7 +17,7 @@
 #include "models/date_time_ext.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
-#include "widgets/card/parts_metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/common_chip.h"
