@@ -3,7 +3,7 @@
 // The controller against the stand-in kernel and the stand-in panel; logIn()
 // signs in with the demo account.
 
-#include "account/accel_support.h"
+#include "accel/accel_support.h"
 #include "controller/profile_operations.h"
 #include "controller_ops/ops_fixture.h"
 
