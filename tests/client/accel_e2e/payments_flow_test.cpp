@@ -25,6 +25,7 @@
 #include "accel_e2e/flow_fixture.h"
 #include "await_task.h"
 #include "common/detached.h"
+#include "navigator_window.h"
 #include "providers/app_state_cells.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/pull_to_refresh.h"
@@ -40,7 +41,7 @@ namespace {
 
 constexpr int kWait = 20000;
 
-class PaymentsFlow : public accel_e2e::AccelFlow {
+class PaymentsFlow : public accel_e2e::AccelFlow, protected NavigatorWindow {
  protected:
   void SetUp() override {
     AccelFlow::SetUp();
@@ -53,26 +54,14 @@ class PaymentsFlow : public accel_e2e::AccelFlow {
     ASSERT_TRUE(awaitTask(ApiClient::instance().post(QStringLiteral("/_standin/payment"), Json{{"mode", "page"}})).success);
     AccountDialogs::setNotifySpy([this](const QString& text, SnackbarTone tone) { notices.push_back({text, tone}); });
     PaymentWaitingDialog::setImportStarter([this] { ++imports; });
-    navigator = std::make_unique<Navigator>();
-    navigator->resize(900, 700);
-    navigator->show();
+    openWindow();
   }
 
   void TearDown() override {
-    navigator.reset();
-    settle();
+    closeWindow();
     AccountDialogs::setNotifySpy({});
     PaymentWaitingDialog::setImportStarter({});
     AccelFlow::TearDown();
-  }
-
-  static void settle(double ms = 600) {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    frameClock().pump(ms);
-    QCoreApplication::processEvents();
   }
 
   static void click(QWidget* widget) {
@@ -159,7 +148,6 @@ class PaymentsFlow : public accel_e2e::AccelFlow {
     return count;
   }
 
-  std::unique_ptr<Navigator> navigator;
   std::vector<Notice> notices;
   int imports = 0;
 };

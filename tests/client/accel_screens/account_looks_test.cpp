@@ -18,6 +18,7 @@
 #include "await_task.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
+#include "navigator_window.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -50,28 +51,15 @@ ApiResponse looksOk(Json data) {
   return response;
 }
 
-class AccountLooks : public ::testing::Test {
+class AccountLooks : public ::testing::Test, protected NavigatorWindow {
  protected:
   void SetUp() override {
     AccelHomeModel::resetPopupForTesting();
-    frameClock().setManual(true);
-    navigator = std::make_unique<Navigator>();
-    navigator->resize(900, 700);
-    navigator->show();
+    openWindow();
   }
   void TearDown() override {
-    navigator.reset();
-    settle();
+    closeWindow();
     AccelHomeModel::resetPopupForTesting();
-  }
-
-  static void settle(double ms = 600) {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    frameClock().pump(ms);
-    QCoreApplication::processEvents();
   }
 
   // A home without a plan record's surprises: no notices unless given.
@@ -93,7 +81,6 @@ class AccountLooks : public ::testing::Test {
     return view;
   }
 
-  std::unique_ptr<Navigator> navigator;
   ManualTimers timers;
 };
 

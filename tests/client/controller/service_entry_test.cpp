@@ -88,40 +88,80 @@ bool gone(qint64 pid) {
   return close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z';
 }
 
-class ServiceEntry : public ::testing::TestWithParam<ServiceCase> {};
-
-TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
+// The client program beside the test program; empty when it or the stand-in
+// kernel is not built there.
+QString clientProgram() {
   const QString dir = QCoreApplication::applicationDirPath();
   const QString client = dir + QStringLiteral("/norvale");
-  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable())
-    GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  const QByteArray previousHome = qgetenv("HOME");
-  qputenv("HOME", home.path().toUtf8());
-  qunsetenv("XDG_DATA_HOME");
-  const auto& param = GetParam();
-  param.prepare();
+  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable()) return {};
+  return client;
+}
 
-  QProcess service;
+// A client's environment in `home`: offscreen, not elevated and no service tool
+// (the helper counts as not installed and the kernel starts directly).
+QProcessEnvironment clientEnvironment(const QTemporaryDir& home) {
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("LUMVIK_STANDIN_DELAY_SCALE"), QStringLiteral("0.01"));
+  environment.remove(QStringLiteral("XDG_DATA_HOME"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  // Not elevated and no service tool: the helper counts as not installed and
-  // the kernel starts directly.
   environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
   environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home.filePath(QStringLiteral("no-service-tool")));
   // The process ends with helper calls that may still be open after their
   // time limit; the controller's own memory is checked by the in-process tests.
-  QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
   environment.insert(QStringLiteral("ASAN_OPTIONS"),
                      (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
-  service.setProcessEnvironment(environment);
-  service.setProcessChannelMode(QProcess::MergedChannels);
+  return environment;
+}
+
+// Starts `client` with its output merged, and gathered into `output` when given.
+void startClient(QProcess& process, const QString& client, const QProcessEnvironment& environment,
+                 const QStringList& arguments, QByteArray* output = nullptr) {
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  if (output) QObject::connect(&process, &QProcess::readyRead, [&process, output] { *output += process.readAll(); });
+  process.start(client, arguments);
+}
+
+// A headless entry's case: the client beside the tests, and a temporary home
+// that HOME points at while the case runs, so that the case prepares it
+// through appPath().
+template <class Case>
+class HeadlessEntry : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    client = clientProgram();
+    if (client.isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+    ASSERT_TRUE(home.isValid());
+    previousHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+  }
+  void TearDown() override {
+    if (previousHome) qputenv("HOME", *previousHome);
+  }
+
+  // The client's environment, with the stand-in kernel's delays cut short.
+  [[nodiscard]] QProcessEnvironment environment() const {
+    auto environment = clientEnvironment(home);
+    environment.insert(QStringLiteral("LUMVIK_STANDIN_DELAY_SCALE"), QStringLiteral("0.01"));
+    return environment;
+  }
+
+  QString client;
+  QTemporaryDir home;
+  std::optional<QByteArray> previousHome;
+};
+
+class ServiceEntry : public HeadlessEntry<ServiceCase> {};
+
+TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
+  const auto& param = GetParam();
+  param.prepare();
+
   QByteArray output;
-  QObject::connect(&service, &QProcess::readyRead, [&] { output += service.readAll(); });
-  service.start(client, {QStringLiteral("--service")});
+  QProcess service;
+  startClient(service, client, environment(), {QStringLiteral("--service")}, &output);
   ASSERT_TRUE(service.waitForStarted(kGuardMs));
 
   const bool started = QTest::qWaitFor(
@@ -150,7 +190,6 @@ TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
   EXPECT_TRUE(output.contains("[APP] exit")) << output.toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, kGuardMs)) << "the kernel was left running";
   param.afterExit(output);
-  qputenv("HOME", previousHome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,18 +273,9 @@ struct FailedStart {
 
 void PrintTo(const FailedStart& c, std::ostream* os) { *os << c.name; }
 
-class ServiceEntryFailure : public ::testing::TestWithParam<FailedStart> {};
+class ServiceEntryFailure : public HeadlessEntry<FailedStart> {};
 
 TEST_P(ServiceEntryFailure, EndsWithCodeOneAndStartsNoProxy) {
-  const QString dir = QCoreApplication::applicationDirPath();
-  const QString client = dir + QStringLiteral("/norvale");
-  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable())
-    GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  const QByteArray previousHome = qgetenv("HOME");
-  qputenv("HOME", home.path().toUtf8());
-  qunsetenv("XDG_DATA_HOME");
   storedProfile();
   const QString faults = home.filePath(QStringLiteral("faults"));
   {
@@ -254,22 +284,11 @@ TEST_P(ServiceEntryFailure, EndsWithCodeOneAndStartsNoProxy) {
     file.write(QByteArray(GetParam().faultedMethod) + "\n");
   }
 
-  QProcess service;
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("LUMVIK_STANDIN_DELAY_SCALE"), QStringLiteral("0.01"));
-  environment.insert(QStringLiteral("LUMVIK_STANDIN_FAULTS_FILE"), faults);
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
-  environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home.filePath(QStringLiteral("no-service-tool")));
-  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-  environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                     (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
-  service.setProcessEnvironment(environment);
-  service.setProcessChannelMode(QProcess::MergedChannels);
+  auto faulted = environment();
+  faulted.insert(QStringLiteral("LUMVIK_STANDIN_FAULTS_FILE"), faults);
   QByteArray output;
-  QObject::connect(&service, &QProcess::readyRead, [&] { output += service.readAll(); });
-  service.start(client, {QStringLiteral("--service")});
+  QProcess service;
+  startClient(service, client, faulted, {QStringLiteral("--service")}, &output);
   ASSERT_TRUE(service.waitForStarted(kGuardMs));
   qint64 kernel = 0;
   const bool ended = QTest::qWaitFor(
@@ -290,7 +309,6 @@ TEST_P(ServiceEntryFailure, EndsWithCodeOneAndStartsNoProxy) {
   if (kernel != 0) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone(kernel); }, kGuardMs)) << "the kernel was left running";
   }
-  qputenv("HOME", previousHome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,46 +321,29 @@ INSTANTIATE_TEST_SUITE_P(
 // applied, the proxy left stopped (auto-run off); a second start hands over and
 // ends at once; a signal ends the first in order.
 TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
-  const QString dir = QCoreApplication::applicationDirPath();
-  const QString client = dir + QStringLiteral("/norvale");
-  if (!QFileInfo(client).isExecutable() || !QFileInfo(dir + QStringLiteral("/lumvikCore")).isExecutable())
-    GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  const QString client = clientProgram();
+  if (client.isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("HOME"), home.path());
-  environment.remove(QStringLiteral("XDG_DATA_HOME"));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
-  environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home.filePath(QStringLiteral("no-service-tool")));
-  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-  environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                     (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+  const auto environment = clientEnvironment(home);
 
-  QProcess first;
-  first.setProcessEnvironment(environment);
-  first.setProcessChannelMode(QProcess::MergedChannels);
   QByteArray output;
-  QObject::connect(&first, &QProcess::readyRead, [&] { output += first.readAll(); });
-  first.start(client, {});
+  QProcess first;
+  startClient(first, client, environment, {}, &output);
   ASSERT_TRUE(first.waitForStarted(kGuardMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return output.contains("[APP] proxy stopped"); }, kGuardMs)) << output.toStdString();
   const auto kernel = kernelChildOf(first.processId());
   ASSERT_TRUE(kernel.has_value());
 
   QProcess second;
-  second.setProcessEnvironment(environment);
-  second.setProcessChannelMode(QProcess::MergedChannels);
-  second.start(client, {});
+  startClient(second, client, environment, {});
   ASSERT_TRUE(second.waitForFinished(kGuardMs)) << "a second instance kept running";
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
   EXPECT_EQ(first.state(), QProcess::Running);
 
   // The headless entry does not start beside the window: it says why and fails.
   QProcess headless;
-  headless.setProcessEnvironment(environment);
-  headless.setProcessChannelMode(QProcess::MergedChannels);
-  headless.start(client, {QStringLiteral("--service")});
+  startClient(headless, client, environment, {QStringLiteral("--service")});
   ASSERT_TRUE(headless.waitForFinished(kGuardMs)) << "a headless client started beside the window";
   const QByteArray refusal = headless.readAll();
   EXPECT_EQ(headless.exitCode(), 1) << refusal.toStdString();

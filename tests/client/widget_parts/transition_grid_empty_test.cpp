@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/staggered/grid.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/open_container.h"
 #include "widgets/transition/transition_boxes.h"

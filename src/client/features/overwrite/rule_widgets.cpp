@@ -7,7 +7,6 @@
 #include "l10n/app_localizations.h"
 #include "models/popup_menu_item_data.h"
 #include "widgets/card/common_card.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -18,6 +17,7 @@
 #include "widgets/popup/common_popup.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {

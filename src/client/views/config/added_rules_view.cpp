@@ -9,19 +9,17 @@
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/layout/builder.h"
-#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
-
-constexpr int kListPadding = 16;
-constexpr int kActionGap = 2;
-constexpr int kActionsEnd = 8;
 
 }  // namespace
 
@@ -37,12 +35,13 @@ AddedRulesView::AddedRulesView(QWidget* parent)
   connect(selectAll_, &QAbstractButton::clicked, this, [this] { selectAll(); });
   connect(add_, &QAbstractButton::clicked, this, [this] { add(); });
   auto* actions = new QWidget();
-  Row{Margins(0, 0, kActionsEnd, 0), Spacing{kActionGap}, delete_, reset_, selectAll_, add_}.attachTo(actions);
+  Row{Margins(0, 0, metrics::kActionTrailingSpace, 0), Spacing{metrics::kActionGapSmall}, delete_, reset_, selectAll_, add_}
+      .attachTo(actions);
 
   list_ = new RuleItemList({.onSelected = [this](const QString& id) { toggleSelected(id); },
                             .onEdit = [this](const Rule& rule) { edit(rule); },
                             .onReorder = [this](int from, int to) { reorder(from, to); }},
-                           kListPadding);
+                           screens::kActionListPadding);
   scroll_ = new CommonScrollView(list_);
   empty_ = new NullStatus(l10n.nullTip(l10n.rule()), EmptyIllustration::rule);
   auto* body = new QWidget();

@@ -28,10 +28,9 @@
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
-
-constexpr int kSecretGap = 4;
 
 QWidget* icon(const char* name) { return new IconWidget(QString::fromLatin1(name), metrics::kIconSize); }
 
@@ -216,7 +215,7 @@ QWidget* externalControllerItem() {
           auto* copy = new IconButton(QStringLiteral("content_copy"));
           copy->setToolTip(l10n.copy());
           QObject::connect(copy, &QAbstractButton::clicked, copy, [secret] { QGuiApplication::clipboard()->setText(secret); });
-          subtitle = Column{subtitle, Row{Spacing{kSecretGap}, Item{value, 1}, copy}}.widget();
+          subtitle = Column{subtitle, Row{Spacing{screens::kSecretGap}, Item{value, 1}, copy}}.widget();
         }
         return new ListItem({.leading = icon("api"),
                              .title = ListItem::text(l10n.externalController()),

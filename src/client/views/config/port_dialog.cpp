@@ -14,14 +14,16 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
+using screens::kPortButtonGap;
+using screens::kPortFieldSpacing;
+using screens::kPortTopGap;
+
 constexpr int kMinPort = 1024;
 constexpr int kMaxPort = 49151;
-constexpr int kPortDialogFieldSpacing = 24;
-constexpr int kTopGap = 8;
-constexpr int kButtonGap = 4;
 constexpr std::int64_t KarvoConfig::*kFields[] = {&KarvoConfig::mixedPort, &KarvoConfig::port, &KarvoConfig::socksPort,
                                                   &KarvoConfig::redirPort, &KarvoConfig::tproxyPort};
 
@@ -78,9 +80,9 @@ PortDialog::PortDialog(QWidget* parent) : QWidget(parent) {
          }});
     connect(fields_[index], &OutlinedTextField::submitted, this, [this] { handleUpdate(); });
   }
-  further_ = Column{Spacing{kPortDialogFieldSpacing}, fields_[1], fields_[2], fields_[3], fields_[4]}.widget();
+  further_ = Column{Spacing{kPortFieldSpacing}, fields_[1], fields_[2], fields_[3], fields_[4]}.widget();
   further_->setVisible(false);
-  Column{Margins{0, kTopGap, 0, 0}, Spacing{kPortDialogFieldSpacing}, fields_[0], further_}.attachTo(this);
+  Column{Margins{0, kPortTopGap, 0, 0}, Spacing{kPortFieldSpacing}, fields_[0], further_}.attachTo(this);
 
   expandIcon_ = new CommonExpandIcon(false);
   auto* more = new FilledIconButton(QString());
@@ -91,7 +93,7 @@ PortDialog::PortDialog(QWidget* parent) : QWidget(parent) {
   auto* submit = new TextButton(l10n.submit());
   connect(reset, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto task = handleReset(); });
   connect(submit, &QAbstractButton::clicked, this, [this] { handleUpdate(); });
-  QWidget* actions = Row{more, Stretch{}, reset, Space{kButtonGap}, submit}.widget();
+  QWidget* actions = Row{more, Stretch{}, reset, Space{kPortButtonGap}, submit}.widget();
   actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   dialog_ = new CommonDialog(l10n.port(), this, {actions});
 }

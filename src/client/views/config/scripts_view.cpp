@@ -11,22 +11,21 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "views/config/script_editing.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
-#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
-constexpr int kScriptsViewListPadding = 16;
-constexpr int kScriptsViewActionGap = 2;
-constexpr int kScriptsViewActionsEnd = 8;
 constexpr int kLabelLines = 3;
 
 }  // namespace
@@ -40,11 +39,12 @@ ScriptsView::ScriptsView(QWidget* parent) : QWidget(parent), selectionKey_(Utils
   connect(edit_, &QAbstractButton::clicked, this, [this] { openEditor(); });
   connect(add_, &QAbstractButton::clicked, this, [this] { openEditor(); });
   auto* actions = new QWidget();
-  Row{Margins(0, 0, kScriptsViewActionsEnd, 0), Spacing{kScriptsViewActionGap}, delete_, edit_, add_}.attachTo(actions);
+  Row{Margins(0, 0, metrics::kActionTrailingSpace, 0), Spacing{metrics::kActionGapSmall}, delete_, edit_, add_}
+      .attachTo(actions);
 
   rows_ = new QWidget();
   rowsLayout_ = new QVBoxLayout(rows_);
-  rowsLayout_->setContentsMargins(0, kScriptsViewListPadding, 0, kScriptsViewListPadding);
+  rowsLayout_->setContentsMargins(0, screens::kActionListPadding, 0, screens::kActionListPadding);
   rowsLayout_->setSpacing(0);
   scroll_ = new CommonScrollView(rows_);
   empty_ = new NullStatus(l10n.nullTip(l10n.script()), EmptyIllustration::script);

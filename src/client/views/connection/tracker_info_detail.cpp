@@ -14,15 +14,21 @@
 #include "widgets/layout/builder.h"
 #include "widgets/layout/flow_layout.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
-constexpr int kListPadding = 12;
-constexpr int kInsetX = 16;
-constexpr int kGap = 16;
-constexpr int kChainGap = 20;
-constexpr int kChipSpacing = 8;
-constexpr int kRowPadding = 8;
+using screens::kConnectionChainGap;
+using screens::kConnectionDetailChipSpacing;
+using screens::kConnectionDetailGap;
+using screens::kConnectionDetailInsetX;
+using screens::kConnectionDetailPadding;
+using screens::kConnectionDetailRowPadding;
+
+// Each row's insets: the page's at the sides, the row's padding above and below.
+Margins rowMargins() {
+  return {kConnectionDetailInsetX, kConnectionDetailRowPadding, kConnectionDetailInsetX, kConnectionDetailRowPadding};
+}
 
 QString endpoint(const QString& ip, const QString& port) {
   if (ip.isEmpty()) return {};
@@ -74,7 +80,7 @@ TrackerInfoDetailView::TrackerInfoDetailView(const TrackerInfo& info, QWidget* p
   auto entries = trackerInfoEntries(info);
   entries.pop_back();  // the chain, as chips below
   for (const auto& [label, value] : entries) {
-    rows.push_back(Row{Margins{kInsetX, kRowPadding, kInsetX, kRowPadding}, Spacing{kGap}, selectable(label, Qt::AlignLeft),
+    rows.push_back(Row{rowMargins(), Spacing{kConnectionDetailGap}, selectable(label, Qt::AlignLeft),
                        Item{selectable(value, Qt::AlignRight | Qt::AlignVCenter), 1}}
                        .widget());
   }
@@ -83,7 +89,7 @@ TrackerInfoDetailView::TrackerInfoDetailView(const TrackerInfo& info, QWidget* p
   // chain scrolls with the rest.
   auto* chips = new QWidget();
   chips->setObjectName(QStringLiteral("chainChips"));
-  auto* flow = new FlowLayout(chips, kChipSpacing, kChipSpacing);
+  auto* flow = new FlowLayout(chips, kConnectionDetailChipSpacing, kConnectionDetailChipSpacing);
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setEndAligned(true);
   std::vector<CommonChip*> made;
@@ -96,10 +102,10 @@ TrackerInfoDetailView::TrackerInfoDetailView(const TrackerInfo& info, QWidget* p
   if (!made.empty()) {
     onThemeChanged(label, [label, chip = made.front()] { label->setMinimumHeight(chip->sizeHint().height()); });
   }
-  rows.push_back(Row{Margins{kInsetX, kRowPadding, kInsetX, kRowPadding}, Spacing{kChainGap},
-                     Item{label, 0, Qt::AlignTop}, Item{chips, 1}}
-                     .widget());
-  Column{new CommonScrollView(Column{Margins{0, kListPadding, 0, kListPadding}, rows, Stretch{}}.widget())}.attachTo(this);
+  rows.push_back(Row{rowMargins(), Spacing{kConnectionChainGap}, Item{label, 0, Qt::AlignTop}, Item{chips, 1}}.widget());
+  Column{new CommonScrollView(
+             Column{Margins{0, kConnectionDetailPadding, 0, kConnectionDetailPadding}, rows, Stretch{}}.widget())}
+      .attachTo(this);
 }
 
 void showTrackerInfoDetail(QWidget* context, const TrackerInfo& info, const QString& title) {

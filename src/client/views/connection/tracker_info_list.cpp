@@ -11,17 +11,18 @@
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
 
-constexpr int kTrackerInfoListInsetX = 16;
-constexpr int kInsetY = 4;
-constexpr int kSecondGap = 6;
-constexpr int kChipsGap = 8;
-constexpr int kChipsExtra = 20;
-constexpr int kTrackerInfoListChipSpacing = 6;
-constexpr int kTrailingGap = 8;
+using screens::kConnectionChipSpacing;
+using screens::kConnectionChipsExtra;
+using screens::kConnectionChipsGap;
+using screens::kConnectionInsetX;
+using screens::kConnectionInsetY;
+using screens::kConnectionSecondGap;
+using screens::kConnectionTrailingGap;
 
 TextStyle firstStyle() { return theme().style(TextRole::bodyLarge); }
 TextStyle secondStyle() {
@@ -29,11 +30,11 @@ TextStyle secondStyle() {
 }
 TextStyle chipStyle() { return theme().style(TextRole::bodySmall).withColor(theme().scheme().onSurfaceVariant); }
 
-int chipsLineHeight() { return qRound(theme().lineHeight(TextRole::bodySmall)) + kChipsExtra; }
+int chipsLineHeight() { return qRound(theme().lineHeight(TextRole::bodySmall)) + kConnectionChipsExtra; }
 
 int rowHeight() {
-  return 2 * kInsetY + qRound(theme().lineHeight(TextRole::bodyLarge)) + kSecondGap +
-         qRound(theme().lineHeight(TextRole::bodyMedium)) + kChipsGap + chipsLineHeight();
+  return 2 * kConnectionInsetY + qRound(theme().lineHeight(TextRole::bodyLarge)) + kConnectionSecondGap +
+         qRound(theme().lineHeight(TextRole::bodyMedium)) + kConnectionChipsGap + chipsLineHeight();
 }
 
 QString secondLine(const TrackerInfo& info) {
@@ -64,25 +65,27 @@ class TrackerInfoDelegate final : public QStyledItemDelegate {
       layer.setAlphaF(metrics::kHoverOpacity);
       painter->fillRect(row, layer);
     }
-    const int right = closable_ ? list_->closeButtonRect(row).left() - kTrailingGap : row.right() - kTrackerInfoListInsetX;
-    int y = row.top() + kInsetY;
+    const int right =
+        closable_ ? list_->closeButtonRect(row).left() - kConnectionTrailingGap : row.right() - kConnectionInsetX;
+    int y = row.top() + kConnectionInsetY;
     const auto first = firstStyle();
     const int firstHeight = qRound(theme().lineHeight(TextRole::bodyLarge));
     painter->setFont(first.font);
     painter->setPen(first.color);
-    const QRect firstRect(row.left() + kTrackerInfoListInsetX, y, right - row.left() - kTrackerInfoListInsetX, firstHeight);
+    const QRect firstRect(row.left() + kConnectionInsetX, y, right - row.left() - kConnectionInsetX, firstHeight);
     painter->drawText(firstRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(first.font).elidedText(info.desc(), Qt::ElideRight, firstRect.width()));
-    y += firstHeight + kSecondGap;
+    y += firstHeight + kConnectionSecondGap;
     const auto second = secondStyle();
     const int secondHeight = qRound(theme().lineHeight(TextRole::bodyMedium));
     painter->setFont(second.font);
     painter->setPen(second.color);
-    const QRect secondRect(row.left() + kTrackerInfoListInsetX, y, right - row.left() - kTrackerInfoListInsetX, secondHeight);
+    const QRect secondRect(row.left() + kConnectionInsetX, y, right - row.left() - kConnectionInsetX, secondHeight);
     painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(second.font).elidedText(secondLine(info), Qt::ElideRight, secondRect.width()));
     painter->save();
-    painter->setClipRect(QRect(row.left() + kTrackerInfoListInsetX, row.top(), right - row.left() - kTrackerInfoListInsetX, row.height()));
+    painter->setClipRect(
+        QRect(row.left() + kConnectionInsetX, row.top(), right - row.left() - kConnectionInsetX, row.height()));
     const auto chips = list_->chipRects(row, info);
     for (std::size_t i = 0; i < chips.size(); ++i) chipLook(info.chains[i]).paint(*painter, chips[i]);
     painter->restore();
@@ -160,18 +163,18 @@ void TrackerInfoList::setItems(std::vector<TrackerInfo> items, bool keepPlace) {
 
 QRect TrackerInfoList::closeButtonRect(const QRect& row) const {
   const int side = metrics::kIconButtonSize;
-  const int top = row.bottom() - kInsetY - chipsLineHeight() + (chipsLineHeight() - side) / 2;
-  return {row.right() - kTrackerInfoListInsetX - side, top, side, side};
+  const int top = row.bottom() - kConnectionInsetY - chipsLineHeight() + (chipsLineHeight() - side) / 2;
+  return {row.right() - kConnectionInsetX - side, top, side, side};
 }
 
 std::vector<QRectF> TrackerInfoList::chipRects(const QRect& row, const TrackerInfo& info) const {
   std::vector<QRectF> rects;
-  const int lineTop = row.bottom() - kInsetY - chipsLineHeight();
-  double x = row.left() + kTrackerInfoListInsetX;
+  const int lineTop = row.bottom() - kConnectionInsetY - chipsLineHeight();
+  double x = row.left() + kConnectionInsetX;
   for (const QString& chain : info.chains) {
     const QSize size = chipLook(chain).size();
     rects.emplace_back(x, lineTop + (chipsLineHeight() - size.height()) / 2.0, size.width(), size.height());
-    x += size.width() + kTrackerInfoListChipSpacing;
+    x += size.width() + kConnectionChipSpacing;
   }
   return rects;
 }

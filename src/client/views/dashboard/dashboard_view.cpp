@@ -28,6 +28,7 @@
 #include "widgets/setting/setting_cards.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/staggered/grid.h"
+#include "widgets/theme/material_colors.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/transition_boxes.h"
@@ -243,7 +244,7 @@ void DashboardView::updateStatusChip(CoreStatus status) {
   switch (status) {
     case CoreStatus::connected:
       look = {.iconName = QStringLiteral("check"),
-              .background = [] { return QColor::fromRgb(metrics::kStatusConnected); },
+              .background = [] { return materialColors().good; },
               .foreground = [] { return theme().scheme().onPrimary; }};
       break;
     case CoreStatus::connecting:

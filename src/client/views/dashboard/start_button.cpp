@@ -16,17 +16,16 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
-
-constexpr double kTimeGap = 16;
 
 // The room the run time needs: "00:00:00" in its style, plus the gap.
 double timeWidth() {
   return Theme::computeTextSize(QStringLiteral("00:00:00"), theme().style(TextRole::titleMedium).toSoftBold().font)
              .width() +
-         kTimeGap;
+         screens::kStartTimeGap;
 }
 
 }  // namespace

@@ -21,11 +21,13 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
-constexpr double kCardRadius = 18;
-constexpr int kGap = 16;
+using screens::kDeveloperCardRadius;
+using screens::kDeveloperGap;
+
 constexpr int kLogsTestLines = 1000;
 
 }  // namespace
@@ -39,7 +41,7 @@ DeveloperView::DeveloperView(QWidget* parent) : QWidget(parent) {
                                                           return props;
                                                         });
                                                       }}});
-  auto* card = new CommonCard(modeRow_, {.type = CommonCardType::filled, .radius = kCardRadius});
+  auto* card = new CommonCard(modeRow_, {.type = CommonCardType::filled, .radius = kDeveloperCardRadius});
   QPointer<DeveloperView> self(this);
   auto action = [this](const QString& title, std::function<void()> onTap) {
     auto* row = new ListItem({.title = ListItem::text(title), .onTap = std::move(onTap)});
@@ -54,7 +56,8 @@ DeveloperView::DeveloperView(QWidget* parent) : QWidget(parent) {
               }),
        action(l10n.loadTest(), [] { loadTest(); })},
       l10n.options());
-  Column{new CommonScrollView(Column{Margins{kGap}, card, Space{kGap}, options, Stretch{}}.widget())}.attachTo(this);
+  Column{new CommonScrollView(Column{Margins{kDeveloperGap}, card, Space{kDeveloperGap}, options, Stretch{}}.widget())}
+      .attachTo(this);
   QPointer<ListItem> row(modeRow_);
   cells::watch(this, appSettingProvider(), [row](const AppSettingProps& props) {
     if (row && row->switchControl()) row->switchControl()->setValue(props.developerMode);

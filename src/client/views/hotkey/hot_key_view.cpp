@@ -27,11 +27,10 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
-constexpr int kKeySpacing = 8;
-constexpr int kBodyWidth = 300;
 constexpr std::uint32_t kFnUsage = 0x00000012;
 
 const HotAction kActions[] = {HotAction::start, HotAction::view, HotAction::mode, HotAction::proxy, HotAction::tun};
@@ -114,8 +113,8 @@ HotKeyAction HotKeyRecorder::bindingFor(HotAction action, Qt::Key key, Qt::Keybo
 
 HotKeyRecorder::HotKeyRecorder(HotKeyAction action, QWidget* parent) : QWidget(parent), value_(std::move(action)) {
   setFocusPolicy(Qt::StrongFocus);
-  setFixedWidth(kBodyWidth);
-  auto* flow = new FlowLayout(this, kKeySpacing, kKeySpacing);
+  setFixedWidth(screens::kHotKeyBodyWidth);
+  auto* flow = new FlowLayout(this, screens::kHotKeySpacing, screens::kHotKeySpacing);
   flow->setContentsMargins(0, 0, 0, 0);
   show(value_);
   qApp->installEventFilter(this);

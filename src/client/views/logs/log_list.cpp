@@ -9,13 +9,15 @@
 #include "widgets/icons/common_chip.h"
 #include "widgets/list/controls.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
 
-constexpr int kInsetX = 16;
-constexpr int kInsetY = 4;
-constexpr int kLineGap = 16;
+using screens::kLogInsetX;
+using screens::kLogInsetY;
+using screens::kLogLineGap;
+
 constexpr qsizetype kLogHeightsKept = 20000;
 
 TextStyle payloadStyle(LogLevel level) {
@@ -39,7 +41,7 @@ class LogDelegate final : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const Log& log = list_->logModel()->at(index.row());
-    return {0, rowHeight(log.payload, list_->viewport()->width() - 2 * kInsetX)};
+    return {0, rowHeight(log.payload, list_->viewport()->width() - 2 * kLogInsetX)};
   }
 
   // The fonts changed: every height is measured again.
@@ -51,8 +53,8 @@ class LogDelegate final : public QStyledItemDelegate {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const auto payload = payloadStyle(log.logLevel);
-    const QRect text(row.left() + kInsetX, row.top() + kInsetY, row.width() - 2 * kInsetX,
-                     payloadHeight(log.payload, row.width() - 2 * kInsetX));
+    const QRect text(row.left() + kLogInsetX, row.top() + kLogInsetY, row.width() - 2 * kLogInsetX,
+                     payloadHeight(log.payload, row.width() - 2 * kLogInsetX));
     painter->setFont(payload.font);
     painter->setPen(payload.color);
     painter->drawText(text, Qt::TextWordWrap | Qt::TextWrapAnywhere, log.payload);
@@ -63,7 +65,7 @@ class LogDelegate final : public QStyledItemDelegate {
     color.setAlpha(metrics::kAlpha80);
     painter->setFont(time.font);
     painter->setPen(color);
-    painter->drawText(QRectF(chip.right(), chip.top(), row.right() - kInsetX - chip.right(), chip.height()),
+    painter->drawText(QRectF(chip.right(), chip.top(), row.right() - kLogInsetX - chip.right(), chip.height()),
                       Qt::AlignRight | Qt::AlignVCenter, log.dateTime);
     if (index.row() + 1 < index.model()->rowCount()) Divider::paintAt(*painter, QRectF(row.left(), row.bottom(), row.width(), 0));
     painter->restore();
@@ -79,7 +81,7 @@ class LogDelegate final : public QStyledItemDelegate {
     }
     if (heights_.isEmpty()) footerHeight_ = footerHeight();
     if (const auto found = heights_.constFind(payload); found != heights_.cend()) return *found;
-    const int height = 2 * kInsetY + payloadHeight(payload, width) + kLineGap + footerHeight_;
+    const int height = 2 * kLogInsetY + payloadHeight(payload, width) + kLogLineGap + footerHeight_;
     heights_.insert(payload, height);
     return height;
   }
@@ -126,7 +128,7 @@ void LogList::setItems(std::vector<Log> items, bool keepPlace) {
 
 QRectF LogList::chipRect(const QRect& row, const Log& log) const {
   const QSize size = chipLook(log.logLevel).size();
-  return {static_cast<double>(row.left() + kInsetX), static_cast<double>(row.bottom() - kInsetY - size.height()),
+  return {static_cast<double>(row.left() + kLogInsetX), static_cast<double>(row.bottom() - kLogInsetY - size.height()),
           static_cast<double>(size.width()), static_cast<double>(size.height())};
 }
 

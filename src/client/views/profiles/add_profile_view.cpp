@@ -6,11 +6,11 @@
 #include "controller/profile_operations.h"
 #include "l10n/app_localizations.h"
 #include "views/profiles/profiles_view.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/icons/icon.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
+#include "widgets/theme/parts_metrics.h"
 
 namespace {
 

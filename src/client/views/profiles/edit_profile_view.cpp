@@ -18,25 +18,27 @@
 #include "pages/editor/editor_page.h"
 #include "providers/settings_cells.h"
 #include "views/profiles/profiles_view.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/dialog/structure.h"
 #include "widgets/icons/common_chip.h"
+#include "widgets/icons/floating_button.h"
 #include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/list_item.h"
-#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
-#include "widgets/icons/floating_button.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
-constexpr int kEditProfileViewRowGap = 24;
-constexpr int kPadding = 16;
-constexpr int kSaveRoom = 72;
+using screens::kEditProfileChipGap;
+using screens::kEditProfilePadding;
+using screens::kEditProfileRowGap;
+using screens::kEditProfileSaveRoom;
+
 constexpr int kUrlLines = 5;
-constexpr int kChipGap = 8;
 
 }  // namespace
 
@@ -87,12 +89,13 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
                                 [this] { runDetached(uploadProfileFile(), QStringLiteral("uploadProfileFile")); });
   upload->setAvatar(QStringLiteral("upload"));
   auto* chips = new QWidget();
-  Row{Margins{0}, Spacing{kChipGap}, edit, upload, Stretch{}}.attachTo(chips);
+  Row{Margins{0}, Spacing{kEditProfileChipGap}, edit, upload, Stretch{}}.attachTo(chips);
   fileRow_ = new QWidget();
-  Column{Margins{0}, Spacing{kChipGap}, ListItem::text(l10n.profile()), fileDesc_, chips}.attachTo(fileRow_);
+  Column{Margins{0}, Spacing{kEditProfileChipGap}, ListItem::text(l10n.profile()), fileDesc_, chips}.attachTo(fileRow_);
   fileRow_->setVisible(false);
-  QWidget* column = Column{Margins(kPadding, kPadding, kPadding, kSaveRoom), Spacing{kEditProfileViewRowGap}, name_, url_,
-                           autoUpdateRow_, interval_, fileRow_, Stretch{}}.widget();
+  QWidget* column = Column{Margins(kEditProfilePadding, kEditProfilePadding, kEditProfilePadding, kEditProfileSaveRoom),
+                           Spacing{kEditProfileRowGap}, name_, url_, autoUpdateRow_, interval_, fileRow_, Stretch{}}
+                        .widget();
   if (interval_) interval_->setVisible(autoUpdate_);
 
   auto* save = new FloatingActionButton(QStringLiteral("save"));

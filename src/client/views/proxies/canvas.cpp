@@ -10,11 +10,11 @@
 
 #include "common/detached.h"
 #include "views/proxies/common.h"
-#include "views/proxies/proxies_metrics.h"
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {

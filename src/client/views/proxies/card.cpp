@@ -12,9 +12,7 @@
 #include "common/color_ext.h"
 #include "providers/computed_cells.h"
 #include "views/proxies/common.h"
-#include "views/proxies/proxies_metrics.h"
 #include "widgets/card/common_card.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -22,6 +20,8 @@
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/transition_boxes.h"
 

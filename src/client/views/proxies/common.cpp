@@ -18,7 +18,8 @@
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
-#include "views/proxies/proxies_metrics.h"
+#include "widgets/theme/material_colors.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {
@@ -70,10 +71,10 @@ double getScrollToSelectedOffset(const QString& groupName, const std::vector<Pro
 DelayLook delayLook(std::optional<int> delay) {
   if (!delay) return {};
   if (*delay == 0) return {.kind = DelayLook::Kind::testing};
-  if (*delay < 0) return {.kind = DelayLook::Kind::timeout, .text = QStringLiteral("Timeout"), .color = QColor(kDelayBad)};
+  if (*delay < 0) return {.kind = DelayLook::Kind::timeout, .text = QStringLiteral("Timeout"), .color = materialColors().bad};
   return {.kind = DelayLook::Kind::value,
           .text = QString::number(*delay) + QStringLiteral(" ms"),
-          .color = QColor(*delay < kDelayWarnFrom ? kDelayGood : kDelayWarn)};
+          .color = *delay < kDelayWarnFrom ? materialColors().good : materialColors().fair};
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "base/enum_traits.h"
-#include "views/proxies/proxies_metrics.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/press_effects.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "l10n/app_localizations.h"
-#include "widgets/card/parts_metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/icons/indicators.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "views/proxies/proxies_metrics.h"
+#include "widgets/theme/proxies_metrics.h"
 
 namespace proxies {
 

@@ -18,12 +18,13 @@
 #include "widgets/list/list_item.h"
 #include "widgets/setting/setting_cards.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
-constexpr int kBottomInset = 32;
-constexpr int kStripInset = 16;
-constexpr int kCardSpacing = 16;
+using screens::kProxiesSettingBottom;
+using screens::kProxiesSettingCardSpacing;
+using screens::kProxiesSettingStripInset;
 
 template <class T>
 struct Choice {
@@ -64,7 +65,9 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
     cards.emplace_back(value, card);
     shown.push_back(card);
   }
-  QWidget* content = Row{Margins{kStripInset, 0, kStripInset, 0}, Spacing{kCardSpacing}, shown, Stretch{}}.widget();
+  QWidget* content = Row{Margins{kProxiesSettingStripInset, 0, kProxiesSettingStripInset, 0},
+                         Spacing{kProxiesSettingCardSpacing}, shown, Stretch{}}
+                         .widget();
   auto* scroll = new CommonScrollView(content, Qt::Horizontal);
   // Room below the cards for the bar (shown while the strip scrolls), so that it never covers them.
   scroll->setGutter(metrics::kScrollBarGutter);
@@ -155,7 +158,7 @@ QWidget* iconStyleSection(QObject* owner) {
 // The sections in the order the user sees them, above the bottom inset.
 QWidget* sections(QObject* owner) {
   return Column{
-      Margins{0, 0, 0, kBottomInset},
+      Margins{0, 0, 0, kProxiesSettingBottom},
       typeSection(owner),
       sortSection(owner),
       layoutSection(owner),

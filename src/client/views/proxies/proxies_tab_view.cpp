@@ -20,7 +20,6 @@
 #include "providers/settings_cells.h"
 #include "views/proxies/common.h"
 #include "views/proxies/page_storage.h"
-#include "views/proxies/proxies_metrics.h"
 #include "views/proxies/proxy_group_view.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
@@ -29,6 +28,7 @@
 #include "widgets/setting/setting_cards.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {

@@ -14,7 +14,6 @@
 #include "providers/settings_cells.h"
 #include "views/proxies/providers_view.h"
 #include "views/proxies/proxies_list_view.h"
-#include "views/proxies/proxies_metrics.h"
 #include "views/proxies/proxies_setting.h"
 #include "views/proxies/proxies_tab_view.h"
 #include "widgets/icons/icon.h"
@@ -26,6 +25,7 @@
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {

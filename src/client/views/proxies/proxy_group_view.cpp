@@ -6,8 +6,8 @@
 
 #include "views/proxies/common.h"
 #include "views/proxies/page_storage.h"
-#include "views/proxies/proxies_metrics.h"
 #include "widgets/effects/state_layer.h"
+#include "widgets/theme/proxies_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {

@@ -33,12 +33,14 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
 
-constexpr int kLineGap = 4;
-constexpr int kChipSpacing = 8;
-constexpr int kProgressSize = 20;
+using screens::kResourceChipSpacing;
+using screens::kResourceLineGap;
+using screens::kResourceProgressSize;
+
 constexpr int kUrlMaxLines = 5;
 
 const GeoItem kGeoItems[] = {
@@ -108,7 +110,7 @@ void GeoDataListItem::rebuild() {
     QWidget* sync = nullptr;
     if (updating_) {
       auto* progress = new CircularProgressIndicator();
-      progress->setFixedSize(kProgressSize, kProgressSize);
+      progress->setFixedSize(kResourceProgressSize, kResourceProgressSize);
       progress->setObjectName(QStringLiteral("geoProgress"));
       sync = progress;
     } else {
@@ -119,7 +121,9 @@ void GeoDataListItem::rebuild() {
       chip->setObjectName(QStringLiteral("geoSync"));
       sync = chip;
     }
-    subtitle = Column{Spacing{kLineGap}, fileLine, urlLine, Row{Spacing{kChipSpacing}, edit, sync, Stretch{}}}.widget();
+    subtitle = Column{Spacing{kResourceLineGap}, fileLine, urlLine,
+                      Row{Spacing{kResourceChipSpacing}, edit, sync, Stretch{}}}
+                   .widget();
     runDetached(readFileLine(fileLine), QStringLiteral("Reading a geo file"));
   }
   auto* row = new ListItem({.title = ListItem::text(item_.label), .subtitle = subtitle});

@@ -18,18 +18,19 @@
 #include "widgets/setting/common_slider.h"
 #include "widgets/setting/setting_cards.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
 
-constexpr int kInset = 16;
-// The switch ends on the page's right margin, where the other items' content ends.
-constexpr int kSwitchRightInset = 16;
-constexpr int kModeRowHeight = 56;
-constexpr int kCardSpacing = 16;
-constexpr int kSliderValueGap = 32;
-constexpr int kValueRightInset = 4;
-constexpr int kBelowSwitch = 8;
+using screens::kThemeBelowSwitch;
+using screens::kThemeCardSpacing;
+using screens::kThemeInset;
+using screens::kThemeItemGap;
+using screens::kThemeModeRowHeight;
+using screens::kThemeSliderValueGap;
+using screens::kThemeSwitchRightInset;
+using screens::kThemeValueRightInset;
 
 void themeItemsUpdateTheme(const std::function<void(ThemeProps&)>& change) {
   themeSettingProvider().updateState([&change](ThemeProps props) {
@@ -43,7 +44,7 @@ ListItem* switchItem(const QString& icon, const QString& title, bool value, std:
   auto* label = new ThemedLabel(title, ThemeText{.role = TextRole::titleSmall, .color = &ColorScheme::onSurfaceVariant});
   return new ListItem({.leading = new IconWidget(icon, metrics::kIconSize),
                        .title = label,
-                       .padding = QMargins(kInset, 0, kSwitchRightInset, 0),
+                       .padding = QMargins(kThemeInset, 0, kThemeSwitchRightInset, 0),
                        .delegate = SwitchDelegate{.value = value, .onChanged = std::move(onChanged)}});
 }
 
@@ -79,9 +80,9 @@ QWidget* themeModeItem() {
     cards.push_back(card);
     byMode.emplace_back(mode, card);
   }
-  auto* strip = new CommonScrollView(Row{Margins{kInset, 0, kInset, 0}, Spacing{kCardSpacing}, cards, Stretch{}}.widget(),
-                                     Qt::Horizontal);
-  strip->setFixedHeight(kModeRowHeight);
+  auto* strip = new CommonScrollView(
+      Row{Margins{kThemeInset, 0, kThemeInset, 0}, Spacing{kThemeCardSpacing}, cards, Stretch{}}.widget(), Qt::Horizontal);
+  strip->setFixedHeight(kThemeModeRowHeight);
   QWidget* item = itemCard(strip, Info{l10n.themeMode(), QStringLiteral("brightness_6")});
   cells::watch(item, themeSettingProvider(), [byMode](const ThemeProps& props) {
     for (const auto& [mode, card] : byMode) card->setSelected(mode == props.themeMode);
@@ -116,8 +117,9 @@ QWidget* textScaleItem() {
   value->setObjectName(QStringLiteral("textScaleValue"));
   QWidget* item = Column{
       row,
-      Space{kBelowSwitch},
-      Row{Margins{kInset, 0, kInset + kValueRightInset, 0}, Spacing{kSliderValueGap}, Item{mask, 1}, value},
+      Space{kThemeBelowSwitch},
+      Row{Margins{kThemeInset, 0, kThemeInset + kThemeValueRightInset, 0}, Spacing{kThemeSliderValueGap}, Item{mask, 1},
+          value},
   }.widget();
   QPointer<ListItem> guardedRow(row);
   cells::watch(item, themeSettingProvider(), [guardedRow, slider, active, mask, value](const ThemeProps& props) {

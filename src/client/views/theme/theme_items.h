@@ -11,9 +11,6 @@
 
 class QWidget;
 
-inline constexpr int kThemeItemGap = 16;
-inline constexpr int kThemeItemsBottom = 32;
-
 // A header with the item's label, icon and actions above its content, 16 apart.
 [[nodiscard]] QWidget* itemCard(QWidget* child, const Info& info, std::vector<QWidget*> actions = {});
 

@@ -27,18 +27,22 @@
 #include "widgets/setting/primary_color_box.h"
 #include "widgets/setting/setting_cards.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/palette_metrics.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 #include "base/enum_text.h"
 
 namespace {
 
-constexpr int kSwatchTarget = 96;
-constexpr int kSwatchGap = 16;
+using screens::kSwatchActionSpacing;
+using screens::kSwatchCornerInset;
+using screens::kSwatchGap;
+using screens::kSwatchTarget;
+using screens::kSwatchesInset;
+using screens::kThemeItemGap;
+using screens::kThemeItemsBottom;
+
 constexpr int kMinColumns = 3;
-constexpr int kActionSpacing = 8;
-constexpr int kPaletteSize = 250;
-constexpr int kCornerInset = 8;
-constexpr int kSwatchInset = 16;
 
 const std::vector<SchemeVariant> kVariants{SchemeVariant::tonalSpot, SchemeVariant::fidelity, SchemeVariant::monochrome,
                                            SchemeVariant::neutral,   SchemeVariant::vibrant,  SchemeVariant::expressive,
@@ -120,7 +124,7 @@ class CornerHolder final : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     child_->setGeometry(rect());
     const QSize size = corner_->sizeHint();
-    corner_->setGeometry(QRect(QPoint(width() - size.width() - kCornerInset, kCornerInset), size));
+    corner_->setGeometry(QRect(QPoint(width() - size.width() - kSwatchCornerInset, kSwatchCornerInset), size));
   }
 
  private:
@@ -177,7 +181,7 @@ PrimaryColorItem::PrimaryColorItem(QWidget* parent) : QWidget(parent) {
   actions_ = new QWidget();
   grid_ = new SwatchGrid();
   const auto l10n = AppLocalizations::current();
-  QWidget* swatches = Column{Margins{kSwatchInset, 0, kSwatchInset, 0}, grid_}.widget();
+  QWidget* swatches = Column{Margins{kSwatchesInset, 0, kSwatchesInset, 0}, grid_}.widget();
   Column{itemCard(swatches, Info{l10n.themeColor(), QStringLiteral("palette")}, {actions_})}.attachTo(this);
   cells::watch(this, themeSettingProvider(), [this](const ThemeProps&) { rebuild(); });
 }
@@ -221,7 +225,7 @@ void PrimaryColorItem::rebuild() {
       buttons.push_back(reset);
     }
   }
-  Row{Spacing{kActionSpacing}, buttons}.attachTo(actions_);
+  Row{Spacing{kSwatchActionSpacing}, buttons}.attachTo(actions_);
   for (QWidget* button : buttons) button->show();
 
   std::vector<QWidget*> items;
@@ -305,7 +309,7 @@ CommonDialog* makePaletteDialog() {
   // The wheel keeps the alpha it is given: start opaque so that the result is a usable colour.
   auto* wheel = new Palette(QColor(0, 0, 0));
   wheel->setObjectName(QStringLiteral("paletteWheel"));
-  wheel->setFixedSize(kPaletteSize, kPaletteSize);
+  wheel->setFixedSize(palette_metrics::kSide, palette_metrics::kSide);
   // The colour as "#RRGGBB" in the scheme made from it; pressing it does nothing.
   auto* hexButton = new FilledButton(hexText(wheel->color()), FilledButton::Style::filled);
   hexButton->setObjectName(QStringLiteral("paletteHex"));

@@ -20,10 +20,9 @@
 #include "widgets/list/list_item.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 
 namespace {
-
-constexpr int kIconSize = 24;
 
 QString text(const char* key) { return AppLocalizations::messageForKey(QString::fromLatin1(key)); }
 
@@ -34,7 +33,7 @@ int& storedScroll() {
 }
 
 QWidget* toolIcon(const QString& name) {
-  auto* icon = new IconWidget(name, kIconSize);
+  auto* icon = new IconWidget(name, screens::kToolIconSize);
   icon->setColorRole(&ColorScheme::primary);
   return icon;
 }

@@ -6,13 +6,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/paint/rounded_clip.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {

@@ -17,8 +17,6 @@
 
 namespace {
 
-// Room around the disc for its shadow.
-constexpr int kPullShadowRoom = 8;
 // Eighths of a degree in one wheel notch.
 constexpr double kPullWheelNotchDelta = 120;
 
@@ -164,8 +162,8 @@ void PullToRefresh::setPull(double pull) {
 void PullToRefresh::place() {
   if (!viewport_) return;
   const QRect port = viewport_->geometry();
-  const int width = metrics::kPullDisc + 2 * kPullShadowRoom;
-  const int height = metrics::kPullRestTop + metrics::kPullDisc + 2 * kPullShadowRoom;
+  const int width = metrics::kPullDisc + 2 * metrics::kPullShadowRoom;
+  const int height = metrics::kPullRestTop + metrics::kPullDisc + 2 * metrics::kPullShadowRoom;
   setGeometry(port.left() + (port.width() - width) / 2, port.top(), width, height);
 }
 
@@ -174,8 +172,8 @@ void PullToRefresh::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double progress = std::clamp(pull_ / metrics::kPullTrigger, 0.0, 1.0);
   const double disc = metrics::kPullDisc;
-  const double top = -disc - kPullShadowRoom + progress * (metrics::kPullRestTop + disc + kPullShadowRoom);
-  const QRectF box(kPullShadowRoom, top, disc, disc);
+  const double top = -disc - metrics::kPullShadowRoom + progress * (metrics::kPullRestTop + disc + metrics::kPullShadowRoom);
+  const QRectF box(metrics::kPullShadowRoom, top, disc, disc);
   const auto& scheme = theme().scheme();
   paintShadow(painter, box, disc / 2, metrics::kPullElevation);
   painter.setPen(Qt::NoPen);

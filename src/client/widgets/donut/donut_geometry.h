@@ -12,12 +12,7 @@
 #include <vector>
 
 #include "color/color_scheme.h"
-
-namespace donut_metrics {
-inline constexpr double kStrokeWidth = 10;  // scaled by the text scale
-// The gap is this many times the angle one stroke width spans on the ring.
-inline constexpr double kGapFactor = 1.2;
-}  // namespace donut_metrics
+#include "widgets/theme/donut_metrics.h"
 
 // One item of the chart. It keeps the given value + 1, so a zero still shows.
 // Its colour is either fixed or a role of the theme's scheme, read whenever it

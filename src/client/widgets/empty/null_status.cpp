@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "widgets/card/parts_metrics.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 IllustrationSpec illustrationSpec(EmptyIllustration illustration) {

@@ -6,11 +6,11 @@
 #include <QtMath>
 #include <algorithm>
 
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 FloatingActionButton::FloatingActionButton(QString iconName, QWidget* parent)

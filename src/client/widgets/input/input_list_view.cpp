@@ -5,13 +5,13 @@
 #include <QScrollBar>
 
 #include "widgets/card/common_card.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/effects/press_effects.h"
 #include "widgets/effects/row_drag.h"
 #include "widgets/list/controls.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 InputListView::InputListView(const InputListModel* model, Text title, Text subtitle, Callbacks callbacks,

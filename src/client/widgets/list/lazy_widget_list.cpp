@@ -6,12 +6,10 @@
 
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/effects/state_layer.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
-
-// Scroll step of one arrow press or wheel line, in pixels.
-constexpr int kLazyListLineStep = 24;
 
 int measuredHeight(QWidget* row, int width) {
   if (row->hasHeightForWidth()) return row->heightForWidth(width);
@@ -25,7 +23,7 @@ LazyWidgetList::LazyWidgetList(Source source, Style style, QWidget* parent)
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
-  verticalScrollBar()->setSingleStep(kLazyListLineStep);
+  verticalScrollBar()->setSingleStep(metrics::kListLineStep);
   CommonScrollBar::overlay(this, Qt::Vertical);
   // A wheel that moves the rows under a still pointer moves the hover with them.
   hoverFollowsScrolling(this);

@@ -10,7 +10,6 @@
 
 #include "models/app_state.h"
 #include "widgets/card/common_card.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/effects/state_layer.h"
@@ -23,6 +22,7 @@
 #include "widgets/paint/rounded_clip.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/open_container.h"
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "widgets/card/common_card.h"
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/press_effects.h"
 #include "widgets/effects/row_drag.h"
@@ -16,6 +15,7 @@
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style style, QWidget* parent)

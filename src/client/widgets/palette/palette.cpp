@@ -5,8 +5,9 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "widgets/theme/material_colors.h"
+
 namespace {
-constexpr int kPreferredSide = 250;
 constexpr double kPaletteFullTurn = 360;
 }  // namespace
 
@@ -23,7 +24,7 @@ void Palette::setColor(const QColor& color) {
 }
 
 QSize Palette::sizeHint() const {
-  return {kPreferredSide, kPreferredSide};
+  return {palette_metrics::kSide, palette_metrics::kSide};
 }
 
 void Palette::pointerAt(const QPointF& point) {
@@ -110,11 +111,9 @@ void Palette::paintEvent(QPaintEvent*) {
 
   const auto thumb = [&](const QPointF& at, double radius) {
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(
-        QPen(QColor::fromRgba(palette_metrics::kThumbOuter), palette_metrics::kThumbOuterStroke));
+    painter.setPen(QPen(materialColors().thumbOuter, palette_metrics::kThumbOuterStroke));
     painter.drawEllipse(at, radius, radius);
-    painter.setPen(
-        QPen(QColor::fromRgba(palette_metrics::kThumbInner), palette_metrics::kThumbInnerStroke));
+    painter.setPen(QPen(materialColors().thumbInner, palette_metrics::kThumbInnerStroke));
     painter.drawEllipse(at, radius, radius);
   };
   thumb(g.squareThumbCenter(sv_), palette_metrics::kSquareThumbRadius);

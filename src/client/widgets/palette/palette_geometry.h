@@ -13,21 +13,7 @@
 #include <QPointF>
 #include <QSizeF>
 
-namespace palette_metrics {
-inline constexpr double kRingWidth = 20;
-inline constexpr double kSquareGap = 8;
-inline constexpr double kSquareRadius = 4;
-inline constexpr double kSquareThumbRadius = 12;
-inline constexpr double kRingThumbRadius = 14;
-inline constexpr double kThumbOuterStroke = 5;
-inline constexpr double kThumbInnerStroke = 3;
-inline constexpr int kHueSegments = 360;
-// Each hue arc starts half a degree early and sweeps 1.5 degrees, so neighbours overlap.
-inline constexpr double kHueArcLead = 0.5;
-inline constexpr double kHueArcSweep = 1.5;
-inline constexpr QRgb kThumbOuter = 0xFF000000;
-inline constexpr QRgb kThumbInner = 0xFFFFFFFF;
-}  // namespace palette_metrics
+#include "widgets/theme/palette_metrics.h"
 
 struct SaturationValue {
   double saturation = 0;

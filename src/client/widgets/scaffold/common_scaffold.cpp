@@ -15,6 +15,7 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/gen_actions.h"
+#include "widgets/theme/material_colors.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -47,7 +48,7 @@ class AppBar final : public QWidget {
 
   void setSearching(bool searching) {
     searching_ = searching;
-    const QColor icon = searching ? QColor::fromRgb(metrics::kSearchBarIcon) : theme().scheme(this).onSurfaceVariant;
+    const QColor icon = searching ? materialColors().onSearchBar : theme().scheme(this).onSurfaceVariant;
     for (auto* button : {back, search, close}) button->setColor(icon);
     update();
   }
@@ -66,9 +67,7 @@ class AppBar final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const auto& t = theme();
-    const QColor background = !searching_ ? t.scheme(this).surface
-                              : t.isDark() ? QColor::fromRgb(metrics::kSearchBarDark)
-                                           : QColor::fromRgb(metrics::kSearchBarLight);
+    const QColor background = searching_ ? materialColors().searchBar : t.scheme(this).surface;
     painter.fillRect(rect(), background);
   }
 

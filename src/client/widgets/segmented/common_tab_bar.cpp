@@ -15,6 +15,7 @@
 
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/theme/material_colors.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -505,7 +506,7 @@ void CommonTabBar::paintEvent(QPaintEvent*) {
     const QRectF grown =
         thumb->adjusted(-kThumbShadowGrow, -kThumbShadowGrow, kThumbShadowGrow, kThumbShadowGrow);
     shadow.addRoundedRect(grown, kThumbRadius + kThumbShadowGrow, kThumbRadius + kThumbShadowGrow);
-    painter.fillPath(shadow, QColor::fromRgba(kThumbOutline));
+    painter.fillPath(shadow, materialColors().thumbOutline);
     QPainterPath body;
     body.addRoundedRect(*thumb, kThumbRadius, kThumbRadius);
     painter.fillPath(body, thumbColor_);

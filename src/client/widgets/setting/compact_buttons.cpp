@@ -2,12 +2,12 @@
 
 #include <QPainter>
 
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 FilledButton::FilledButton(const QString& text, Style style, QWidget* parent)

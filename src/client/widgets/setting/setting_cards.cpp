@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "widgets/card/parts_metrics.h"
 #include "widgets/card/shape.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -16,6 +15,7 @@
 #include "widgets/setting/primary_color_box.h"
 #include "widgets/staggered/grid.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {

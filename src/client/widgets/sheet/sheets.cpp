@@ -105,17 +105,6 @@ void SheetSurface::addDragHandle() {
   column->insertWidget(0, handle_, 0, Qt::AlignHCenter);
 }
 
-namespace {
-
-// Released past this share of the height, a dragged sheet closes.
-constexpr double kCloseShare = 0.5;
-// Downward speed (px/s) at release that closes it whatever the distance.
-constexpr double kFlingVelocity = 700;
-// A release this long (ms) after the last move carries no speed.
-constexpr double kVelocityWindow = 100;
-
-}  // namespace
-
 // The sheet moves with the layer host that holds it, so the closing slide
 // starts where the drag left it.
 void SheetSurface::setOffset(int offset) {
@@ -168,8 +157,9 @@ void SheetSurface::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   dragging_ = false;
   if (event->globalPosition().y() != lastY_) dragTo(event->globalPosition().y());
-  const double velocity = frameClock().now() - lastAt_ > kVelocityWindow ? 0 : velocity_;
-  if (offset_ > 0 && (offset_ > height() * kCloseShare || velocity >= kFlingVelocity)) {
+  const double velocity =
+      frameClock().now() - lastAt_ > static_cast<double>(metrics::kSheetVelocityWindow.count()) ? 0 : velocity_;
+  if (offset_ > 0 && (offset_ > height() * metrics::kSheetCloseShare || velocity >= metrics::kSheetFlingVelocity)) {
     closeSheet(this);
     return;
   }

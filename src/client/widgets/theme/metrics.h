@@ -16,8 +16,10 @@ inline constexpr double kMaxTextScale = 1.4;
 
 // Translucent variants of theme colours (alpha of 255).
 inline constexpr int kAlpha10 = 15;
+inline constexpr int kAlpha12 = 31;
 inline constexpr int kAlpha15 = 38;
 inline constexpr int kAlpha38 = 97;
+inline constexpr int kAlpha54 = 138;
 inline constexpr int kAlpha60 = 153;
 inline constexpr int kAlpha80 = 204;
 // State layers: the content colour over its surface at these opacities
@@ -28,7 +30,7 @@ inline constexpr double kPressedOpacity = 0.10;
 inline constexpr double kDraggedOpacity = 0.16;
 inline constexpr Ms kStateLayerFade{100};
 // The modal barrier: black at 38 %.
-inline constexpr int kBarrierAlpha = 97;
+inline constexpr int kBarrierAlpha = kAlpha38;
 
 // Page frame.
 inline constexpr int kAppBarHeight = 56;
@@ -43,10 +45,6 @@ inline constexpr int kKeywordSpacing = 8;
 inline constexpr int kFabMargin = 16;
 inline constexpr int kFabSize = 56;
 inline constexpr int kFabRadius = 16;
-// App bar while searching.
-inline constexpr QRgb kSearchBarDark = 0xFF212121;
-inline constexpr QRgb kSearchBarLight = 0xFFFFFFFF;
-inline constexpr QRgb kSearchBarIcon = 0xFF9E9E9E;
 
 // Insets scaled by the text scale.
 inline constexpr int kBaseInfoInset = 16;
@@ -218,7 +216,7 @@ inline constexpr Ms kSideSheetOut{200};
 inline constexpr Ms kBottomSheetIn{250};
 inline constexpr Ms kBottomSheetOut{200};
 inline constexpr int kSideSheetMaxWidth = 360;
-inline constexpr int kSideSheetBarrierAlpha = 138;
+inline constexpr int kSideSheetBarrierAlpha = kAlpha54;
 inline constexpr int kBottomSheetMaxWidth = 640;
 inline constexpr double kBottomSheetHeightRatio = 9.0 / 16.0;
 inline constexpr double kBottomSheetRadius = 28;
@@ -226,6 +224,12 @@ inline constexpr int kDragHandleWidth = 32;
 inline constexpr int kDragHandleHeight = 4;
 inline constexpr int kDragHandleTop = 16;
 inline constexpr int kSheetBarPadding = 8;
+// Released past this share of its height, a dragged sheet closes; a downward
+// speed (px/s) at release that closes it whatever the distance; a release this
+// long after the last move carries no speed.
+inline constexpr double kSheetCloseShare = 0.5;
+inline constexpr double kSheetFlingVelocity = 700;
+inline constexpr Ms kSheetVelocityWindow{100};
 inline constexpr int kMobileMaxWidth = 600;
 
 // Input pages and dialogs.
@@ -247,6 +251,8 @@ inline constexpr int kOptionTitleGap = 8;
 inline constexpr int kActionGapSmall = 2;
 inline constexpr int kAutoScrollEdge = 48;
 inline constexpr int kAutoScrollStep = 12;
+// Scroll step of one arrow press or wheel line in a list of widgets.
+inline constexpr int kListLineStep = 24;
 
 // Row controls: the switch, the radio button and the check box.
 inline constexpr int kSwitchWidth = 52;
@@ -270,8 +276,6 @@ inline constexpr int kSliderTrackInnerRadius = 2;
 inline constexpr int kSliderStopRadius = 2;
 inline constexpr int kSliderHorizontalInset = 4;
 inline constexpr int kSliderKeyStepPercent = 5;
-inline constexpr int kAlpha54 = 138;
-inline constexpr int kAlpha12 = 31;
 
 // Group icons from outside input.
 inline constexpr qint64 kIconMaxBytes = 2 * 1024 * 1024;
@@ -279,8 +283,7 @@ inline constexpr int kIconAllocationLimitMb = 64;
 inline constexpr std::chrono::hours kIconValidity{24 * 7};
 inline constexpr Ms kIconTimeout{30000};
 
-// Operation screens: the kernel-status chip when connected, the failed IP check.
-inline constexpr QRgb kStatusConnected = 0xFF4CAF50;
+// Operation screens: the failed IP check.
 inline constexpr QRgb kDetectionTimeout = 0xFFF44336;
 inline constexpr Ms kTrafficChart{300};
 inline constexpr Ms kStartButton{200};

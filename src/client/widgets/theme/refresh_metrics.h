@@ -18,6 +18,8 @@ inline constexpr int kPullRestTop = 16;
 inline constexpr double kPullStroke = 2.5;
 inline constexpr double kPullArcInset = 10;
 inline constexpr double kPullElevation = 3;
+// Room around the disc for its shadow.
+inline constexpr int kPullShadowRoom = 8;
 // The largest sweep of the arc while pulling, in degrees.
 inline constexpr double kPullMaxSweep = 270;
 // A wheel pull that stops for this long goes back; the disc goes back in kPullRetract.

@@ -1,7 +1,8 @@
 #pragma once
 
 // Colours of order states on the account's payment pages, by brightness:
-// awaiting payment (amber), paid (green) and offset against another order (slate).
+// awaiting payment (amber), paid (green) and offset against another order (slate):
+// the account palette's pending, positive and upload colours.
 
 #include <QColor>
 
@@ -12,4 +13,4 @@ struct StatusColors {
 };
 
 // The set for the theme's brightness now.
-[[nodiscard]] const StatusColors& statusColors();
+[[nodiscard]] StatusColors statusColors();

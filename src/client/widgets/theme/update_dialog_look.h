@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+#include "widgets/theme/metrics.h"
+
 struct UpdateDialogColors {
   QColor headerStart;
   QColor headerEnd;
@@ -36,7 +38,7 @@ inline constexpr int kUpdateBodyGap = 12;
 inline constexpr int kUpdateBoxPadding = 12;
 inline constexpr double kUpdateBoxRadius = 12;
 inline constexpr int kUpdateBoxIcon = 20;
-inline constexpr int kUpdateBoxAlpha = 31;
+inline constexpr int kUpdateBoxAlpha = kAlpha12;
 inline constexpr int kUpdateNotesMaxHeight = 120;
 inline constexpr int kUpdateButtonHeight = 44;
 inline constexpr int kUpdateButtonIcon = 18;

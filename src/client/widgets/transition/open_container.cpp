@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "widgets/card/parts_metrics.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/route.h"
 #include "widgets/paint/snapshot.h"
+#include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
 
 // Paints the transition above the navigator: the page below, the container

@@ -6,11 +6,11 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "widgets/card/parts_metrics.h"
-#include "widgets/theme/metrics.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/paint/rounded_clip.h"
 #include "widgets/paint/snapshot.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/parts_metrics.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 // Sizes, alphas and durations of the cards, rows, setting cards, empty states
 // and transitions. Paint code names an entry here, never a raw number.
 
-#include <QColor>
-#include <chrono>
+#include "widgets/theme/metrics.h"
 
 namespace parts {
 
-using Ms = std::chrono::milliseconds;
+using metrics::Ms;
 
 // Cards.
 inline constexpr double kCardRadius = 14;

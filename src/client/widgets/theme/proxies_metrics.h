@@ -1,14 +1,13 @@
 #pragma once
 
-// Sizes, colours and durations of the proxies screens. Paint code names an
+// Sizes and durations of the proxies screens. Paint code names an
 // entry here, never a raw number.
 
-#include <QColor>
-#include <chrono>
+#include "widgets/theme/metrics.h"
 
 namespace proxies {
 
-using Ms = std::chrono::milliseconds;
+using metrics::Ms;
 
 // Grid and list.
 inline constexpr int kGap = 8;
@@ -26,9 +25,6 @@ inline constexpr int kCardDescGap = 6;
 inline constexpr int kCardExtra = 28;
 inline constexpr int kExpandExtra = 6;
 inline constexpr int kDelayWarnFrom = 600;
-inline constexpr QRgb kDelayGood = 0xFF4CAF50;
-inline constexpr QRgb kDelayWarn = 0xFFC57F0A;
-inline constexpr QRgb kDelayBad = 0xFFF44336;
 inline constexpr double kSpinnerStroke = 2;
 inline constexpr int kBadgeInset = 8;
 inline constexpr int kBadgePadding = 4;
