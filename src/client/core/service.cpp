@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/exclusive_listen.h"
 #include "core/peer_check.h"
+#include "core/request_line.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
   QString id = Action::newId(method);
   while (!pending_.try_emplace(id, Pending{reply, deadline}).second) id = Action::newId(method);
   armDeadline(deadline);
-  sendMessage(Action{method, std::move(data), id}.toLine(), id);
+  sendMessage(requestLine(method, data, id), id);
 
   const auto alive = alive_;
   std::optional<ActionResult> result = co_await ReplyAwaiter(reply);
