@@ -37,8 +37,13 @@ CoreHandlerInterface::~CoreHandlerInterface() { *alive_ = false; }
 
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeConnected(
     ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
-  // A live connection needs no wait (and no coroutine for one).
-  if (isCompleted()) co_return co_await invoke(method, std::move(data), timeout);
+  // A live connection needs no wait, and no coroutine of its own.
+  if (isCompleted()) return invoke(method, std::move(data), timeout);
+  return invokeOnceConnected(method, std::move(data), timeout);
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeOnceConnected(
+    ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
   const auto alive = alive_;
   const auto limit = timeouts().connectWait;
   const bool connected = co_await waitForConnection(limit);

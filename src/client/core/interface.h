@@ -102,6 +102,9 @@ class CoreHandlerInterface {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
  private:
+  // The wait for a connection, then the request.
+  [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invokeOnceConnected(
+      ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout);
   // Sends without anyone waiting for the result.
   void fireAndForget(ActionMethod method, Json data = nullptr);
   [[nodiscard]] QCoro::Task<std::optional<QString>> text(ActionMethod method, Json data,

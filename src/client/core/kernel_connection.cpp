@@ -4,6 +4,7 @@
 
 #include "common/print.h"
 #include "core/result_line.h"
+#include "core/socket_send.h"
 
 namespace {
 
@@ -37,13 +38,16 @@ bool KernelConnection::isOpen() const {
   return !ended_ && socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-bool KernelConnection::writeLine(const std::string& line) {
+bool KernelConnection::writeLine(std::string line, bool now) {
   if (!isOpen()) return false;
-  QByteArray bytes;
-  bytes.reserve(static_cast<qsizetype>(line.size()) + 1);
-  bytes.append(line.data(), static_cast<qsizetype>(line.size()));
-  bytes.append('\n');
-  return socket_->write(bytes) == bytes.size();
+  line.push_back('\n');
+  std::size_t sent = 0;
+  if (now && socket_->bytesToWrite() == 0)
+    sent = sendWithoutWaiting(socket_->socketDescriptor(), line.data(), line.size());
+  if (sent == line.size()) return true;
+  // The rest waits in the socket's buffer, which sends it at the next turn.
+  const auto rest = static_cast<qint64>(line.size() - sent);
+  return socket_->write(line.data() + sent, rest) == rest;
 }
 
 void KernelConnection::close() {

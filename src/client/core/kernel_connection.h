@@ -32,7 +32,11 @@ class KernelConnection : public QObject {
   // True while the socket is connected.
   [[nodiscard]] bool isOpen() const;
   // Writes the line and a line feed; false when the connection is no longer open.
-  bool writeLine(const std::string& line);
+  // With `now` the line leaves at once (unless earlier lines still wait to
+  // leave: it follows them). Otherwise it leaves at the next turn of the event
+  // loop, together with every line written in this turn: a burst of requests
+  // costs one send rather than one each.
+  bool writeLine(std::string line, bool now);
   // Closes the connection; the end is reported like any other.
   void close();
 

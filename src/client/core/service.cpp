@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/exclusive_listen.h"
 #include "core/peer_check.h"
+#include "core/request_line.h"
 
 namespace {
 
@@ -184,11 +185,22 @@ void CoreService::destroySocket() {
   }
 }
 
-void CoreService::clearCompleter() {
-  for (auto& [id, entry] : pending_) completeReply(entry.reply, nullptr);
+std::vector<CoreService::Pending*> CoreService::pendingInIdOrder() {
+  std::vector<std::pair<const QString, Pending>*> entries;
+  entries.reserve(pending_.size());
+  for (auto& entry : pending_) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  std::vector<Pending*> ordered;
+  ordered.reserve(entries.size());
+  for (auto* entry : entries) ordered.push_back(&entry->second);
+  return ordered;
 }
 
-bool CoreService::completeReply(const std::shared_ptr<Reply>& reply, std::shared_ptr<ActionResult> result) {
+void CoreService::clearCompleter() {
+  for (Pending* entry : pendingInIdOrder()) completeReply(entry->reply, std::nullopt);
+}
+
+bool CoreService::completeReply(const std::shared_ptr<Reply>& reply, std::optional<ActionResult> result) {
   if (reply->done) return false;
   reply->done = true;
   reply->result = std::move(result);
@@ -212,13 +224,13 @@ bool CoreService::completeReply(const std::shared_ptr<Reply>& reply, std::shared
 void CoreService::expireRequests() {
   const auto now = std::chrono::steady_clock::now();
   std::optional<std::chrono::steady_clock::time_point> next;
-  for (auto& [id, entry] : pending_) {
-    if (entry.timedOut || entry.reply->done) continue;
-    if (entry.deadline <= now) {
-      entry.timedOut = true;
-      completeReply(entry.reply, nullptr);
-    } else if (!next || entry.deadline < *next) {
-      next = entry.deadline;
+  for (Pending* entry : pendingInIdOrder()) {
+    if (entry->timedOut || entry->reply->done) continue;
+    if (entry->deadline <= now) {
+      entry->timedOut = true;
+      completeReply(entry->reply, std::nullopt);
+    } else if (!next || entry->deadline < *next) {
+      next = entry->deadline;
     }
   }
   if (next) armDeadline(*next);
@@ -247,17 +259,16 @@ QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
     ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
-  QString id = Action::newId(method);
-  while (pending_.contains(id)) id = Action::newId(method);
   // The request's limit joins the one timer of all limits rather than a timer of its own.
   const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(options_.timeouts.request);
   const auto reply = std::make_shared<Reply>();
-  pending_.emplace(id, Pending{reply, deadline});
+  QString id = Action::newId(method);
+  while (!pending_.try_emplace(id, Pending{reply, deadline}).second) id = Action::newId(method);
   armDeadline(deadline);
-  sendMessage(Action{method, std::move(data), id}.toLine(), id);
+  sendMessage(requestLine(method, data, id), id);
 
   const auto alive = alive_;
-  const std::shared_ptr<ActionResult> result = co_await ReplyAwaiter(reply);
+  std::optional<ActionResult> result = co_await ReplyAwaiter(reply);
   if (!*alive) co_return std::nullopt;
   const auto it = pending_.find(id);
   if (it != pending_.end() && it->second.timedOut) {
@@ -266,31 +277,37 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(
       if (*alive) pending_.erase(id);
     });
   } else if (it != pending_.end()) {
+    // The limits' timer stays armed: when it fires with nothing due it only
+    // arms itself for the next limit, which costs less than stopping and
+    // starting it for every request.
     pending_.erase(it);
-    if (pending_.empty()) deadlines_.stop();
   }
-  if (!result) co_return std::nullopt;
-  // Only this request waits for the entry, so its result can be moved out.
-  co_return std::move(*result);
+  // Only this request waits for the entry, so its result is moved out.
+  co_return result;
 }
 
-void CoreService::sendMessage(const std::string& line, const QString& id) {
-  const auto write = [this, line, id] {
-    if (attached_ && attached_->writeLine(line)) return;
-    // The connection is gone: the request cannot be answered, so it ends now
-    // instead of at its time limit.
-    logWarning(QStringLiteral("Could not send ") + id + QStringLiteral(": the kernel connection is closed"));
-    if (const auto it = pending_.find(id); it != pending_.end()) completeReply(it->second.reply, nullptr);
-  };
+void CoreService::sendMessage(std::string line, const QString& id) {
   if (connection_.isCompleted()) {
-    write();
+    writeRequest(std::move(line), id);
     return;
   }
+  std::function<void()> write = [this, line = std::move(line), id]() mutable { writeRequest(std::move(line), id); };
   runDetached([](Completer<bool> connection, std::shared_ptr<bool> alive, std::function<void()> send) -> QCoro::Task<> {
     co_await connection.future();
     if (*alive) send();
-  }(connection_, alive_, write),
+  }(connection_, alive_, std::move(write)),
               QStringLiteral("Sending ") + id);
+}
+
+void CoreService::writeRequest(std::string line, const QString& id) {
+  // A request that alone awaits its result leaves at once; one made while
+  // others are out joins the lines of this turn, which leave together.
+  const bool alone = pending_.size() == 1;
+  if (attached_ && attached_->writeLine(std::move(line), alone)) return;
+  // The connection is gone: the request cannot be answered, so it ends now
+  // instead of at its time limit.
+  logWarning(QStringLiteral("Could not send ") + id + QStringLiteral(": the kernel connection is closed"));
+  if (const auto it = pending_.find(id); it != pending_.end()) completeReply(it->second.reply, std::nullopt);
 }
 
 void CoreService::handleResult(ActionResult result) {
@@ -315,7 +332,7 @@ void CoreService::handleResult(ActionResult result) {
   // A result after the request's limit is dropped quietly.
   if (it == pending_.end() || it->second.timedOut) return;
   const QString id = *result.id;
-  if (!completeReply(it->second.reply, std::make_shared<ActionResult>(std::move(result))))
+  if (!completeReply(it->second.reply, std::move(result)))
     logWarning(QStringLiteral("Dropped a kernel line: a second result for ") + id);
 }
 

@@ -18,8 +18,9 @@
 #include <chrono>
 #include <coroutine>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/completer.h"
@@ -90,7 +91,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // one posted call resumes all requests completed since, in order.
   struct Reply {
     bool done = false;
-    std::shared_ptr<ActionResult> result;
+    std::optional<ActionResult> result;
     // The suspended request, while it waits.
     std::coroutine_handle<> waiter;
   };
@@ -113,7 +114,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
       reply_->waiter = waiter;
       suspended_ = true;
     }
-    std::shared_ptr<ActionResult> await_resume() {
+    std::optional<ActionResult> await_resume() {
       suspended_ = false;
       return std::move(reply_->result);
     }
@@ -132,7 +133,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
     bool timedOut = false;
   };
   // Completes `reply` unless it was completed before (then false).
-  bool completeReply(const std::shared_ptr<Reply>& reply, std::shared_ptr<ActionResult> result);
+  bool completeReply(const std::shared_ptr<Reply>& reply, std::optional<ActionResult> result);
 
   QCoro::Task<> initServer();
   QCoro::Task<> startOnce();
@@ -150,7 +151,12 @@ class CoreService : public QObject, public CoreHandlerInterface {
   void expireRequests();
   void armDeadline(std::chrono::steady_clock::time_point deadline);
   void handleInvokeCrashEvent();
-  void sendMessage(const std::string& line, const QString& id);
+  void sendMessage(std::string line, const QString& id);
+  // Writes the request line on the live connection; a request that cannot be
+  // sent ends at once.
+  void writeRequest(std::string line, const QString& id);
+  // The pending entries in the order of their ids.
+  [[nodiscard]] std::vector<Pending*> pendingInIdOrder();
   void startDirect(const QString& arg);
   // Stops the held kernel; the process while it is still ending.
   QPointer<QProcess> stopProcess();
@@ -165,7 +171,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // Completed when a connection is attached; replaced when it is dropped.
   Completer<bool> connection_;
   QPointer<KernelConnection> attached_;
-  std::map<QString, Pending> pending_;
+  std::unordered_map<QString, Pending> pending_;
   std::shared_ptr<ReadyReplies> ready_ = std::make_shared<ReadyReplies>();
   // One timer for the limits of all pending requests, armed for the earliest
   // one while any request waits.

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/request_line.h"
 #include "core/result_line.h"
 #include "models/core/action.h"
 #include "models/core/delay.h"
@@ -29,8 +30,16 @@ TEST(Protocol, RequestLinesAreByteExact) {
        R"({"method":"getTraffic","data":true,"id":"getTraffic#3"})"},
       {"a path is a plain string", {ActionMethod::deleteFile, "C:\\a \"b\"", q("deleteFile#4")},
        R"({"method":"deleteFile","data":"C:\\a \"b\"","id":"deleteFile#4"})"},
+      {"text that is not UTF-8 gets replacement characters", {ActionMethod::validateConfig, "a\xFF" "b", q("validateConfig#5")},
+       "{\"method\":\"validateConfig\",\"data\":\"a\xEF\xBF\xBD" "b\",\"id\":\"validateConfig#5\"}"},
+      {"an id that needs escaping is escaped", {ActionMethod::getIsInit, nullptr, q("getIsInit#\"\xC3\xA9\n")},
+       "{\"method\":\"getIsInit\",\"data\":null,\"id\":\"getIsInit#\\\"\xC3\xA9\\n\"}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.action.toLine(), c.line) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.action.toLine(), c.line) << c.what;
+    // The bridge writes the same bytes without building the JSON object.
+    EXPECT_EQ(requestLine(c.action.method, c.action.data, c.action.id), c.line) << c.what;
+  }
 }
 
 TEST(Protocol, ParameterRecordsUseTheKernelKeysInOrder) {

@@ -77,6 +77,101 @@ TEST(KernelConnection, TheKernelSocketSendsWithoutDelay) {
   EXPECT_NE(noDelay, 0);
 }
 
+// A request that alone awaits its result is on the wire before the event loop
+// turns again: the kernel can answer while the client is still on its way back
+// to the event loop.
+TEST(CoreService, ALoneRequestLeavesWithoutWaitingForTheEventLoop) {
+  TestBridge bridge;
+  auto kernel = bridge.connectKernel();
+  auto request = bridge.service->invoke(ActionMethod::getTraffic, true, std::nullopt);
+  // Waits on the kernel's socket alone; the client's event loop does not run.
+  ASSERT_TRUE(kernel->socket().waitForReadyRead(5000));
+  ASSERT_EQ(kernel->requests.size(), 1u);
+  kernel->reply(kernel->requests[0], "t");
+  EXPECT_EQ(wait(request)->data, "t");
+}
+
+// A loopback pair: the accepted end as a kernel connection, the other end as the kernel.
+struct ConnectionPair {
+  QTcpServer server;
+  QTcpSocket peer;
+  std::unique_ptr<KernelConnection> connection;
+  QByteArray received;
+
+  ConnectionPair() {
+    EXPECT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    peer.connectToHost(QHostAddress(QHostAddress::LocalHost), server.serverPort());
+    EXPECT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket* accepted = server.nextPendingConnection();
+    EXPECT_NE(accepted, nullptr);
+    connection = std::make_unique<KernelConnection>(accepted, KernelConnection::Handlers{}, 1 << 20);
+  }
+  // The lines received, once `count` of them came.
+  std::vector<std::string> waitForLines(std::size_t count) {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          received += peer.readAll();
+          return static_cast<std::size_t>(received.count('\n')) >= count;
+        },
+        5000));
+    std::vector<std::string> lines;
+    for (const auto& line : received.split('\n'))
+      if (!line.isEmpty()) lines.push_back(line.toStdString());
+    return lines;
+  }
+};
+
+// Lines sent at once and lines left for the next turn, written over several
+// turns of the event loop: every line arrives, once, in the order written.
+TEST(KernelConnection, LinesArriveInTheOrderWrittenWhicheverWayTheyLeave) {
+  ConnectionPair pair;
+  std::vector<std::string> written;
+  const auto write = [&](bool now) {
+    written.push_back("{\"n\":" + std::to_string(written.size()) + "}");
+    EXPECT_TRUE(pair.connection->writeLine(written.back(), now));
+  };
+  // One turn: a line at once, a burst for the next turn, then a line "at once"
+  // that must still follow the burst.
+  write(true);
+  for (int i = 0; i < 5; ++i) write(false);
+  write(true);
+  // Later turns, each starting while lines of the turn before may still wait.
+  QMetaObject::invokeMethod(
+      pair.connection.get(),
+      [&] {
+        write(true);
+        write(false);
+        write(true);
+      },
+      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      pair.connection.get(),
+      [&] {
+        for (int i = 0; i < 3; ++i) write(false);
+        QMetaObject::invokeMethod(pair.connection.get(), [&] { write(true); }, Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  const std::size_t total = 7 + 3 + 4;
+  EXPECT_EQ(pair.waitForLines(total), written);
+  EXPECT_EQ(written.size(), total);
+}
+
+// A burst of requests, the first of which leaves at once and the rest at the
+// next turn: each gets its own result.
+TEST(CoreService, ABurstOfRequestsIsAnsweredInFull) {
+  TestBridge bridge;
+  auto kernel = bridge.connectKernel();
+  kernel->on("getTraffic", [](const Json& request) {
+    return std::optional<std::pair<Json, int>>({request["data"], 0});
+  });
+  std::vector<QCoro::Task<std::optional<ActionResult>>> requests;
+  for (int i = 0; i < 64; ++i) requests.push_back(bridge.service->invoke(ActionMethod::getTraffic, i, std::nullopt));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(wait(requests[static_cast<std::size_t>(i)])->data, i) << i;
+  ASSERT_EQ(kernel->requests.size(), 64u);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(kernel->requests[static_cast<std::size_t>(i)]["data"], i) << i;
+  EXPECT_EQ(bridge.service->pendingCount(), 0u);
+}
+
 TEST(CoreService, MalformedLinesAreSkippedAndTheConnectionGoesOn) {
   TestBridge bridge(quickTimeouts(), 4096);
   EventRecorder listener;
