@@ -15,7 +15,7 @@
 #include "account/config/accel_settings.h"
 #include "account/config/app_config_service.h"
 #include "account_views/home/home_model.h"
-#include "account/accel_support.h"
+#include "accel/accel_support.h"
 #include "common/preferences.h"
 #include "common/profile_extension.h"
 #include "common/url_launcher.h"
