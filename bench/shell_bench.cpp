@@ -3,8 +3,11 @@
 // header, startup/bare_gate_window.h) measured in the same iteration:
 // - BM_ShellFirstPaint: building the application root (window, header, gate,
 //   managers), showing it and painting its first frame, in wall time until that
-//   frame is flushed; counter "vsBareWindow" (goal at most 1.3). It runs
-//   offscreen unless QT_QPA_PLATFORM names a platform.
+//   frame is flushed; counter "vsBareWindow" (goal at most 1.3). The shell
+//   starts as a released client does: its gate downloads the configuration
+//   from a storage address (one that never answers, so both windows show the
+//   loading screen) and no pre-release banner. It runs offscreen unless
+//   QT_QPA_PLATFORM names a platform.
 // The shell's resident memory is measured on whole processes, in
 // startup_process_bench.cpp.
 
@@ -17,13 +20,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "bench_app.h"
+#include "account/config/accel_settings.h"
 #include "app/application.h"
 #include "common/one_shot_timers.h"
 #include "controller/app_controller.h"
 #include "providers/app_state_cells.h"
 #include "startup/bare_gate_window.h"
+#include "startup/silent_storage.h"
+#include "state/global_state.h"
 #include "state/message_queue.h"
 #include "widgets/theme/theme.h"
 
@@ -102,10 +109,38 @@ struct Shell {
   }
 };
 
+// The settings of a released client's start-up for the time of the benchmark:
+// a storage address for the gate's configuration (one that never answers, so
+// the gate shows its loading screen) and no pre-release banner.
+class ReleasedClient final {
+ public:
+  ReleasedClient() : urls_(accelSettings().storageUrls), preRelease_(globalState().preReleaseBuild) {
+    accelSettings().storageUrls = {storage_.url()};
+    globalState().preReleaseBuild = false;
+  }
+  ~ReleasedClient() {
+    accelSettings().storageUrls = urls_;
+    globalState().preReleaseBuild = preRelease_;
+  }
+  ReleasedClient(const ReleasedClient&) = delete;
+  ReleasedClient& operator=(const ReleasedClient&) = delete;
+  [[nodiscard]] bool valid() const { return storage_.valid(); }
+
+ private:
+  bench::SilentStorage storage_;
+  std::vector<QString> urls_;
+  bool preRelease_;
+};
+
 void BM_ShellFirstPaint(benchmark::State& state) {
   bench::ensureApplication();
   Theme::registerFonts();
   viewSizeProvider().set(QSizeF(kWindowSize));
+  const ReleasedClient released;
+  if (!released.valid()) {
+    state.SkipWithError("no loopback socket for the configuration storage");
+    return;
+  }
   // Warm both once: fonts, styles and glyph caches are the process's, not a window's.
   {
     Bare b;

@@ -3,7 +3,10 @@
 // frame in the same fonts and quits after its first frame. Both sides run as
 // fresh programs with HOME in an empty temporary folder, offscreen unless
 // QT_QPA_PLATFORM names a platform (for example xcb under Xvfb); each reports
-// its own figures (see startup/first_paint_probe.h):
+// its own figures (see startup/first_paint_probe.h). The client's gate
+// downloads its configuration from a storage address that never answers, so
+// its first frame is the gate's loading screen, as a released client's is
+// (see startup/silent_storage.h):
 // - BM_StartupProcess: counter "firstPaintVsBareWindow" (goal at most 1.3),
 //   from starting the program to the end of its first frame; the client runs
 //   its real start-up against the stand-in kernel. Counter
@@ -28,6 +31,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "startup/silent_storage.h"
 
 namespace {
 
@@ -42,14 +46,22 @@ struct ChildRun {
   bool ok = false;
 };
 
+// The account gate's configuration storage for every child: it never answers,
+// so the client's first frame is its gate's loading screen, as with a real
+// storage address (see startup/silent_storage.h).
+const bench::SilentStorage& storage() {
+  static const bench::SilentStorage silent;
+  return silent;
+}
+
 // Runs the program as a fresh process with HOME in a new temporary folder and
 // collects its report until it exits; one that outlives the limit is killed.
 ChildRun runChild(const std::string& program) {
   ChildRun run;
   QTemporaryDir home;
-  if (!home.isValid()) return run;
+  if (!home.isValid() || !storage().valid()) return run;
   const long long start = monotonicNanoseconds();
-  const auto child = bench::child::spawn(program, bench::child::environment(home.path()));
+  const auto child = bench::child::spawn(program, bench::child::environment(home.path(), {storage().environment()}));
   if (child.report < 0) return run;
   const pid_t pid = child.pid;
   const long long deadline = start + 60'000'000'000LL;
