@@ -62,6 +62,8 @@ struct Plain {
     view->setModel(model.get());
     view->resize(kPageSize);
     view->show();
+    // Shown the way the page is: the events of its first frame delivered.
+    QCoreApplication::processEvents();
     benchmark::DoNotOptimize(view->grab());
   }
 };

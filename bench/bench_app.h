@@ -24,10 +24,12 @@ inline void ensureApplication() {
   frameClock().setManual(true);
 }
 
-// Builds (and drops) a `Baseline` and a `Subject` in turn, once to warm up and
+// Builds and drops a `Baseline` and a `Subject` in turn, once to warm up and
 // then once per iteration: the iteration time is the subject's, and the
-// counter "vsListView" the subject's total over the baseline's. Each type has
-// a build() that makes, shows and paints it.
+// counter "vsListView" the subject's total over the baseline's. Each side's
+// time covers the same work: building, showing (with the events its first
+// frame posts delivered), grabbing and dropping it. Each type has a build()
+// that makes, shows and paints it.
 template <class Baseline, class Subject>
 void openRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
@@ -44,8 +46,10 @@ void openRatio(benchmark::State& state) {
   for (auto _ : state) {
     {
       const auto start = Clock::now();
-      Baseline plain;
-      plain.build();
+      {
+        Baseline plain;
+        plain.build();
+      }
       baseline += since(start);
     }
     const auto start = Clock::now();

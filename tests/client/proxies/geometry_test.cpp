@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "providers/computed_cells.h"
+#include "views/proxies/canvas.h"
 #include "views/proxies/card.h"
 #include "views/proxies/common.h"
 #include "views/proxies/proxies_list_view.h"
@@ -218,6 +219,58 @@ TEST(ProxiesGeometry, TheTypeTextOfASmallCardHasATooltipOnlyWhenCut) {
   // Expand cards show a description line of their own.
   const proxies::ProxyCard expand{.proxy = proxy, .cardType = ProxyCardType::expand};
   EXPECT_EQ(proxies::cutTypeText(QRectF(0, 0, 120, 80), expand, 120), QString());
+}
+
+// The laid-out card texts that every canvas shares are, after each change they
+// depend on (the theme's text scale, the card's name, type and description),
+// those a fresh layout of the card gives; a theme change drops the old ones.
+TEST(ProxiesGeometry, SharedCardTextsFollowTheTextScaleAndTheCardsTexts) {
+  const auto describe = [](const CardTexts& texts) {
+    QStringList lines;
+    auto add = [&lines](const CardTexts::Line& line) {
+      lines << QStringLiteral("%1 %2x%3 at %4,%5")
+                   .arg(line.text.text())
+                   .arg(line.text.size().width())
+                   .arg(line.text.size().height())
+                   .arg(line.at.x())
+                   .arg(line.at.y());
+    };
+    for (const auto& line : texts.name) add(line);
+    if (texts.sub) add(*texts.sub);
+    return lines.join(QLatin1Char('|'));
+  };
+  Proxy proxy;
+  proxy.name = QStringLiteral("Tokyo relay number one with a long name");
+  proxy.type = QStringLiteral("Shadowsocks");
+  ProxyCard card{.groupName = QStringLiteral("G"), .proxy = proxy, .cardType = ProxyCardType::shrink};
+  ProxyCardLook look;
+  const QSize size(180, 90);
+  const auto sharedNow = [&] { return describe(CardCanvas::sharedCardTexts(cardTextsKey(card, look, size), card, look)); };
+  const auto freshNow = [&] { return describe(layoutCardTexts(QSizeF(size), card, look)); };
+  EXPECT_EQ(sharedNow(), freshNow());
+  QString before = freshNow();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"text scale", [] { theme().setTextScale(1.4); }},
+      {"name", [&] { card.proxy.name = QStringLiteral("Osaka"); }},
+      {"type", [&] { card.proxy.type = QStringLiteral("Trojan"); }},
+      {"description", [&] {
+         card.cardType = ProxyCardType::expand;
+         look.desc = QStringLiteral("A note");
+       }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    const QString fresh = freshNow();
+    EXPECT_NE(fresh, before) << step.what << ": the change shows";
+    EXPECT_EQ(sharedNow(), fresh) << step.what;
+    before = fresh;
+  }
+  theme().setTextScale(1.0);
+  EXPECT_EQ(CardCanvas::sharedCardTextsCount(), 0u) << "a theme change drops the shared texts";
+  EXPECT_EQ(sharedNow(), freshNow());
 }
 
 }  // namespace

@@ -53,8 +53,16 @@ AddedRulesView::AddedRulesView(QWidget* parent)
   });
   Column{Margins{0}, scope}.attachTo(this);
 
-  cells::watch(this, rulesProvider(), [this](const std::vector<Rule>&) { refresh(); });
+  // Both watchers call back at once: the page is filled once, after both.
+  building_ = true;
+  cells::watch(this, rulesProvider(), [this](const std::vector<Rule>& rules) {
+    // The rules the page opened with are its originals: only a change is compared.
+    if (!building_) changed_ = rules != originRules_;
+    refresh();
+  });
   cells::watch(this, selectedItemsProvider(selectionKey_), [this](const std::set<QString>&) { refresh(); });
+  building_ = false;
+  refresh();
 }
 
 AddedRulesView::~AddedRulesView() {
@@ -63,11 +71,12 @@ AddedRulesView::~AddedRulesView() {
 }
 
 void AddedRulesView::refresh() {
+  if (building_) return;
   const auto& rules = rulesProvider().value();
   const auto& selection = selectedItemsProvider(selectionKey_).value();
   const bool selecting = !selection.empty();
   delete_->setVisible(selecting);
-  reset_->setVisible(!selecting && rules != originRules_);
+  reset_->setVisible(!selecting && changed_);
   selectAll_->setVisible(selecting);
   add_->setVisible(!selecting);
   scroll_->setVisible(!rules.empty());

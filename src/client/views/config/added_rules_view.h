@@ -51,6 +51,10 @@ class AddedRulesView final : public QWidget {
 
   QString selectionKey_;
   std::vector<Rule> originRules_;
+  // The rules differ from the originals (compared when they change).
+  bool changed_ = false;
+  // The watchers are being attached: they fill nothing yet.
+  bool building_ = false;
   RuleItemList* list_;
   QScrollArea* scroll_;
   NullStatus* empty_;

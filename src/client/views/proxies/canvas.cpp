@@ -22,7 +22,33 @@ namespace proxies {
 namespace {
 // Card backgrounds kept: a size in its few states (plain, selected, hovered, pressed).
 constexpr std::size_t kBackgrounds = 8;
+
+struct SharedTexts {
+  CardCanvas::TextsCache cache;
+  quint64 generation = 0;
+};
+
+SharedTexts& sharedTexts() {
+  // Never destroyed: laid-out texts must not outlive the application's fonts at exit.
+  static auto& texts = *new SharedTexts();
+  const quint64 generation = theme().generation();
+  if (texts.generation != generation) {
+    texts.cache.clear();
+    texts.generation = generation;
+  }
+  return texts;
+}
 }  // namespace
+
+CardTexts CardCanvas::sharedCardTexts(const CardTextsKey& key, const ProxyCard& card, const ProxyCardLook& look) {
+  auto& shared = sharedTexts();
+  CardTexts texts = shared.cache.get(key, [&] { return layoutCardTexts(QSizeF(key.size), card, look); });
+  // Trimmed by half at a time, so that the trim's cost is shared by many layouts.
+  if (shared.cache.size() > kSharedTexts) shared.cache.trim(kSharedTexts / 2);
+  return texts;
+}
+
+std::size_t CardCanvas::sharedCardTextsCount() { return sharedTexts().cache.size(); }
 
 const QPixmap& PictureCache::get(const QString& key, const QSize& size, qreal dpr,
                                  const std::function<void(QPainter&)>& paint) {
@@ -180,8 +206,8 @@ void CardCanvas::paintCards(QPainter& painter) {
     look.layerOpacity = layers_->opacity(key);
     painter.drawPixmap(v.rect.topLeft(), background(v.rect.size(), look, dpr));
     paintProxyCardLayer(painter, QRectF(v.rect), look);
-    const auto& texts = texts_.get(cardTextsKey(v.card, look, v.rect.size()),
-                                   [&] { return layoutCardTexts(QSizeF(v.rect.size()), v.card, look); });
+    const auto textsKey = cardTextsKey(v.card, look, v.rect.size());
+    const auto& texts = texts_.get(textsKey, [&] { return sharedCardTexts(textsKey, v.card, look); });
     cards.push_back({.rect = QRectF(v.rect), .card = &v.card, .look = std::move(look), .texts = &texts});
   }
   paintProxyCardContents(painter, cards);

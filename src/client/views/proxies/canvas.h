@@ -92,6 +92,15 @@ class CardCanvas : public QAbstractScrollArea {
   static constexpr std::size_t kSpareTexts = 16;
   using TextsCache = RecentCache<CardTexts, CardTextsKey, CardTextsKeyHash>;
   [[nodiscard]] const TextsCache& cardTexts() const { return texts_; }
+  // Laid-out card texts shared by every canvas, so that a page opened again
+  // (or another one showing the same cards) shapes no text: those under `key`,
+  // laid out when absent. A theme change (text scale included) drops them all;
+  // the key holds everything else they depend on.
+  [[nodiscard]] static CardTexts sharedCardTexts(const CardTextsKey& key, const ProxyCard& card,
+                                                 const ProxyCardLook& look);
+  // How many laid-out texts the shared cache keeps at most.
+  static constexpr std::size_t kSharedTexts = 2048;
+  [[nodiscard]] static std::size_t sharedCardTextsCount();
   // The state layers of the cards (and of whatever else the view paints), by key.
   [[nodiscard]] StateLayerSet* stateLayers() const { return layers_; }
   [[nodiscard]] static QString layerKey(const ProxyCard& card);
