@@ -5,18 +5,14 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "widgets/dialog/common_dialog.h"
-#include "widgets/icons/texts.h"
 #include "widgets/icons/indicators.h"
+#include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace account_dialogs {
-
-namespace {
-constexpr int kSpinner = 24;
-constexpr int kGap = 16;
-}  // namespace
 
 void close(QWidget* dialog, std::any result) {
   if (!dialog) return;
@@ -51,9 +47,11 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString
 }
 
 Route* showProgress(QWidget* context, const QString& text) {
-  auto* body = Row{Spacing{kGap}, accelSpinner(kSpinner, &AppColors::ink),
-                   new ThemedLabel(text, accelText(TextRole::bodyMedium, &AppColors::text)), Stretch{}}
-                   .widget();
+  auto* body = Row{
+      Spacing{metrics::kAccountDialogGap},
+      accelSpinner(metrics::kAccountDialogSpinner, &AppColors::ink),
+      new ThemedLabel(text, accelText(TextRole::bodyMedium, &AppColors::text)),
+      Stretch{}}.widget();
   auto* dialog = new CommonDialog(QString(), body);
   dialog->setObjectName(QStringLiteral("progressDialog"));
   return show(context, dialog, false);

@@ -8,6 +8,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace account_layout {
 
@@ -50,11 +51,11 @@ void clear(QVBoxLayout* layout) {
 }
 
 QWidget* emptyState(const QString& iconName, const QString& line) {
-  constexpr int kEmptyStateIcon = 56;
-  constexpr int kEmptyStateGap = 12;
-  return Column{Stretch{}, Item{icon(iconName, kEmptyStateIcon, &AppColors::faint), 0, Qt::AlignHCenter},
-                Space{kEmptyStateGap}, Item{text(line, TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter},
-                Stretch{}}
+  return Column{
+      Stretch{},
+      Item{icon(iconName, metrics::kAccountEmptyStateIcon, &AppColors::faint), 0, Qt::AlignHCenter},
+      Space{metrics::kAccountEmptyStateGap},
+      Item{text(line, TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter}, Stretch{}}
       .widget();
 }
 

@@ -10,11 +10,7 @@
 #include "common/detached.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
-
-namespace {
-constexpr int kLoginPageFieldSpacing = 16;
-constexpr int kSectionGap = 8;
-}  // namespace
+#include "widgets/theme/account_page_metrics.h"
 
 LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget* parent)
     : QWidget(parent),
@@ -35,12 +31,17 @@ LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget
   email_->setObjectName(QStringLiteral("email"));
   password_->setObjectName(QStringLiteral("password"));
   auto* frame = new AuthPageFrame;
-  Column{Margins{0}, Spacing{kLoginPageFieldSpacing},
+  Column{Margins{0},
+         Spacing{metrics::kLoginFieldSpacing},
          Item{new AuthTopIcon(QStringLiteral("verified_user")), 0, Qt::AlignHCenter},
-         new AuthHeader(QStringLiteral("欢迎回来"), QStringLiteral("请输入您的凭据以访问您的私人网络")),
-         banner_, email_, password_,
+         new AuthHeader(QStringLiteral("欢迎回来"),
+                        QStringLiteral("请输入您的凭据以访问您的私人网络")),
+         banner_,
+         email_,
+         password_,
          Item{forgot_, 0, Qt::AlignRight},
-         login_, Space{kSectionGap},
+         login_,
+         Space{metrics::kLoginSectionGap},
          new AccountDivider(QStringLiteral("新用户？")),
          register_}
       .attachTo(frame->column());

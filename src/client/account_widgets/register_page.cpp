@@ -12,14 +12,9 @@
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/popup/common_popup.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
-constexpr int kRegisterPageFieldSpacing = 16;
-constexpr int kRegisterPageSpinner = 32;
-// The popup box aims the menu's top-right corner this far right of, and up from, the offset given.
-constexpr int kMenuAnchorShift = 48;
-constexpr int kMenuAnchorRise = 8;
-constexpr int kMenuGap = 4;
 
 AuthInput* passwordField(const QString& hint, AuthEyeButton* eye) {
   return new AuthInput({.hint = hint, .icon = QStringLiteral("lock_outline"), .hidden = true, .trailing = eye});
@@ -32,8 +27,10 @@ RegisterPage::RegisterPage(std::function<QCoro::Task<>()> onLoginSuccess, AuthFo
       stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("registerPage"));
   auto* loading = new AuthPageFrame;
-  Column{Stretch{}, Item{accelSpinner(kRegisterPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, Stretch{}}.attachTo(
-      loading->column());
+  Column{Stretch{},
+         Item{accelSpinner(metrics::kRegisterSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
+         Stretch{}}
+      .attachTo(loading->column());
   stack_->addWidget(loading);
   connect(form_, &RegisterForm::changed, this, &RegisterPage::sync);
   QPointer<RegisterPage> self(this);
@@ -63,8 +60,10 @@ void RegisterPage::buildForm() {
     suffix_ = new CommonPopupBox(
         [chip](const CommonPopupBox::Open& open) {
           // The menu opens under the chip, flush with its right edge.
-          connect(chip, &QAbstractButton::clicked, chip,
-                  [open] { open(QPoint(-kMenuAnchorShift, kMenuAnchorRise + kMenuGap)); });
+          connect(chip, &QAbstractButton::clicked, chip, [open] {
+            open(QPoint(-metrics::kRegisterMenuAnchorShift,
+                        metrics::kRegisterMenuAnchorRise + metrics::kRegisterMenuGap));
+          });
           return chip;
         },
         [domains, shown, form] {
@@ -104,11 +103,19 @@ void RegisterPage::buildForm() {
   code->setVisible(form_->emailVerify());
 
   auto* frame = new AuthPageFrame;
-  Column{Margins{0}, Spacing{kRegisterPageFieldSpacing},
+  Column{Margins{0},
+         Spacing{metrics::kRegisterFieldSpacing},
          Item{new AuthTopIcon(QStringLiteral("verified_user")), 0, Qt::AlignHCenter},
          new AuthHeader(QStringLiteral("开启自由之旅"), QStringLiteral("加入我们的全球隐私网络")),
-         banner_, email, code, password, confirmation, invite, register_,
-         new AccountDivider(QStringLiteral("已有账户？")), back}
+         banner_,
+         email,
+         code,
+         password,
+         confirmation,
+         invite,
+         register_,
+         new AccountDivider(QStringLiteral("已有账户？")),
+         back}
       .attachTo(frame->column());
   stack_->addWidget(frame);
   stack_->setCurrentWidget(frame);

@@ -29,19 +29,11 @@
 #include "widgets/navigation/page_table.h"
 #include "widgets/segmented/common_tab_bar.h"
 #include "widgets/snackbar/snackbar.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
-
-constexpr int kWideGap = 24;
-constexpr int kNarrowGap = 16;
-constexpr int kTallEnough = 600;
-constexpr int kHomeViewBadge = 40;
-constexpr int kSmallIcon = 16;
-constexpr int kChevron = 20;
-constexpr int kDividerHeight = 14;
-constexpr int kHomeViewNoticeIcon = 24;
 
 AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
 
@@ -58,7 +50,7 @@ const cells::Computed<QString>& nodeLabelCell() {
 }
 
 IconWidget* smallIcon(const QString& name, AppColorRole color) {
-  auto* icon = new IconWidget(name, kSmallIcon);
+  auto* icon = new IconWidget(name, metrics::kHomeSmallIcon);
   icon->setBesideText(TextRole::bodySmall);
   onThemeChanged(icon, [icon, color] { icon->setColor(appColors().*color); });
   return icon;
@@ -66,7 +58,7 @@ IconWidget* smallIcon(const QString& name, AppColorRole color) {
 
 // A card's heading: a badge, the title and the line under it.
 QWidget* cardHeading(const QString& icon, const QString& title, const QString& subtitle) {
-  return Row{Spacing{kGap}, new AccelBadge(icon, kHomeViewBadge, false),
+  return Row{Spacing{kGap}, new AccelBadge(icon, metrics::kHomeBadge, false),
              Column{Spacing{2}, text(title, TextRole::titleSmall, &AppColors::text, true),
                     text(subtitle, TextRole::bodySmall, &AppColors::muted)},
              Stretch{}}
@@ -124,7 +116,8 @@ QWidget* AccelHomeView::buildContent() {
   connect(power_, &QAbstractButton::clicked, this, [this] { model_->handlePowerTap(power_->running()); });
   auto* column = new QWidget;
   column->setMaximumWidth(metrics::kAccountPageMaxWidth);
-  auto* cards = Row{Spacing{kNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}.widget();
+  auto* cards =
+      Row{Spacing{metrics::kHomeNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}.widget();
   cards_ = static_cast<QBoxLayout*>(cards->layout());
   Column{topBar(), power_, cards, buildNodeCard(), summary(), Stretch{}}.attachTo(column);
   column_ = static_cast<QBoxLayout*>(column->layout());
@@ -196,13 +189,16 @@ QWidget* AccelHomeView::buildNodeCard() {
   node_ = new TooltipText(QString(), accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
   node_->setObjectName(QStringLiteral("nodeLabel"));
   node_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto* chevron = new IconWidget(QStringLiteral("chevron_right"), kChevron);
+  auto* chevron = new IconWidget(QStringLiteral("chevron_right"), metrics::kHomeChevron);
   onThemeChanged(chevron, [chevron] { chevron->setColor(appColors().muted); });
   QWidget* texts =
       Column{Spacing{2}, text(QStringLiteral("当前加速节点"), TextRole::bodySmall, &AppColors::muted), node_}.widget();
-  Row{Margins{AccelCard::kInset}, Spacing{kGap}, new AccelBadge(QStringLiteral("language"), kHomeViewBadge, true),
+  Row{Margins{AccelCard::kInset},
+      Spacing{kGap},
+      new AccelBadge(QStringLiteral("language"), metrics::kHomeBadge, true),
       Item{texts, 1},
-      text(QStringLiteral("切换"), TextRole::labelLarge, &AppColors::muted), chevron}
+      text(QStringLiteral("切换"), TextRole::labelLarge, &AppColors::muted),
+      chevron}
       .attachTo(nodeCard_);
   nodeCard_->setOnPressed([this] { runDetached(navigateToProxies(), QStringLiteral("[AccelHomeView] proxies")); });
   return nodeCard_;
@@ -214,7 +210,7 @@ QWidget* AccelHomeView::summary() {
   traffic_ = text(QString(), TextRole::bodySmall, &AppColors::muted);
   traffic_->setObjectName(QStringLiteral("trafficText"));
   auto* divider = new QWidget;
-  divider->setFixedSize(1, kDividerHeight);
+  divider->setFixedSize(1, metrics::kHomeDividerHeight);
   divider->setAutoFillBackground(true);
   onThemeChanged(divider, [divider] {
     QPalette p = divider->palette();
@@ -234,7 +230,8 @@ QWidget* AccelHomeView::summary() {
 
 void AccelHomeView::applyGaps() {
   if (!column_) return;
-  const int gap = height() >= kTallEnough ? kWideGap : kNarrowGap;
+  const int gap =
+      height() >= metrics::kHomeTallEnough ? metrics::kHomeWideGap : metrics::kHomeNarrowGap;
   column_->setSpacing(gap);
   // At phone width the two control cards stack and the page keeps a narrower margin.
   const bool phone = AppStateExt::viewMode(width()) == ViewMode::mobile;
@@ -300,7 +297,7 @@ QCoro::Task<> AccelHomeView::showNotice(Notice notice, bool popup) {
   // A megaphone before the title (one line, cut with an ellipsis); the body as
   // wide as a dialog may be.
   dialog->setTitleOneLine();
-  auto* megaphone = new IconWidget(QStringLiteral("campaign"), kHomeViewNoticeIcon);
+  auto* megaphone = new IconWidget(QStringLiteral("campaign"), metrics::kHomeNoticeIcon);
   megaphone->setObjectName(QStringLiteral("noticeIcon"));
   onThemeChanged(megaphone, [megaphone] { megaphone->setColor(appColors().text); });
   dialog->setTitleLeading(megaphone);

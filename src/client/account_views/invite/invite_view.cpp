@@ -23,12 +23,11 @@
 #include "widgets/list/controls.h"
 #include "widgets/popup/common_popup.h"
 #include "widgets/segmented/common_tab_bar.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
-
-constexpr int kMenuGap = 4;
 
 // A figure: the value large, its name below.
 QWidget* figure(ThemedLabel* value, const QString& name) {
@@ -237,7 +236,8 @@ QCoro::Task<> InviteView::showWithdrawDialog() {
   QPointer<AuthTextButton> shownChip(chip);
   auto* picker = new CommonPopupBox(
       [chip](const CommonPopupBox::Open& open) {
-        connect(chip, &QAbstractButton::clicked, chip, [open] { open(QPoint(0, kMenuGap)); });
+        connect(chip, &QAbstractButton::clicked, chip,
+                [open] { open(QPoint(0, metrics::kInviteMenuGap)); });
         return chip;
       },
       [methods, chosen, shownChip] {

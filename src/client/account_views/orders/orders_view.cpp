@@ -28,13 +28,11 @@
 #include "widgets/list/lazy_widget_list.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/page_table.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
-
-constexpr int kIcon = 20;
-constexpr int kEmptyIcon = 56;
 
 QString createdText(const Json& value) {
   const auto seconds = value.is_number() ? Money::cents(value) : std::nullopt;
@@ -86,11 +84,12 @@ PaymentMethodDialog::PaymentMethodDialog(Json methods, QWidget* parent)
     if (selected_) AccountDialogs::closeWith(this, *selected_);
     else AccountDialogs::closeWith(this);
   });
-  auto* title = Row{Spacing{kGap / 2}, tintedIcon(QStringLiteral("payment"), kIcon, &AppColors::text),
-                    new ThemedLabel(QStringLiteral("选择支付方式"),
-                                    accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
-                    Stretch{}}
-                    .widget();
+  auto* title = Row{
+      Spacing{kGap / 2},
+      tintedIcon(QStringLiteral("payment"), metrics::kOrdersIcon, &AppColors::text),
+      new ThemedLabel(QStringLiteral("选择支付方式"),
+                      accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
+      Stretch{}}.widget();
   auto* dialog = dialog_ = new CommonDialog(QString(), Column{Spacing{kGap}, title, Space{kGap / 2}, Spacing{kGap / 2 + 2}, rows}.widget(),
                                   {cancel, confirm});
   dialog->titleLabel()->hide();
@@ -122,10 +121,14 @@ OrdersView::OrdersView(bool load, QWidget* parent) : AccountPage(Place::underBar
   connect(refresh_, &QAbstractButton::clicked, this, [this] { runDetached(loadOrders(), QStringLiteral("[订单] 刷新")); });
   auto* empty = new QWidget;
   empty->setObjectName(QStringLiteral("ordersEmpty"));
-  Column{Stretch{}, Item{tintedIcon(QStringLiteral("receipt_long"), kEmptyIcon, &AppColors::faint), 0, Qt::AlignHCenter},
-         Item{new ThemedLabel(QStringLiteral("暂无订单记录"), accelText(TextRole::bodyMedium, &AppColors::muted)), 0,
-              Qt::AlignHCenter},
-         Stretch{}}
+  Column{
+      Stretch{},
+      Item{tintedIcon(QStringLiteral("receipt_long"), metrics::kOrdersEmptyIcon, &AppColors::faint),
+           0, Qt::AlignHCenter},
+      Item{new ThemedLabel(QStringLiteral("暂无订单记录"),
+                           accelText(TextRole::bodyMedium, &AppColors::muted)),
+           0, Qt::AlignHCenter},
+      Stretch{}}
       .attachTo(empty);
   list_ = new LazyWidgetList(
       {.count = [this] { return static_cast<int>(orders_.size()); },
@@ -228,8 +231,9 @@ QWidget* OrdersView::buildOrderCard(const Json& order) {
   card->setObjectName(QStringLiteral("orderCard"));
   Column{Margins{AccelCard::kInset},
          Spacing{kGap},
-         Row{Spacing{kGap}, tintedIcon(QStringLiteral("shopping_bag"), kIcon, &AppColors::text), Item{name, 1},
-             statusChip},
+         Row{Spacing{kGap},
+             tintedIcon(QStringLiteral("shopping_bag"), metrics::kOrdersIcon, &AppColors::text),
+             Item{name, 1}, statusChip},
          Row{Item{typeChip, 0, Qt::AlignVCenter}, Stretch{}, amount},
          new Divider,
          Row{Spacing{kGap}, Item{trade, 1}, time},

@@ -17,9 +17,6 @@
 namespace AccountDialogs {
 namespace {
 
-constexpr int kAccountProgressSpinner = metrics::kAccountPageSpinner;
-constexpr int kAccountProgressInset = metrics::kAccountPageWideInset;
-
 std::function<void(const QString&, SnackbarTone)>& notifySpy() {
   static std::function<void(const QString&, SnackbarTone)> spy;
   return spy;
@@ -91,9 +88,11 @@ Route* showProgress(QWidget* context, const QString& text) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("progressDialog"));
   fillWithPage(box);
-  Column{Margins{kAccountProgressInset}, Spacing{kAccountProgressInset / 2},
-         Item{accelSpinner(kAccountProgressSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
-         text.isEmpty() ? nullptr : static_cast<QWidget*>(new ThemedLabel(text, accelText(TextRole::bodyMedium, &AppColors::text)))}
+  Column{Margins{metrics::kAccountPageWideInset}, Spacing{metrics::kAccountPageWideInset / 2},
+         Item{accelSpinner(metrics::kAccountPageSpinner, &AppColors::ink), 0, Qt::AlignHCenter},
+         text.isEmpty() ? nullptr
+                        : static_cast<QWidget*>(new ThemedLabel(
+                              text, accelText(TextRole::bodyMedium, &AppColors::text)))}
       .attachTo(box);
   return show(context, box, false);
 }

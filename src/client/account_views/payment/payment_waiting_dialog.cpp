@@ -28,9 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kTitleIcon = 20;
-constexpr int kGap = metrics::kAccountPageGap;
-constexpr auto kSuccessDelay = 500ms;
 constexpr int kCancelledStatus = 2;
 
 std::function<void()>& importStarter() {
@@ -124,8 +121,8 @@ PaymentWaitingDialog::PaymentWaitingDialog(PaymentWaitingMember member, QString 
       timer_(new QTimer(this)),
       statusMessage_(member_.firstMessage) {
   setObjectName(QStringLiteral("paymentWaitingDialog"));
-  ring_ = accelSpinner(kTitleIcon, &AppColors::ink);
-  tick_ = new IconWidget(QStringLiteral("check_circle"), kTitleIcon);
+  ring_ = accelSpinner(metrics::kPaymentTitleIcon, &AppColors::ink);
+  tick_ = new IconWidget(QStringLiteral("check_circle"), metrics::kPaymentTitleIcon);
   onThemeChanged(tick_, [icon = tick_] { icon->setColor(appColors().success); });
   auto* title = new ThemedLabel(QStringLiteral("等待支付"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
   title->setObjectName(QStringLiteral("waitingTitle"));
@@ -157,15 +154,16 @@ PaymentWaitingDialog::PaymentWaitingDialog(PaymentWaitingMember member, QString 
       runDetached(checkOrderStatus(), QStringLiteral("[支付] 检查"));
     });
   }
-  QWidget* content = Column{Spacing{kGap},
-                            Row{Spacing{kGap / 2 + 2}, ring_, tick_, Item{title, 1}},
-                            statusBox_,
-                            trade,
-                            hint_,
-                            reopen_,
-                            member_.manualCheck == PaymentWaitingMember::ManualCheck::button ? check_ : nullptr,
-                            member_.manualCheck == PaymentWaitingMember::ManualCheck::action ? check_ : nullptr}
-                         .widget();
+  QWidget* content =
+      Column{Spacing{metrics::kAccountPageGap},
+             Row{Spacing{metrics::kAccountPageGap / 2 + 2}, ring_, tick_, Item{title, 1}},
+             statusBox_,
+             trade,
+             hint_,
+             reopen_,
+             member_.manualCheck == PaymentWaitingMember::ManualCheck::button ? check_ : nullptr,
+             member_.manualCheck == PaymentWaitingMember::ManualCheck::action ? check_ : nullptr}
+          .widget();
   cancel_ = new TextButton(member_.cancelText);
   cancel_->setObjectName(QStringLiteral("cancelButton"));
   connect(cancel_, &QAbstractButton::clicked, this, [this] {
@@ -242,8 +240,9 @@ QCoro::Task<> PaymentWaitingDialog::checkOrderStatus() {
         stopTimer();
         success_ = true;
         statusMessage_ = member.successMessage;
-        QTimer::singleShot(kSuccessDelay, this,
-                           [this] { runDetached(handlePaymentSuccess(), QStringLiteral("[支付] 完成")); });
+        QTimer::singleShot(metrics::kPaymentSuccessPause, this, [this] {
+          runDetached(handlePaymentSuccess(), QStringLiteral("[支付] 完成"));
+        });
       } else if (status && *status == kCancelledStatus && member.stopOnCancel) {
         stopTimer();
         statusMessage_ = QStringLiteral("订单已取消");

@@ -12,15 +12,9 @@
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/layout/flow_layout.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
-
-constexpr int kTile = 44;
-constexpr int kGap = 8;
-constexpr int kSection = 14;
-constexpr int kFeatureIcon = 16;
-constexpr int kChipGap = 8;
-constexpr int kPlanCardInset = 20;
 
 // The small style sheet of plan content shown as HTML.
 const QString kContentStyle = QStringLiteral(
@@ -46,8 +40,15 @@ PlanCard::PlanCard(Json plan, QWidget* parent)
   subscribe_->setHighlight(highlight_);
   subscribe_->setObjectName(QStringLiteral("subscribeButton"));
   connect(subscribe_, &QAbstractButton::clicked, this, &PlanCard::subscribeRequested);
-  Column{Margins{kPlanCardInset}, Spacing{kGap}, header(), periodChooser(), priceRow_, featureList(),
-         Stretch{}, Space{kGap}, subscribe_}
+  Column{Margins{metrics::kPlanCardInset},
+         Spacing{metrics::kPlanCardGap},
+         header(),
+         periodChooser(),
+         priceRow_,
+         featureList(),
+         Stretch{},
+         Space{metrics::kPlanCardGap},
+         subscribe_}
       .attachTo(card_);
   card_->setOnPressed([this] { Q_EMIT chosen(); });
   Column{card_}.attachTo(this);
@@ -69,13 +70,14 @@ QWidget* PlanCard::header() {
   auto* title = new ThemedLabel(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
   title->setWordWrap(true);
   const Json traffic = plan_.is_object() ? plan_.value("transfer_enable", Json()) : Json();
-  auto* tile = new AccelBadge(QStringLiteral("diamond"), kTile, false);
+  auto* tile = new AccelBadge(QStringLiteral("diamond"), metrics::kPlanCardTile, false);
   tile->setHighlight(highlight_);
   return Column{Spacing{4},
                 tile,
-                Space{kGap},
+                Space{metrics::kPlanCardGap},
                 title,
-                new ThemedLabel(QStringLiteral("订阅方案"), accelText(TextRole::bodySmall, &AppColors::muted)),
+                new ThemedLabel(QStringLiteral("订阅方案"),
+                                accelText(TextRole::bodySmall, &AppColors::muted)),
                 new ThemedLabel(PlanRules::formatTraffic(traffic) + QStringLiteral(" 流量"),
                                 accelText(TextRole::bodyMedium, &AppColors::text, QFont::DemiBold))}
       .widget();
@@ -84,7 +86,7 @@ QWidget* PlanCard::header() {
 QWidget* PlanCard::periodChooser() {
   if (periods_.size() < 2) return nullptr;
   auto* chips = new QWidget;
-  auto* flow = new FlowLayout(chips, kChipGap, kChipGap);
+  auto* flow = new FlowLayout(chips, metrics::kPlanCardChipGap, metrics::kPlanCardChipGap);
   flow->setContentsMargins(0, 0, 0, 0);
   for (const auto& period : periods_) {
     auto* chip = new AccountButton(period.period, AccountButton::Look::chip);
@@ -93,7 +95,9 @@ QWidget* PlanCard::periodChooser() {
     chips_.push_back(chip);
     flow->addWidget(chip);
   }
-  return Column{Space{kGap / 2}, new ThemedLabel(QStringLiteral("选择规格"), accelText(TextRole::labelMedium, &AppColors::muted)),
+  return Column{Space{metrics::kPlanCardGap / 2},
+                new ThemedLabel(QStringLiteral("选择规格"),
+                                accelText(TextRole::labelMedium, &AppColors::muted)),
                 chips}
       .widget();
 }
@@ -111,20 +115,25 @@ QWidget* PlanCard::featureList() {
     onThemeChanged(html_, [label = html_, content] {
       label->setText(kContentStyle.arg(appColors().link.name()) + content);
     });
-    return Column{Space{kSection - kGap}, html_}.widget();
+    return Column{Space{metrics::kPlanCardSection - metrics::kPlanCardGap}, html_}.widget();
   }
   std::vector<QWidget*> rows;
   for (const auto& feature : *features_) {
-    auto* mark = new IconWidget(feature.support ? QStringLiteral("check_circle") : QStringLiteral("cancel"), kFeatureIcon);
+    auto* mark =
+        new IconWidget(feature.support ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
+                       metrics::kPlanCardFeatureIcon);
     mark->setBesideText(TextRole::bodyMedium);
     const bool support = feature.support;
     onThemeChanged(mark, [mark, support] { mark->setColor(support ? appColors().success : appColors().error); });
     auto* text = new ThemedLabel(feature.feature,
                                  accelText(TextRole::bodyMedium, support ? &AppColors::text : &AppColors::faint));
     text->setWordWrap(true);
-    rows.push_back(Row{Spacing{kGap}, Item{mark, 0, Qt::AlignTop}, Item{text, 1}}.widget());
+    rows.push_back(
+        Row{Spacing{metrics::kPlanCardGap}, Item{mark, 0, Qt::AlignTop}, Item{text, 1}}.widget());
   }
-  return Column{Space{kSection - kGap}, Spacing{kGap}, rows}.widget();
+  return Column{Space{metrics::kPlanCardSection - metrics::kPlanCardGap},
+                Spacing{metrics::kPlanCardGap}, rows}
+      .widget();
 }
 
 void PlanCard::sync(const std::optional<PlanRules::Period>& period, bool highlighted) {

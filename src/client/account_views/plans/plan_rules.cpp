@@ -4,13 +4,12 @@
 #include <array>
 
 #include "account_views/payment/money.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace PlanRules {
 namespace {
 
 constexpr size_t kMaxFeatures = 6;
-constexpr int kThreeColumns = 720;
-constexpr int kTwoColumns = 420;
 
 struct PeriodRow {
   const char* key;
@@ -150,6 +149,10 @@ std::optional<std::vector<PlanFeature>> cardFeatures(const Json& plan) {
   return std::nullopt;
 }
 
-int columnsFor(int width) { return width > kThreeColumns ? 3 : width > kTwoColumns ? 2 : 1; }
+int columnsFor(int width) {
+  return width > metrics::kPlansThreeColumnsWidth ? 3
+         : width > metrics::kPlansTwoColumnsWidth ? 2
+                                                  : 1;
+}
 
 }  // namespace PlanRules

@@ -21,17 +21,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
-
-namespace {
-
-// The plans' own page keeps the wider room at its edges; the files beside it
-// name gaps of their own, so the account page's names stay qualified here.
-constexpr int kInset = metrics::kAccountPageWideInset;
-constexpr int kCardGap = 16;
-constexpr int kErrorIcon = 48;
-constexpr int kMaxWidth = 1080;
-
-}  // namespace
+#include "widgets/theme/account_page_metrics.h"
 
 PlansView::PlansView(bool load, QWidget* parent) : AccountPage(Place::fill, parent) {
   setObjectName(QStringLiteral("plansView"));
@@ -63,7 +53,7 @@ QWidget* PlansView::loadingView() {
 QWidget* PlansView::errorView() {
   auto* view = new QWidget;
   view->setObjectName(QStringLiteral("plansError"));
-  auto* icon = new IconWidget(QStringLiteral("error_outline"), kErrorIcon);
+  auto* icon = new IconWidget(QStringLiteral("error_outline"), metrics::kPlansErrorIcon);
   onThemeChanged(icon, [icon] { icon->setColor(appColors().error); });
   errorText_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
   errorText_->setObjectName(QStringLiteral("plansErrorText"));
@@ -73,10 +63,16 @@ QWidget* PlansView::errorView() {
   retry->setObjectName(QStringLiteral("retryButton"));
   retry->setMaximumWidth(AuthPageFrame::kMaxWidth / 2);
   connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
-  Column{Margins{kInset}, Spacing{account_page::kGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
-         Item{new ThemedLabel(QStringLiteral("加载失败"), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
+  Column{Margins{metrics::kAccountPageWideInset},
+         Spacing{account_page::kGap},
+         Stretch{},
+         Item{icon, 0, Qt::AlignHCenter},
+         Item{new ThemedLabel(QStringLiteral("加载失败"),
+                              accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
               0, Qt::AlignHCenter},
-         errorText_, Item{retry, 0, Qt::AlignHCenter}, Stretch{}}
+         errorText_,
+         Item{retry, 0, Qt::AlignHCenter},
+         Stretch{}}
       .attachTo(view);
   return view;
 }
@@ -98,9 +94,9 @@ QWidget* PlansView::contentView() {
   grid_ = new QWidget;
   gridLayout_ = new QGridLayout(grid_);
   gridLayout_->setContentsMargins(0, 0, 0, 0);
-  gridLayout_->setSpacing(kCardGap);
+  gridLayout_->setSpacing(metrics::kPlansCardGap);
   auto* column = new QWidget;
-  column->setMaximumWidth(kMaxWidth);
+  column->setMaximumWidth(metrics::kPlansMaxWidth);
   Column{Spacing{account_page::kGap},
          new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
          new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted)),
@@ -111,7 +107,9 @@ QWidget* PlansView::contentView() {
          grid_,
          Stretch{}}
       .attachTo(column);
-  auto* scroll = new CommonScrollView(Row{Margins{kInset}, Stretch{}, Item{column, kMaxWidth}, Stretch{}}.widget());
+  auto* scroll = new CommonScrollView(Row{
+      Margins{metrics::kAccountPageWideInset}, Stretch{}, Item{column, metrics::kPlansMaxWidth},
+      Stretch{}}.widget());
   scroll->setObjectName(QStringLiteral("plansScroll"));
   QPointer<PlansView> self(this);
   scroll->setOnRefresh([self]() -> QCoro::Task<> {
@@ -205,7 +203,8 @@ void PlansView::rebuildCards() {
 }
 
 void PlansView::placeCards() {
-  const int columns = PlanRules::columnsFor(grid_->width() > 0 ? grid_->width() : width() - 2 * kInset);
+  const int columns = PlanRules::columnsFor(
+      grid_->width() > 0 ? grid_->width() : width() - 2 * metrics::kAccountPageWideInset);
   if (columns == columns_) return;
   columns_ = columns;
   for (auto* card : cards_) gridLayout_->removeWidget(card);

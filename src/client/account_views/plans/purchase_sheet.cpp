@@ -24,12 +24,6 @@
 
 namespace {
 
-constexpr int kPurchaseSheetInset = metrics::kAccountPageWideInset;
-constexpr int kPurchaseSheetGap = metrics::kAccountPageGap;
-constexpr int kPurchaseSheetTile = 44;
-constexpr int kPurchaseSheetChipGap = 8;
-constexpr int kPurchaseSheetCheck = 20;
-
 ThemedLabel* heading(const QString& text) {
   return new ThemedLabel(text, accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
 }
@@ -50,26 +44,27 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
   applied_->setObjectName(QStringLiteral("couponApplied"));
   methodsLoading_ = new ThemedLabel(QStringLiteral("加载中..."), accelText(TextRole::bodyMedium, &AppColors::muted));
   methodChips_ = new QWidget;
-  (new FlowLayout(methodChips_, kPurchaseSheetChipGap, kPurchaseSheetChipGap))->setContentsMargins(0, 0, 0, 0);
+  (new FlowLayout(methodChips_, metrics::kPurchaseSheetChipGap, metrics::kPurchaseSheetChipGap))
+      ->setContentsMargins(0, 0, 0, 0);
   error_ = new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::error,
                              QStringLiteral("error"), QString());
   error_->setObjectName(QStringLiteral("submitError"));
   pay_ = new AccountButton(QStringLiteral("确认支付"), AccountButton::Look::primary);
   pay_->setObjectName(QStringLiteral("payButton"));
   connect(pay_, &QAbstractButton::clicked, this, [this] { runDetached(submitAndPay(), QStringLiteral("[购买] 支付")); });
-  Column{Margins{kPurchaseSheetInset},
-         Spacing{kPurchaseSheetGap},
+  Column{Margins{metrics::kAccountPageWideInset},
+         Spacing{metrics::kAccountPageGap},
          header(),
-         Space{kPurchaseSheetGap / 2},
+         Space{metrics::kAccountPageGap / 2},
          heading(QStringLiteral("优惠券")),
          couponRow(),
          applied_,
-         Space{kPurchaseSheetGap / 2},
+         Space{metrics::kAccountPageGap / 2},
          heading(QStringLiteral("支付方式")),
          methodsLoading_,
          methodChips_,
          error_,
-         Space{kPurchaseSheetGap / 2},
+         Space{metrics::kAccountPageGap / 2},
          pay_}
       .attachTo(this);
   sync();
@@ -92,16 +87,20 @@ QWidget* PurchaseSheet::header() {
   });
   payable_ = new ThemedLabel(QString(), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold));
   payable_->setObjectName(QStringLiteral("payablePrice"));
-  return Row{Spacing{kPurchaseSheetGap}, Item{new AccelBadge(QStringLiteral("shopping_cart"), kPurchaseSheetTile, true), 0, Qt::AlignTop},
-             Item{Column{Spacing{4}, title, period_}.widget(), 1},
-             Item{Column{Spacing{2}, Item{struck_, 0, Qt::AlignRight}, Item{payable_, 0, Qt::AlignRight}}.widget(), 0,
-                  Qt::AlignTop}}
+  return Row{
+      Spacing{metrics::kAccountPageGap},
+      Item{new AccelBadge(QStringLiteral("shopping_cart"), metrics::kPurchaseSheetTile, true), 0,
+           Qt::AlignTop},
+      Item{Column{Spacing{4}, title, period_}.widget(), 1},
+      Item{Column{Spacing{2}, Item{struck_, 0, Qt::AlignRight}, Item{payable_, 0, Qt::AlignRight}}
+               .widget(),
+           0, Qt::AlignTop}}
       .widget();
 }
 
 QWidget* PurchaseSheet::couponRow() {
   // A green check at the field's end while a coupon is applied.
-  couponCheck_ = new IconWidget(QStringLiteral("check_circle"), kPurchaseSheetCheck);
+  couponCheck_ = new IconWidget(QStringLiteral("check_circle"), metrics::kPurchaseSheetCheck);
   couponCheck_->setObjectName(QStringLiteral("couponCheck"));
   onThemeChanged(couponCheck_, [check = couponCheck_] { check->setColor(appColors().success); });
   couponCheck_->hide();
@@ -113,7 +112,9 @@ QWidget* PurchaseSheet::couponRow() {
   connect(verify_, &QAbstractButton::clicked, this, [this] {
     if (!verifying_ && !submitting_) runDetached(verifyCoupon(), QStringLiteral("[购买] 优惠券"));
   });
-  return Row{Spacing{kPurchaseSheetGap}, Item{coupon_, 1}, Item{verify_, 0, Qt::AlignVCenter}}.widget();
+  return Row{Spacing{metrics::kAccountPageGap}, Item{coupon_, 1},
+             Item{verify_, 0, Qt::AlignVCenter}}
+      .widget();
 }
 
 long long PurchaseSheet::discountedPrice() const {

@@ -16,16 +16,12 @@
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/segmented/common_tab_bar.h"
+#include "widgets/theme/account_page_metrics.h"
 #include "widgets/theme/metrics.h"
 
 namespace {
 
 using account_layout::text;
-
-// Between the dialog's fields.
-constexpr int kFieldGap = 12;
-constexpr int kNewTicketWideWindow = 600;
-constexpr int kNewTicketWideDialog = 480;
 
 }  // namespace
 
@@ -45,7 +41,8 @@ QCoro::Task<> showNewTicketDialog(QWidget* host, TicketsModel* model) {
   });
   auto* message = new OutlinedTextField({.hintText = QStringLiteral("请详细描述您的问题"), .maxLines = 5});
   message->setObjectName(QStringLiteral("message"));
-  auto* content = Column{Spacing{kFieldGap}, subject, text(QStringLiteral("优先级"), TextRole::labelLarge, &AppColors::muted),
+  auto* content = Column{Spacing{metrics::kNewTicketFieldGap}, subject,
+                         text(QStringLiteral("优先级"), TextRole::labelLarge, &AppColors::muted),
                          levels, message}
                       .widget();
   std::vector<QWidget*> actions;
@@ -65,7 +62,8 @@ QCoro::Task<> showNewTicketDialog(QWidget* host, TicketsModel* model) {
   dialog->setObjectName(QStringLiteral("createTicketDialog"));
   // 480 wide in a window wider than 600, else nine tenths of the window.
   dialog->setContentWidthRule([](const QSize& view) {
-    const int width = view.width() > kNewTicketWideWindow ? kNewTicketWideDialog : view.width() * 9 / 10;
+    const int width = view.width() > metrics::kNewTicketWideWindow ? metrics::kNewTicketWideDialog
+                                                                   : view.width() * 9 / 10;
     return width - 2 * metrics::kDialogPadding;
   });
   QPointer<CommonDialog> guard(dialog);

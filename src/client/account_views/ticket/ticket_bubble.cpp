@@ -10,11 +10,9 @@
 #include "account_widgets/account_parts.h"
 #include "widgets/icons/network_picture.h"
 #include "widgets/layout/builder.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
-
-constexpr int kBubblePad = 12;
-constexpr int kBubbleLineGap = 4;
 
 ThemeText bubbleText(bool mine) { return accelText(TextRole::bodyMedium, mine ? &AppColors::onInk : &AppColors::text); }
 
@@ -28,8 +26,9 @@ TicketBubble::TicketBubble(const Json& message, QWidget* parent)
   sender_ = mine_ ? QStringLiteral("我") : QStringLiteral("客服");
   body_ = account_text::text(message, "message");
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kBubblePad, kBubblePad, kBubblePad, kBubblePad);
-  column->setSpacing(kBubbleLineGap);
+  column->setContentsMargins(metrics::kTicketBubblePad, metrics::kTicketBubblePad,
+                             metrics::kTicketBubblePad, metrics::kTicketBubblePad);
+  column->setSpacing(metrics::kTicketBubbleLineGap);
   column->addWidget(Row{Spacing{6}, text(sender_, TextRole::labelMedium, ink, true),
                         text(TicketRules::formatDate(message, "created_at"), TextRole::labelSmall,
                              mine_ ? &AppColors::faint : &AppColors::muted),
@@ -61,7 +60,7 @@ TicketBubble::TicketBubble(const Json& message, QWidget* parent)
 void TicketBubble::fit(int maxWidth) {
   maxWidth_ = maxWidth;
   setMaximumWidth(maxWidth);
-  const int room = std::max(0, maxWidth - 2 * kBubblePad);
+  const int room = std::max(0, maxWidth - 2 * metrics::kTicketBubblePad);
   const QFontMetrics metrics(bubbleText(mine_).resolve().font);
   for (auto* label : labels_) {
     int ideal = 0;
@@ -76,5 +75,5 @@ void TicketBubble::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(mine_ ? appColors().ink : appColors().fieldFill);
-  painter.drawRoundedRect(QRectF(rect()), kBubblePad, kBubblePad);
+  painter.drawRoundedRect(QRectF(rect()), metrics::kTicketBubblePad, metrics::kTicketBubblePad);
 }

@@ -24,13 +24,11 @@
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
-
-constexpr int kCardIcon = 20;
-constexpr int kBubbleShare = 75;
 
 AccountPill* chip(const TicketRules::Chip& chip) { return new AccountPill(chip.label, chip.color); }
 
@@ -138,7 +136,7 @@ void TicketsView::syncList() {
     auto* subject = new TooltipText(account_text::text(ticket, "subject"),
                                     accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold));
     subject->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* mark = icon(QStringLiteral("support_agent"), kCardIcon, &AppColors::muted);
+    auto* mark = icon(QStringLiteral("support_agent"), metrics::kTicketCardIcon, &AppColors::muted);
     mark->setBesideText(TextRole::titleSmall);
     Column{Margins{kInset}, Spacing{kGap / 2},
            Row{Spacing{kGap / 2}, mark, Item{subject, 1},
@@ -184,7 +182,9 @@ void TicketsView::syncDetail() {
   }
 }
 
-int TicketsView::bubbleWidth() const { return std::max(1, width() * kBubbleShare / 100); }
+int TicketsView::bubbleWidth() const {
+  return std::max(1, width() * metrics::kTicketBubbleShare / 100);
+}
 
 void TicketsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

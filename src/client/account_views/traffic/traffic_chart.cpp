@@ -14,14 +14,12 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "widgets/theme/account_page_metrics.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/theme.h"
 
 namespace {
 constexpr int kQuarters = 5;
-// Room between the plot and the dates, and between two dates.
-constexpr int kTrafficDateGap = 4;
-constexpr double kTrafficRodCorner = 4;
 }  // namespace
 
 // The rods with rounded tops and the dates under them, painted over the chart
@@ -43,7 +41,7 @@ class TrafficChart::Rods final : public QWidget {
       return QPointF(owner_->view_->mapFromScene(owner_->chart_->mapToPosition(QPointF(index, value), owner_->series_)));
     };
     const double width = data.barWidth;
-    const double radius = std::min(kTrafficRodCorner, width / 2);
+    const double radius = std::min(metrics::kAccountTrafficRodCorner, width / 2);
     const QFont font = theme().font(TextRole::labelSmall);
     const QFontMetrics metrics(font);
     painter.setFont(font);
@@ -68,10 +66,11 @@ class TrafficChart::Rods final : public QWidget {
       if (bar.label.isEmpty()) continue;
       const int textWidth = metrics.horizontalAdvance(bar.label);
       const double left = base.x() - textWidth / 2.0;
-      if (left < dateEnd + kTrafficDateGap) continue;
+      if (left < dateEnd + metrics::kAccountTrafficDateGap) continue;
       dateEnd = left + textWidth;
       painter.setPen(colors.muted);
-      painter.drawText(QPointF(left, base.y() + kTrafficDateGap + metrics.ascent()), bar.label);
+      painter.drawText(QPointF(left, base.y() + metrics::kAccountTrafficDateGap + metrics.ascent()),
+                       bar.label);
     }
   }
 
@@ -80,7 +79,7 @@ class TrafficChart::Rods final : public QWidget {
 };
 
 TrafficChart::TrafficChart(QWidget* parent) : QWidget(parent), chart_(new QChart), view_(new QChartView(chart_, this)) {
-  setFixedHeight(kHeight);
+  setFixedHeight(metrics::kAccountTrafficChartHeight);
   chart_->legend()->hide();
   chart_->setMargins(QMargins(0, 0, 0, 0));
   chart_->setBackgroundRoundness(0);
@@ -165,7 +164,8 @@ void TrafficChart::applyTheme() {
   }
   const QFont font = theme().font(TextRole::labelSmall);
   // Room under the plot for the painted dates.
-  chart_->setMargins(QMargins(0, 0, 0, QFontMetrics(font).height() + kTrafficDateGap));
+  chart_->setMargins(
+      QMargins(0, 0, 0, QFontMetrics(font).height() + metrics::kAccountTrafficDateGap));
   for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(values_), static_cast<QAbstractAxis*>(dates_)}) {
     axis->setLabelsColor(colors.muted);
     axis->setLabelsFont(font);

@@ -18,8 +18,6 @@ class QBarCategoryAxis;
 class TrafficChart final : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kHeight = 200;
-
   explicit TrafficChart(QWidget* parent = nullptr);
   void setData(TrafficChartData data);
   [[nodiscard]] const TrafficChartData& data() const { return data_; }

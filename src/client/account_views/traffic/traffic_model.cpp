@@ -8,14 +8,13 @@
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
 #include "account_views/account_text.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 constexpr double kGb = 1024.0 * 1024.0 * 1024.0;
 constexpr double kMinTop = 0.1;
 constexpr double kHeadroom = 1.2;
-constexpr int kWideBar = 20;
-constexpr int kNarrowBar = 12;
 constexpr std::size_t kWideUpTo = 10;
 constexpr std::size_t kAllLabelsBelow = 8;
 
@@ -55,7 +54,8 @@ TrafficChartData TrafficChartData::from(const std::vector<TrafficRecord>& record
     data.bars.push_back(bar);
   }
   data.top = largest < kMinTop ? kMinTop : largest * kHeadroom;
-  data.barWidth = count <= kWideUpTo ? kWideBar : kNarrowBar;
+  data.barWidth =
+      count <= kWideUpTo ? metrics::kAccountTrafficWideBar : metrics::kAccountTrafficNarrowBar;
   return data;
 }
 

@@ -16,17 +16,15 @@
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
 
-constexpr int kSmallIcon = 16;
-constexpr int kSwatch = 10;
-
 QWidget* swatch(AppColorRole color) {
   auto* box = new QWidget;
-  box->setFixedSize(kSwatch, kSwatch);
+  box->setFixedSize(metrics::kAccountTrafficSwatch, metrics::kAccountTrafficSwatch);
   box->setAutoFillBackground(true);
   onThemeChanged(box, [box, color] {
     QPalette p = box->palette();
@@ -38,7 +36,7 @@ QWidget* swatch(AppColorRole color) {
 
 // An arrow beside a row's small text, growing with it.
 IconWidget* arrow(const QString& name, AppColorRole color) {
-  auto* widget = icon(name, kSmallIcon, color);
+  auto* widget = icon(name, metrics::kAccountTrafficSmallIcon, color);
   widget->setBesideText(TextRole::bodySmall);
   return widget;
 }
@@ -57,7 +55,8 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
   auto* formulaText =
       text(QStringLiteral("计算公式: (实际上行 + 实际下行) × 倍率 = 扣除流量"), TextRole::bodySmall, &AppColors::text);
   formulaText->setWordWrap(true);
-  auto* info = icon(QStringLiteral("info_outline"), kSmallIcon + 2, &AppColors::muted);
+  auto* info = icon(QStringLiteral("info_outline"), metrics::kAccountTrafficSmallIcon + 2,
+                    &AppColors::muted);
   info->setBesideText(TextRole::bodySmall);
   Row{Margins{kGap}, Spacing{kGap / 2 + 2}, Item{info, 0, Qt::AlignTop}, Item{formulaText, 1}}
       .attachTo(formula);

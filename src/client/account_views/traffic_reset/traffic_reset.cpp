@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kInset = metrics::kAccountPageWideInset;
-constexpr int kGap = metrics::kAccountPageGap;
-
 ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));
 }
@@ -115,14 +112,15 @@ ResetTrafficPaymentSheet::ResetTrafficPaymentSheet(QString tradeNo, Json totalAm
           [this] { runDetached(handlePayment(), QStringLiteral("[流量重置] 支付")); });
   auto* note = label(QStringLiteral("重置仅影响已使用流量，不会延长套餐有效期。"), TextRole::bodySmall, &AppColors::muted);
   note->setWordWrap(true);
-  Column{Margins{kInset, kGap, kInset, kInset},
-         Spacing{kGap},
+  Column{Margins{metrics::kAccountPageWideInset, metrics::kAccountPageGap,
+                 metrics::kAccountPageWideInset, metrics::kAccountPageWideInset},
+         Spacing{metrics::kAccountPageGap},
          label(QStringLiteral("流量重置"), TextRole::titleLarge, &AppColors::text, QFont::Bold),
          note,
          amountBox,
          label(QStringLiteral("选择支付方式"), TextRole::titleSmall, &AppColors::text, QFont::Bold),
-         Column{Spacing{kGap * 2 / 3}, rows},
-         Space{kGap / 2},
+         Column{Spacing{metrics::kAccountPageGap * 2 / 3}, rows},
+         Space{metrics::kAccountPageGap / 2},
          confirm_}
       .attachTo(this);
   sync();

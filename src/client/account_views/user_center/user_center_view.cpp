@@ -37,24 +37,18 @@
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
 
-// The gap between the page's cards, and a small one inside them.
-constexpr int kCardGap = 16;
-constexpr int kSmallGap = 8;
-constexpr int kAvatar = 48;
-constexpr int kCopyIcon = 18;
-constexpr int kErrorIcon = 48;
-constexpr auto kLogoutPause = std::chrono::milliseconds(100);
-
 // A half-width tile of the support card: an icon over its title.
 AccelCard* shortcut(const QString& icon, const QString& title, std::function<void()> onPressed) {
   auto* card = new AccelCard;
   card->setObjectName(title);
-  Row{Margins{AccelCard::kInset}, Spacing{kSmallGap * 3 / 2}, new AccelBadge(icon, 36, false),
+  Row{Margins{AccelCard::kInset}, Spacing{metrics::kUserCenterSmallGap * 3 / 2},
+      new AccelBadge(icon, 36, false),
       Item{text(title, TextRole::titleSmall, &AppColors::text, true), 1, Qt::AlignVCenter}}
       .attachTo(card);
   card->setOnPressed(std::move(onPressed));
@@ -67,7 +61,7 @@ UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
     : AccountModelPage(Place::fill, parent) {
   setModel(new UserCenterModel(account_layout::withSnackbars(std::move(steps), this), this));
   setObjectName(QStringLiteral("userCenterView"));
-  auto* loading = centredSpinner(QStringLiteral("加载中..."), kCardGap);
+  auto* loading = centredSpinner(QStringLiteral("加载中..."), metrics::kUserCenterCardGap);
   loading->setObjectName(QStringLiteral("userCenterLoading"));
   addState(loading);
   addState(errorView());
@@ -80,7 +74,7 @@ UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
 }
 
 QWidget* UserCenterView::errorView() {
-  auto* icon = new IconWidget(QStringLiteral("error_outline"), kErrorIcon);
+  auto* icon = new IconWidget(QStringLiteral("error_outline"), metrics::kUserCenterErrorIcon);
   onThemeChanged(icon, [icon] { icon->setColor(appColors().error); });
   error_ = text(QString(), TextRole::bodyMedium, &AppColors::muted);
   error_->setObjectName(QStringLiteral("userCenterError"));
@@ -90,9 +84,17 @@ QWidget* UserCenterView::errorView() {
   retry->setObjectName(QStringLiteral("retry"));
   connect(retry, &QAbstractButton::clicked, this,
           [this] { runDetached(model_->loadUserData(), QStringLiteral("[ProfileView] retry")); });
-  return Column{Margins{metrics::kAccountPageWideInset}, Spacing{kSmallGap}, Stretch{}, Item{icon, 0, Qt::AlignHCenter},
-                Item{text(QStringLiteral("加载失败"), TextRole::titleMedium, &AppColors::text, true), 0, Qt::AlignHCenter},
-                error_, Space{kCardGap}, Item{retry, 0, Qt::AlignHCenter}, Stretch{}}
+  return Column{
+      Margins{metrics::kAccountPageWideInset},
+      Spacing{metrics::kUserCenterSmallGap},
+      Stretch{},
+      Item{icon, 0, Qt::AlignHCenter},
+      Item{text(QStringLiteral("加载失败"), TextRole::titleMedium, &AppColors::text, true), 0,
+           Qt::AlignHCenter},
+      error_,
+      Space{metrics::kUserCenterCardGap},
+      Item{retry, 0, Qt::AlignHCenter},
+      Stretch{}}
       .widget();
 }
 
@@ -103,10 +105,16 @@ QWidget* UserCenterView::buildContent() {
   connect(logout, &QAbstractButton::clicked, this,
           [this] { runDetached(handleLogout(), QStringLiteral("[ProfileView] logout")); });
   auto* column = new QWidget;
-  Column{Spacing{kCardGap},
-         Column{Spacing{2}, text(QStringLiteral("用户中心"), TextRole::headlineSmall, &AppColors::text, true),
-                text(QStringLiteral("管理您的账户与服务"), TextRole::bodyMedium, &AppColors::muted)},
-         infoCard(), trafficCard(), supportCard(), logout, Space{kCardGap}}
+  Column{
+      Spacing{metrics::kUserCenterCardGap},
+      Column{Spacing{2},
+             text(QStringLiteral("用户中心"), TextRole::headlineSmall, &AppColors::text, true),
+             text(QStringLiteral("管理您的账户与服务"), TextRole::bodyMedium, &AppColors::muted)},
+      infoCard(),
+      trafficCard(),
+      supportCard(),
+      logout,
+      Space{metrics::kUserCenterCardGap}}
       .attachTo(column);
   return scrolling(column, metrics::kAccountPageWideInset);
 }
@@ -117,7 +125,7 @@ QWidget* UserCenterView::infoCard() {
   email_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* copy = new AccountButton({}, AccountButton::Look::round, QStringLiteral("content_copy"));
   copy->setObjectName(QStringLiteral("copyEmail"));
-  copy->setIconSize(QSize(kCopyIcon, kCopyIcon));
+  copy->setIconSize(QSize(metrics::kUserCenterCopyIcon, metrics::kUserCenterCopyIcon));
   connect(copy, &QAbstractButton::clicked, this, &UserCenterView::copyEmail);
   plan_ = text(QString(), TextRole::bodyMedium, &AppColors::muted);
   plan_->setObjectName(QStringLiteral("plan"));
@@ -126,12 +134,17 @@ QWidget* UserCenterView::infoCard() {
   expiry_->setObjectName(QStringLiteral("expiryBadge"));
   expiry_->setSolid(true);
   auto* card = new AccelCard;
-  Row{Margins{AccelCard::kInset}, Spacing{kCardGap}, Item{new AccelBadge(QStringLiteral("person"), kAvatar, true), 0, Qt::AlignTop},
-      Item{Column{Spacing{kSmallGap / 2}, Row{Spacing{2}, email_, copy, Stretch{}},
-                  Row{Spacing{kSmallGap}, verified, plan_, Stretch{}}}
+  Row{Margins{AccelCard::kInset}, Spacing{metrics::kUserCenterCardGap},
+      Item{new AccelBadge(QStringLiteral("person"), metrics::kUserCenterAvatar, true), 0,
+           Qt::AlignTop},
+      Item{Column{Spacing{metrics::kUserCenterSmallGap / 2},
+                  Row{Spacing{2}, email_, copy, Stretch{}},
+                  Row{Spacing{metrics::kUserCenterSmallGap}, verified, plan_, Stretch{}}}
                .widget(),
            1},
-      Item{Column{Spacing{kSmallGap / 2}, Item{text(QStringLiteral("到期时间"), TextRole::bodySmall, &AppColors::muted), 0, Qt::AlignRight},
+      Item{Column{Spacing{metrics::kUserCenterSmallGap / 2},
+                  Item{text(QStringLiteral("到期时间"), TextRole::bodySmall, &AppColors::muted), 0,
+                       Qt::AlignRight},
                   Item{expiry_, 0, Qt::AlignRight}}
                .widget(),
            0, Qt::AlignVCenter}}
@@ -156,9 +169,13 @@ QWidget* UserCenterView::trafficCard() {
   connect(reset, &QAbstractButton::clicked, this,
           [this] { runDetached(resetTraffic(), QStringLiteral("[ProfileView] traffic reset")); });
   auto* card = new AccelCard;
-  Column{Margins{AccelCard::kInset + 4}, Spacing{kSmallGap * 3 / 2},
-         Row{text(QStringLiteral("已用流量"), TextRole::titleSmall, &AppColors::text, true), Stretch{}, traffic_}, bar_,
-         reset_, Row{Spacing{kSmallGap * 3 / 2}, Item{renew, 1}, Item{reset, 1}}}
+  Column{Margins{AccelCard::kInset + 4},
+         Spacing{metrics::kUserCenterSmallGap * 3 / 2},
+         Row{text(QStringLiteral("已用流量"), TextRole::titleSmall, &AppColors::text, true),
+             Stretch{}, traffic_},
+         bar_,
+         reset_,
+         Row{Spacing{metrics::kUserCenterSmallGap * 3 / 2}, Item{renew, 1}, Item{reset, 1}}}
       .attachTo(card);
   return card;
 }
@@ -210,9 +227,10 @@ QWidget* UserCenterView::supportCard() {
                           [this] { openRoute(QStringLiteral("orders"), QStringLiteral("订单记录")); });
   auto* traffic = shortcut(QStringLiteral("data_usage"), QStringLiteral("流量明细"),
                            [this] { runDetached(open(new TrafficView()), QStringLiteral("[ProfileView] traffic")); });
-  Column{Margins{AccelCard::kInset}, Spacing{kSmallGap * 3 / 2},
+  Column{Margins{AccelCard::kInset}, Spacing{metrics::kUserCenterSmallGap * 3 / 2},
          text(QStringLiteral("帮助与支持"), TextRole::titleSmall, &AppColors::text, true),
-         Row{Spacing{kSmallGap * 3 / 2}, Item{orders, 1}, Item{traffic, 1}}, list}
+         Row{Spacing{metrics::kUserCenterSmallGap * 3 / 2}, Item{orders, 1}, Item{traffic, 1}},
+         list}
       .attachTo(card);
   return card;
 }
@@ -303,8 +321,9 @@ QCoro::Task<> UserCenterView::showGiftCardDialog() {
   auto* cancel = new TextButton(QStringLiteral("取消"));
   auto* redeem = new AccountButton(QStringLiteral("兑换"), AccountButton::Look::filled);
   redeem->setObjectName(QStringLiteral("redeem"));
-  auto* dialog = new CommonDialog(QStringLiteral("礼品卡兑换"), Column{Spacing{kSmallGap}, field, note}.widget(),
-                                  {cancel, redeem});
+  auto* dialog = new CommonDialog(
+      QStringLiteral("礼品卡兑换"),
+      Column{Spacing{metrics::kUserCenterSmallGap}, field, note}.widget(), {cancel, redeem});
   dialog->setObjectName(QStringLiteral("giftCardDialog"));
   QPointer<CommonDialog> guard(dialog);
   connect(cancel, &QAbstractButton::clicked, dialog, [guard] { account_dialogs::close(guard); });
@@ -352,7 +371,7 @@ QCoro::Task<> UserCenterView::handleLogout() {
     model_->steps().notify(QStringLiteral("退出登录失败: ") + *failure, SnackbarTone::failure);
     co_return;
   }
-  co_await QCoro::sleepFor(kLogoutPause);
+  co_await QCoro::sleepFor(metrics::kUserCenterLogoutPause);
   if (!self) co_return;
   if (auto* gate = AccelSplashPage::of(self)) gate->logout();
 }

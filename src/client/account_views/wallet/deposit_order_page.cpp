@@ -20,12 +20,11 @@
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
-
-constexpr int kIcon = 20;
 
 ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
   return new ThemedLabel(text, accelText(role, color, weight));
@@ -98,7 +97,7 @@ QWidget* DepositOrderPage::orderCard() {
 QWidget* DepositOrderPage::methodCard() {
   methodsLoading_ = label(QStringLiteral("加载支付方式中..."), TextRole::bodyMedium, &AppColors::muted);
   methodList_ = new QWidget;
-  auto* icon = new IconWidget(QStringLiteral("payment"), kIcon);
+  auto* icon = new IconWidget(QStringLiteral("payment"), metrics::kDepositOrderIcon);
   onThemeChanged(icon, [icon] { icon->setColor(appColors().text); });
   Column{Spacing{kGap},
          Row{Spacing{kGap / 2}, icon, label(QStringLiteral("选择支付方式"), TextRole::titleMedium, &AppColors::text, QFont::Bold),

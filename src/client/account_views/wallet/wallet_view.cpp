@@ -28,14 +28,12 @@
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
+#include "widgets/theme/account_page_metrics.h"
 
 namespace {
 
 using namespace account_page;
 
-constexpr int kBadge = 40;
-constexpr int kAmountGap = 10;
-constexpr int kAmountHeight = 44;
 constexpr int kColumns = 3;
 
 ThemedLabel* walletViewLabel(const QString& text, TextRole role, AppColorRole color, std::optional<QFont::Weight> weight = {}) {
@@ -85,14 +83,21 @@ QWidget* WalletView::balanceCard() {
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
          Spacing{kGap},
-         Row{Spacing{kGap}, new AccelBadge(QStringLiteral("account_balance_wallet"), kBadge, true),
-             walletViewLabel(QStringLiteral("账户余额"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
+         Row{Spacing{kGap},
+             new AccelBadge(QStringLiteral("account_balance_wallet"), metrics::kWalletBadge, true),
+             walletViewLabel(QStringLiteral("账户余额"), TextRole::titleMedium, &AppColors::text,
+                             QFont::Bold),
+             Stretch{}},
          balanceLabel_,
-         walletViewLabel(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall, &AppColors::muted),
+         walletViewLabel(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall,
+                         &AppColors::muted),
          new Divider,
          Row{Spacing{kGap},
-             Item{Column{Spacing{2}, walletViewLabel(QStringLiteral("自动续费"), TextRole::titleSmall, &AppColors::text, QFont::DemiBold),
-                         walletViewLabel(QStringLiteral("套餐到期时自动使用余额续费"), TextRole::bodySmall, &AppColors::muted)}
+             Item{Column{Spacing{2},
+                         walletViewLabel(QStringLiteral("自动续费"), TextRole::titleSmall,
+                                         &AppColors::text, QFont::DemiBold),
+                         walletViewLabel(QStringLiteral("套餐到期时自动使用余额续费"),
+                                         TextRole::bodySmall, &AppColors::muted)}
                       .widget(),
                   1},
              Item{switch_, 0, Qt::AlignVCenter}}}
@@ -104,13 +109,13 @@ QWidget* WalletView::depositCard() {
   auto* grid = new QWidget;
   auto* layout = new QGridLayout(grid);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(kAmountGap);
+  layout->setSpacing(metrics::kWalletAmountGap);
   for (size_t i = 0; i < kPresetAmounts.size(); ++i) {
     const int amount = kPresetAmounts[i];
     auto* button = new AccountButton(QString(), AccountButton::Look::chip);
     button->setObjectName(QStringLiteral("amountButton"));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setMinimumHeight(kAmountHeight);
+    button->setMinimumHeight(metrics::kWalletAmountHeight);
     connect(button, &QAbstractButton::clicked, this,
             [this, amount] { runDetached(handleDeposit(amount * 100LL), QStringLiteral("[钱包] 充值")); });
     amountButtons_.push_back(button);
@@ -122,14 +127,18 @@ QWidget* WalletView::depositCard() {
   connect(custom, &QAbstractButton::clicked, this,
           [this] { runDetached(showCustomAmountDialog(), QStringLiteral("[钱包] 自定义金额")); });
   auto* card = new AccelCard;
-  Column{Margins{AccelCard::kInset + 4},
-         Spacing{kGap},
-         Row{Spacing{kGap}, new AccelBadge(QStringLiteral("add_card"), kBadge, false),
-             walletViewLabel(QStringLiteral("账户充值"), TextRole::titleMedium, &AppColors::text, QFont::Bold), Stretch{}},
-         new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::neutral, QStringLiteral("info"),
-                           QStringLiteral("充值后的余额将立即到账，可用于购买套餐服务")),
-         grid,
-         custom}
+  Column{
+      Margins{AccelCard::kInset + 4},
+      Spacing{kGap},
+      Row{Spacing{kGap}, new AccelBadge(QStringLiteral("add_card"), metrics::kWalletBadge, false),
+          walletViewLabel(QStringLiteral("账户充值"), TextRole::titleMedium, &AppColors::text,
+                          QFont::Bold),
+          Stretch{}},
+      new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::neutral,
+                        QStringLiteral("info"),
+                        QStringLiteral("充值后的余额将立即到账，可用于购买套餐服务")),
+      grid,
+      custom}
       .attachTo(card);
   return card;
 }

@@ -28,23 +28,18 @@
 #include "widgets/setting/setting_cards.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/staggered/grid.h"
+#include "widgets/theme/dashboard_metrics.h"
 #include "widgets/theme/material_colors.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transition/transition_boxes.h"
 
 namespace {
 
-constexpr double kColumnWidth = 280;
 constexpr int kColumnsPerStep = 4;
 constexpr int kMinColumns = 8;
-constexpr double kCardSpacing = 14;
-constexpr int kBodyPadding = 16;
-constexpr int kBodyBottom = 88;
 constexpr int kSheetColumns = 8;
-constexpr int kSheetSpacing = 16;
-constexpr int kPlusBox = 24;
-constexpr int kPlusOverhang = 8;
 
 // One card of the add sheet: the live card made inert, with a plus button at
 // its top-right corner that sticks out of it.
@@ -53,11 +48,12 @@ class AddedContainer final : public QWidget {
   AddedContainer(QWidget* card, std::function<void()> onAdd, QWidget* parent = nullptr) : QWidget(parent) {
     auto* inert = new ActivateBox(card, false);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, kPlusOverhang, kPlusOverhang, 0);
+    column->setContentsMargins(0, metrics::kDashboardPlusOverhang, metrics::kDashboardPlusOverhang,
+                               0);
     column->addWidget(inert);
     plus_ = new FilledIconButton(Icons::add, this);
     plus_->setCompact(true);
-    plus_->setFixedSize(kPlusBox, kPlusBox);
+    plus_->setFixedSize(metrics::kDashboardPlusBox, metrics::kDashboardPlusBox);
     connect(plus_, &QAbstractButton::clicked, this, [onAdd = std::move(onAdd)] { onAdd(); });
   }
   [[nodiscard]] QAbstractButton* plus() const { return plus_; }
@@ -65,7 +61,7 @@ class AddedContainer final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    plus_->move(width() - kPlusBox, 0);
+    plus_->move(width() - metrics::kDashboardPlusBox, 0);
     plus_->raise();
   }
 
@@ -87,7 +83,8 @@ class AddDashboardWidgetModal final : public QWidget {
   void rebuild() {
     if (!view_) return;
     if (scroll_) scroll_->deleteLater();
-    auto* grid = new Grid(kSheetColumns, kSheetSpacing, kSheetSpacing);
+    auto* grid =
+        new Grid(kSheetColumns, metrics::kDashboardSheetSpacing, metrics::kDashboardSheetSpacing);
     QPointer<DashboardView> view = view_;
     for (DashboardWidget widget : view_->addable()) {
       QWidget* card = dashboard::buildCard(widget);
@@ -98,7 +95,8 @@ class AddDashboardWidgetModal final : public QWidget {
       });
       grid->addItem(new GridItem(added, cell.crossAxisCellCount));
     }
-    scroll_ = new CommonScrollView(Column{Margins{kSheetSpacing}, grid, Stretch{}}.widget());
+    scroll_ = new CommonScrollView(
+        Column{Margins{metrics::kDashboardSheetSpacing}, grid, Stretch{}}.widget());
     layout_->addWidget(scroll_);
   }
 
@@ -112,7 +110,8 @@ class AddDashboardWidgetModal final : public QWidget {
 namespace dashboard {
 
 int columnsFor(double contentWidth) {
-  const int steps = static_cast<int>(std::ceil(std::max(0.0, contentWidth) / kColumnWidth));
+  const int steps =
+      static_cast<int>(std::ceil(std::max(0.0, contentWidth) / screens::kCardGridColumnWidth));
   return std::max(kColumnsPerStep * steps, kMinColumns);
 }
 
@@ -169,7 +168,7 @@ void DashboardView::rebuild() {
   const DashboardState state = cells::read(dashboardStateProvider());
   const std::vector<DashboardWidget> shown = dashboard::shownCards(state.dashboardWidgets);
   const int columns = dashboard::columnsFor(state.contentWidth);
-  const double spacing = theme().ap(kCardSpacing);
+  const double spacing = theme().ap(screens::kCardGridSpacing);
   // The edit grid already shows what it saved: keep it (and its animations).
   const bool keep = content_ &&
                     (isEdit_ ? superGrid_ && superGrid_->crossCount() == columns && editSpacing_ == spacing
@@ -206,9 +205,10 @@ void DashboardView::rebuild() {
       superGrid_ = nullptr;
       inner = grid_;
     }
-    QWidget* scroll =
-        new CommonScrollView(Column{Margins{kBodyPadding, kBodyPadding, kBodyPadding, kBodyBottom}, inner, Stretch{}}
-                                 .widget());
+    QWidget* scroll = new CommonScrollView(Column{
+        Margins{screens::kCardGridPadding, screens::kCardGridPadding, screens::kCardGridPadding,
+                screens::kCardGridFabRoom},
+        inner, Stretch{}}.widget());
     if (isEdit_) {
       QPointer<DashboardView> self(this);
       // A back request in edit mode saves and leaves edit mode instead of leaving the page.

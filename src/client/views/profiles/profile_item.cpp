@@ -1,11 +1,11 @@
 #include "views/profiles/profile_item.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include "common/detached.h"
 #include "common/yaml.h"
@@ -28,11 +28,10 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/popup/common_popup.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
-
-constexpr int kSlotSize = 40;
 
 // The configuration as YAML text, written on a worker.
 QFuture<QString> encodeYaml(Json config) {
@@ -84,7 +83,7 @@ ProfileItem::ProfileItem(Profile profile, bool selected, std::function<void(cons
       },
       [self] { return new CommonPopupMenu(self ? self->menuItems() : std::vector<PopupMenuItemData>{}); });
   auto* slot = new QWidget();
-  slot->setFixedSize(kSlotSize, kSlotSize);
+  slot->setFixedSize(screens::kProfileSlotSize, screens::kProfileSlotSize);
   Column{Margins{0}, Item{progress_, 0, Qt::AlignCenter}, Item{menu_, 0, Qt::AlignCenter}}.attachTo(slot);
   progress_->setVisible(profile_.isUpdating);
   menu_->setVisible(!profile_.isUpdating);

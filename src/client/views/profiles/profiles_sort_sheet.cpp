@@ -11,12 +11,7 @@
 #include "widgets/layout/builder.h"
 #include "widgets/list/selectable_card_list.h"
 #include "widgets/setting/compact_buttons.h"
-
-namespace {
-
-constexpr int kSheetListPadding = 8;
-
-}  // namespace
+#include "widgets/theme/screen_metrics.h"
 
 std::vector<Profile> orderProfilesLike(const std::vector<Profile>& sorted, const std::vector<Profile>& stored) {
   std::vector<Profile> ordered;
@@ -36,7 +31,9 @@ ReorderableProfilesSheet::ReorderableProfilesSheet(std::vector<Profile> profiles
        .text = [this](int index) { return profiles_[static_cast<std::size_t>(index)].name(); },
        .selected = [](int) { return false; }},
       {.onReorder = [this](int from, int to) { reorder(from, to); }},
-      {.paddingTop = kSheetListPadding, .paddingBottom = kSheetListPadding, .trailingIcon = QStringLiteral("drag_handle")});
+      {.paddingTop = screens::kProfilesSortListPadding,
+       .paddingBottom = screens::kProfilesSortListPadding,
+       .trailingIcon = QStringLiteral("drag_handle")});
   auto* check = new FilledIconButton(QStringLiteral("check"));
   check->setCompact(type == SheetType::bottomSheet);
   connect(check, &QAbstractButton::clicked, this, [this] { confirm(); });

@@ -20,15 +20,10 @@
 #include "widgets/navigation/page_table.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/sheet/sheets.h"
+#include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
-
-constexpr int kColumnWidth = 280;
-constexpr double kGridSpacing = 14;
-constexpr int kGridPadding = 16;
-constexpr int kFabRoom = 88;
-constexpr int kSortIconSize = 26;
 
 QString addProfileTitle() {
   const auto l10n = AppLocalizations::current();
@@ -39,13 +34,16 @@ QString addProfileTitle() {
 
 AppController* profilesController() { return qobject_cast<AppController*>(globalState().appController()); }
 
-int ProfilesLayout::columns(int width) { return std::max(1, width / kColumnWidth); }
+int ProfilesLayout::columns(int width) {
+  return std::max(1, width / screens::kCardGridColumnWidth);
+}
 
 ProfilesView::ProfilesView(QWidget* parent) : QWidget(parent) {
   const auto l10n = AppLocalizations::current();
   auto* sync = new IconButton(QStringLiteral("sync"));
   auto* sort = new IconButton(QStringLiteral("sort"));
-  sort->setFixedSize(sort->sizeHint().expandedTo(QSize(kSortIconSize, kSortIconSize)));
+  sort->setFixedSize(sort->sizeHint().expandedTo(
+      QSize(screens::kProfilesSortIconSize, screens::kProfilesSortIconSize)));
   connect(sync, &QAbstractButton::clicked, this, [this] { runDetached(updateProfiles(), QStringLiteral("sync")); });
   connect(sort, &QAbstractButton::clicked, this, [this] { runDetached(showSort(), QStringLiteral("sort")); });
   sync_ = sync;
@@ -62,10 +60,11 @@ ProfilesView::ProfilesView(QWidget* parent) : QWidget(parent) {
 
   grid_ = new QWidget();
   gridLayout_ = new QGridLayout(grid_);
-  gridLayout_->setContentsMargins(kGridPadding, kGridPadding, kGridPadding, kFabRoom);
+  gridLayout_->setContentsMargins(screens::kCardGridPadding, screens::kCardGridPadding,
+                                  screens::kCardGridPadding, screens::kCardGridFabRoom);
   // The gaps between cards follow the text scale.
   onThemeChanged(grid_, [layout = gridLayout_] {
-    const int spacing = theme().apInt(kGridSpacing);
+    const int spacing = theme().apInt(screens::kCardGridSpacing);
     layout->setHorizontalSpacing(spacing);
     layout->setVerticalSpacing(spacing);
   });

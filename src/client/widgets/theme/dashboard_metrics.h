@@ -41,4 +41,10 @@ inline constexpr int kTrafficLegendSpacing = 4;
 inline constexpr int kTrafficLegendRoom = 24;
 inline constexpr int kTrafficArrowSize = 14;
 
+// The add sheet: the spacing of its grid and the room around it, and each
+// card's plus button (its box, and how far it sticks out of the card).
+inline constexpr int kDashboardSheetSpacing = 16;
+inline constexpr int kDashboardPlusBox = 24;
+inline constexpr int kDashboardPlusOverhang = 8;
+
 }  // namespace metrics

@@ -18,6 +18,20 @@ inline constexpr int kPortFieldSpacing = 24;
 inline constexpr int kPortTopGap = 8;
 inline constexpr int kPortButtonGap = 4;
 
+// The card grids of the dashboard and the profiles: a column's width, the
+// spacing between cards (scaled where used), the room around the grid, and
+// the room under it for the floating button.
+inline constexpr int kCardGridColumnWidth = 280;
+inline constexpr double kCardGridSpacing = 14;
+inline constexpr int kCardGridPadding = 16;
+inline constexpr int kCardGridFabRoom = 88;
+
+// The profiles page: the sort button's least size, a profile's leading slot,
+// and the sort sheet's room above and below its rows.
+inline constexpr int kProfilesSortIconSize = 26;
+inline constexpr int kProfileSlotSize = 40;
+inline constexpr int kProfilesSortListPadding = 8;
+
 // The profile editor: between its rows, its padding, the room kept under the
 // last row for the save button, and between the chips.
 inline constexpr int kEditProfileRowGap = 24;
