@@ -398,7 +398,9 @@ TEST_F(OperationViews, ConnectionsPollOnlyWhileShown) {
   for (int i = 0; i < 5; ++i) polls.advance(ConnectionsView::kRefresh);
   settle();
   EXPECT_EQ(view->fetches(), hidden);
-  EXPECT_EQ(polls.pendingCount(), 0u);
+  // The page's own refresh is gone; the clock is the whole client's, so other
+  // parts (the app log's throttle, the IP check) may still have timers on it.
+  EXPECT_FALSE(view->polling());
   // Shown again: it fetches at once and goes on every second.
   navigator_->pop();
   ASSERT_TRUE(QTest::qWaitFor([&] {
