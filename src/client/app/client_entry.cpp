@@ -2,10 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <csignal>
 #include <exception>
@@ -58,18 +55,6 @@ void onSignal(int) {
   [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 #endif
-
-// The TLS backend (its plugin, the TLS libraries and the system's certificate
-// store) takes tens of milliseconds to load. The account gate's first download
-// starts while the window is built and would load it on the main thread before
-// the window's first frame: a worker loads it meanwhile. After the application
-// object, which names the plugin folders; the application waits for the worker
-// when it ends.
-void prepareTls() {
-  static_cast<void>(QtConcurrent::run([] {
-    if (QSslSocket::supportsSsl()) static_cast<void>(QSslConfiguration::defaultConfiguration());
-  }));
-}
 
 // The ordinary end is code 0; a failed headless start ends with 1.
 int exitCode = 0;
@@ -157,7 +142,6 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   // Exceptions that escape an event's receiver are logged and shown; the client goes on.
   GuardedApplication app(argc, argv);
-  if (!serviceMode) prepareTls();
   QApplication::setApplicationName(QStringLiteral("norvale"));
   QApplication::setApplicationVersion(build.version);
   // The headless entry shares the window's single-instance lock: two clients
