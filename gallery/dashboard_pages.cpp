@@ -159,7 +159,13 @@ const GalleryRegistration kPages{{
      .build = [] { return withState(seedLogsAndRequests, [] { return new LogsView(); }); }},
     {.name = "logs-empty", .size = {720, 480}, .build = [] { return new LogsView(); }},
     {.name = "connection-details", .size = {400, 640},
-     .build = [] { return new TrackerInfoDetailView(demoTrackers()[1]); }},
+     .build = [] {
+       // The details show the connection's start to the second: a fixed one, so
+       // a picture built and one switched moments later read the same.
+       auto shown = demoTrackers()[1];
+       shown.start = DateTime::parse("2026-12-15T10:00:00").value_or(shown.start);
+       return new TrackerInfoDetailView(shown);
+     }},
     {.name = "developer", .size = {600, 520}, .build = [] { return developerPage(); }},
 }};
 
