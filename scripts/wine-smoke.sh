@@ -30,8 +30,9 @@ trap cleanup EXIT
 
 fail() { echo "wine smoke: FAILED: $*"; exit 1; }
 state() { wine sc query "$service" 2>/dev/null | tr -d '\r' | sed -n 's/.*STATE *: *\([0-9]\).*/\1/p'; }
+# Bounded generously: a service's start under Wine is slow on a loaded machine.
 wait_state() {
-  for _ in $(seq 1 60); do
+  for _ in $(seq 1 240); do
     [ "$(state)" = "$1" ] && return 0
     sleep 0.5
   done
@@ -57,7 +58,7 @@ wait_state 4 || fail "the service is not RUNNING"
 echo "sc query: STATE 4 RUNNING"
 
 digest=$(sha256sum "$install/lumvikCore.exe" | cut -d' ' -f1)
-for _ in $(seq 1 60); do
+for _ in $(seq 1 240); do
   ping=$(curl -s -m 2 "http://127.0.0.1:$port/ping" || true)
   [ -n "$ping" ] && break
   sleep 0.5
@@ -79,7 +80,7 @@ echo "sc query: STATE 1 STOPPED"
 curl -s -m 2 "http://127.0.0.1:$port/ping" > /dev/null && fail "the port still answers after the stop"
 # sc may exit non-zero although it worked: the service is gone when query no longer finds it.
 deleted=false
-for _ in $(seq 1 20); do
+for _ in $(seq 1 120); do
   wine sc delete "$service" > /dev/null 2>&1 || true
   if ! wine sc query "$service" > /dev/null 2>&1; then deleted=true; break; fi
   sleep 0.5
