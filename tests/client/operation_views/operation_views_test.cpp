@@ -361,12 +361,16 @@ TEST_F(OperationViews, ConnectionsCloseOneAndAllAndSurviveFailedFetches) {
     const QStringList now = ids();
     return std::none_of(shown.begin(), shown.end(), [&](const QString& id) { return now.contains(id); });
   }, 10000));
-  // The sweep button closes everything.
+  // The sweep button closes everything that was open. The stand-in kernel
+  // opens new connections every tick, and on a loaded machine more than one
+  // may open before the next fetch: none of those shown before may remain.
+  const QStringList open = ids();
   view->closeAll();
   ASSERT_TRUE(QTest::qWaitFor([&] {
     settle();
-    return view->showsEmpty() || model->rowCount() <= 1;
-  }, 5000));
+    const QStringList now = ids();
+    return view->showsEmpty() || std::none_of(open.begin(), open.end(), [&](const QString& id) { return now.contains(id); });
+  }, 15000));
 }
 
 TEST_F(OperationViews, ConnectionsPollOnlyWhileShown) {
