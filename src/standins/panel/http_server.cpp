@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace panel {
@@ -10,6 +11,26 @@ namespace panel {
 namespace {
 
 constexpr qsizetype kMaxRequestBytes = 4 << 20;
+constexpr qint64 kFillChunk = 1 << 20;
+
+// Writes `left` filler bytes and then `tail` as the socket drains, then closes it.
+void pumpFiller(QTcpSocket* socket, qint64 left, QByteArray tail) {
+  auto remaining = std::make_shared<qint64>(left);
+  auto pump = [socket, remaining, tail] {
+    while (*remaining > 0 && socket->bytesToWrite() < kFillChunk) {
+      const auto chunk = std::min(kFillChunk, *remaining);
+      socket->write(QByteArray(static_cast<qsizetype>(chunk), 'x'));
+      *remaining -= chunk;
+    }
+    if (*remaining == 0) {
+      *remaining = -1;
+      socket->write(tail);
+      socket->disconnectFromHost();
+    }
+  };
+  QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+  pump();
+}
 
 std::optional<QString> valueIn(const QByteArray& encoded, const QString& key) {
   for (const auto& pair : encoded.split('&')) {
@@ -99,6 +120,12 @@ void HttpServer::accept() {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
         if (!response.contentType.isEmpty()) out += "Content-Type: " + response.contentType + "\r\n";
         for (const auto& [key, value] : response.headers) out += key + ": " + value + "\r\n";
+        if (response.fillBytes > 0) {
+          out += "Connection: close\r\n\r\n" + response.body;
+          socket->write(out);
+          pumpFiller(socket, response.fillBytes, response.tail);
+          return;
+        }
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
         out += response.body;
         socket->write(out);

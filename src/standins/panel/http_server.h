@@ -32,6 +32,11 @@ struct HttpResponse {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   int delayMs = 0;
+  // More than 0: a body of this many filler bytes follows `body`, then `tail`,
+  // written as the peer takes it, with no length announced (the connection's
+  // end ends it).
+  qint64 fillBytes = 0;
+  QByteArray tail;
 };
 
 class HttpServer {

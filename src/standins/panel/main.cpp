@@ -21,6 +21,11 @@
 // made. Test hooks: GET /_standin/orders lists every order; POST
 // /_standin/orders/<trade_no> with {"status": 0..4} moves one; POST
 // /_standin/payment with {"mode": "instant"|"page"} switches the checkout.
+// POST /_standin/answers with {"path", "status", "contentType", "body",
+// "fillBytes", "tail", "delayMs"} answers that path so from now on (a body that
+// is no text is sent as its JSON; "fillBytes" streams that many filler bytes
+// with no length announced, then "tail"); {"path", "delayMs"} only delays the
+// panel's own answer; {"path"} alone gives the path back.
 
 #include <QCoreApplication>
 #include <QFile>

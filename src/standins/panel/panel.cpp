@@ -1,6 +1,7 @@
 #include "panel.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <variant>
 
 #include "config_cipher.h"
@@ -188,14 +189,25 @@ HttpResponse Panel::handle(const HttpRequest& request) {
                            {"body", request.body.toStdString()}});
   expireOrders();
 
+  const auto set = answers_.find(path);
+  if (set != answers_.end() && set->second.replacement) return *set->second.replacement;
+  const int delayMs = set != answers_.end() ? set->second.delayMs : 0;
+
   // The API's endpoints take only their own method, encoding and members.
   Json body = Json::object();
+  HttpResponse response;
   if (const auto* endpoint = findEndpoint(path)) {
     auto members = readMembers(*endpoint, request);
-    if (const auto* refusal = std::get_if<Refusal>(&members)) return fail(refusal->message, refusal->status);
+    if (const auto* refusal = std::get_if<Refusal>(&members)) {
+      response = fail(refusal->message, refusal->status);
+      response.delayMs = delayMs;
+      return response;
+    }
     body = std::move(std::get<Json>(members));
   }
-  return route(request, body);
+  response = route(request, body);
+  response.delayMs = std::max(response.delayMs, delayMs);
+  return response;
 }
 
 long long Panel::now() const { return options_.clock ? options_.clock() : nowSeconds(); }
@@ -218,6 +230,32 @@ HttpResponse Panel::standIn(const HttpRequest& request) {
   }
   expireOrders();
   const auto body = Json::parse(request.body.toStdString(), nullptr, false);
+  if (path == "/_standin/answers" && post) {
+    // {"path", "status", "contentType", "body", "fillBytes", "tail"} answers the path so
+    // from now on; {"path", "delayMs"} alone delays its own answer; {"path"}
+    // alone gives the path back to the panel.
+    if (!body.is_object() || !body.contains("path") || !body["path"].is_string())
+      return fail("path 应为文本", 422);
+    const auto target = QByteArray::fromStdString(body["path"].get<std::string>());
+    SetAnswer set;
+    set.delayMs = static_cast<int>(integer(body, "delayMs").value_or(0));
+    if (body.contains("body") || body.contains("fillBytes") || body.contains("status")) {
+      HttpResponse replacement;
+      replacement.status = static_cast<int>(integer(body, "status").value_or(200));
+      replacement.contentType = QByteArray::fromStdString(body.value("contentType", std::string("text/html")));
+      const Json raw = body.value("body", Json(""));
+      replacement.body = QByteArray::fromStdString(raw.is_string() ? raw.get<std::string>() : raw.dump());
+      replacement.fillBytes = integer(body, "fillBytes").value_or(0);
+      replacement.tail = QByteArray::fromStdString(body.value("tail", std::string()));
+      replacement.delayMs = set.delayMs;
+      set.replacement = replacement;
+    }
+    if (set.replacement || set.delayMs > 0)
+      answers_[target] = set;
+    else
+      answers_.erase(target);
+    return ok(true);
+  }
   if (path == "/_standin/payment" && post) {
     const auto mode = body.is_object() ? paymentFromText(QString::fromStdString(text(body, "mode"))) : std::nullopt;
     if (!mode) return fail("mode 应为 instant 或 page", 422);

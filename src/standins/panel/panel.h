@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,13 @@ class Panel {
   Options options_;
   Accounts accounts_;
   std::vector<Json> recorded_;
+  // What a test set for a path: an answer in place of the panel's own, or
+  // the panel's own answer late.
+  struct SetAnswer {
+    std::optional<HttpResponse> replacement;
+    int delayMs = 0;
+  };
+  std::map<QByteArray, SetAnswer> answers_;
   long long nextTicketId_ = 2;
   HttpServer server_;
 };
