@@ -52,11 +52,18 @@ TEST_F(ApiClientTest, EnvelopeRule) {
       {"201 without status keeps data and message", reply(201, R"({"data":"x","message":7})"), false, "x",
        QStringLiteral("7")},
       {"201 with status success", reply(201, R"({"status":"success","data":1})"), true, 1, std::nullopt},
-      {"200 with a list", reply(200, "[1,2]"), true, Json::array({1, 2}), std::nullopt},
-      {"200 with text", reply(200, "plain", "text/plain"), true, "plain", std::nullopt},
-      {"JSON body with a text content type stays text", reply(200, R"({"status":"fail"})", "text/html"), true,
-       R"({"status":"fail"})", std::nullopt},
-      {"204 empty", reply(204, ""), false, "", std::nullopt},
+      // Every call asks for a JSON object: anything else is no answer of the
+      // panel's, however its status reads (a captive portal, a proxy's page).
+      {"200 with an HTML page", reply(200, "<html><body>Welcome</body></html>", "text/html"), false,
+       "<html><body>Welcome</body></html>", QStringLiteral("请求失败")},
+      {"200 with a list", reply(200, "[1,2]"), false, Json::array({1, 2}), QStringLiteral("请求失败")},
+      {"200 with text", reply(200, "plain", "text/plain"), false, "plain", QStringLiteral("请求失败")},
+      {"200 with JSON that does not parse", reply(200, R"({"status":)"), false, R"({"status":)",
+       QStringLiteral("请求失败")},
+      {"200 with a bare JSON text", reply(200, R"("T123")"), false, "T123", QStringLiteral("请求失败")},
+      {"JSON body with a text content type stays text", reply(200, R"({"status":"fail"})", "text/html"), false,
+       R"({"status":"fail"})", QStringLiteral("请求失败")},
+      {"204 empty", reply(204, ""), false, "", QStringLiteral("请求失败")},
   };
   for (const auto& c : cases) {
     fake::HttpServer server([&](const fake::Request&) { return c.response; });
@@ -246,9 +253,9 @@ TEST_F(ApiClientTest, LoginSucceedsOnlyWithASessionAndStoresItsTextForms) {
        QStringLiteral("邮箱或密码错误"), QStringLiteral("Bearer before"), QStringLiteral("before")},
       // An accepted answer without a session is no login: a proxy's page, a
       // bare text, an object without (or with an empty) `auth_data`.
-      {"HTTP 200 with an HTML page", reply(200, "<html><body>portal</body></html>", "text/html"), false, noSession,
-       QStringLiteral("Bearer before"), QStringLiteral("before")},
-      {"HTTP 200 with JSON that does not parse", reply(200, "{\"status\":"), false, noSession,
+      {"HTTP 200 with an HTML page", reply(200, "<html><body>portal</body></html>", "text/html"), false,
+       QStringLiteral("请求失败"), QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"HTTP 200 with JSON that does not parse", reply(200, "{\"status\":"), false, QStringLiteral("请求失败"),
        QStringLiteral("Bearer before"), QStringLiteral("before")},
       {"success without an object", reply(200, R"({"status":"success","data":"ok","message":"操作成功"})"), false,
        noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
@@ -257,6 +264,17 @@ TEST_F(ApiClientTest, LoginSucceedsOnlyWithASessionAndStoresItsTextForms) {
       {"empty auth_data", reply(200, R"({"status":"success","data":{"token":"t","auth_data":""}})"), false,
        noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
       {"null auth_data", reply(200, R"({"data":{"auth_data":null}})"), false, noSession,
+       QStringLiteral("Bearer before"), QStringLiteral("before")},
+      // Only a JSON text is a session: "true" or "12" stored would be sent back and refused.
+      {"true auth_data", reply(200, R"({"status":"success","data":{"token":"t","auth_data":true}})"), false,
+       noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"numeric auth_data", reply(200, R"({"status":"success","data":{"token":"t","auth_data":12}})"), false,
+       noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"object auth_data", reply(200, R"({"status":"success","data":{"auth_data":{"v":"Bearer x"}}})"), false,
+       noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"list auth_data", reply(200, R"({"status":"success","data":{"auth_data":["Bearer x"]}})"), false,
+       noSession, QStringLiteral("Bearer before"), QStringLiteral("before")},
+      {"blank auth_data", reply(200, R"({"status":"success","data":{"auth_data":"  "}})"), false, noSession,
        QStringLiteral("Bearer before"), QStringLiteral("before")},
   };
   for (const auto& c : cases) {
@@ -273,15 +291,66 @@ TEST_F(ApiClientTest, LoginSucceedsOnlyWithASessionAndStoresItsTextForms) {
     EXPECT_EQ(Json::parse(server.requests().front().body.toStdString()).dump(),
               R"({"email":"a@b.c","password":"password"})");
   }
-  // Registration follows the same rule; the envelope rule of other calls is untouched.
-  fake::HttpServer html([](const fake::Request&) { return reply(200, "<html/>", "text/html"); });
-  usePanel(html);
+  // Registration follows the same rule.
+  fake::HttpServer wrongType([](const fake::Request&) {
+    return reply(200, R"({"status":"success","data":{"auth_data":true}})");
+  });
+  usePanel(wrongType);
   awaitTask(AuthService::saveAuth(std::nullopt, std::nullopt));
   const auto registered = awaitTask(UserApi::register_(QStringLiteral("a@b.c"), QStringLiteral("password")));
   EXPECT_FALSE(registered.success);
   EXPECT_EQ(registered.message, QStringLiteral("注册失败：服务器未返回登录凭据"));
   EXPECT_FALSE(AuthService::isLoggedIn());
-  EXPECT_TRUE(awaitTask(UserApi::getUserInfo()).success);
+  awaitTask(AuthService::loadAuthFromLocal());
+  EXPECT_FALSE(AuthService::isLoggedIn()) << "nothing was stored";
+}
+
+// Panel answers stop at the download limit of profiles, announced or not; the
+// same holds for the remote configuration.
+TEST_F(ApiClientTest, AnswersStopAtTheDownloadLimit) {
+  // Announced: a limit lowered for the test, the length over it.
+  fake::HttpServer announced([](const fake::Request&) {
+    return reply(200, R"({"status":"success","data":")" + QByteArray(4096, 'x') + R"("})");
+  });
+  usePanel(announced);
+  ApiClient::instance().setLimits({300ms, 2000ms, 1024});
+  const auto stopped = awaitTask(UserApi::getPlans());
+  EXPECT_FALSE(stopped.success);
+  EXPECT_EQ(stopped.message, QStringLiteral("请求出错: the answer is larger than 1 KiB and was stopped"));
+  ApiClient::instance().setLimits({5000ms, 60'000ms});
+  EXPECT_TRUE(awaitTask(UserApi::getPlans()).success) << "under the limit of every download";
+
+  // Streamed without a length, past the real limit, by the stand-in panel.
+  accel_test::PanelProcess panel;
+  if (!panel.running()) GTEST_SKIP() << "the stand-in panel is not built beside the tests";
+  AppConfig config;
+  config.domain = {panel.base()};
+  AppConfigService::setConfigForTesting(config);
+  const qint64 huge = kDownloadSizeLimit + (16 << 20);
+  // Both answers would be whole and good once read to their end.
+  const std::pair<const char*, std::string> answers[] = {
+      {"/user/plan/fetch", R"({"status":"success","data":[],"padding":")"},
+      {"/web-config_tg.json", R"({"domain":[")" + panel.base().toStdString() + R"("],"notes":")"}};
+  for (const auto& [path, head] : answers) {
+    const auto set = awaitTask(ApiClient::instance().post(
+        QStringLiteral("/_standin/answers"), Json{{"path", path},
+                                                  {"contentType", "application/json"},
+                                                  {"body", head},
+                                                  {"fillBytes", huge},
+                                                  {"tail", "\"}"}}));
+    ASSERT_TRUE(set.success) << path;
+  }
+  const auto plans = awaitTask(UserApi::getPlans());
+  EXPECT_FALSE(plans.success);
+  EXPECT_EQ(plans.message, QStringLiteral("请求出错: the answer is larger than 64 MiB and was stopped"));
+  EXPECT_TRUE(plans.data.is_null());
+
+  accelSettings().storageUrls = {panel.base() + QStringLiteral("/web-config_tg.json")};
+  AppConfigService::resetForTesting();
+  AppConfigService::setLimits({5000ms, 60'000ms, 5000ms, 15'000ms});
+  EXPECT_FALSE(awaitTask(AppConfigService::fetchConfig()).has_value());
+  EXPECT_FALSE(AppConfigService::config().has_value());
+  AppConfigService::setLimits({});
 }
 
 TEST(AccelSettingsTest, ReadFromTheEnvironment) {

@@ -45,8 +45,11 @@ ApiResponse ApiResponse::fromResponse(int status, const QByteArray& contentType,
     response.message = messageOf(decoded);
     return response;
   }
-  response.success = status == 200;
+  // Every call asks for a JSON object: anything else (an HTML page, a list, a
+  // bare text, an empty body) is no answer of the panel's, whatever the status.
+  response.success = false;
   response.data = decoded;
+  response.message = QStringLiteral("请求失败");
   return response;
 }
 

@@ -66,6 +66,7 @@ QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray b
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
       verb == "GET" ? client().get(request) : client().sendCustomRequest(request, verb, body));
+  const auto tooLarge = capDownloadSize(reply.get(), limits.maxBytes);
 
   // Both limits abort the reply themselves, so a time-out is told apart from a cancel.
   bool timedOut = false;
@@ -91,6 +92,11 @@ QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray b
   idle.stop();
 
   Outcome outcome;
+  if (*tooLarge) {
+    outcome.failure = Outcome::Failure::tooLarge;
+    outcome.errorText = QStringLiteral("the answer is %1 and was stopped").arg(downloadSizeText(limits.maxBytes));
+    co_return outcome;
+  }
   outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const auto error = reply->error();
   if (timedOut || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {

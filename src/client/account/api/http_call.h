@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/download_size.h"
+
 class QNetworkAccessManager;
 
 namespace accel_http {
@@ -19,10 +21,12 @@ struct Limits {
   std::chrono::milliseconds inactivity{30'000};
   // The whole exchange.
   std::chrono::milliseconds total{90'000};
+  // A body past this many bytes is stopped: the limit of every download.
+  qint64 maxBytes = kDownloadSizeLimit;
 };
 
 struct Outcome {
-  enum class Failure { none, timeout, connection, other };
+  enum class Failure { none, timeout, connection, tooLarge, other };
   Failure failure = Failure::none;
   // The server's status; 0 when no reply came.
   int status = 0;
@@ -39,6 +43,7 @@ struct Outcome {
 QNetworkAccessManager& client();
 
 // Sends `verb` ("GET" or "POST") with `body`. Never throws for network failures.
+// A reply whose body passes `limits.maxBytes` is stopped there (tooLarge).
 // Redirects follow the request's own policy, or never from https to http.
 [[nodiscard]] QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray body, Limits limits);
 

@@ -16,14 +16,25 @@ std::optional<QString> optionalText(const Json& object, const char* key) {
   return accel_json::anyText(*found);
 }
 
+// The session of an answer's data: only a non-empty JSON text is one (a
+// `true`, a number or an object is no session the panel would accept back).
+std::optional<QString> sessionOf(const Json& data) {
+  if (!data.is_object()) return std::nullopt;
+  const auto found = data.find("auth_data");
+  if (found == data.end() || !found->is_string()) return std::nullopt;
+  auto session = QString::fromStdString(found->get<std::string>());
+  if (session.trimmed().isEmpty()) return std::nullopt;
+  return session;
+}
+
 // A login or a registration succeeds only with a session in its answer: an
-// accepted reply without a non-empty `auth_data` (an HTML page, a bare text,
-// an object without it) is a failure that says so, and the stored session
-// stays as it was. A reply the panel refused keeps its own message.
+// accepted reply without one (an object without `auth_data`, or with one that
+// is no text) is a failure that says so, and the stored session stays as it
+// was. A reply the panel refused keeps its own message.
 QCoro::Task<ApiResponse> keepSession(ApiResponse response, const char* missingSession) {
   if (!response.success) co_return response;
-  const auto authData = response.data.is_object() ? optionalText(response.data, "auth_data") : std::nullopt;
-  if (!authData || authData->trimmed().isEmpty()) {
+  const auto authData = sessionOf(response.data);
+  if (!authData) {
     response.success = false;
     response.message = QString::fromUtf8(missingSession);
     co_return response;
