@@ -139,3 +139,54 @@ TEST_F(AccelFlow, AVersionBelowTheSupportedOneIsBlockedEvenWhenSignedIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sign-in forms against a panel that answers an HTML page with 200, or a
+// session of the wrong type: each is a failure the form shows, never a success.
+TEST_F(AccelFlow, WrongAnswersToTheSignInFormsAreFailures) {
+  awaitTask(AppConfigService::fetchConfig());
+
+  // The code request and the reset: "请求失败", no countdown, no green banner.
+  answerWith("/passport/comm/sendEmailVerify", htmlPage());
+  answerWith("/passport/auth/forget", htmlPage());
+  bool closed = false;
+  std::vector<QString> sent;
+  auto steps = AuthFormSteps::defaults();
+  steps.showSent = [&](const QString& text) { sent.push_back(text); };
+  ResetForm reset(steps, [&] { closed = true; });
+  reset.setEmail(QStringLiteral("demo@lumvik.test"));
+  awaitTask(reset.sendEmailCode());
+  EXPECT_EQ(reset.error(), QStringLiteral("请求失败"));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(reset.countdown(), 0);
+  reset.setCode(QStringLiteral("123456"));
+  reset.setPassword(QStringLiteral("another-pass"));
+  reset.setConfirmation(QStringLiteral("another-pass"));
+  awaitTask(reset.handleResetPassword());
+  EXPECT_EQ(reset.error(), QStringLiteral("请求失败"));
+  EXPECT_FALSE(reset.success());
+  EXPECT_FALSE(reset.busy());
+  EXPECT_FALSE(closed);
+
+  // A session that is no non-empty text signs nobody in; the old password still works.
+  SplashGate gate;
+  awaitTask(gate.initApp());
+  ASSERT_EQ(gate.screen(), Screen::login);
+  LoginForm login(AuthFormSteps::defaults(), [&gate] { return gate.handleLoginSuccess(); });
+  login.setEmail(QStringLiteral("demo@lumvik.test"));
+  login.setPassword(QStringLiteral("demo12345"));
+  for (const Json& session : {Json(true), Json(12), Json{{"token", "Bearer x"}}, Json("")}) {
+    answerWith("/passport/auth/login", envelope(Json{{"token", "t"}, {"auth_data", session}}));
+    awaitTask(login.handleLogin());
+    EXPECT_EQ(login.error(), QStringLiteral("登录失败：服务器未返回登录凭据")) << session.dump();
+    EXPECT_EQ(gate.screen(), Screen::login) << session.dump();
+    EXPECT_FALSE(AuthService::isLoggedIn()) << session.dump();
+  }
+  answerWith("/passport/auth/login");
+  awaitTask(login.handleLogin());
+  EXPECT_FALSE(login.error()) << login.error().value_or(QString()).toStdString();
+  EXPECT_EQ(gate.screen(), Screen::home);
+}
+
+}  // namespace

@@ -89,6 +89,33 @@ class AccelFlow : public ControllerE2E {
     panel_.reset();
   }
 
+  // From now on the panel answers `path` as `answer` says (its stand-in hook:
+  // "status", "contentType", "body", "fillBytes", "delayMs"); an empty answer
+  // gives the path back. Needs the remote configuration loaded.
+  static void answerWith(const char* path, Json answer = Json::object()) {
+    answer["path"] = path;
+    const auto set = awaitTask(ApiClient::instance().post(QStringLiteral("/_standin/answers"), answer));
+    ASSERT_TRUE(set.success) << path;
+  }
+  // An HTML page with status 200, as a captive portal or a proxy answers.
+  static Json htmlPage() {
+    return Json{{"status", 200}, {"contentType", "text/html"}, {"body", "<html><body><h1>Welcome</h1></body></html>"}};
+  }
+  // A JSON answer of the panel's envelope carrying `data`.
+  static Json envelope(Json data) {
+    return Json{{"status", 200},
+                {"contentType", "application/json"},
+                {"body", Json{{"status", "success"}, {"message", "操作成功"}, {"data", std::move(data)}}}};
+  }
+  // What the panel received at `path`, oldest first.
+  static std::vector<Json> received(const std::string& path) {
+    std::vector<Json> found;
+    const auto all = awaitTask(ApiClient::instance().get(QStringLiteral("/_standin/requests")));
+    for (const auto& request : all.data)
+      if (request.value("path", std::string()) == path) found.push_back(request);
+    return found;
+  }
+
   std::unique_ptr<accel_test::PanelProcess> panel_;
   OperationHooks hooks_;
   std::vector<QUrl> opened;

@@ -17,8 +17,10 @@
 #include "account_views/plans/plans_view.h"
 #include "account_views/plans/purchase_sheet.h"
 #include "account_views/traffic_reset/traffic_reset.h"
+#include "account_views/user_center/user_center_model.h"
 #include "account_views/wallet/deposit_order_page.h"
 #include "account_views/wallet/wallet_view.h"
+#include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/payment_parts.h"
 #include "account_widgets/payment_parts_highlight.h"
@@ -454,4 +456,210 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   EXPECT_EQ(navigator->depth(), 1) << "the deposit page closed after the payment";
 }
 
+
+// An order's save is believed only when it answers a trade number, a non-empty
+// JSON text: an HTML page with 200, or data of another type, opens no order
+// page and sends nothing on; a text is shown as it is, never read as markup.
+TEST_F(PaymentsFlow, AnOrderWithoutATradeNumberOpensNothing) {
+  auto* wallet = new WalletView(true);
+  navigator->setRoot(wallet);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wallet->isLoading(); }, kWait));
+  QSignalSpy ended(wallet, &WalletView::depositEnded);
+  struct Case {
+    const char* name;
+    Json answer;
+    QString notice;
+  } cases[] = {
+      {"an HTML page", htmlPage(), QStringLiteral("请求失败")},
+      {"a number", envelope(20240101), QStringLiteral("创建充值订单失败")},
+      {"an object", envelope(Json{{"trade_no", "T1"}}), QStringLiteral("创建充值订单失败")},
+      {"an empty text", envelope(""), QStringLiteral("创建充值订单失败")},
+  };
+  for (const auto& c : cases) {
+    answerWith("/user/order/save", c.answer);
+    notices.clear();
+    const auto before = ended.size();
+    runDetached(wallet->handleDeposit(5000), QStringLiteral("deposit"));
+    answer(QStringLiteral("确认充值"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() > before; }, kWait)) << c.name;
+    settle();
+    EXPECT_EQ(noticed(c.notice, SnackbarTone::failure), 1) << c.name;
+    EXPECT_EQ(top<DepositOrderPage>(), nullptr) << c.name;
+    EXPECT_EQ(navigator->depth(), 1) << c.name;
+  }
+  EXPECT_TRUE(received("/user/order/detail").empty()) << "no order page asked for an order";
+
+  // A trade number that looks like markup is the panel's text, shown as it is.
+  const QString markup = QStringLiteral("<b>T-1</b>");
+  answerWith("/user/order/save", envelope(markup.toStdString()));
+  runDetached(wallet->handleDeposit(5000), QStringLiteral("deposit"));
+  answer(QStringLiteral("确认充值"));
+  auto* page = waitForTop<DepositOrderPage>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, kWait));
+  settle();
+  ThemedLabel* shown = nullptr;
+  for (auto* label : page->findChildren<ThemedLabel*>())
+    if (label->text() == markup) shown = label;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+  // As plain text it is as wide as its characters; as markup it would be narrower.
+  EXPECT_GE(shown->sizeHint().width(), shown->fontMetrics().horizontalAdvance(markup));
+  answerWith("/user/order/save");
+
+  // The purchase sheet: the red box, and no checkout of an order that has no number.
+  answerWith("/user/order/save", htmlPage());
+  auto* plans = new PlansView(true);
+  navigator->setRoot(plans);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !plans->isLoading(); }, kWait));
+  click(plans->cards()[0]->subscribeButton());
+  auto* sheet = waitForTop<PurchaseSheet>();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->selectedMethodId().has_value(); }, kWait));
+  QSignalSpy submitted(sheet, &PurchaseSheet::submitted);
+  click(sheet->payButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWait));
+  settle();
+  EXPECT_EQ(sheet->submitError(), QStringLiteral("支付失败: Exception: 请求失败"));
+  EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("submitError"))->isVisible());
+  EXPECT_EQ(top<PurchaseSheet>(), sheet) << "the sheet stays open";
+  EXPECT_TRUE(received("/user/order/checkout").empty());
+  answerWith("/user/order/save");
+}
+
+// The other calls whose answer the user is told: an HTML page with 200 is a
+// failure in red with "请求失败", never the call's success text.
+TEST_F(PaymentsFlow, AnHtmlPageIsNoSuccessForTheAccountsCalls) {
+  auto* wallet = new WalletView(true);
+  navigator->setRoot(wallet);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wallet->isLoading(); }, kWait));
+  const long long balance = wallet->balance();
+
+  answerWith("/user/update", htmlPage());
+  awaitTask(wallet->updateAutoRenewal(true));
+  EXPECT_FALSE(wallet->autoRenewal());
+  EXPECT_FALSE(wallet->renewalSwitch()->value()) << "the switch keeps its place";
+  EXPECT_EQ(noticed(QStringLiteral("请求失败"), SnackbarTone::failure), 1);
+  EXPECT_EQ(noticed(QStringLiteral("已开启自动续费"), SnackbarTone::success), 0);
+
+  // The gift card: the card was never redeemed, and the page is not reloaded.
+  answerWith("/user/redeemgiftcard", htmlPage());
+  std::vector<std::pair<QString, SnackbarTone>> told;
+  auto steps = UserCenterSteps::defaults();
+  steps.notify = [&](const QString& text, SnackbarTone tone) { told.emplace_back(text, tone); };
+  UserCenterModel centre(steps);
+  awaitTask(centre.loadUserData());
+  const auto redeemed = awaitTask(centre.redeemGiftCard(QStringLiteral("NO-SUCH-CARD")));
+  centre.notifyRedeemed(redeemed);
+  EXPECT_EQ(told, (std::vector<std::pair<QString, SnackbarTone>>{{QStringLiteral("请求失败"), SnackbarTone::failure}}));
+  EXPECT_EQ(centre.loads(), 1);
+  answerWith("/user/redeemgiftcard");
+  awaitTask(wallet->loadData());
+  EXPECT_EQ(wallet->balance(), balance);
+
+  // Cancelling an order: it still awaits payment, and the list says so.
+  const QString order = pendingOrder(1, QStringLiteral("month_price"));
+  answerWith("/user/order/cancel", htmlPage());
+  auto* orders = new OrdersView(true);
+  navigator->setRoot(orders);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !orders->isLoading(); }, kWait));
+  QSignalSpy ended(orders, &OrdersView::flowEnded);
+  runDetached(orders->cancelOrder(order), QStringLiteral("cancel"));
+  answer(QStringLiteral("确定"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWait));
+  EXPECT_EQ(noticed(QStringLiteral("请求失败"), SnackbarTone::failure), 2);
+  EXPECT_EQ(noticed(QStringLiteral("订单已取消"), SnackbarTone::success), 0);
+  EXPECT_EQ(panelOrder(order).value("status", -1), 0);
+}
+
+// "去支付" pressed again (mouse or Space) while the payment methods load opens
+// one method dialog, and one checkout; its button is busy meanwhile.
+TEST_F(PaymentsFlow, PayPressedAgainWhileItsFlowRunsOpensOneDialog) {
+  const QString order = pendingOrder(1, QStringLiteral("month_price"));
+  auto* orders = new OrdersView(true);
+  navigator->setRoot(orders);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !orders->isLoading(); }, kWait));
+  settle();
+  AccountButton* pay = nullptr;
+  AccountButton* cancel = nullptr;
+  for (auto* card : orders->cards()) {
+    const auto* trade = card->findChild<ThemedLabel*>(QStringLiteral("orderTradeNo"));
+    if (trade && trade->text().endsWith(order)) {
+      pay = card->findChild<AccountButton*>(QStringLiteral("payOrderButton"));
+      cancel = card->findChild<AccountButton*>(QStringLiteral("cancelOrderButton"));
+    }
+  }
+  ASSERT_NE(pay, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_TRUE(pay->isVisible());
+  awaitTask(ApiClient::instance().get(QStringLiteral("/_standin/requests"), {{QStringLiteral("clear"), QStringLiteral("1")}}));
+  // The panel takes its time over the payment methods.
+  answerWith("/user/order/getPaymentMethod", Json{{"delayMs", 1500}});
+  QTest::mouseClick(pay, Qt::LeftButton, {}, pay->rect().center());
+  EXPECT_TRUE(pay->busy()) << "busy while the methods load";
+  QTest::mouseClick(pay, Qt::LeftButton, {}, pay->rect().center());
+  pay->setFocus();
+  QTest::keyClick(pay, Qt::Key_Space);
+  QTest::keyClick(pay, Qt::Key_Space);
+  QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+  QTest::mouseClick(pay, Qt::LeftButton, {}, pay->rect().center());
+  auto* methods = waitForTop<PaymentMethodDialog>();
+  ASSERT_NE(methods, nullptr);
+  settle(300);
+  EXPECT_EQ(navigator->findChildren<PaymentMethodDialog*>().size(), 1);
+  EXPECT_EQ(received("/user/order/getPaymentMethod").size(), 1U);
+  click(methods->confirmButton());
+  auto* waiting = waitForTop<PaymentWaitingDialog>();
+  ASSERT_NE(waiting, nullptr);
+  settle(300);
+  EXPECT_EQ(received("/user/order/checkout").size(), 1U);
+  EXPECT_EQ(opened.size(), 1U) << "one payment page";
+  EXPECT_EQ(received("/user/order/cancel").size(), 0U);
+  answerWith("/user/order/getPaymentMethod");
+}
+
+// A price shown is the price charged: the coupon checked for one code goes
+// when the field no longer holds it, with its check mark and discount.
+TEST_F(PaymentsFlow, ACouponEditedAfterItsCheckIsNeitherShownNorSent) {
+  auto* plans = new PlansView(true);
+  navigator->setRoot(plans);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !plans->isLoading(); }, kWait));
+  auto* card = plans->cards()[0];
+  click(card->periodChips()[2]);
+  click(card->subscribeButton());
+  auto* sheet = waitForTop<PurchaseSheet>();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->selectedMethodId().has_value(); }, kWait));
+  sheet->couponField()->setText(QStringLiteral("DEMO10"));
+  awaitTask(sheet->verifyCoupon());
+  ASSERT_TRUE(sheet->couponCheck()->isVisible());
+  EXPECT_EQ(sheet->priceText(), QStringLiteral("¥179.10"));
+
+  // One key more: the code is no longer the one checked.
+  sheet->couponField()->editor()->setFocus();
+  QTest::keyClick(sheet->couponField()->editor(), Qt::Key_End);
+  QTest::keyClicks(sheet->couponField()->editor(), QStringLiteral("X"));
+  settle();
+  EXPECT_EQ(sheet->couponField()->text(), QStringLiteral("DEMO10X"));
+  EXPECT_FALSE(sheet->couponCheck()->isVisible());
+  EXPECT_FALSE(sheet->findChild<QWidget*>(QStringLiteral("couponApplied"))->isVisible());
+  EXPECT_EQ(sheet->priceText(), QStringLiteral("¥199.00"));
+  EXPECT_EQ(sheet->struckPriceText(), QString());
+  // Typing the checked code back does not bring back a check that was not made.
+  QTest::keyClick(sheet->couponField()->editor(), Qt::Key_Backspace);
+  settle();
+  EXPECT_FALSE(sheet->couponCheck()->isVisible());
+  EXPECT_EQ(sheet->priceText(), QStringLiteral("¥199.00"));
+
+  opened.clear();
+  click(sheet->payButton());
+  ASSERT_NE(waitForTop<PaymentWaitingDialog>(), nullptr);
+  ASSERT_EQ(opened.size(), 1U);
+  const QString tradeNo = opened.front().path().section(QLatin1Char('/'), -1);
+  EXPECT_EQ(panelOrder(tradeNo).value("total_amount", 0), 19900) << "charged what was shown";
+  const auto saves = received("/user/order/save");
+  ASSERT_FALSE(saves.empty());
+  EXPECT_FALSE(Json::parse(saves.back().value("body", std::string("{}"))).contains("coupon_code"));
+}
 }  // namespace

@@ -432,6 +432,49 @@ TEST(UserCenterView, EntriesFollowTheConfigurationAndOnlyWebLinksOpen) {
   UrlLauncher::setOpener({});
 }
 
+// A first load the panel refused (401) has nothing to show: the error view with
+// its retry, not an account that reads "未订阅 / 无套餐 / 0 B". Once a record
+// came, a refused reload keeps it on screen.
+TEST(UserCenterView, ARefusedFirstLoadShowsTheErrorAndRetryLoadsAgain) {
+  std::deque<ApiResponse> subscribes;
+  ApiResponse unauthorised{false, nullptr, QStringLiteral("未登录或登陆已过期"), 401};
+  subscribes.push_back(unauthorised);
+  subscribes.push_back(ok(Json{{"email", "a@b.c"}, {"plan_id", 1}, {"plan", {{"name", "Pro"}}}}));
+  subscribes.push_back(unauthorised);
+  UserCenterSteps steps;
+  steps.getSubscribe = [&subscribes]() -> QCoro::Task<ApiResponse> {
+    auto next = subscribes.front();
+    subscribes.pop_front();
+    co_return next;
+  };
+  steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return ok(Json::object()); };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  steps.elapsedMs = [] { return 0LL; };
+  steps.now = [] { return 0LL; };
+  UserCenterView view(steps);
+  view.resize(480, 800);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model()->loading(); }));
+  auto* error = view.findChild<QWidget*>(QStringLiteral("userCenterError"));
+  auto* retry = view.findChild<QAbstractButton*>(QStringLiteral("retry"));
+  ASSERT_NE(error, nullptr);
+  ASSERT_NE(retry, nullptr);
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_TRUE(retry->isVisible());
+  EXPECT_EQ(static_cast<QLabel*>(error)->text(), QStringLiteral("加载失败: 未登录或登陆已过期"));
+  EXPECT_FALSE(view.tile(QStringLiteral("我的工单"))->isVisible()) << "no content under the error";
+
+  QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model()->loading() && view.model()->loads() == 2; }));
+  EXPECT_FALSE(error->isVisible());
+  EXPECT_TRUE(view.tile(QStringLiteral("我的工单"))->isVisible());
+  EXPECT_EQ(view.planText(), QStringLiteral("Pro"));
+
+  awaitTask(view.model()->loadUserData());
+  EXPECT_FALSE(error->isVisible()) << "a refused reload keeps the record it had";
+  EXPECT_EQ(view.planText(), QStringLiteral("Pro"));
+}
+
 // Pictures of a message show in its bubble, fetched from their address; the
 // new-ticket dialog is 480 wide in a wide window and nine tenths of a narrow one.
 TEST(TicketsView, PicturesShowInTheConversationAndTheNewTicketDialogKeepsItsWidth) {

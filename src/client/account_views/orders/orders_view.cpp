@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QDateTime>
+#include <exception>
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
@@ -205,6 +206,7 @@ QWidget* OrdersView::buildOrderCard(const Json& order) {
   amount->setObjectName(QStringLiteral("orderAmount"));
   auto* trade = new ThemedLabel(QStringLiteral("订单号: ") + tradeNo, accelText(TextRole::bodySmall, &AppColors::muted));
   trade->setObjectName(QStringLiteral("orderTradeNo"));
+  trade->setTextFormat(Qt::PlainText);
   trade->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   trade->setMinimumWidth(0);
   auto* time = new ThemedLabel(createdText(order.is_object() ? order.value("created_at", Json()) : Json()),
@@ -225,6 +227,20 @@ QWidget* OrdersView::buildOrderCard(const Json& order) {
             [this, tradeNo] { runDetached(cancelOrder(tradeNo), QStringLiteral("[订单] 取消")); });
     connect(pay, &QAbstractButton::clicked, this,
             [this, tradeNo] { runDetached(goToPay(tradeNo), QStringLiteral("[订单] 支付")); });
+    // A card built while its order's flow runs, or still shown when it begins or ends.
+    const auto showFlow = [this, tradeNo, cancel = QPointer(cancel), pay = QPointer(pay)] {
+      const auto flow = flowOf(tradeNo);
+      if (cancel) {
+        cancel->setBusy(flow == Flow::cancel);
+        cancel->setInert(flow == Flow::pay);
+      }
+      if (pay) {
+        pay->setBusy(flow == Flow::pay);
+        pay->setInert(flow == Flow::cancel);
+      }
+    };
+    connect(this, &OrdersView::flowsChanged, pay, showFlow);
+    showFlow();
     actions = Row{Spacing{kGap}, Item{cancel, 1}, Item{pay, 1}}.widget();
   }
   auto* card = new AccelCard;
@@ -242,7 +258,43 @@ QWidget* OrdersView::buildOrderCard(const Json& order) {
   return card;
 }
 
+std::optional<OrdersView::Flow> OrdersView::flowOf(const QString& tradeNo) const {
+  const auto found = flows_.find(tradeNo);
+  if (found == flows_.end()) return std::nullopt;
+  return found->second;
+}
+
+QCoro::Task<> OrdersView::guarded(QString tradeNo, Flow kind, QCoro::Task<> (OrdersView::*flow)(QString)) {
+  if (flowOf(tradeNo)) co_return;
+  QPointer<OrdersView> self(this);
+  flows_[tradeNo] = kind;
+  Q_EMIT flowsChanged();
+  std::exception_ptr failure;
+  try {
+    auto run = (this->*flow)(tradeNo);
+    co_await std::move(run);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self) {
+    flows_.erase(tradeNo);
+    Q_EMIT flowsChanged();
+    Q_EMIT flowEnded();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 QCoro::Task<> OrdersView::goToPay(QString tradeNo) {
+  auto flow = guarded(std::move(tradeNo), Flow::pay, &OrdersView::payFlow);
+  co_await std::move(flow);
+}
+
+QCoro::Task<> OrdersView::cancelOrder(QString tradeNo) {
+  auto flow = guarded(std::move(tradeNo), Flow::cancel, &OrdersView::cancelFlow);
+  co_await std::move(flow);
+}
+
+QCoro::Task<> OrdersView::payFlow(QString tradeNo) {
   QPointer<OrdersView> self(this);
   Json methods = Json::array();
   try {
@@ -250,16 +302,9 @@ QCoro::Task<> OrdersView::goToPay(QString tradeNo) {
   } catch (...) {
     accelLog(QStringLiteral("加载支付方式失败: ") + errorText(std::current_exception()));
   }
-  if (!self || methods.empty()) {
-    if (self) Q_EMIT flowEnded();
-    co_return;
-  }
+  if (!self || methods.empty()) co_return;
   const auto method = co_await PaymentMethodDialog::choose(this, methods);
-  if (!self) co_return;
-  if (!method) {
-    Q_EMIT flowEnded();
-    co_return;
-  }
+  if (!self || !method) co_return;
   const ApiResponse reply = co_await UserApi::checkout(tradeNo, QString::number(*method));
   if (!self) co_return;
   if (reply.success && !reply.data.is_null()) {
@@ -270,26 +315,21 @@ QCoro::Task<> OrdersView::goToPay(QString tradeNo) {
   } else {
     AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("获取支付链接失败")), SnackbarTone::failure);
   }
-  Q_EMIT flowEnded();
 }
 
-QCoro::Task<> OrdersView::cancelOrder(QString tradeNo) {
+QCoro::Task<> OrdersView::cancelFlow(QString tradeNo) {
   QPointer<OrdersView> self(this);
   const auto yes = co_await AccountDialogs::confirm(this, QStringLiteral("取消订单"), QStringLiteral("确定要取消该订单吗？"),
                                                     QStringLiteral("取消"), QStringLiteral("确定"));
+  if (!self || !yes.value_or(false)) co_return;
+  const ApiResponse reply = co_await UserApi::cancelOrder(tradeNo);
   if (!self) co_return;
-  if (yes.value_or(false)) {
-    const ApiResponse reply = co_await UserApi::cancelOrder(tradeNo);
-    if (!self) co_return;
-    if (reply.success) {
-      AccountDialogs::notify(this, QStringLiteral("订单已取消"), SnackbarTone::success);
-      co_await loadOrders();
-      if (!self) co_return;
-    } else {
-      AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("取消失败")), SnackbarTone::failure);
-    }
+  if (reply.success) {
+    AccountDialogs::notify(this, QStringLiteral("订单已取消"), SnackbarTone::success);
+    co_await loadOrders();
+  } else {
+    AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("取消失败")), SnackbarTone::failure);
   }
-  Q_EMIT flowEnded();
 }
 
 void registerOrdersRoute() {

@@ -5,6 +5,7 @@
 // payment followed by the orders member of the payment waiting dialog.
 
 #include <QWidget>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -51,8 +52,14 @@ class OrdersView final : public AccountPage {
 
   QCoro::Task<> loadOrders();
   void applyOrders(Json orders);
+  // One flow per order at a time: a press while the order's pay or cancel
+  // flow runs does nothing, and that flow's button is busy until it ends.
   QCoro::Task<> goToPay(QString tradeNo);
   QCoro::Task<> cancelOrder(QString tradeNo);
+
+  enum class Flow { pay, cancel };
+  // The flow that runs for an order, if any.
+  [[nodiscard]] std::optional<Flow> flowOf(const QString& tradeNo) const;
 
   [[nodiscard]] bool isLoading() const { return loading_; }
   [[nodiscard]] const Json& orders() const { return orders_; }
@@ -63,14 +70,21 @@ class OrdersView final : public AccountPage {
  Q_SIGNALS:
   void loaded();
   void flowEnded();
+  // An order's flow began or ended.
+  void flowsChanged();
 
  private:
+  QCoro::Task<> payFlow(QString tradeNo);
+  QCoro::Task<> cancelFlow(QString tradeNo);
+  // Runs `flow` as the order's only flow; nothing when one already runs.
+  QCoro::Task<> guarded(QString tradeNo, Flow kind, QCoro::Task<> (OrdersView::*flow)(QString));
   QWidget* buildOrderCard(const Json& order);
   void rebuild();
   void sync();
 
   bool loading_ = true;
   Json orders_ = Json::array();
+  std::map<QString, Flow> flows_;
   class LazyWidgetList* list_ = nullptr;
   AccountButton* refresh_ = nullptr;
 };

@@ -39,6 +39,19 @@ std::optional<QString> paymentUrl(const Json& data) {
   return url.is_null() ? nonEmpty(data.value("payment_url", Json())) : nonEmpty(url);
 }
 
+std::optional<QString> tradeNumber(const ApiResponse& reply) {
+  if (!reply.success || !reply.data.is_string()) return std::nullopt;
+  auto number = QString::fromStdString(reply.data.get<std::string>());
+  if (number.trimmed().isEmpty()) return std::nullopt;
+  return number;
+}
+
+QString orderFailure(const ApiResponse& reply, const QString& fallback) {
+  // An accepted reply's message says it worked; the order still has no number.
+  if (reply.success && !reply.data.is_null()) return fallback;
+  return messageOr(reply, fallback);
+}
+
 QString textOf(const Json& data) {
   if (data.is_string()) return QString::fromStdString(data.get<std::string>());
   return QString::fromStdString(data.dump());

@@ -30,6 +30,12 @@ struct StepFailure : std::runtime_error {
 // The link of a checkout's data: the text itself, or an object's text `url`,
 // else its text `payment_url`; none for anything else or an empty text.
 [[nodiscard]] std::optional<QString> paymentUrl(const Json& data);
+// The trade number an order's save answered: its data when that is a non-empty
+// JSON text; none for a refusal or data of any other kind.
+[[nodiscard]] std::optional<QString> tradeNumber(const ApiResponse& reply);
+// The order's save failed: the reply's message, or `fallback`; `fallback` alone
+// for an accepted reply that carried no trade number.
+[[nodiscard]] QString orderFailure(const ApiResponse& reply, const QString& fallback);
 // The data's text form: a text as it is, anything else as JSON.
 [[nodiscard]] QString textOf(const Json& data);
 // The reply's message, or `fallback` when it has none.

@@ -131,7 +131,11 @@ PaymentWaitingDialog::PaymentWaitingDialog(PaymentWaitingMember member, QString 
   auto* trade = member_.kind == PaymentWaitingMember::Kind::planPurchase
                     ? new ThemedLabel(QStringLiteral("订单号: ") + tradeNo_, accelText(TextRole::bodySmall, &AppColors::muted))
                     : nullptr;
-  if (trade) trade->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (trade) {
+    // The panel's text is shown as it is, never read as markup.
+    trade->setTextFormat(Qt::PlainText);
+    trade->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
   if (!member_.hint.isEmpty()) {
     auto* hint = new ThemedLabel(member_.hint, accelText(TextRole::bodySmall, &AppColors::muted));
     hint->setAlignment(Qt::AlignCenter);

@@ -107,6 +107,14 @@ QWidget* PurchaseSheet::couponRow() {
   coupon_ = new AuthInput(
       {.hint = QStringLiteral("输入优惠券码"), .icon = QStringLiteral("confirmation_number"), .trailing = couponCheck_});
   coupon_->setObjectName(QStringLiteral("couponField"));
+  // The price shown is the price charged: an edit away from the checked code
+  // drops the coupon, its check mark and its discount.
+  connect(coupon_, &AuthInput::textChanged, this, [this](const QString& text) {
+    if (appliedCoupon_ && text.trimmed() != checkedCode_) {
+      appliedCoupon_.reset();
+      sync();
+    }
+  });
   verify_ = new AuthTextButton(QStringLiteral("验证"), AuthTextButton::Shape::chip);
   verify_->setObjectName(QStringLiteral("verifyButton"));
   connect(verify_, &QAbstractButton::clicked, this, [this] {
@@ -139,6 +147,7 @@ void PurchaseSheet::setPaymentMethods(Json methods) {
 
 void PurchaseSheet::setCoupon(Json coupon) {
   appliedCoupon_ = std::move(coupon);
+  checkedCode_ = coupon_->text().trimmed();
   sync();
 }
 
@@ -234,6 +243,7 @@ QCoro::Task<> PurchaseSheet::verifyCoupon() {
   }
   if (!self) co_return;
   appliedCoupon_ = coupon;
+  checkedCode_ = code;
   coupon_->setMessage(error);
   verifying_ = false;
   sync();
@@ -253,15 +263,17 @@ QCoro::Task<> PurchaseSheet::submitAndPay() {
   submitError_.reset();
   sync();
   const long long planId = PlanRules::planId(plan_).value_or(0);
+  // Sent only while applied, which is while the field holds the checked code.
   const QString code = coupon_->text().trimmed();
   std::optional<QString> coupon;
-  if (appliedCoupon_ && !code.isEmpty()) coupon = code;
+  if (appliedCoupon_ && !code.isEmpty() && code == checkedCode_) coupon = code;
   const QString method = QString::number(*selectedMethodId_);
   QPointer<QWidget> opener = opener_;
   try {
     const ApiResponse order = co_await UserApi::saveOrder(planId, periodKey_, coupon);
-    if (!order.success || order.data.is_null()) throw Checkout::StepFailure(Checkout::messageOr(order, QStringLiteral("创建订单失败")));
-    const QString tradeNo = Checkout::textOf(order.data);
+    const auto number = Checkout::tradeNumber(order);
+    if (!number) throw Checkout::StepFailure(Checkout::orderFailure(order, QStringLiteral("创建订单失败")));
+    const QString tradeNo = *number;
     const ApiResponse checkout = co_await UserApi::checkout(tradeNo, method);
     if (!checkout.success || checkout.data.is_null())
       throw Checkout::StepFailure(Checkout::messageOr(checkout, QStringLiteral("获取支付链接失败")));

@@ -68,6 +68,9 @@ class PurchaseSheet final : public QWidget {
   bool verifying_ = false;
   bool submitting_ = false;
   std::optional<Json> appliedCoupon_;
+  // The code the applied coupon was checked for; the coupon holds only while
+  // the field still says it.
+  QString checkedCode_;
   Json methods_ = Json::array();
   std::optional<long long> selectedMethodId_;
   std::optional<QString> submitError_;

@@ -51,9 +51,9 @@ QCoro::Task<> createResetTrafficOrder(QWidget* host, long long planId, FollowUp 
     // The ring that was opened is closed whatever follows.
     AccountDialogs::close(ring);
     if (!self) co_return;
-    if (!order.success || order.data.is_null())
-      throw Checkout::StepFailure(Checkout::messageOr(order, QStringLiteral("创建重置流量订单失败")));
-    const QString tradeNo = Checkout::textOf(order.data);
+    const auto number = Checkout::tradeNumber(order);
+    if (!number) throw Checkout::StepFailure(Checkout::orderFailure(order, QStringLiteral("创建重置流量订单失败")));
+    const QString tradeNo = *number;
     const Json methods = Checkout::methodsOf(co_await UserApi::getPaymentMethods());
     if (!self) co_return;
     if (methods.empty()) {

@@ -139,7 +139,12 @@ QCoro::Task<> UserCenterModel::loadUserData() {
     const ApiResponse record = co_await std::move(subscribe);
     const ApiResponse comm = co_await std::move(config);
     if (!self) co_return;
-    if (record.success && record.data.is_object()) subscription_ = record.data;
+    if (record.success && record.data.is_object())
+      subscription_ = record.data;
+    else if (!subscription_)
+      // A first load the panel refused has nothing to show: its defaults would
+      // read as an account without a plan.
+      failure = record.message && !record.message->isEmpty() ? *record.message : QStringLiteral("请求失败");
     if (comm.success && !comm.data.is_null()) {
       const QString link = account_text::text(comm.data, "telegram_discuss_link");
       groupLink_ = link.isEmpty() ? std::nullopt : std::optional(link);

@@ -76,7 +76,8 @@ class UserCenterModel final : public QObject {
   [[nodiscard]] const UserCenterSteps& steps() const { return steps_; }
   [[nodiscard]] long long now() const { return steps_.now(); }
 
-  // Both requests at once; a failed answer keeps what was there. Never fails.
+  // Both requests at once; a failed answer keeps what was there, and a first
+  // load without a subscription record ends in the error. Never fails.
   QCoro::Task<> loadUserData();
   // Loads when no load runs and the last one ended kReloadAgeMs ago or more.
   // True when a load started.

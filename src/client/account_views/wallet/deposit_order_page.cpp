@@ -1,5 +1,7 @@
 #include "account_views/wallet/deposit_order_page.h"
 
+#include <QTextDocument>
+
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
 #include "account_views/payment/account_dialogs.h"
@@ -33,10 +35,12 @@ ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::
 // A dimmed label at the left and its value at the right, cut when too long.
 QWidget* infoRow(const QString& name, const QString& value) {
   auto* text = label(value, TextRole::bodyMedium, &AppColors::text, QFont::Medium);
+  // The trade number is the panel's text: shown as it is, never read as markup.
+  text->setTextFormat(Qt::PlainText);
   text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   text->setMinimumWidth(0);
-  text->setToolTip(value);
+  text->setToolTip(Qt::convertFromPlainText(value, Qt::WhiteSpaceNoWrap));
   return Row{Spacing{kGap}, label(name, TextRole::bodyMedium, &AppColors::muted), Item{text, 1}}.widget();
 }
 

@@ -273,10 +273,9 @@ QCoro::Task<> WalletView::handleDeposit(long long cents) {
     const ApiResponse reply = co_await UserApi::saveDepositOrder(cents);
     // The ring that was opened is closed in every case.
     AccountDialogs::close(progress);
-    if (reply.success && !reply.data.is_null())
-      tradeNo = Checkout::textOf(reply.data);
-    else
-      AccountDialogs::notify(self, Checkout::messageOr(reply, QStringLiteral("创建充值订单失败")), SnackbarTone::failure);
+    tradeNo = Checkout::tradeNumber(reply);
+    if (!tradeNo)
+      AccountDialogs::notify(self, Checkout::orderFailure(reply, QStringLiteral("创建充值订单失败")), SnackbarTone::failure);
   } catch (...) {
     AccountDialogs::close(progress);
     AccountDialogs::notify(self, QStringLiteral("创建订单失败: ") + errorText(std::current_exception()), SnackbarTone::failure);
