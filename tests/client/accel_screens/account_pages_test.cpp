@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QLabel>
 #include <QLayout>
 #include <QTest>
 #include <deque>
@@ -455,13 +456,13 @@ TEST(UserCenterView, ARefusedFirstLoadShowsTheErrorAndRetryLoadsAgain) {
   view.resize(480, 800);
   view.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model()->loading(); }));
-  auto* error = view.findChild<QWidget*>(QStringLiteral("userCenterError"));
+  auto* error = view.findChild<QLabel*>(QStringLiteral("userCenterError"));
   auto* retry = view.findChild<QAbstractButton*>(QStringLiteral("retry"));
   ASSERT_NE(error, nullptr);
   ASSERT_NE(retry, nullptr);
   EXPECT_TRUE(error->isVisible());
   EXPECT_TRUE(retry->isVisible());
-  EXPECT_EQ(static_cast<QLabel*>(error)->text(), QStringLiteral("加载失败: 未登录或登陆已过期"));
+  EXPECT_EQ(error->text(), QStringLiteral("加载失败: 未登录或登陆已过期"));
   EXPECT_FALSE(view.tile(QStringLiteral("我的工单"))->isVisible()) << "no content under the error";
 
   QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
