@@ -302,7 +302,7 @@ TEST_F(ApiClientTest, LoginSucceedsOnlyWithASessionAndStoresItsTextForms) {
   EXPECT_EQ(registered.message, QStringLiteral("注册失败：服务器未返回登录凭据"));
   EXPECT_FALSE(AuthService::isLoggedIn());
   awaitTask(AuthService::loadAuthFromLocal());
-  EXPECT_FALSE(AuthService::isLoggedIn()) << "nothing was stored";
+  EXPECT_EQ(AuthService::authData(), QStringLiteral("Bearer before")) << "nothing new was stored";
 }
 
 // Panel answers stop at the download limit of profiles, announced or not; the
