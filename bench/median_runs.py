@@ -69,7 +69,9 @@ def main():
     for index in range(args.runs):
         report, before, after, stderr = run_once(args.program, args.pin, args.extra)
         loads.append((before, after))
-        warnings = sorted({line for line in stderr.splitlines() if line.strip()})
+        # What the program warned about (a font that did not load, a failed benchmark).
+        warnings = sorted({line for line in stderr.splitlines()
+                           if any(word in line.lower() for word in ("could not", "warning", "error", "norvale_bench:"))})
         print(f"run {index + 1}: load average {before} before, {after} after", flush=True)
         for line in warnings:
             print(f"  the program said: {line}")
