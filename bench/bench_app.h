@@ -2,11 +2,16 @@
 
 // The one application object of the benchmark program: a widgets application
 // (offscreen unless a platform is set) with the client's fonts and the stepped
-// frame clock, made on first use and kept for the whole run.
+// frame clock, made on first use and kept for the whole run. It is made inside
+// a benchmark, never while the program's statics are set up: the client
+// library's resources (its fonts among them) may not be registered yet then.
 
 #include <QApplication>
+#include <QDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/theme.h"
@@ -20,7 +25,23 @@ inline void ensureApplication() {
   static char name[] = "norvale_bench";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);  // lives for the whole run
+  // Every benchmark draws with the faces the client ships: a program without
+  // them, or one whose fonts did not load, measures something else and stops.
+  if (QDir(QStringLiteral(":/fonts")).isEmpty()) {
+    std::fputs("norvale_bench: the client's bundled fonts are not in the program's resources\n", stderr);
+    std::abort();
+  }
+  static bool fontFailed = false;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) fontFailed = true;
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  });
   Theme::registerFonts();
+  qInstallMessageHandler(previous);
+  if (fontFailed) {
+    std::fputs("norvale_bench: the client's fonts did not load\n", stderr);
+    std::abort();
+  }
   frameClock().setManual(true);
 }
 

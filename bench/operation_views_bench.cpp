@@ -7,7 +7,9 @@
 //   sides: the page decodes as the client does (on a worker thread), the plain
 //   list parses the reply and makes its rows' texts on the interface thread.
 //   Counter "vsListView": the interface thread's processor time against the
-//   plain list's (goal at most 1); "wallVsListView" the same in wall time.
+//   plain list's (goal at most 1); "processVsListView": the whole process's
+//   processor time, the page's decoding on its worker included (goal at most
+//   1); "wallVsListView" the same in wall time.
 // - BM_LogsFilterTyped: a filter typed letter by letter into the search field
 //   of the logs page over 10,000 lines, each letter's frame included, then
 //   cleared; a frame is counted once the event loop has nothing pending, so
@@ -101,11 +103,14 @@ std::vector<TrackerInfo> decodeAsTheClient(const std::string& reply) {
   return std::move(*QCoro::waitFor(std::move(task)));
 }
 
-double threadSeconds() {
+double cpuSeconds(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+double threadSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+// Every thread of the process: a worker's share of the work is counted too.
+double processSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // Delivers everything pending, work a view spreads over later turns of the
 // event loop included (a batched layout), then paints the widget at once.
@@ -135,27 +140,32 @@ void BM_ConnectionsRefresh(benchmark::State& state) {
   paintNow(&plain);
   paintNow(&page);
 
-  double subject = 0, baseline = 0, subjectWall = 0, baselineWall = 0;
+  double subject = 0, baseline = 0, subjectWall = 0, baselineWall = 0, subjectProcess = 0, baselineProcess = 0;
   int tick = 0;
   for (auto _ : state) {
     const auto& reply = replies[static_cast<std::size_t>(tick++ % 2)];
     auto start = OpsClock::now();
     double cpu = threadSeconds();
+    double process = processSeconds();
     model.setStringList(plainRows(reply));
     paintNow(&plain);
     baseline += threadSeconds() - cpu;
+    baselineProcess += processSeconds() - process;
     baselineWall += secondsSince(start);
     start = OpsClock::now();
     cpu = threadSeconds();
+    process = processSeconds();
     page.showConnections(decodeAsTheClient(reply));
     paintNow(&page);
     subject += threadSeconds() - cpu;
+    subjectProcess += processSeconds() - process;
     const double took = secondsSince(start);
     subjectWall += took;
     state.SetIterationTime(took);
   }
   if (page.list()->trackerModel()->rowCount() != kBenchConnections) state.SkipWithError("the page lost rows");
   state.counters["vsListView"] = subject / baseline;
+  state.counters["processVsListView"] = subjectProcess / baselineProcess;
   state.counters["wallVsListView"] = subjectWall / baselineWall;
 }
 

@@ -13,9 +13,9 @@
 //   QListView and the frame that shows the new rows (goal at most 1.2);
 //   "cpuVsModelReset" the same in the interface thread's processor time, which
 //   a loaded machine disturbs less than wall time.
-// - BM_ProxiesResidentMemory: heap memory the open page adds inside a shown
-//   window, the caches of its cards on screen included (each page owns
-//   them); counter "rssVsListView" (goal at most 1.5).
+// - BM_ProxiesResidentMemory: heap memory (every arena of the allocator) the
+//   open page adds inside a shown window, the caches of its cards on screen
+//   included (each page owns them); counter "rssVsListView" (goal at most 1.5).
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,10 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
+#include <string>
 
 #include "bench_app.h"
 #include "bench_seed.h"
@@ -72,11 +75,32 @@ double threadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Heap bytes in use (small blocks and mapped ones): unlike the resident set,
+// Heap bytes in use in every arena of the allocator (small blocks and mapped
+// ones), read from malloc_info's totals: memory a worker thread allocates sits
+// in an arena of its own, which mallinfo2 leaves out. Unlike the resident set,
 // it does not hide what reuses memory freed by an earlier build.
-double residentBytes() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd);
+double heapBytes() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return 0;
+  const bool written = malloc_info(0, out) == 0;
+  std::fclose(out);
+  const std::string xml = written && text ? std::string(text, size) : std::string();
+  std::free(text);
+  // The totals follow the last arena: free blocks in fast bins and in the other
+  // bins (the top chunk among them), mapped blocks, and the memory the arenas hold.
+  const auto total = [&xml](const char* tag) -> double {
+    const auto at = xml.rfind(tag);
+    if (at == std::string::npos) return 0;
+    const auto value = xml.find("size=\"", at);
+    return value == std::string::npos ? 0 : std::strtod(xml.c_str() + value + 6, nullptr);
+  };
+  const double held = total("<system type=\"current\"");
+  const double freeFast = total("<total type=\"fast\"");
+  const double freeRest = total("<total type=\"rest\"");
+  const double mapped = total("<total type=\"mmap\"");
+  return held - freeFast - freeRest + mapped;
 }
 
 const QStringList& names() { return bench::proxyNames(); }
@@ -241,7 +265,7 @@ void BM_ProxiesResidentMemory(benchmark::State& state) {
   };
   double subject = 0, baseline = 0;
   for (auto _ : state) {
-    const double before = residentBytes();
+    const double before = heapBytes();
     QStringList own;
     for (const auto& name : names()) own << QString(name.constData(), name.size());
     QStringListModel model(own);
@@ -250,13 +274,13 @@ void BM_ProxiesResidentMemory(benchmark::State& state) {
     plain->setUniformItemSizes(true);
     plain->setModel(&model);
     fill(plain);
-    baseline += std::max(residentBytes() - before, 4096.0);
+    baseline += std::max(heapBytes() - before, 4096.0);
     delete plain;
 
-    const double middle = residentBytes();
+    const double middle = heapBytes();
     auto* page = new proxies::ProxiesView();
     fill(page);
-    subject += std::max(residentBytes() - middle, 4096.0);
+    subject += std::max(heapBytes() - middle, 4096.0);
     delete page;
   }
   state.counters["rssVsListView"] = subject / baseline;

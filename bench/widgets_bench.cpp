@@ -40,12 +40,6 @@ constexpr int kColumns = 3;
 constexpr double kCardRadius = 12;
 const QSize kPageSize(1280, 800);
 
-// Widgets need a QApplication, made before any benchmark asks for a core one.
-[[maybe_unused]] const bool kApplication = [] {
-  bench::ensureApplication();
-  return true;
-}();
-
 double threadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -127,6 +121,7 @@ void prepare(QWidget& page) {
 // Argument 1: the cards keep their pictures (PaintCache), as the library's own
 // chips do; 0: every card paints itself on every frame.
 void BM_ScaffoldPagePaint(benchmark::State& state) {
+  bench::ensureApplication();
   auto page = scaffoldPage(state.range(0) != 0);
   auto plain = plainLabelsPage();
   prepare(*page);
@@ -144,6 +139,8 @@ void BM_ScaffoldPagePaint(benchmark::State& state) {
 }
 
 struct OverlayScene {
+  // The application object comes first: the navigator is a widget.
+  bool application = (bench::ensureApplication(), true);
   Navigator navigator;
   QWidget* page = nullptr;
 

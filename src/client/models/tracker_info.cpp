@@ -135,6 +135,9 @@ QString TrackerInfo::toString() const {
 std::vector<TrackerInfo> TrackerInfosState::list() const {
   const QString untrimmed = query.toLower();
   const QString trimmed = untrimmed.trimmed();
+  // No keyword and a blank query: every record passes (an empty text occurs in
+  // every field), and the refresh of a long list need not look at each one.
+  if (keywords.empty() && trimmed.isEmpty()) return trackerInfos;
   std::vector<TrackerInfo> passing;
   for (const auto& info : trackerInfos) {
     const auto& m = info.metadata;

@@ -73,12 +73,12 @@ void TrackerInfosPage::build(Setup setup) {
 
 void TrackerInfosPage::setState(TrackerInfosState state) {
   const TrackerInfosState before = std::exchange(state_, std::move(state));
+  // The list shows the records that pass the filter; the model holds the only copy.
   std::vector<TrackerInfo> shown = state_.list();
-  if (shown != shown_ || !list_->model()->rowCount()) {
-    shown_ = shown;
+  const bool empty = shown.empty();
+  if (shown != list_->trackerModel()->items() || !list_->model()->rowCount())
     list_->setItems(std::move(shown), !state_.autoScrollToEnd);
-  }
-  stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
+  stack_->setCurrentIndex(empty ? 0 : 1);
   stateChanged(before, state_);
 }
 
@@ -145,9 +145,11 @@ QCoro::Task<> ConnectionsView::updateConnections() {
 }
 
 void ConnectionsView::showConnections(std::vector<TrackerInfo> connections) {
-  auto next = state_;
-  next.trackerInfos = std::move(connections);
-  setState(std::move(next));
+  // The state's other fields copied, not its list: the new list replaces it.
+  setState({.trackerInfos = std::move(connections),
+            .keywords = state_.keywords,
+            .query = state_.query,
+            .autoScrollToEnd = state_.autoScrollToEnd});
 }
 
 void ConnectionsView::closeOne(const TrackerInfo& info) {

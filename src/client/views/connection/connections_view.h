@@ -55,7 +55,6 @@ class TrackerInfosPage : public QWidget {
   TrackerInfoList* list_ = nullptr;
   CommonScaffold* scaffold_ = nullptr;
   QStackedWidget* stack_ = nullptr;
-  std::vector<TrackerInfo> shown_;
 };
 
 class ConnectionsView final : public TrackerInfosPage {
