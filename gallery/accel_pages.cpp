@@ -181,6 +181,26 @@ AccelHomeSteps homeSteps(int noticeCount, bool plan) {
   return steps;
 }
 
+// The kernel's groups as the stand-in reports them, with a chosen node.
+void seedGroups(bool running) {
+  Profile profile = Profile::normal(QStringLiteral("lumvik演示"));
+  profile.id = QStringLiteral("gallery-accel");
+  profile.selectedMap = {{QStringLiteral("Proxy"), QStringLiteral("🇭🇰 香港 01 | IPLC")}};
+  profilesProvider().set({profile});
+  currentProfileIdProvider().set(profile.id);
+  Group proxy{.type = GroupType::Selector, .hidden = false, .name = QStringLiteral("Proxy")};
+  proxy.all = {{.name = QStringLiteral("🇭🇰 香港 01 | IPLC"), .type = QStringLiteral("Shadowsocks")},
+               {.name = QStringLiteral("🇯🇵 东京 02"), .type = QStringLiteral("Vmess")}};
+  groupsProvider().set({proxy});
+  runTimeProvider().set(running ? std::optional<std::int64_t>(3600) : std::nullopt);
+}
+
+QWidget* home(int noticeCount, bool running, bool plan = true) {
+  seedGroups(running);
+  AccelHomeModel::resetPopupForTesting();
+  return new AccelHomeView(homeSteps(noticeCount, plan));
+}
+
 // The popup's banner held back until the dialog has opened and been measured.
 NetworkPicture::Reply& heldBanner() {
   static NetworkPicture::Reply reply;
@@ -202,26 +222,6 @@ void openPopupThenServeBanner() {
     QCoreApplication::processEvents();
   }
   if (auto reply = std::exchange(heldBanner(), {})) reply(noticeBannerPng());
-}
-
-// The kernel's groups as the stand-in reports them, with a chosen node.
-void seedGroups(bool running) {
-  Profile profile = Profile::normal(QStringLiteral("lumvik演示"));
-  profile.id = QStringLiteral("gallery-accel");
-  profile.selectedMap = {{QStringLiteral("Proxy"), QStringLiteral("🇭🇰 香港 01 | IPLC")}};
-  profilesProvider().set({profile});
-  currentProfileIdProvider().set(profile.id);
-  Group proxy{.type = GroupType::Selector, .hidden = false, .name = QStringLiteral("Proxy")};
-  proxy.all = {{.name = QStringLiteral("🇭🇰 香港 01 | IPLC"), .type = QStringLiteral("Shadowsocks")},
-               {.name = QStringLiteral("🇯🇵 东京 02"), .type = QStringLiteral("Vmess")}};
-  groupsProvider().set({proxy});
-  runTimeProvider().set(running ? std::optional<std::int64_t>(3600) : std::nullopt);
-}
-
-QWidget* home(int noticeCount, bool running, bool plan = true) {
-  seedGroups(running);
-  AccelHomeModel::resetPopupForTesting();
-  return new AccelHomeView(homeSteps(noticeCount, plan));
 }
 
 // The proxies page as the account home's node card opens it: in the account palette.
