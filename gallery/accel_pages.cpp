@@ -2,13 +2,15 @@
 // screens, the sign-in page with its checks and banner, the registration page
 // with a domain whitelist, the password reset page after a success, the
 // human-verification dialog, and the account home with the stand-in panel's
-// demo data and its popup notice.
+// demo data and its popup notice (also with its banner arriving late).
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <utility>
 
 #include "account/accel_module.h"
 #include "account_views/home/home_view.h"
@@ -33,6 +35,7 @@
 #include "views/tools/tools_view.h"
 #include "widgets/icons/network_picture.h"
 #include "widgets/layout/builder.h"
+#include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/popup/common_popup.h"
 
@@ -198,6 +201,29 @@ QWidget* home(int noticeCount, bool running, bool plan = true) {
   return new AccelHomeView(homeSteps(noticeCount, plan));
 }
 
+// The popup's banner held back until the dialog has opened and been measured.
+NetworkPicture::Reply& heldBanner() {
+  static NetworkPicture::Reply reply;
+  return reply;
+}
+
+QWidget* homeWithLateBanner() {
+  QWidget* page = home(2, false);
+  heldBanner() = {};
+  NetworkPicture::setFetcher([](const QUrl&, NetworkPicture::Reply reply) { heldBanner() = std::move(reply); });
+  return page;
+}
+
+// Opens the popup, lets it open and settle, then serves its banner.
+void openPopupThenServeBanner() {
+  homePopupTimers().advance(std::chrono::seconds(1));
+  for (int round = 0; round < 4; ++round) {
+    frameClock().pump(250);
+    QCoreApplication::processEvents();
+  }
+  if (auto reply = std::exchange(heldBanner(), {})) reply(noticeBannerPng());
+}
+
 // The proxies page as the account home's node card opens it: in the account palette.
 QWidget* proxiesInPalette(QSize size) {
   seedGroups(true);
@@ -339,6 +365,12 @@ const GalleryRegistration kPages{{
      .size = kDesktop,
      .build = [] { return home(2, false); },
      .prepare = [](Navigator&, QWidget*) { homePopupTimers().advance(std::chrono::seconds(1)); },
+     .settleMs = 1500},
+    // The banner arrives after the dialog was measured: the text stays below it, inside the dialog.
+    {.name = "accel_home_popup_late_picture",
+     .size = kDesktop,
+     .build = homeWithLateBanner,
+     .prepare = [](Navigator&, QWidget*) { openPopupThenServeBanner(); },
      .settleMs = 1500},
 }};
 

@@ -66,6 +66,10 @@ QImage renderPage(const GalleryPage& page, const Look& look) {
     flush();
   }
   frameClock().pump(page.settleMs);
+  // The keyboard focus is settled the same way in every look: a switched page
+  // may hand it on while the switch retakes the pictures under a dialog, so
+  // the picture shows no focus at all rather than a focus one look lacks.
+  if (QWidget* focused = navigator->focusWidget()) focused->clearFocus();
   flush();
   const QImage image = snapshot(navigator.get(), theme().scheme().surface).toImage();
   navigator.reset();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QBuffer>
 #include <QLabel>
 #include <QTest>
 #include <cmath>
@@ -18,9 +21,11 @@
 #include "await_task.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
+#include "dialog_sight.h"
 #include "navigator_window.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/icon.h"
+#include "widgets/icons/network_picture.h"
 #include "widgets/icons/texts.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
@@ -163,6 +168,75 @@ TEST_F(AccountLooks, TheNoticeTitleIsOneLineCutWithAnEllipsis) {
     settle();
   }
   theme().setTextScale(1.0);
+}
+
+// The notice's banner arrives after the dialog was measured (the panel's
+// picture host is slower than the dialog): the picture shows whole and the
+// text stays inside the dialog, in the popup and in the detail view.
+TEST_F(AccountLooks, TheNoticeTextStaysInsideTheDialogWhenItsPictureArrivesLate) {
+  std::optional<NetworkPicture::Reply> pending;
+  NetworkPicture::setFetcher([&pending](const QUrl&, NetworkPicture::Reply reply) { pending = std::move(reply); });
+  const QByteArray banner = [] {
+    QImage image(1200, 400, QImage::Format_RGB32);
+    image.fill(QColor(0x20, 0x60, 0xA0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  }();
+  AccelHomeView* view = home();
+  for (const bool popup : {true, false}) {
+    SCOPED_TRACE(popup ? "popup" : "detail");
+    pending.reset();
+    Notice notice;
+    notice.title = QStringLiteral("线路升级");
+    notice.content = QStringLiteral("<p>本周六凌晨两点到四点进行线路升级，期间可能短暂断线，请耐心等待。</p>");
+    notice.imgUrl = QStringLiteral("https://i.lumvik.test/notice-banner.png");
+    runDetached(view->showNotice(notice, popup), QStringLiteral("notice"));
+    settle();
+    auto* dialog = navigator->findChild<CommonDialog*>(popup ? QStringLiteral("popupNotice") : QStringLiteral("noticeDetail"));
+    ASSERT_NE(dialog, nullptr);
+    auto* body = dialog->findChild<QLabel*>(QStringLiteral("noticeBody"));
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(pending.has_value()) << "the picture is asked for once the dialog shows";
+    settle();  // at rest, measured
+    EXPECT_TRUE(seenInDialog(body, dialog)) << "the text before the picture";
+    (*pending)(banner);
+    settle();
+    auto* picture = dialog->findChild<NetworkPicture*>(QStringLiteral("noticePicture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(seenInDialog(picture, dialog));
+    EXPECT_EQ(picture->height(), picture->heightForWidth(picture->width())) << "whole, not a strip";
+    EXPECT_TRUE(seenInDialog(body, dialog)) << "body " << rectInWindow(body).y() << "+" << body->height() << " in box "
+                                            << rectInWindow(dialog->scrollArea()->viewport()).y() << "+"
+                                            << dialog->scrollArea()->viewport()->height();
+    EXPECT_GT(paintedPixels(body, theme().scheme(dialog).surfaceContainerHigh), 50) << "its text is painted";
+    navigator->popRoute(navigator->topRoute());
+    settle();
+  }
+  NetworkPicture::setFetcher(nullptr);
+}
+
+// The popup notice by keyboard alone: it opens on "我知道了", which Return presses.
+TEST_F(AccountLooks, ThePopupNoticeIsClosedByKeyboard) {
+  navigator->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  AccelHomeView* view = home();
+  Notice notice;
+  notice.title = QStringLiteral("线路升级");
+  notice.content = QStringLiteral("<p>期间可能短暂断线。</p>");
+  runDetached(view->showNotice(notice, true), QStringLiteral("notice"));
+  settle();
+  auto* dialog = navigator->findChild<CommonDialog*>(QStringLiteral("popupNotice"));
+  ASSERT_NE(dialog, nullptr);
+  auto* gotIt = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  ASSERT_NE(gotIt, nullptr);
+  EXPECT_EQ(gotIt->text(), QStringLiteral("我知道了"));
+  EXPECT_TRUE(dialog->isAncestorOf(gotIt));
+  QTest::keyClick(gotIt, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(navigator->depth(), 1) << "closed";
 }
 
 // Without notices the refresh button stands alone at the right end of the top bar.

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "dialog_sight.h"
 #include "l10n/app_localizations.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
@@ -19,6 +20,7 @@
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -142,6 +144,14 @@ class PortDialogTest : public StateTest {
     shown_.emplace(showCommonDialog<bool>(navigator_.findChild<QWidget*>(), ports_->dialog()));
   }
   void type(int field, const QString& text) { ports_->field(field)->setText(text); }
+  // The opening animation over: the dialog stands at rest, measured.
+  void openToRest() {
+    ASSERT_TRUE(settle([&] { return ports_->dialog()->isVisible() && ports_->dialog()->width() > 0; }));
+    for (int i = 0; i < 5; ++i) {
+      frameClock().pump(100);
+      QCoreApplication::processEvents();
+    }
+  }
 
   Navigator navigator_;
   PortDialog* ports_ = nullptr;
@@ -213,6 +223,73 @@ TEST_F(PortDialogTest, TheExpandButtonStandsAtTheStartOfTheActionRow) {
   const QRect field(ports_->field(0)->mapTo(dialog, QPoint()), ports_->field(0)->size());
   EXPECT_LE(moreBox.left(), field.left()) << "at the start, under the fields' left edge";
   EXPECT_GE(submitBox.right(), field.right() - submit->width()) << "Submit at the end";
+}
+
+// The field's message line, as the field shows it.
+QWidget* errorLine(OutlinedTextField* field) {
+  for (auto* label : field->findChildren<QLabel*>()) {
+    if (field->error() && label->text() == *field->error()) return label;
+  }
+  return nullptr;
+}
+
+// The expand button shows the four further fields inside the dialog, and
+// collapsing hides them again, with the dialog as small as before.
+TEST_F(PortDialogTest, ExpandingShowsTheFourFurtherFieldsInsideTheDialog) {
+  CommonDialog* dialog = ports_->dialog();
+  openToRest();
+  const int collapsed = dialog->height();
+  auto* more = dialog->findChild<QAbstractButton*>(QStringLiteral("portsMore"));
+  ASSERT_NE(more, nullptr);
+  QTest::mouseClick(more, Qt::LeftButton);
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_TRUE(settle([&] { return seenInDialog(ports_->field(i), dialog); })) << "field " << i;
+  }
+  EXPECT_TRUE(seenInDialog(ports_->field(0), dialog));
+  QTest::mouseClick(more, Qt::LeftButton);
+  EXPECT_TRUE(settle([&] { return dialog->height() == collapsed; }));
+  EXPECT_FALSE(ports_->field(1)->isVisible());
+}
+
+// A refused value shows its message under the field, inside the dialog:
+// each rule's text, and the one for a port another program holds.
+TEST_F(PortDialogTest, ARefusedValueShowsItsMessageUnderTheField) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+  const QString held = QString::number(holder.serverPort());
+  const auto l10n = AppLocalizations::current();
+  const struct {
+    int field;
+    QString text;
+    bool submit;
+    QString message;
+  } cases[] = {
+      {0, QStringLiteral("abc"), false, l10n.numberTip(l10n.mixedPort())},
+      {0, QStringLiteral("0"), false, l10n.portTip(l10n.mixedPort())},
+      {0, QStringLiteral("65536"), false, l10n.portTip(l10n.mixedPort())},
+      {0, QString(), false, l10n.emptyTip(l10n.mixedPort())},
+      {0, held, true, l10n.portInUseTip(held)},
+      {3, QStringLiteral("abc"), true, l10n.numberTip(l10n.redirPort())},
+  };
+  CommonDialog* dialog = ports_->dialog();
+  openToRest();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const QString before = ports_->field(c.field)->text();
+    type(c.field, c.text);
+    if (c.submit) {
+      EXPECT_FALSE(ports_->handleUpdate());
+    }
+    OutlinedTextField* field = ports_->field(c.field);
+    ASSERT_EQ(field->error(), c.message);
+    QWidget* line = errorLine(field);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(settle([&] { return seenInDialog(line, dialog); })) << "the message is seen";
+    EXPECT_GT(rectInWindow(line).top(), rectInWindow(field->editor()).bottom()) << "under the field";
+    EXPECT_GT(paintedPixels(line, theme().scheme(dialog).surfaceContainerHigh), 0) << "its text is painted";
+    type(c.field, before);
+    EXPECT_TRUE(settle([&] { return !line->isVisible(); }));
+  }
 }
 
 TEST_F(PortDialogTest, ResetAsksFirstAndDismissingWritesNothing) {

@@ -1,5 +1,6 @@
 #include "widgets/dialog/common_dialog.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,29 @@
 #include "widgets/paint/snapshot.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
+
+namespace {
+
+// Measures its dialog again whenever the content asks for another size (a
+// picture arrived, a section expanded, an error line appeared): a part of the
+// content reaches the content's top box as a layout request, a content of one
+// part asks the view that holds it. The dialog then asks its holder only when
+// its size changed, so at rest nothing asks for anything.
+class DialogContentFollower final : public QObject {
+ public:
+  explicit DialogContentFollower(CommonDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) dialog_->setViewSize(dialog_->viewSize());
+    return false;
+  }
+
+ private:
+  CommonDialog* dialog_;
+};
+
+}  // namespace
 
 CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*> actions,
                            std::optional<QMargins> contentPadding, QWidget* parent)
@@ -61,6 +85,9 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
   onThemeChanged(this, [this] { applySize(); });
   setViewSize(QSize(metrics::kDialogMaxContentWidth + metrics::kDialogInsetFromView,
                     metrics::kDialogMaxContentHeight + metrics::kDialogInsetFromView));
+  auto* follower = new DialogContentFollower(this);
+  if (content_) content_->installEventFilter(follower);
+  scroll_->viewport()->installEventFilter(follower);
 }
 
 QSize CommonDialog::contentBox(const QSize& view) {

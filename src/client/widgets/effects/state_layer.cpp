@@ -1,7 +1,9 @@
 #include "widgets/effects/state_layer.h"
 
 #include <QEvent>
+#include <QAbstractButton>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QAbstractScrollArea>
@@ -15,6 +17,7 @@
 #include <algorithm>
 
 #include "widgets/motion/animation_controller.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 
 StateLayer::StateLayer(QObject* parent)
@@ -90,6 +93,15 @@ void StateLayer::paintAt(QPainter& painter, const QPainterPath& shape, const QCo
 
 void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColor& content) const {
   paintAt(painter, shape, content, opacity());
+  if (!has(focused)) return;
+  // The ring lies inside the shape: a pen twice as wide, clipped to it.
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipPath(shape, Qt::IntersectClip);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(content, 2 * metrics::kFocusRingWidth));
+  painter.drawPath(shape);
+  painter.restore();
 }
 
 void StateLayer::paint(QPainter& painter, const QRectF& rect, const QColor& content) const {
@@ -128,6 +140,18 @@ bool StateLayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
       setFocused(false);
       break;
+    case QEvent::KeyPress: {
+      // Return presses a focused button, as Space does (a selection is left to its own keys).
+      const auto* key = static_cast<QKeyEvent*>(event);
+      auto* button = qobject_cast<QAbstractButton*>(widget);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (enter && button && !button->isCheckable() && reacts() && !key->isAutoRepeat() &&
+          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        button->click();
+        return true;
+      }
+      break;
+    }
     case QEvent::Hide:
       reset();
       break;

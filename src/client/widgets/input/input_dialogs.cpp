@@ -202,7 +202,6 @@ InputDialog::InputDialog(Options options, QWidget* parent) : DialogShell(parent)
   submitButton_ = submit;
   actions.push_back(submit);
   connect(field_, &OutlinedTextField::submitted, this, [this] { this->submit(); });
-  connect(field_, &OutlinedTextField::heightChanged, this, [this] { refit(); });
   setFrame(new CommonDialog(options_.title, field_, actions));
 }
 
@@ -244,9 +243,6 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
                                        }});
   column->addWidget(valueField_);
   connect(valueField_, &OutlinedTextField::submitted, this, [this] { submit(); });
-  for (auto* field : {keyField_, valueField_}) {
-    if (field) connect(field, &OutlinedTextField::heightChanged, this, [this] { refit(); });
-  }
   auto* confirm = new TextButton(l10n.confirm());
   connect(confirm, &QAbstractButton::clicked, this, [this] { submit(); });
   confirmButton_ = confirm;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -34,6 +35,27 @@ QLabel* styledLabel(const QString& text, ThemeText style) {
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
+
+// A tappable row by keyboard: Tab reaches it (its state layer shows the ring)
+// and Return or Space taps it, as a press does.
+class ListItemKeys final : public QObject {
+ public:
+  explicit ListItemKeys(ListItem* item) : QObject(item), item_(item) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+    if (!press || key->isAutoRepeat() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (!item_->isTappable() || !item_->isEnabled()) return false;
+    item_->tap();
+    return true;
+  }
+
+ private:
+  ListItem* item_;
+};
 
 }  // namespace
 
@@ -91,7 +113,11 @@ ListItem::ListItem(Options options, QWidget* parent)
   setMinimumHeight(options_.dense ? parts::kRowMinHeight - 8 : parts::kRowMinHeight);
   // The row's presses are its own: a press on an untappable row goes to its parent.
   layer_ = StateLayer::track(this, [this] { return isTappable(); }, false);
-  if (isTappable()) setCursor(Qt::PointingHandCursor);
+  if (isTappable()) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(new ListItemKeys(this));
+  }
 }
 
 ListItem::~ListItem() = default;

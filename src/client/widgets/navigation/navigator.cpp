@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "models/app_state.h"
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
@@ -60,20 +62,41 @@ class PageFrame final : public RouteFrame {
 
 QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
 
+// The first field inside `frame` in tab order that can take the focus now.
+QWidget* firstField(QWidget* frame) {
+  for (QWidget* w = frame->nextInFocusChain(); w && w != frame; w = w->nextInFocusChain()) {
+    const bool field = w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::TabFocus);
+    if (field && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled()) return w;
+  }
+  return nullptr;
+}
+
 // A page just shown takes the keyboard focus: its first field (in tab order),
 // else the page itself. A page that focused a widget of its own keeps it.
 void focusPage(QWidget* frame) {
   if (!frame || !frame->isVisible()) return;
   const QWidget* focused = QApplication::focusWidget();
   if (focused && frame->isAncestorOf(focused)) return;
-  for (QWidget* w = frame->nextInFocusChain(); w && w != frame; w = w->nextInFocusChain()) {
-    const bool field = w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::TabFocus);
-    if (field && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled()) {
-      w->setFocus(Qt::OtherFocusReason);
-      return;
-    }
+  if (QWidget* field = firstField(frame)) {
+    field->setFocus(Qt::OtherFocusReason);
+    return;
   }
   frame->setFocus(Qt::OtherFocusReason);
+}
+
+// Where the keyboard starts in a dialog without a field: its last action (the
+// confirming one), or the last button of a row of actions.
+QWidget* defaultActionOf(QWidget* content) {
+  auto* dialog = qobject_cast<CommonDialog*>(content);
+  if (!dialog && content) dialog = content->findChild<CommonDialog*>();
+  if (!dialog || dialog->actions().empty()) return nullptr;
+  QWidget* last = dialog->actions().back();
+  if (qobject_cast<QAbstractButton*>(last)) return last;
+  const auto buttons = last->findChildren<QAbstractButton*>();
+  for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+    if (!(*it)->isHidden()) return *it;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -182,7 +205,10 @@ class ModalFrame final : public RouteFrame {
     connect(controller_, &AnimationController::valueChanged, this, [this] { applyValue(); });
     connect(controller_, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
       if (s == AnimationController::Status::dismissed && closing_) deleteLater();
-      if (s == AnimationController::Status::completed) applyValue();
+      if (s == AnimationController::Status::completed) {
+        applyValue();
+        focusContent();
+      }
     });
     setGeometry(navigator->rect());
     // The shadow around the content follows it.
@@ -204,6 +230,22 @@ class ModalFrame final : public RouteFrame {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (previousFocus_) previousFocus_->setFocus();
     controller_->reverse();
+  }
+
+  // Once open (the live content shown), the keyboard goes into the content:
+  // its first field, else the action it names; without either the layer
+  // keeps it. A focus the user moved meanwhile stays where it is.
+  void focusContent() {
+    if (closing_ || focusGiven_) return;
+    focusGiven_ = true;
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != this) return;
+    QWidget* target = firstField(host_);
+    if (!target) {
+      QWidget* action = defaultActionOf(host_->child());
+      if (action && action->isVisible() && action->isEnabled() && (action->focusPolicy() & Qt::TabFocus)) target = action;
+    }
+    if (target) target->setFocus(Qt::OtherFocusReason);
   }
 
   [[nodiscard]] bool isClosing() const { return closing_; }
@@ -302,6 +344,7 @@ class ModalFrame final : public RouteFrame {
   AnimationController* controller_;
   QPointer<QWidget> previousFocus_;
   bool closing_ = false;
+  bool focusGiven_ = false;
 };
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new PageTransitionLayer(this)) {

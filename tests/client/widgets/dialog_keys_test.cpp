@@ -1,0 +1,97 @@
+// Dialogs by keyboard alone: an opened dialog takes the focus into its first
+// field, else its confirming action; Return presses the focused button and
+// submits a one-field dialog; a button reached by Tab shows a ring.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+#include <optional>
+
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/input/input_dialogs.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+class DialogKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frameClock().setManual(true);
+    navigator = std::make_unique<Navigator>();
+    navigator->resize(800, 600);
+    root = new QLabel(QStringLiteral("root"));
+    navigator->setRoot(root);
+    navigator->show();
+    navigator->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  }
+  void TearDown() override {
+    navigator.reset();
+    frameClock().pump(500);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+  // The opening animation to its end.
+  static void open() {
+    for (int i = 0; i < 6; ++i) {
+      frameClock().pump(100);
+      QCoreApplication::processEvents();
+    }
+  }
+  static void key(Qt::Key k) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, k);
+    open();
+  }
+  std::unique_ptr<Navigator> navigator;
+  QLabel* root = nullptr;
+};
+
+template <class T>
+QCoro::Task<> keep(QCoro::Task<std::optional<T>> task, std::shared_ptr<std::optional<std::optional<T>>> out) {
+  *out = co_await std::move(task);
+}
+
+TEST_F(DialogKeys, AMessageOpensOnItsConfirmingActionWhichReturnPresses) {
+  auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+  keep(showMessageDialog(root, QStringLiteral("Reset every port?"), QStringLiteral("Tip")), answer);
+  open();
+  auto* dialog = navigator->findChild<CommonDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->actions().size(), 2U);
+  EXPECT_EQ(QApplication::focusWidget(), dialog->actions().back()) << "the confirming action";
+  // Tab reaches the other action, which shows a ring; Return presses it.
+  auto* cancel = qobject_cast<QAbstractButton*>(dialog->actions().front());
+  const QImage plain = cancel->grab().toImage();
+  key(Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), cancel);
+  EXPECT_NE(cancel->grab().toImage(), plain) << "a focus ring shows";
+  key(Qt::Key_Return);
+  ASSERT_TRUE(answer->has_value()) << "Return pressed the button";
+  EXPECT_EQ(**answer, std::optional(false));
+}
+
+TEST_F(DialogKeys, AOneFieldDialogOpensInItsFieldAndReturnSubmits) {
+  auto text = std::make_shared<std::optional<std::optional<QString>>>();
+  InputDialog::Options options{.title = QStringLiteral("Name"), .value = QStringLiteral("a")};
+  keep(showInputDialog(root, std::move(options)), text);
+  open();
+  auto* dialog = navigator->findChild<InputDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), dialog->field()->editor()) << "the first field";
+  QTest::keyClicks(dialog->field()->editor(), QStringLiteral("bc"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(text->has_value());
+  EXPECT_EQ(**text, std::optional(QStringLiteral("abc")));
+}
+
+}  // namespace
