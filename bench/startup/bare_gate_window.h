@@ -68,9 +68,17 @@ inline QFont bareTextFont() {
   return font;
 }
 
+// The icon font file, registered once per process as the client registers its
+// fonts: registering it again for every window would charge the baseline for
+// reading the file each time.
+inline void registerBareIconFont() {
+  static const bool registered = QFontDatabase::addApplicationFont(QString::fromUtf8(kIconFontFile)) >= 0;
+  (void)registered;
+}
+
 // The window, not shown; `appIconFile` is the application's SVG picture.
 inline QWidget* buildBareGateWindow(const QString& appIconFile) {
-  QFontDatabase::addApplicationFont(QString::fromUtf8(kIconFontFile));
+  registerBareIconFont();
   auto* window = new QWidget;
   auto* column = new QVBoxLayout(window);
   column->setContentsMargins(0, 0, 0, 0);
