@@ -397,10 +397,9 @@ TEST_F(SettingsPagesE2E, ARefusedSetUpPutsTheDnsSwitchesItCarriedBack) {
     EXPECT_EQ(recorder_->lastTaken(ActionMethod::setupConfig)->first, taken) << "the kernel runs the set-up it took";
     ASSERT_TRUE(QFile::remove(faults()));
   }
-  const auto logged = std::find_if(printed.begin(), printed.end(),
-                                   [](const QString& line) { return line.contains(QStringLiteral("configuration refused")); });
-  ASSERT_NE(logged, printed.end());
-  EXPECT_TRUE(logged->startsWith(QStringLiteral("configuration refused: "))) << logged->toStdString();
+  EXPECT_TRUE(std::any_of(printed.begin(), printed.end(),
+                          [](const QString& line) { return line.contains(QStringLiteral("configuration refused: dns.fallback")); }));
+  for (const auto& line : printed) EXPECT_FALSE(line.contains(QStringLiteral("null===>"))) << line.toStdString();
 }
 
 }  // namespace
