@@ -266,6 +266,8 @@ class AppController final : public QObject {
     KarvoConfig patch;
     SetupState setupState;
     SetupParams setupParams;
+    // Beside the set-up state, it shapes config.yaml's DNS section.
+    bool appendSystemDns = false;
     bool operator==(const SetupInputs&) const = default;
   };
   QCoro::Task<> applyProfileSteps(std::uint64_t ticket);

@@ -141,24 +141,36 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
   const SetupState setupState = globalState().getSetupState(currentProfileIdProvider().value());
   auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
-  SetupInputs taken{patch, setupState, inputs.setupParams};
+  const SettingsInForce::Sent carried{
+      .patch = sent, .overrideDns = inputs.overrideDns, .appendSystemDns = inputs.appendSystemDns};
+  SetupInputs taken{patch, setupState, inputs.setupParams, inputs.appendSystemDns};
   // The kernel runs these already: one change makes one set-up, however many
   // requests it caused.
   if (setupTaken_ == taken) co_return;
   auto setup = kernelconfig::setupConfig(*core_, std::move(inputs), [self, ticket] {
     return !self || self->superseded(ticket);
   });
-  const QString reply = co_await std::move(setup);
+  // A set-up that did not load leaves config.yaml as the kernel runs it: the
+  // pages go back to it too, whether the kernel refused (the notice says why),
+  // did not answer, or a step before it failed.
+  QString reply;
+  try {
+    reply = co_await std::move(setup);
+  } catch (const SetupSupersededError&) {
+    throw;
+  } catch (...) {
+    if (self) inForce_.refused(carried, SettingsInForce::Carried::all);
+    throw;
+  }
   if (!self) co_return;
   if (!reply.isEmpty()) {
-    // The pages go back to what the kernel runs with; the notice says why.
-    inForce_.refused(sent, SettingsInForce::Carried::all);
+    inForce_.refused(carried, SettingsInForce::Carried::all);
     throw std::runtime_error(reply.toStdString());
   }
   // Only a set-up the kernel took counts as applied.
   globalState().appliedSetupState = setupState;
   setupTaken_ = std::move(taken);
-  inForce_.taken(sent, SettingsInForce::Carried::all);
+  inForce_.taken(carried, SettingsInForce::Carried::all);
 }
 
 QCoro::Task<Json> AppController::getConfigMap(QString profileId) {

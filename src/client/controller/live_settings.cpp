@@ -24,7 +24,7 @@ QCoro::Task<> AppController::updateKarvoConfig() {
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
     if (!self) co_return;
     UpdateParams params = cells::read(updateParamsProvider());
-    const KarvoConfig sent = patchKarvoConfigProvider().value();
+    const SettingsInForce::Sent sent{.patch = patchKarvoConfigProvider().value()};
     // The update that opens the control API carries its secret.
     if (params.externalController == ExternalControllerStatus::open) params.secret = self->controlApiSecret();
     const std::optional<bool> tun = co_await self->tunToSend(params.tun.enable, false);

@@ -23,8 +23,8 @@ QCoro::Task<bool> AppController::safeRun(std::function<QCoro::Task<>()> task, Sa
   }
   if (failure) {
     const QString text = errorText(failure);
-    commonPrint().log(options.title.value_or(QStringLiteral("null")) + QStringLiteral("===> ") + text,
-                      LogLevel::warning);
+    // A task without a title is logged by its error alone.
+    commonPrint().log(options.title ? *options.title + QStringLiteral("===> ") + text : text, LogLevel::warning);
     if (silence) {
       globalState().showNotifier(text);
     } else if (self) {

@@ -57,16 +57,15 @@ void HotKeyManager::update(const std::vector<HotKeyAction>& actions) {
       });
       if (!taken) refused.push_back(action);
     }
-    // A binding the system refused (another program took the combination
-    // since it was recorded) does nothing: the user is told, and it is left
-    // unset so that the hot-key page shows what is in force.
+    // A binding the system refused (another program holds the combination)
+    // stays unregistered and the user is told. It stays stored: the next
+    // registration (the next start, or a change of the bindings) tries it
+    // again, so it works once the other program lets go.
     if (!refused.empty()) {
       QStringList names;
       for (const auto& action : refused) {
         commonPrint().log(QStringLiteral("hot keys: the system refused ") + action.toString(), LogLevel::warning);
         names << hotActionName(action.action) + QStringLiteral(" (") + hotKeyText(action) + QLatin1Char(')');
-        // Heard by this manager's own listener: applied by this loop, after this pass.
-        updateOrAddHotKeyAction(HotKeyAction{.action = action.action, .key = std::nullopt, .modifiers = {}});
       }
       globalState().showNotifier(AppLocalizations::current().hotkeyRefused() + QStringLiteral(": ") +
                                  names.join(QStringLiteral(", ")));

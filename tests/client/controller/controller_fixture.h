@@ -17,6 +17,7 @@
 #include <QTest>
 #include <yaml-cpp/yaml.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,7 +48,11 @@ class RecordingHandler final : public CoreHandlerInterface {
   QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                   std::optional<std::chrono::milliseconds> timeout) override {
     requests.emplace_back(method, data);
-    return service_.invoke(method, std::move(data), timeout);
+    const std::size_t index = requests.size() - 1;
+    auto answer = service_.invoke(method, std::move(data), timeout);
+    std::optional<ActionResult> result = co_await std::move(answer);
+    if (result) replies[index] = result->data;
+    co_return result;
   }
   QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override {
     return service_.waitForConnection(limit);
@@ -70,7 +75,21 @@ class RecordingHandler final : public CoreHandlerInterface {
     return std::nullopt;
   }
 
+  // The request of `method` the kernel took last (it answered the empty text),
+  // with its position; none when it took none.
+  [[nodiscard]] std::optional<std::pair<int, Json>> lastTaken(ActionMethod method) const {
+    for (int i = static_cast<int>(requests.size()) - 1; i >= 0; --i) {
+      const auto& [requested, data] = requests[static_cast<std::size_t>(i)];
+      const auto reply = replies.find(static_cast<std::size_t>(i));
+      if (requested == method && reply != replies.end() && reply->second == Json(""))
+        return std::pair(i, data);
+    }
+    return std::nullopt;
+  }
+
   std::vector<std::pair<ActionMethod, Json>> requests;
+  // The kernel's answers by the position of their request.
+  std::map<std::size_t, Json> replies;
 
  private:
   CoreService& service_;

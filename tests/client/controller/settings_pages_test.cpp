@@ -5,9 +5,13 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "controller/controller_fixture.h"
+#include "common/print.h"
 #include "state/message_queue.h"
 #include "views/config/dns_items.h"
 #include "views/config/general_items.h"
@@ -92,6 +96,33 @@ class SettingsPagesE2E : public ControllerE2E {
     const auto data = recorder_->lastData(ActionMethod::updateConfig);
     if (!data || !data->is_string()) return std::nullopt;
     return Json::parse(data->get<std::string>());
+  }
+
+  // LAN access as the kernel runs it: that of the request it took last, an
+  // update or a set-up (which loaded config.yaml; a refused set-up puts back
+  // the file the kernel runs with).
+  [[nodiscard]] std::optional<bool> kernelAllowLan() const {
+    const auto update = recorder_->lastTaken(ActionMethod::updateConfig);
+    const auto setUp = recorder_->lastTaken(ActionMethod::setupConfig);
+    if (update && (!setUp || update->first > setUp->first)) {
+      const Json sent = Json::parse(update->second.get<std::string>());
+      return sent.at("allow-lan").get<bool>();
+    }
+    if (!setUp) return std::nullopt;
+    return configYaml()["allow-lan"].as<bool>();
+  }
+  [[nodiscard]] bool switchShows(const QString& title) const {
+    ListItem* item = row(title);
+    return item && item->switchControl() && item->switchControl()->value();
+  }
+  [[nodiscard]] static QByteArray configBytes() {
+    QFile file(appPath().configFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // Waits until the kernel runs with a set-up it took and nothing is pending.
+  void settled() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->lastTaken(ActionMethod::setupConfig).has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
   }
 
   std::unique_ptr<Navigator> navigator_;
@@ -282,6 +313,93 @@ TEST_F(SettingsPagesE2E, ARefusedSettingReturnsThePageToTheValueInForce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::setupConfig) > setUps; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return configYaml()["keep-alive-interval"].as<int>() == 45; }, 10000));
   EXPECT_EQ(patchKarvoConfigProvider().value().keepAliveInterval, 45);
+}
+
+// LAN access turned off, with a set-up the kernel refuses (the update of the
+// live setting alone it takes): the switch, config.yaml and the kernel all go
+// back to LAN on, and the DNS listener stays where config.yaml says. Once the
+// kernel takes it, LAN off moves the listener to this machine.
+TEST_F(SettingsPagesE2E, LanOffThatTheSetUpRefusesLeavesTheSwitchTheFileAndTheKernelAgreeing) {
+  start();
+  show(new ConfigView());
+  settled();
+  toggle(QStringLiteral("AllowLan"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return configYaml()["dns"]["listen"].as<std::string>() == "0.0.0.0:1053" && kernelAllowLan() == true; },
+      10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
+  const QByteArray lanOn = configBytes();
+
+  refuse(QStringLiteral("dns.listen=127.0.0.1:1053\n"));
+  toggle(QStringLiteral("AllowLan"));
+  EXPECT_FALSE(switchShows(QStringLiteral("AllowLan")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().empty(); }, 10000));
+  EXPECT_TRUE(notices().back().contains(QStringLiteral("dns.listen 127.0.0.1:1053"))) << notices().back().toStdString();
+  // The update that sends LAN access again follows the refusal.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return switchShows(QStringLiteral("AllowLan")) && kernelAllowLan() == true; }, 10000))
+      << "switch " << switchShows(QStringLiteral("AllowLan")) << ", kernel " << kernelAllowLan().value_or(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
+  EXPECT_TRUE(patchKarvoConfigProvider().value().allowLan);
+  EXPECT_EQ(configBytes(), lanOn) << "config.yaml is the file the kernel runs with";
+  EXPECT_TRUE(configYaml()["allow-lan"].as<bool>());
+
+  // Taken: LAN off shuts the listener to the network, in the file and the kernel.
+  ASSERT_TRUE(QFile::remove(faults()));
+  toggle(QStringLiteral("AllowLan"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return configYaml()["dns"]["listen"].as<std::string>() == "127.0.0.1:1053" && kernelAllowLan() == false; },
+      10000));
+  EXPECT_FALSE(switchShows(QStringLiteral("AllowLan")));
+  EXPECT_FALSE(configYaml()["allow-lan"].as<bool>());
+}
+
+// Override DNS and Append System DNS reach the kernel through a set-up: one it
+// refuses puts the switch back, as it does the settings of the patch, and
+// config.yaml keeps the file the kernel runs with. A failure the task did not
+// title is logged by its message alone.
+TEST_F(SettingsPagesE2E, ARefusedSetUpPutsTheDnsSwitchesItCarriedBack) {
+  // A profile with its own DNS: overriding it brings the fallback servers of the settings.
+  QFile profile(appPath().getProfilePath(QStringLiteral("p1")));
+  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+  profile.write(QByteArray(kProfileYaml) + "dns:\n  enable: true\n  nameserver: [192.0.2.53]\n");
+  profile.close();
+  std::vector<QString> printed;
+  commonPrint().setSink([&printed](const QString& line, LogLevel) { printed.push_back(line); });
+  const auto unsink = qScopeGuard([] { commonPrint().setSink({}); });
+  start();
+  const struct {
+    const char* page;
+    const char* row;
+    const char* refused;
+    std::function<bool()> stored;
+  } cases[] = {
+      {"DNS", "Override Dns", "dns.fallback", [] { return overrideDnsProvider().value(); }},
+      {"general", "Append System DNS", "dns.nameserver=system://",
+       [] { return networkSettingProvider().value().appendSystemDns; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    show(QString::fromLatin1(c.page) == "DNS" ? static_cast<QWidget*>(new DnsListView()) : new ConfigView());
+    settled();
+    ASSERT_FALSE(c.stored());
+    const QByteArray before = configBytes();
+    const int taken = recorder_->lastTaken(ActionMethod::setupConfig)->first;
+    const std::size_t shown = notices().size();
+    refuse(QString::fromLatin1(c.refused));
+
+    toggle(QString::fromLatin1(c.row));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices().size() > shown; }, 10000));
+    EXPECT_TRUE(notices().back().startsWith(QStringLiteral("configuration refused: "))) << notices().back().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
+    EXPECT_FALSE(c.stored()) << "the setting is back to the one in force";
+    EXPECT_FALSE(switchShows(QString::fromLatin1(c.row))) << "the switch shows it";
+    EXPECT_EQ(configBytes(), before) << "config.yaml is the file the kernel runs with";
+    EXPECT_EQ(recorder_->lastTaken(ActionMethod::setupConfig)->first, taken) << "the kernel runs the set-up it took";
+    ASSERT_TRUE(QFile::remove(faults()));
+  }
+  EXPECT_TRUE(std::any_of(printed.begin(), printed.end(),
+                          [](const QString& line) { return line.contains(QStringLiteral("configuration refused: dns.fallback")); }));
+  for (const auto& line : printed) EXPECT_FALSE(line.contains(QStringLiteral("null===>"))) << line.toStdString();
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
 #include "manager/hot_key_manager.h"
+#include "views/hotkey/hot_key_view.h"
+#include "widgets/list/list_item.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
 #include "l10n/app_localizations.h"
@@ -103,24 +106,41 @@ TEST_F(HotKeysTest, ControlWTakesTheClosePath) {
   EXPECT_EQ(closes_, 1);
 }
 
-// A stored binding whose combination another program took meanwhile is told
-// and left unset; the others are registered.
-TEST_F(HotKeysTest, ABindingTheSystemRefusesIsToldAndLeftUnset) {
+// A stored binding whose combination another program holds at start-up is
+// told and left unregistered, but stays stored (the hot-key page still shows
+// it): at the next start, once the other program let go, it works again.
+TEST_F(HotKeysTest, ABindingTheSystemRefusesIsToldAndKeptForTheNextStart) {
   MessageQueue queue(eventLoopTimers());
   globalState().setMessageQueue(&queue);
   const auto detach = qScopeGuard([] { globalState().setMessageQueue(nullptr); });
+  const std::vector<HotKeyAction> stored{binding(HotAction::start, kKeyA, {KeyboardModifier::control}),
+                                         binding(HotAction::view, kKeyB, {KeyboardModifier::control})};
   keys_.takeByAnotherProgram(kKeyA, {KeyboardModifier::control});
-  hotKeyActionsProvider().set({binding(HotAction::start, kKeyA, {KeyboardModifier::control}),
-                               binding(HotAction::view, kKeyB, {KeyboardModifier::control})});
-  HotKeyManager manager(keys_, hooks(), nullptr);
-  ASSERT_EQ(keys_.bindings().size(), 1u);
-  EXPECT_EQ(keys_.bindings()[0].usage, static_cast<std::uint32_t>(kKeyB));
-  EXPECT_EQ(hotKeyActionsProvider().value(),
-            (std::vector<HotKeyAction>{binding(HotAction::start, std::nullopt, {}),
-                                       binding(HotAction::view, kKeyB, {KeyboardModifier::control})}));
-  ASSERT_EQ(queue.shownMessages().value().size(), 1u);
-  EXPECT_EQ(queue.shownMessages().value().front().text,
-            AppLocalizations::current().hotkeyRefused() + QStringLiteral(": Start/Stop (CTRL+A)"));
+  hotKeyActionsProvider().set(stored);
+  {
+    HotKeyManager manager(keys_, hooks(), nullptr);
+    ASSERT_EQ(keys_.bindings().size(), 1u);
+    EXPECT_EQ(keys_.bindings()[0].usage, static_cast<std::uint32_t>(kKeyB));
+    EXPECT_FALSE(keys_.fire(kKeyA, {KeyboardModifier::control})) << "left unregistered";
+    EXPECT_EQ(hotKeyActionsProvider().value(), stored) << "the refused binding stays stored";
+    ASSERT_EQ(queue.shownMessages().value().size(), 1u);
+    EXPECT_EQ(queue.shownMessages().value().front().text,
+              AppLocalizations::current().hotkeyRefused() + QStringLiteral(": Start/Stop (CTRL+A)"));
+
+    HotKeyView page;
+    ASSERT_FALSE(page.rows().empty());
+    const auto labels = page.rows().front()->findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_EQ(labels.at(1)->text(), QStringLiteral("CTRL+A")) << "the page shows the stored binding";
+  }
+
+  // The other program let go; the next start registers both.
+  keys_.releaseTakenCombinations();
+  HotKeyManager next(keys_, hooks(), nullptr);
+  EXPECT_EQ(keys_.bindings().size(), 2u);
+  EXPECT_TRUE(keys_.fire(kKeyA, {KeyboardModifier::control}));
+  EXPECT_EQ(ran_, std::vector<HotAction>{HotAction::start});
+  EXPECT_EQ(hotKeyActionsProvider().value(), stored);
 }
 
 }  // namespace

@@ -107,6 +107,49 @@ TEST_F(ConfigViewTest, WhileTheControlApiIsOpenItsSecretIsShown) {
   EXPECT_EQ(shown->text(), secret);
 }
 
+// The keep-alive interval is a whole number of seconds above 0; each refusal
+// says what is wrong under the field, keeps the dialog open and writes nothing.
+TEST_F(ConfigViewTest, KeepAliveTakesAWholeNumberAboveZeroAndSaysWhatIsWrong) {
+  const auto l10n = AppLocalizations::current();
+  const QString title = l10n.keepAliveIntervalDesc();
+  ListItem* item = row(title);
+  ASSERT_NE(item, nullptr);
+  QTest::mouseClick(item, Qt::LeftButton);
+  ASSERT_TRUE(settle([&] { return navigator_.depth() == 2; }));
+  auto* dialog = topDialog<InputDialog>(&navigator_);
+  ASSERT_NE(dialog, nullptr);
+  const struct {
+    const char* typed;
+    QString told;
+  } refused[] = {
+      {"", l10n.emptyTip(l10n.interval())},
+      {"abc", l10n.numberTip(l10n.interval())},
+      {"2.5", l10n.numberTip(l10n.interval())},
+      {"-5", AppLocalizations::messageForKey(QStringLiteral("intervalPositiveTip"))},
+      {"0", AppLocalizations::messageForKey(QStringLiteral("intervalPositiveTip"))},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.typed);
+    dialog->field()->setText(QString::fromLatin1(c.typed));
+    dialog->submit();
+    settle([] { return false; });
+    EXPECT_EQ(navigator_.depth(), 2) << "the dialog stays open";
+    QLabel* shown = nullptr;
+    for (auto* label : dialog->findChildren<QLabel*>())
+      if (label->text() == c.told && label->isVisibleTo(&navigator_)) shown = label;
+    ASSERT_NE(shown, nullptr) << "told under the field: " << c.told.toStdString();
+    EXPECT_TRUE(dialog->rect().contains(shown->geometry().translated(shown->parentWidget()->mapTo(dialog, QPoint()))));
+    EXPECT_EQ(patchKarvoConfigProvider().value().keepAliveInterval, 30) << "nothing written";
+  }
+  dialog->field()->setText(QStringLiteral("45"));
+  dialog->submit();
+  ASSERT_TRUE(settle([&] { return navigator_.depth() == 1; }));
+  EXPECT_EQ(patchKarvoConfigProvider().value().keepAliveInterval, 45);
+  const auto labels = row(title)->findChildren<QLabel*>();
+  ASSERT_GE(labels.size(), 2);
+  EXPECT_EQ(labels.at(1)->text(), QStringLiteral("45 ") + l10n.seconds());
+}
+
 // Fault each case catches: a range, number or conflict rule that lets a bad port through or refuses a good one.
 TEST(PortDialogCheck, PortsAreWholeNumbersInRangeDistinctAsNumbersAndOptionalOnesMayBeOff) {
   const std::array<QString, 4> others{"0", "7891", "0", "0"};

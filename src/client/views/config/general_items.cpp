@@ -101,7 +101,8 @@ QWidget* keepAliveIntervalItem() {
           if (text.trimmed().isEmpty()) return l10n.emptyTip(l10n.interval());
           bool ok = false;
           const qint64 value = text.trimmed().toLongLong(&ok);
-          if (!ok || value <= 0) return l10n.numberTip(l10n.interval());
+          if (!ok) return l10n.numberTip(l10n.interval());
+          if (value <= 0) return AppLocalizations::messageForKey(QStringLiteral("intervalPositiveTip"));
           return std::nullopt;
         },
         .resetValue = QString::number(KarvoConfig{}.keepAliveInterval)};
