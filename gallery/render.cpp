@@ -65,6 +65,10 @@ QImage renderPage(const GalleryPage& page, const Look& look) {
     look.inputs.apply();
     flush();
   }
+  if (page.reveal) {
+    page.reveal(*navigator);
+    flush();
+  }
   frameClock().pump(page.settleMs);
   flush();
   const QImage image = snapshot(navigator.get(), theme().scheme().surface).toImage();
