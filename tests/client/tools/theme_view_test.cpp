@@ -19,6 +19,7 @@
 #include "widgets/palette/palette.h"
 #include "widgets/setting/common_slider.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 

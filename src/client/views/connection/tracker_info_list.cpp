@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "models/date_time_ext.h"
 #include "models/traffic.h"
@@ -187,7 +189,7 @@ TrackerInfoList::TrackerInfoList(bool reversed, Callbacks callbacks, QWidget* pa
 void TrackerInfoList::setItems(std::vector<TrackerInfo> items, bool keepPlace) {
   QSet<QString> ids;
   for (const auto& info : items) ids.insert(info.id);
-  chipsOffsets_.removeIf([&](const auto& entry) { return !ids.contains(entry.key()); });
+  chipsOffsets_.removeIf([&](QHash<QString, int>::iterator entry) { return !ids.contains(entry.key()); });
   replaceRows([&] { model_->setItems(std::move(items)); }, keepPlace);
 }
 
