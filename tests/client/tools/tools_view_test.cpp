@@ -206,7 +206,7 @@ TEST_F(ToolsViewTest, APageWaitingInTheStackTakesANewTextScaleAsAFreshBuild) {
       const auto labels = row->findChildren<QLabel*>();
       for (QLabel* label : labels) {
         if (!label->isVisible()) continue;
-        EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
       }
     }
   }
