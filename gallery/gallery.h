@@ -26,6 +26,9 @@ struct GalleryPage {
   QSize size{400, 300};
   std::function<QWidget*()> build;
   std::function<void(Navigator& navigator, QWidget* page)> prepare;
+  // Once the look is in force (after the switch of a switched look): shows a
+  // page that waited under another meanwhile (pops a route).
+  std::function<void(Navigator& navigator)> reveal;
   // Milliseconds of frame clock stepped after prepare (mid-animation pictures use less).
   double settleMs = 1000;
 };

@@ -8,6 +8,7 @@
 
 #include "gallery.h"
 #include "l10n/app_localizations.h"
+#include "manager/shell_dialogs.h"
 #include "models/setting_props.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
@@ -124,11 +125,11 @@ const GalleryRegistration kPages{{
      .prepare =
          [](Navigator&, QWidget* page) {
            openProviders(page);
-           const QString failures = QStringLiteral(
+           // The report the sheet's update gives, through the window's dialogs.
+           const QStringList failures{QStringLiteral(
                "Backup nodes: update provider Backup nodes: cannot download "
-               "http://backup.example/sub \n");
-           [[maybe_unused]] auto task = showMessageDialog(page, failures, AppLocalizations::current().tip(), true,
-                                                          TextRole::titleMedium);
+               "http://backup.example/sub \n")};
+           [[maybe_unused]] auto task = reportProviderFailures(std::make_shared<ShellDialogs>(page), failures);
          }},
     {.name = QStringLiteral("proxies-settings-tab"),
      .size = {860, 640},

@@ -65,6 +65,10 @@ QImage renderPage(const GalleryPage& page, const Look& look) {
     look.inputs.apply();
     flush();
   }
+  if (page.reveal) {
+    page.reveal(*navigator);
+    flush();
+  }
   frameClock().pump(page.settleMs);
   // The keyboard focus is settled the same way in every look: a switched page
   // may hand it on while the switch retakes the pictures under a dialog, so

@@ -108,6 +108,13 @@ QWidget* sliders() {
 
 const GalleryRegistration kPages{{
     {.name = QStringLiteral("tools"), .size = {420, 760}, .build = tools},
+    // The tools page waited under the theme page while the look changed (a
+    // switched look: the text scale too), and shows again.
+    {.name = QStringLiteral("tools-back-from-theme"),
+     .size = {420, 760},
+     .build = tools,
+     .prepare = [](Navigator& navigator, QWidget*) { navigator.pushRoute(themePage(), PageTransition::none); },
+     .reveal = [](Navigator& navigator) { navigator.pop(); }},
     {.name = QStringLiteral("tools-developer"),
      .size = {860, 760},
      .build = [] {

@@ -1,9 +1,12 @@
 #include "account_views/account_dialogs.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 
 #include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
+#include "common/completer.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
@@ -11,8 +14,28 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/theme/account_page_metrics.h"
+#include "widgets/theme/metrics.h"
 
 namespace account_dialogs {
+namespace {
+
+// Resumes once `layer` has gone (after its closing fade), outside its destruction.
+QCoro::Task<> gone(QPointer<QWidget> layer) {
+  if (!layer) co_return;
+  Completer<bool> done;
+  QObject::connect(layer, &QObject::destroyed, QCoreApplication::instance(), [done] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done] {
+          auto completing = done;
+          completing.complete(true);
+        },
+        Qt::QueuedConnection);
+  });
+  co_await done.future();
+}
+
+}  // namespace
 
 void close(QWidget* dialog, std::any result) {
   if (!dialog) return;
@@ -42,7 +65,10 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString
   auto* dialog = new CommonDialog(std::move(title), body, {cancel, yes});
   QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { close(dialog, false); });
   QObject::connect(yes, &QAbstractButton::clicked, dialog, [dialog] { close(dialog, true); });
+  const QPointer<QWidget> shown(dialog);
   const auto answer = co_await showCommonDialog<bool>(context, dialog);
+  // What the answer opens next (a progress note) comes once the question has left.
+  co_await gone(shown);
   co_return answer.value_or(false);
 }
 
@@ -52,7 +78,9 @@ Route* showProgress(QWidget* context, const QString& text) {
       accelSpinner(metrics::kAccountDialogSpinner, &AppColors::ink),
       new ThemedLabel(text, accelText(TextRole::bodyMedium, &AppColors::text)),
       Stretch{}}.widget();
-  auto* dialog = new CommonDialog(QString(), body);
+  // No title: the spinner and its line stand in the middle of the box.
+  auto* dialog = new CommonDialog(QString(), body, {}, QMargins(metrics::kDialogPadding, 0, metrics::kDialogPadding, 0));
+  dialog->titleLabel()->hide();
   dialog->setObjectName(QStringLiteral("progressDialog"));
   return show(context, dialog, false);
 }

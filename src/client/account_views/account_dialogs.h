@@ -13,7 +13,8 @@ class Route;
 
 namespace account_dialogs {
 
-// True only for the confirm action; a tap outside counts as no.
+// True only for the confirm action; a tap outside counts as no. The answer
+// comes once the question has left the window.
 QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString confirmLabel, bool warning);
 
 // Shows `dialog` over the nearest navigator; null without one (the dialog is deleted).

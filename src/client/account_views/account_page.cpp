@@ -5,6 +5,7 @@
 #include "account_widgets/auth_parts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/scaffold/common_scaffold.h"
 
 AccountPage::AccountPage(Place place, QWidget* parent)
@@ -19,7 +20,8 @@ void AccountPage::addState(QWidget* state) {
 }
 
 void AccountPage::showState(int index) {
-  states_->setCurrentIndex(index);
+  // A state that comes in place of another takes the keyboard as a pushed page does.
+  showStackPage(states_, index, StackFocus::ifWithin);
 }
 
 void AccountPage::placeUnderScaffold(const QString& title, std::vector<QWidget*> actions) {

@@ -25,6 +25,9 @@ namespace am = account_metrics;
 
 namespace {
 
+// The symbols of a field stand beside its text: they follow the text scale.
+int fieldIcon() { return theme().textPx(am::kFieldIcon); }
+
 void outline(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -224,7 +227,7 @@ void AuthInput::place() {
                                    hint.height());
     right -= am::kFieldGap / 2;
   }
-  const int left = am::kFieldInset + am::kFieldIcon + am::kFieldGap;
+  const int left = am::kFieldInset + fieldIcon() + am::kFieldGap;
   const int editHeight = edit_->sizeHint().height();
   edit_->setGeometry(left, (am::kFieldHeight - editHeight) / 2, std::max(0, right - left),
                      editHeight);
@@ -253,10 +256,8 @@ void AuthInput::paintEvent(QPaintEvent*) {
   fillRoundedRect(painter, field, am::kFieldRadius, colors.fieldFill);
   const QColor edge = message_ ? colors.error : focused ? colors.ink : colors.fieldBorder;
   outline(painter, field, am::kFieldRadius, edge, border);
-  paintIcon(painter,
-            QRectF(am::kFieldInset, (am::kFieldHeight - am::kFieldIcon) / 2.0, am::kFieldIcon,
-                   am::kFieldIcon),
-            options_.icon, colors.faint);
+  const int icon = fieldIcon();
+  paintIcon(painter, QRectF(am::kFieldInset, (am::kFieldHeight - icon) / 2.0, icon, icon), options_.icon, colors.faint);
   if (message_) {
     painter.setFont(theme().font(TextRole::bodySmall));
     painter.setPen(colors.error);
@@ -271,7 +272,10 @@ AuthEyeButton::AuthEyeButton(QWidget* parent) : QAbstractButton(parent), layer_(
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
   setObjectName(QStringLiteral("eye"));
-  onThemeChanged(this, [this] { update(); });
+  onThemeChanged(this, [this] {
+    updateGeometry();
+    update();
+  });
 }
 
 void AuthEyeButton::setTextHidden(bool hidden) {
@@ -280,7 +284,9 @@ void AuthEyeButton::setTextHidden(bool hidden) {
 }
 
 QSize AuthEyeButton::sizeHint() const {
-  return {am::kEyeSize, am::kEyeSize};
+  // The round target keeps its margin around the symbol at every text scale.
+  const int side = am::kEyeSize - am::kFieldIcon + fieldIcon();
+  return {side, side};
 }
 
 void AuthEyeButton::paintEvent(QPaintEvent*) {
@@ -289,8 +295,8 @@ void AuthEyeButton::paintEvent(QPaintEvent*) {
   QPainterPath round;
   round.addEllipse(QRectF(rect()));
   layer_->paint(painter, round, appColors().ink);
-  const QRectF icon((width() - am::kFieldIcon) / 2.0, (height() - am::kFieldIcon) / 2.0,
-                    am::kFieldIcon, am::kFieldIcon);
+  const int side = fieldIcon();
+  const QRectF icon((width() - side) / 2.0, (height() - side) / 2.0, side, side);
   paintIcon(painter, icon, textHidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
             appColors().faint);
 }

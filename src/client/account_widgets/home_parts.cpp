@@ -1,6 +1,7 @@
 #include "account_widgets/home_parts.h"
 
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -109,6 +110,7 @@ AccelCard::AccelCard(QWidget* parent)
 void AccelCard::setOnPressed(std::function<void()> onPressed) {
   onPressed_ = std::move(onPressed);
   setCursor(onPressed_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setFocusPolicy(onPressed_ ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void AccelCard::setHighlighted(bool highlighted) {
@@ -124,6 +126,8 @@ void AccelCard::setHighlight(AccelHighlight* highlight) {
 }
 
 QColor AccelCard::borderColor() const {
+  // The focus ring: the card's edge in ink while the keyboard is on it.
+  if (hasFocus()) return appColors().ink;
   if (highlight_) return blendColors(appColors().cardBorder, appColors().ink, highlight_->value());
   return highlighted_ ? appColors().ink : appColors().cardBorder;
 }
@@ -141,9 +145,10 @@ void AccelCard::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const double border =
-      highlight_ ? am::kHairline + (am::kCardHighlightBorder - am::kHairline) * highlight_->value()
-                 : highlighted_ ? am::kCardHighlightBorder
-                                : am::kHairline;
+      hasFocus()    ? am::kCardHighlightBorder
+      : highlight_  ? am::kHairline + (am::kCardHighlightBorder - am::kHairline) * highlight_->value()
+      : highlighted_ ? am::kCardHighlightBorder
+                     : am::kHairline;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   painter.setPen(QPen(borderColor(), border));
   painter.setBrush(colors.card);
@@ -160,6 +165,23 @@ void AccelCard::mouseReleaseEvent(QMouseEvent* event) {
   if (!pressed_) return QWidget::mouseReleaseEvent(event);
   pressed_ = false;
   if (rect().contains(event->position().toPoint()) && onPressed_) onPressed_();
+}
+
+void AccelCard::keyPressEvent(QKeyEvent* event) {
+  const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!onPressed_ || !press) return QWidget::keyPressEvent(event);
+  event->accept();
+  onPressed_();
+}
+
+void AccelCard::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void AccelCard::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 AccelBadge::AccelBadge(QString icon, int size, bool inverted, QWidget* parent)

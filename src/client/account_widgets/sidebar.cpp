@@ -1,6 +1,7 @@
 #include "account_widgets/sidebar.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,6 +26,14 @@ namespace am = account_metrics;
 
 namespace {
 
+// Return and Enter press a side-bar button as Space does.
+bool pressesOnReturn(QAbstractButton* button, QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+  event->accept();
+  button->click();
+  return true;
+}
+
 // The user-centre card: a black circle with a person, the two texts, a rounded border.
 class UserCard final : public QAbstractButton {
  public:
@@ -37,6 +46,10 @@ class UserCard final : public QAbstractButton {
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!pressesOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -119,6 +132,10 @@ AccelSidebarRow::AccelSidebarRow(QString icon, QString label, QWidget* parent)
   connect(this, &QAbstractButton::toggled, this,
           [this](bool on) { selected_->animateTo(on ? 1.0 : 0.0, accel_motion::kSelect, Curves::easeInOut); });
   onThemeChanged(this, [this] { update(); });
+}
+
+void AccelSidebarRow::keyPressEvent(QKeyEvent* event) {
+  if (!pressesOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 QSize AccelSidebarRow::sizeHint() const {

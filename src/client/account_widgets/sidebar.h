@@ -16,6 +16,8 @@
 class AnimationController;
 
 // One navigation row: 40 high, its icon and fixed label; dark while selected.
+// A press (mouse, Space or Return) asks for its page and never changes the
+// selection itself: the side bar selects the row of the page shown.
 class AccelSidebarRow final : public QAbstractButton {
   Q_OBJECT
  public:
@@ -24,6 +26,8 @@ class AccelSidebarRow final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void nextCheckState() override {}
 
  private:
   QString icon_;

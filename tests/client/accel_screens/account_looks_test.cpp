@@ -265,6 +265,8 @@ TEST_F(AccountLooks, TheLogoutAnswerIsAFilledRedButton) {
   EXPECT_EQ(shot.pixelColor(6, shot.height() / 2).rgb(), appColors().danger.rgb()) << "filled red";
   EXPECT_GE(looksContrast(appColors().danger, appColors().onDanger), 3.0);
   QTest::mouseClick(yes, Qt::LeftButton);
+  // The answer comes once the question has faded out and gone.
+  settle();
   settle();
   EXPECT_EQ(answer, std::optional<bool>(true));
 }

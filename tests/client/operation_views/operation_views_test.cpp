@@ -33,6 +33,7 @@
 #include "views/logs/log_list.h"
 #include "views/logs/logs_view.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/list/list_item.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
@@ -40,6 +41,7 @@
 #include "widgets/reorder_grid/super_grid.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/segmented/common_tab_bar.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -167,6 +169,71 @@ TEST(ConnectionDetails, ChainChipsWrapAtTheEndLevelWithTheirLabel) {
   QCoreApplication::processEvents();
   const QPoint last = made.back()->mapTo(scroll->viewport(), QPoint(0, made.back()->height()));
   EXPECT_LE(last.y(), scroll->viewport()->height());
+}
+
+// A row's chain chips that do not fit scroll sideways (the wheel sideways or
+// with Shift, or a drag), so the last one can be seen and tapped; the lists
+// carry the library's thin bar, not the style's classic one (white in dark).
+TEST(ConnectionRows, HiddenChainChipsScrollIntoViewAndTheBarIsTheLibrarys) {
+  theme().setBrightness(Brightness::dark);
+  std::vector<QString> keywords;
+  int closed = 0;
+  TrackerInfoList list(false, {.onKeyword = [&](const QString& k) { keywords.push_back(k); },
+                               .onTap = {},
+                               .onClose = [&](const TrackerInfo&) { ++closed; }});
+  list.resize(420, 300);
+  std::vector<TrackerInfo> items;
+  for (int n = 0; n < 30; ++n) {
+    TrackerInfo info;
+    info.id = QStringLiteral("c%1").arg(n);
+    info.metadata.network = QStringLiteral("tcp");
+    info.metadata.host = QStringLiteral("host%1.example.com").arg(n);
+    for (int i = 0; i < 8; ++i) info.chains.push_back(QStringLiteral("Tokyo relay %1").arg(i));
+    items.push_back(info);
+  }
+  list.setItems(items);
+  list.show();
+  QCoreApplication::processEvents();
+  const QModelIndex first = list.model()->index(0, 0);
+  const QRect row = list.visualRect(first);
+  const TrackerInfo& info = list.trackerModel()->at(0);
+  const QRect line = list.chipsViewport(row);
+  ASSERT_GT(list.chipRects(row, info).back().right(), line.right()) << "the last chip starts hidden";
+  const auto tapLast = [&] {
+    const QPoint centre = list.chipRects(row, info).back().center().toPoint();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre);
+  };
+  // Sideways wheel steps over the line until the last chip is in.
+  for (int step = 0; step < 40 && list.chipRects(row, info).back().right() > line.right(); ++step) {
+    const QPointF at = QPointF(line.center());
+    QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(-QWheelEvent::DefaultDeltasPerStep, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list.viewport(), &wheel);
+  }
+  EXPECT_LE(list.chipRects(row, info).back().right(), line.right() + 1);
+  EXPECT_EQ(list.verticalScrollBar()->value(), 0) << "the rows stay";
+  tapLast();
+  EXPECT_EQ(keywords, std::vector<QString>{QStringLiteral("Tokyo relay 7")});
+  EXPECT_EQ(closed, 0);
+  // Dragged back to the start, the first chip is whole again; the drag taps nothing.
+  QTest::mousePress(list.viewport(), Qt::LeftButton, {}, line.center());
+  for (int dx = 20; dx <= 2000; dx += 20) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(line.center() + QPoint(dx, 0)),
+                     list.viewport()->mapToGlobal(QPointF(line.center() + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &move);
+  }
+  QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, line.center() + QPoint(2000, 0));
+  EXPECT_EQ(list.chipRects(row, info).front().left(), line.left());
+  EXPECT_EQ(keywords.size(), 1u);
+  // The bar: the library's, and nothing light down the list's right edge in dark.
+  EXPECT_NE(list.findChild<CommonScrollBar*>(), nullptr);
+  EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+  const QImage shot = snapshot(&list, theme().scheme().surface).toImage();
+  int light = 0;
+  for (int y = 0; y < shot.height(); ++y) light += shot.pixelColor(shot.width() - 4, y).lightness() > 160;
+  EXPECT_EQ(light, 0) << "a light bar down the right edge";
+  theme().setBrightness(Brightness::light);
 }
 
 constexpr int kCardsAwayFromThePointer = 2000;

@@ -144,6 +144,55 @@ TEST_F(HomeTest, BackClosesThePageRouteFirstAndEscapeNeverLeavesTheWindow) {
   EXPECT_EQ(home.pageNavigator(PageLabel::plans), plans);
 }
 
+// Which side-bar rows show the dark pill of the selected one, read from their pixels.
+std::vector<bool> pillsShown(const HomePage& home) {
+  std::vector<bool> shown;
+  for (auto* row : home.buttons()) {
+    const QImage picture = row->grab().toImage();
+    // Near the row's right end, clear of its text: the dark pill (under any
+    // hover or focus veil), or the light side bar.
+    const QColor pixel = picture.pixelColor(picture.width() - 8, 6);
+    shown.push_back(pixel.lightness() < 128);
+  }
+  return shown;
+}
+
+// A press on a side-bar row, by mouse, Space or Return, selects its page; a
+// press on the row already selected keeps it selected (its pill stays).
+TEST_F(HomeTest, ASideBarRowPressSelectsAndNeverUnselects) {
+  frameClock().setManual(true);
+  viewSizeProvider().set(QSizeF(1000, 700));
+  HomePage home;
+  home.resize(1000, 700);
+  home.show();
+  const auto settle = [] { frameClock().pump(400); };
+  settle();
+  ASSERT_EQ(pillsShown(home), (std::vector<bool>{true, false, false}));
+  const std::vector<std::pair<const char*, std::function<void(QAbstractButton*)>>> presses{
+      {"mouse", [](QAbstractButton* row) { QTest::mouseClick(row, Qt::LeftButton); }},
+      {"Space", [](QAbstractButton* row) { QTest::keyClick(row, Qt::Key_Space); }},
+      {"Return", [](QAbstractButton* row) { QTest::keyClick(row, Qt::Key_Return); }},
+  };
+  for (const auto& [how, press] : presses) {
+    SCOPED_TRACE(how);
+    press(home.buttons()[1]);
+    settle();
+    EXPECT_EQ(home.shownLabel(), PageLabel::plans);
+    EXPECT_EQ(pillsShown(home), (std::vector<bool>{false, true, false}));
+    // Again on the selected row: nothing changes.
+    press(home.buttons()[1]);
+    settle();
+    EXPECT_EQ(home.shownLabel(), PageLabel::plans);
+    EXPECT_EQ(pillsShown(home), (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(home.buttons()[1]->isChecked());
+    press(home.buttons()[0]);
+    settle();
+    EXPECT_EQ(home.shownLabel(), PageLabel::home);
+    EXPECT_EQ(pillsShown(home), (std::vector<bool>{true, false, false}));
+  }
+  frameClock().setManual(false);
+}
+
 TEST_F(HomeTest, StandInPagesUseTheThemesTextColour) {
   viewSizeProvider().set(QSizeF(1000, 700));
   theme().setBrightness(Brightness::dark);

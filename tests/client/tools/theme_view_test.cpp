@@ -19,6 +19,7 @@
 #include "widgets/palette/palette.h"
 #include "widgets/setting/common_slider.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -230,6 +231,38 @@ TEST(ThemeItems, SwatchesComeAtLeastThreeToARowAndPercentagesRoundHalfAway) {
   EXPECT_EQ(scalePercentText(1.0), "100%");
   EXPECT_EQ(scalePercentText(1.125), "113%");
   EXPECT_EQ(scalePercentText(0.8), "80%");
+}
+
+}  // namespace
+
+namespace {
+
+// Text scaling off: the slider's track is greyed, a muted line on the page in
+// both looks, never a near-white bar on the dark one.
+TEST_F(ThemeViewTest, TheSliderOffIsAMutedTrackInBothLooks) {
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+    theme().setBrightness(brightness);
+    QCoreApplication::processEvents();
+    auto* slider = view_->findChild<CommonSlider*>(QStringLiteral("textScaleSlider"));
+    ASSERT_NE(slider, nullptr);
+    auto* mask = qobject_cast<DisabledMask*>(slider->parentWidget()->parentWidget());
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->isMaskDisabled());
+    view_->window()->repaint();
+    const QImage shot = view_->window()->grab().toImage();
+    const QColor surface = theme().scheme(view_).surface;
+    const int y = slider->mapTo(view_->window(), QPoint(0, slider->height() / 2)).y();
+    const int from = slider->mapTo(view_->window(), QPoint()).x();
+    // The track, left (the part up to the thumb) and right of the thumb.
+    const int thumb = from + qRound(slider->thumbX());
+    for (const int x : {from + (thumb - from) / 2, thumb + (from + slider->width() - thumb) / 2}) {
+      const QColor track = shot.pixelColor(x, y);
+      EXPECT_GE(std::abs(track.lightness() - surface.lightness()), 8) << "visible at " << x;
+      if (brightness == Brightness::dark) EXPECT_LT(track.lightness(), 160) << "near-white at " << x;
+    }
+  }
+  theme().setBrightness(Brightness::light);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "state/message_queue.h"
 #include "views/tools/loopback_tool.h"
 #include "widgets/list/list_item.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -153,6 +156,62 @@ TEST(LoopbackToolText, TheProgramIsQuotedSoAPathWithBlanksIsOneWord) {
   const QString path = loopback_tool::programPath(QStringLiteral("/opt/Nor vale"));
   EXPECT_EQ(path, "/opt/Nor vale/EnableLoopback");
   EXPECT_EQ(loopback_tool::quotedProgram(path), "\"/opt/Nor vale/EnableLoopback\"");
+}
+
+}  // namespace
+
+namespace {
+
+// The heights of the rows' titles and of the rows, as laid out now.
+std::vector<std::pair<int, int>> rowHeights(const ToolsView& view) {
+  std::vector<std::pair<int, int>> heights;
+  for (ListItem* row : view.rows()) {
+    const auto labels = row->findChildren<QLabel*>();
+    heights.emplace_back(labels.isEmpty() ? 0 : labels.first()->height(), row->height());
+  }
+  return heights;
+}
+
+// The tools page waits under another page while the text scale changes, up or
+// down: shown again, its rows are laid out as a page built at the new scale
+// (no title keeps the old height and clips its descenders).
+TEST_F(ToolsViewTest, APageWaitingInTheStackTakesANewTextScaleAsAFreshBuild) {
+  frameClock().setManual(true);
+  for (const auto& [from, to] : {std::pair{1.0, 1.4}, std::pair{1.4, 1.0}}) {
+    SCOPED_TRACE(testing::Message() << from << " → " << to);
+    theme().setTextScale(from);
+    Navigator navigator;
+    navigator.resize(420, 1400);
+    auto* tools = new ToolsView;
+    navigator.setRoot(tools);
+    navigator.show();
+    QCoreApplication::processEvents();
+    navigator.pushRoute(new QWidget, PageTransition::none);
+    theme().setTextScale(to);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    navigator.pop();
+    for (int i = 0; i < 5; ++i) {
+      frameClock().pump(100);
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(tools->isVisible());
+    Navigator fresh;
+    fresh.resize(420, 1400);
+    auto* built = new ToolsView;
+    fresh.setRoot(built);
+    fresh.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowHeights(*tools), rowHeights(*built));
+    for (ListItem* row : tools->rows()) {
+      const auto labels = row->findChildren<QLabel*>();
+      for (QLabel* label : labels) {
+        if (!label->isVisible()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+      }
+    }
+  }
+  theme().setTextScale(1.0);
+  frameClock().setManual(false);
 }
 
 }  // namespace

@@ -51,9 +51,11 @@ Route* showBottomSheet(QWidget* context, QWidget* content) {
     delete content;
     return nullptr;
   }
-  // A sheet in the account's page colour, with a drag handle.
+  // A sheet in the account's page colour, with a drag handle. Its edge shows
+  // over the dimmed page in the dark look too, where the two colours nearly meet.
   auto* surface = new SheetSurface(content, true);
   surface->setColor([] { return appColors().page; });
+  surface->setEdge([] { return appColors().fieldBorder; });
   surface->addDragHandle();
   return navigator->showModalRoute(surface, bottomSheetOptions(true));
 }

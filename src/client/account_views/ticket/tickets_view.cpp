@@ -23,7 +23,9 @@
 #include "widgets/icons/texts.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/layout/builder.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/snackbar/snackbar.h"
 #include "widgets/theme/account_page_metrics.h"
 
 namespace {
@@ -112,6 +114,8 @@ QWidget* TicketsView::detailPage() {
   replyBox_ = Row{Margins(kInset, kGap / 2, kInset, kGap), Spacing{kGap / 2}, Item{picture_, 0, Qt::AlignBottom},
                   Item{reply_, 1}, Item{send_, 0, Qt::AlignBottom}}
                   .widget();
+  // What the page tells (a reply that failed, a picture uploading) leaves the reply in sight.
+  keepClearOfSnackbars(replyBox_);
   auto* page = new QWidget;
   fillWithPage(page);
   Column{bar, Item{Column{Margins(kInset, kGap / 2, kInset, kGap), header}.widget(), 0}, Item{talkBox, 1}, replyBox_}.attachTo(page);
@@ -121,9 +125,10 @@ QWidget* TicketsView::detailPage() {
 int TicketsView::mode() const { return modes_->currentIndex(); }
 
 void TicketsView::sync() {
-  modes_->setCurrentIndex(model_->selected() ? 1 : 0);
   syncList();
   syncDetail();
+  // The ticket opened takes the keyboard into its reply field.
+  showStackPage(modes_, model_->selected() ? 1 : 0, StackFocus::asPush);
 }
 
 void TicketsView::syncList() {

@@ -1,15 +1,23 @@
 #include "views/connection/tracker_info_list.h"
 
+#include <QApplication>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "models/date_time_ext.h"
 #include "models/traffic.h"
+#include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
+#include "widgets/theme/chip_line_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
@@ -18,6 +26,8 @@ namespace {
 
 using screens::kConnectionChipSpacing;
 using screens::kConnectionChipsExtra;
+using screens::kChipLineFade;
+using screens::kChipLineWheelStep;
 using screens::kConnectionChipsGap;
 using screens::kConnectionInsetX;
 using screens::kConnectionInsetY;
@@ -46,6 +56,18 @@ QString secondLine(const TrackerInfo& info) {
 
 ChipLook chipLook(const QString& name) {
   return {.label = name, .type = ChipType::action, .labelStyle = chipStyle()};
+}
+
+// The row's ground over the chips' line at its left or right end, fading in towards the edge.
+void fadeEdge(QPainter& painter, const QRect& line, const QColor& ground, bool left) {
+  const int width = std::min(kChipLineFade, line.width());
+  const QRectF band(left ? line.left() : line.right() + 1 - width, line.top(), width, line.height());
+  QColor clear = ground;
+  clear.setAlpha(0);
+  QLinearGradient fade(band.left(), 0, band.right(), 0);
+  fade.setColorAt(0, left ? ground : clear);
+  fade.setColorAt(1, left ? clear : ground);
+  painter.fillRect(band, fade);
 }
 
 class TrackerInfoDelegate final : public QStyledItemDelegate {
@@ -83,11 +105,16 @@ class TrackerInfoDelegate final : public QStyledItemDelegate {
     const QRect secondRect(row.left() + kConnectionInsetX, y, right - row.left() - kConnectionInsetX, secondHeight);
     painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(second.font).elidedText(secondLine(info), Qt::ElideRight, secondRect.width()));
+    const QRect line = list_->chipsViewport(row);
     painter->save();
-    painter->setClipRect(
-        QRect(row.left() + kConnectionInsetX, row.top(), right - row.left() - kConnectionInsetX, row.height()));
+    painter->setClipRect(line);
     const auto chips = list_->chipRects(row, info);
     for (std::size_t i = 0; i < chips.size(); ++i) chipLook(info.chains[i]).paint(*painter, chips[i]);
+    // Chips beyond an edge fade out there: the line scrolls sideways.
+    const int offset = list_->chipsOffset(info);
+    const QColor ground = theme().scheme(list_).surface;
+    if (offset > 0) fadeEdge(*painter, line, ground, true);
+    if (offset < list_->chipsRange(row, info)) fadeEdge(*painter, line, ground, false);
     painter->restore();
     if (closable_) {
       IconButton::paintAt(*painter, list_->closeButtonRect(row), QStringLiteral("block"), metrics::kIconSize,
@@ -133,6 +160,8 @@ RowListView::RowListView(QWidget* parent) : QListView(parent) {
   setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
+  // The library's thin bar over the right edge, in the theme's colours.
+  CommonScrollBar::overlay(this, Qt::Vertical);
   // A wheel that moves the rows under a still pointer moves the hover with them.
   hoverFollowsScrolling(this);
 }
@@ -158,6 +187,9 @@ TrackerInfoList::TrackerInfoList(bool reversed, Callbacks callbacks, QWidget* pa
 }
 
 void TrackerInfoList::setItems(std::vector<TrackerInfo> items, bool keepPlace) {
+  QSet<QString> ids;
+  for (const auto& info : items) ids.insert(info.id);
+  chipsOffsets_.removeIf([&](QHash<QString, int>::iterator entry) { return !ids.contains(entry.key()); });
   replaceRows([&] { model_->setItems(std::move(items)); }, keepPlace);
 }
 
@@ -167,10 +199,36 @@ QRect TrackerInfoList::closeButtonRect(const QRect& row) const {
   return {row.right() - kConnectionInsetX - side, top, side, side};
 }
 
+QRect TrackerInfoList::chipsViewport(const QRect& row) const {
+  const int left = row.left() + kConnectionInsetX;
+  const int right = callbacks_.onClose ? closeButtonRect(row).left() - kConnectionTrailingGap : row.right() - kConnectionInsetX;
+  return {left, row.bottom() - kConnectionInsetY - chipsLineHeight(), std::max(0, right - left), chipsLineHeight()};
+}
+
+int TrackerInfoList::chipsRange(const QRect& row, const TrackerInfo& info) const {
+  double width = 0;
+  for (const QString& chain : info.chains) width += chipLook(chain).size().width() + kConnectionChipSpacing;
+  if (!info.chains.empty()) width -= kConnectionChipSpacing;
+  return std::max(0, static_cast<int>(std::ceil(width)) - chipsViewport(row).width());
+}
+
+bool TrackerInfoList::scrollChips(const TrackerInfo& info, const QRect& row, int offset) {
+  offset = std::clamp(offset, 0, chipsRange(row, info));
+  const int before = chipsOffset(info);
+  if (offset == before) return false;
+  if (offset == 0) {
+    chipsOffsets_.remove(info.id);
+  } else {
+    chipsOffsets_.insert(info.id, offset);
+  }
+  viewport()->update();
+  return true;
+}
+
 std::vector<QRectF> TrackerInfoList::chipRects(const QRect& row, const TrackerInfo& info) const {
   std::vector<QRectF> rects;
   const int lineTop = row.bottom() - kConnectionInsetY - chipsLineHeight();
-  double x = row.left() + kConnectionInsetX;
+  double x = row.left() + kConnectionInsetX - chipsOffset(info);
   for (const QString& chain : info.chains) {
     const QSize size = chipLook(chain).size();
     rects.emplace_back(x, lineTop + (chipsLineHeight() - size.height()) / 2.0, size.width(), size.height());
@@ -179,9 +237,49 @@ std::vector<QRectF> TrackerInfoList::chipRects(const QRect& row, const TrackerIn
   return rects;
 }
 
+void TrackerInfoList::mousePressEvent(QMouseEvent* event) {
+  chipsDrag_.reset();
+  const QPoint point = event->position().toPoint();
+  const QModelIndex index = indexAt(point);
+  if (event->button() == Qt::LeftButton && index.isValid() && chipsViewport(visualRect(index)).contains(point)) {
+    const TrackerInfo& info = model_->at(index.row());
+    chipsDrag_ = ChipsDrag{.info = info, .row = visualRect(index), .startX = event->position().x(), .startOffset = chipsOffset(info)};
+  }
+  RowListView::mousePressEvent(event);
+}
+
+void TrackerInfoList::mouseMoveEvent(QMouseEvent* event) {
+  if (chipsDrag_ && (event->buttons() & Qt::LeftButton)) {
+    const double dx = event->position().x() - chipsDrag_->startX;
+    if (!chipsDrag_->moved && std::abs(dx) >= QApplication::startDragDistance()) chipsDrag_->moved = true;
+    if (chipsDrag_->moved) scrollChips(chipsDrag_->info, chipsDrag_->row, chipsDrag_->startOffset - qRound(dx));
+  }
+  RowListView::mouseMoveEvent(event);
+}
+
+void TrackerInfoList::wheelEvent(QWheelEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const QModelIndex index = indexAt(point);
+  int sideways = event->angleDelta().x();
+  if (sideways == 0 && (event->modifiers() & Qt::ShiftModifier)) sideways = event->angleDelta().y();
+  if (sideways != 0 && index.isValid() && chipsViewport(visualRect(index)).contains(point)) {
+    const TrackerInfo& info = model_->at(index.row());
+    const int step = sideways * kChipLineWheelStep / QWheelEvent::DefaultDeltasPerStep;
+    if (scrollChips(info, visualRect(index), chipsOffset(info) - step)) {
+      event->accept();
+      return;
+    }
+  }
+  RowListView::wheelEvent(event);
+}
+
 void TrackerInfoList::mouseReleaseEvent(QMouseEvent* event) {
   QListView::mouseReleaseEvent(event);
   if (event->button() != Qt::LeftButton) return;
+  // A drag of the chips' line only scrolled it.
+  const bool dragged = chipsDrag_ && chipsDrag_->moved;
+  chipsDrag_.reset();
+  if (dragged) return;
   const QPoint point = event->position().toPoint();
   const QModelIndex index = indexAt(point);
   if (!index.isValid()) return;
@@ -193,7 +291,7 @@ void TrackerInfoList::mouseReleaseEvent(QMouseEvent* event) {
   }
   const auto chips = chipRects(row, info);
   for (std::size_t i = 0; i < chips.size(); ++i) {
-    if (chips[i].contains(point)) {
+    if (chips[i].contains(point) && chipsViewport(row).contains(point)) {
       if (callbacks_.onKeyword) callbacks_.onKeyword(info.chains[i]);
       return;
     }

@@ -8,7 +8,9 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QHash>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "models/tracker_info.h"
@@ -31,6 +33,7 @@ class TrackerInfoModel final : public QAbstractListModel {
 
 // Keeps a reversed list's distance from its bottom (its oldest end) across a
 // new set of rows, so that rows arriving on top do not move what is shown.
+// Its scroll bar is the library's, laid over its right edge.
 class RowListView : public QListView {
   Q_OBJECT
  public:
@@ -53,12 +56,35 @@ class TrackerInfoList final : public RowListView {
   void setItems(std::vector<TrackerInfo> items, bool keepPlace = false);
   // Where a row's parts are, in viewport coordinates (for the delegate and tests).
   [[nodiscard]] QRect closeButtonRect(const QRect& row) const;
+  // The chips' line: the chips outside it are scrolled away.
+  [[nodiscard]] QRect chipsViewport(const QRect& row) const;
   [[nodiscard]] std::vector<QRectF> chipRects(const QRect& row, const TrackerInfo& info) const;
+  // How far a record's chips are scrolled to the left, and how far they can be in `row`.
+  [[nodiscard]] int chipsOffset(const TrackerInfo& info) const { return chipsOffsets_.value(info.id); }
+  [[nodiscard]] int chipsRange(const QRect& row, const TrackerInfo& info) const;
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Sideways (or with Shift) over a chips' line, the wheel scrolls the chips.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // Scrolls the chips of `info`, shown in `row`, to `offset` (clamped); false when they cannot move.
+  bool scrollChips(const TrackerInfo& info, const QRect& row, int offset);
+
   Callbacks callbacks_;
   TrackerInfoModel* model_;
+  // By record id; records that leave the list drop theirs.
+  QHash<QString, int> chipsOffsets_;
+  // A drag of a chips' line: its record (rows are replaced meanwhile), where it started and the offset then.
+  struct ChipsDrag {
+    TrackerInfo info;
+    QRect row;
+    double startX = 0;
+    int startOffset = 0;
+    bool moved = false;
+  };
+  std::optional<ChipsDrag> chipsDrag_;
 };

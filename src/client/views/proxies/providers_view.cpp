@@ -29,10 +29,8 @@ QCoro::Task<> updateAllProviders(QPointer<AppController> app) {
   auto updating = provider_ops::updateAll(*app);
   const QStringList failures = co_await std::move(updating);
   if (!app || failures.isEmpty()) co_return;
-  // The failure lines in the title-medium style; a report, so only Confirm.
-  auto message = app->ports().dialogs->showTitleStyleMessage(AppLocalizations::current().tip(),
-                                                             failures.join(QString()), false);
-  co_await std::move(message);
+  auto report = reportProviderFailures(app->ports().dialogs, failures);
+  co_await std::move(report);
 }
 
 QCoro::Task<> updateOneProvider(QPointer<AppController> app, QString name) {
@@ -56,6 +54,11 @@ QCoro::Task<> sideLoadProvider(QPointer<AppController> app, ExternalProvider pro
 }
 
 }  // namespace
+
+QCoro::Task<> reportProviderFailures(std::shared_ptr<DialogPort> dialogs, QStringList failures) {
+  auto message = dialogs->showTitleStyleMessage(AppLocalizations::current().tip(), failures.join(QString()), false);
+  co_await std::move(message);
+}
 
 ProvidersView::ProvidersView(SheetType type, QWidget* parent)
     : QWidget(parent),

@@ -11,7 +11,11 @@
 // reach the model once per batch (all changes of one turn of the event loop),
 // and the rows are painted from the theme as it is.
 
+#include <QStringList>
 #include <QWidget>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "views/proxies/provider_row_painter.h"
 #include "views/proxies/provider_rows.h"
@@ -19,6 +23,11 @@
 #include "widgets/sheet/sheets.h"
 
 class IconButton;
+class DialogPort;
+
+// The failures of an update of every provider, one line each, in one message
+// in the title-medium style; a report, so only its Confirm button.
+QCoro::Task<> reportProviderFailures(std::shared_ptr<DialogPort> dialogs, QStringList failures);
 
 class ProvidersView : public QWidget {
   Q_OBJECT

@@ -111,6 +111,9 @@ QWidget* textScaleItem() {
     });
   });
   slider->setObjectName(QStringLiteral("textScaleSlider"));
+  // Off, the slider also takes no keys and shows its disabled colours, which
+  // the mask greys: a muted track in the dark look as in the light one.
+  slider->setEnabled(stored.enable);
   auto* active = new ActivateBox(slider, stored.enable);
   auto* mask = new DisabledMask(active, !stored.enable);
   auto* value = new ThemedLabel(scalePercentText(stored.scale), ThemeText{.role = TextRole::titleMedium});
@@ -125,6 +128,7 @@ QWidget* textScaleItem() {
   cells::watch(item, themeSettingProvider(), [guardedRow, slider, active, mask, value](const ThemeProps& props) {
     if (guardedRow && guardedRow->switchControl()) guardedRow->switchControl()->setValue(props.textScale.enable);
     slider->setValue(props.textScale.scale);
+    slider->setEnabled(props.textScale.enable);
     active->setActive(props.textScale.enable);
     mask->setDisabled(!props.textScale.enable);
     value->setText(scalePercentText(props.textScale.scale));

@@ -1,6 +1,7 @@
 #include "widgets/navigation/navigator.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/back_block.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/paint/blur.h"
 #include "widgets/paint/shadow.h"
@@ -62,27 +64,67 @@ class PageFrame final : public RouteFrame {
 
 QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
 
-// The first field inside `frame` in tab order that can take the focus now.
-QWidget* firstField(QWidget* frame) {
-  for (QWidget* w = frame->nextInFocusChain(); w && w != frame; w = w->nextInFocusChain()) {
-    const bool field = w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::TabFocus);
-    if (field && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled()) return w;
+// Tells every part of `widget`, deepest first, that its children may have
+// taken another size. Qt tells only parts on screen: a scroll area hidden
+// through a change of text scale would keep its content at the old height.
+void remeasure(QWidget* widget) {
+  for (QObject* child : widget->children()) {
+    auto* part = qobject_cast<QWidget*>(child);
+    if (part && !part->isWindow() && !part->isHidden()) remeasure(part);
   }
-  return nullptr;
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(widget, &request);
 }
 
-// A page just shown takes the keyboard focus: its first field (in tab order),
-// else the page itself. A page that focused a widget of its own keeps it.
-void focusPage(QWidget* frame) {
-  if (!frame || !frame->isVisible()) return;
-  const QWidget* focused = QApplication::focusWidget();
-  if (focused && frame->isAncestorOf(focused)) return;
-  if (QWidget* field = firstField(frame)) {
-    field->setFocus(Qt::OtherFocusReason);
-    return;
+// The frames of a navigator that were off screen while the theme changed (a
+// text scale): each is measured again, as a fresh build is, before it shows
+// (popped back to, or the navigator itself shown again).
+class StaleFrames final : public QObject {
+ public:
+  explicit StaleFrames(QWidget* navigator) : QObject(navigator), navigator_(navigator) {
+    setObjectName(QStringLiteral("staleFrames"));
+    navigator->installEventFilter(this);
+    connect(&theme(), &Theme::changed, this, [this] { markHidden(); });
   }
-  frame->setFocus(Qt::OtherFocusReason);
-}
+
+  [[nodiscard]] static StaleFrames* of(const QWidget* navigator) {
+    return static_cast<StaleFrames*>(navigator->findChild<QObject*>(QStringLiteral("staleFrames"), Qt::FindDirectChildrenOnly));
+  }
+
+  void refresh(QWidget* frame) {
+    std::erase_if(stale_, [](const QPointer<QWidget>& f) { return f.isNull(); });
+    const auto it = std::find(stale_.begin(), stale_.end(), frame);
+    if (!frame || it == stale_.end()) return;
+    stale_.erase(it);
+    remeasure(frame);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == navigator_ && event->type() == QEvent::Show) {
+      for (QWidget* frame : frames())
+        if (frame->isVisible()) refresh(frame);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  [[nodiscard]] std::vector<QWidget*> frames() const {
+    std::vector<QWidget*> out;
+    for (QObject* child : navigator_->children())
+      if (auto* frame = dynamic_cast<RouteFrame*>(child)) out.push_back(frame);
+    return out;
+  }
+
+  void markHidden() {
+    for (QWidget* frame : frames()) {
+      if (!frame->isVisible() && std::find(stale_.begin(), stale_.end(), frame) == stale_.end()) stale_.emplace_back(frame);
+    }
+  }
+
+  QWidget* navigator_;
+  std::vector<QPointer<QWidget>> stale_;
+};
 
 // Where the keyboard starts in a dialog without a field: its last action (the
 // confirming one), or the last button of a row of actions.
@@ -362,6 +404,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new Pa
     QMetaObject::invokeMethod(this, [this] { refreshBlurredBackgrounds(); }, Qt::QueuedConnection);
     retake->start();
   });
+  new StaleFrames(this);
 }
 
 Navigator::~Navigator() {
@@ -439,7 +482,7 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
     frame->show();
     if (from) from->hide();
     restack();
-    focusPage(frame);
+    focusShownPage(frame);
   } else {
     QPointer<QWidget> fromGuard(from);
     QPointer<QWidget> toGuard(frame);
@@ -447,7 +490,7 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
       if (fromGuard) fromGuard->hide();
       if (toGuard) {
         toGuard->show();
-        focusPage(toGuard);
+        focusShownPage(toGuard);
       }
     });
   }
@@ -488,10 +531,11 @@ void Navigator::removeRoute(Route* route, std::any result) {
     QWidget* below = topPageFrame();
     QPointer<QWidget> fromGuard(frame);
     QPointer<QWidget> toGuard(below);
+    StaleFrames::of(this)->refresh(below);
     const auto done = [fromGuard, toGuard] {
       if (toGuard) {
         toGuard->show();
-        focusPage(toGuard);
+        focusShownPage(toGuard);
       }
       if (fromGuard) fromGuard->deleteLater();
     };

@@ -234,9 +234,11 @@ bool DisabledMask::event(QEvent* event) {
 }
 
 bool DisabledMask::eventFilter(QObject* watched, QEvent* event) {
-  // A repaint inside the child refreshes the greyed picture once its pixels changed
-  // (the overlay's own repaint also repaints the child below it).
-  if (disabled_ && !grabbing_ && !checkQueued_ && event->type() == QEvent::Paint) {
+  // While greyed, only the greyed picture shows: the live child paints nothing
+  // beneath it (its translucent pixels would show twice, lighter). A repaint
+  // inside the child refreshes the picture once its pixels changed.
+  const bool livePaint = disabled_ && !grabbing_ && event->type() == QEvent::Paint;
+  if (livePaint && !checkQueued_) {
     checkQueued_ = true;
     QTimer::singleShot(0, this, [this] {
       checkQueued_ = false;
@@ -248,5 +250,6 @@ bool DisabledMask::eventFilter(QObject* watched, QEvent* event) {
     });
   }
   if (event->type() == QEvent::ChildAdded) watch();
+  if (livePaint) return true;
   return QWidget::eventFilter(watched, event);
 }

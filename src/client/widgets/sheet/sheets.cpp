@@ -20,6 +20,7 @@
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/scaffold/gen_actions.h"
 #include "widgets/theme/metrics.h"
+#include "widgets/theme/sheet_metrics.h"
 #include "widgets/theme/theme.h"
 
 void closeSheet(QWidget* inside, std::any result) {
@@ -94,6 +95,11 @@ QSize SheetSurface::sizeHint() const { return layout()->sizeHint(); }
 
 void SheetSurface::setColor(std::function<QColor()> color) {
   color_ = std::move(color);
+  update();
+}
+
+void SheetSurface::setEdge(std::function<QColor()> color) {
+  edge_ = std::move(color);
   update();
 }
 
@@ -182,6 +188,24 @@ void SheetSurface::paintEvent(QPaintEvent*) {
                      color_ ? color_() : s.surfaceContainerLow);
   } else {
     painter.fillRect(rect(), color_ ? color_() : s.surface);
+  }
+  if (!edge_) return;
+  // Along the edge that faces the page: the rounded top (down to where its
+  // corners end), or the left side.
+  const double half = metrics::kSheetEdgeWidth / 2.0;
+  painter.setPen(QPen(edge_(), metrics::kSheetEdgeWidth));
+  painter.setBrush(Qt::NoBrush);
+  if (bottom_) {
+    const double r = metrics::kBottomSheetRadius;
+    const QRectF box = QRectF(rect()).adjusted(half, half, -half, 0);
+    QPainterPath edge;
+    edge.moveTo(box.left(), box.top() + r);
+    edge.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+    edge.lineTo(box.right() - r, box.top());
+    edge.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
+    painter.drawPath(edge);
+  } else {
+    painter.drawLine(QPointF(half, 0), QPointF(half, height()));
   }
 }
 

@@ -80,6 +80,10 @@ class SheetSurface final : public QWidget {
   [[nodiscard]] QWidget* content() const { return content_; }
   // The surface's colour, read at each paint (the scheme's by default).
   void setColor(std::function<QColor()> color);
+  // A hairline along the edge that faces the page (a bottom sheet's rounded
+  // top, a side sheet's left side), read at each paint: the sheet stands apart
+  // from a dimmed page of its own colour. None by default.
+  void setEdge(std::function<QColor()> color);
   // A bottom sheet's drag handle above the content.
   void addDragHandle();
   [[nodiscard]] QWidget* dragHandle() const { return handle_; }
@@ -101,6 +105,7 @@ class SheetSurface final : public QWidget {
   bool bottom_;
   QWidget* handle_ = nullptr;
   std::function<QColor()> color_;
+  std::function<QColor()> edge_;
   bool dragging_ = false;
   int offset_ = 0;
   double pressY_ = 0;  // global y of the press, less the offset then

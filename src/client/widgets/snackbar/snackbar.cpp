@@ -21,6 +21,7 @@
 namespace {
 
 const QString kSnackbarName = QStringLiteral("snackbar");
+const char* const kKeepClear = "keepClearOfSnackbars";
 
 QColor snackbarFill(SnackbarTone tone) {
   switch (tone) {
@@ -153,6 +154,10 @@ bool Snackbar::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && fade_->isCompleted()) hold_->forward();
   }
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  if (watched != parentWidget() && watched != actionButton_) {
+    const auto type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) place();
+  }
   // Stays above what the window shows later (a dialog's layer).
   if (watched == parentWidget() && event->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, [this] { raise(); });
   return QWidget::eventFilter(watched, event);
@@ -190,11 +195,30 @@ void Snackbar::place() {
       height = action.bottom() + 1 + metrics::kSnackbarActionInset;
     }
   }
-  const QRect card((window->width() - width) / 2, window->height() - metrics::kSnackbarMargin - height, width, height);
+  const int left = (window->width() - width) / 2;
+  const int foot = std::max(footFor(left, width), height + metrics::kSnackbarMargin);
+  const QRect card(left, foot - height, width, height);
   setGeometry(card.marginsAdded(shadow));
   const QPoint origin(shadow.left(), shadow.top());
   textRect_ = text.translated(origin);
   if (actionButton_) actionButton_->setGeometry(action.translated(origin));
+}
+
+int Snackbar::footFor(int left, int width) {
+  QWidget* window = parentWidget();
+  int foot = window->height() - metrics::kSnackbarMargin;
+  for (QWidget* part : window->findChildren<QWidget*>()) {
+    if (!part->property(kKeepClear).toBool()) continue;
+    if (!clear_.contains(part)) {
+      clear_.append(part);
+      part->installEventFilter(this);
+    }
+    if (!part->isVisible()) continue;
+    const QRect box(part->mapTo(window, QPoint()), part->size());
+    if (box.right() < left || box.left() >= left + width) continue;
+    foot = std::min(foot, box.top() - metrics::kSnackbarMargin);
+  }
+  return foot;
 }
 
 QRect Snackbar::cardRect() const { return rect().marginsRemoved(shadowMargins(metrics::kSnackbarElevation)); }
@@ -226,6 +250,10 @@ Snackbar* showSnackbar(QWidget* context, const QString& text, SnackbarTone tone,
     shown->deleteLater();
   }
   return new Snackbar(text, tone, duration, window, std::move(action));
+}
+
+void keepClearOfSnackbars(QWidget* widget) {
+  widget->setProperty(kKeepClear, true);
 }
 
 Snackbar* shownSnackbar(QWidget* context) {

@@ -12,6 +12,8 @@
 //   showSnackbar(this, text, SnackbarTone::plain, metrics::kSnackbarLongDuration,
 //                MessageAction{QStringLiteral("去购买"), [] { ... }});
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -48,8 +50,11 @@ class Snackbar final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  // Size and place for the window's width now (and the text scale now).
+  // Size and place for the window's width now (and the text scale now),
+  // above the parts that keep clear of snackbars.
   void place();
+  // The foot of the card: above every shown part that keeps clear of it.
+  [[nodiscard]] int footFor(int left, int width);
   [[nodiscard]] QRect cardRect() const;
   void runAction();
   [[nodiscard]] bool focusHeld() const;
@@ -62,6 +67,8 @@ class Snackbar final : public QWidget {
   AnimationController* fade_;
   AnimationController* hold_;
   bool leaving_ = false;
+  // The parts that keep clear, watched while they move, grow, show or hide.
+  QList<QPointer<QWidget>> clear_;
 };
 
 // Shows `text` over `context`'s window for `duration`, with `action` when
@@ -71,3 +78,6 @@ Snackbar* showSnackbar(QWidget* context, const QString& text, SnackbarTone tone 
                        std::optional<MessageAction> action = std::nullopt);
 // The snackbar shown over `context`'s window, or null.
 [[nodiscard]] Snackbar* shownSnackbar(QWidget* context);
+// While `widget` shows (a reply box at the foot of a page), snackbars stand
+// above it rather than over it.
+void keepClearOfSnackbars(QWidget* widget);

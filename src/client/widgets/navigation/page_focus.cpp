@@ -1,0 +1,53 @@
+#include "widgets/navigation/page_focus.h"
+
+#include <QApplication>
+#include <QStackedLayout>
+#include <QWidget>
+
+#include "widgets/navigation/navigator.h"
+#include "widgets/navigation/route.h"
+
+QWidget* firstField(QWidget* page) {
+  if (!page) return nullptr;
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    const bool field = w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::TabFocus);
+    if (field && page->isAncestorOf(w) && w->isVisible() && w->isEnabled()) return w;
+  }
+  return nullptr;
+}
+
+void focusShownPage(QWidget* page) {
+  if (!page || !page->isVisible()) return;
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && page->isAncestorOf(focused)) return;
+  if (QWidget* field = firstField(page)) {
+    field->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  page->setFocus(Qt::OtherFocusReason);
+}
+
+void showStackPage(QStackedLayout* stack, int index, StackFocus focus) {
+  QWidget* leaving = stack->currentWidget();
+  QWidget* coming = stack->widget(index);
+  if (!coming || coming == leaving) return;
+  QWidget* host = stack->parentWidget();
+  // The window's focus, whether or not the window is active now.
+  const QWidget* focused = host ? host->window()->focusWidget() : nullptr;
+  const Route* route = Navigator::routeOf(host);
+  const QWidget* scope = route && route->frame() ? route->frame() : (host ? host->window() : nullptr);
+  const bool within = !focused || (leaving && leaving->isAncestorOf(focused)) ||
+                      (scope && (focused == scope || scope->isAncestorOf(focused))) || focused == Navigator::of(host);
+  stack->setCurrentIndex(index);
+  if (!coming->isVisible() || (focus == StackFocus::ifWithin && !within)) return;
+  // A field the page focused itself keeps the keyboard; a button Qt passed it on to does not.
+  const QWidget* now = coming->window()->focusWidget();
+  const bool inside = now && coming->isAncestorOf(now);
+  if (inside && now->testAttribute(Qt::WA_InputMethodEnabled)) return;
+  if (QWidget* field = firstField(coming)) {
+    field->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (focus == StackFocus::asPush && !inside) coming->setFocus(Qt::OtherFocusReason);
+}
+

@@ -1,0 +1,29 @@
+#pragma once
+
+// Where the keyboard goes when a page shows in place of another: a pushed
+// page (the navigator), a screen's modes and an account page's states (a stack
+// of pages) take it into their first field, as a person typing right after a
+// page opens expects.
+
+class QStackedLayout;
+class QWidget;
+
+// The first field of `page` in tab order: a widget that takes typed text and
+// Tab focus, shown and enabled; null when it has none.
+[[nodiscard]] QWidget* firstField(QWidget* page);
+
+// A page just shown takes the keyboard focus: its first field, else the page
+// itself. A page that focused a widget of its own keeps it.
+void focusShownPage(QWidget* page);
+
+// How a stack's page shown in place of another takes the keyboard.
+enum class StackFocus {
+  // As a pushed page: its first field, else the page (the user asked for it).
+  asPush,
+  // Its first field, only when the focus was on the page that left, elsewhere
+  // in the route that holds the stack, or nowhere (the page changed by itself).
+  ifWithin,
+};
+
+// Shows the page `index` of `stack`, which takes the keyboard as `focus` says.
+void showStackPage(QStackedLayout* stack, int index, StackFocus focus);

@@ -1,0 +1,235 @@
+// The account screens as a keyboard user and the eye see them: a ticket opened
+// takes what is typed into its reply, a snackbar leaves the reply in sight,
+// the logout's progress note opens alone, the fields' symbols follow the text
+// scale, and a bottom sheet shows its edge over a dimmed page in both looks.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <map>
+
+#include <qcoro/qcorotimer.h>
+
+#include "account_views/payment/account_dialogs.h"
+#include "account_views/ticket/tickets_view.h"
+#include "account_views/user_center/user_center_view.h"
+#include "account_widgets/account_button.h"
+#include "account_widgets/auth_parts.h"
+#include "common/detached.h"
+#include "widgets/motion/frame_clock.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/input/input_dialogs.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/sheet/sheets.h"
+#include "widgets/snackbar/snackbar.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/theme.h"
+
+namespace {
+
+ApiResponse keysOk(Json data) { return ApiResponse{true, std::move(data), std::nullopt, 200}; }
+
+// A window whose chrome holds the keyboard first, as the client's header does.
+class KeysWindow {
+ public:
+  KeysWindow() {
+    chrome->setFocusPolicy(Qt::StrongFocus);
+    chrome->setGeometry(0, 0, 80, 24);
+    navigator->setGeometry(0, 24, 900, 700);
+    window.resize(900, 724);
+  }
+  [[nodiscard]] bool show() {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) return false;
+    chrome->setFocus();
+    return QTest::qWaitFor([this] { return chrome->hasFocus(); });
+  }
+
+  QWidget window;
+  QPushButton* chrome = new QPushButton(QStringLiteral("chrome"), &window);
+  Navigator* navigator = new Navigator(&window);
+};
+
+QRect inWindow(const QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint()), widget->size()); }
+
+// A ticket opened from the list takes what is typed next into its reply
+// field; a failed reply's snackbar stands above the reply, not over it.
+TEST(AccountKeys, AnOpenedTicketTakesTypingAndItsSnackbarLeavesTheReplyInSight) {
+  TicketSteps steps;
+  steps.getTickets = []() -> QCoro::Task<ApiResponse> {
+    co_return keysOk(Json::array({Json{{"id", 1}, {"status", 0}, {"subject", "网络"}}}));
+  };
+  steps.getTicketDetail = [](long long) -> QCoro::Task<ApiResponse> {
+    co_return keysOk(Json{{"status", 0}, {"message", Json::array()}});
+  };
+  steps.replyTicket = [](long long, QString) -> QCoro::Task<ApiResponse> {
+    co_return ApiResponse{false, nullptr, QStringLiteral("发送失败"), 400};
+  };
+  KeysWindow shown;
+  shown.navigator->setRoot(new QWidget);
+  auto* view = new TicketsView(steps);
+  shown.navigator->pushRoute(view, PageTransition::none);
+  ASSERT_TRUE(shown.show());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
+  auto* card = view->findChild<QWidget*>(QStringLiteral("ticketCard"));
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->mode() == 1 && !view->model()->detailLoading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->replyField()->editor(); }, 2000))
+      << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hello"));
+  EXPECT_EQ(view->replyField()->text(), QStringLiteral("hello"));
+
+  view->sendButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownSnackbar(view) != nullptr; }));
+  Snackbar* bar = shownSnackbar(view);
+  const QRect field = inWindow(view->replyField());
+  // The card ends its padding below its text.
+  const int cardBottom = bar->textRect().translated(bar->pos()).bottom() + metrics::kSnackbarPaddingV;
+  EXPECT_LT(cardBottom, field.top()) << "the snackbar over the reply (" << field.top() << ")";
+  EXPECT_TRUE(view->replyField()->isVisible());
+}
+
+// "确定退出": the progress note opens once the question has gone, with its
+// line in the middle of its box.
+TEST(AccountKeys, TheLogoutProgressOpensAloneWithItsLineInTheMiddle) {
+  frameClock().setManual(true);
+  auto navigator = std::make_unique<Navigator>();
+  navigator->resize(900, 700);
+  navigator->show();
+  bool release = false;
+  UserCenterSteps steps;
+  steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json{{"email", "a@b.c"}}); };
+  steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::object()); };
+  steps.fullLogout = [&release]() -> QCoro::Task<> {
+    while (!release) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+  };
+  steps.clearSession = []() -> QCoro::Task<> { co_return; };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  steps.elapsedMs = [] { return 0LL; };
+  steps.now = [] { return 0LL; };
+  auto* view = new UserCenterView(steps);
+  navigator->setRoot(view);
+  const auto settle = [](double ms) {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frameClock().pump(ms);
+    QCoreApplication::processEvents();
+  };
+  settle(600);
+  runDetached(view->handleLogout(), QStringLiteral("logout"));
+  settle(600);
+  auto* yes = navigator->findChild<AccountButton*>(QStringLiteral("confirmAction"));
+  ASSERT_NE(yes, nullptr);
+  QTest::mouseClick(yes, Qt::LeftButton);
+  // Frame by frame: never both at once.
+  CommonDialog* progress = nullptr;
+  for (int frame = 0; frame < 60 && !progress; ++frame) {
+    progress = navigator->findChild<CommonDialog*>(QStringLiteral("progressDialog"));
+    if (progress) {
+      EXPECT_EQ(navigator->findChild<AccountButton*>(QStringLiteral("confirmAction")), nullptr)
+          << "the progress note opened over the question";
+    }
+    settle(16);
+  }
+  ASSERT_NE(progress, nullptr);
+  settle(600);
+  const auto labels = progress->findChildren<QLabel*>();
+  const auto it = std::find_if(labels.begin(), labels.end(),
+                               [](QLabel* l) { return l->text() == QStringLiteral("正在退出登录...") && l->isVisible(); });
+  ASSERT_NE(it, labels.end());
+  const QRect box = inWindow(progress);
+  const QRect text = inWindow(*it);
+  EXPECT_LE(std::abs(text.center().y() - box.center().y()), 2)
+      << "line at " << text.center().y() << ", box centre " << box.center().y();
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle(16);
+    return navigator->findChild<CommonDialog*>(QStringLiteral("progressDialog")) == nullptr;
+  }));
+  navigator.reset();
+  settle(0);
+  frameClock().setManual(false);
+}
+
+// The bounding box of what a field paints left of its text, other than its fill and outline.
+QRect leadingSymbol(AuthInput& field) {
+  const QImage picture = field.grab().toImage();
+  const QColor fill = appColors().fieldFill;
+  QRect box;
+  const int left = account_metrics::kFieldInset - 4;
+  const int right = field.editor()->geometry().left() - 2;
+  for (int y = 4; y < account_metrics::kFieldHeight - 4; ++y) {
+    for (int x = left; x < right; ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) > 60)
+        box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// At 140 % a field's leading symbol and its eye grow with its text.
+TEST(AccountKeys, FieldSymbolsFollowTheTextScale) {
+  std::map<double, QRect> symbol;
+  std::map<double, QSize> eye;
+  for (const double scale : {1.0, 1.4}) {
+    theme().setTextScale(scale);
+    auto* button = new AuthEyeButton;
+    AuthInput field({.hint = QStringLiteral("请输入密码"), .icon = QStringLiteral("lock_outline"), .hidden = true, .trailing = button});
+    field.resize(440, field.sizeHint().height());
+    field.show();
+    QCoreApplication::processEvents();
+    symbol[scale] = leadingSymbol(field);
+    eye[scale] = button->size();
+    ASSERT_FALSE(symbol[scale].isEmpty()) << scale;
+  }
+  theme().setTextScale(1.0);
+  EXPECT_GE(symbol[1.4].height(), symbol[1.0].height() * 13 / 10) << symbol[1.0].height() << " → " << symbol[1.4].height();
+  EXPECT_GE(eye[1.4].height(), eye[1.0].height() + 6);
+}
+
+// A bottom sheet over the account pages shows an edge over the page it dims,
+// in the dark look (where the page and the dimmed cards nearly meet) as in the light.
+TEST(AccountKeys, ABottomSheetShowsItsEdgeInBothLooks) {
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+    theme().setBrightness(brightness);
+    frameClock().setManual(true);
+    Navigator navigator;
+    navigator.resize(700, 700);
+    // Cards fill the page below.
+    auto* cards = new QWidget;
+    cards->setAutoFillBackground(true);
+    QPalette palette = cards->palette();
+    palette.setColor(QPalette::Window, appColors().card);
+    cards->setPalette(palette);
+    navigator.setRoot(cards);
+    navigator.show();
+    auto* content = new QWidget;
+    content->setFixedHeight(300);
+    AccountDialogs::showBottomSheet(cards, content);
+    frameClock().pump(1000);
+    QCoreApplication::processEvents();
+    auto* sheet = navigator.findChild<SheetSurface*>();
+    ASSERT_NE(sheet, nullptr);
+    const QImage shot = navigator.grab().toImage();
+    const int top = sheet->mapTo(&navigator, QPoint()).y();
+    const int x = sheet->mapTo(&navigator, QPoint(sheet->width() / 2, 0)).x();
+    const int above = shot.pixelColor(x, top - 4).lightness();
+    int edge = 0;
+    for (int y = top; y <= top + 2; ++y) edge = std::max(edge, std::abs(shot.pixelColor(x, y).lightness() - above));
+    EXPECT_GE(edge, 16) << "the dimmed page " << above;
+    frameClock().setManual(false);
+  }
+  theme().setBrightness(Brightness::light);
+}
+
+}  // namespace
