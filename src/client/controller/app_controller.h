@@ -251,6 +251,13 @@ class AppController final : public QObject {
   // ---- proxy_status.cpp ----
   // The traffic figures and the run time the update loop kept.
   void clearRunFigures();
+  // Starts the kernel's listener and, on its yes, the update loop with `tasks`.
+  // Otherwise (a no, an error answer, no answer) the proxy is not running and
+  // the reason is given, for the user: the kernel's own message for an error.
+  using UpdateTask = std::function<QCoro::Task<>()>;
+  QCoro::Task<std::optional<QString>> startListening(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
+  // Logs why the proxy is not running and tells the user.
+  void tellProxyNotStarted(const QString& why);
 
   // ---- kernel_setup.cpp ----
   // What a set-up request asks for besides the set-up itself.

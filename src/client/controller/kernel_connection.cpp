@@ -103,8 +103,10 @@ QCoro::Task<bool> AppController::initConnectedKernel(bool apply) {
   if (!self) co_return false;
   initProvider().set(true);
   if (globalState().isStart()) {
-    auto resume = globalState().handleStart();
-    co_await std::move(resume);
+    auto resume = startListening();
+    const auto refused = co_await std::move(resume);
+    if (!self) co_return false;
+    if (refused && !exiting_) tellProxyNotStarted(*refused);
   }
   co_return true;
 }

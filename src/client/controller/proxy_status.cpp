@@ -4,12 +4,15 @@
 #include "controller/app_controller.h"
 
 #include <QStringList>
+#include <exception>
 #include <utility>
 #include <vector>
 
 #include "common/detached.h"
 #include "common/print.h"
 #include "core/controller.h"
+#include "core/errors.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -49,9 +52,13 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
           if (self) co_await self->updateTraffic();
         },
     };
-    auto start = globalState().handleStart(std::move(tasks));
-    co_await std::move(start);
+    auto start = startListening(std::move(tasks));
+    const auto refused = co_await std::move(start);
     if (!self || overtaken() || exiting_) co_return;
+    if (refused) {
+      tellProxyNotStarted(*refused);
+      co_return;
+    }
     commonPrint().log(QStringLiteral("proxy started"));
     const auto state = globalState().getSetupState(currentProfileIdProvider().value());
     if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) {
@@ -67,6 +74,31 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
   clearRunFigures();
   commonPrint().log(QStringLiteral("proxy stopped"));
   addCheckIpNumDebounce();
+}
+
+QCoro::Task<std::optional<QString>> AppController::startListening(std::optional<std::vector<UpdateTask>> tasks) {
+  QPointer<AppController> self(this);
+  bool listening = false;
+  QString why;
+  try {
+    auto start = globalState().handleStart(std::move(tasks));
+    listening = co_await std::move(start);
+  } catch (const CoreNoReplyError&) {
+    why = AppLocalizations::current().kernelGaveNoAnswer();
+  } catch (const std::exception& error) {
+    // The kernel's own message.
+    why = QString::fromUtf8(error.what());
+  }
+  if (listening) co_return std::nullopt;
+  // The run figures of a run that was resumed go with it (the system proxy follows).
+  if (self && !globalState().proxyStartedAt) clearRunFigures();
+  if (why.isEmpty()) why = AppLocalizations::current().kernelRefusedListener();
+  co_return why;
+}
+
+void AppController::tellProxyNotStarted(const QString& why) {
+  commonPrint().log(QStringLiteral("the proxy was not started: ") + why, LogLevel::warning);
+  globalState().showNotifier(AppLocalizations::current().proxyNotStarted(why));
 }
 
 void AppController::updateStart() {

@@ -118,6 +118,8 @@
   X(ipv6Desc, "ipv6Desc")                                                                       \
   X(justNow, "justNow")                                                                         \
   X(keepAliveIntervalDesc, "keepAliveIntervalDesc")                                             \
+  X(kernelGaveNoAnswer, "kernelGaveNoAnswer")                                                   \
+  X(kernelRefusedListener, "kernelRefusedListener")                                             \
   X(key, "key")                                                                                 \
   X(layout, "layout")                                                                           \
   X(light, "light")                                                                             \
@@ -213,6 +215,7 @@
   X(ruleName, "ruleName")                                                                       \
   X(ruleProviders, "ruleProviders")                                                             \
   X(ruleTarget, "ruleTarget")                                                                   \
+  X(runningHeadless, "runningHeadless")                                                         \
   X(save, "save")                                                                               \
   X(saveChanges, "saveChanges")                                                                 \
   X(script, "script")                                                                           \
