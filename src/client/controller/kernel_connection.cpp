@@ -106,7 +106,10 @@ QCoro::Task<bool> AppController::initConnectedKernel(bool apply) {
     auto resume = startListening();
     const auto refused = co_await std::move(resume);
     if (!self) co_return false;
-    if (refused && !exiting_) tellProxyNotStarted(*refused);
+    if (refused && !exiting_) {
+      tellProxyNotStarted(*refused);
+      endHeadlessForGood(QStringLiteral("the proxy was not started again after the kernel's restart: ") + *refused);
+    }
   }
   co_return true;
 }
