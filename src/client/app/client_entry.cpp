@@ -100,7 +100,13 @@ bool headlessSettingsUsable(const Preferences::ConfigLoad& load) {
 
 QCoro::Task<> runService(AppController& controller) {
   QPointer<AppController> self(&controller);
-  const bool started = co_await runServiceEntry(controller);
+  // A supervisor must not see a healthy service that runs no proxy.
+  auto lostForGood = [self](const QString& why) {
+    commonPrint().log(why + QStringLiteral("; the headless client ends"), LogLevel::error);
+    exitCode = 1;
+    if (self) runDetached(self->handleExit(), QStringLiteral("Exiting"));
+  };
+  const bool started = co_await runServiceEntry(controller, std::move(lostForGood));
   if (!self || started || controller.exiting()) co_return;
   exitCode = 1;
   co_await controller.handleExit();

@@ -74,7 +74,7 @@ void Window::reportRunningHeadless() {
                     LogLevel::error);
   const auto platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
-  QMessageBox::information(nullptr, QStringLiteral("Norvale"), AppLocalizations::current().runningHeadless());
+  QMessageBox::information(nullptr, QStringLiteral("Norvale"), AppLocalizations::messageForKey(QStringLiteral("runningHeadless")));
 }
 
 QCoro::Task<> Window::init(WindowProps props) {

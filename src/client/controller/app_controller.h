@@ -118,11 +118,9 @@ class AppController final : public QObject {
   // One request asks at a time; the others wait for its answer and only the
   // newest of them goes on (the older give an error with an empty message, or
   // within a set-up success with the rights in force, and change nothing). A
-  // refusal that a newer request overtook while the prompt was open (TUN
-  // switched off meanwhile) does not turn TUN off; requests made meanwhile that
-  // still want TUN are answered by the refusal and ask nothing. Rights granted
-  // once the exit has begun start no kernel. A set-up does not wait for an
-  // open prompt: it goes on with the rights in force.
+  // refusal that a newer request overtook while the prompt was open does not
+  // turn TUN off. A set-up does not wait for an open prompt: it goes on with the
+  // rights in force.
   // Within a set-up (`forSetup`), a restart through a newly installed helper
   // does not apply the profile itself: it checks the rights again and gives
   // success, so that the set-up that asked goes on.
@@ -243,9 +241,6 @@ class AppController final : public QObject {
   // ---- kernel_crash.cpp ----
   // Stops the proxy without the kernel (it is gone): state, loop, system proxy.
   void stopProxyWithoutKernel();
-  // The headless client cannot do its job any more: it says why and ends with
-  // code 1. Nothing in the window.
-  void endHeadlessForGood(const QString& why);
 
   // ---- tun_rights.cpp ----
   // The TUN setting to send when `wanted` is asked for: off in service mode,
@@ -256,13 +251,6 @@ class AppController final : public QObject {
   // ---- proxy_status.cpp ----
   // The traffic figures and the run time the update loop kept.
   void clearRunFigures();
-  // Starts the kernel's listener and, on its yes, the update loop with `tasks`.
-  // Otherwise (a no, an error answer, no answer) the proxy is not running and
-  // the reason is given, for the user: the kernel's own message for an error.
-  using UpdateTask = std::function<QCoro::Task<>()>;
-  QCoro::Task<std::optional<QString>> startListening(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
-  // Logs why the proxy is not running and tells the user.
-  void tellProxyNotStarted(const QString& why);
 
   // ---- kernel_setup.cpp ----
   // What a set-up request asks for besides the set-up itself.
@@ -291,8 +279,6 @@ class AppController final : public QObject {
   CoreController* core_;
   bool exiting_ = false;
   bool exited_ = false;
-  // The process's exit code: 1 once the headless client could not go on.
-  int exitCode_ = 0;
   // The user was told that the settings could not be saved.
   bool saveFailureTold_ = false;
   std::unique_ptr<PendingTimer> watchdog_;
@@ -306,10 +292,6 @@ class AppController final : public QObject {
   // Rights requests: the number of the latest, whether one asks (or restarts
   // through the helper it installed; the others wait for `rightsFree_`).
   std::uint64_t rightsWanted_ = 0;
-  // The latest request that wanted TUN off, and the latest request a refusal
-  // answered (the requests made while that prompt was open, TUN still wanted).
-  std::uint64_t lastTunOffWish_ = 0;
-  std::uint64_t refusedThrough_ = 0;
   bool rightsBusy_ = false;
   Completer<void> rightsFree_;
   // The number of the latest running-state request.

@@ -49,5 +49,5 @@ void AppController::exitNow() {
   if (exited_) return;
   exited_ = true;
   watchdog_.reset();
-  options_.ports.window->exitProcess(exitCode_);
+  options_.ports.window->exitProcess(0);
 }

@@ -3,7 +3,6 @@
 
 #include "controller/app_controller.h"
 
-#include "common/detached.h"
 #include "common/print.h"
 #include "core/controller.h"
 #include "providers/app_state_cells.h"
@@ -21,21 +20,11 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
   const bool ownShutdown = restarting_;
   coreStatusProvider().set(CoreStatus::disconnected);
   co_await core_->shutdown();
-  if (!self || ownShutdown || restarting_ || exiting_) co_return;
-  // Without a window nobody starts it again: a kernel lost before the proxy
-  // runs, or lost again while it is restarted, ends the headless client now,
-  // rather than after its waiting requests have timed out one by one.
-  if (options_.serviceMode && (crashRestarting_ || !state.isStart())) {
-    endHeadlessForGood(QStringLiteral("the kernel stopped (") + message +
-                       (crashRestarting_ ? QStringLiteral(") while it was restarted") : QStringLiteral(") before the proxy started")));
-    co_return;
-  }
-  if (crashRestarting_ || !state.isStart()) co_return;
+  if (!self || ownShutdown || restarting_ || exiting_ || crashRestarting_ || !state.isStart()) co_return;
 
   if (crashRestartUsed_) {
     commonPrint().log(QStringLiteral("the kernel stopped again while the proxy ran: ") + message, LogLevel::error);
     stopProxyWithoutKernel();
-    endHeadlessForGood(QStringLiteral("the kernel stopped again after its restart (") + message + QStringLiteral(")"));
     co_return;
   }
   crashRestartUsed_ = true;
@@ -50,7 +39,6 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
   state.coreRestartPending = false;
   if (!restarted) {
     stopProxyWithoutKernel();
-    endHeadlessForGood(QStringLiteral("the kernel could not be restarted"));
     co_return;
   }
   commonPrint().log(QStringLiteral("the kernel was restarted"));
@@ -65,12 +53,4 @@ void AppController::stopProxyWithoutKernel() {
   options_.stopSystemProxy();
   // The user saw the kernel's own message with the crash; the stopped state shows the rest.
   commonPrint().log(QStringLiteral("proxy stopped: the kernel could not be kept running"), LogLevel::warning);
-}
-
-void AppController::endHeadlessForGood(const QString& why) {
-  if (!options_.serviceMode || exiting_) return;
-  // A supervisor must not see a healthy service that runs no proxy.
-  commonPrint().log(why + QStringLiteral("; the headless client ends"), LogLevel::error);
-  exitCode_ = 1;
-  runDetached(handleExit(), QStringLiteral("Exiting"));
 }

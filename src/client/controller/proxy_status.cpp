@@ -2,6 +2,7 @@
 // wins), the figures the update loop keeps, and the system proxy that follows.
 
 #include "controller/app_controller.h"
+#include "controller/proxy_listener.h"
 
 #include <QStringList>
 #include <exception>
@@ -52,9 +53,12 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
           if (self) co_await self->updateTraffic();
         },
     };
-    auto start = startListening(std::move(tasks));
+    auto start = startProxyListener(std::move(tasks));
     const auto refused = co_await std::move(start);
-    if (!self || overtaken() || exiting_) co_return;
+    if (!self) co_return;
+    // Nothing listens: the figures of a run that was resumed go (the system proxy follows).
+    if (refused && !globalState().proxyStartedAt) clearRunFigures();
+    if (overtaken() || exiting_) co_return;
     if (refused) {
       tellProxyNotStarted(*refused);
       co_return;
@@ -76,29 +80,26 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
   addCheckIpNumDebounce();
 }
 
-QCoro::Task<std::optional<QString>> AppController::startListening(std::optional<std::vector<UpdateTask>> tasks) {
-  QPointer<AppController> self(this);
+QCoro::Task<std::optional<QString>> startProxyListener(std::optional<std::vector<GlobalState::UpdateTask>> tasks) {
   bool listening = false;
   QString why;
   try {
     auto start = globalState().handleStart(std::move(tasks));
     listening = co_await std::move(start);
   } catch (const CoreNoReplyError&) {
-    why = AppLocalizations::current().kernelGaveNoAnswer();
+    why = AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer"));
   } catch (const std::exception& error) {
     // The kernel's own message.
     why = QString::fromUtf8(error.what());
   }
   if (listening) co_return std::nullopt;
-  // The run figures of a run that was resumed go with it (the system proxy follows).
-  if (self && !globalState().proxyStartedAt) clearRunFigures();
-  if (why.isEmpty()) why = AppLocalizations::current().kernelRefusedListener();
+  if (why.isEmpty()) why = AppLocalizations::messageForKey(QStringLiteral("kernelRefusedListener"));
   co_return why;
 }
 
-void AppController::tellProxyNotStarted(const QString& why) {
+void tellProxyNotStarted(const QString& why) {
   commonPrint().log(QStringLiteral("the proxy was not started: ") + why, LogLevel::warning);
-  globalState().showNotifier(AppLocalizations::current().proxyNotStarted(why));
+  globalState().showNotifier(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + why);
 }
 
 void AppController::updateStart() {

@@ -86,8 +86,6 @@ class CoreController {
   [[nodiscard]] QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
   void startLog();
   void stopLog();
-  // The kernel's yes or no; an error answer throws CoreKernelError (its
-  // message), no answer CoreNoReplyError: neither starts the proxy.
   [[nodiscard]] QCoro::Task<bool> startListener();
   [[nodiscard]] QCoro::Task<bool> stopListener();
   [[nodiscard]] QCoro::Task<QString> setupConfig(SetupParams params);

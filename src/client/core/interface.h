@@ -109,7 +109,6 @@ class CoreHandlerInterface {
   void fireAndForget(ActionMethod method, Json data = nullptr);
   [[nodiscard]] QCoro::Task<std::optional<QString>> text(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-  // The kernel's yes or no; an error answer throws CoreKernelError with its message.
   [[nodiscard]] QCoro::Task<std::optional<bool>> boolean(ActionMethod method, Json data);
   [[nodiscard]] QCoro::Task<std::optional<std::string>> utf8Text(ActionMethod method, Json data);
 };

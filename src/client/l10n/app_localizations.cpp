@@ -124,9 +124,6 @@ QString AppLocalizations::settingsNotSaved(const QString& reason) const {
 QString AppLocalizations::lockUnavailable(const QString& reason) const {
   return textWithArgument(QStringLiteral("lockUnavailable"), reason);
 }
-QString AppLocalizations::proxyNotStarted(const QString& reason) const {
-  return textWithArgument(QStringLiteral("proxyNotStarted"), reason);
-}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }

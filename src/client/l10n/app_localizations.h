@@ -57,9 +57,6 @@ class AppLocalizations {
   [[nodiscard]] QString settingsNotSaved(const QString& reason) const;
   // The single-instance lock could not be opened; `reason` names the file and why.
   [[nodiscard]] QString lockUnavailable(const QString& reason) const;
-  // The proxy did not start; `reason` says why (the kernel's own message, or
-  // one of kernelRefusedListener and kernelGaveNoAnswer).
-  [[nodiscard]] QString proxyNotStarted(const QString& reason) const;
   [[nodiscard]] QString urlTip(const QString& label) const;
 
   // Relative ages of a whole count, in the plural form the current language wants.

@@ -118,8 +118,6 @@
   X(ipv6Desc, "ipv6Desc")                                                                       \
   X(justNow, "justNow")                                                                         \
   X(keepAliveIntervalDesc, "keepAliveIntervalDesc")                                             \
-  X(kernelGaveNoAnswer, "kernelGaveNoAnswer")                                                   \
-  X(kernelRefusedListener, "kernelRefusedListener")                                             \
   X(key, "key")                                                                                 \
   X(layout, "layout")                                                                           \
   X(light, "light")                                                                             \
@@ -215,7 +213,6 @@
   X(ruleName, "ruleName")                                                                       \
   X(ruleProviders, "ruleProviders")                                                             \
   X(ruleTarget, "ruleTarget")                                                                   \
-  X(runningHeadless, "runningHeadless")                                                         \
   X(save, "save")                                                                               \
   X(saveChanges, "saveChanges")                                                                 \
   X(script, "script")                                                                           \

@@ -92,9 +92,7 @@ class GlobalState {
   // ---- the update loop ----
   // Records the start time (a restart keeps the first), asks the kernel to
   // start its listener and starts the loop with the tasks (or the last ones).
-  // Gives the kernel's answer: false when it did not start its listener. The
-  // proxy runs (start time, update loop) only on a yes; otherwise the start
-  // time is cleared, the loop stops, and an error of the call reaches the caller.
+  // Gives the kernel's answer: false when it did not start its listener.
   QCoro::Task<bool> handleStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
   // Clears the start time, asks the kernel to stop its listener, stops the loop.
   QCoro::Task<void> handleStop();

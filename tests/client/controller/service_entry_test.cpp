@@ -331,11 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "the kernel did not start its connection listener (stand-in fault: startListener)"},
         FailedStart{"TheListenerAnswersFalse", "startListener=false", "the kernel did not start its connection listener"},
         // The kernel dies as soon as it has connected, in the middle of the set-up.
-        FailedStart{"TheKernelDiesDuringTheSetUp", "", "before the proxy started; the headless client ends",
+        FailedStart{"TheKernelDiesDuringTheSetUp", "", "the kernel was lost before the proxy started; the headless client ends",
                     "LUMVIK_STANDIN_CRASH_AFTER_MS", "0"},
         // Each kernel dies a while after connecting: the one restart is used,
         // and the second loss is for good.
-        FailedStart{"TheKernelIsLostTwice", "", "stopped again after its restart", "LUMVIK_STANDIN_CRASH_AFTER_MS",
+        FailedStart{"TheKernelIsLostTwice", "", "the kernel was lost again after its one restart; the headless client ends", "LUMVIK_STANDIN_CRASH_AFTER_MS",
                     "8000", storedProfile, true},
         // Settings that cannot be read: kept in a backup, named with the file;
         // no start on the defaults in their place.
