@@ -54,15 +54,16 @@ void watchForGood(AppController& controller, std::function<void(const QString&)>
     watch->ended = true;
     lostForGood(why);
   };
-  cells::listen(&controller, coreStatusProvider(), [watch, end](CoreStatus status) {
+  cells::listen(&controller, coreStatusProvider(), [watch, end](CoreStatus, CoreStatus status) {
     if (status != CoreStatus::disconnected) return;
+    if (globalState().proxyStartedAt) watch->proxyRan = true;
     if (!watch->proxyRan) {
       end(QStringLiteral("the kernel was lost before the proxy started"));
     } else if (++watch->losses > 1) {
       end(QStringLiteral("the kernel was lost again after its one restart"));
     }
   });
-  cells::listen(&controller, runTimeProvider(), [watch, end](const std::optional<std::int64_t>& runTime) {
+  cells::listen(&controller, runTimeProvider(), [watch, end](const std::optional<std::int64_t>&, const std::optional<std::int64_t>& runTime) {
     if (runTime) {
       watch->proxyRan = true;
     } else if (watch->proxyRan) {

@@ -252,7 +252,8 @@ TEST_P(RefusedListener, LeavesTheProxyStoppedTellsWhyAndTheStartUpGoesOn) {
   auto queue = std::make_unique<MessageQueue>(eventLoopTimers());
   globalState().setMessageQueue(queue.get());
   std::vector<QString> notices;
-  cells::watch(queue.get(), queue->shownMessages(), [&notices](const std::vector<CommonMessage>& shown) {
+  QObject watcher;  // goes before the queue
+  cells::watch(&watcher, queue->shownMessages(), [&notices](const std::vector<CommonMessage>& shown) {
     for (const auto& message : shown) notices.push_back(message.text);
   });
   awaitTask(controller_->init());
