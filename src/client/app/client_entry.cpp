@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -75,9 +76,37 @@ void reportSettingsLoad(const Preferences::ConfigLoad& load) {
     commonPrint().log(QStringLiteral("The settings store could not be opened"), LogLevel::warning);
 }
 
+// Whether the headless entry can run on the settings it loaded; if not, says
+// why, naming the settings file and the backups its text was kept in.
+bool headlessSettingsUsable(const Preferences::ConfigLoad& load) {
+  using Source = Preferences::ConfigLoad::Source;
+  const QString file = appPath().sharedPreferencesPath();
+  if (load.source == Source::unavailable) {
+    commonPrint().log(QStringLiteral("the settings file ") + file +
+                          QStringLiteral(" cannot be opened; the headless client does not start"),
+                      LogLevel::error);
+    return false;
+  }
+  if (load.source != Source::recovered && load.backupPaths.empty()) return true;
+  const QStringList backups(load.backupPaths.begin(), load.backupPaths.end());
+  commonPrint().log(QStringLiteral("the settings file ") + file + QStringLiteral(" could not be read") +
+                        (load.error.isEmpty() ? QString() : QStringLiteral(" (") + load.error + QStringLiteral(")")) +
+                        (backups.isEmpty() ? QStringLiteral("; no backup of its text could be made")
+                                           : QStringLiteral("; its text was kept in ") + backups.join(QStringLiteral(", "))) +
+                        QStringLiteral("; the headless client does not start on default settings"),
+                    LogLevel::error);
+  return false;
+}
+
 QCoro::Task<> runService(AppController& controller) {
   QPointer<AppController> self(&controller);
-  const bool started = co_await runServiceEntry(controller);
+  // A supervisor must not see a healthy service that runs no proxy.
+  auto lostForGood = [self](const QString& why) {
+    commonPrint().log(why + QStringLiteral("; the headless client ends"), LogLevel::error);
+    exitCode = 1;
+    if (self) runDetached(self->handleExit(), QStringLiteral("Exiting"));
+  };
+  const bool started = co_await runServiceEntry(controller, std::move(lostForGood));
   if (!self || started || controller.exiting()) co_return;
   exitCode = 1;
   co_await controller.handleExit();
@@ -147,7 +176,7 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   // The headless entry shares the window's single-instance lock: two clients
   // would drive two kernels and save over each other's settings.
   if (serviceMode) {
-    if (const auto lock = singleInstanceLock().acquire(); !lock) {
+    if (const auto lock = singleInstanceLock().acquire(SingleInstanceLock::Holder::headless); !lock) {
       commonPrint().log(lock.kind == SingleInstanceLock::Acquisition::Kind::heldElsewhere
                             ? QStringLiteral("another Norvale client is already running for this user (") +
                                   appPath().lockFilePath() + QStringLiteral(" is held); the headless client does not start")
@@ -165,6 +194,9 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   tool_pages::registerPages();
   start.version = build.version;
   const auto load = initAppState(start);
+  // Without a window nobody can be asked about settings that cannot be read:
+  // the headless entry never runs on defaults in their place.
+  if (serviceMode && !headlessSettingsUsable(load)) return 1;
   loadLocale();
   // The lock and the window's set-up are done on return; the rest follows.
   if (!serviceMode) runDetached(initWindow(), QStringLiteral("Window set-up"));

@@ -17,6 +17,11 @@ namespace {
 // A hand-over holds a few links; anything longer is not one.
 constexpr qsizetype kMaxHandOver = 64 * 1024;
 
+// The second lock of a client without a window, beside the main one.
+QString headlessLockPath(const QString& lockPath) {
+  return QFileInfo(lockPath).dir().filePath(QStringLiteral("Norvale.headless.lock"));
+}
+
 }  // namespace
 
 SingleInstanceLock& singleInstanceLock() {
@@ -24,23 +29,44 @@ SingleInstanceLock& singleInstanceLock() {
   return instance;
 }
 
-SingleInstanceLock::Acquisition SingleInstanceLock::acquire() {
+SingleInstanceLock::Acquisition SingleInstanceLock::acquire(Holder holder) {
   using Kind = Acquisition::Kind;
   if (held_) return {Kind::held, {}};
   const auto path = appPath().lockFilePath();
   const auto folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder))
     return {Kind::unavailable, QStringLiteral("the folder %1 cannot be created").arg(folder)};
+  // The headless client's own lock comes first, so that whoever finds the
+  // main lock held by it finds this one held too.
+  if (holder == Holder::headless) {
+    headlessFile_.setFileName(headlessLockPath(path));
+    if (!headlessFile_.open(QIODevice::WriteOnly | QIODevice::Append))
+      return {Kind::unavailable, QStringLiteral("%1: %2 (%3)").arg(path, headlessFile_.errorString(), headlessFile_.fileName())};
+    if (!platform::file_lock::tryLockExclusive(headlessFile_)) {
+      headlessFile_.close();
+      return {Kind::heldElsewhere, {}, true};
+    }
+  }
   file_.setFileName(path);
   // Append keeps an existing file as it is.
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    headlessFile_.close();
     return {Kind::unavailable, QStringLiteral("%1: %2").arg(path, file_.errorString())};
+  }
   if (!platform::file_lock::tryLockExclusive(file_)) {
     file_.close();
-    return {Kind::heldElsewhere, {}};
+    headlessFile_.close();
+    return {Kind::heldElsewhere, {}, holder == Holder::window && headlessHolderRuns()};
   }
   held_ = true;
   return {Kind::held, {}};
+}
+
+bool SingleInstanceLock::headlessHolderRuns() {
+  QFile probe(headlessLockPath(appPath().lockFilePath()));
+  if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  // Free: the holder has a window. The probe's lock goes with the file.
+  return !platform::file_lock::tryLockExclusive(probe);
 }
 
 QString SingleInstanceLock::serverName() {

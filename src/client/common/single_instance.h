@@ -24,12 +24,18 @@ class SingleInstanceLock final : public QObject {
     Kind kind = Kind::unavailable;
     // Why the lock file is unavailable: the file and the system's reason.
     QString error;
+    // heldElsewhere: the holder is a client without a window (`--service`).
+    bool headlessHolder = false;
 
     explicit operator bool() const { return kind == Kind::held; }
   };
+  // Who takes the lock. A client without a window also holds a second lock
+  // beside it for as long as it runs, so that a start that finds the lock held
+  // can tell whether there is a window to hand over to.
+  enum class Holder { window, headless };
   // Takes the lock; creates the file when missing. A lock file that cannot be
   // opened is not another client: it says so, and why.
-  [[nodiscard]] Acquisition acquire();
+  [[nodiscard]] Acquisition acquire(Holder holder = Holder::window);
   [[nodiscard]] bool isHeld() const { return held_; }
 
   // Starts serving hand-overs; every received link is emitted. Only the holder serves.
@@ -50,7 +56,11 @@ class SingleInstanceLock final : public QObject {
   friend SingleInstanceLock& singleInstanceLock();
   SingleInstanceLock() = default;
 
+  // Whether a client without a window holds the lock (its second lock is taken).
+  [[nodiscard]] bool headlessHolderRuns();
+
   QFile file_;
+  QFile headlessFile_;
   bool held_ = false;
   QLocalServer* server_ = nullptr;
 };

@@ -68,10 +68,25 @@ void Window::reportLockUnavailable(const QString& reason) {
   QMessageBox::critical(nullptr, QStringLiteral("Norvale"), AppLocalizations::current().lockUnavailable(reason));
 }
 
+void Window::reportRunningHeadless() {
+  commonPrint().log(QStringLiteral("a Norvale client without a window (--service) is running for this user; "
+                                   "the window does not open"),
+                    LogLevel::error);
+  const auto platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+  QMessageBox::information(nullptr, QStringLiteral("Norvale"), AppLocalizations::messageForKey(QStringLiteral("runningHeadless")));
+}
+
 QCoro::Task<> Window::init(WindowProps props) {
   props_ = std::move(props);
   const auto links = AppLinks::linksFromArguments(QCoreApplication::arguments());
   const auto lock = singleInstanceLock().acquire();
+  if (lock.kind == SingleInstanceLock::Acquisition::Kind::heldElsewhere && lock.headlessHolder) {
+    // No window to hand over to: the start would otherwise end unseen.
+    reportRunningHeadless();
+    exitProcess(kRunningHeadlessExitCode, true);
+    co_return;
+  }
   if (lock.kind == SingleInstanceLock::Acquisition::Kind::heldElsewhere) {
     if (!links.isEmpty()) SingleInstanceLock::forwardLinks(links);
     exitProcess(0, true);

@@ -30,12 +30,15 @@ class Window final : public QObject {
   static constexpr QSize kMinimumSize{380, 400};
   // The exit code of a start whose lock file cannot be opened.
   static constexpr int kLockUnavailableExitCode = 1;
+  // The exit code of a start that found a client without a window running.
+  static constexpr int kRunningHeadlessExitCode = 1;
 
   // Takes the single-instance lock; a start that another client holds it from
   // hands its links to that client and ends at once with code 0. A lock file
   // that cannot be opened is no other client: the start says why (log, standard
   // error, a message box where there is a screen) and ends at once with
-  // kLockUnavailableExitCode. Then serves such
+  // kLockUnavailableExitCode; one that a client without a window holds it from
+  // says so the same way and ends with kRunningHeadlessExitCode. Then serves such
   // hand-overs and sets the window up once it is attached; both are done when
   // the call returns. The task then registers the URL schemes on a worker
   // thread (throws RegistryError when the registry refuses).
@@ -72,6 +75,7 @@ class Window final : public QObject {
   void place();
   void exitProcess(int code, bool immediately);
   static void reportLockUnavailable(const QString& reason);
+  static void reportRunningHeadless();
 
   WindowProps props_;
   bool initialised_ = false;

@@ -14,6 +14,7 @@
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 #include "controller/error_text.h"
+#include "controller/proxy_listener.h"
 
 namespace {
 
@@ -103,8 +104,14 @@ QCoro::Task<bool> AppController::initConnectedKernel(bool apply) {
   if (!self) co_return false;
   initProvider().set(true);
   if (globalState().isStart()) {
-    auto resume = globalState().handleStart();
-    co_await std::move(resume);
+    auto resume = startProxyListener();
+    const auto refused = co_await std::move(resume);
+    if (!self) co_return false;
+    if (refused) {
+      // The proxy no longer runs: its figures go, and the system proxy follows.
+      if (!globalState().proxyStartedAt) clearRunFigures();
+      if (!exiting_) tellProxyNotStarted(*refused);
+    }
   }
   co_return true;
 }

@@ -2,14 +2,18 @@
 // wins), the figures the update loop keeps, and the system proxy that follows.
 
 #include "controller/app_controller.h"
+#include "controller/proxy_listener.h"
 
 #include <QStringList>
+#include <exception>
 #include <utility>
 #include <vector>
 
 #include "common/detached.h"
 #include "common/print.h"
 #include "core/controller.h"
+#include "core/errors.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -49,9 +53,16 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
           if (self) co_await self->updateTraffic();
         },
     };
-    auto start = globalState().handleStart(std::move(tasks));
-    co_await std::move(start);
-    if (!self || overtaken() || exiting_) co_return;
+    auto start = startProxyListener(std::move(tasks));
+    const auto refused = co_await std::move(start);
+    if (!self) co_return;
+    // Nothing listens: the figures of a run that was resumed go (the system proxy follows).
+    if (refused && !globalState().proxyStartedAt) clearRunFigures();
+    if (overtaken() || exiting_) co_return;
+    if (refused) {
+      tellProxyNotStarted(*refused);
+      co_return;
+    }
     commonPrint().log(QStringLiteral("proxy started"));
     const auto state = globalState().getSetupState(currentProfileIdProvider().value());
     if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) {
@@ -67,6 +78,28 @@ QCoro::Task<> AppController::updateStatus(bool isStart) {
   clearRunFigures();
   commonPrint().log(QStringLiteral("proxy stopped"));
   addCheckIpNumDebounce();
+}
+
+QCoro::Task<std::optional<QString>> startProxyListener(std::optional<std::vector<GlobalState::UpdateTask>> tasks) {
+  bool listening = false;
+  QString why;
+  try {
+    auto start = globalState().handleStart(std::move(tasks));
+    listening = co_await std::move(start);
+  } catch (const CoreNoReplyError&) {
+    why = AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer"));
+  } catch (const std::exception& error) {
+    // The kernel's own message.
+    why = QString::fromUtf8(error.what());
+  }
+  if (listening) co_return std::nullopt;
+  if (why.isEmpty()) why = AppLocalizations::messageForKey(QStringLiteral("kernelRefusedListener"));
+  co_return why;
+}
+
+void tellProxyNotStarted(const QString& why) {
+  commonPrint().log(QStringLiteral("the proxy was not started: ") + why, LogLevel::warning);
+  globalState().showNotifier(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + why);
 }
 
 void AppController::updateStart() {

@@ -4,14 +4,20 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <qcoro/qcorofuture.h>
 
 #include "common/app_path.h"
+#include "cells/cell.h"
 #include "common/print.h"
 #include "controller/app_controller.h"
 #include "core/controller.h"
+#include "providers/app_state_cells.h"
 #include "state/global_state.h"
 
 namespace {
@@ -32,12 +38,47 @@ QStringList listStoreEntries(const QString& profilesPath, const QString& provide
   return entries;
 }
 
+// From the first kernel connected on: a kernel lost before the proxy runs, a
+// second loss (the controller restarts it once), or a proxy that stops by
+// itself is for good; `lostForGood` hears it once, with why.
+void watchForGood(AppController& controller, std::function<void(const QString&)> lostForGood) {
+  struct Watch {
+    bool proxyRan = false;
+    int losses = 0;
+    bool ended = false;
+  };
+  const auto watch = std::make_shared<Watch>();
+  QPointer<AppController> self(&controller);
+  const auto end = [self, watch, lostForGood = std::move(lostForGood)](const QString& why) {
+    if (watch->ended || !self || self->exiting()) return;
+    watch->ended = true;
+    lostForGood(why);
+  };
+  cells::listen(&controller, coreStatusProvider(), [watch, end](CoreStatus, CoreStatus status) {
+    if (status != CoreStatus::disconnected) return;
+    if (globalState().proxyStartedAt) watch->proxyRan = true;
+    if (!watch->proxyRan) {
+      end(QStringLiteral("the kernel was lost before the proxy started"));
+    } else if (++watch->losses > 1) {
+      end(QStringLiteral("the kernel was lost again after its one restart"));
+    }
+  });
+  cells::listen(&controller, runTimeProvider(), [watch, end](const std::optional<std::int64_t>&, const std::optional<std::int64_t>& runTime) {
+    if (runTime) {
+      watch->proxyRan = true;
+    } else if (watch->proxyRan) {
+      end(QStringLiteral("the proxy stopped without its kernel"));
+    }
+  });
+}
+
 }  // namespace
 
-QCoro::Task<bool> runServiceEntry(AppController& controller) {
+QCoro::Task<bool> runServiceEntry(AppController& controller, std::function<void(const QString&)> lostForGood) {
   QPointer<AppController> self(&controller);
   if (!co_await controller.connectCore()) co_return false;
   if (!self || controller.exiting()) co_return false;
+  if (lostForGood) watchForGood(controller, std::move(lostForGood));
   // The window's one set-up sequence: the kernel initialised, the current
   // profile applied with the stored (or a new) control API secret, overtaken
   // set-ups and errors handled as everywhere; TUN stays off without a window.

@@ -6,6 +6,7 @@
 // stored profile files that no profile owns.
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -18,8 +19,12 @@ class CoreController;
 // written from the current profile with TUN off and loaded), then starts the
 // kernel's listener. False (with the reason logged) when the kernel could not
 // be started, the profile could not be applied, the listener did not start or
-// the exit has begun.
-QCoro::Task<bool> runServiceEntry(AppController& controller);
+// the exit has begun. Once the kernel is connected, `lostForGood` (when given)
+// is told, once and with why, when the kernel is lost before the proxy runs,
+// lost again after its one restart, or the proxy stops by itself: the
+// headless client can no longer do its job.
+QCoro::Task<bool> runServiceEntry(AppController& controller,
+                                  std::function<void(const QString&)> lostForGood = {});
 
 // Deletes, through the kernel, the profile files and provider folders of the
 // home directory whose name is none of `profileIds`. Nobody waits for it; a

@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 
 #include <QTimer>
+#include <QVariant>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +12,16 @@
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+
+namespace {
+
+// What a prompt's answer covers, kept on the controller: the number of the
+// latest request that wanted TUN off, and of the latest request a refusal
+// answered (those made while its prompt was open that still wanted TUN).
+constexpr const char* kLastTunOffWish = "rightsLastTunOffWish";
+constexpr const char* kRefusedThrough = "rightsRefusedThrough";
+
+}  // namespace
 
 QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup) {
   QPointer<AppController> self(this);
@@ -27,6 +38,7 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
     // A set-up does not wait for an open prompt.
     if (forSetup && rightsBusy_) co_return leave();
     wish = ++rightsWanted_;
+    if (!enable) setProperty(kLastTunOffWish, QVariant::fromValue<qulonglong>(wish));
     // One rights request at a time, and the latest wish wins: a request made
     // while a prompt is open waits for its answer, and only the newest of the
     // waiting ones goes on.
@@ -36,6 +48,9 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
       if (!self) co_return Result<bool>::error(QString());
     }
     if (wish != rightsWanted_) co_return leave();
+    // A refusal answered this wish already: TUN has not been switched off and
+    // on again since that prompt opened (another setting changed meanwhile).
+    if (enable && wish <= property(kRefusedThrough).toULongLong()) co_return leave();
   }
   const bool inForce = realTunEnableProvider().value();
   if (enable && !inForce) {
@@ -58,12 +73,21 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
       release();
       std::rethrow_exception(failure);
     }
-    // The user changed the wish while the prompt was open: a refusal does not
-    // turn TUN off, the newer request decides.
-    if (code == AuthorizeCode::error && !nested && wish != rightsWanted_) {
+    // Rights granted while the client exits: the kernel is not brought up again.
+    if (exiting_) {
+      release();
+      co_return Result<bool>::error(QString());
+    }
+    // The user switched TUN off (and maybe on again) while the prompt was
+    // open: a refusal does not turn TUN off, the newer request decides. A
+    // newer request that only carries another setting is answered by it.
+    if (code == AuthorizeCode::error && !nested && wish != rightsWanted_ &&
+        property(kLastTunOffWish).toULongLong() > wish) {
       release();
       co_return leave();
     }
+    if (code == AuthorizeCode::error && !nested)
+      setProperty(kRefusedThrough, QVariant::fromValue<qulonglong>(rightsWanted_));
     // The restart through a helper installed just now asks again; a second
     // install means the helper does not run, so rights are not there.
     if (code == AuthorizeCode::success && adminRestarting_) code = AuthorizeCode::error;

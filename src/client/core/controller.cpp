@@ -246,7 +246,10 @@ void CoreController::startLog() { interface_.startLog(); }
 void CoreController::stopLog() { interface_.stopLog(); }
 
 QCoro::Task<bool> CoreController::startListener() {
-  co_return (co_await interface_.startListener()).value_or(false);
+  // The proxy runs only on the kernel's yes: no answer is not one.
+  const auto answer = co_await interface_.startListener();
+  if (!answer) throw CoreNoReplyError(ActionMethod::startListener);
+  co_return *answer;
 }
 
 QCoro::Task<bool> CoreController::stopListener() {

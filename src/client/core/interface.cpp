@@ -7,6 +7,7 @@
 #include "common/detached.h"
 #include "common/print.h"
 #include "common/with_timeout.h"
+#include "core/errors.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ QCoro::Task<std::optional<std::string>> CoreHandlerInterface::utf8Text(ActionMet
 QCoro::Task<std::optional<bool>> CoreHandlerInterface::boolean(ActionMethod method, Json data) {
   const auto result = co_await invokeConnected(method, std::move(data));
   if (!result) co_return std::nullopt;
+  // An error answer carries the kernel's message, not a yes or no.
+  if (const auto answer = ActionResultExt::toResult(*result); answer.isError()) throw CoreKernelError(answer.message);
   co_return jsonio::read<bool>(result->data);
 }
 

@@ -105,11 +105,24 @@ SetupState GlobalState::getSetupState(const std::optional<QString>& profileId) c
 
 QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks) {
   if (!proxyStartedAt) proxyStartedAt = now();
-  const bool listening = co_await startListener_();
+  bool listening = false;
+  std::exception_ptr failure;
+  try {
+    listening = co_await startListener_();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   // A stop that came while the kernel answered has the last word.
   if (!proxyStartedAt) co_return listening;
+  if (!listening) {
+    // Nothing listens: the proxy does not run, and its loop (a resumed run's) ends.
+    proxyStartedAt.reset();
+    stopUpdateTasks();
+    if (failure) std::rethrow_exception(failure);
+    co_return false;
+  }
   runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("The update loop"));
-  co_return listening;
+  co_return true;
 }
 
 QCoro::Task<void> GlobalState::handleStop() {

@@ -139,13 +139,14 @@ bool Kernel::needsHome(std::string_view method) const {
          method == "updateGeoData";
 }
 
-bool Kernel::faulted(std::string_view method) const {
-  if (options_.faultsFile.empty()) return false;
+Kernel::Fault Kernel::faulted(std::string_view method) const {
+  if (options_.faultsFile.empty()) return Fault::none;
   std::ifstream file(options_.faultsFile);
   for (std::string line; std::getline(file, line);) {
-    if (line == method) return true;
+    if (line == method) return Fault::error;
+    if (line.size() == method.size() + 6 && line.starts_with(method) && line.ends_with("=false")) return Fault::falseAnswer;
   }
-  return false;
+  return Fault::none;
 }
 
 std::string Kernel::refusedSetting(const Json& settings) const {
@@ -180,9 +181,15 @@ std::string Kernel::refusedSetting(const Json& settings) const {
 
 void Kernel::handle(const Request& request) {
   if (options_.silentMethods.count(request.method)) return;
-  if (faulted(request.method)) {
-    reply(request, "stand-in fault: " + request.method, kCodeError);
-    return;
+  switch (faulted(request.method)) {
+    case Fault::error:
+      reply(request, "stand-in fault: " + request.method, kCodeError);
+      return;
+    case Fault::falseAnswer:
+      reply(request, false);
+      return;
+    case Fault::none:
+      break;
   }
 
   // File work waits for the home directory, which initialisation brings.

@@ -60,7 +60,10 @@ class Kernel {
   void log(std::string_view level, const std::string& payload);
   [[nodiscard]] std::chrono::milliseconds scaled(int milliseconds) const;
   [[nodiscard]] bool needsHome(std::string_view method) const;
-  [[nodiscard]] bool faulted(std::string_view method) const;
+  // How the faults file has a method fail: a line with its name alone gives an
+  // error answer, "<method>=false" a plain false in place of its answer.
+  enum class Fault { none, error, falseAnswer };
+  [[nodiscard]] Fault faulted(std::string_view method) const;
   // The refusal of a set-up or an update whose settings carry one that the faults file
   // names ("mixed-port", "dns.listen", or with the one value refused, "mixed-port=7777");
   // empty when none is refused.

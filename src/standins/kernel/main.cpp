@@ -12,7 +12,8 @@
 //                                          error output and exit with code 2, as a crash would.
 //   LUMVIK_STANDIN_SILENT_METHODS=a,b,...  read requests of these methods but never answer them.
 //   LUMVIK_STANDIN_FAULTS_FILE=path        while this file exists, answer requests of the methods
-//                                          it names (one a line) with an error; a line naming a
+//                                          it names (one a line) with an error, those named as
+//                                          "<method>=false" with false; a line naming a
 //                                          setting ("mixed-port", "dns.listen"), or one value of
 //                                          it ("mixed-port=7777"), refuses every set-up and
 //                                          update that carries it, as the kernel refuses a bad

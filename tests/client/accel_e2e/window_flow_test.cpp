@@ -1,5 +1,7 @@
 #include <QLineEdit>
 #include <QPointer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "account_views/home/home_view.h"
@@ -11,6 +13,7 @@
 #include "app/application.h"
 #include "common/one_shot_timers.h"
 #include "common/window.h"
+#include "manager/status_manager.h"
 #include "pages/home/home_page.h"
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
@@ -59,22 +62,29 @@ class WindowFlow : public AccelFlow {
     return shown ? found : nullptr;
   }
 
+  // Signs in with the demo account; the account home once it has loaded.
+  AccelHomeView* signIn() {
+    auto* login = waitFor<LoginPage>(shell_->window());
+    EXPECT_TRUE(login) << "the gate shows the login page on a first start";
+    if (!login) return nullptr;
+    QTest::keyClicks(login->emailField()->editor(), QStringLiteral("demo@lumvik.test"));
+    QTest::keyClicks(login->passwordField()->editor(), QStringLiteral("demo12345"));
+    QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+    auto* home = waitFor<AccelHomeView>(shell_->window());
+    EXPECT_TRUE(home) << "a successful login ends on the account home";
+    if (!home || !QTest::qWaitFor([&] { return !home->model()->loading(); }, 20000)) return nullptr;
+    return home;
+  }
+
   platform::RecordingHotKeys keys_;
   std::unique_ptr<MessageQueue> queue_;
   std::unique_ptr<Application> shell_;
 };
 
 TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
-  auto* login = waitFor<LoginPage>(shell_->window());
-  ASSERT_TRUE(login) << "the gate shows the login page on a first start";
-  QTest::keyClicks(login->emailField()->editor(), QStringLiteral("demo@lumvik.test"));
-  QTest::keyClicks(login->passwordField()->editor(), QStringLiteral("demo12345"));
-  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
-
-  auto* home = waitFor<AccelHomeView>(shell_->window());
-  ASSERT_TRUE(home) << "a successful login ends on the account home";
+  auto* home = signIn();
+  ASSERT_TRUE(home);
   ASSERT_TRUE(shell_->home());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !home->model()->loading(); }, 20000));
   EXPECT_TRUE(home->model()->hasValidPlan());
   EXPECT_TRUE(home->trafficText().startsWith(QStringLiteral("剩余流量: ")));
 
@@ -129,5 +139,74 @@ TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
   };
   EXPECT_TRUE(QTest::qWaitFor(fits, 20000));
 }
+
+// The power button against a kernel that does not start its listener: the
+// button stays off ("未连接", never "已连接"), no system proxy is set, and a
+// notice inside the window says why.
+struct RefusedTap {
+  const char* name;
+  const char* fault;
+  const char* reason;
+};
+
+void PrintTo(const RefusedTap& c, std::ostream* os) { *os << c.name; }
+
+class RefusedPowerTap : public WindowFlow, public ::testing::WithParamInterface<RefusedTap> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(faultsDir_.isValid());
+    qputenv("LUMVIK_STANDIN_FAULTS_FILE", faultsFile().toUtf8());
+    WindowFlow::SetUp();
+  }
+  void TearDown() override {
+    WindowFlow::TearDown();
+    qunsetenv("LUMVIK_STANDIN_FAULTS_FILE");
+  }
+  [[nodiscard]] QString faultsFile() const { return faultsDir_.filePath(QStringLiteral("faults")); }
+
+  QTemporaryDir faultsDir_;
+};
+
+TEST_P(RefusedPowerTap, KeepsTheButtonOffAndTellsWhy) {
+  auto* home = signIn();
+  ASSERT_TRUE(home);
+  {
+    QFile faults(faultsFile());
+    ASSERT_TRUE(faults.open(QIODevice::WriteOnly));
+    faults.write(QByteArray(GetParam().fault) + "\n");
+  }
+  const int asked = recorder_->count(ActionMethod::startListener);
+  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+
+  const QString expected = QStringLiteral("The proxy was not started: ") + QString::fromUtf8(GetParam().reason);
+  Toast* told = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* toast : shell_->window()->findChildren<Toast*>())
+          if (toast->isVisible() && toast->message().text == expected) told = toast;
+        return told != nullptr;
+      },
+      20000))
+      << "no notice says why";
+  const QRect inWindow(told->mapTo(shell_->window(), QPoint()), told->size());
+  EXPECT_TRUE(shell_->window()->rect().contains(inWindow)) << "the notice lies outside the window";
+  EXPECT_EQ(recorder_->count(ActionMethod::startListener), asked + 1);
+  EXPECT_FALSE(home->powerButton()->running());
+  EXPECT_EQ(home->powerButton()->title(), QStringLiteral("未连接"));
+  EXPECT_FALSE(cells::read(isStartProvider()));
+  EXPECT_FALSE(systemProxy.has_value()) << "the system proxy points at a port nobody listens on";
+
+  // Once the kernel starts listening again, the same button starts the proxy.
+  QFile::remove(faultsFile());
+  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->powerButton()->running() && systemProxy.has_value(); }, 20000));
+  EXPECT_EQ(home->powerButton()->title(), QStringLiteral("已连接"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedPowerTap,
+    ::testing::Values(RefusedTap{"False", "startListener=false", "the kernel did not start listening on the proxy port"},
+                      RefusedTap{"ErrorAnswer", "startListener", "stand-in fault: startListener"}),
+    [](const ::testing::TestParamInfo<RefusedTap>& info) { return std::string(info.param.name); });
 
 }  // namespace

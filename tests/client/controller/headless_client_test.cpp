@@ -3,8 +3,10 @@
 #include <QTimer>
 
 #include "app/client_entry.h"
+#include "cells/cell.h"
 #include "common/detached.h"
 #include "manager/window_manager.h"
+#include "state/message_queue.h"
 #include "window_ext/window_ext_manager.h"
 
 // The client without a window, end to end against the stand-in kernel.
@@ -205,5 +207,81 @@ TEST_F(ControllerE2E, AKernelThatExitsBeforeConnectingFailsTheStartWithAMessage)
   EXPECT_EQ(recorder_->count(ActionMethod::setupConfig), 0);
   EXPECT_FALSE(systemProxy.has_value());
 }
+
+}  // namespace
+
+namespace {
+
+// The start-up with auto-run on, against a kernel that does not start its
+// listener: the proxy stays stopped, the system proxy unset, the reason is
+// told, and the rest of the start-up runs.
+struct RefusedStart {
+  const char* name;
+  // A line of the stand-in's faults file, or empty.
+  const char* fault;
+  // Methods the stand-in leaves unanswered, or empty.
+  const char* silent;
+  // What the notice gives as the reason.
+  const char* reason;
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+class RefusedListener : public ControllerE2E, public ::testing::WithParamInterface<RefusedStart> {
+ protected:
+  void SetUp() override {
+    ControllerE2E::SetUp();
+    if (IsSkipped()) return;
+    const QString faults = home_.filePath(QStringLiteral("faults"));
+    if (*GetParam().fault) {
+      QFile file(faults);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(GetParam().fault) + "\n");
+    }
+    qputenv("LUMVIK_STANDIN_FAULTS_FILE", faults.toUtf8());
+    if (*GetParam().silent) qputenv("LUMVIK_STANDIN_SILENT_METHODS", GetParam().silent);
+  }
+  void TearDown() override {
+    qunsetenv("LUMVIK_STANDIN_FAULTS_FILE");
+    ControllerE2E::TearDown();
+  }
+};
+
+TEST_P(RefusedListener, LeavesTheProxyStoppedTellsWhyAndTheStartUpGoesOn) {
+  makeController();
+  auto queue = std::make_unique<MessageQueue>(eventLoopTimers());
+  globalState().setMessageQueue(queue.get());
+  std::vector<QString> notices;
+  QObject watcher;  // goes before the queue
+  cells::watch(&watcher, queue->shownMessages(), [&notices](const std::vector<CommonMessage>& shown) {
+    for (const auto& message : shown) notices.push_back(message.text);
+  });
+  awaitTask(controller_->init());
+  globalState().setMessageQueue(nullptr);
+
+  EXPECT_EQ(recorder_->count(ActionMethod::startListener), 1);
+  EXPECT_TRUE(globalState().appState.isInit) << "the start-up ended early";
+  EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::connected);
+  EXPECT_FALSE(globalState().isStart());
+  EXPECT_FALSE(globalState().appState.runTime.has_value()) << "the power button shows the proxy running";
+  EXPECT_FALSE(globalState().updateLoopArmed());
+  EXPECT_FALSE(systemProxy.has_value()) << "the system proxy points at a port nobody listens on";
+  const QString expected = QStringLiteral("The proxy was not started: ") + QString::fromUtf8(GetParam().reason);
+  EXPECT_EQ(notices, std::vector<QString>{expected});
+
+  // The kernel is still there: a start that it accepts runs.
+  QFile::remove(home_.filePath(QStringLiteral("faults")));
+  if (*GetParam().silent) GTEST_SKIP() << "the stand-in keeps leaving the method unanswered";
+  awaitTask(controller_->updateStatus(true));
+  EXPECT_TRUE(globalState().isStart());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedListener,
+    ::testing::Values(RefusedStart{"False", "startListener=false", "", "the kernel did not start listening on the proxy port"},
+                      RefusedStart{"ErrorAnswer", "startListener", "", "stand-in fault: startListener"},
+                      RefusedStart{"NoAnswer", "", "startListener", "the kernel did not answer"}),
+    [](const ::testing::TestParamInfo<RefusedStart>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/app_path.h"
 #include "controller/controller_listeners.h"
 #include "core/event_manager.h"
+#include "l10n/app_localizations.h"
 #include "yaml_json.h"
 
 // Requests that overtake each other: set-ups, starts and stops.
@@ -304,6 +305,80 @@ TEST_F(Ordering, RightsRequestsAskOneAtATimeAndTheLatestWishWins) {
   const Json sent = Json::parse(kernel_.calls.back().second.get<std::string>());
   EXPECT_EQ(sent["tun"]["enable"], true) << sent.dump();
   EXPECT_TRUE(notices().empty()) << "the overtaken refusal is no failure to show";
+  realTunEnableProvider().set(false);
+}
+
+// The prompt's answer meets requests made while it was open. Each case would
+// catch: a refusal asked again for a request that only carried another
+// setting; rights granted during the exit bringing the kernel up again.
+TEST_F(Ordering, ARightsAnswerHoldsForWhatWasAskedMeanwhile) {
+  struct Case {
+    const char* name;
+    AuthorizeCode answer;
+    // Done while the prompt is open.
+    std::function<void(AppController&, std::vector<QCoro::Task<>>&)> meanwhile;
+    bool tunAfter;
+  };
+  const std::vector<Case> cases{
+      {"another setting changed, then refused", AuthorizeCode::error,
+       [](AppController& ctl, std::vector<QCoro::Task<>>& tasks) {
+         patchKarvoConfigProvider().update([](KarvoConfig patch) {
+           patch.mode = Mode::global;
+           return patch;
+         });
+         tasks.push_back(ctl.updateKarvoConfig());
+       },
+       false},
+      {"granted during the exit", AuthorizeCode::success,
+       [](AppController& ctl, std::vector<QCoro::Task<>>& tasks) { tasks.push_back(ctl.handleExit()); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Completer<AuthorizeCode>> prompts;
+    configure = [&](AppControllerOptions& options) {
+      options.authorizeCore = [&]() -> QCoro::Task<AuthorizeCode> {
+        prompts.emplace_back();
+        auto answer = prompts.back().future();
+        co_return co_await std::move(answer);
+      };
+    };
+    controller_.reset();
+    auto& ctl = controller();
+    kernel_.connected = true;
+    kernel_.answers[ActionMethod::updateConfig] = Json("");
+    realTunEnableProvider().set(false);
+    patchKarvoConfigProvider().update([](KarvoConfig patch) {
+      patch.tun.enable = true;
+      patch.mode = Mode::rule;
+      return patch;
+    });
+    QObject guard;
+    QTimer::singleShot(kHangGuard, &guard, [&] {
+      for (auto& prompt : prompts) prompt.complete(AuthorizeCode::error);
+    });
+    const int preloads = kernel_.preloads;
+    const int shutdowns = kernel_.shutdowns;
+
+    std::vector<QCoro::Task<>> tasks;
+    tasks.push_back(ctl.updateKarvoConfig());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.size() == 1; }, 10000));
+    c.meanwhile(ctl, tasks);
+    QCoreApplication::processEvents();
+    prompts[0].complete(c.answer);
+    for (auto& task : tasks) awaitTask(task);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(prompts.size(), 1U) << "asked again";
+    EXPECT_EQ(patchKarvoConfigProvider().value().tun.enable, c.tunAfter);
+    if (c.answer == AuthorizeCode::error) {
+      EXPECT_EQ(notices(), std::vector<QString>{AppLocalizations::current().tunDesc()}) << "the refusal is told";
+      EXPECT_EQ(queue_.queuedCount(), 0U) << "the refusal is told once";
+    } else {
+      EXPECT_EQ(kernel_.preloads, preloads) << "the kernel was started again during the exit";
+      EXPECT_EQ(kernel_.shutdowns, shutdowns) << "the kernel was shut down for a restart during the exit";
+    }
+    configure = nullptr;
+  }
   realTunEnableProvider().set(false);
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -212,11 +213,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(saved->patchKarvoConfig.mixedPort, 7555);
                       EXPECT_FALSE(store.getKarvoConfig().has_value());
                     }},
-        // Settings that cannot be read: kept aside, the defaults start.
-        ServiceCase{"UndecodableSettings", [] { writeStore(Json{{"config", "{not json"}}); }, 0, 0, SIGTERM,
-                    [](const QByteArray& output) {
-                      EXPECT_TRUE(output.contains("could not be read; they were kept in")) << output.toStdString();
-                    }},
         // Settings from before the secret was stored: the control API open, no
         // secret. The entry makes one as the window does, writes it into
         // config.yaml and stores it with the settings.
@@ -262,59 +258,108 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A headless start that fails ends the process with code 1, says why, starts
-// no proxy and leaves no kernel behind.
+// A headless client that cannot do its job ends by itself with code 1 and
+// says why: a start that fails, a kernel lost for good, settings it cannot
+// read. It leaves no kernel behind, and none of its requests waits out the
+// connection wait of a kernel that is gone.
 struct FailedStart {
   const char* name;
-  // The kernel method that the stand-in answers with an error.
-  const char* faultedMethod;
+  // A line of the stand-in's faults file, or empty.
+  const char* fault;
   const char* reason;
+  // The stand-in's test hook and its value, or none.
+  const char* hook = nullptr;
+  const char* hookValue = nullptr;
+  std::function<void()> prepare = storedProfile;
+  // The proxy ran before the client ended.
+  bool proxyRan = false;
+  // The client got as far as its controller (and ends through the orderly exit).
+  bool controllerRan = true;
+  std::function<void(const QByteArray& output)> afterExit = [](const QByteArray&) {};
 };
 
 void PrintTo(const FailedStart& c, std::ostream* os) { *os << c.name; }
 
 class ServiceEntryFailure : public HeadlessEntry<FailedStart> {};
 
-TEST_P(ServiceEntryFailure, EndsWithCodeOneAndStartsNoProxy) {
-  storedProfile();
+TEST_P(ServiceEntryFailure, EndsWithCodeOneAndSaysWhy) {
+  const auto& param = GetParam();
+  param.prepare();
   const QString faults = home.filePath(QStringLiteral("faults"));
-  {
+  if (*param.fault) {
     QFile file(faults);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(GetParam().faultedMethod) + "\n");
+    file.write(QByteArray(param.fault) + "\n");
   }
 
   auto faulted = environment();
   faulted.insert(QStringLiteral("LUMVIK_STANDIN_FAULTS_FILE"), faults);
+  if (param.hook) faulted.insert(QString::fromUtf8(param.hook), QString::fromUtf8(param.hookValue));
   QByteArray output;
   QProcess service;
   startClient(service, client, faulted, {QStringLiteral("--service")}, &output);
   ASSERT_TRUE(service.waitForStarted(kGuardMs));
-  qint64 kernel = 0;
+  std::vector<qint64> kernels;
   const bool ended = QTest::qWaitFor(
       [&] {
-        if (kernel == 0) kernel = kernelChildOf(service.processId()).value_or(0);
+        if (const auto kernel = kernelChildOf(service.processId());
+            kernel && std::find(kernels.begin(), kernels.end(), *kernel) == kernels.end())
+          kernels.push_back(*kernel);
         return service.state() == QProcess::NotRunning;
       },
       kGuardMs);
   if (!ended) ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
   ASSERT_TRUE(ended || service.waitForFinished(kGuardMs));
   output += service.readAll();
-  EXPECT_TRUE(ended) << "the client kept running after its start failed: " << output.toStdString();
+  EXPECT_TRUE(ended) << "the client kept running: " << output.toStdString();
   EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(service.exitCode(), 1) << output.toStdString();
-  EXPECT_TRUE(output.contains(GetParam().reason)) << output.toStdString();
-  EXPECT_FALSE(output.contains("[APP] proxy started")) << output.toStdString();
-  EXPECT_TRUE(output.contains("[APP] exit")) << "the orderly exit ran: " << output.toStdString();
-  if (kernel != 0) {
+  EXPECT_TRUE(output.contains(param.reason)) << output.toStdString();
+  EXPECT_EQ(output.contains("[APP] proxy started"), param.proxyRan) << output.toStdString();
+  EXPECT_EQ(output.contains("[APP] exit"), param.controllerRan) << "the orderly exit: " << output.toStdString();
+  EXPECT_FALSE(output.contains("Invoke pre")) << "a request waited for a kernel that was gone: " << output.toStdString();
+  for (const qint64 kernel : kernels)
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone(kernel); }, kGuardMs)) << "the kernel was left running";
-  }
+  param.afterExit(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ServiceEntryFailure,
-    ::testing::Values(FailedStart{"TheKernelRefusesTheConfiguration", "setupConfig", "the profile could not be applied"},
-                      FailedStart{"TheListenerDoesNotStart", "startListener", "did not start its connection listener"}),
+    ::testing::Values(
+        FailedStart{"TheKernelRefusesTheConfiguration", "setupConfig", "the profile could not be applied"},
+        FailedStart{"TheListenerAnswersAnError", "startListener",
+                    "the kernel did not start its connection listener (stand-in fault: startListener)"},
+        FailedStart{"TheListenerAnswersFalse", "startListener=false", "the kernel did not start its connection listener"},
+        // The kernel dies as soon as it has connected, in the middle of the set-up.
+        FailedStart{"TheKernelDiesDuringTheSetUp", "", "the kernel was lost before the proxy started; the headless client ends",
+                    "LUMVIK_STANDIN_CRASH_AFTER_MS", "0"},
+        // Each kernel dies a while after connecting: the one restart is used,
+        // and the second loss is for good.
+        FailedStart{"TheKernelIsLostTwice", "", "the kernel was lost again after its one restart; the headless client ends", "LUMVIK_STANDIN_CRASH_AFTER_MS",
+                    "8000", storedProfile, true},
+        // Settings that cannot be read: kept in a backup, named with the file;
+        // no start on the defaults in their place.
+        FailedStart{"UndecodableSettings", "", "could not be read", nullptr, nullptr,
+                    [] { writeStore(Json{{"config", "{not json"}}); }, false, false,
+                    [](const QByteArray& output) {
+                      const QString store = appPath().sharedPreferencesPath();
+                      EXPECT_TRUE(output.contains(store.toUtf8())) << "the settings file is named";
+                      // The backup: the file beside the settings that holds their text.
+                      QString backup;
+                      const QDir folder(QFileInfo(store).absolutePath());
+                      for (const auto& name : folder.entryList(QDir::Files)) {
+                        QFile candidate(folder.filePath(name));
+                        if (folder.filePath(name) != store && candidate.open(QIODevice::ReadOnly) &&
+                            candidate.readAll().contains("{not json"))
+                          backup = folder.filePath(name);
+                      }
+                      ASSERT_FALSE(backup.isEmpty()) << "no backup beside the settings";
+                      EXPECT_TRUE(output.contains(backup.toUtf8())) << "the backup is named";
+                      QFile stored(store);
+                      ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+                      EXPECT_TRUE(stored.readAll().contains("{not json")) << "the stored text was overwritten";
+                      EXPECT_FALSE(QFileInfo::exists(appPath().configFilePath())) << "the kernel was set up";
+                    }}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
 // The regular start-up without a window: the kernel brought up, the profile
@@ -357,6 +402,36 @@ TEST(RegularStartUp, RunsWithoutAWindowKeepsOneInstanceAndEndsInOrder) {
   EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[APP] exit"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone(*kernel); }, kGuardMs)) << "the kernel was left running";
+}
+
+// A window started while the headless client runs has no window to hand over
+// to: it says so (as a lock it cannot open is told) and ends with code 1; the
+// headless client runs on.
+TEST(HeadlessStartUp, AWindowStartedBesideItSaysSoAndEnds) {
+  const QString client = clientProgram();
+  if (client.isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const auto environment = clientEnvironment(home);
+
+  QByteArray output;
+  QProcess headless;
+  startClient(headless, client, environment, {QStringLiteral("--service")}, &output);
+  ASSERT_TRUE(headless.waitForStarted(kGuardMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return output.contains("[APP] proxy started"); }, kGuardMs)) << output.toStdString();
+
+  QProcess window;
+  startClient(window, client, environment, {});
+  ASSERT_TRUE(window.waitForFinished(kGuardMs)) << "a window started beside the headless client";
+  const QByteArray said = window.readAll();
+  EXPECT_EQ(window.exitCode(), 1) << said.toStdString();
+  EXPECT_TRUE(said.contains("without a window (--service) is running")) << said.toStdString();
+  EXPECT_EQ(headless.state(), QProcess::Running);
+
+  ::kill(static_cast<pid_t>(headless.processId()), SIGTERM);
+  ASSERT_TRUE(headless.waitForFinished(kGuardMs));
+  output += headless.readAll();
+  EXPECT_EQ(headless.exitCode(), 0) << output.toStdString();
 }
 
 }  // namespace

@@ -145,12 +145,32 @@ TEST_F(ControllerTest, MessageOperationsWithoutAnAnswerAreErrorsNotSuccess) {
   EXPECT_THROW(run(controller.changeProxy({QStringLiteral("G"), QStringLiteral("p")})), CoreNoReplyError);
   EXPECT_THROW(run(controller.getConfig(QStringLiteral("1700000000000"))), CoreNoReplyError);
   EXPECT_THROW(run(controller.getConnections()), CoreNoReplyError);
+  // The proxy runs only on the kernel's yes.
+  EXPECT_THROW(run(controller.startListener()), CoreNoReplyError);
   // Queries with a neutral value give it.
   EXPECT_EQ(run(controller.getTraffic(true)), (Traffic{0, 0}));
   EXPECT_FALSE(run(controller.isInit()));
   EXPECT_TRUE(run(controller.getExternalProviders()).empty());
   EXPECT_EQ(run(controller.getDelay(QStringLiteral("http://t"), QStringLiteral("p"))),
             (Delay{QStringLiteral("p"), QStringLiteral("http://t"), -1}));
+}
+
+// A yes-or-no method answered with an error carries the kernel's message, not
+// a decoding failure of the message as a boolean.
+TEST_F(ControllerTest, AnErrorAnswerToAYesOrNoIsTheKernelsMessage) {
+  kernel_->answer("startListener", "port 7890 is in use", -1);
+  kernel_->answer("getIsInit", Json::object({{"why", "busy"}}), -1);
+  try {
+    run(controller_.startListener());
+    ADD_FAILURE() << "an error answer counted as an answer";
+  } catch (const CoreKernelError& error) {
+    EXPECT_STREQ(error.what(), "port 7890 is in use");
+  }
+  EXPECT_THROW(run(controller_.isInit()), CoreKernelError);
+  kernel_->answer("startListener", false);
+  EXPECT_FALSE(run(controller_.startListener()));
+  kernel_->answer("startListener", true);
+  EXPECT_TRUE(run(controller_.startListener()));
 }
 
 TEST_F(ControllerTest, RepliesAreDecodedIntoRecords) {

@@ -371,6 +371,24 @@ TEST_F(KernelTest, MethodsNamedInTheFaultsFileFailWhileItExists) {
   EXPECT_EQ(send("c#3")["code"], kCodeSuccess);
 }
 
+// "<method>=false" has a method answer a plain false in place of its answer.
+TEST_F(KernelTest, AMethodTheFaultsFileGivesAsFalseAnswersFalse) {
+  const fs::path faults = home_.path() / "faults";
+  KernelOptions options;
+  options.faultsFile = faults;
+  Kernel kernel(outbox_, scheduler_, options);
+  testing::writeFile(faults, "startListener=false\n");
+  kernel.handle({"startListener", nullptr, "l#1"});
+  const Json refused = result("l#1");
+  EXPECT_EQ(refused["code"], kCodeSuccess);
+  EXPECT_EQ(refused["data"], false);
+  kernel.handle({"stopListener", nullptr, "l#2"});
+  EXPECT_EQ(result("l#2")["data"], true) << "a method the file does not name answers as ever";
+  fs::remove(faults);
+  kernel.handle({"startListener", nullptr, "l#3"});
+  EXPECT_EQ(result("l#3")["data"], true);
+}
+
 TEST_F(KernelTest, EveryMethodIsAnswered) {
   init();
   for (const auto method : kMethods) {

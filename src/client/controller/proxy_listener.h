@@ -1,0 +1,22 @@
+#pragma once
+
+// The proxy's start in the kernel: it runs only when the kernel says it
+// listens. Used by the start button's path and by a kernel brought up again
+// while the proxy runs.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "state/global_state.h"
+
+// Starts the kernel's listener and, on its yes, the update loop with `tasks`.
+// Otherwise (a no, an error answer, no answer) the proxy is not running, and
+// the reason is given for the user: the kernel's own message for an error.
+QCoro::Task<std::optional<QString>> startProxyListener(
+    std::optional<std::vector<GlobalState::UpdateTask>> tasks = std::nullopt);
+
+// Logs why the proxy is not running and tells the user.
+void tellProxyNotStarted(const QString& why);
