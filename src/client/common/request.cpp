@@ -54,10 +54,10 @@ QString redactedErrorText(const QNetworkReply& reply, const QUrl& requested) {
 // it holds (a "bomb") without a reason of its own.
 std::optional<QString> unpackFailure(const QNetworkReply& reply) {
   const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-  if (encoding.isEmpty() || encoding == "identity" || reply.error() != QNetworkReply::ProtocolFailure)
-    return std::nullopt;
-  static const QRegularExpression prefix(QStringLiteral("^[^:]*:\\s*"));
+  if (encoding.isEmpty() || encoding == "identity" || reply.error() == QNetworkReply::NoError) return std::nullopt;
+  static const QRegularExpression prefix(QStringLiteral("^Decompression failed:\\s*"));
   QString reason = reply.errorString();
+  if (!prefix.match(reason).hasMatch()) return std::nullopt;
   reason.remove(prefix);
   reason = reason.trimmed();
   if (reason.isEmpty()) reason = QStringLiteral("it unpacks to far more than it holds and was stopped");
