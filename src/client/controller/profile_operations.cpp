@@ -158,12 +158,18 @@ QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
   auto fetch = AccelModule::fetchLatestSubscription(profile);
   const std::optional<LatestSubscription> latest = co_await std::move(fetch);
   if (!latest) throw std::runtime_error("获取订阅URL失败");
-  // A profile that went meanwhile (deleted, or a full logout) gets no file.
-  auto save = ProfileExtension::saveFile(latest->profile, latest->bytes, storedCheck(profile.id));
-  const Profile saved = co_await std::move(save);
-  co_await dropIfGone(controller, profile.id);
+  // A profile that went meanwhile (deleted, or a full logout) gets no file;
+  // the account's refresh of a profile that went with the logout ends quietly.
+  std::optional<Profile> saved;
+  try {
+    auto save = ProfileExtension::saveFile(latest->profile, latest->bytes, storedCheck(profile.id));
+    saved = co_await std::move(save);
+    co_await dropIfGone(controller, profile.id);
+  } catch (const ProfileGoneError&) {
+    co_return;
+  }
   co_await clearProvidersCache(controller, profile.id);
-  storeUpdated(saved);
+  storeUpdated(*saved);
   applyWhenCurrent(controller, profile.id);
 }
 
