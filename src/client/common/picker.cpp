@@ -5,14 +5,24 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/string_ext.h"
 #include "common/app_path.h"
+#include "common/download_size.h"
 #include "common/qr_module.h"
 #include "l10n/app_localizations.h"
 #include "platform/atomic_file.h"
 
 namespace {
+
+// A file read on a worker: its bytes, or why they were not read.
+struct PickedRead {
+  QByteArray bytes;
+  QString error;
+};
 
 class QtPickerDialogs final : public PickerDialogs {
  public:
@@ -55,9 +65,23 @@ void Picker::setDialogs(std::unique_ptr<PickerDialogs> dialogs) {
 QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() {
   const auto path = dialogs_->openFile(appPath().downloadDirPath());
   if (!path) co_return std::nullopt;
-  QFile file(*path);
-  if (!file.open(QIODevice::ReadOnly)) throw PickerError(("cannot read " + *path + ": " + file.errorString()).toStdString());
-  co_return PickedFile{QFileInfo(*path).fileName(), *path, file.readAll()};
+  // A large file, or one on a slow drive, is read away from the interface
+  // thread, and no further than the limit of a download.
+  auto reading = QtConcurrent::run([path = *path, limit = kDownloadSizeLimit]() -> PickedRead {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    const QString tooLarge = QStringLiteral("the file %1 is %2 and was not read").arg(path, downloadSizeText(limit));
+    if (file.size() > limit) return {{}, tooLarge};
+    // The size a file gives is not always what it holds (a pipe, a file
+    // that grows meanwhile).
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit) return {{}, tooLarge};
+    if (file.error() != QFileDevice::NoError) return {{}, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    return {std::move(bytes), {}};
+  });
+  PickedRead read = co_await std::move(reading);
+  if (!read.error.isEmpty()) throw PickerError(read.error.toStdString());
+  co_return PickedFile{QFileInfo(*path).fileName(), *path, std::move(read.bytes)};
 }
 
 QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes) {

@@ -42,7 +42,9 @@ class Picker {
   Picker(const Picker&) = delete;
   Picker& operator=(const Picker&) = delete;
 
-  // Opens in the downloads directory. Throws PickerError when the file cannot be read.
+  // Opens in the downloads directory; the file is read on a worker thread.
+  // Throws PickerError when the file cannot be read or holds more than a
+  // download may (kDownloadSizeLimit).
   [[nodiscard]] QCoro::Task<std::optional<PickedFile>> pickerFile();
   // Writes `bytes` where the user says (missing folders created, an existing
   // file replaced whole through a temporary file); `fileName` is proposed

@@ -231,12 +231,12 @@ std::optional<KarvoConfig> Preferences::getKarvoConfig() {
 
 void Preferences::clearKarvoConfig() { remove(QString::fromLatin1(kKarvoConfigKey)); }
 
-void Preferences::clearPreferences() {
-  if (!open_) return;
-  if (commit([](Json& store) { store = Json::object(); })) {
-    configPinned_ = false;
-    synced_.reset();
-  }
+bool Preferences::clearPreferences() {
+  if (!open_) return true;
+  if (!commit([](Json& store) { store = Json::object(); })) return false;
+  configPinned_ = false;
+  synced_.reset();
+  return true;
 }
 
 Preferences::ConfigLoad Preferences::loadConfig() {

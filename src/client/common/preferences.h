@@ -61,8 +61,9 @@ class Preferences {
   // unreadable text throws JsonReadError after it has been backed up.
   [[nodiscard]] std::optional<KarvoConfig> getKarvoConfig();
   void clearKarvoConfig();
-  // Removes every key, the account module's included.
-  void clearPreferences();
+  // Removes every key, the account module's included. False when the store is
+  // open and the write failed (lastWriteError says why): it holds every key still.
+  bool clearPreferences();
 
   // What the start-up reads: never throws.
   struct ConfigLoad {

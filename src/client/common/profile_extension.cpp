@@ -10,6 +10,7 @@
 #include "common/app_path.h"
 #include "common/request.h"
 #include "common/utils.h"
+#include "l10n/app_localizations.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -58,10 +59,13 @@ QCoro::Task<QString> ProfileExtension::getFile(Profile profile) {
   co_return path;
 }
 
-QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes) {
+QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes, StillStored stillStored) {
   auto check = validate(bytes);
   const auto message = co_await std::move(check);
   if (!message.isEmpty()) throw ProfileValidationError(message.toStdString());
+  // Deleted while it downloaded or the kernel checked it: a file written now
+  // would belong to no profile.
+  if (stillStored && !stillStored()) throw ProfileGoneError(AppLocalizations::current().profileGone().toStdString());
 
   // The file is replaced whole or not at all, so a failed write keeps the last
   // good configuration (and never leaves an empty file that would pass for one).
@@ -74,7 +78,7 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
   co_return profile;
 }
 
-QCoro::Task<Profile> ProfileExtension::update(Profile profile) {
+QCoro::Task<Profile> ProfileExtension::update(Profile profile, StillStored stillStored) {
   auto download = request().getFileResponseForUrl(QUrl(profile.url));
   auto response = co_await std::move(download);
 
@@ -86,7 +90,7 @@ QCoro::Task<Profile> ProfileExtension::update(Profile profile) {
   }
   profile.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
 
-  auto save = saveFile(std::move(profile), std::move(response.body));
+  auto save = saveFile(std::move(profile), std::move(response.body), std::move(stillStored));
   co_return co_await std::move(save);
 }
 

@@ -21,6 +21,12 @@ class ProfileFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The profile was deleted before its file was written: nothing was written.
+class ProfileGoneError : public ProfileFileError {
+ public:
+  using ProfileFileError::ProfileFileError;
+};
+
 // The file of a profile, "<home>/profiles/<id>.yaml", holding the kernel
 // configuration byte for byte as downloaded or imported. Every operation takes a
 // copy of the profile and gives back a changed copy where it changes one; the
@@ -29,6 +35,9 @@ class ProfileExtension {
  public:
   // Asks the kernel about a configuration: empty when it is valid.
   using Validator = std::function<QCoro::Task<QString>(QByteArray bytes)>;
+  // Whether the profile is still stored; asked right before its file is
+  // written. Without one, the file is always written.
+  using StillStored = std::function<bool()>;
 
   // Whether the profile's file exists.
   [[nodiscard]] static QCoro::Task<bool> check(Profile profile);
@@ -36,13 +45,14 @@ class ProfileExtension {
   [[nodiscard]] static QCoro::Task<QString> getFile(Profile profile);
   // Validates `bytes` with the kernel and replaces the file with them (through
   // a temporary file, on a worker thread); the copy has `lastUpdateDate` now.
-  // A refused configuration throws ProfileValidationError and leaves the file as it was.
-  [[nodiscard]] static QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes);
+  // A refused configuration throws ProfileValidationError and leaves the file as it was;
+  // a profile no longer stored throws ProfileGoneError and nothing is written.
+  [[nodiscard]] static QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, StillStored stillStored = {});
   // Downloads the profile's url and stores it through saveFile. The label stays
   // when there is one, else comes from "content-disposition", else is the id;
   // the subscription information is always replaced by "subscription-userinfo"'s.
   // A failed download (RequestError) changes nothing.
-  [[nodiscard]] static QCoro::Task<Profile> update(Profile profile);
+  [[nodiscard]] static QCoro::Task<Profile> update(Profile profile, StillStored stillStored = {});
   // Restores a missing file of a subscription profile; the profile record is not changed.
   [[nodiscard]] static QCoro::Task<> checkAndUpdate(Profile profile);
 

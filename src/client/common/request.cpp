@@ -49,6 +49,21 @@ QString redactedErrorText(const QNetworkReply& reply, const QUrl& requested) {
   return text;
 }
 
+// A compressed body that could not be unpacked: none when the reply's failure
+// is another, else the reason. Qt stops a body that unpacks to far more than
+// it holds (a "bomb") without a reason of its own.
+std::optional<QString> unpackFailure(const QNetworkReply& reply) {
+  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+  if (encoding.isEmpty() || encoding == "identity" || reply.error() == QNetworkReply::NoError) return std::nullopt;
+  static const QRegularExpression prefix(QStringLiteral("^Decompression failed:\\s*"));
+  QString reason = reply.errorString();
+  if (!prefix.match(reason).hasMatch()) return std::nullopt;
+  reason.remove(prefix);
+  reason = reason.trimmed();
+  if (reason.isEmpty()) reason = QStringLiteral("it unpacks to far more than it holds and was stopped");
+  return reason;
+}
+
 // The reading of one lookup reply, or none when it is not usable.
 std::optional<IpInfo> readLookup(QNetworkReply& reply, IpInfo (*read)(const Json&)) {
   if (reply.error() != QNetworkReply::NoError || statusOf(reply) != 200) return std::nullopt;
@@ -179,6 +194,10 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   if (timedOut || reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError)
     throw RequestError("the download of " + safeUrlForLog(url).toStdString() + " timed out");
   const bool success = status >= 200 && status <= 299;
+  if (const auto unpack = unpackFailure(*reply))
+    throw RequestError(QStringLiteral("the download of %1 could not be unpacked: %2")
+                           .arg(safeUrlForLog(url), *unpack)
+                           .toStdString());
   // No status, or a transfer that broke after a good one: its body is not the whole.
   if (reply->error() != QNetworkReply::NoError && (status == 0 || success))
     throw RequestError(redactedErrorText(*reply, url).toStdString());

@@ -199,7 +199,9 @@ class AppController final : public QObject {
   // again); the settings stay in memory and the next save tries again.
   QCoro::Task<> savePreferences();
   void savePreferencesDebounce();
-  QCoro::Task<> handleClear();
+  // Empties the store and puts the defaults in every settings cell. When the
+  // store could not be emptied nothing changes, and the result says why.
+  QCoro::Task<std::optional<QString>> handleClear();
 
   // ---- window, tray, back block, pages (window_and_tray.cpp) ----
   QCoro::Task<> updateTray();

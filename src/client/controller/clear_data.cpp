@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -10,6 +11,9 @@
 #include "common/app_path.h"
 #include "common/print.h"
 #include "controller/app_controller.h"
+#include "controller/error_text.h"
+#include "l10n/app_localizations.h"
+#include "state/global_state.h"
 
 namespace {
 
@@ -23,12 +27,41 @@ bool deleteInsideHome(const QString& path, const QString& home) {
   return QFile::remove(path);
 }
 
+void logClear(const QString& text, LogLevel level = LogLevel::info) {
+  commonPrint().log(QStringLiteral("clear data: ") + text, level);
+}
+
 }  // namespace
 
 QCoro::Task<> clearAllData(AppController& controller) {
-  co_await controller.handleClear();
-  // The profiles folder holds the providers folder too.
-  const QStringList paths{appPath().profilesPath(), appPath().configFilePath()};
+  QPointer<AppController> self(&controller);
+  // 1. The store and the settings in memory; a store that cannot be emptied
+  //    keeps everything as it was, and the user learns why.
+  auto clearing = controller.handleClear();
+  if (const std::optional<QString> failure = co_await std::move(clearing)) {
+    globalState().showNotifier(AppLocalizations::current().storeNotCleared(*failure));
+    co_return;
+  }
+  if (!self) co_return;
+
+  // 2. The kernel takes the new settings now. A set-up of the former profile
+  //    that runs ends first (or is overtaken before it writes), and the one the
+  //    settings change asked for later finds its inputs taken.
+  try {
+    co_await controller.applyProfile(true);
+  } catch (...) {
+    logClear(QStringLiteral("the set-up with the default settings failed: ") + errorText(std::current_exception()),
+             LogLevel::warning);
+  }
+  if (!self) co_return;
+  const auto& applied = globalState().appliedSetupState;
+  const bool defaultsTaken = controller.kernelSetUp() && applied && !applied->profileId;
+
+  // 3. The files. The profiles folder holds the providers folder too; a
+  //    config.yaml that the kernel did not take from the new settings may hold
+  //    the former profile's nodes.
+  QStringList paths{appPath().profilesPath()};
+  if (!defaultsTaken) paths << appPath().configFilePath();
   auto deleting = QtConcurrent::run([paths, home = appPath().homeDirPath()] {
     QStringList kept;
     for (const auto& path : paths)
@@ -36,8 +69,9 @@ QCoro::Task<> clearAllData(AppController& controller) {
     return kept;
   });
   const QStringList kept = co_await std::move(deleting);
-  for (const auto& path : kept)
-    commonPrint().log(QStringLiteral("clear data: could not delete ") + path, LogLevel::warning);
+  for (const auto& path : kept) logClear(QStringLiteral("could not delete ") + path, LogLevel::warning);
+
+  // 4. The account's login held in memory.
   co_await AuthService::logout();
-  commonPrint().log(QStringLiteral("clear data: profile files and the account's login cleared"));
+  logClear(QStringLiteral("profile files and the account's login cleared"));
 }

@@ -73,9 +73,8 @@ void AppController::initLink() {
     if (!self) return;
     auto ask = [](QPointer<AppController> controller, QString url) -> QCoro::Task<> {
       const auto l10n = AppLocalizations::current();
-      const QString title = l10n.add() + l10n.profile();
-      const QString message = l10n.doYouWantToPass() + QStringLiteral(" ") + url + QStringLiteral(" ") + l10n.create() +
-                              l10n.profile();
+      const QString title = l10n.addProfile();
+      const QString message = l10n.linkProfileQuestion(url);
       auto question = controller->ports().dialogs->showMessage(title, message, true);
       const auto answer = co_await std::move(question);
       if (!controller || !answer.value_or(false) || !controller->options_.addProfileFormURL) co_return;

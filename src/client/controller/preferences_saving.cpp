@@ -35,10 +35,14 @@ void AppController::savePreferencesDebounce() {
       [](AppController& controller) { return controller.savePreferences(); }, kSaveDebounce);
 }
 
-QCoro::Task<> AppController::handleClear() {
-  store().clearPreferences();
+QCoro::Task<std::optional<QString>> AppController::handleClear() {
+  if (!store().clearPreferences()) {
+    const QString reason = store().lastWriteError();
+    commonPrint().log(QStringLiteral("the store could not be cleared: ") + reason, LogLevel::warning);
+    co_return reason;
+  }
   commonPrint().log(QStringLiteral("clear preferences"));
   // Through the cells, so that no screen or computed cell keeps the old settings.
   resetAppSettings();
-  co_return;
+  co_return std::nullopt;
 }

@@ -56,6 +56,25 @@ void storeUpdated(const Profile& updated) {
   profilesProvider().setProfile(*stored);
 }
 
+bool isStored(const QString& profileId) {
+  return ProfilesExt::getProfile(profilesProvider().value(), profileId).has_value();
+}
+
+ProfileExtension::StillStored storedCheck(const QString& profileId) {
+  return [profileId] { return isStored(profileId); };
+}
+
+QCoro::Task<> clearProfileEffect(Controller controller, QString profileId);
+
+// After a write for a profile: when it was deleted while the file was being
+// written, the file goes again and the caller is told that nothing was saved.
+QCoro::Task<> dropIfGone(Controller controller, QString profileId) {
+  if (isStored(profileId)) co_return;
+  auto removal = clearProfileEffect(controller, profileId);
+  co_await std::move(removal);
+  throw ProfileGoneError(AppLocalizations::current().profileGone().toStdString());
+}
+
 void applyWhenCurrent(const Controller& controller, const QString& profileId) {
   if (controller && currentProfileIdProvider().value() == profileId) controller->applyProfileDebounce(true);
 }
@@ -118,8 +137,9 @@ QCoro::Task<> importFromQrCode(Controller controller) {
 }
 
 QCoro::Task<> updateFromOwnUrl(Controller controller, Profile profile) {
-  auto download = ProfileExtension::update(profile);
+  auto download = ProfileExtension::update(profile, storedCheck(profile.id));
   const Profile updated = co_await std::move(download);
+  co_await dropIfGone(controller, profile.id);
   storeUpdated(updated);
   applyWhenCurrent(controller, profile.id);
 }
@@ -130,8 +150,6 @@ QCoro::Task<> clearProvidersCache(Controller controller, QString profileId) {
   co_await std::move(remove);
 }
 
-QCoro::Task<> clearProfileEffect(Controller controller, QString profileId);
-
 QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
   if (profile.url.isEmpty()) {
     co_await updateFromOwnUrl(controller, std::move(profile));
@@ -140,17 +158,18 @@ QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {
   auto fetch = AccelModule::fetchLatestSubscription(profile);
   const std::optional<LatestSubscription> latest = co_await std::move(fetch);
   if (!latest) throw std::runtime_error("获取订阅URL失败");
-  // A profile that went meanwhile (deleted, or a full logout) gets no file.
-  const auto stillStored = [&] { return ProfilesExt::getProfile(profilesProvider().value(), profile.id).has_value(); };
-  if (!stillStored()) co_return;
-  auto save = ProfileExtension::saveFile(latest->profile, latest->bytes);
-  const Profile saved = co_await std::move(save);
-  if (!stillStored()) {
-    co_await clearProfileEffect(controller, profile.id);
+  // A profile that went meanwhile (deleted, or a full logout) gets no file;
+  // the account's refresh of a profile that went with the logout ends quietly.
+  std::optional<Profile> saved;
+  try {
+    auto save = ProfileExtension::saveFile(latest->profile, latest->bytes, storedCheck(profile.id));
+    saved = co_await std::move(save);
+    co_await dropIfGone(controller, profile.id);
+  } catch (const ProfileGoneError&) {
     co_return;
   }
   co_await clearProvidersCache(controller, profile.id);
-  storeUpdated(saved);
+  storeUpdated(*saved);
   applyWhenCurrent(controller, profile.id);
 }
 
@@ -242,8 +261,9 @@ QCoro::Task<> downloadEdited(Controller controller, Profile edited) {
   pause.setSingleShot(true);
   pause.start(kFileImportPause);
   co_await pause;
-  auto download = ProfileExtension::update(edited);
+  auto download = ProfileExtension::update(edited, storedCheck(edited.id));
   const Profile updated = co_await std::move(download);
+  co_await dropIfGone(controller, edited.id);
   auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
   if (!stored) co_return;
   Profile next = withEditedFields(*stored, edited);
@@ -269,16 +289,11 @@ QCoro::Task<> saveEdited(Controller controller, Profile original, Profile edited
   }
   // The kernel checks the bytes first; a rejection reaches the caller and
   // stores nothing.
-  auto save = ProfileExtension::saveFile(edited, *pending);
+  auto save = ProfileExtension::saveFile(edited, *pending, storedCheck(edited.id));
   const Profile saved = co_await std::move(save);
+  co_await dropIfGone(controller, edited.id);
   auto stored = ProfilesExt::getProfile(profilesProvider().value(), edited.id);
-  if (!stored) {
-    // Deleted while the kernel checked the bytes: the file just written belongs
-    // to no profile, so it goes again and the save is told it wrote nothing.
-    auto removal = clearProfileEffect(controller, edited.id);
-    co_await std::move(removal);
-    throw std::runtime_error(AppLocalizations::current().profileGone().toStdString());
-  }
+  if (!stored) co_return;
   Profile next = withEditedFields(*stored, edited);
   next.lastUpdateDate = saved.lastUpdateDate;
   profilesProvider().setProfile(next);

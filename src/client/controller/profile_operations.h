@@ -37,6 +37,8 @@ class ProfileOperations {
   QCoro::Task<> addProfileFormQrCode();
 
   // Downloads and stores the profile; errors reach the caller, nothing stored.
+  // A profile deleted while it downloads gets no file (ProfileGoneError), here
+  // and in every other update or save below.
   QCoro::Task<> updateProfile(Profile profile);
   // From the account's current subscription ("获取订阅URL失败" when there is
   // none); a profile without URL takes updateProfile.

@@ -121,11 +121,17 @@ QString AppLocalizations::settingsRecovered(const QString& paths) const {
 QString AppLocalizations::settingsNotSaved(const QString& reason) const {
   return textWithArgument(QStringLiteral("settingsNotSaved"), reason);
 }
+QString AppLocalizations::storeNotCleared(const QString& reason) const {
+  return textWithArgument(QStringLiteral("storeNotCleared"), reason);
+}
 QString AppLocalizations::lockUnavailable(const QString& reason) const {
   return textWithArgument(QStringLiteral("lockUnavailable"), reason);
 }
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
+}
+QString AppLocalizations::linkProfileQuestion(const QString& url) const {
+  return textWithArgument(QStringLiteral("linkProfileQuestion"), url);
 }
 
 QString AppLocalizations::daysAgo(qint64 count) const {

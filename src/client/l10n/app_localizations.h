@@ -55,9 +55,13 @@ class AppLocalizations {
   [[nodiscard]] QString settingsRecovered(const QString& paths) const;
   // The settings could not be saved; `reason` is the write's error.
   [[nodiscard]] QString settingsNotSaved(const QString& reason) const;
+  // Clearing the data could not empty the store; `reason` is the write's error.
+  [[nodiscard]] QString storeNotCleared(const QString& reason) const;
   // The single-instance lock could not be opened; `reason` names the file and why.
   [[nodiscard]] QString lockUnavailable(const QString& reason) const;
   [[nodiscard]] QString urlTip(const QString& label) const;
+  // The question before a profile is made from an address handed to the client.
+  [[nodiscard]] QString linkProfileQuestion(const QString& url) const;
 
   // Relative ages of a whole count, in the plural form the current language wants.
   [[nodiscard]] QString daysAgo(qint64 count) const;

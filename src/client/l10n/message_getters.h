@@ -6,6 +6,7 @@
 // (AppLocalizations::messageForKey) or not at all have no getter.
 #define NORVALE_L10N_GETTERS(X)                                                                 \
   X(add, "add")                                                                                 \
+  X(addProfile, "addProfile")                                                                   \
   X(addRule, "addRule")                                                                         \
   X(addedRules, "addedRules")                                                                   \
   X(allowLan, "allowLan")                                                                       \

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 // The client's one way to replace a file that holds user data (the preference
 // store, profile files, config.yaml, the registry and system-proxy records,
@@ -20,9 +21,13 @@ struct [[nodiscard]] FileWriteResult {
   explicit operator bool() const { return ok(); }
 };
 
+// The file that `path` finally names: a chain of symbolic links is followed to
+// its end (which need not exist yet); none when the chain loops or is too long.
+[[nodiscard]] std::optional<QString> linkChainTarget(const QString& path);
+
 // Replaces `path` (or creates it, with its missing folders) with `bytes`. A
-// replaced file keeps its permissions; a symbolic link is followed to the file
-// it names. Safe to call from worker threads.
+// replaced file keeps its permissions; a chain of symbolic links is followed to
+// the file at its end, and the links stay. Safe to call from worker threads.
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes);
 
 }  // namespace platform

@@ -22,16 +22,6 @@ FileWriteResult failure(const QString& path, const QString& reason) {
   return {QStringLiteral("cannot write %1: %2").arg(path, reason)};
 }
 
-// The file a path names: a symbolic link's target, so that the link stays.
-QString resolvedTarget(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isSymLink()) {
-    const QString target = info.symLinkTarget();
-    if (!target.isEmpty()) return target;
-  }
-  return info.absoluteFilePath();
-}
-
 // Writes every byte, going on after short writes and interruptions; a failure
 // sets `error`.
 void writeAll(int fd, QByteArrayView bytes, int& error) {
@@ -67,7 +57,9 @@ int syncFolder(const QByteArray& folder) {
 }  // namespace
 
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
-  const QString target = resolvedTarget(path);
+  const auto resolved = linkChainTarget(path);
+  if (!resolved) return failure(path, reasonOf(ELOOP));
+  const QString& target = *resolved;
   const QString folder = QFileInfo(target).absolutePath();
   if (!QDir().mkpath(folder)) return failure(path, QStringLiteral("its folder cannot be created"));
   const QByteArray targetName = QFile::encodeName(target);

@@ -32,8 +32,9 @@ std::wstring nativeName(const QString& path) { return QDir::toNativeSeparators(p
 }  // namespace
 
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
-  const QFileInfo info(path);
-  const QString target = info.isSymLink() && !info.symLinkTarget().isEmpty() ? info.symLinkTarget() : info.absoluteFilePath();
+  const auto resolved = linkChainTarget(path);
+  if (!resolved) return failure(path, reasonOf(ERROR_CANT_RESOLVE_FILENAME));
+  const QString& target = *resolved;
   if (!QDir().mkpath(QFileInfo(target).absolutePath())) return failure(path, QStringLiteral("its folder cannot be created"));
 
   std::wstring tempName;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTest>
 
+#include "common/app_links.h"
+#include "common/link_manager.h"
 #include "common/one_shot_timers.h"
 #include "controller/core_event_handler.h"
 #include "l10n/app_localizations.h"
@@ -393,10 +395,25 @@ TEST_F(ControllerTest, AnUnreadableStoreAsksToDeleteItsFileAndQuitsWhateverTheAn
     dialogAnswer = answer;
     EXPECT_FALSE(awaitTask(ctl.handlePreference()));
     ASSERT_EQ(dialogs.size(), 1U);
-    EXPECT_TRUE(dialogs.front().contains(QStringLiteral("The cache is corrupt. Do you want to clear it?")));
+    // The question says what Confirm does: the file is kept aside, not cleared.
+    EXPECT_TRUE(dialogs.front().contains(QStringLiteral("Confirm moves the damaged file aside, where it is kept")))
+        << dialogs.front().toStdString();
+    EXPECT_FALSE(dialogs.front().contains(QStringLiteral("clear"))) << dialogs.front().toStdString();
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(QFile::exists(path), !answer.value_or(false));
   }
+}
+
+// A link that hands the client a subscription address asks first, in words:
+// the English question reads as a sentence, not as joined catalogue words.
+TEST_F(ControllerTest, ALinkedAddressIsAskedForInASentence) {
+  auto& ctl = controller();
+  dialogAnswer = false;
+  ctl.initLink();
+  appLinks().deliver(QStringLiteral("karvo://install-config?url=https%3A%2F%2Fsub.example%2Fs"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs.empty(); }, 5000));
+  EXPECT_EQ(dialogs.front(), QStringLiteral("Add profile: Do you want to create a profile from https://sub.example/s?"));
+  linkManager().destroy();
 }
 
 }  // namespace

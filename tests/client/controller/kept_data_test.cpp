@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #include "account/auth/auth_service.h"
@@ -163,11 +165,60 @@ TEST_F(ControllerTest, ClearingDataDeletesTheProfileFilesAndForgetsTheLogin) {
   awaitTask(clearAllData(ctl));
   EXPECT_FALSE(QFileInfo::exists(profile));
   EXPECT_FALSE(QFileInfo::exists(provider));
-  EXPECT_FALSE(QFileInfo::exists(appPath().configFilePath()));
+  // Gone, or what the default settings write: never the former profile's.
+  EXPECT_NE(keptBytes(appPath().configFilePath()), "mixed-port: 7890\n");
   EXPECT_FALSE(AuthService::isLoggedIn()) << "the account's login stayed in memory";
   EXPECT_FALSE(AuthService::authData().has_value());
   EXPECT_EQ(keptBytes(outside), "not the client's\n") << "a file outside the home directory was deleted";
   EXPECT_EQ(globalState().config, Config::freshInstall());
+}
+
+// On a full disk the store cannot be emptied: nothing else is cleared (the
+// stored settings still name the profiles), and the user is told why.
+TEST_F(ControllerTest, ClearingDataOnAFullDiskChangesNothingAndSaysWhy) {
+  const QString disk = home_.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkpath(disk));
+  if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  const QString path = disk + QStringLiteral("/shared_preferences.json");
+  {
+    Preferences store(path);
+    ASSERT_TRUE(store.setString(QStringLiteral("auth_token"), QStringLiteral("kept")));
+  }
+  Preferences full(path);
+  configure = [&full](AppControllerOptions& options) { options.preferences = &full; };
+  auto& ctl = controller();
+  Config config = globalState().config;
+  config.patchKarvoConfig.mixedPort = 7001;
+  replaceSettings(config);
+  const QString profile = appPath().getProfilePath(QStringLiteral("p1"));
+  keptPlace(profile, "proxies: []\n");
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer auth"), QStringLiteral("token")));
+  {
+    QFile filler(disk + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+  }
+  std::vector<QString> told;
+  cells::Scope scope;
+  scope.watch(queue_.shownMessages(), [&told](const std::vector<CommonMessage>& shown) {
+    for (const auto& message : shown) told.push_back(message.text);
+  });
+
+  awaitTask(clearAllData(ctl));
+  QFile::remove(disk + QStringLiteral("/filler"));
+  ASSERT_EQ(told.size(), 1U) << "the user was not told";
+  const QString expected = AppLocalizations::current().storeNotCleared(QString());
+  EXPECT_TRUE(told.front().startsWith(expected.left(expected.indexOf(QLatin1Char('('))))) << told.front().toStdString();
+  EXPECT_TRUE(told.front().contains(path)) << told.front().toStdString();
+  EXPECT_EQ(globalState().config.patchKarvoConfig.mixedPort, 7001) << "the settings in use were reset";
+  EXPECT_EQ(keptBytes(profile), "proxies: []\n") << "a profile file was deleted while the stored settings name it";
+  EXPECT_TRUE(AuthService::isLoggedIn());
+  EXPECT_EQ(Preferences(path).getString(QStringLiteral("auth_token")), QStringLiteral("kept"));
+  awaitTask(AuthService::logout());
+  ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
 }
 
 // ---- the real client ----

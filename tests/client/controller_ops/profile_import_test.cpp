@@ -5,6 +5,9 @@
 
 #include "controller/profile_operations.h"
 #include "fake_http_server.h"
+#include "l10n/app_localizations.h"
+#include "state/global_state.h"
+#include "state/message_queue.h"
 
 namespace {
 
@@ -156,6 +159,76 @@ TEST_F(OpsE2E, AQrCodeWithASubscriptionAddressImportsIt) {
   awaitTask(profiles.addProfileFormQrCode());
   QCoreApplication::processEvents();
   EXPECT_EQ(profilesProvider().value(), before);
+}
+
+// A profile deleted while its download runs (an update, or the edit page's
+// changed URL): its file never comes back, and the user is told that nothing
+// was saved.
+TEST_F(OpsE2E, AProfileDeletedWhileItDownloadsGetsNoFileAndTheSaveIsTold) {
+  struct Case {
+    const char* name;
+    // Runs the download of `profile` from `url`; what the caller is told by a
+    // failure (the edit page's save tells through a notice itself).
+    std::function<QString(ProfileOperations&, const Profile&, const QString& url)> run;
+  };
+  const Case cases[] = {
+      {"an update",
+       [](ProfileOperations& profiles, const Profile& profile, const QString& url) {
+         Profile updating = profile;
+         updating.url = url;
+         try {
+           awaitTask(profiles.updateProfile(updating));
+         } catch (const std::exception& e) {
+           return QString::fromUtf8(e.what());
+         }
+         return QString();
+       }},
+      {"a changed URL from the edit page",
+       [](ProfileOperations& profiles, const Profile& profile, const QString& url) {
+         Profile edited = profile;
+         edited.url = url;
+         awaitTask(profiles.saveEditedProfile(profile, edited, std::nullopt));
+         return QString();
+       }},
+  };
+  start();
+  const QString gone = AppLocalizations::current().profileGone();
+  const QString path = appPath().getProfilePath(QStringLiteral("p2"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageQueue queue{eventLoopTimers()};
+    globalState().setMessageQueue(&queue);
+    QStringList told;
+    cells::Scope scope;
+    scope.watch(queue.shownMessages(), [&told](const std::vector<CommonMessage>& shown) {
+      for (const auto& message : shown) told << message.text;
+    });
+    Profile p2 = Profile::normal(QStringLiteral("Office"), QStringLiteral("http://old.test/two"));
+    p2.id = QStringLiteral("p2");
+    profilesProvider().setProfile(p2);
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(kProfileYaml);
+    }
+    ProfileOperations profiles(*controller_);
+    // The user deletes the profile while the host is answering.
+    fake::HttpServer host([&profiles](const fake::Request& request) {
+      profiles.deleteProfile(QStringLiteral("p2"));
+      fake::Response answer = subscription(request);
+      answer.body += "# downloaded\n";
+      return answer;
+    });
+    const QString failure = c.run(profiles, p2, host.url(QStringLiteral("/sub")).toString());
+    if (!failure.isEmpty()) told << failure;
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.contains(gone); }, 20000))
+        << "the user was not told that nothing was saved: " << told.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(host.requests().size(), 1U);
+    EXPECT_TRUE(QTest::qWaitFor([&path] { return !QFileInfo::exists(path); }, 5000)) << "the file came back";
+    EXPECT_FALSE(ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p2")).has_value());
+    globalState().setMessageQueue(nullptr);
+  }
 }
 
 TEST_F(OpsE2E, DeletingProfilesRemovesTheirFilesAndMovesTheCurrentOne) {

@@ -1,8 +1,9 @@
 // "Import from URL" in the editor: a text answer replaces the text; an answer
-// that is not text, or one past the download limit, leaves the text as it was
-// and the page says why.
+// that is not text, one past the download limit, an error status or a host that
+// cannot be reached leaves the text as it was and the page says why.
 
 #include <QLabel>
+#include <QTcpServer>
 
 #include "common/detached.h"
 #include "common/request.h"
@@ -112,6 +113,39 @@ TEST_F(EditorImportTest, AnAnswerPastTheDownloadLimitIsRefusedWithItsReason) {
   importFrom(page, host.url(QStringLiteral("/big")));
   EXPECT_EQ(page->text(), QStringLiteral("a: 1\n"));
   EXPECT_TRUE(shownText().contains(QStringLiteral("larger than 64 KiB"))) << shownText().toStdString();
+}
+
+TEST_F(EditorImportTest, ADownloadThatFailsIsToldAndTheTextStays) {
+  fake::HttpServer host([](const fake::Request&) { return fake::text("no such file", 404); });
+  // A port that nobody listens on: taken, then given back.
+  quint16 closedPort = 0;
+  {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    closedPort = taken.serverPort();
+  }
+  struct Case {
+    const char* name;
+    QUrl url;
+    // What the message says, in part.
+    QString says;
+  };
+  const Case cases[] = {
+      {"an error status", host.url(QStringLiteral("/missing.yaml")), QStringLiteral("404")},
+      {"a refused connection", QUrl(QStringLiteral("http://127.0.0.1:%1/p.yaml").arg(closedPort)),
+       QStringLiteral("refused")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorPage* page = open();
+    if (!page->editor()) return;
+    importFrom(page, c.url);
+    EXPECT_EQ(page->text(), QStringLiteral("a: 1\n")) << "the editor keeps its text";
+    auto* told = top<CommonDialog>();
+    ASSERT_NE(told, nullptr) << "nothing was said";
+    EXPECT_TRUE(told->isVisible());
+    EXPECT_TRUE(shownText().contains(c.says, Qt::CaseInsensitive)) << shownText().toStdString();
+  }
 }
 
 }  // namespace

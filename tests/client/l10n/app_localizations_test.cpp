@@ -253,7 +253,7 @@ TEST(AppLocalizations, FixedTexts) {
       {"en", "ago", " Ago"},
       {"en", "entries", " entries"},
       {"en", "connectivity", "Connectivity："},
-      {"en", "cacheCorrupt", "The cache is corrupt. Do you want to clear it?"},
+      {"en", "addProfile", "Add profile"},
       {"en", "notSelectedTip", "The current proxy group cannot be selected."},
       {"en", "tunDesc", "only effective in administrator mode"},
       {"en", "checkUpdateError", "The current application is already the latest version"},

@@ -170,7 +170,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 19);
+  EXPECT_EQ(withArgument, 21);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -7,7 +7,9 @@
 #include "common/detached.h"
 #include "state/global_state.h"
 #include "providers/app_state_cells.h"
+#include "pages/editor/editor_page.h"
 #include "views/profiles/edit_profile_view.h"
+#include "views/profiles/profile_item.h"
 #include "views/profiles/profiles_view.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/motion/frame_clock.h"
@@ -271,6 +273,89 @@ TEST_F(ProfileSyncE2E, APreviewShowsTheLoadingIndicatorWhileTheScriptRuns) {
   asked->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
   asked->disconnectFromHost();
   EXPECT_TRUE(QTest::qWaitFor([] { return !loadingProvider().value(); }, 10000)) << "and goes once the script ended";
+  globalState().setAppController(nullptr);
+  scriptsProvider().set(savedScripts);
+}
+
+// Taps on Preview while a preview of the profile is built run its script once
+// and open one preview page, also from a card built anew meanwhile.
+TEST_F(ProfileSyncE2E, TwoTapsOnPreviewRunTheScriptOnceAndOpenOnePage) {
+  start();
+  addProfiles();
+  QTcpServer host;
+  ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
+  std::vector<QPointer<QTcpSocket>> asked;
+  QObject::connect(&host, &QTcpServer::newConnection, &host, [&host, &asked] {
+    while (auto* socket = host.nextPendingConnection()) asked.emplace_back(socket);
+  });
+  const Script script = Script::create(
+      QStringLiteral("wait"),
+      QStringLiteral("async function main(c) { await fetch('http://127.0.0.1:%1/wait'); return c; }").arg(host.serverPort()));
+  const auto savedScripts = scriptsProvider().value();
+  scriptsProvider().set({script});
+  Profile p3 = stored(QStringLiteral("p3"));
+  p3.overwrite.type = OverwriteType::script;
+  p3.overwrite.scriptOverwrite.scriptId = script.id;
+  profilesProvider().setProfile(p3);
+  globalState().setAppController(controller_.get());
+  frameClock().setManual(true);
+  const auto settle = [] {
+    QCoreApplication::processEvents();
+    frameClock().pump(600);
+    QCoreApplication::processEvents();
+  };
+  {
+    Navigator navigator;
+    navigator.resize(800, 600);
+    auto* item = new ProfileItem(p3, false, std::function<void(const QString&)>());
+    navigator.setRoot(item);
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !loadingProvider().value(); }, 10000));
+
+    runDetached(item->preview(), QStringLiteral("preview"));
+    ASSERT_TRUE(QTest::qWaitFor([&asked] { return !asked.empty() && asked.front() && asked.front()->bytesAvailable() > 0; }, 10000));
+    // The second tap, and one on a card built anew for the same profile.
+    runDetached(item->preview(), QStringLiteral("preview"));
+    ProfileItem rebuilt(p3, false, std::function<void(const QString&)>());
+    runDetached(rebuilt.preview(), QStringLiteral("preview"));
+    for (int i = 0; i < 5; ++i) settle();
+
+    asked.front()->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    asked.front()->disconnectFromHost();
+    const auto pages = [&navigator] {
+      int shown = 0;
+      for (auto* page : navigator.findChildren<EditorPage*>())
+        if (page->isVisible()) ++shown;
+      return shown;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          settle();
+          return pages() > 0 && !loadingProvider().value();
+        },
+        10000));
+    for (int i = 0; i < 5; ++i) settle();
+    EXPECT_EQ(pages(), 1) << "one preview page opens";
+    EXPECT_EQ(asked.size(), 1U) << "the script ran more than once";
+
+    // Once that page is closed, Preview works again.
+    navigator.pop();
+    for (int i = 0; i < 5; ++i) settle();
+    EXPECT_EQ(pages(), 0);
+    runDetached(item->preview(), QStringLiteral("preview"));
+    EXPECT_TRUE(QTest::qWaitFor([&asked] { return asked.size() == 2 && asked.back(); }, 10000));
+    asked.back()->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    asked.back()->disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          settle();
+          return pages() == 1 && !loadingProvider().value();
+        },
+        10000));
+    navigator.pop();
+    for (int i = 0; i < 5; ++i) settle();
+  }
+  frameClock().setManual(false);
   globalState().setAppController(nullptr);
   scriptsProvider().set(savedScripts);
 }

@@ -196,6 +196,32 @@ TEST(ScriptEngine, AScriptThatAllocatesWithoutEndStopsAtItsMemoryLimit) {
   EXPECT_EQ(result, Json::parse(R"({"n":100000})"));
 }
 
+// One step that makes a text far past the limit (no look at the memory can
+// come between its start and its end) stops the script too.
+TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
+  ScriptLimits limits;
+  limits.memoryLimit = std::size_t{32} * 1024 * 1024;
+  const std::vector<std::pair<const char*, const char*>> scripts = {
+      {"a repeated text, read", "function main(c) { const s = 'x'.repeat(2 ** 27); return {at: s.indexOf('y')}; }"},
+      {"a repeated text, returned", "function main(c) { c.big = 'x'.repeat(2 ** 27); return c; }"},
+      {"a padded text", "function main(c) { return {at: ''.padEnd(2 ** 27, 'ab').indexOf('c')}; }"},
+      {"a text doubled until returned", "function main(c) { let s = 'x'; for (let i = 0; i < 27; i++) s += s; return {s}; }"},
+      {"caught by the script", "function main(c) { try { 'x'.repeat(2 ** 27); } catch (e) {} return c; }"},
+  };
+  for (const auto& [name, script] : scripts) {
+    const auto error = errorOf(handleEvaluate(QString::fromLatin1(script), kConfig, limits));
+    EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
+  }
+  // Texts below the limit, and the ordinary errors of these steps, as before.
+  EXPECT_EQ(awaitTask(handleEvaluate(
+                QStringLiteral("function main(c) { return {s: 'ab'.repeat(3) + '1'.padStart(3, '0') + '2'.padEnd(2)}; }"),
+                kConfig, limits)),
+            Json::parse(R"({"s":"ababab0012 "})"));
+  EXPECT_NE(errorOf(handleEvaluate(QStringLiteral("function main(c) { 'x'.repeat(-1); return c; }"), kConfig, limits))
+                .find("RangeError"),
+            std::string::npos);
+}
+
 TEST(ScriptEngine, SourceWrapsTheScriptAndCallsMain) {
   EXPECT_EQ(script::evaluationSource("function main(c) { return c; }", R"({"a":1})"),
             "      function main(c) { return c; }\n      main({\"a\":1})\n    ");

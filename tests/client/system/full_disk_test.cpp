@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "await_task.h"
 #include "common/app_path.h"
@@ -218,17 +220,68 @@ INSTANTIATE_TEST_SUITE_P(Writers, FullDisk, ::testing::ValuesIn(fullDiskCases())
                                   info.param.writer.name;
                          });
 
-TEST(AtomicWrite, KeepsTheReplacedFilesPermissionsAndFollowsALink) {
+// A written path that is a chain of links: the file at its end gets the bytes,
+// every link stays a link.
+struct LinkChainCase {
+  const char* name;
+  // Each link names the one after it; the last names the file (relative
+  // targets are written from the link's own folder).
+  std::vector<const char*> links;
+  bool relative;
+};
+
+TEST(AtomicWrite, FollowsEveryLinkOfAChainToTheFileAtItsEnd) {
+  const LinkChainCase cases[] = {
+      {"one link", {"link.json"}, false},
+      {"two links", {"config.yaml", "middle"}, false},
+      {"three relative links, one in a subfolder", {"config.yaml", "sub/middle", "last"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = QDir(appPath().homeDirPath()).filePath(QStringLiteral("chain"));
+    QDir(dir).removeRecursively();
+    const QString target = dir + QStringLiteral("/real/file.yaml");
+    fullDiskPlace(target, "old");
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/sub")));
+    for (std::size_t i = 0; i < c.links.size(); ++i) {
+      const QString link = dir + QLatin1Char('/') + QLatin1String(c.links[i]);
+      const QString next = i + 1 < c.links.size() ? dir + QLatin1Char('/') + QLatin1String(c.links[i + 1]) : target;
+      const QString named = c.relative ? QFileInfo(link).dir().relativeFilePath(next) : next;
+      ASSERT_EQ(::symlink(QFile::encodeName(named).constData(), QFile::encodeName(link).constData()), 0);
+    }
+    const QString first = dir + QLatin1Char('/') + QLatin1String(c.links.front());
+
+    ASSERT_TRUE(platform::writeFileAtomically(first, "new").ok());
+    EXPECT_EQ(fullDiskRead(target), "new") << "the real file was left stale";
+    for (const auto* link : c.links)
+      EXPECT_TRUE(QFileInfo(dir + QLatin1Char('/') + QLatin1String(link)).isSymLink()) << link << " was replaced by a file";
+  }
+}
+
+TEST(AtomicWrite, ALoopOfLinksIsRefusedAndNothingIsWritten) {
+  const QString dir = QDir(appPath().homeDirPath()).filePath(QStringLiteral("loop"));
+  QDir(dir).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(dir));
+  ASSERT_TRUE(QFile::link(dir + QStringLiteral("/b"), dir + QStringLiteral("/a")));
+  ASSERT_TRUE(QFile::link(dir + QStringLiteral("/a"), dir + QStringLiteral("/b")));
+
+  const auto refused = platform::writeFileAtomically(dir + QStringLiteral("/a"), "x");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error.contains(dir + QStringLiteral("/a"))) << refused.error.toStdString();
+  EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/a")).isSymLink());
+  EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/b")).isSymLink());
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+TEST(AtomicWrite, KeepsTheReplacedFilesPermissions) {
   const QString dir = QDir(appPath().homeDirPath()).filePath(QStringLiteral("atomic"));
   QDir(dir).removeRecursively();
   const QString target = dir + QStringLiteral("/secret.json");
   fullDiskPlace(target, "old");
   ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
-  ASSERT_TRUE(QFile::link(target, dir + QStringLiteral("/link.json")));
 
-  ASSERT_TRUE(platform::writeFileAtomically(dir + QStringLiteral("/link.json"), "new").ok());
+  ASSERT_TRUE(platform::writeFileAtomically(target, "new").ok());
   EXPECT_EQ(fullDiskRead(target), "new");
-  EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/link.json")).isSymLink()) << "the link was replaced by a file";
   struct stat status {};
   ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600U);

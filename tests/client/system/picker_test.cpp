@@ -3,12 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #define ZX_USE_UTF8
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
 #include "await_task.h"
+#include "common/download_size.h"
 #include "common/picker.h"
 #include "system/temp_home.h"
 
@@ -114,6 +121,60 @@ TEST_F(PickerTest, QrCodeGivesItsAddressOrTheLocalisedFailure) {
     dialogs_->image = image;
     EXPECT_EQ(failureOfQr(), "Please upload a valid QR code") << name;
   }
+}
+
+// A picked file is read no further than a download may go: a larger file is
+// refused with its reason, one at the limit is read whole.
+TEST_F(PickerTest, APickedFilePastTheDownloadLimitIsRefused) {
+  QTemporaryDir dir;
+  const QString over = dir.filePath(QStringLiteral("huge.yaml"));
+  const QString at = dir.filePath(QStringLiteral("limit.yaml"));
+  for (const auto& [path, size] : {std::pair{over, kDownloadSizeLimit + 1}, std::pair{at, kDownloadSizeLimit}}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+  }
+  dialogs_->open = over;
+  std::string error = "no error";
+  try {
+    (void)awaitTask(picker().pickerFile());
+  } catch (const PickerError& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("larger than 64 MiB"), std::string::npos) << error;
+
+  dialogs_->open = at;
+  const auto picked = awaitTask(picker().pickerFile());
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->bytes.size(), kDownloadSizeLimit);
+}
+
+// The file is read on a worker: while it is read (here a pipe whose writer
+// waits), the interface thread goes on handling its events.
+TEST_F(PickerTest, APickedFileIsReadOffTheInterfaceThread) {
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath(QStringLiteral("slow.yaml"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  std::atomic<bool> eventsRan{false};
+  // The writer sends the bytes once the interface thread has handled an event
+  // while the read waits; a read that blocks that thread gets them only after
+  // a generous bound, and the test fails.
+  std::thread writer([&pipe, &eventsRan] {
+    QFile file(pipe);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    for (int i = 0; i < 600 && !eventsRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    file.write("proxies: []\n");
+  });
+  dialogs_->open = pipe;
+  auto reading = picker().pickerFile();
+  EXPECT_FALSE(reading.isReady()) << "the file was read on the interface thread";
+  QTimer::singleShot(0, [&eventsRan] { eventsRan = true; });
+  const auto picked = awaitTask(std::move(reading));
+  const bool ranWhileReading = eventsRan;
+  writer.join();
+  EXPECT_TRUE(ranWhileReading) << "the interface thread waited for the file";
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->bytes, QByteArray("proxies: []\n"));
 }
 
 }  // namespace

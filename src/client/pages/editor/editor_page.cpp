@@ -278,11 +278,10 @@ QCoro::Task<> EditorPage::importFromUrl() {
       co_return;
     }
     refusal = AppLocalizations::current().importNotText();
-  } catch (const DownloadTooLargeError& error) {
-    refusal = QString::fromStdString(error.what());
-  } catch (...) {
-    // A failed download leaves the text as it was.
-    co_return;
+  } catch (const std::exception& error) {
+    // A failed download (an error status, a refused connection, a body past
+    // the limit) leaves the text as it was.
+    refusal = QString::fromUtf8(error.what());
   }
   if (!self) co_return;
   // The text stays; the user learns why nothing was imported.

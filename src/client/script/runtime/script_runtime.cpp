@@ -134,6 +134,71 @@ constexpr const char* kFetchPrelude = R"JS(
 delete globalThis.__request;
 )JS";
 
+// Steps that make one long text in a single call would pass the memory limit
+// before the next look at the memory: each is measured before it runs, and a
+// result longer than the limit stops the script at once. `measure` gives the
+// length of every text and key that the result of `main` holds, before it is
+// written as JSON (texts joined while the script ran cost nothing until then).
+constexpr const char* kMemoryPrelude = R"JS(
+(function (stop, limit) {
+  "use strict";
+  // The built-ins used here, taken before the script can change them.
+  const call = Function.prototype.call.bind(Function.prototype.call);
+  const toText = String;
+  const { trunc, max } = Math;
+  const isFinite = Number.isFinite;
+  const keys = Object.keys;
+  const isArray = Array.isArray;
+  const defineProperty = Object.defineProperty;
+  const SeenSet = Set;
+  const { has, add } = Set.prototype;
+  const guard = (name, length) => {
+    const original = String.prototype[name];
+    defineProperty(String.prototype, name, {
+      value: {
+        [name](...args) {
+          if (this !== null && this !== undefined && length(toText(this), args) > limit) stop();
+          return call(original, this, ...args);
+        },
+      }[name],
+      writable: true,
+      configurable: true,
+    });
+  };
+  const whole = (value) => {
+    const n = trunc(Number(value));
+    return isFinite(n) && n > 0 ? n : 0;
+  };
+  guard("repeat", (text, args) => text.length * whole(args[0]));
+  guard("padStart", (text, args) => max(text.length, whole(args[0])));
+  guard("padEnd", (text, args) => max(text.length, whole(args[0])));
+  return function measure(value) {
+    let total = 0;
+    const seen = new SeenSet();
+    const pending = [value];
+    while (pending.length > 0) {
+      const item = pending[pending.length - 1];
+      pending.length -= 1;
+      if (typeof item === "string") {
+        total += item.length;
+      } else if (item !== null && typeof item === "object" && !call(has, seen, item)) {
+        call(add, seen, item);
+        if (isArray(item)) {
+          for (let i = 0; i < item.length; i++) pending[pending.length] = item[i];
+        } else {
+          const names = keys(item);
+          for (let i = 0; i < names.length; i++) {
+            total += names[i].length;
+            pending[pending.length] = item[names[i]];
+          }
+        }
+      }
+      if (total > limit) stop();
+    }
+  };
+})(globalThis.__stopForMemory, globalThis.__memoryLimit);
+)JS";
+
 class Evaluation;
 
 // The engine for the whole process: initialised once, on the first use, shut
@@ -204,6 +269,9 @@ class Evaluation {
   }
   [[nodiscard]] Clock::time_point deadline() const { return deadline_; }
   [[nodiscard]] const FetchFunction& fetch() const { return fetch_; }
+
+  // A step would pass the memory limit: the script stops.
+  void exceedMemory() { outOfMemory_ = true; }
 
   // From any thread.
   void cancel() {
@@ -379,6 +447,13 @@ bool nativeRequest(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// __stopForMemory(): ends the script with the memory limit's message; the
+// script cannot catch it.
+bool nativeStopForMemory(JSContext* cx, unsigned, JS::Value*) {
+  Evaluation::of(cx).exceedMemory();
+  return false;
+}
+
 bool collectJson(const char16_t* buffer, uint32_t length, void* data) {
   static_cast<std::u16string*>(data)->append(buffer, length);
   return true;
@@ -400,6 +475,12 @@ class Runner {
     if (!JS_DefineFunction(cx_, global, "__request", &nativeRequest, 4, 0)) fail();
     JS::RootedValue ignored(cx_);
     if (!evaluate(kFetchPrelude, "fetch", &ignored)) fail();
+    if (!JS_DefineFunction(cx_, global, "__stopForMemory", &nativeStopForMemory, 0, 0) ||
+        !JS_DefineProperty(cx_, global, "__memoryLimit", static_cast<double>(evaluation_.memoryLimit()), 0))
+      fail();
+    JS::RootedValue measure(cx_);
+    if (!evaluate(kMemoryPrelude, "memory", &measure) || !measure.isObject()) fail();
+    if (!JS_DeleteProperty(cx_, global, "__stopForMemory") || !JS_DeleteProperty(cx_, global, "__memoryLimit")) fail();
 
     JS::RootedValue result(cx_);
     if (!evaluate(source, "script", &result)) fail();
@@ -424,6 +505,9 @@ class Runner {
         }
       }
     }
+    JS::RootedValueArray<1> measured(cx_);
+    measured[0].set(result);
+    if (!JS_CallFunctionValue(cx_, nullptr, measure, measured, &ignored)) fail();
     return readObject(result);
   }
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <set>
 
 #include "common/detached.h"
 #include "common/yaml.h"
@@ -47,6 +48,29 @@ struct PreviewLoading {
   ~PreviewLoading() { loadingProvider().stop(); }
   PreviewLoading(const PreviewLoading&) = delete;
   PreviewLoading& operator=(const PreviewLoading&) = delete;
+};
+
+// A profile whose preview is being built or shown: a second tap on Preview
+// meanwhile runs nothing and opens no second page, even from a card built
+// anew while the first preview runs.
+class PreviewRunning {
+ public:
+  explicit PreviewRunning(QString id) : id_(std::move(id)), owner_(running().insert(id_).second) {}
+  ~PreviewRunning() {
+    if (owner_) running().erase(id_);
+  }
+  PreviewRunning(const PreviewRunning&) = delete;
+  PreviewRunning& operator=(const PreviewRunning&) = delete;
+  // False when a preview of the same profile runs already.
+  [[nodiscard]] bool owner() const { return owner_; }
+
+ private:
+  static std::set<QString>& running() {
+    static std::set<QString> ids;
+    return ids;
+  }
+  QString id_;
+  bool owner_;
 };
 
 // The read-only editor over a profile's generated configuration.
@@ -140,6 +164,8 @@ QCoro::Task<> ProfileItem::updateProfile() {
 QCoro::Task<> ProfileItem::preview() {
   AppController* controller = profilesController();
   if (!controller) co_return;
+  const PreviewRunning running(profile_.id);
+  if (!running.owner()) co_return;
   QPointer<ProfileItem> self(this);
   QString title = profile_.name();
   QString text;
