@@ -296,6 +296,10 @@ class AppController final : public QObject {
   // Rights requests: the number of the latest, whether one asks (or restarts
   // through the helper it installed; the others wait for `rightsFree_`).
   std::uint64_t rightsWanted_ = 0;
+  // What a prompt's answer covers: the latest request that wanted TUN off, and
+  // the latest request a refusal answered (those made while its prompt was open).
+  std::uint64_t rightsLastTunOffWish_ = 0;
+  std::uint64_t rightsRefusedThrough_ = 0;
   bool rightsBusy_ = false;
   Completer<void> rightsFree_;
   // The number of the latest running-state request.

@@ -4,7 +4,6 @@
 #include "controller/app_controller.h"
 
 #include <QTimer>
-#include <QVariant>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -12,16 +11,6 @@
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
-
-namespace {
-
-// What a prompt's answer covers, kept on the controller: the number of the
-// latest request that wanted TUN off, and of the latest request a refusal
-// answered (those made while its prompt was open that still wanted TUN).
-constexpr const char* kLastTunOffWish = "rightsLastTunOffWish";
-constexpr const char* kRefusedThrough = "rightsRefusedThrough";
-
-}  // namespace
 
 QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup) {
   QPointer<AppController> self(this);
@@ -38,7 +27,7 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
     // A set-up does not wait for an open prompt.
     if (forSetup && rightsBusy_) co_return leave();
     wish = ++rightsWanted_;
-    if (!enable) setProperty(kLastTunOffWish, QVariant::fromValue<qulonglong>(wish));
+    if (!enable) rightsLastTunOffWish_ = wish;
     // One rights request at a time, and the latest wish wins: a request made
     // while a prompt is open waits for its answer, and only the newest of the
     // waiting ones goes on.
@@ -50,7 +39,7 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
     if (wish != rightsWanted_) co_return leave();
     // A refusal answered this wish already: TUN has not been switched off and
     // on again since that prompt opened (another setting changed meanwhile).
-    if (enable && wish <= property(kRefusedThrough).toULongLong()) co_return leave();
+    if (enable && wish <= rightsRefusedThrough_) co_return leave();
   }
   const bool inForce = realTunEnableProvider().value();
   if (enable && !inForce) {
@@ -82,12 +71,12 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable, bool forSetup
     // open: a refusal does not turn TUN off, the newer request decides. A
     // newer request that only carries another setting is answered by it.
     if (code == AuthorizeCode::error && !nested && wish != rightsWanted_ &&
-        property(kLastTunOffWish).toULongLong() > wish) {
+        rightsLastTunOffWish_ > wish) {
       release();
       co_return leave();
     }
     if (code == AuthorizeCode::error && !nested)
-      setProperty(kRefusedThrough, QVariant::fromValue<qulonglong>(rightsWanted_));
+      rightsRefusedThrough_ = rightsWanted_;
     // The restart through a helper installed just now asks again; a second
     // install means the helper does not run, so rights are not there.
     if (code == AuthorizeCode::success && adminRestarting_) code = AuthorizeCode::error;
