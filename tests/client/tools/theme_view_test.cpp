@@ -259,7 +259,9 @@ TEST_F(ThemeViewTest, TheSliderOffIsAMutedTrackInBothLooks) {
     for (const int x : {from + (thumb - from) / 2, thumb + (from + slider->width() - thumb) / 2}) {
       const QColor track = shot.pixelColor(x, y);
       EXPECT_GE(std::abs(track.lightness() - surface.lightness()), 8) << "visible at " << x;
-      if (brightness == Brightness::dark) EXPECT_LT(track.lightness(), 160) << "near-white at " << x;
+      if (brightness == Brightness::dark) {
+        EXPECT_LT(track.lightness(), 160) << "near-white at " << x;
+      }
     }
   }
   theme().setBrightness(Brightness::light);
