@@ -188,8 +188,14 @@ TEST_P(RefusedPowerTap, KeepsTheButtonOffAndTellsWhy) {
       },
       20000))
       << "no notice says why";
-  const QRect inWindow(told->mapTo(shell_->window(), QPoint()), told->size());
-  EXPECT_TRUE(shell_->window()->rect().contains(inWindow)) << "the notice lies outside the window";
+  // The notice slides in from the window's edge; once in, it lies wholly inside the window.
+  const QPointer<Toast> shown(told);
+  const auto inWindow = [&] {
+    return shown && shown->isVisible() &&
+           shell_->window()->rect().contains(QRect(shown->mapTo(shell_->window(), QPoint()), shown->size()));
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible() || inWindow(); }, 20000) && inWindow())
+      << "the notice never lies inside the window";
   EXPECT_EQ(recorder_->count(ActionMethod::startListener), asked + 1);
   EXPECT_FALSE(home->powerButton()->running());
   EXPECT_EQ(home->powerButton()->title(), QStringLiteral("未连接"));

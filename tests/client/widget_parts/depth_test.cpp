@@ -262,8 +262,9 @@ TEST_F(DepthTest, AWheelThatMovesARowOfAnItemViewAwayTakesItsHoverWithIt) {
   QWidget* viewport = list->viewport();
   const QRect second = list->visualRect(list->model()->index(2, 0));
   const int step = second.height();
-  // A spot of row 2 without text: its top right corner.
-  const QPoint at(second.right() - 2, second.top() + 2);
+  // A spot of row 2 without text: the middle of its top edge (the right edge
+  // holds the scroll bar and the chips' fade).
+  const QPoint at(second.center().x(), second.top() + 2);
   restPointerAt(*navigator, viewport, at);
   settle();
   const auto pixel = [&](QPoint p) { return viewport->grab().toImage().pixelColor(p); };
