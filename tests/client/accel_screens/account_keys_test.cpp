@@ -159,6 +159,50 @@ TEST(AccountKeys, TheLogoutProgressOpensAloneWithItsLineInTheMiddle) {
   frameClock().setManual(false);
 }
 
+// The gift card dialog has one field: it opens with the keyboard in it, and
+// Return there redeems the typed code as the button does.
+TEST(AccountKeys, TheGiftCardDialogOpensInItsFieldAndReturnRedeems) {
+  frameClock().setManual(true);
+  KeysWindow window;
+  QStringList redeemed;
+  UserCenterSteps steps;
+  steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json{{"email", "a@b.c"}}); };
+  steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::object()); };
+  steps.redeemGiftCard = [&redeemed](QString code) -> QCoro::Task<ApiResponse> {
+    redeemed << code;
+    co_return keysOk(Json::object());
+  };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  steps.elapsedMs = [] { return 0LL; };
+  steps.now = [] { return 0LL; };
+  auto* view = new UserCenterView(steps);
+  window.navigator->setRoot(view);
+  ASSERT_TRUE(window.show());
+  const auto settle = [](double ms) {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    frameClock().pump(ms);
+    QCoreApplication::processEvents();
+  };
+  settle(600);
+  runDetached(view->showGiftCardDialog(), QStringLiteral("gift card"));
+  for (int frame = 0; frame < 60; ++frame) settle(16);
+  auto* field = window.navigator->findChild<OutlinedTextField*>(QStringLiteral("giftCardCode"));
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->editor()->hasFocus(); }, 5000)) << "the field does not hold the keyboard";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("GIFT100"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle(16);
+    return !redeemed.isEmpty();
+  }, 5000));
+  EXPECT_EQ(redeemed, QStringList{QStringLiteral("GIFT100")});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle(16);
+    return window.navigator->findChild<CommonDialog*>(QStringLiteral("giftCardDialog")) == nullptr;
+  }, 5000)) << "the dialog stays open after its code was redeemed";
+  frameClock().setManual(false);
+}
+
 // The bounding box of what a field paints left of its text, other than its fill and outline.
 QRect leadingSymbol(AuthInput& field) {
   const QImage picture = field.grab().toImage();

@@ -348,6 +348,8 @@ QCoro::Task<> UserCenterView::showGiftCardDialog() {
     };
     runDetached(run(self->model_, guard, code), QStringLiteral("[ProfileView] redeem"));
   });
+  // Return in the one field redeems, as the button does.
+  connect(field, &OutlinedTextField::submitted, redeem, &QAbstractButton::click);
   Route* route = account_dialogs::show(this, dialog, true);
   if (route) co_await route->result();
 }
