@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
       {lightLarge, zh},
       {darkLarge, zh},
       // Switched at run time while shown: the same as the pictures above.
+      // Down to the common text scale and up to the largest, both ways of brightness.
       {dark, en, light},
       {light, zh, darkLarge},
+      {lightLarge, en, dark},
   };
   int written = 0;
   int failed = 0;
