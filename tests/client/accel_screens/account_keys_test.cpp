@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "accel_screens/chromed_window.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/ticket/tickets_view.h"
 #include "account_views/user_center/user_center_view.h"
@@ -33,28 +34,6 @@ namespace {
 
 ApiResponse keysOk(Json data) { return ApiResponse{true, std::move(data), std::nullopt, 200}; }
 
-// A window whose chrome holds the keyboard first, as the client's header does.
-class KeysWindow {
- public:
-  KeysWindow() {
-    chrome->setFocusPolicy(Qt::StrongFocus);
-    chrome->setGeometry(0, 0, 80, 24);
-    navigator->setGeometry(0, 24, 900, 700);
-    window.resize(900, 724);
-  }
-  [[nodiscard]] bool show() {
-    window.show();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowActive(&window)) return false;
-    chrome->setFocus();
-    return QTest::qWaitFor([this] { return chrome->hasFocus(); });
-  }
-
-  QWidget window;
-  QPushButton* chrome = new QPushButton(QStringLiteral("chrome"), &window);
-  Navigator* navigator = new Navigator(&window);
-};
-
 QRect inWindow(const QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint()), widget->size()); }
 
 // A ticket opened from the list takes what is typed next into its reply
@@ -70,7 +49,7 @@ TEST(AccountKeys, AnOpenedTicketTakesTypingAndItsSnackbarLeavesTheReplyInSight) 
   steps.replyTicket = [](long long, QString) -> QCoro::Task<ApiResponse> {
     co_return ApiResponse{false, nullptr, QStringLiteral("发送失败"), 400};
   };
-  KeysWindow shown;
+  ChromedWindow shown({900, 700});
   shown.navigator->setRoot(new QWidget);
   auto* view = new TicketsView(steps);
   shown.navigator->pushRoute(view, PageTransition::none);
@@ -163,7 +142,7 @@ TEST(AccountKeys, TheLogoutProgressOpensAloneWithItsLineInTheMiddle) {
 // Return there redeems the typed code as the button does.
 TEST(AccountKeys, TheGiftCardDialogOpensInItsFieldAndReturnRedeems) {
   frameClock().setManual(true);
-  KeysWindow window;
+  ChromedWindow window({900, 700});
   QStringList redeemed;
   UserCenterSteps steps;
   steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json{{"email", "a@b.c"}}); };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "accel_screens/chromed_window.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/forgot_password_page.h"
 #include "account_widgets/login_page.h"
@@ -92,33 +93,6 @@ TEST_F(AccelScreens, TheErrorScreenRetriesAllLoadsAndTheUpdateScreenOpensOnlyWeb
     EXPECT_EQ(blocked.current()->objectName(), QStringLiteral("updateScreen")) << "no way past it";
   }
 }
-
-// A window like the client's: its chrome (a button that takes the keyboard)
-// comes before the navigator in the focus chain.
-class ChromedWindow {
- public:
-  ChromedWindow() {
-    chrome->setFocusPolicy(Qt::StrongFocus);
-    chrome->setGeometry(0, 0, 80, 24);
-    navigator->setGeometry(0, 24, 480, 720);
-    window.resize(480, 744);
-  }
-  // Shows the window with the keyboard on its chrome, as after a click on it.
-  [[nodiscard]] bool show() {
-    window.show();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowActive(&window)) return false;
-    chrome->setFocus();
-    return QTest::qWaitFor([this] { return chrome->hasFocus(); });
-  }
-  [[nodiscard]] static bool focusReaches(QWidget* editor) {
-    return QTest::qWaitFor([editor] { return QApplication::focusWidget() == editor; }, 2000);
-  }
-
-  QWidget window;
-  QPushButton* chrome = new QPushButton(QStringLiteral("chrome"), &window);
-  Navigator* navigator = new Navigator(&window);
-};
 
 TEST_F(AccelScreens, WhatIsTypedRightAfterTheLoginPageOpensLandsInTheEmailField) {
   Loads loads;
