@@ -266,6 +266,8 @@ struct FailedStart {
   const char* name;
   // A line of the stand-in's faults file, or empty.
   const char* fault;
+  // What the client says; alternatives are separated by "|" where the
+  // moment of a fault decides which one it reaches.
   const char* reason;
   // The stand-in's test hook and its value, or none.
   const char* hook = nullptr;
@@ -314,7 +316,9 @@ TEST_P(ServiceEntryFailure, EndsWithCodeOneAndSaysWhy) {
   EXPECT_TRUE(ended) << "the client kept running: " << output.toStdString();
   EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(service.exitCode(), 1) << output.toStdString();
-  EXPECT_TRUE(output.contains(param.reason)) << output.toStdString();
+  const QStringList reasons = QString::fromUtf8(param.reason).split(QLatin1Char('|'));
+  EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const QString& r) { return output.contains(r.toUtf8()); }))
+      << output.toStdString();
   EXPECT_EQ(output.contains("[APP] proxy started"), param.proxyRan) << output.toStdString();
   EXPECT_EQ(output.contains("[APP] exit"), param.controllerRan) << "the orderly exit: " << output.toStdString();
   EXPECT_FALSE(output.contains("Invoke pre")) << "a request waited for a kernel that was gone: " << output.toStdString();
@@ -331,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "the kernel did not start its connection listener (stand-in fault: startListener)"},
         FailedStart{"TheListenerAnswersFalse", "startListener=false", "the kernel did not start its connection listener"},
         // The kernel dies as soon as it has connected, in the middle of the set-up.
-        FailedStart{"TheKernelDiesDuringTheSetUp", "", "the kernel was lost before the proxy started; the headless client ends",
+        FailedStart{"TheKernelDiesDuringTheSetUp", "",
+                    // A kernel gone before the client could see its socket fails the start itself.
+                    "the kernel was lost before the proxy started; the headless client ends|"
+                    "kernel start failed: The kernel exited before connecting",
                     "LUMVIK_STANDIN_CRASH_AFTER_MS", "0"},
         // Each kernel dies a while after connecting: the one restart is used,
         // and the second loss is for good.
