@@ -11,7 +11,8 @@
 // (an absolute path; the program and its arguments are appended to its words).
 // A program path in double quotes stands for the path, as for the shell.
 // With NORVALE_ELEVATION_CONSENT naming a file, the start first waits, as the
-// consent prompt holds the shell's call, until that file exists: "yes" accepts,
+// consent prompt holds the shell's call, until that file holds an answer (an
+// empty file is one still being written): "yes" accepts,
 // anything else (or no answer within 10 s) refuses with code 5.
 namespace platform::elevation {
 

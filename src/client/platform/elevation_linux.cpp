@@ -21,10 +21,11 @@ constexpr int kConsentLimitMs = 10000;
 constexpr unsigned long kConsentPollMs = 20;
 
 // The consent prompt: the call blocks, as the shell's does, until the answer
-// file exists; "yes" accepts.
+// file holds an answer (an empty file is one still being written); "yes"
+// accepts.
 bool consentGiven(const QString& answerFile) {
   const QDeadlineTimer deadline(kConsentLimitMs);
-  while (!QFileInfo::exists(answerFile)) {
+  while (QFileInfo(answerFile).size() == 0) {
     if (deadline.hasExpired()) return false;
     QThread::msleep(kConsentPollMs);
   }
