@@ -209,8 +209,8 @@ TEST(DateTime, LocalTimesReadInSequenceAgreeWithQtLocalTime) {
       const QDateTime wall = first.addSecs(step * kStepSecs);
       const QString text = wall.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
       const QDateTime local(wall.date(), wall.time());
-      // A wall time the zone skips is covered above.
-      if (local.time() != wall.time()) continue;
+      // A wall time the zone skips (its instant shows another time) is the next test's case.
+      if (QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch()).time() != wall.time()) continue;
       const auto value = DateTime::parse(text.toStdString());
       ASSERT_TRUE(value) << name << " " << text.toStdString();
       EXPECT_EQ(value->millisecondsSinceEpoch(), local.toMSecsSinceEpoch()) << name << " " << text.toStdString();
