@@ -14,6 +14,7 @@
 #include <QStringListModel>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "bench_app.h"
 #include "features/overwrite/rule_widgets.h"
@@ -43,11 +44,23 @@ const std::vector<Rule>& rules() {
   return list;
 }
 
-void seed() {
-  bench::ensureApplication();
-  AppLocalizations::load(AppLocale{QStringLiteral("en")});
-  rulesProvider().set(rules());
-}
+// The 20,000 rules stored for one benchmark; the rules before them come back
+// when it ends, so the benchmarks after it do not run beside them.
+class Seeded {
+ public:
+  Seeded() {
+    bench::ensureApplication();
+    AppLocalizations::load(AppLocale{QStringLiteral("en")});
+    kept_ = rulesProvider().value();
+    rulesProvider().set(rules());
+  }
+  ~Seeded() { rulesProvider().set(kept_); }
+  Seeded(const Seeded&) = delete;
+  Seeded& operator=(const Seeded&) = delete;
+
+ private:
+  std::vector<Rule> kept_;
+};
 
 struct Plain {
   std::unique_ptr<QStringListModel> model;
@@ -80,12 +93,12 @@ struct Page {
 };
 
 void BM_AddedRulesOpen(benchmark::State& state) {
-  seed();
+  const Seeded seeded;
   bench::openRatio<Plain, Page>(state);
 }
 
 void BM_AddedRulesScrollFrame(benchmark::State& state) {
-  seed();
+  const Seeded seeded;
   Plain plain;
   plain.build();
   QScrollBar* plainBar = plain.view->verticalScrollBar();

@@ -1,6 +1,6 @@
 // The client at rest: the processor time the whole client process takes over
 // a stretch of idle wall time (10 s; NORVALE_BENCH_IDLE_SECONDS changes it),
-// read from /proc/<pid>/stat (user and system time of all its threads). The
+// read from its processor clock (user and system time of all its threads). The
 // client runs as a fresh process with its real start-up, against the stand-in
 // kernel and the stand-in panel (as scripts/run.sh starts them), brought into
 // one case by startup/client_idle.cpp:
@@ -21,7 +21,6 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,23 +40,15 @@ double idleSeconds() {
   return ok && seconds > 0 ? seconds : 10;
 }
 
-// User and system time of every thread the process has run, in seconds; -1 when unreadable.
+// User and system time of every thread the process has run (ended threads
+// included), in seconds; -1 when unreadable. Read from the process's processor
+// clock, to the nanosecond: the clock ticks of /proc/<pid>/stat (10 ms) are as
+// large as a whole stretch's idle work, and would read it as 0 or as 0.1 %.
 double processorSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  long long utime = -1, stime = -1;
-  for (int index = 3; index <= 15 && fields >> field; ++index) {
-    if (index == 14) utime = std::stoll(field);
-    if (index == 15) stime = std::stoll(field);
-  }
-  if (utime < 0 || stime < 0) return -1;
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  clockid_t clock{};
+  timespec ts{};
+  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return -1;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 void pause(long long nanoseconds) {

@@ -80,11 +80,6 @@ MergeInputs mergeInputs(const QString& profilesPath) {
   return inputs;
 }
 
-const Json& profile() {
-  static const Json value = largeProfile();
-  return value;
-}
-
 YAML::Node toYaml(const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
@@ -116,27 +111,27 @@ void writePlain(const QString& path, const char* data, std::size_t size) {
   if (!bench::writeDurably(path.toStdString(), std::string_view(data, size))) throw std::runtime_error("cannot write");
 }
 
+// What both benchmarks work on: the profile and the finished tree built from
+// it. Each benchmark makes its own and drops it when it ends, so the benchmarks
+// after them run in a heap without these tens of thousands of nodes.
 struct Fixture {
   QTemporaryDir dir;
+  Json profile = largeProfile();
   MergeInputs inputs = mergeInputs(dir.filePath(QStringLiteral("profiles")));
   QString configPath = dir.filePath(QStringLiteral("config.yaml"));
   // The finished tree, as yaml-cpp holds it.
-  YAML::Node finished = toYaml(kernelconfig::mergeConfig(profile(), inputs));
+  YAML::Node finished = toYaml(kernelconfig::mergeConfig(profile, inputs));
 };
 
-Fixture& fixture() {
-  static Fixture value;
-  return value;
-}
-
-void yamlCppEmitAndWrite() {
+void yamlCppEmitAndWrite(const Fixture& f) {
   YAML::Emitter out;
-  out << fixture().finished;
-  writePlain(fixture().configPath, out.c_str(), out.size());
+  out << f.finished;
+  writePlain(f.configPath, out.c_str(), out.size());
 }
 
 void BM_YamlCppEmitFinishedTree(benchmark::State& state) {
-  for (auto _ : state) yamlCppEmitAndWrite();
+  const Fixture f;
+  for (auto _ : state) yamlCppEmitAndWrite(f);
 }
 BENCHMARK(BM_YamlCppEmitFinishedTree)->Unit(benchmark::kMillisecond);
 
@@ -144,14 +139,14 @@ BENCHMARK(BM_YamlCppEmitFinishedTree)->Unit(benchmark::kMillisecond);
 // write, against the plain emit and write timed in the same iteration. The
 // copy of the profile (the kernel's reply, which the client owns) is not counted.
 void BM_GenerateAndWriteConfig(benchmark::State& state) {
-  auto& f = fixture();
+  const Fixture f;
   double subject = 0, baseline = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Json copy = profile();
+    Json copy = f.profile;
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    yamlCppEmitAndWrite();
+    yamlCppEmitAndWrite(f);
     baseline += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     start = std::chrono::steady_clock::now();
     const Json merged = kernelconfig::mergeConfig(std::move(copy), f.inputs);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include "base/date_time.h"
 #include "base/json_io.h"
@@ -154,6 +155,67 @@ TEST(DateTime, Iso8601RoundTripsMicroseconds) {
   for (const char* bad : {"", "yesterday", "2024-13-01", "2024-05-01T25:00:00", "2024-05-01T24:30:00",
                           "2024-05-01T24:00:00.5"})
     EXPECT_FALSE(DateTime::parse(bad)) << bad;
+}
+
+// Every form the reader takes, and texts that are close to one but are none.
+TEST(DateTime, Iso8601FormsAndNearMisses) {
+  const ScopedTimeZone zone("UTC");
+  struct Case {
+    const char* in;
+    const char* iso;  // nullptr: not a date-time
+  };
+  const Case cases[] = {
+      {"20240501T100000", "2024-05-01T10:00:00.000"},           // basic form
+      {"2024-0501T10", "2024-05-01T10:00:00.000"},              // mixed separators, hour only
+      {"+002024-05-01T10:00", "2024-05-01T10:00:00.000"},       // six-digit year with a sign
+      {"2024-05-01T10:00:00,5Z", "2024-05-01T10:00:00.500Z"},   // comma before the fraction
+      {"2024-05-01T10:00:00.1234567891z", "2024-05-01T10:00:00.123456Z"},  // digits past the sixth dropped
+      {"2024-05-01T10:00:00 +02", "2024-05-01T08:00:00.000Z"},  // blank before an hour offset
+      {"2024-05-01T10:00:00-0530", "2024-05-01T15:30:00.000Z"},
+      {"2024-05-01T10:00:00+14:00", "2024-04-30T20:00:00.000Z"},  // the largest offset
+      {"2024-05-01T10:00:00Z\n", "2024-05-01T10:00:00.000Z"},     // one final line end
+      {"2024-05-01T10:00:00\t", "2024-05-01T10:00:00.000"},
+      {"2024-05-01T10:00:00+14:01", nullptr},  // past every zone's offset
+      {"2024-05-01T10:00:00Z\n\n", nullptr},
+      {"2024-05-01T10:0", nullptr},
+      {"2024-05-01T", nullptr},
+      {"2024-05-01 ", nullptr},
+      {"2024-05-01T10:00:00+2", nullptr},
+      {"2024-05-01T10:00:00.", nullptr},
+      {"0000-01-01", nullptr},  // no year 0
+      {"2024-05-01Z", nullptr},  // a zone needs a time
+      {"2024-05-01T10:00:00Z ", nullptr},
+      {"2024\xEF\xBC\x8D" "05-01", nullptr},  // a full-width hyphen
+  };
+  for (const auto& c : cases) {
+    const auto value = DateTime::parse(c.in);
+    if (!c.iso) {
+      EXPECT_FALSE(value) << c.in;
+      continue;
+    }
+    ASSERT_TRUE(value) << c.in;
+    EXPECT_EQ(value->toIso8601(), QString::fromLatin1(c.iso)) << c.in;
+  }
+}
+
+// Local times read one after another (as a list of records is read) agree with
+// Qt's local time on every side of the zone's changes.
+TEST(DateTime, LocalTimesReadInSequenceAgreeWithQtLocalTime) {
+  for (const char* name : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "America/St_Johns"}) {
+    const ScopedTimeZone zone(name);
+    const QDateTime first(QDate(2023, 1, 1), QTime(0, 0), QTimeZone::utc());
+    constexpr qint64 kStepSecs = 5 * 3600 + 7 * 60 + 13;
+    for (qint64 step = 0; step * kStepSecs < 2LL * 366 * 24 * 3600; ++step) {
+      const QDateTime wall = first.addSecs(step * kStepSecs);
+      const QString text = wall.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+      const QDateTime local(wall.date(), wall.time());
+      // A wall time the zone skips (its instant shows another time) is the next test's case.
+      if (QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch()).time() != wall.time()) continue;
+      const auto value = DateTime::parse(text.toStdString());
+      ASSERT_TRUE(value) << name << " " << text.toStdString();
+      EXPECT_EQ(value->millisecondsSinceEpoch(), local.toMSecsSinceEpoch()) << name << " " << text.toStdString();
+    }
+  }
 }
 
 // A local time that the zone skips is still a valid text: it reads as the first

@@ -181,6 +181,26 @@ TEST(BlurTest, MirroredEdgesKeepFlatAreasAndSpreadPointsEvenly) {
   EXPECT_EQ(gaussianBlur(dot, 0), dot);
 }
 
+// A grabbed picture (opaque pixels) is blurred as its premultiplied copy would
+// be, through the reduced copy of a large blur, at any width (partial blocks
+// at the edges included), and keeps its pixel ratio.
+TEST(BlurTest, OpaquePicturesBlurAsTheirPremultipliedCopies) {
+  for (const QSize size : {QSize(64, 48), QSize(67, 45), QSize(129, 33)}) {
+    QImage opaque(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) opaque.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256));
+    }
+    opaque.setDevicePixelRatio(2);
+    const QImage premultiplied = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const double sigma : {2.0, 5.0, 12.0}) {
+      const QImage blurred = gaussianBlur(opaque, sigma);
+      EXPECT_EQ(blurred, gaussianBlur(premultiplied, sigma)) << size.width() << " " << sigma;
+      EXPECT_EQ(blurred.devicePixelRatio(), 2) << size.width() << " " << sigma;
+      EXPECT_EQ(blurred.pixelColor(size.width() - 1, size.height() - 1).alpha(), 255) << size.width() << " " << sigma;
+    }
+  }
+}
+
 TEST(LayoutBuilderTest, TheCodeHasTheShapeOfThePage) {
   QWidget page;
   auto* title = new QLabel("title");

@@ -28,33 +28,45 @@ int reductionFor(double sigma, const QSize& size) {
 }
 
 // Each pixel of the result is the mean of a `factor`×`factor` block (the blocks
-// at the right and bottom edges may be partial).
+// at the right and bottom edges may be partial). Reads premultiplied pixels or
+// opaque ones (RGB32, the words of the same layout once their alpha is full),
+// so a grabbed picture needs no converted copy first.
 QImage reduced(const QImage& image, int factor) {
   const int w = image.width();
   const int h = image.height();
+  const quint32 alpha = image.format() == QImage::Format_RGB32 ? 0xFF000000U : 0U;
   QImage out((w + factor - 1) / factor, (h + factor - 1) / factor, QImage::Format_ARGB32_Premultiplied);
-  std::vector<quint32> sums(static_cast<size_t>(out.width()) * 4);
+  // Per block, two words of two 16-bit sums each: blue and red, green and
+  // alpha. A block holds at most kMaxReduction² pixels of at most 255.
+  static_assert(kMaxReduction * kMaxReduction * 255 <= 0xFFFF);
+  std::vector<quint32> sums(static_cast<size_t>(out.width()) * 2);
   for (int oy = 0; oy < out.height(); ++oy) {
     std::fill(sums.begin(), sums.end(), 0U);
     const int y0 = oy * factor;
     const int y1 = std::min(h, y0 + factor);
     for (int y = y0; y < y1; ++y) {
       const auto* in = reinterpret_cast<const quint32*>(image.constScanLine(y));
-      for (int x = 0; x < w; ++x) {
-        quint32* s = &sums[static_cast<size_t>(x / factor) * 4];
-        const quint32 p = in[x];
-        s[0] += p & 0xFF;
-        s[1] += (p >> 8) & 0xFF;
-        s[2] += (p >> 16) & 0xFF;
-        s[3] += p >> 24;
+      quint32* s = sums.data();
+      // Block by block along the row: no division per pixel.
+      for (int x = 0; x < w; s += 2) {
+        const int end = std::min(w, x + factor);
+        quint32 blueRed = 0, greenAlpha = 0;
+        for (; x < end; ++x) {
+          const quint32 p = in[x] | alpha;
+          blueRed += p & 0x00FF00FFU;
+          greenAlpha += (p >> 8) & 0x00FF00FFU;
+        }
+        s[0] += blueRed;
+        s[1] += greenAlpha;
       }
     }
     auto* row = reinterpret_cast<quint32*>(out.scanLine(oy));
     for (int ox = 0; ox < out.width(); ++ox) {
       const quint32 count = static_cast<quint32>((std::min(w, (ox + 1) * factor) - ox * factor) * (y1 - y0));
-      const quint32* s = &sums[static_cast<size_t>(ox) * 4];
+      const quint32* s = &sums[static_cast<size_t>(ox) * 2];
+      const quint32 channel[4] = {s[0] & 0xFFFF, s[1] & 0xFFFF, s[0] >> 16, s[1] >> 16};
       quint32 pixel = 0;
-      for (int c = 0; c < 4; ++c) pixel |= ((s[c] + count / 2) / count) << (8 * c);
+      for (int c = 0; c < 4; ++c) pixel |= ((channel[c] + count / 2) / count) << (8 * c);
       row[ox] = pixel;
     }
   }
@@ -176,9 +188,16 @@ void boxBlur(QImage& image, int radius) {
 
 QImage gaussianBlur(const QImage& source, double sigma) {
   if (source.isNull() || !(sigma > 0)) return source;
-  QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const int factor = reductionFor(sigma, image.size());
-  if (factor > 1) image = reduced(image, factor);
+  const int factor = reductionFor(sigma, source.size());
+  const bool readable =
+      source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_RGB32;
+  QImage image;
+  if (factor > 1 && readable) {
+    image = reduced(source, factor);
+  } else {
+    image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (factor > 1) image = reduced(image, factor);
+  }
   for (const int r : boxRadii(sigma / factor)) boxBlur(image, r);
   if (factor > 1) image = enlarged(image, factor, source.size());
   image.setDevicePixelRatio(source.devicePixelRatio());
