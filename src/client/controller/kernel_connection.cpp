@@ -110,7 +110,11 @@ QCoro::Task<bool> AppController::initConnectedKernel(bool apply) {
     if (refused) {
       // The proxy no longer runs: its figures go, and the system proxy follows.
       if (!globalState().proxyStartedAt) clearRunFigures();
-      if (!exiting_) tellProxyNotStarted(*refused);
+      if (!exiting_) {
+        tellProxyNotStarted(*refused);
+        proxyStoppedByItselfProvider().set(
+            QStringLiteral("the kernel brought up again did not start its connection listener: ") + *refused);
+      }
     }
   }
   co_return true;

@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 
 #include "common/print.h"
+#include "controller/proxy_listener.h"
 #include "core/controller.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
@@ -53,4 +54,5 @@ void AppController::stopProxyWithoutKernel() {
   options_.stopSystemProxy();
   // The user saw the kernel's own message with the crash; the stopped state shows the rest.
   commonPrint().log(QStringLiteral("proxy stopped: the kernel could not be kept running"), LogLevel::warning);
+  proxyStoppedByItselfProvider().set(QStringLiteral("the kernel could not be kept running"));
 }

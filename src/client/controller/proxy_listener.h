@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "cells/cell.h"
 #include "state/global_state.h"
 
 // Starts the kernel's listener and, on its yes, the update loop with `tasks`.
@@ -20,3 +21,9 @@ QCoro::Task<std::optional<QString>> startProxyListener(
 
 // Logs why the proxy is not running and tells the user.
 void tellProxyNotStarted(const QString& why);
+
+// Why the running proxy last stopped by itself, without being asked: the
+// kernel could not be kept running, or a kernel brought up in its place did
+// not start its listener. Empty until then. The window has told the user
+// already; the headless client, with nobody to tell, ends on it.
+cells::Value<QString>& proxyStoppedByItselfProvider();

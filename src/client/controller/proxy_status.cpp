@@ -97,6 +97,11 @@ QCoro::Task<std::optional<QString>> startProxyListener(std::optional<std::vector
   co_return why;
 }
 
+cells::Value<QString>& proxyStoppedByItselfProvider() {
+  static cells::Value<QString> cell(QStringLiteral("proxyStoppedByItselfProvider"));
+  return cell;
+}
+
 void tellProxyNotStarted(const QString& why) {
   commonPrint().log(QStringLiteral("the proxy was not started: ") + why, LogLevel::warning);
   globalState().showNotifier(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + why);

@@ -4,10 +4,8 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <cstdint>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include <qcoro/qcorofuture.h>
@@ -16,6 +14,7 @@
 #include "cells/cell.h"
 #include "common/print.h"
 #include "controller/app_controller.h"
+#include "controller/proxy_listener.h"
 #include "core/controller.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
@@ -40,7 +39,8 @@ QStringList listStoreEntries(const QString& profilesPath, const QString& provide
 
 // From the first kernel connected on: a kernel lost before the proxy runs, a
 // second loss (the controller restarts it once), or a proxy that stops by
-// itself is for good; `lostForGood` hears it once, with why.
+// itself (a kernel brought up again that does not listen) is for good;
+// `lostForGood` hears it once, with why.
 void watchForGood(AppController& controller, std::function<void(const QString&)> lostForGood) {
   struct Watch {
     bool proxyRan = false;
@@ -63,12 +63,8 @@ void watchForGood(AppController& controller, std::function<void(const QString&)>
       end(QStringLiteral("the kernel was lost again after its one restart"));
     }
   });
-  cells::listen(&controller, runTimeProvider(), [watch, end](const std::optional<std::int64_t>&, const std::optional<std::int64_t>& runTime) {
-    if (runTime) {
-      watch->proxyRan = true;
-    } else if (watch->proxyRan) {
-      end(QStringLiteral("the proxy stopped without its kernel"));
-    }
+  cells::listen(&controller, proxyStoppedByItselfProvider(), [end](const QString&, const QString& why) {
+    if (!why.isEmpty()) end(QStringLiteral("the proxy stopped (") + why + QStringLiteral(")"));
   });
 }
 

@@ -278,6 +278,9 @@ struct FailedStart {
   // The client got as far as its controller (and ends through the orderly exit).
   bool controllerRan = true;
   std::function<void(const QByteArray& output)> afterExit = [](const QByteArray&) {};
+  // Once the proxy runs: this line goes into the faults file and the kernel is
+  // killed, so that the kernel brought up again meets the fault.
+  const char* faultOnceRunning = nullptr;
 };
 
 void PrintTo(const FailedStart& c, std::ostream* os) { *os << c.name; }
@@ -302,11 +305,18 @@ TEST_P(ServiceEntryFailure, EndsWithCodeOneAndSaysWhy) {
   startClient(service, client, faulted, {QStringLiteral("--service")}, &output);
   ASSERT_TRUE(service.waitForStarted(kGuardMs));
   std::vector<qint64> kernels;
+  bool killed = false;
   const bool ended = QTest::qWaitFor(
       [&] {
-        if (const auto kernel = kernelChildOf(service.processId());
-            kernel && std::find(kernels.begin(), kernels.end(), *kernel) == kernels.end())
-          kernels.push_back(*kernel);
+        const auto kernel = kernelChildOf(service.processId());
+        if (kernel && std::find(kernels.begin(), kernels.end(), *kernel) == kernels.end()) kernels.push_back(*kernel);
+        if (param.faultOnceRunning && !killed && kernel && output.contains("[APP] proxy started")) {
+          QFile file(faults);
+          if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(param.faultOnceRunning) + "\n");
+          file.close();
+          ::kill(static_cast<pid_t>(*kernel), SIGKILL);
+          killed = true;
+        }
         return service.state() == QProcess::NotRunning;
       },
       kGuardMs);
@@ -344,6 +354,12 @@ INSTANTIATE_TEST_SUITE_P(
         // and the second loss is for good.
         FailedStart{"TheKernelIsLostTwice", "", "the kernel was lost again after its one restart; the headless client ends", "LUMVIK_STANDIN_CRASH_AFTER_MS",
                     "8000", storedProfile, true},
+        // The kernel is killed while the proxy runs, and the one brought up in
+        // its place answers the listener's start with no: nothing listens any more.
+        FailedStart{"TheRestartedKernelRefusesTheListener", "",
+                    "the proxy stopped (the kernel brought up again did not start its connection listener: the kernel "
+                    "did not start listening on the proxy port); the headless client ends",
+                    nullptr, nullptr, storedProfile, true, true, [](const QByteArray&) {}, "startListener=false"},
         // Settings that cannot be read: kept in a backup, named with the file;
         // no start on the defaults in their place.
         FailedStart{"UndecodableSettings", "", "could not be read", nullptr, nullptr,
