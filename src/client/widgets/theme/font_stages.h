@@ -9,7 +9,7 @@
 namespace font_stages {
 
 void registerFirstFrameFonts();
-// Pages already shown are painted again with the faces now registered.
+// Widgets already built are measured and painted again with the faces now registered.
 void registerRemainingFonts();
 
 }  // namespace font_stages

@@ -381,22 +381,17 @@ void font_stages::registerFirstFrameFonts() {
   QFont::insertSubstitution(QStringLiteral("JetBrainsMono"), Theme::monoFamily());
 }
 
-void font_stages::registerRemainingFonts() {
+void font_stages::registerRemainingFonts() { Theme::registerFonts(); }
+
+void Theme::registerFonts() {
   static bool done = false;
   if (done) return;
   done = true;
-  registerFirstFrameFonts();
+  font_stages::registerFirstFrameFonts();
   addBundledFonts({":/fonts/Roboto-Medium.ttf", ":/fonts/Roboto-Bold.ttf", ":/fonts/JetBrainsMono-Regular.ttf",
                    ":/fonts/JetBrainsMono-Bold.ttf"});
-  // Text drawn before in a weight the system lacked was drawn in a stand-in face.
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->isVisible()) window->update();
-    }
-  }
-}
-
-void Theme::registerFonts() {
-  font_stages::registerFirstFrameFonts();
-  font_stages::registerRemainingFonts();
+  // Widgets built before measured and drew their texts in these weights with a
+  // stand-in face: measured and drawn again, as after a change of theme.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !QApplication::allWidgets().isEmpty())
+    theme().rebuild();
 }
