@@ -220,7 +220,8 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   if (!serviceMode) {
     font_stages::registerFirstFrameFonts();
     globalState().setMessageQueue(&messages);
-    shell = std::make_unique<Application>(controller, messages, platform::hotKeys());
+    shell = std::make_unique<Application>(controller, messages, platform::hotKeys(), nullptr,
+                                          SplashGateSteps::defaults(), Application::GateStart::afterFirstFrame);
     window().attach(shell->window());
     // Later exits of the window layer end the event loop, so main unwinds in order.
     window().setExitHandler([](int code) { QCoreApplication::exit(code); });
