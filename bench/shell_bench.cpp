@@ -99,7 +99,9 @@ struct Shell {
     const auto start = Clock::now();
     controller = std::make_unique<AppController>();
     queue = std::make_unique<MessageQueue>(eventLoopTimers());
-    app = std::make_unique<Application>(*controller, *queue, keys);
+    // As the client starts it: the gate's loads follow the first frame.
+    app = std::make_unique<Application>(*controller, *queue, keys, nullptr, SplashGateSteps::defaults(),
+                                        Application::GateStart::afterFirstFrame);
     return untilFirstFrame(app->window(), start);
   }
   void reset() {

@@ -63,14 +63,36 @@ QSize PowerButton::sizeHint() const {
                                                    line};
 }
 
+QRectF PowerButton::disc() const {
+  return {(width() - am::kPowerSize) / 2.0, static_cast<double>(padding_ + am::kPowerHalo),
+          static_cast<double>(am::kPowerSize), static_cast<double>(am::kPowerSize)};
+}
+
 void PowerButton::paintEvent(QPaintEvent*) {
+  // An expose (a window over it went away, the window mapped again) and the
+  // steps of the hover veil repaint the button from its picture; the picture is
+  // drawn again only when what it shows changed: the look's step, the state,
+  // the theme or the size. The veil has the symbol's colour, so laid over the
+  // symbol it gives the same pixels as under it.
   QPainter painter(this);
+  const double t = look_->value();
+  face_.paint(painter, size(), qHashMulti(0, theme().generation(), t, running_, padding_),
+              [this, t](QPainter& face) {
+                ++faceDrawings_;
+                paintFace(face, t);
+              });
+  if (layer_->isIdle()) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath round;
+  round.addEllipse(disc());
+  layer_->paint(painter, round, appColors().onPower);
+}
+
+void PowerButton::paintFace(QPainter& painter, double t) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
-  const double t = look_->value();
   const QColor tone = blendColors(colors.idle, colors.connected, t);
-  const QRectF circle((width() - am::kPowerSize) / 2.0, padding_ + am::kPowerHalo, am::kPowerSize,
-                      am::kPowerSize);
+  const QRectF circle = disc();
   QColor halo = tone;
   halo.setAlpha(qRound(am::kPowerHaloAlpha * (0.5 + t / 2)));
   painter.setPen(Qt::NoPen);
@@ -79,9 +101,6 @@ void PowerButton::paintEvent(QPaintEvent*) {
       circle.adjusted(-am::kPowerHalo, -am::kPowerHalo, am::kPowerHalo, am::kPowerHalo));
   painter.setBrush(tone);
   painter.drawEllipse(circle);
-  QPainterPath round;
-  round.addEllipse(circle);
-  layer_->paint(painter, round, colors.onPower);
   const QRectF icon(circle.center() - QPointF(am::kPowerIcon / 2.0, am::kPowerIcon / 2.0),
                     QSizeF(am::kPowerIcon, am::kPowerIcon));
   paintIcon(painter, icon, QStringLiteral("power_settings_new"), colors.onPower);

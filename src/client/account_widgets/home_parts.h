@@ -10,6 +10,7 @@
 
 #include "account_widgets/auth_parts.h"
 #include "color/color_scheme.h"
+#include "widgets/paint/paint_cache.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/theme/account_metrics.h"
 
@@ -31,15 +32,24 @@ class PowerButton final : public QAbstractButton {
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString subtitle() const;
   QSize sizeHint() const override;
+  // How often its picture has been drawn (a repaint that changes nothing draws none).
+  [[nodiscard]] int faceDrawings() const { return faceDrawings_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The round button itself (its halo lies around it).
+  [[nodiscard]] QRectF disc() const;
+  // The button, its halo and its lines at step `t` of the look, without the veil.
+  void paintFace(QPainter& painter, double t) const;
+
   bool running_ = false;
   int padding_ = 0;
   AnimationController* look_;
   StateLayer* layer_;
+  PaintCache face_;
+  int faceDrawings_ = 0;
 };
 
 // A rounded card on the account page with a light border; pressable when given

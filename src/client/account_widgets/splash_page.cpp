@@ -68,7 +68,8 @@ ThemedLabel* centredText(const QString& text, TextRole role, AppColorRole color,
 }
 }  // namespace
 
-AccelSplashPage::AccelSplashPage(ChildBuilder child, SplashGateSteps steps, AuthFormSteps authSteps, QWidget* parent)
+AccelSplashPage::AccelSplashPage(ChildBuilder child, SplashGateSteps steps, AuthFormSteps authSteps, QWidget* parent,
+                                 Start start)
     : QWidget(parent),
       childBuilder_(std::move(child)),
       authSteps_(std::move(authSteps)),
@@ -77,6 +78,12 @@ AccelSplashPage::AccelSplashPage(ChildBuilder child, SplashGateSteps steps, Auth
   setObjectName(QStringLiteral("accelSplashPage"));
   connect(gate_, &SplashGate::changed, this, &AccelSplashPage::apply);
   apply();
+  if (start == Start::atOnce) this->start();
+}
+
+void AccelSplashPage::start() {
+  if (started_) return;
+  started_ = true;
   runDetached(gate_->initApp(), QStringLiteral("[AccelSplashPage] initialisation"));
 }
 

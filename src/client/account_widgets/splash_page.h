@@ -19,8 +19,14 @@ class AccelSplashPage final : public QWidget {
   Q_OBJECT
  public:
   using ChildBuilder = std::function<QWidget*()>;
+  // When the gate's loads start: as the page is made, or when start() is called.
+  enum class Start { atOnce, whenAsked };
   explicit AccelSplashPage(ChildBuilder child, SplashGateSteps steps = SplashGateSteps::defaults(),
-                           AuthFormSteps authSteps = AuthFormSteps::defaults(), QWidget* parent = nullptr);
+                           AuthFormSteps authSteps = AuthFormSteps::defaults(), QWidget* parent = nullptr,
+                           Start start = Start::atOnce);
+
+  // Starts the gate's loads of a page made to start when asked; once.
+  void start();
 
   // The gate that holds `widget`, or null outside one.
   [[nodiscard]] static AccelSplashPage* of(const QWidget* widget);
@@ -46,6 +52,7 @@ class AccelSplashPage final : public QWidget {
   SplashGate* gate_;
   QStackedLayout* stack_;
   std::optional<SplashGate::Screen> shown_;
+  bool started_ = false;
   QPointer<QWidget> current_;
   QPointer<QWidget> child_;
 };

@@ -205,7 +205,7 @@ void Application::handleConnectivity(AppController& controller, const std::vecto
 }
 
 Application::Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent,
-                         SplashGateSteps gateSteps)
+                         SplashGateSteps gateSteps, GateStart gateStart)
     : QObject(parent), controller_(&controller), window_(new MainWindow) {
   registerProxiesPage();
   registerAccelHomePage();
@@ -233,7 +233,13 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
         home_ = new HomePage(backOrExit);
         return home_.data();
       },
-      std::move(gateSteps));
+      std::move(gateSteps), AuthFormSteps::defaults(), nullptr,
+      gateStart == GateStart::atOnce ? AccelSplashPage::Start::atOnce : AccelSplashPage::Start::whenAsked);
+  if (gateStart == GateStart::afterFirstFrame) {
+    new AfterFirstFrame(window_, kStartLatest, [gate = QPointer<AccelSplashPage>(gate_)] {
+      if (gate) gate->start();
+    });
+  }
   navigator_->setRoot(gate_);
   column->addWidget(header_);
   column->addWidget(navigator_, 1);

@@ -44,8 +44,13 @@ class Application final : public QObject {
   // Builds the window (not shown: the controller's start-up shows it) and
   // installs the window and tray into the controller's ports. The account
   // gate fills the window; `gateSteps` are its loads and panel calls.
+  // The gate's loads start as it is built, or once the window's first frame is
+  // on screen (the client's start-up: the configuration download's TLS set-up
+  // would hold that frame back); a window never painted starts them a second
+  // after it was built.
+  enum class GateStart { atOnce, afterFirstFrame };
   Application(AppController& controller, MessageQueue& queue, platform::HotKeys& keys, QObject* parent = nullptr,
-              SplashGateSteps gateSteps = SplashGateSteps::defaults());
+              SplashGateSteps gateSteps = SplashGateSteps::defaults(), GateStart gateStart = GateStart::atOnce);
   ~Application() override;
 
   [[nodiscard]] MainWindow* window() const { return window_; }

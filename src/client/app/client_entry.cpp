@@ -43,6 +43,7 @@
 #include "state/message_queue.h"
 #include "views/tools/loopback_tool.h"
 #include "views/tools/tool_pages.h"
+#include "widgets/theme/font_stages.h"
 #include "widgets/theme/theme.h"
 #include "window_ext/window_ext_manager.h"
 
@@ -217,9 +218,10 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   MessageQueue messages(eventLoopTimers());
   std::unique_ptr<Application> shell;
   if (!serviceMode) {
-    Theme::registerFonts();
+    font_stages::registerFirstFrameFonts();
     globalState().setMessageQueue(&messages);
-    shell = std::make_unique<Application>(controller, messages, platform::hotKeys());
+    shell = std::make_unique<Application>(controller, messages, platform::hotKeys(), nullptr,
+                                          SplashGateSteps::defaults(), Application::GateStart::afterFirstFrame);
     window().attach(shell->window());
     // Later exits of the window layer end the event loop, so main unwinds in order.
     window().setExitHandler([](int code) { QCoreApplication::exit(code); });
@@ -252,6 +254,7 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
     }
     // The window's first frame comes first; the rest of the start-up follows it.
     shell->startAfterFirstFrame([&controller, &listeners, cleanUpStore] {
+      font_stages::registerRemainingFonts();
       // An exit asked for before the frame (a signal, the tray) has cleared the proxy already.
       if (controller.exiting()) return;
       listeners.runDeferredStart();

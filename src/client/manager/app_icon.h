@@ -5,6 +5,6 @@
 
 #include <QIcon>
 
-// Rendered at the sizes a tray, a title bar and a task bar ask for; callers
-// keep the icon rather than asking again.
+// Offers the sizes a tray, a title bar and a task bar ask for, each drawn when
+// first asked for; callers keep the icon rather than asking again.
 [[nodiscard]] QIcon appIcon();

@@ -306,4 +306,63 @@ TEST_F(AccountLooks, ASentCodeIsAGreenBarAtTheBottom) {
   EXPECT_GT(bar->mapTo(bar->window(), QPoint(0, 0)).y(), bar->window()->height() / 2);
 }
 
+// An expose repaints the power button from its picture, without drawing it
+// again; what changes it (the state, the theme) is drawn and shows.
+TEST_F(AccountLooks, ThePowerButtonRepaintsFromItsPictureAndShowsEveryChange) {
+  PowerButton* button = home()->powerButton();
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  // The disc's colour, just inside its top edge on the middle column (above the symbol).
+  const auto disc = [&] {
+    const QImage shot = navigator->grab(QRect(button->mapTo(navigator.get(), QPoint(0, 0)), button->size())).toImage();
+    const int x = shot.width() / 2;
+    int top = 0;
+    while (top < shot.height() && shot.pixelColor(x, top).alpha() == 255 &&
+           shot.pixelColor(x, top) == shot.pixelColor(x, 0))
+      ++top;
+    return shot.pixelColor(x, std::min(shot.height() - 1, top + account_metrics::kPowerHalo + 8)).rgb();
+  };
+  const auto exposeAgain = [&] {
+    for (int i = 0; i < 3; ++i) navigator->repaint();
+  };
+  const QRgb lightIdle = appColors().idle.rgb();
+  EXPECT_EQ(disc(), lightIdle);
+  const int drawn = button->faceDrawings();
+  EXPECT_GE(drawn, 1);
+  exposeAgain();
+  EXPECT_EQ(button->faceDrawings(), drawn);
+  EXPECT_EQ(disc(), appColors().idle.rgb());
+
+  // The pointer over it: the veil fades in over the picture, which is not drawn again.
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(button, &enter);
+  settle();
+  const QRgb veiled = disc();
+  EXPECT_NE(veiled, lightIdle);
+  EXPECT_GT(qGray(veiled), qGray(lightIdle));
+  EXPECT_EQ(button->faceDrawings(), drawn);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(button, &leave);
+  settle();
+  EXPECT_EQ(disc(), lightIdle);
+  EXPECT_EQ(button->faceDrawings(), drawn);
+
+  button->setRunning(true);
+  settle();
+  EXPECT_EQ(disc(), appColors().connected.rgb());
+  const int running = button->faceDrawings();
+  EXPECT_GT(running, drawn);
+  exposeAgain();
+  EXPECT_EQ(button->faceDrawings(), running);
+
+  button->setRunning(false);
+  theme().setBrightness(Brightness::dark);
+  settle();
+  EXPECT_EQ(disc(), appColors().idle.rgb());
+  EXPECT_NE(disc(), lightIdle);
+  theme().setBrightness(Brightness::light);
+  settle();
+  EXPECT_EQ(disc(), appColors().idle.rgb());
+}
+
 }  // namespace

@@ -11,9 +11,12 @@
 #include "account_views/account_text.h"
 #include "account_views/invite/invite_model.h"
 #include "account_views/ticket/tickets_model.h"
+#include "account_views/traffic/traffic_chart.h"
 #include "account_views/traffic/traffic_model.h"
 #include "account_views/user_center/user_center_model.h"
 #include "await_task.h"
+#include "widgets/theme/app_colors.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -146,6 +149,41 @@ TEST(TrafficChartData, KeepsTheLatestFourteenDaysAndLabelsEveryOtherFromEight) {
   EXPECT_DOUBLE_EQ(TrafficChartData::from({{1, 0, 0}}).top, 0.1);
   EXPECT_TRUE(nine.bars[0].tooltip.contains(QStringLiteral("上行: 1.00 GB")));
   EXPECT_TRUE(nine.bars[0].tooltip.contains(QStringLiteral("合计: 2.00 GB")));
+}
+
+// The chart comes from the chart module, loaded when the first chart is built:
+// it stands over the whole chart and draws the rods (download share on top,
+// upload share below) in the theme's colours, and again after a change of theme.
+TEST(TrafficChart, TheChartModuleDrawsTheRodsInTheThemesColours) {
+  std::vector<TrafficRecord> records;
+  for (int i = 0; i < 7; ++i) records.push_back({1'700'000'000 + i * kDay, (i + 2) * (1LL << 30), 1LL << 30});
+  TrafficChart chart;
+  chart.resize(420, chart.height());
+  chart.setData(TrafficChartData::from(records));
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  ASSERT_NE(chart.plot(), nullptr);
+  QWidget* plot = chart.findChild<QWidget*>();
+  ASSERT_NE(plot, nullptr);
+  EXPECT_TRUE(plot->isVisible());
+  EXPECT_EQ(plot->geometry(), chart.rect());
+  const auto pixels = [&](const QColor& colour) {
+    const QImage shot = chart.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) count += shot.pixelColor(x, y).rgb() == colour.rgb();
+    return count;
+  };
+  // Seven rods of 20 pixels, each several pixels high in both shares.
+  EXPECT_GT(pixels(appColors().text), 7 * 20 * 4);
+  EXPECT_GT(pixels(appColors().upload), 7 * 20 * 4);
+  const QRgb lightDownload = appColors().text.rgb();
+  theme().setBrightness(Brightness::dark);
+  QCoreApplication::processEvents();
+  ASSERT_NE(appColors().text.rgb(), lightDownload);
+  EXPECT_GT(pixels(appColors().text), 7 * 20 * 4);
+  EXPECT_EQ(pixels(QColor::fromRgb(lightDownload)), 0);
+  theme().setBrightness(Brightness::light);
 }
 
 TEST(TrafficModel, SortsOldestFirstAndKeepsRecordsAfterAFailure) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "account_widgets/splash_page.h"
 #include "app/application.h"
 #include "common/debouncer.h"
 #include "common/one_shot_timers.h"
@@ -49,7 +50,8 @@ class ShellStartup : public ControllerE2E {
     awaitTask(controller_->init());
   }
   // The root and its ports, before the controller's start-up.
-  void build(bool silentLaunch = false) {
+  void build(bool silentLaunch = false, Application::GateStart gateStart = Application::GateStart::atOnce,
+             SplashGateSteps steps = signedIn()) {
     // The proxy stays stopped, so no update loop outlives a test.
     auto config = settings();
     config.appSetting.autoRun = false;
@@ -58,7 +60,7 @@ class ShellStartup : public ControllerE2E {
     makeController();
     queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
     globalState().setMessageQueue(queue_.get());
-    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_, nullptr, signedIn());
+    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_, nullptr, std::move(steps), gateStart);
     window().attach(shell_->window());
     auto port =
         std::make_shared<ShellWindow>([this](int code) { exits.push_back(code); }, [this] { return trayPresent_; });
@@ -153,6 +155,36 @@ TEST_F(ShellStartup, TheStartFollowsTheWindowsFirstFrame) {
   EXPECT_GE(paintsAtStart, 1);
   shell_->window()->removeEventFilter(&count);
   // What the shell asked of the kernel meanwhile completes once it is connected.
+  awaitTask(controller_->init());
+}
+
+// The client's gate starts its loads (the configuration download among them)
+// once the window's first frame, its loading screen, is on screen.
+TEST_F(ShellStartup, TheGatesLoadsFollowTheWindowsFirstFrame) {
+  PaintCount count;
+  int fetches = 0;
+  int paintsAtFetch = -1;
+  auto steps = signedIn();
+  steps.fetchConfig = [&]() -> QCoro::Task<bool> {
+    ++fetches;
+    paintsAtFetch = count.paints;
+    co_return true;
+  };
+  build(false, Application::GateStart::afterFirstFrame, std::move(steps));
+  shell_->window()->installEventFilter(&count);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fetches, 0);
+  ASSERT_NE(shell_->gate()->current(), nullptr);
+  EXPECT_EQ(shell_->gate()->current()->objectName(), QStringLiteral("loadingScreen"));
+  EXPECT_EQ(shell_->home(), nullptr);
+  shell_->startAfterFirstFrame([] {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home() != nullptr; }, 5000));
+  EXPECT_EQ(fetches, 1);
+  EXPECT_GE(paintsAtFetch, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home()->isVisible(); }, 5000));
+  EXPECT_TRUE(shell_->window()->rect().contains(
+      QRect(shell_->home()->mapTo(shell_->window(), QPoint(0, 0)), shell_->home()->size())));
+  shell_->window()->removeEventFilter(&count);
   awaitTask(controller_->init());
 }
 

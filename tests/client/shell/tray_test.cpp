@@ -4,7 +4,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <QTest>
 #include <memory>
 
@@ -212,6 +214,23 @@ TEST_F(TrayMenuTest, TheTrayShowsTheClientsOwnIcon) {
     ASSERT_EQ(image.size(), QSize(size, size));
     EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 200) << size << " px: the icon is painted, not blank";
   }
+  // Each size a tray or title bar asks for is the picture drawn at that size
+  // (drawn when first asked for); a size between two is the larger one scaled down.
+  QSvgRenderer svg(QStringLiteral(":/assets/images/icon.svg"));
+  const QList<QSize> offered = icon.availableSizes();
+  EXPECT_EQ(offered.size(), 9);
+  for (const QSize& size : offered) {
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    svg.render(&painter);
+    painter.end();
+    EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn)
+        << size.width();
+  }
+  EXPECT_EQ(icon.pixmap(30, 30).toImage(), icon.pixmap(32, 32).scaled(30, 30, Qt::KeepAspectRatio,
+                                                                      Qt::SmoothTransformation).toImage());
 }
 
 TEST_F(TrayMenuTest, TraylessDesktopStillBuildsWithoutErrors) {

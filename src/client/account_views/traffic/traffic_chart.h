@@ -3,17 +3,15 @@
 // The traffic log's chart: one stacked bar per day (upload below, download on
 // top, in GB), the value axis in GB with a grid line at each quarter, the
 // dates under the bars (rounded rod tops) and a tooltip with the day's figures on hover.
+// The chart itself lives in the chart module, loaded when the first chart is built.
 
 #include <QWidget>
 
 #include "account_views/traffic/traffic_model.h"
 
-class QChart;
-class QChartView;
-class QBarSet;
-class QStackedBarSeries;
-class QValueAxis;
-class QBarCategoryAxis;
+namespace chart_runtime {
+class TrafficPlot;
+}
 
 class TrafficChart final : public QWidget {
   Q_OBJECT
@@ -21,23 +19,12 @@ class TrafficChart final : public QWidget {
   explicit TrafficChart(QWidget* parent = nullptr);
   void setData(TrafficChartData data);
   [[nodiscard]] const TrafficChartData& data() const { return data_; }
-  [[nodiscard]] QChart* chart() const { return chart_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The chart module's plot; null when the module cannot be loaded.
+  [[nodiscard]] chart_runtime::TrafficPlot* plot() const { return plot_; }
 
  private:
-  class Rods;
   void applyTheme();
-  void fitBarWidth();
 
   TrafficChartData data_;
-  QChart* chart_;
-  QChartView* view_;
-  QStackedBarSeries* series_ = nullptr;
-  QBarSet* upload_ = nullptr;
-  QBarSet* download_ = nullptr;
-  QValueAxis* values_ = nullptr;
-  QBarCategoryAxis* dates_ = nullptr;
-  Rods* rods_ = nullptr;
+  chart_runtime::TrafficPlot* plot_ = nullptr;
 };

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <initializer_list>
 #ifdef NORVALE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
 
 #include "common/color_ext.h"
 #include "widgets/theme/app_colors.h"
+#include "widgets/theme/font_stages.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/scheme_scope.h"
 
@@ -327,7 +329,19 @@ void Theme::prepareFonts() {
 #endif
 }
 
-void Theme::registerFonts() {
+namespace {
+
+void addBundledFonts(std::initializer_list<const char*> paths) {
+  for (const char* path : paths) {
+    if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) < 0) {
+      qWarning("Could not load the bundled font %s", path);
+    }
+  }
+}
+
+}  // namespace
+
+void font_stages::registerFirstFrameFonts() {
   static bool done = false;
   if (done) return;
   done = true;
@@ -335,16 +349,10 @@ void Theme::registerFonts() {
   // The faces the client ships in its resources are always registered, on
   // every platform, so that the window looks the same on any machine; the icon
   // font among them is registered after the system's fonts have been read, so
-  // its TrueType file takes precedence over its slow-to-open web forms.
-  static const char* const kBundledFonts[] = {
-      ":/fonts/MaterialIcons-Regular.ttf", ":/fonts/Roboto-Regular.ttf",        ":/fonts/Roboto-Medium.ttf",
-      ":/fonts/Roboto-Bold.ttf",           ":/fonts/JetBrainsMono-Regular.ttf", ":/fonts/JetBrainsMono-Bold.ttf",
-  };
-  for (const char* path : kBundledFonts) {
-    if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) < 0) {
-      qWarning("Could not load the bundled font %s", path);
-    }
-  }
+  // its TrueType file takes precedence over its slow-to-open web forms. The
+  // first frame (the window header's icons, the gate's loading text) draws
+  // with the icons and the regular text face only.
+  addBundledFonts({":/fonts/MaterialIcons-Regular.ttf", ":/fonts/Roboto-Regular.ttf"});
   // The colour emoji and CJK collections are too large to ship inside the
   // client: they come from the system where it has them (else the platform's
   // fallback serves). A font that the system already serves is not read again
@@ -370,5 +378,20 @@ void Theme::registerFonts() {
     if (QFile::exists(QString::fromUtf8(font.path))) QFontDatabase::addApplicationFont(QString::fromUtf8(font.path));
   }
   // The name the editor and the rule rows give the monospace family.
-  QFont::insertSubstitution(QStringLiteral("JetBrainsMono"), monoFamily());
+  QFont::insertSubstitution(QStringLiteral("JetBrainsMono"), Theme::monoFamily());
+}
+
+void font_stages::registerRemainingFonts() { Theme::registerFonts(); }
+
+void Theme::registerFonts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  font_stages::registerFirstFrameFonts();
+  addBundledFonts({":/fonts/Roboto-Medium.ttf", ":/fonts/Roboto-Bold.ttf", ":/fonts/JetBrainsMono-Regular.ttf",
+                   ":/fonts/JetBrainsMono-Bold.ttf"});
+  // Widgets built before measured and drew their texts in these weights with a
+  // stand-in face: measured and drawn again, as after a change of theme.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !QApplication::allWidgets().isEmpty())
+    theme().rebuild();
 }
