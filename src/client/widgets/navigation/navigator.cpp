@@ -98,6 +98,10 @@ class StaleFrames final : public QObject {
     if (!frame || it == stale_.end()) return;
     stale_.erase(it);
     remeasure(frame);
+    // Boxes lay themselves out only while shown, and a scroll view sizes its
+    // content only then: measured again once the frame shows, after its
+    // transition.
+    if (!frame->isVisible()) frame->installEventFilter(this);
   }
 
  protected:
@@ -105,6 +109,10 @@ class StaleFrames final : public QObject {
     if (watched == navigator_ && event->type() == QEvent::Show) {
       for (QWidget* frame : frames())
         if (frame->isVisible()) refresh(frame);
+    } else if (watched != navigator_ && event->type() == QEvent::Show) {
+      auto* frame = static_cast<QWidget*>(watched);
+      frame->removeEventFilter(this);
+      remeasure(frame);
     }
     return QObject::eventFilter(watched, event);
   }
