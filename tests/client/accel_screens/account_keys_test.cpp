@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "account_widgets/auth_parts.h"
 #include "common/detached.h"
 #include "dialog_sight.h"
+#include "widgets/layout/builder.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
@@ -121,6 +123,31 @@ TEST(AccountKeys, TabWalksTheTicketCardsWithARingAndReturnOrSpaceOpensOne) {
     ASSERT_TRUE(view->model()->selected().has_value());
     EXPECT_EQ((*view->model()->selected())["id"], 1);
     view->model()->backToList();
+  }
+}
+
+// The account's text buttons ("验证" beside the coupon, "获取验证码", "忘记密码？")
+// are reached by Tab from the field before them, show the ring, and take
+// Return and Space as a press.
+TEST(AccountKeys, TextButtonsAreTabStopsWithARingThatReturnOrSpacePresses) {
+  for (const auto shape : {AuthTextButton::Shape::chip, AuthTextButton::Shape::plain}) {
+    SCOPED_TRACE(shape == AuthTextButton::Shape::chip ? "chip" : "plain");
+    ChromedWindow shown({480, 200});
+    auto* row = new QWidget;
+    auto* field = new QLineEdit;
+    auto* button = new AuthTextButton(QStringLiteral("验证"), shape);
+    int presses = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&presses] { ++presses; });
+    Row{field, button}.attachTo(row);
+    shown.navigator->setRoot(row);
+    ASSERT_TRUE(shown.show());
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button) << "Tab reached the button";
+    EXPECT_TRUE(focusShows(button)) << "a ring on the button";
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
   }
 }
 
