@@ -34,3 +34,16 @@ inline int paintedPixels(const QWidget* part, const QColor& ground) {
   }
   return painted;
 }
+
+// Whether the keyboard focus on `part` shows (a ring): the window's picture of
+// it holding the focus differs from its picture without. The focus goes back
+// to it by Tab, as it came.
+inline bool focusShows(QWidget* part) {
+  if (!part || !part->hasFocus()) return false;
+  const QImage focused = part->window()->grab(rectInWindow(part)).toImage();
+  part->clearFocus();
+  const QImage plain = part->window()->grab(rectInWindow(part)).toImage();
+  part->setFocus(Qt::TabFocusReason);
+  return focused != plain;
+}
+

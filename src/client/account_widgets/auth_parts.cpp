@@ -307,7 +307,8 @@ AuthTextButton::AuthTextButton(QString label, Shape shape, QWidget* parent)
     : QAbstractButton(parent), shape_(shape), layer_(StateLayer::track(this, [this] { return isEnabled(); })) {
   setText(std::move(label));
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  // A Tab stop (its state layer shows the ring); Return or Space presses it.
+  setFocusPolicy(Qt::TabFocus);
   onThemeChanged(this, [this] {
     updateGeometry();
     update();

@@ -1,7 +1,6 @@
 #include "account_widgets/home_parts.h"
 
 #include <QMouseEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -124,6 +123,8 @@ void PowerButton::paintFace(QPainter& painter, double t) const {
 AccelCard::AccelCard(QWidget* parent)
     : QWidget(parent), layer_(StateLayer::track(this, [this] { return static_cast<bool>(onPressed_); })) {
   onThemeChanged(this, [this] { update(); });
+  // A card that can be pressed is a Tab stop: Return or Space presses it.
+  pressOnKeys(this, [this] { onPressed_(); }, [this] { return static_cast<bool>(onPressed_); });
 }
 
 void AccelCard::setOnPressed(std::function<void()> onPressed) {
@@ -145,8 +146,6 @@ void AccelCard::setHighlight(AccelHighlight* highlight) {
 }
 
 QColor AccelCard::borderColor() const {
-  // The focus ring: the card's edge in ink while the keyboard is on it.
-  if (hasFocus()) return appColors().ink;
   if (highlight_) return blendColors(appColors().cardBorder, appColors().ink, highlight_->value());
   return highlighted_ ? appColors().ink : appColors().cardBorder;
 }
@@ -164,8 +163,7 @@ void AccelCard::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& colors = appColors();
   const double border =
-      hasFocus()    ? am::kCardHighlightBorder
-      : highlight_  ? am::kHairline + (am::kCardHighlightBorder - am::kHairline) * highlight_->value()
+      highlight_    ? am::kHairline + (am::kCardHighlightBorder - am::kHairline) * highlight_->value()
       : highlighted_ ? am::kCardHighlightBorder
                      : am::kHairline;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
@@ -184,23 +182,6 @@ void AccelCard::mouseReleaseEvent(QMouseEvent* event) {
   if (!pressed_) return QWidget::mouseReleaseEvent(event);
   pressed_ = false;
   if (rect().contains(event->position().toPoint()) && onPressed_) onPressed_();
-}
-
-void AccelCard::keyPressEvent(QKeyEvent* event) {
-  const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (!onPressed_ || !press) return QWidget::keyPressEvent(event);
-  event->accept();
-  onPressed_();
-}
-
-void AccelCard::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  update();
-}
-
-void AccelCard::focusOutEvent(QFocusEvent* event) {
-  QWidget::focusOutEvent(event);
-  update();
 }
 
 AccelBadge::AccelBadge(QString icon, int size, bool inverted, QWidget* parent)
@@ -238,6 +219,8 @@ NoticeBanner::NoticeBanner(QWidget* parent)
     : QWidget(parent), layer_(StateLayer::track(this, [this] { return !titles_.empty(); })) {
   setObjectName(QStringLiteral("noticeBanner"));
   setCursor(Qt::PointingHandCursor);
+  // By keyboard: a Tab stop while it shows a notice; Return or Space opens the notice shown.
+  pressOnKeys(this, [this] { Q_EMIT tapped(index_); }, [this] { return !titles_.empty(); });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   onThemeChanged(this, [this] { update(); });
 }
@@ -245,6 +228,7 @@ NoticeBanner::NoticeBanner(QWidget* parent)
 void NoticeBanner::setTitles(std::vector<QString> titles, int index) {
   titles_ = std::move(titles);
   index_ = titles_.empty() ? 0 : std::clamp(index, 0, count() - 1);
+  setFocusPolicy(titles_.empty() ? Qt::NoFocus : Qt::TabFocus);
   updateGeometry();
   update();
 }

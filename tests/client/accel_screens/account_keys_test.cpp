@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -15,12 +16,15 @@
 #include <qcoro/qcorotimer.h>
 
 #include "accel_screens/chromed_window.h"
+#include "account_widgets/home_parts.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/ticket/tickets_view.h"
 #include "account_views/user_center/user_center_view.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "common/detached.h"
+#include "dialog_sight.h"
+#include "widgets/layout/builder.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
@@ -72,6 +76,79 @@ TEST(AccountKeys, AnOpenedTicketTakesTypingAndItsSnackbarLeavesTheReplyInSight) 
   const int cardBottom = bar->textRect().translated(bar->pos()).bottom() + metrics::kSnackbarPaddingV;
   EXPECT_LT(cardBottom, field.top()) << "the snackbar over the reply (" << field.top() << ")";
   EXPECT_TRUE(view->replyField()->isVisible());
+}
+
+// The tickets list by keyboard: from the refresh button, Tab reaches each card
+// in turn (the list around them is no stop of its own, which would show
+// nothing), then the floating button; each card shows the ring inside the
+// window, and Return or Space opens its ticket.
+TEST(AccountKeys, TabWalksTheTicketCardsWithARingAndReturnOrSpaceOpensOne) {
+  TicketSteps steps;
+  steps.getTickets = []() -> QCoro::Task<ApiResponse> {
+    co_return keysOk(Json::array({Json{{"id", 1}, {"status", 0}, {"subject", "网络"}},
+                                  Json{{"id", 2}, {"status", 0}, {"subject", "账单"}}}));
+  };
+  steps.getTicketDetail = [](long long) -> QCoro::Task<ApiResponse> {
+    co_return keysOk(Json{{"status", 0}, {"message", Json::array()}});
+  };
+  ChromedWindow shown({900, 700});
+  shown.navigator->setRoot(new QWidget);
+  auto* view = new TicketsView(steps);
+  shown.navigator->pushRoute(view, PageTransition::none);
+  ASSERT_TRUE(shown.show());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
+  const auto name = [](const QWidget* w) {
+    return w ? w->metaObject()->className() + (" " + w->objectName().toStdString()) : std::string("nothing");
+  };
+  for (const Qt::Key press : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(press == Qt::Key_Return ? "Return" : "Space");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mode() == 0; }));
+    const auto cards = view->findChildren<AccelCard*>(QStringLiteral("ticketCard"));
+    ASSERT_EQ(cards.size(), 2);
+    auto* refresh = view->findChild<QWidget*>(QStringLiteral("refresh"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->setFocus(Qt::TabFocusReason);
+    for (AccelCard* card : cards) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(QApplication::focusWidget(), card) << "Tab went to " << name(QApplication::focusWidget());
+      EXPECT_TRUE(shown.window.rect().contains(inWindow(card))) << "the card in sight";
+      EXPECT_TRUE(focusShows(card)) << "a ring on the card";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view->findChild<QWidget*>(QStringLiteral("newTicket")))
+        << "after the cards, the floating button; Tab went to " << name(QApplication::focusWidget());
+    cards.front()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cards.front(), press);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mode() == 1; })) << "the ticket opened";
+    ASSERT_TRUE(view->model()->selected().has_value());
+    EXPECT_EQ((*view->model()->selected())["id"], 1);
+    view->model()->backToList();
+  }
+}
+
+// The account's text buttons ("验证" beside the coupon, "获取验证码", "忘记密码？")
+// are reached by Tab from the field before them, show the ring, and take
+// Return and Space as a press.
+TEST(AccountKeys, TextButtonsAreTabStopsWithARingThatReturnOrSpacePresses) {
+  for (const auto shape : {AuthTextButton::Shape::chip, AuthTextButton::Shape::plain}) {
+    SCOPED_TRACE(shape == AuthTextButton::Shape::chip ? "chip" : "plain");
+    ChromedWindow shown({480, 200});
+    auto* row = new QWidget;
+    auto* field = new QLineEdit;
+    auto* button = new AuthTextButton(QStringLiteral("验证"), shape);
+    int presses = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&presses] { ++presses; });
+    Row{field, button}.attachTo(row);
+    shown.navigator->setRoot(row);
+    ASSERT_TRUE(shown.show());
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button) << "Tab reached the button";
+    EXPECT_TRUE(focusShows(button)) << "a ring on the button";
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
+  }
 }
 
 // "确定退出": the progress note opens once the question has gone, with its
@@ -256,3 +333,4 @@ TEST(AccountKeys, ABottomSheetShowsItsEdgeInBothLooks) {
 }
 
 }  // namespace
+

@@ -239,6 +239,32 @@ TEST_F(AccountLooks, ThePopupNoticeIsClosedByKeyboard) {
   EXPECT_EQ(navigator->depth(), 1) << "closed";
 }
 
+// The notice strip by keyboard: Tab reaches it, it shows the ring, and Return
+// or Space opens the notice it shows.
+TEST_F(AccountLooks, TabReachesTheNoticeStripWithARingAndReturnOrSpaceOpensIt) {
+  navigator->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  AccelHomeView* view = home(Json::array({Json{{"title", "线路升级"}, {"content", "<p>期间可能短暂断线。</p>"}, {"show", 1}}}));
+  auto* strip = view->findChild<NoticeBanner*>(QStringLiteral("noticeBanner"));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->isVisible());
+  for (const Qt::Key press : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(press == Qt::Key_Return ? "Return" : "Space");
+    navigator->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != strip; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), strip) << "Tab reached the notice strip";
+    EXPECT_TRUE(navigator->rect().contains(rectInWindow(strip)));
+    EXPECT_TRUE(focusShows(strip)) << "a ring on the strip";
+    QTest::keyClick(strip, press);
+    settle();
+    auto* dialog = navigator->findChild<CommonDialog*>(QStringLiteral("noticeDetail"));
+    ASSERT_NE(dialog, nullptr) << "the notice opened";
+    EXPECT_TRUE(seenInDialog(dialog->findChild<QLabel*>(QStringLiteral("noticeBody")), dialog));
+    navigator->popRoute(navigator->topRoute());
+    settle();
+  }
+}
+
 // Without notices the refresh button stands alone at the right end of the top bar.
 TEST_F(AccountLooks, WithoutNoticesTheRefreshButtonStandsAtTheRight) {
   AccelHomeView* view = home();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -172,21 +174,33 @@ std::vector<std::pair<int, int>> rowHeights(const ToolsView& view) {
   return heights;
 }
 
-// The tools page waits under another page while the text scale changes, up or
-// down: shown again, its rows are laid out as a page built at the new scale
-// (no title keeps the old height and clips its descenders).
+// The tools page, pushed as the window pushes it, waits under another page
+// while the text scale changes, up or down: shown again, its rows are laid out
+// as a page built at the new scale (no title keeps the old height and clips
+// its descenders).
 TEST_F(ToolsViewTest, APageWaitingInTheStackTakesANewTextScaleAsAFreshBuild) {
   frameClock().setManual(true);
-  for (const auto& [from, to] : {std::pair{1.0, 1.4}, std::pair{1.4, 1.0}}) {
-    SCOPED_TRACE(testing::Message() << from << " → " << to);
+  // A tall window holds every row; a short one scrolls them, so the page's
+  // content takes its height from its rows (where the rows kept their old heights).
+  for (const auto& [from, to, height] : {std::tuple{1.0, 1.4, 1400}, std::tuple{1.4, 1.0, 1400},
+                                         std::tuple{1.0, 1.4, 500}, std::tuple{1.4, 1.0, 500}}) {
+    SCOPED_TRACE(testing::Message() << from << " → " << to << " in " << height);
     theme().setTextScale(from);
     Navigator navigator;
-    navigator.resize(420, 1400);
+    navigator.resize(420, height);
     auto* tools = new ToolsView;
-    navigator.setRoot(tools);
+    navigator.setRoot(new QWidget);
     navigator.show();
-    QCoreApplication::processEvents();
-    navigator.pushRoute(new QWidget, PageTransition::none);
+    navigator.pushRoute(tools, PageTransition::fade);
+    for (int i = 0; i < 5; ++i) {
+      frameClock().pump(100);
+      QCoreApplication::processEvents();
+    }
+    navigator.pushRoute(new QWidget, PageTransition::fade);
+    for (int i = 0; i < 5; ++i) {
+      frameClock().pump(100);
+      QCoreApplication::processEvents();
+    }
     theme().setTextScale(to);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     navigator.pop();
@@ -196,7 +210,7 @@ TEST_F(ToolsViewTest, APageWaitingInTheStackTakesANewTextScaleAsAFreshBuild) {
     }
     ASSERT_TRUE(tools->isVisible());
     Navigator fresh;
-    fresh.resize(420, 1400);
+    fresh.resize(420, height);
     auto* built = new ToolsView;
     fresh.setRoot(built);
     fresh.show();

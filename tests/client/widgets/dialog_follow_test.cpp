@@ -92,20 +92,25 @@ const FollowCase kFollowCases[] = {
                     .change = [section] { section->show(); },
                     .part = [last] { return last; }};
      }},
-    // A refused text: the message under the field.
+    // A refused text: the message under a field of the dialog's own content
+    // (the frame follows it, whatever dialog holds the field).
     {"error line appears",
      [](std::optional<NetworkPicture::Reply>&) {
-       auto* dialog = new InputDialog({.title = QStringLiteral("Name"),
-                                       .value = QStringLiteral("ok"),
-                                       .validator = [](const QString& text) -> std::optional<QString> {
-                                         if (text == QStringLiteral("ok")) return std::nullopt;
-                                         return QStringLiteral("Refused: a longer message that wraps onto a second line "
-                                                               "under the field");
-                                       }});
-       return Grown{.dialog = dialog,
-                    .change = [dialog] { dialog->field()->setText(QStringLiteral("bad")); },
-                    .part = [dialog]() -> QWidget* {
-                      for (auto* label : dialog->field()->findChildren<QLabel*>()) {
+       auto* field = new OutlinedTextField({.label = QStringLiteral("Name"),
+                                            .text = QStringLiteral("ok"),
+                                            .validator = [](const QString& text) -> std::optional<QString> {
+                                              if (text == QStringLiteral("ok")) return std::nullopt;
+                                              return QStringLiteral("Refused: a longer message that wraps onto a "
+                                                                    "second line under the field");
+                                            }});
+       return Grown{.dialog = new CommonDialog(QStringLiteral("Name"), field, {new TextButton(QStringLiteral("OK"))}),
+                    .change =
+                        [field] {
+                          field->setText(QStringLiteral("bad"));
+                          field->validate();
+                        },
+                    .part = [field]() -> QWidget* {
+                      for (auto* label : field->findChildren<QLabel*>()) {
                         if (label->text().startsWith(QStringLiteral("Refused"))) return label;
                       }
                       return nullptr;

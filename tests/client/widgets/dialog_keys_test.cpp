@@ -1,14 +1,17 @@
 // Dialogs by keyboard alone: an opened dialog takes the focus into its first
 // field, else its confirming action; Return presses the focused button and
-// submits a one-field dialog; a button reached by Tab shows a ring.
+// submits a one-field dialog; a button reached by Tab shows a ring; a theme
+// change while the dialog is open leaves the keyboard where it was.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,6 +95,70 @@ TEST_F(DialogKeys, AOneFieldDialogOpensInItsFieldAndReturnSubmits) {
   key(Qt::Key_Return);
   ASSERT_TRUE(text->has_value());
   EXPECT_EQ(**text, std::optional(QStringLiteral("abc")));
+}
+
+// The blurred picture of the page below is taken again after a theme change;
+// the dialog over it keeps the keyboard focus, and with it the caret of its
+// field or the ring of the button reached by Tab.
+TEST_F(DialogKeys, AThemeChangeLeavesTheFocusWhereItWasInAnOpenDialog) {
+  // A caret that does not blink, so that a picture shows it whenever the field has the focus.
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* root)> open;
+    // The widget that holds the focus once the dialog is open, and the part that shows it.
+    std::function<std::pair<QWidget*, QWidget*>(Navigator* navigator)> focused;
+  };
+  const Case cases[] = {
+      {"a one-field dialog: its field and caret",
+       [](QWidget* context) {
+         InputDialog::Options options{.title = QStringLiteral("Name"), .value = QStringLiteral("abc")};
+         keep(showInputDialog(context, std::move(options)), std::make_shared<std::optional<std::optional<QString>>>());
+       },
+       [](Navigator* navigator) -> std::pair<QWidget*, QWidget*> {
+         auto* dialog = navigator->findChild<InputDialog*>();
+         if (!dialog) return {};
+         return {dialog->field()->editor(), dialog->field()};
+       }},
+      {"a message whose other action was reached by Tab: its ring",
+       [](QWidget* context) {
+         keep(showMessageDialog(context, QStringLiteral("Reset every port?"), QStringLiteral("Tip")),
+              std::make_shared<std::optional<std::optional<bool>>>());
+         open();
+         key(Qt::Key_Backtab);
+       },
+       [](Navigator* navigator) -> std::pair<QWidget*, QWidget*> {
+         auto* dialog = navigator->findChild<CommonDialog*>();
+         if (!dialog) return {};
+         return {dialog->actions().front(), dialog->actions().front()};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    theme().setBrightness(Brightness::light);
+    open();
+    c.open(root);
+    open();
+    const auto [target, part] = c.focused(navigator.get());
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), target)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    theme().setBrightness(Brightness::dark);
+    open();
+    EXPECT_EQ(QApplication::focusWidget(), target) << "the focus stayed in the dialog";
+    // What the user sees: the part shows the focus (caret, ring) as it does when given it in this look.
+    const QImage shown = part->grab().toImage();
+    target->clearFocus();
+    open();
+    const QImage unfocused = part->grab().toImage();
+    EXPECT_NE(shown, unfocused) << "the focus showed after the switch";
+    navigator->popRoute(Navigator::routeOf(part));
+    open();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  theme().setBrightness(Brightness::light);
+  QApplication::setCursorFlashTime(flash);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ QWidget* TicketsView::listPage() {
   auto* add = new FloatingActionButton(QStringLiteral("add"));
   add->setObjectName(QStringLiteral("newTicket"));
   add->setLabel(QStringLiteral("新建工单"));
+  newTicket_ = add;
   connect(add, &FloatingActionButton::clicked, this,
           [this] { runDetached(showCreateTicketDialog(), QStringLiteral("[TicketsView] new ticket")); });
   return new CommonScaffold({.title = QStringLiteral("我的工单"), .body = body, .actions = {refresh}, .floatingButton = add});
@@ -134,6 +135,7 @@ void TicketsView::sync() {
 void TicketsView::syncList() {
   listStack_->setCurrentIndex(model_->listLoading() ? 0 : model_->tickets().empty() ? 1 : 2);
   clear(cards_);
+  QWidget* last = nullptr;
   for (const Json& ticket : model_->tickets()) {
     auto* card = new AccelCard;
     card->setObjectName(QStringLiteral("ticketCard"));
@@ -155,7 +157,10 @@ void TicketsView::syncList() {
       QTimer::singleShot(0, model, [model, ticket] { model->selectTicket(ticket); });
     });
     cards_->addWidget(card);
+    last = card;
   }
+  // Tab walks the cards in the order shown, then reaches the floating button.
+  if (last) QWidget::setTabOrder(last, newTicket_);
   cards_->addStretch();
 }
 

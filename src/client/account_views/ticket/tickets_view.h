@@ -61,6 +61,7 @@ class TicketsView final : public QWidget {
   QStackedLayout* modes_ = nullptr;
   QStackedLayout* listStack_ = nullptr;
   QVBoxLayout* cards_ = nullptr;
+  QWidget* newTicket_ = nullptr;
   ThemedLabel* subject_ = nullptr;
   AccountPill* status_ = nullptr;
   AccountPill* priority_ = nullptr;

@@ -11,6 +11,9 @@ CommonScrollView::CommonScrollView(QWidget* content, Qt::Orientation orientation
     : QScrollArea(parent), orientation_(orientation) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
+  // Tab walks the content's own stops (the view scrolls each into sight); the
+  // view itself would be a stop that shows nothing. A click still gives it the keys.
+  setFocusPolicy(Qt::ClickFocus);
   if (orientation_ == Qt::Vertical) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   } else {

@@ -164,6 +164,38 @@ bool StateLayer::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+namespace {
+
+class KeyPress final : public QObject {
+ public:
+  KeyPress(QWidget* widget, std::function<void()> press, std::function<bool()> active)
+      : QObject(widget), widget_(widget), press_(std::move(press)), active_(std::move(active)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != widget_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+    if (!press || key->isAutoRepeat() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (!widget_->isEnabled() || (active_ && !active_())) return false;
+    press_();
+    return true;
+  }
+
+ private:
+  QWidget* widget_;
+  std::function<void()> press_;
+  std::function<bool()> active_;
+};
+
+}  // namespace
+
+void pressOnKeys(QWidget* widget, std::function<void()> press, std::function<bool()> active) {
+  new KeyPress(widget, std::move(press), std::move(active));
+}
+
 StateLayerSet::StateLayerSet(QObject* parent, std::function<void(const QString& key)> onChange)
     : QObject(parent), onChange_(std::move(onChange)) {}
 

@@ -113,6 +113,15 @@ class StateLayerSet final : public QObject {
   std::optional<QString> pressed_;
 };
 
+// A part pressed as a whole (a row, a card, a banner) by keyboard: Return,
+// Enter or Space on `widget`, without a modifier and not repeated, calls
+// `press` while `active` holds (always when absent). The widget takes Tab by
+// its own focus policy; its state layer shows the ring.
+//
+//   setFocusPolicy(Qt::TabFocus);
+//   pressOnKeys(this, [this] { Q_EMIT tapped(); });
+void pressOnKeys(QWidget* widget, std::function<void()> press, std::function<bool()> active = {});
+
 // Content that moves under a pointer at rest (a wheel scrolled it) leaves the
 // toolkit's hover where it was: the tile that moved away keeps its hover fill.
 // After every scroll of `area` (coalesced to one per turn of the event loop),

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -35,27 +34,6 @@ QLabel* styledLabel(const QString& text, ThemeText style) {
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
-
-// A tappable row by keyboard: Tab reaches it (its state layer shows the ring)
-// and Return or Space taps it, as a press does.
-class ListItemKeys final : public QObject {
- public:
-  explicit ListItemKeys(ListItem* item) : QObject(item), item_(item) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
-    if (!press || key->isAutoRepeat() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    if (!item_->isTappable() || !item_->isEnabled()) return false;
-    item_->tap();
-    return true;
-  }
-
- private:
-  ListItem* item_;
-};
 
 }  // namespace
 
@@ -115,8 +93,9 @@ ListItem::ListItem(Options options, QWidget* parent)
   layer_ = StateLayer::track(this, [this] { return isTappable(); }, false);
   if (isTappable()) {
     setCursor(Qt::PointingHandCursor);
+    // By keyboard: Tab reaches it (its state layer shows the ring), Return or Space taps it.
     setFocusPolicy(Qt::StrongFocus);
-    installEventFilter(new ListItemKeys(this));
+    pressOnKeys(this, [this] { tap(); }, [this] { return isTappable(); });
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "models/app_state.h"
@@ -97,6 +98,10 @@ class StaleFrames final : public QObject {
     if (!frame || it == stale_.end()) return;
     stale_.erase(it);
     remeasure(frame);
+    // Boxes lay themselves out only while shown, and a scroll view sizes its
+    // content only then: measured again once the frame shows, after its
+    // transition.
+    if (!frame->isVisible()) frame->installEventFilter(this);
   }
 
  protected:
@@ -104,6 +109,10 @@ class StaleFrames final : public QObject {
     if (watched == navigator_ && event->type() == QEvent::Show) {
       for (QWidget* frame : frames())
         if (frame->isVisible()) refresh(frame);
+    } else if (watched != navigator_ && event->type() == QEvent::Show) {
+      auto* frame = static_cast<QWidget*>(watched);
+      frame->removeEventFilter(this);
+      remeasure(frame);
     }
     return QObject::eventFilter(watched, event);
   }
@@ -622,19 +631,25 @@ bool Navigator::handleBack() {
 }
 
 QImage Navigator::snapshotBelow(QWidget* frame) {
-  // Hide the layer and those above it while the page behind is taken.
-  std::vector<QWidget*> hidden;
-  bool above = false;
-  for (const auto& route : routes_) {
-    if (route && route->frame() == frame) above = true;
-    if (above && route && route->frame() && route->frame()->isVisible()) {
-      route->frame()->hide();
-      hidden.push_back(route->frame());
-    }
+  // What lies under the layer, painted in stacking order (frames follow their
+  // routes). Nothing is hidden for the picture: a layer hidden and shown again
+  // would lose the keyboard focus of its field and the rings of its buttons.
+  const qreal dpr = devicePixelRatioF();
+  QPixmap shot(size() * dpr);
+  shot.setDevicePixelRatio(dpr);
+  shot.fill(theme().scheme(this).surface);
+  QPainter painter(&shot);
+  for (QObject* child : children()) {
+    if (child == frame) break;
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget || widget->isWindow() || widget->isHidden()) continue;
+    // As when the navigator is painted whole: a part's own background only where it fills one.
+    const QWidget::RenderFlags flags =
+        widget->autoFillBackground() ? QWidget::DrawChildren | QWidget::DrawWindowBackground : QWidget::DrawChildren;
+    widget->render(&painter, widget->pos(), QRegion(), flags);
   }
-  const QImage shot = snapshot(this, theme().scheme(this).surface).toImage();
-  for (QWidget* w : hidden) w->show();
-  return shot;
+  painter.end();
+  return shot.toImage();
 }
 
 void Navigator::resizeEvent(QResizeEvent*) {
