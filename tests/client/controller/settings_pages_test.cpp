@@ -53,6 +53,13 @@ class SettingsPagesE2E : public ControllerE2E {
   }
   // Every notice shown so far, in order.
   [[nodiscard]] const std::vector<QString>& notices() const { return notices_; }
+  // Whether a notice shown after the first `from` holds `text`: a notice from
+  // the start-up (a request that found the kernel busy on a loaded machine) is
+  // not the one looked for.
+  [[nodiscard]] bool toldSince(std::size_t from, const QString& text) const {
+    return std::any_of(notices_.begin() + static_cast<std::ptrdiff_t>(std::min(from, notices_.size())), notices_.end(),
+                       [&text](const QString& notice) { return notice.contains(text); });
+  }
   // The text of a row's second line.
   [[nodiscard]] QString subtitle(const QString& title) const {
     ListItem* item = row(title);
@@ -277,6 +284,7 @@ TEST_F(SettingsPagesE2E, ARefusedSettingReturnsThePageToTheValueInForce) {
     QFile file(appPath().configFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }();
+  const std::size_t earlier = notices().size();
   refuse(QStringLiteral("mixed-port=7901\nkeep-alive-interval=77\n"));
 
   // A live setting: the kernel's update refuses it.
@@ -287,18 +295,18 @@ TEST_F(SettingsPagesE2E, ARefusedSettingReturnsThePageToTheValueInForce) {
   EXPECT_EQ(subtitle(QStringLiteral("Port")), "7901");
   ASSERT_TRUE(QTest::qWaitFor([] { return patchKarvoConfigProvider().value().mixedPort == 7899; }, 10000));
   EXPECT_EQ(subtitle(QStringLiteral("Port")), "7899") << "the page shows the port in force";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().empty(); }, 10000));
-  EXPECT_TRUE(notices().front().contains(QStringLiteral("mixed-port 7901"))) << notices().front().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notices().size() > earlier; }, 10000));
+  EXPECT_TRUE(toldSince(earlier, QStringLiteral("mixed-port 7901"))) << notices().back().toStdString();
 
   // A setting of config.yaml: the kernel's set-up refuses it, the file stays.
-  const int shown = static_cast<int>(notices().size());
+  const std::size_t shown = notices().size();
   patchKarvoConfigProvider().updateState([](KarvoConfig c) {
     c.keepAliveInterval = 77;
     return c;
   });
   ASSERT_TRUE(QTest::qWaitFor([] { return patchKarvoConfigProvider().value().keepAliveInterval == 30; }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(notices().size()) > shown; }, 10000));
-  EXPECT_TRUE(notices().back().contains(QStringLiteral("keep-alive-interval 77"))) << notices().back().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notices().size() > shown; }, 10000));
+  EXPECT_TRUE(toldSince(shown, QStringLiteral("keep-alive-interval 77"))) << notices().back().toStdString();
   EXPECT_EQ(subtitle(QStringLiteral("Tcp keep alive interval")), "30 Seconds");
   QFile after(appPath().configFilePath());
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -330,11 +338,12 @@ TEST_F(SettingsPagesE2E, LanOffThatTheSetUpRefusesLeavesTheSwitchTheFileAndTheKe
   ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
   const QByteArray lanOn = configBytes();
 
+  const std::size_t earlier = notices().size();
   refuse(QStringLiteral("dns.listen=127.0.0.1:1053\n"));
   toggle(QStringLiteral("AllowLan"));
   EXPECT_FALSE(switchShows(QStringLiteral("AllowLan")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().empty(); }, 10000));
-  EXPECT_TRUE(notices().back().contains(QStringLiteral("dns.listen 127.0.0.1:1053"))) << notices().back().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notices().size() > earlier; }, 10000));
+  EXPECT_TRUE(toldSince(earlier, QStringLiteral("dns.listen 127.0.0.1:1053"))) << notices().back().toStdString();
   // The update that sends LAN access again follows the refusal.
   ASSERT_TRUE(QTest::qWaitFor([&] { return switchShows(QStringLiteral("AllowLan")) && kernelAllowLan() == true; }, 10000))
       << "switch " << switchShows(QStringLiteral("AllowLan")) << ", kernel " << kernelAllowLan().value_or(false);
@@ -389,7 +398,7 @@ TEST_F(SettingsPagesE2E, ARefusedSetUpPutsTheDnsSwitchesItCarriedBack) {
 
     toggle(QString::fromLatin1(c.row));
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices().size() > shown; }, 10000));
-    EXPECT_TRUE(notices().back().startsWith(QStringLiteral("configuration refused: "))) << notices().back().toStdString();
+    EXPECT_TRUE(toldSince(shown, QStringLiteral("configuration refused: "))) << notices().back().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loadingProvider().value(); }, 10000));
     EXPECT_FALSE(c.stored()) << "the setting is back to the one in force";
     EXPECT_FALSE(switchShows(QString::fromLatin1(c.row))) << "the switch shows it";
