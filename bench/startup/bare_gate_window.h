@@ -2,9 +2,11 @@
 
 // The start-up benchmarks' baseline window: plain Qt Widgets showing what the
 // client's first frame shows, the account gate's loading screen under the
-// window header. The header's four icons in the icon font file the client
-// registers; the application's picture drawn from the same SVG file; a
-// spinner's arc at its size; and the loading text in the client's text faces.
+// window header. The header is a tinted band with its four icons in the icon
+// font file the client registers, the pin (the window is not pinned) as the
+// outline of the pin glyph; the page is white; the application's picture is
+// drawn from the same SVG file; a spinner's arc at its size; and the loading
+// text in the client's text faces, in a muted grey.
 // Used by the bare window program (BM_StartupProcess) and in process
 // (BM_ShellFirstPaint).
 
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -27,6 +30,12 @@ inline constexpr int kBareAppIcon = 64;
 inline constexpr int kBareSpinner = 24;
 inline constexpr int kBareTextPixels = 14;
 inline constexpr int kBareGap = 16;
+inline constexpr double kBarePinStroke = 1.5;
+// The light look's colours of the first frame.
+inline constexpr QRgb kBarePage = 0xffffffff;
+inline constexpr QRgb kBareHeaderBand = 0xffdce2ea;
+inline constexpr QRgb kBareIconInk = 0xff44474e;
+inline constexpr QRgb kBareMutedText = 0xff5f6368;
 
 // The application's picture from its SVG file, clipped to a rounded square.
 class BareAppIcon final : public QWidget {
@@ -61,6 +70,42 @@ class BareSpinner final : public QWidget {
   }
 };
 
+// The header's pin, unpinned: the pin glyph's outline, stroked.
+class BarePin final : public QWidget {
+ public:
+  BarePin() { setFixedSize(kBareHeaderHeight, kBareHeaderHeight); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(kBareIconPixels);
+    QPainterPath glyph;
+    glyph.addText(0, 0, font, QStringLiteral("push_pin"));
+    glyph.translate(QPointF(rect().center()) - glyph.boundingRect().center());
+    painter.setPen(QPen(QColor(kBareIconInk), kBarePinStroke));
+    painter.drawPath(glyph);
+  }
+};
+
+// The window: the page colour below, the header's band painted across its top.
+class BareGateWindow final : public QWidget {
+ public:
+  BareGateWindow() {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(kBarePage));
+    colours.setColor(QPalette::WindowText, QColor(kBareIconInk));
+    setPalette(colours);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(0, 0, width(), kBareHeaderHeight, QColor(kBareHeaderBand));
+  }
+};
+
 inline QFont bareTextFont() {
   QFont font;
   font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
@@ -79,7 +124,7 @@ inline void registerBareIconFont() {
 // The window, not shown; `appIconFile` is the application's SVG picture.
 inline QWidget* buildBareGateWindow(const QString& appIconFile) {
   registerBareIconFont();
-  auto* window = new QWidget;
+  auto* window = new BareGateWindow;
   auto* column = new QVBoxLayout(window);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -89,7 +134,8 @@ inline QWidget* buildBareGateWindow(const QString& appIconFile) {
   header->addStretch(1);
   QFont icons(QStringLiteral("Material Icons"));
   icons.setPixelSize(kBareIconPixels);
-  for (const auto* name : {"push_pin", "remove", "crop_square", "close"}) {
+  header->addWidget(new BarePin);
+  for (const auto* name : {"remove", "crop_square", "close"}) {
     auto* icon = new QLabel(QString::fromLatin1(name));
     icon->setFont(icons);
     icon->setFixedSize(kBareHeaderHeight, kBareHeaderHeight);
@@ -105,6 +151,9 @@ inline QWidget* buildBareGateWindow(const QString& appIconFile) {
   column->addSpacing(kBareGap);
   auto* text = new QLabel(QString::fromUtf8("正在初始化..."));
   text->setFont(bareTextFont());
+  QPalette muted = text->palette();
+  muted.setColor(QPalette::WindowText, QColor(kBareMutedText));
+  text->setPalette(muted);
   text->setAlignment(Qt::AlignHCenter);
   column->addWidget(text);
   column->addStretch(1);

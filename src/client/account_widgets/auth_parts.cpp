@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QSvgRenderer>
 
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_view.h"
@@ -102,7 +102,12 @@ CircularProgressIndicator* accelSpinner(int size, AppColorRole color, QWidget* p
 
 // ---- icons and header ----
 
-AccelAppIcon::AccelAppIcon(int size, QWidget* parent) : QWidget(parent), size_(size) { setFixedSize(size, size); }
+AccelAppIcon::AccelAppIcon(int size, QWidget* parent)
+    : QWidget(parent), size_(size), picture_(std::make_unique<QSvgRenderer>(QStringLiteral(":/assets/images/icon.svg"))) {
+  setFixedSize(size, size);
+}
+
+AccelAppIcon::~AccelAppIcon() = default;
 
 void AccelAppIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -110,7 +115,7 @@ void AccelAppIcon::paintEvent(QPaintEvent*) {
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), size_ / 4.0, size_ / 4.0);
   painter.setClipPath(clip);
-  QIcon(QStringLiteral(":/assets/images/icon.svg")).paint(&painter, rect());
+  picture_->render(&painter, QRectF(rect()));
 }
 
 AuthTopIcon::AuthTopIcon(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
@@ -341,12 +346,15 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
 
 // ---- page frame ----
 
-AuthPageFrame::AuthPageFrame(QWidget* parent) : QWidget(parent), column_(new QWidget) {
+AuthPageFrame::AuthPageFrame(Scrolls scrolls, QWidget* parent) : QWidget(parent), column_(new QWidget) {
   column_->setMaximumWidth(kMaxWidth);
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  scroll_ = new CommonScrollView(Row{
-      Margins{am::kPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter},
-      Stretch{}}.widget());
+  Row row{Margins{am::kPageInset}, Stretch{}, Item{column_, kMaxWidth, Qt::AlignVCenter}, Stretch{}};
   fillWithPage(this);
+  if (scrolls == Scrolls::no) {
+    row.attachTo(this);
+    return;
+  }
+  scroll_ = new CommonScrollView(row.widget());
   Column{scroll_}.attachTo(this);
 }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "account_widgets/account_banner.h"
@@ -52,11 +53,13 @@ void focusWhenShown(QWidget* page, AuthInput* field);
 // The progress indicator in an account colour, `size` across.
 [[nodiscard]] CircularProgressIndicator* accelSpinner(int size, AppColorRole color, QWidget* parent = nullptr);
 
-// The application's icon at a size, with rounded corners.
+// The application's icon at a size, with rounded corners. The picture is read
+// once, when the widget is made; a repaint only draws it.
 class AccelAppIcon final : public QWidget {
   Q_OBJECT
  public:
   explicit AccelAppIcon(int size, QWidget* parent = nullptr);
+  ~AccelAppIcon() override;
   QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
@@ -64,6 +67,7 @@ class AccelAppIcon final : public QWidget {
 
  private:
   int size_;
+  std::unique_ptr<class QSvgRenderer> picture_;
 };
 
 // A black 64 by 64 tile with soft corners and a light shadow, the symbol in white.
@@ -175,12 +179,18 @@ class AuthPageFrame final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMaxWidth = account_metrics::kAuthColumnWidth;
-  explicit AuthPageFrame(QWidget* parent = nullptr);
+  // A page whose few parts fit any window (the start-up's loading screen)
+  // needs no scroll view: it is the same column on the same page, cheaper to
+  // build, lay out and paint.
+  enum class Scrolls { yes, no };
+  explicit AuthPageFrame(QWidget* parent = nullptr) : AuthPageFrame(Scrolls::yes, parent) {}
+  explicit AuthPageFrame(Scrolls scrolls, QWidget* parent = nullptr);
   // The widget that holds the column; lay the page's parts out in it.
   [[nodiscard]] QWidget* column() const { return column_; }
+  // None on a page that does not scroll.
   [[nodiscard]] CommonScrollView* scrollArea() const { return scroll_; }
 
  private:
-  CommonScrollView* scroll_;
+  CommonScrollView* scroll_ = nullptr;
   QWidget* column_;
 };

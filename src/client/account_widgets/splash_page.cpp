@@ -18,12 +18,10 @@ namespace am = account_metrics;
 
 namespace {
 
-// A centred column on the page colour.
-QWidget* centred(std::initializer_list<BoxItem> items) {
-  auto* frame = new AuthPageFrame;
-  auto* column = new QWidget;
-  Column(items).attachTo(column);
-  Column{Stretch{}, column, Stretch{}}.attachTo(frame->column());
+// A centred column on the page colour; one that always fits need not scroll.
+QWidget* centred(std::initializer_list<BoxItem> items, AuthPageFrame::Scrolls scrolls = AuthPageFrame::Scrolls::yes) {
+  auto* frame = new AuthPageFrame(scrolls);
+  Column{Stretch{}, Column(items), Stretch{}}.attachTo(frame->column());
   return frame;
 }
 
@@ -60,10 +58,13 @@ IconWidget* symbol(const QString& name, AppColorRole color) {
   return icon;
 }
 
-ThemedLabel* centredText(const QString& text, TextRole role, AppColorRole color, bool bold = false) {
+enum class Wraps { yes, no };
+
+ThemedLabel* centredText(const QString& text, TextRole role, AppColorRole color, bool bold = false,
+                         Wraps wraps = Wraps::yes) {
   auto* label = new ThemedLabel(text, accelText(role, color, bold ? std::optional(QFont::Bold) : std::nullopt));
   label->setAlignment(Qt::AlignHCenter);
-  label->setWordWrap(true);
+  label->setWordWrap(wraps == Wraps::yes);
   return label;
 }
 }  // namespace
@@ -135,11 +136,14 @@ QWidget* AccelSplashPage::build(SplashGate::Screen screen) {
 }
 
 QWidget* AccelSplashPage::loadingScreen() {
-  auto* text = centredText(gate_->loadingText(), TextRole::bodyMedium, &AppColors::muted);
+  // The loading texts are a few words, narrower than any window: one line,
+  // measured once, where a wrapped label is laid out again for every width asked.
+  auto* text = centredText(gate_->loadingText(), TextRole::bodyMedium, &AppColors::muted, false, Wraps::no);
   text->setObjectName(QStringLiteral("loadingText"));
   auto* screen = centred(
       {Spacing{am::kSplashGap}, Item{new AccelAppIcon(am::kSplashAppIcon), 0, Qt::AlignHCenter},
-       Item{accelSpinner(am::kSplashSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text});
+       Item{accelSpinner(am::kSplashSpinner, &AppColors::ink), 0, Qt::AlignHCenter}, text},
+      AuthPageFrame::Scrolls::no);
   screen->setObjectName(QStringLiteral("loadingScreen"));
   return screen;
 }

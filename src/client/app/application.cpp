@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "app/after_first_frame.h"
 #include "cells/cell.h"
 #include "common/auto_launch.h"
 #include "common/detached.h"
@@ -55,37 +56,6 @@ namespace {
 constexpr std::chrono::seconds kConnectivityLatestStart{2};
 // A shown window that the platform never exposes does not hold the start-up back.
 constexpr std::chrono::seconds kStartLatest{1};
-
-// Runs `run` once, soon after the first frame of `window`, or after `latest`
-// when the window has not been painted by then. Lives no longer than the window.
-class AfterFirstFrame final : public QObject {
- public:
-  AfterFirstFrame(QWidget* window, std::chrono::milliseconds latest, std::function<void()> run)
-      : QObject(window), run_(std::move(run)) {
-    window->installEventFilter(this);
-    QTimer::singleShot(latest, this, [this] { fire(); });
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      watched->removeEventFilter(this);
-      QTimer::singleShot(0, this, [this] { fire(); });
-    }
-    return false;
-  }
-
- private:
-  void fire() {
-    if (!run_) return;
-    const auto run = std::move(run_);
-    run_ = nullptr;
-    deleteLater();
-    run();
-  }
-
-  std::function<void()> run_;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/paint/shapes.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -55,6 +56,7 @@ WindowHeader::WindowHeader(std::function<void()> onClose, QWidget* parent)
       maximise_(new IconButton(QStringLiteral("crop_square"), this)),
       close_(new IconButton(Icons::close, this)) {
   setObjectName(QStringLiteral("windowHeader"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setFixedHeight(metrics::kHeaderHeight);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -130,10 +132,11 @@ void WindowHeader::showEvent(QShowEvent* event) {
 }
 
 void WindowHeader::paintEvent(QPaintEvent*) {
+  // The window's surface tinted, as one opaque fill (the window paints nothing beneath).
   QPainter painter(this);
   QColor tint = theme().scheme().secondary;
   tint.setAlpha(metrics::kAlpha15);
-  painter.fillRect(rect(), tint);
+  painter.fillRect(rect(), over(tint, theme().scheme().surface));
 }
 
 void WindowHeader::mousePressEvent(QMouseEvent* event) {

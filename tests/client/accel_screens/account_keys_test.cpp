@@ -98,7 +98,8 @@ TEST(AccountKeys, TabWalksTheTicketCardsWithARingAndReturnOrSpaceOpensOne) {
   ASSERT_TRUE(shown.show());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
   const auto name = [](const QWidget* w) {
-    return w ? w->metaObject()->className() + (" " + w->objectName().toStdString()) : std::string("nothing");
+    return w ? QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName()).toStdString()
+             : std::string("nothing");
   };
   for (const Qt::Key press : {Qt::Key_Return, Qt::Key_Space}) {
     SCOPED_TRACE(press == Qt::Key_Return ? "Return" : "Space");

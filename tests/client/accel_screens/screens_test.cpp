@@ -13,7 +13,11 @@
 #include "account_widgets/splash_page.h"
 #include "common/one_shot_timers.h"
 #include "common/url_launcher.h"
+#include "common/window.h"
+#include "dialog_sight.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -92,6 +96,37 @@ TEST_F(AccelScreens, TheErrorScreenRetriesAllLoadsAndTheUpdateScreenOpensOnlyWeb
     EXPECT_EQ(opened.size(), opens ? 1u : 0u) << url.toStdString();
     EXPECT_EQ(blocked.current()->objectName(), QStringLiteral("updateScreen")) << "no way past it";
   }
+}
+
+// The loading screen neither scrolls nor wraps its line: in the smallest
+// window, at the largest text scale, its picture, spinner and whole text show.
+TEST_F(AccelScreens, TheLoadingScreenShowsWholeInTheSmallestWindowAtEveryTextScale) {
+  Loads loads;
+  const QSize smallest = Window::kMinimumSize - QSize(0, metrics::kHeaderHeight);
+  ChromedWindow shown(smallest);
+  auto* gate = new AccelSplashPage([] { return new QWidget; }, loads.steps(), AuthFormSteps::defaults(), nullptr,
+                                   AccelSplashPage::Start::whenAsked);
+  shown.navigator->setRoot(gate);
+  ASSERT_TRUE(shown.show());
+  ASSERT_EQ(gate->current()->objectName(), QStringLiteral("loadingScreen"));
+  auto* text = find<QLabel>(gate->current(), QStringLiteral("loadingText"));
+  auto* picture = gate->current()->findChild<AccelAppIcon*>();
+  ASSERT_TRUE(text && picture);
+  const QRect page = rectInWindow(shown.navigator);
+  for (const double scale : {1.0, metrics::kMaxTextScale}) {
+    for (const char* line : {SplashGate::kInitialising, SplashGate::kSyncing}) {
+      SCOPED_TRACE(testing::Message() << scale << " " << line);
+      theme().setTextScale(scale);
+      text->setText(QString::fromUtf8(line));
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        return text->isVisible() && text->width() >= text->sizeHint().width() && page.contains(rectInWindow(text));
+      })) << text->width() << " < " << text->sizeHint().width();
+      EXPECT_TRUE(page.contains(rectInWindow(picture)));
+      EXPECT_GT(paintedPixels(text, appColors().page), 0);
+      EXPECT_GT(paintedPixels(picture, appColors().page), 0);
+    }
+  }
+  theme().setTextScale(1.0);
 }
 
 TEST_F(AccelScreens, WhatIsTypedRightAfterTheLoginPageOpensLandsInTheEmailField) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "account_widgets/splash_page.h"
+#include "app/after_first_frame.h"
 #include "app/application.h"
 #include "common/debouncer.h"
 #include "common/one_shot_timers.h"
@@ -97,11 +98,15 @@ TEST_F(ShellStartup, WindowShowsTheShellWithTheKernelConnected) {
 // The view size is stored after a resize, once the event has been handled; the
 // first frame must not show the navigation of the size stored before.
 TEST_F(ShellStartup, FirstFrameShowsTheNavigationOfTheWindowsSize) {
+  // The first paint of any part of the window (the window itself paints
+  // nothing where its parts cover it).
   struct FirstFrame final : QObject {
+    const QWidget* window = nullptr;
     HomePage* home = nullptr;
     std::optional<std::pair<bool, bool>> sideAndBar;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint && !sideAndBar)
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      const auto* part = qobject_cast<QWidget*>(watched);
+      if (event->type() == QEvent::Paint && part && part->window() == window && !sideAndBar)
         sideAndBar = {home->sideNavigation()->isVisible(), home->bottomBar()->isVisible()};
       return false;
     }
@@ -118,14 +123,15 @@ TEST_F(ShellStartup, FirstFrameShowsTheNavigationOfTheWindowsSize) {
     viewSizeProvider().set(c.stored);
     main->resize(c.window);
     FirstFrame first;
+    first.window = main;
     first.home = shell_->home();
-    main->installEventFilter(&first);
+    QCoreApplication::instance()->installEventFilter(&first);
     // Shown from a queued call, as the start-up does.
     QMetaObject::invokeMethod(main, [main] { main->show(); }, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.sideAndBar.has_value(); }, 5000));
     EXPECT_EQ(first.sideAndBar->first, c.side);
     EXPECT_EQ(first.sideAndBar->second, !c.side);
-    main->removeEventFilter(&first);
+    QCoreApplication::instance()->removeEventFilter(&first);
     main->hide();
   }
   // The start-up ends as usual, so nothing waits for the kernel at the end.
@@ -134,26 +140,59 @@ TEST_F(ShellStartup, FirstFrameShowsTheNavigationOfTheWindowsSize) {
 
 // The start-up's remaining steps wait for the window's first frame; a start
 // hidden in the tray paints nothing and goes on at once.
+// The paints of a window's parts: its frames as the user sees them (the
+// window itself may paint nothing, its parts covering it).
 class PaintCount final : public QObject {
  public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+  PaintCount() { QCoreApplication::instance()->installEventFilter(this); }
+  ~PaintCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const auto* part = qobject_cast<QWidget*>(watched);
+      if (part && window && part->window() == window) ++paints;
+    }
     return false;
   }
+  const QWidget* window = nullptr;
   int paints = 0;
 };
+
+// A window covered by its parts is never painted itself; what waits for its
+// first frame comes right after that frame, not at the latest time.
+TEST(AfterFirstFrameTest, RunsOnceTheFirstFrameOfACoveredWindowIsOut) {
+  QWidget window;
+  window.resize(320, 240);
+  auto* cover = new QWidget(&window);
+  cover->setAutoFillBackground(true);
+  cover->setGeometry(window.rect());
+  PaintCount count;
+  count.window = &window;
+  int paintsAtRun = -1;
+  int runs = 0;
+  new AfterFirstFrame(&window, std::chrono::hours(1), [&] {
+    ++runs;
+    paintsAtRun = count.paints;
+  });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 0) << "nothing runs before the window shows";
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runs > 0; }));
+  EXPECT_GE(paintsAtRun, 1);
+  cover->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count.paints > paintsAtRun; }));
+  EXPECT_EQ(runs, 1);
+}
 
 TEST_F(ShellStartup, TheStartFollowsTheWindowsFirstFrame) {
   build();
   PaintCount count;
-  shell_->window()->installEventFilter(&count);
+  count.window = shell_->window();
   int paintsAtStart = -1;
   shell_->startAfterFirstFrame([&] { paintsAtStart = count.paints; });
   EXPECT_TRUE(shell_->window()->isVisible());
   EXPECT_EQ(paintsAtStart, -1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return paintsAtStart >= 0; }, 5000));
   EXPECT_GE(paintsAtStart, 1);
-  shell_->window()->removeEventFilter(&count);
   // What the shell asked of the kernel meanwhile completes once it is connected.
   awaitTask(controller_->init());
 }
@@ -171,7 +210,7 @@ TEST_F(ShellStartup, TheGatesLoadsFollowTheWindowsFirstFrame) {
     co_return true;
   };
   build(false, Application::GateStart::afterFirstFrame, std::move(steps));
-  shell_->window()->installEventFilter(&count);
+  count.window = shell_->window();
   QCoreApplication::processEvents();
   EXPECT_EQ(fetches, 0);
   ASSERT_NE(shell_->gate()->current(), nullptr);
@@ -184,7 +223,6 @@ TEST_F(ShellStartup, TheGatesLoadsFollowTheWindowsFirstFrame) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home()->isVisible(); }, 5000));
   EXPECT_TRUE(shell_->window()->rect().contains(
       QRect(shell_->home()->mapTo(shell_->window(), QPoint(0, 0)), shell_->home()->size())));
-  shell_->window()->removeEventFilter(&count);
   awaitTask(controller_->init());
 }
 

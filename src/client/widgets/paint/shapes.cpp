@@ -107,3 +107,10 @@ void strokeRoundedRect(QPainter& painter, const QRectF& rect, double radius, con
   painter.fillRect(QRect(r.right(), r.top() + rad, 1, r.height() - 2 * rad), color);
   drawCorners(painter, CornerKind::ring, r, rad, color);
 }
+
+QColor over(const QColor& top, const QColor& below) {
+  const float a = top.alphaF();
+  const auto mix = [a](float upper, float lower) { return upper * a + lower * (1 - a); };
+  return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                          mix(top.blueF(), below.blueF()));
+}

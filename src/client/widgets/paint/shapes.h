@@ -11,3 +11,6 @@ class QPainter;
 void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 // A one-pixel antialiased outline (a cosmetic pen: the fast stroker).
 void strokeRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
+// The colour `top` shows laid over the opaque `below`: a surface tinted this
+// way paints as one opaque fill instead of a blend over what lies beneath.
+[[nodiscard]] QColor over(const QColor& top, const QColor& below);

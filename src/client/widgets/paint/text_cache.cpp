@@ -8,9 +8,11 @@ namespace {
 
 constexpr qsizetype kMaxEntries = 4096;
 
+// The font itself, not its key(): the key is a text built (numbers formatted)
+// on every look-up, and icons look theirs up twice a paint.
 struct Key {
   QString text;
-  QString font;
+  QFont font;
   bool operator==(const Key&) const = default;
 };
 
@@ -19,7 +21,7 @@ size_t qHash(const Key& key, size_t seed = 0) { return qHashMulti(seed, key.text
 QStaticText& cached(const QString& text, const QFont& font) {
   // Never destroyed: laid-out texts must not outlive the application's fonts at exit.
   static auto& cache = *new QHash<Key, QStaticText>();
-  Key key{text, font.key()};
+  Key key{text, font};
   auto it = cache.find(key);
   if (it == cache.end()) {
     // A simple bound: start over when full.

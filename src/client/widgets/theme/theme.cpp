@@ -175,7 +175,9 @@ class PolishHook final : public QObject {
     if (event->type() == QEvent::Polish && watched == parent()) {
       watched->removeEventFilter(this);
       const auto apply = std::move(apply_);
-      deleteLater();
+      // Gone at once: a removed filter is never called again, and a deferred
+      // delete would post one more event for every themed widget built.
+      delete this;
       apply();
     }
     return false;
