@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -36,6 +37,7 @@
 #include "core/helper_service_bridge.h"
 #include "core/profile_kernel_check.h"
 #include "l10n/app_localization_delegate.h"
+#include "manager/shell_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "platform/os_version.h"
 #include "proxy/proxy.h"
@@ -49,10 +51,16 @@
 
 namespace {
 
+// Set as soon as SIGINT or SIGTERM arrives, before the event loop hears of it:
+// a kernel lost to the same signal (a stop of the whole process group) is no
+// loss then, whichever of the two the loop sees first.
+volatile std::sig_atomic_t stopSignalled = 0;
+
 #ifndef _WIN32
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
+  stopSignalled = 1;
   const char byte = 1;
   [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -107,7 +115,8 @@ QCoro::Task<> runService(AppController& controller) {
     exitCode = 1;
     if (self) runDetached(self->handleExit(), QStringLiteral("Exiting"));
   };
-  const bool started = co_await runServiceEntry(controller, std::move(lostForGood));
+  const bool started =
+      co_await runServiceEntry(controller, std::move(lostForGood), [] { return stopSignalled != 0; });
   if (!self || started || controller.exiting()) co_return;
   exitCode = 1;
   co_await controller.handleExit();
@@ -199,7 +208,16 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   // the headless entry never runs on defaults in their place.
   if (serviceMode && !headlessSettingsUsable(load)) return 1;
   loadLocale();
-  // The lock and the window's set-up are done on return; the rest follows.
+  if (!serviceMode) {
+    // The window's lock, before anything else starts: a start that cannot go
+    // on says why in a message box and ends (a start that hands its links to
+    // the running window ends quietly with 0).
+    ShellDialogs startDialogs(nullptr);
+    if (const auto refused = QCoro::waitFor(claimWindowInstance(startDialogs))) return *refused;
+  }
+  // This client holds the lock: what a killed one left half-written goes.
+  cleanUpInterruptedWrites();
+  // The window's set-up is done on return; the rest follows.
   if (!serviceMode) runDetached(initWindow(), QStringLiteral("Window set-up"));
   installHelperServiceBridge();
   // The controller sets and clears the system proxy through the "proxy" channel.

@@ -109,8 +109,28 @@ std::optional<std::string_view> Preferences::storedText(const char* key, std::st
   return scratch;
 }
 
+std::optional<QString> Preferences::backupHolding(const QString& name, std::string_view text) const {
+  const QDir dir(QFileInfo(filePath_).absolutePath());
+  const QStringList pattern{name + QLatin1String(kBackupInfix) + QStringLiteral("*.json")};
+  for (const auto& info : dir.entryInfoList(pattern, QDir::Files | QDir::Hidden, QDir::Name)) {
+    if (info.size() != static_cast<qint64>(text.size())) continue;
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = file.readAll();
+    if (std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())) == text)
+      return info.absoluteFilePath();
+  }
+  return std::nullopt;
+}
+
 bool Preferences::backUp(const char* key, std::string_view text) {
   if (backups_.contains(key)) return true;
+  // A start that meets the same unreadable text again keeps the backup it made then.
+  if (const auto kept = backupHolding(QString::fromLatin1(key), text)) {
+    log(QStringLiteral("the stored \"%1\" could not be read; its text is kept in %2").arg(QString::fromLatin1(key), *kept));
+    backups_.emplace(key, *kept);
+    return true;
+  }
   const QString path = backupPath(QString::fromLatin1(key));
   if (const auto written = platform::writeFileAtomically(path, text); !written) {
     lastWriteError_ = written.error;

@@ -128,6 +128,8 @@ class Preferences {
   // The WebDAV password of the stored settings in its protected form, if any.
   [[nodiscard]] std::optional<std::string> storedProtectedPassword() const;
   void log(const QString& text) const;
+  // The backup file of `name` beside the store that holds exactly `text`, if any.
+  [[nodiscard]] std::optional<QString> backupHolding(const QString& name, std::string_view text) const;
   // A new backup file's path for `name` beside the store.
   [[nodiscard]] QString backupPath(const QString& name) const;
 

@@ -41,7 +41,7 @@ SingleInstanceLock::Acquisition SingleInstanceLock::acquire(Holder holder) {
   if (holder == Holder::headless) {
     headlessFile_.setFileName(headlessLockPath(path));
     if (!headlessFile_.open(QIODevice::WriteOnly | QIODevice::Append))
-      return {Kind::unavailable, QStringLiteral("%1: %2 (%3)").arg(path, headlessFile_.errorString(), headlessFile_.fileName())};
+      return {Kind::unavailable, QStringLiteral("%1: %2").arg(headlessFile_.fileName(), headlessFile_.errorString())};
     if (!platform::file_lock::tryLockExclusive(headlessFile_)) {
       headlessFile_.close();
       return {Kind::heldElsewhere, {}, true};

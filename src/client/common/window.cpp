@@ -16,6 +16,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/app_links.h"
+#include "common/completer.h"
 #include "common/print.h"
 #include "common/protocol.h"
 #include "common/render.h"
@@ -60,43 +61,51 @@ QPoint Window::centred(QSize window, QRect area) {
   return {area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2};
 }
 
-void Window::reportLockUnavailable(const QString& reason) {
-  commonPrint().log(QStringLiteral("the single-instance lock cannot be taken: ") + reason, LogLevel::error);
-  // A message box needs a screen the user sees.
-  const auto platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
-  QMessageBox::critical(nullptr, QStringLiteral("Norvale"), AppLocalizations::current().lockUnavailable(reason));
+Window::InstanceClaim Window::claimInstance() {
+  const auto lock = singleInstanceLock().acquire();
+  using Kind = SingleInstanceLock::Acquisition::Kind;
+  if (lock.kind == Kind::heldElsewhere && lock.headlessHolder) {
+    // No window to hand over to: the start would otherwise end unseen.
+    commonPrint().log(QStringLiteral("a Norvale client without a window (--service) is running for this user; "
+                                     "the window does not open"),
+                      LogLevel::error);
+    return {false, kRunningHeadlessExitCode, AppLocalizations::current().runningHeadless()};
+  }
+  if (lock.kind == Kind::heldElsewhere) {
+    const auto links = AppLinks::linksFromArguments(QCoreApplication::arguments());
+    if (!links.isEmpty()) SingleInstanceLock::forwardLinks(links);
+    return {false, 0, {}};
+  }
+  if (!lock) {
+    commonPrint().log(QStringLiteral("the single-instance lock cannot be taken: ") + lock.error, LogLevel::error);
+    return {false, kLockUnavailableExitCode, AppLocalizations::current().lockUnavailable(lock.error)};
+  }
+  return {};
 }
 
-void Window::reportRunningHeadless() {
-  commonPrint().log(QStringLiteral("a Norvale client without a window (--service) is running for this user; "
-                                   "the window does not open"),
-                    LogLevel::error);
+QCoro::Task<> Window::showMessageBox(QString title, QString message) {
+  commonPrint().log(QStringLiteral("message box: ") + title + QStringLiteral(": ") + message, LogLevel::error);
+  // A message box needs a screen the user sees.
   const auto platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
-  QMessageBox::information(nullptr, QStringLiteral("Norvale"), AppLocalizations::messageForKey(QStringLiteral("runningHeadless")));
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) co_return;
+  auto* box = new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  Completer<void> closed;
+  QObject::connect(box, &QDialog::finished, box, [closed]() mutable { closed.complete(); });
+  box->open();
+  box->raise();
+  box->activateWindow();
+  co_await closed.future();
 }
 
 QCoro::Task<> Window::init(WindowProps props) {
   props_ = std::move(props);
+  if (const auto claim = claimInstance(); !claim.goesOn) {
+    if (!claim.message.isEmpty()) co_await showMessageBox(QStringLiteral("Norvale"), claim.message);
+    exitProcess(claim.exitCode, true);
+    co_return;
+  }
   const auto links = AppLinks::linksFromArguments(QCoreApplication::arguments());
-  const auto lock = singleInstanceLock().acquire();
-  if (lock.kind == SingleInstanceLock::Acquisition::Kind::heldElsewhere && lock.headlessHolder) {
-    // No window to hand over to: the start would otherwise end unseen.
-    reportRunningHeadless();
-    exitProcess(kRunningHeadlessExitCode, true);
-    co_return;
-  }
-  if (lock.kind == SingleInstanceLock::Acquisition::Kind::heldElsewhere) {
-    if (!links.isEmpty()) SingleInstanceLock::forwardLinks(links);
-    exitProcess(0, true);
-    co_return;
-  }
-  if (!lock) {
-    reportLockUnavailable(lock.error);
-    exitProcess(kLockUnavailableExitCode, true);
-    co_return;
-  }
   for (const auto& link : links) appLinks().deliver(link);
   connect(&singleInstanceLock(), &SingleInstanceLock::linkReceived, &appLinks(), &AppLinks::deliver,
           Qt::UniqueConnection);

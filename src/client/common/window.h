@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
@@ -33,16 +34,34 @@ class Window final : public QObject {
   // The exit code of a start that found a client without a window running.
   static constexpr int kRunningHeadlessExitCode = 1;
 
-  // Takes the single-instance lock; a start that another client holds it from
-  // hands its links to that client and ends at once with code 0. A lock file
-  // that cannot be opened is no other client: the start says why (log, standard
-  // error, a message box where there is a screen) and ends at once with
+  // What taking the single-instance lock decided for this start.
+  struct InstanceClaim {
+    // This start holds the lock and goes on.
+    bool goesOn = true;
+    // Otherwise the code it ends with, and what the user is told first in a
+    // message box (empty: nothing).
+    int exitCode = 0;
+    QString message;
+  };
+  // Takes the single-instance lock (again: the same answer while it is held).
+  // A start that another client with a window holds it from hands its links
+  // to that client and ends quietly with code 0. A lock file that cannot be
+  // opened is no other client: the start is told why and ends with
   // kLockUnavailableExitCode; one that a client without a window holds it from
-  // says so the same way and ends with kRunningHeadlessExitCode. Then serves such
+  // is told so and ends with kRunningHeadlessExitCode. Both are logged here.
+  [[nodiscard]] InstanceClaim claimInstance();
+
+  // Takes the single-instance lock; a start that cannot go on (claimInstance)
+  // shows its message box and ends at once with its code. Then serves
   // hand-overs and sets the window up once it is attached; both are done when
   // the call returns. The task then registers the URL schemes on a worker
   // thread (throws RegistryError when the registry refuses).
   [[nodiscard]] QCoro::Task<> init(WindowProps props);
+
+  // The platform's message box with `message`, ended by its one button; it
+  // needs no page of the window. Its text is logged as an error too; where no
+  // screen can show it (offscreen) the log line is all there is.
+  [[nodiscard]] static QCoro::Task<> showMessageBox(QString title, QString message);
 
   // The main window. Its set-up (size, minimum size, frameless, no maximising,
   // position) is applied when both it and init are there. Its close button only
@@ -74,8 +93,6 @@ class Window final : public QObject {
   void setUp();
   void place();
   void exitProcess(int code, bool immediately);
-  static void reportLockUnavailable(const QString& reason);
-  static void reportRunningHeadless();
 
   WindowProps props_;
   bool initialised_ = false;

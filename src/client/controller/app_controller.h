@@ -193,6 +193,11 @@ class AppController final : public QObject {
   // Saves, clears the system proxy, shuts the kernel down and ends the process;
   // a watchdog ends it regardless after three seconds.
   QCoro::Task<> handleExit();
+  // A failure the client cannot run past (CoreFatalError: geo data it cannot
+  // copy, a kernel socket it cannot bind): logged as an error (standard error),
+  // told in the dialogs' failure box with a window, then the orderly exit,
+  // which ends the process with code 1. Never a success.
+  QCoro::Task<> endOnFatalFailure(QString why);
 
   // ---- the settings on disk (preferences_saving.cpp) ----
   // A save the disk refuses is told to the user once (until a save succeeds
@@ -283,6 +288,8 @@ class AppController final : public QObject {
   CoreController* core_;
   bool exiting_ = false;
   bool exited_ = false;
+  // The process's exit code: 1 once a failure ended the client.
+  int exitCode_ = 0;
   // The user was told that the settings could not be saved.
   bool saveFailureTold_ = false;
   std::unique_ptr<PendingTimer> watchdog_;

@@ -8,6 +8,7 @@
 #include "common/one_shot_timers.h"
 #include "common/print.h"
 #include "core/controller.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
@@ -45,9 +46,26 @@ QCoro::Task<> AppController::handleExit() {
   if (failure) std::rethrow_exception(failure);
 }
 
+QCoro::Task<> AppController::endOnFatalFailure(QString why) {
+  if (exited_ || exitCode_ != 0) co_return;
+  exitCode_ = 1;
+  commonPrint().log(QStringLiteral("Norvale cannot go on: ") + why + QStringLiteral("; the client ends"), LogLevel::error);
+  // An exit under way ends with this code too.
+  if (exiting_) co_return;
+  QPointer<AppController> self(this);
+  if (!options_.serviceMode) {
+    // A message box: the window may show no page yet, and the client ends when it is closed.
+    auto told = options_.ports.dialogs->showFailureBox(QStringLiteral("Norvale"),
+                                                       AppLocalizations::current().cannotRun(why));
+    co_await std::move(told);
+    if (!self) co_return;
+  }
+  co_await handleExit();
+}
+
 void AppController::exitNow() {
   if (exited_) return;
   exited_ = true;
   watchdog_.reset();
-  options_.ports.window->exitProcess(0);
+  options_.ports.window->exitProcess(exitCode_);
 }

@@ -33,10 +33,11 @@ QCoro::Task<> AppController::init() {
   if (!self || !storeOpen) co_return;
   tellSettingsRecovered();
   const bool connected = co_await connectCore();
-  if (!self) co_return;
+  // A failure the client cannot run past has ended it.
+  if (!self || exitCode_ != 0) co_return;
   if (connected) {
     co_await initCore();
-    if (!self) co_return;
+    if (!self || exitCode_ != 0) co_return;
     co_await initStatus();
     if (!self) co_return;
   }

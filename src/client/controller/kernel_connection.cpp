@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include <qcoro/qcorotimer.h>
@@ -11,6 +12,7 @@
 #include "common/print.h"
 #include "common/with_timeout.h"
 #include "core/controller.h"
+#include "core/errors.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 #include "controller/error_text.h"
@@ -27,6 +29,17 @@ struct OwnShutdownScope {
   ~OwnShutdownScope() { globalState().coreRestartPending = false; }
 };
 
+// The failure's text when it is one the client cannot run past.
+std::optional<QString> fatalText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const CoreFatalError& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QCoro::Task<bool> AppController::connectCore() {
@@ -42,7 +55,14 @@ QCoro::Task<bool> AppController::connectCore() {
     failure = std::current_exception();
   }
   if (!self) co_return false;
-  if (failure) reply = errorText(failure);
+  if (failure) {
+    if (const auto fatal = fatalText(failure)) {
+      coreStatusProvider().set(CoreStatus::disconnected);
+      co_await endOnFatalFailure(*fatal);
+      co_return false;
+    }
+    reply = errorText(failure);
+  }
   if (reply.isEmpty()) {
     // A kernel started now has taken no configuration yet.
     setupTaken_.reset();
@@ -59,12 +79,24 @@ QCoro::Task<bool> AppController::connectCore() {
 QCoro::Task<> AppController::initCore() {
   QPointer<AppController> self(this);
   co_await initKernel();
-  if (self) co_await applyProfile(false);
+  if (self && exitCode_ == 0) co_await applyProfile(false);
 }
 
 QCoro::Task<> AppController::initKernel() {
+  QPointer<AppController> self(this);
   const bool initialised = co_await core_->isInit();
-  if (!initialised) co_await core_->init(globalState().appState.version);
+  if (initialised || !self) co_return;
+  std::exception_ptr failure;
+  try {
+    auto init = core_->init(globalState().appState.version);
+    co_await std::move(init);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure || !self) co_return;
+  const auto fatal = fatalText(failure);
+  if (!fatal) std::rethrow_exception(failure);
+  co_await endOnFatalFailure(*fatal);
 }
 
 QCoro::Task<bool> AppController::restartCore() { co_return co_await restartKernel(true); }

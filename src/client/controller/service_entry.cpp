@@ -31,7 +31,8 @@ QStringList listStoreEntries(const QString& profilesPath, const QString& provide
   QStringList entries;
   const auto filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
   for (const auto& info : QDir(profilesPath).entryInfoList(filters, QDir::Name)) {
-    if (!info.absoluteFilePath().contains(QStringLiteral("providers"))) entries << info.absoluteFilePath();
+    // The providers' own folder is listed below, entry by entry.
+    if (info.absoluteFilePath() != QDir::cleanPath(providersPath)) entries << info.absoluteFilePath();
   }
   for (const auto& info : QDir(providersPath).entryInfoList(filters, QDir::Name)) entries << info.absoluteFilePath();
   return entries;
@@ -40,8 +41,13 @@ QStringList listStoreEntries(const QString& profilesPath, const QString& provide
 // From the first kernel connected on: a kernel lost before the proxy runs, a
 // second loss (the controller restarts it once), or a proxy that stops by
 // itself (a kernel brought up again that does not listen) is for good;
-// `lostForGood` hears it once, with why.
-void watchForGood(AppController& controller, std::function<void(const QString&)> lostForGood) {
+// `lostForGood` hears it once, with why. A stop of the client (the exit begun,
+// or asked for) is no loss. The second loss is told when the controller has
+// shut that kernel down and stopped the proxy without it: by then the kernel
+// is gone, and a stop of the whole process group that ended it has reached
+// this process too.
+void watchForGood(AppController& controller, std::function<void(const QString&)> lostForGood,
+                  std::function<bool()> stopAsked) {
   struct Watch {
     bool proxyRan = false;
     int losses = 0;
@@ -49,8 +55,9 @@ void watchForGood(AppController& controller, std::function<void(const QString&)>
   };
   const auto watch = std::make_shared<Watch>();
   QPointer<AppController> self(&controller);
-  const auto end = [self, watch, lostForGood = std::move(lostForGood)](const QString& why) {
-    if (watch->ended || !self || self->exiting()) return;
+  const auto end = [self, watch, lostForGood = std::move(lostForGood),
+                    stopAsked = std::move(stopAsked)](const QString& why) {
+    if (watch->ended || !self || self->exiting() || (stopAsked && stopAsked())) return;
     watch->ended = true;
     lostForGood(why);
   };
@@ -59,22 +66,28 @@ void watchForGood(AppController& controller, std::function<void(const QString&)>
     if (globalState().proxyStartedAt) watch->proxyRan = true;
     if (!watch->proxyRan) {
       end(QStringLiteral("the kernel was lost before the proxy started"));
-    } else if (++watch->losses > 1) {
-      end(QStringLiteral("the kernel was lost again after its one restart"));
+    } else {
+      ++watch->losses;
     }
   });
-  cells::listen(&controller, proxyStoppedByItselfProvider(), [end](const QString&, const QString& why) {
-    if (!why.isEmpty()) end(QStringLiteral("the proxy stopped (") + why + QStringLiteral(")"));
+  cells::listen(&controller, proxyStoppedByItselfProvider(), [watch, end](const QString&, const QString& why) {
+    if (why.isEmpty()) return;
+    if (watch->losses > 1) {
+      end(QStringLiteral("the kernel was lost again after its one restart"));
+    } else {
+      end(QStringLiteral("the proxy stopped (") + why + QStringLiteral(")"));
+    }
   });
 }
 
 }  // namespace
 
-QCoro::Task<bool> runServiceEntry(AppController& controller, std::function<void(const QString&)> lostForGood) {
+QCoro::Task<bool> runServiceEntry(AppController& controller, std::function<void(const QString&)> lostForGood,
+                                  std::function<bool()> stopAsked) {
   QPointer<AppController> self(&controller);
   if (!co_await controller.connectCore()) co_return false;
   if (!self || controller.exiting()) co_return false;
-  if (lostForGood) watchForGood(controller, std::move(lostForGood));
+  if (lostForGood) watchForGood(controller, std::move(lostForGood), std::move(stopAsked));
   // The window's one set-up sequence: the kernel initialised, the current
   // profile applied with the stored (or a new) control API secret, overtaken
   // set-ups and errors handled as everywhere; TUN stays off without a window.

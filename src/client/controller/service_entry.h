@@ -22,9 +22,14 @@ class CoreController;
 // the exit has begun. Once the kernel is connected, `lostForGood` (when given)
 // is told, once and with why, when the kernel is lost before the proxy runs,
 // lost again after its one restart, or the proxy stops by itself: the
-// headless client can no longer do its job.
+// headless client can no longer do its job. A loss the kernel suffered from a
+// stop of the client is none: once the exit has begun, or while `stopAsked`
+// (when given) says a stop was asked for that the exit has not taken up yet,
+// nothing is told. A second loss is judged only once its kernel is shut down
+// (gone), so that a stop that ended the kernel too has been asked for by then.
 QCoro::Task<bool> runServiceEntry(AppController& controller,
-                                  std::function<void(const QString&)> lostForGood = {});
+                                  std::function<void(const QString&)> lostForGood = {},
+                                  std::function<bool()> stopAsked = {});
 
 // Deletes, through the kernel, the profile files and provider folders of the
 // home directory whose name is none of `profileIds`. Nobody waits for it; a

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
+#include "common/app_path.h"
 #include "common/http_overrides.h"
 #include "common/utils.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "common/print.h"
 #include "common/request.h"
+#include "common/window.h"
+#include "platform/atomic_file.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
@@ -62,3 +67,31 @@ bool storeCleanUpAllowed(const Preferences::ConfigLoad& load, const QStringList&
 }
 
 void resetAppSettings() { replaceSettings(Config::freshInstall()); }
+
+QStringList interruptedWriteFolders() {
+  const QString providers = appPath().getProvidersRootPath();
+  QStringList folders{appPath().homeDirPath(), appPath().profilesPath(), providers,
+                      QFileInfo(appPath().validateFilePath()).absolutePath()};
+  for (const auto& info : QDir(providers).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // A provider folder that is a link leads out of the client's own folders.
+    if (!info.isSymLink()) folders << info.absoluteFilePath();
+  }
+  return folders;
+}
+
+QStringList cleanUpInterruptedWrites() {
+  const QStringList removed = platform::removeLeftoverTempFiles(interruptedWriteFolders());
+  for (const auto& path : removed)
+    commonPrint().log(QStringLiteral("removed the leftover of an interrupted write: ") + path);
+  return removed;
+}
+
+QCoro::Task<std::optional<int>> claimWindowInstance(DialogPort& dialogs) {
+  const auto claim = window().claimInstance();
+  if (claim.goesOn) co_return std::nullopt;
+  if (!claim.message.isEmpty()) {
+    auto told = dialogs.showFailureBox(QStringLiteral("Norvale"), claim.message);
+    co_await std::move(told);
+  }
+  co_return claim.exitCode;
+}

@@ -4,8 +4,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "common/preferences.h"
+#include "controller/ui_ports.h"
 #include "models/brightness.h"
 #include "state/global_state.h"
 
@@ -41,3 +45,20 @@ void connectStateSources();
 // Clearing data: the settings of a new installation, through the cells, so
 // that every watcher sees them and no cell keeps an old record.
 void resetAppSettings();
+
+// The client's own folders that its writes put files in: the home directory,
+// the profiles folder, the provider folders and the check files' folder.
+[[nodiscard]] QStringList interruptedWriteFolders();
+
+// Removes the temporary files that writes interrupted by a killed process left
+// in the client's own folders (only the write's own temporary names); the
+// removed paths. Run once the single-instance lock is held and before anything
+// writes: a write under way has such a file too. A few folder listings: it
+// runs in place.
+QStringList cleanUpInterruptedWrites();
+
+// The window's single-instance lock, taken before anything else starts
+// (Window::claimInstance). None when this start goes on; otherwise the code it
+// ends with, once what it must tell (a client without a window runs, the lock
+// file cannot be opened) was shown in `dialogs`' failure box.
+[[nodiscard]] QCoro::Task<std::optional<int>> claimWindowInstance(DialogPort& dialogs);

@@ -32,3 +32,8 @@ QCoro::Task<> DialogPort::showCheckResultDialog(bool failed) {
   auto dialog = showMessage(texts.title, texts.message, false);
   co_await std::move(dialog);
 }
+
+QCoro::Task<> DialogPort::showFailureBox(QString title, QString message) {
+  auto dialog = showBlockingMessage(std::move(title), std::move(message));
+  co_await std::move(dialog);
+}

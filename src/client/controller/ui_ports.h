@@ -61,6 +61,10 @@ class DialogPort {
   virtual QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes);
   // The check-result dialog (texts: `checkResultTexts`); `failed`: no answer could be had.
   virtual QCoro::Task<> showCheckResultDialog(bool failed);
+  // A failure the client ends on, told before it ends: the platform's message
+  // box, which needs no page of the window (there may be none yet), ended by
+  // its one button. A port without one shows its blocking message.
+  virtual QCoro::Task<> showFailureBox(QString title, QString message);
 };
 
 // No window: show and hide do nothing, visibility is unknown, the lifecycle is

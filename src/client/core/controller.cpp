@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -70,22 +68,16 @@ QCoro::Task<bool> CoreController::shutdown() { return interface_.shutdown(); }
 
 QCoro::Task<bool> CoreController::destroy() { return interface_.destroy(); }
 
-void CoreController::exitOnGeoFailure(const QString& why) {
-  commonPrint().log(QStringLiteral("Geo data: ") + why, LogLevel::error);
-  if (options_.exitProcess) options_.exitProcess(0);
-  // Reached only when a test hook returns.
-  if (options_.exitProcess) throw CoreFileError(why);
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
-
 QCoro::Task<> CoreController::initGeo() {
   const QString home = appPath().homeDirPath();
   const QStringList dirs = options_.geoAssetDirs.isEmpty() ? defaultGeoAssetDirs() : options_.geoAssetDirs;
   // The files can be large: they are read and written on a worker thread.
   auto copying = QtConcurrent::run([home, dirs] { return copyMissingGeoData(home, dirs); });
   const QString failure = co_await copying;
-  if (!failure.isEmpty()) exitOnGeoFailure(failure);
+  if (!failure.isEmpty()) {
+    commonPrint().log(QStringLiteral("Geo data: ") + failure, LogLevel::error);
+    throw CoreFatalError(QStringLiteral("the geo data files cannot be copied into %1 (%2)").arg(home, failure));
+  }
 }
 
 QCoro::Task<bool> CoreController::init(int version) {

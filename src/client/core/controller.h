@@ -34,8 +34,6 @@ class CoreController {
   struct Options {
     // Folders with the geo data files to copy; empty means `defaultGeoAssetDirs()`.
     QStringList geoAssetDirs;
-    // Ends the process when the geo data cannot be copied; empty means exit at once.
-    std::function<void(int)> exitProcess;
   };
 
   explicit CoreController(CoreHandlerInterface& handler, Options options = {});
@@ -46,6 +44,8 @@ class CoreController {
   [[nodiscard]] QCoro::Task<QString> preload();
   // Copies the missing geo data files into the home directory, then initialises
   // the kernel with the home directory and `version`. The kernel's answer.
+  // Throws CoreFatalError, without asking the kernel, when a file cannot be
+  // copied: the kernel cannot run without them.
   [[nodiscard]] QCoro::Task<bool> init(int version);
   [[nodiscard]] QCoro::Task<bool> isInit();
   // True while a kernel connection is attached.
@@ -95,7 +95,6 @@ class CoreController {
 
  private:
   QCoro::Task<> initGeo();
-  [[noreturn]] void exitOnGeoFailure(const QString& why);
 
   CoreHandlerInterface& interface_;
   Options options_;

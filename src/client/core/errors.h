@@ -40,3 +40,11 @@ class CoreFileError : public std::runtime_error {
  public:
   explicit CoreFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
+
+// A failure the client cannot run past: geo data it cannot copy into its home
+// directory, a kernel socket it cannot bind. The client tells why (a message box
+// in the window, standard error without one) and ends with code 1.
+class CoreFatalError : public std::runtime_error {
+ public:
+  explicit CoreFatalError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -95,7 +93,7 @@ qint64 CoreService::kernelProcessId() const { return process_ ? process_->proces
 
 bool CoreService::bindOnce() {
   if (server_.isListening()) return true;
-  return listenExclusively(server_);
+  return options_.listen ? options_.listen(server_) : listenExclusively(server_);
 }
 
 QCoro::Task<> CoreService::initServer() {
@@ -107,12 +105,13 @@ QCoro::Task<> CoreService::initServer() {
   const bool bound = co_await attempts;
   if (!*alive) co_return;
   if (!bound) {
-    if (options_.exitProcess) {
-      options_.exitProcess(0);
-    } else {
-      std::fflush(nullptr);
-      std::_Exit(0);
-    }
+    // No kernel can ever connect: every start fails with this, and the client
+    // that awaits one tells it and ends (never as a success).
+    const QString reason = server_.errorString();
+    bindFailure_ = QStringLiteral("the kernel socket cannot be bound on 127.0.0.1") +
+                   (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")"));
+    commonPrint().log(bindFailure_, LogLevel::error);
+    serverReady_.complete(0);
     co_return;
   }
   serverReady_.complete(server_.serverPort());
@@ -342,6 +341,7 @@ QCoro::Task<QString> CoreService::preload() {
   const auto alive = alive_;
   co_await serverReady_.future();
   if (!*alive) co_return QString();
+  if (!bindFailure_.isEmpty()) throw CoreFatalError(bindFailure_);
   co_await start();
   co_return QString();
 }
@@ -380,6 +380,7 @@ QCoro::Task<> CoreService::startOnce() {
   }
   const quint16 port = co_await serverReady_.future();
   if (!*alive) co_return;
+  if (!bindFailure_.isEmpty()) throw CoreFatalError(bindFailure_);
   const QString arg = QString::number(port);
 
   startOutcome_ = Completer<QString>();

@@ -42,8 +42,9 @@ class CoreService : public QObject, public CoreHandlerInterface {
     // Not owned; nullptr means the process-wide ones.
     HelperServiceClient* helper = nullptr;
     CoreEventManager* events = nullptr;
-    // Ends the process when the server socket cannot be bound; empty means exit at once.
-    std::function<void(int)> exitProcess;
+    // Puts the server socket into the listening state (tests); empty means
+    // `listenExclusively`.
+    std::function<bool(QTcpServer&)> listen;
   };
 
   explicit CoreService(Options options);
@@ -62,11 +63,12 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // Starts the kernel program (through the helper service when the system allows
   // it, otherwise directly) and, for a direct start, waits until it connects.
   // Throws CoreStartError when the program cannot be started, exits before
-  // connecting or does not connect within the limit. One start runs at a time;
+  // connecting or does not connect within the limit, and CoreFatalError when
+  // the server socket could not be bound (no kernel can ever connect). One start runs at a time;
   // a second call waits for the first to end. A kernel the helper service
   // started is accepted only within the same limit.
   QCoro::Task<> start();
-  // The port of the bound server socket (waits for the bind).
+  // The port of the bound server socket (waits for the bind); 0 when it could not be bound.
   [[nodiscard]] QCoro::Task<quint16> serverPort();
   // Dispatches one result: completes its request, or passes an event on.
   void handleResult(ActionResult result);
@@ -168,6 +170,8 @@ class CoreService : public QObject, public CoreHandlerInterface {
   Options options_;
   QTcpServer server_;
   Completer<quint16> serverReady_;
+  // Why the server socket could not be bound; empty while it is or may still be.
+  QString bindFailure_;
   // Completed when a connection is attached; replaced when it is dropped.
   Completer<bool> connection_;
   QPointer<KernelConnection> attached_;

@@ -127,6 +127,9 @@ QString AppLocalizations::storeNotCleared(const QString& reason) const {
 QString AppLocalizations::lockUnavailable(const QString& reason) const {
   return textWithArgument(QStringLiteral("lockUnavailable"), reason);
 }
+QString AppLocalizations::cannotRun(const QString& reason) const {
+  return textWithArgument(QStringLiteral("cannotRun"), reason);
+}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }

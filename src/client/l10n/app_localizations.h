@@ -59,6 +59,8 @@ class AppLocalizations {
   [[nodiscard]] QString storeNotCleared(const QString& reason) const;
   // The single-instance lock could not be opened; `reason` names the file and why.
   [[nodiscard]] QString lockUnavailable(const QString& reason) const;
+  // A failure the client cannot run past ends it; `reason` says what failed.
+  [[nodiscard]] QString cannotRun(const QString& reason) const;
   [[nodiscard]] QString urlTip(const QString& label) const;
   // The question before a profile is made from an address handed to the client.
   [[nodiscard]] QString linkProfileQuestion(const QString& url) const;

@@ -214,6 +214,7 @@
   X(ruleName, "ruleName")                                                                       \
   X(ruleProviders, "ruleProviders")                                                             \
   X(ruleTarget, "ruleTarget")                                                                   \
+  X(runningHeadless, "runningHeadless")                                                         \
   X(save, "save")                                                                               \
   X(saveChanges, "saveChanges")                                                                 \
   X(script, "script")                                                                           \

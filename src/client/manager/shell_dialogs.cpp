@@ -1,5 +1,6 @@
 #include "manager/shell_dialogs.h"
 
+#include "common/window.h"
 #include "controller/update_check.h"
 #include "widgets/dialog/update_dialogs.h"
 #include "widgets/navigation/dialogs.h"
@@ -40,4 +41,9 @@ QCoro::Task<> ShellDialogs::showCheckResultDialog(bool failed) {
   UpdateResultTexts shown{failed, texts.title, texts.message, texts.confirm};
   auto dialog = showUpdateResultDialog(context_, std::move(shown));
   co_await std::move(dialog);
+}
+
+QCoro::Task<> ShellDialogs::showFailureBox(QString title, QString message) {
+  auto box = Window::showMessageBox(std::move(title), std::move(message));
+  co_await std::move(box);
 }

@@ -20,6 +20,8 @@ class ShellDialogs final : public DialogPort {
   // The update check's drawn dialogs (widgets/dialog/update_dialogs.h).
   QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes) override;
   QCoro::Task<> showCheckResultDialog(bool failed) override;
+  // The platform's message box (Window::showMessageBox), with or without a context.
+  QCoro::Task<> showFailureBox(QString title, QString message) override;
 
  private:
   QPointer<QWidget> context_;

@@ -1,24 +1,29 @@
 #include "platform/atomic_file.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace platform {
-namespace {
 
-// As the system's own limit on the links it follows while opening one path.
-constexpr int kMaxLinkHops = 40;
+bool isLeftoverTempName(const QString& name) {
+  // "<name>.tmp-" and a random 64-bit number in base 36, as the write names it.
+  static const QRegularExpression pattern(QStringLiteral("^.+\\.tmp-[0-9a-z]{1,13}$"));
+  return pattern.match(name).hasMatch();
+}
 
-}  // namespace
-
-std::optional<QString> linkChainTarget(const QString& path) {
-  QFileInfo info(path);
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    if (!info.isSymbolicLink()) return info.absoluteFilePath();
-    const QString next = info.symLinkTarget();
-    if (next.isEmpty()) return std::nullopt;
-    info = QFileInfo(next);
+QStringList removeLeftoverTempFiles(const QStringList& folders) {
+  QStringList removed;
+  for (const auto& folder : folders) {
+    const QDir dir(folder);
+    for (const auto& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      // A link is never a temporary file of the write, whatever its name.
+      if (info.isSymLink() || !info.isFile() || !isLeftoverTempName(info.fileName())) continue;
+      if (QFile::remove(info.absoluteFilePath())) removed << info.absoluteFilePath();
+    }
   }
-  return std::nullopt;
+  return removed;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The client's one way to replace a file that holds user data (the preference
@@ -21,9 +22,20 @@ struct [[nodiscard]] FileWriteResult {
   explicit operator bool() const { return ok(); }
 };
 
-// The file that `path` finally names: a chain of symbolic links is followed to
-// its end (which need not exist yet); none when the chain loops or is too long.
+// The file that `path` finally names, as the system finds it when it opens the
+// path: every link on the way is followed, each resolved against the real
+// folder it lives in, to the end of the chain (which need not exist yet); none
+// when the links loop or exceed the system's own limit (40 on Linux).
 [[nodiscard]] std::optional<QString> linkChainTarget(const QString& path);
+
+// Whether `name` is one of this write's temporary files ("<file>.tmp-<random>").
+[[nodiscard]] bool isLeftoverTempName(const QString& name);
+
+// Removes the temporary files a write left in `folders` when the process was
+// killed before its rename (only names of that form, only regular files, not
+// in subfolders); the removed paths. Run at start-up, while no write of this
+// client can be under way.
+QStringList removeLeftoverTempFiles(const QStringList& folders);
 
 // Replaces `path` (or creates it, with its missing folders) with `bytes`. A
 // replaced file keeps its permissions; a chain of symbolic links is followed to

@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -54,7 +56,69 @@ int syncFolder(const QByteArray& folder) {
   return error;
 }
 
+// The system's own limit on the links one path lookup follows (MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
+// A path's components; "" and "." dropped.
+void pushComponents(const QByteArray& path, std::deque<QByteArray>& pending) {
+  std::vector<QByteArray> parts;
+  for (const auto& part : path.split('/'))
+    if (!part.isEmpty() && part != ".") parts.push_back(part);
+  pending.insert(pending.begin(), parts.begin(), parts.end());
+}
+
+QByteArray joined(const QByteArray& folder, const QByteArray& name) {
+  return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// The folder `path` names after its last component ("/" for the root).
+QByteArray parentOf(const QByteArray& path) {
+  const auto slash = path.lastIndexOf('/');
+  return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
 }  // namespace
+
+std::optional<QString> linkChainTarget(const QString& path) {
+  QByteArray start = QFile::encodeName(path);
+  if (!start.startsWith('/')) start = QFile::encodeName(QDir::currentPath()) + '/' + start;
+  // The walk the system makes when it opens the path: component by component
+  // from the root, each link's text read and resolved against the real folder
+  // the link lives in, every link counted against the system's limit.
+  std::deque<QByteArray> pending;
+  pushComponents(start, pending);
+  QByteArray resolved = "/";
+  int links = 0;
+  while (!pending.empty()) {
+    const QByteArray name = pending.front();
+    pending.pop_front();
+    if (name == "..") {
+      resolved = parentOf(resolved);
+      continue;
+    }
+    const QByteArray candidate = joined(resolved, name);
+    struct stat status {};
+    if (::lstat(candidate.constData(), &status) != 0) {
+      // The rest does not exist yet (the file to be created, maybe its
+      // folders): it is taken as written.
+      QByteArray rest = candidate;
+      for (const auto& part : pending) rest = joined(rest, part);
+      return QDir::cleanPath(QFile::decodeName(rest));
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      resolved = candidate;
+      continue;
+    }
+    if (++links > kMaxLinks) return std::nullopt;
+    QByteArray target(static_cast<qsizetype>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(candidate.constData(), target.data(), static_cast<std::size_t>(target.size()));
+    if (length <= 0 || length >= target.size()) return std::nullopt;
+    target.truncate(length);
+    if (target.startsWith('/')) resolved = "/";
+    pushComponents(target, pending);
+  }
+  return QFile::decodeName(resolved);
+}
 
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
   const auto resolved = linkChainTarget(path);

@@ -29,7 +29,26 @@ FileWriteResult failure(const QString& path, const QString& reason) {
 
 std::wstring nativeName(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
 
+// The system's own limit on the reparse points one path lookup follows.
+constexpr int kMaxLinks = 63;
+
 }  // namespace
+
+std::optional<QString> linkChainTarget(const QString& path) {
+  QFileInfo info(path);
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    // A relative link is resolved against the real folder it lives in, as the
+    // system does, not against the way the path reached it.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty()) info = QFileInfo(QDir(folder).filePath(info.fileName()));
+    if (!info.isSymLink()) return info.absoluteFilePath();
+    if (hop == kMaxLinks) break;
+    const QString next = info.symLinkTarget();
+    if (next.isEmpty()) return std::nullopt;
+    info = QFileInfo(next);
+  }
+  return std::nullopt;
+}
 
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
   const auto resolved = linkChainTarget(path);

@@ -179,7 +179,6 @@ class ControllerE2E : public ::testing::Test {
     bridge_->helper.admin = false;
     recorder_ = std::make_unique<RecordingHandler>(*bridge_->service);
     CoreController::Options coreOptions;
-    coreOptions.exitProcess = [](int) { ADD_FAILURE() << "the geo data copy wanted to end the process"; };
     core_ = std::make_unique<CoreController>(*recorder_, coreOptions);
     store_ = std::make_unique<Preferences>(appPath().sharedPreferencesPath());
 

@@ -1,14 +1,22 @@
 #include "controller/scripted_kernel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "common/app_links.h"
+#include "common/app_path.h"
+#include "common/print.h"
 #include "common/link_manager.h"
 #include "common/one_shot_timers.h"
 #include "controller/core_event_handler.h"
+#include "controller/proxy_listener.h"
+#include "controller/service_entry.h"
 #include "l10n/app_localizations.h"
 #include "models/log.h"
+
+#include <tuple>
 
 namespace {
 
@@ -414,6 +422,149 @@ TEST_F(ControllerTest, ALinkedAddressIsAskedForInASentence) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs.empty(); }, 5000));
   EXPECT_EQ(dialogs.front(), QStringLiteral("Add profile: Do you want to create a profile from https://sub.example/s?"));
   linkManager().destroy();
+}
+
+// ---- failures the client cannot run past ----
+
+// Geo data that cannot be copied or a kernel socket that cannot be bound ends
+// the client with code 1 and says why: in the dialogs' failure box (a message
+// box) with a window, in the error log (standard error) without one. Never an
+// end that reads as a success, and nothing of the start goes on.
+struct FatalCase {
+  const char* name;
+  bool serviceMode;
+  bool bindFails;  // else the geo data cannot be copied
+};
+
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
+class FatalFailure : public ControllerTest, public ::testing::WithParamInterface<FatalCase> {
+ protected:
+  void TearDown() override {
+    commonPrint().setSink({});
+    ControllerTest::TearDown();
+  }
+};
+
+TEST_P(FatalFailure, IsToldAndEndsTheClientWithCodeOne) {
+  const auto& c = GetParam();
+  QString expectedCause;
+  if (c.bindFails) {
+    expectedCause = QStringLiteral("the kernel socket cannot be bound on 127.0.0.1 (refused here)");
+    kernel_.fatalStart = expectedCause;
+  } else {
+    // The home directory's place is taken by a file: no geo data file can be copied there.
+    const QString home = appPath().homeDirPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home).absolutePath()));
+    QFile blocker(home);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    kernel_.answers[ActionMethod::getIsInit] = Json(false);
+    expectedCause = home;
+  }
+  std::vector<QString> errors;
+  commonPrint().setSink([&errors](const QString& line, LogLevel level) {
+    if (level == LogLevel::error) errors.push_back(line);
+  });
+  configure = [&c](AppControllerOptions& options) { options.serviceMode = c.serviceMode; };
+  auto& ctl = controller();
+  if (c.serviceMode) {
+    std::vector<QString> lost;
+    EXPECT_FALSE(awaitTask(runServiceEntry(ctl, [&lost](const QString& why) { lost.push_back(why); })));
+    EXPECT_TRUE(lost.empty());
+  } else {
+    awaitTask(ctl.init());
+  }
+
+  EXPECT_EQ(exits, std::vector<int>{1}) << "a failure ended the client as a success";
+  // The reason, in the error log.
+  QString why;
+  const QString prefix = QStringLiteral("Norvale cannot go on: ");
+  for (const auto& line : errors)
+    if (const auto at = line.indexOf(prefix); at >= 0) why = line.mid(at + prefix.size()).section(QStringLiteral("; the client ends"), 0, 0);
+  ASSERT_FALSE(why.isEmpty()) << "the reason was not logged as an error";
+  EXPECT_TRUE(why.contains(expectedCause)) << why.toStdString();
+  if (c.serviceMode) {
+    EXPECT_TRUE(dialogs.empty()) << "no box without a window";
+  } else {
+    ASSERT_EQ(dialogs.size(), 1U) << "the window did not say why";
+    EXPECT_EQ(dialogs.front(), QStringLiteral("Norvale: ") + AppLocalizations::current().cannotRun(why));
+    EXPECT_NE(AppLocalizations::current().cannotRun(why), why) << "the box's text is missing from the messages";
+  }
+  EXPECT_EQ(kernel_.count(ActionMethod::setupConfig), 0) << "the start went on";
+  EXPECT_EQ(kernel_.count(ActionMethod::startListener), 0) << "the start went on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FatalFailure,
+                         ::testing::Values(FatalCase{"GeoDataWindow", false, false},
+                                           FatalCase{"GeoDataHeadless", true, false},
+                                           FatalCase{"SocketWindow", false, true},
+                                           FatalCase{"SocketHeadless", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a stop of the whole process group ----
+
+// A service manager stops the headless client by signalling its process group:
+// the client and its kernel get the same signal. After the kernel's one
+// restart, the kernel's end and the client's stop reach the event loop in
+// either order; a stop that was asked for is no loss, and the client ends in
+// order with code 0. (`stopAsked` is what the signal handler sets the moment
+// the signal arrives, before the loop hears of it.)
+class GroupStop : public ControllerTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(GroupStop, AfterTheOneRestartEndsInOrderWithCodeZeroWhicheverArrivesFirst) {
+  const bool stopFirst = std::get<1>(GetParam());
+  proxyStoppedByItselfProvider().set(QString());
+  configure = [](AppControllerOptions& options) { options.serviceMode = true; };
+  auto& ctl = controller();
+  std::vector<QString> lost;
+  bool stopAsked = false;
+  ASSERT_TRUE(awaitTask(runServiceEntry(ctl, [&lost](const QString& why) { lost.push_back(why); },
+                                        [&stopAsked] { return stopAsked; })));
+  ASSERT_TRUE(globalState().isStart());
+
+  // The kernel's one restart.
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  ASSERT_EQ(kernel_.preloads, 2);
+  ASSERT_TRUE(globalState().isStart());
+  ASSERT_TRUE(lost.empty());
+
+  // The group's signal: the client's handler has run.
+  stopAsked = true;
+  if (stopFirst) {
+    auto exit = ctl.handleExit();
+    awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+    awaitTask(exit);
+  } else {
+    awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+    awaitTask(ctl.handleExit());
+  }
+  EXPECT_TRUE(lost.empty()) << "the stop counted as a loss: " << (lost.empty() ? "" : lost.front().toStdString());
+  EXPECT_EQ(exits, std::vector<int>{0});
+  proxyStoppedByItselfProvider().set(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, GroupStop, ::testing::Combine(::testing::Range(0, 3), ::testing::Bool()),
+                         [](const auto& info) {
+                           return "Round" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_StopFirst" : "_KernelEndFirst");
+                         });
+
+// Without a stop, the second loss after the one restart is for good, and it
+// is told once the lost kernel is shut down.
+TEST_F(ControllerTest, WithoutAStopASecondLossAfterTheRestartIsForGood) {
+  proxyStoppedByItselfProvider().set(QString());
+  configure = [](AppControllerOptions& options) { options.serviceMode = true; };
+  auto& ctl = controller();
+  std::vector<QString> lost;
+  ASSERT_TRUE(awaitTask(runServiceEntry(ctl, [&lost](const QString& why) { lost.push_back(why); }, [] { return false; })));
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  ASSERT_TRUE(lost.empty());
+  const int shutdowns = kernel_.shutdowns;
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  EXPECT_GT(kernel_.shutdowns, shutdowns);
+  EXPECT_EQ(lost, std::vector<QString>{QStringLiteral("the kernel was lost again after its one restart")});
+  proxyStoppedByItselfProvider().set(QString());
 }
 
 }  // namespace

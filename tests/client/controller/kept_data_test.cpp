@@ -3,6 +3,7 @@
 // settings folder that refuses the lock file.
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 
 #include <QCoreApplication>
@@ -10,12 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "account/auth/auth_service.h"
 #include "common/app_path.h"
@@ -146,6 +150,45 @@ TEST(StoreCleanUp, RunsOnlyAfterANormalLoadWithNoSettingsBackup) {
   }
 }
 
+// ---- what an interrupted write left ----
+
+// A write interrupted by SIGKILL leaves its whole temporary copy beside the
+// file. The start-up removes those of the client's own folders, by the write's
+// own temporary names only; anything else stays.
+TEST_F(ControllerTest, TheStartUpRemovesOnlyTheLeftoversOfItsOwnWrites) {
+  const QString home = appPath().homeDirPath();
+  const QString outside = home_.filePath(QStringLiteral("outside"));
+  const QStringList leftovers{
+      home + QStringLiteral("/registry.json.tmp-3k2j1x9q0b7a"),
+      home + QStringLiteral("/config.yaml.tmp-0"),
+      appPath().profilesPath() + QStringLiteral("/p1.yaml.tmp-zz"),
+      appPath().getProvidersDirPath(QStringLiteral("p1")) + QStringLiteral("/rules.yaml.tmp-abc123"),
+      QFileInfo(appPath().validateFilePath()).absolutePath() + QStringLiteral("/validate1.yaml.tmp-9"),
+  };
+  const QStringList kept{
+      home + QStringLiteral("/registry.json"),
+      // Not the write's names: no random part, capitals, more after it, too long.
+      home + QStringLiteral("/config.yaml.tmp-"),
+      home + QStringLiteral("/notes.tmp-ABC"),
+      home + QStringLiteral("/file.tmp-abc.bak"),
+      home + QStringLiteral("/x.tmp-abcdefghijklmn"),
+      // Not the client's own folders.
+      home + QStringLiteral("/mine/a.json.tmp-abc"),
+      outside + QStringLiteral("/elsewhere.yaml.tmp-abc"),
+  };
+  for (const auto& path : leftovers + kept) keptPlace(path, "a whole copy\n");
+  // A folder and a link by such a name are no temporary files either.
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/folder.tmp-abc")));
+  ASSERT_TRUE(QFile::link(outside + QStringLiteral("/elsewhere.yaml.tmp-abc"), home + QStringLiteral("/link.tmp-abc")));
+
+  const QStringList removed = cleanUpInterruptedWrites();
+  EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(leftovers.begin(), leftovers.end()));
+  for (const auto& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString() << " stayed";
+  for (const auto& path : kept) EXPECT_EQ(keptBytes(path), "a whole copy\n") << path.toStdString() << " was removed";
+  EXPECT_TRUE(QFileInfo(home + QStringLiteral("/folder.tmp-abc")).isDir());
+  EXPECT_TRUE(QFileInfo(home + QStringLiteral("/link.tmp-abc")).isSymLink());
+}
+
 // ---- clearing data ----
 
 TEST_F(ControllerTest, ClearingDataDeletesTheProfileFilesAndForgetsTheLogin) {
@@ -221,6 +264,74 @@ TEST_F(ControllerTest, ClearingDataOnAFullDiskChangesNothingAndSaysWhy) {
   ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
 }
 
+// ---- a window's start the lock refuses ----
+
+// A window's start that cannot go on says why in a message box (the dialogs'
+// failure box) and ends with code 1; one that hands over to a running window
+// ends quietly with 0. Other clients hold the lock here as they would: with
+// their own open lock files.
+TEST_F(ControllerTest, AWindowStartTheLockRefusesSaysWhyInAMessageBox) {
+  const auto l10n = AppLocalizations::current();
+  const QString lock = appPath().lockFilePath();
+  const QString headlessLock = QFileInfo(lock).dir().filePath(QStringLiteral("Norvale.headless.lock"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(lock).absolutePath()));
+  const auto holdLock = [](const QString& path) {
+    auto file = std::make_unique<QFile>(path);
+    EXPECT_TRUE(file->open(QIODevice::WriteOnly | QIODevice::Append));
+    EXPECT_EQ(::flock(file->handle(), LOCK_EX | LOCK_NB), 0);
+    return file;
+  };
+  const QString unavailable = l10n.lockUnavailable(lock + QStringLiteral(": "));
+  const struct {
+    const char* name;
+    std::function<std::vector<std::unique_ptr<QFile>>()> prepare;
+    int code;
+    // The box's text, or its start; empty: no box.
+    QString box;
+  } cases[] = {
+      {"the lock file cannot be opened",
+       [&] {
+         EXPECT_TRUE(QDir().mkpath(lock));
+         return std::vector<std::unique_ptr<QFile>>{};
+       },
+       1, QStringLiteral("Norvale: ") + unavailable.left(unavailable.indexOf(lock) + lock.size() + 2)},
+      {"a client without a window runs",
+       [&] {
+         std::vector<std::unique_ptr<QFile>> held;
+         held.push_back(holdLock(headlessLock));
+         held.push_back(holdLock(lock));
+         return held;
+       },
+       1, QStringLiteral("Norvale: ") + l10n.runningHeadless()},
+      {"a window runs",
+       [&] {
+         std::vector<std::unique_ptr<QFile>> held;
+         held.push_back(holdLock(lock));
+         return held;
+       },
+       0, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(lock).removeRecursively();
+    QFile::remove(lock);
+    dialogs.clear();
+    const auto held = c.prepare();
+    auto& ctl = controller();
+    const std::optional<int> code = awaitTask(claimWindowInstance(*ctl.ports().dialogs));
+    EXPECT_EQ(code, std::optional<int>(c.code));
+    if (c.box.isEmpty()) {
+      EXPECT_TRUE(dialogs.empty());
+    } else {
+      ASSERT_EQ(dialogs.size(), 1U) << "no message box";
+      EXPECT_TRUE(dialogs.front().startsWith(c.box)) << dialogs.front().toStdString();
+      EXPECT_FALSE(dialogs.front().contains(QStringLiteral("runningHeadless"))) << "a message key is shown as text";
+    }
+  }
+  QDir(lock).removeRecursively();
+  QFile::remove(lock);
+}
+
 // ---- the real client ----
 
 constexpr int kKeptGuardMs = 180000;
@@ -235,6 +346,8 @@ QProcessEnvironment keptClientEnvironment(const QString& home) {
   environment.insert(QStringLiteral("HOME"), home);
   environment.remove(QStringLiteral("XDG_DATA_HOME"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The texts the tests compare are the English ones.
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
   environment.insert(QStringLiteral("LUMVIK_STANDIN_DELAY_SCALE"), QStringLiteral("0.01"));
   environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
   environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home + QStringLiteral("/no-service-tool"));
@@ -299,8 +412,9 @@ TEST(KeptData, SettingsKeptInABackupCostNoProfileFile) {
 }
 
 // A lock file that cannot be opened: as a folder in its place (refused even to
-// root), and as a settings folder on a read-only file system where one can be mounted.
-enum class Refusal { folderInPlace, readOnlyMount };
+// root), the headless client's own lock file as such a folder, and as a
+// settings folder on a read-only file system where one can be mounted.
+enum class Refusal { folderInPlace, headlessFolderInPlace, readOnlyMount };
 
 class LockRefused : public ::testing::TestWithParam<std::tuple<Refusal, bool>> {
  protected:
@@ -317,28 +431,45 @@ TEST_P(LockRefused, IsReportedAndEndsTheStartWithAnErrorCode) {
   const auto [refusal, headless] = GetParam();
   data_ = dataFolderOf(home_.path());
   ASSERT_TRUE(QDir().mkpath(data_));
+  // The file the message names first: the one that could not be opened.
+  QString refused = data_ + QStringLiteral("/Norvale.lock");
   if (refusal == Refusal::folderInPlace) {
-    ASSERT_TRUE(QDir().mkpath(data_ + QStringLiteral("/Norvale.lock")));
+    ASSERT_TRUE(QDir().mkpath(refused));
+  } else if (refusal == Refusal::headlessFolderInPlace) {
+    refused = data_ + QStringLiteral("/Norvale.headless.lock");
+    ASSERT_TRUE(QDir().mkpath(refused));
   } else {
     if (::mount("tmpfs", QFile::encodeName(data_).constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
       GTEST_SKIP() << "no read-only file system can be mounted here";
     mounted_ = true;
+    // The headless client opens its own lock file first.
+    if (headless) refused = data_ + QStringLiteral("/Norvale.headless.lock");
   }
   const auto run = runClientUntil(home_.path(), headless ? QStringList{QStringLiteral("--service")} : QStringList{},
                                   [](const QByteArray& output) { return output.contains("proxy started") || output.contains("proxy stopped"); });
   EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("single-instance lock cannot be taken")) << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains("Norvale.lock")) << "the message names the file";
+  const QByteArray named = "single-instance lock cannot be taken: " + refused.toUtf8() + ": ";
+  EXPECT_TRUE(run.output.contains(named)) << "the message names the file that failed first: " << run.output.toStdString();
+  // The window says it in a message box (offscreen, where no box can be seen,
+  // its text is logged); the headless client has none.
+  const QString box = AppLocalizations::current().lockUnavailable(refused + QStringLiteral(": "));
+  const QByteArray boxStart = "message box: Norvale: " + box.left(box.indexOf(refused) + refused.size() + 2).toUtf8();
+  EXPECT_EQ(run.output.contains(boxStart), !headless) << run.output.toStdString();
   EXPECT_FALSE(run.output.contains("already running")) << "no other client runs";
   EXPECT_FALSE(run.output.contains("proxy started")) << run.output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, LockRefused,
-                         ::testing::Combine(::testing::Values(Refusal::folderInPlace, Refusal::readOnlyMount),
-                                            ::testing::Bool()),
+                         // Only the headless client opens its own lock file.
+                         ::testing::Values(std::tuple(Refusal::folderInPlace, false), std::tuple(Refusal::folderInPlace, true),
+                                           std::tuple(Refusal::headlessFolderInPlace, true),
+                                           std::tuple(Refusal::readOnlyMount, false), std::tuple(Refusal::readOnlyMount, true)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) == Refusal::folderInPlace ? "FolderInPlace"
-                                                                                                : "ReadOnlyMount") +
+                           const Refusal refusal = std::get<0>(info.param);
+                           return std::string(refusal == Refusal::folderInPlace           ? "FolderInPlace"
+                                              : refusal == Refusal::headlessFolderInPlace ? "HeadlessFolderInPlace"
+                                                                                          : "ReadOnlyMount") +
                                   (std::get<1>(info.param) ? "_Headless" : "_Window");
                          });
 

@@ -43,6 +43,7 @@ class ScriptedKernel final : public CoreHandlerInterface {
     ++preloads;
     if (preloadGate) co_await preloadGate->future();
     if (startError) throw CoreStartError(*startError);
+    if (fatalStart) throw CoreFatalError(*fatalStart);
     connected = true;
     co_return QString();
   }
@@ -100,6 +101,8 @@ class ScriptedKernel final : public CoreHandlerInterface {
   std::optional<Completer<bool>> preloadGate;
   std::vector<std::pair<ActionMethod, Json>> calls;
   std::optional<QString> startError;
+  // The start fails with a failure the client cannot run past (a socket that cannot be bound).
+  std::optional<QString> fatalStart;
   std::optional<QString> destroyError;
   std::optional<Completer<bool>> destroyGate;
   bool connected = false;
@@ -154,7 +157,6 @@ class ControllerTest : public ::testing::Test {
   AppController& controller() {
     if (controller_) return *controller_;
     CoreController::Options coreOptions;
-    coreOptions.exitProcess = [](int) { ADD_FAILURE() << "the geo data copy wanted to end the process"; };
     core_ = std::make_unique<CoreController>(kernel_, coreOptions);
     store_ = std::make_unique<Preferences>(home_.filePath(QStringLiteral("shared_preferences.json")));
     AppControllerOptions options;

@@ -8,15 +8,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/mount.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <tuple>
 
 #include "common/app_path.h"
 #include "common/preferences.h"
 #include "controller/controller_fixture.h"
+#include "core/geo_data.h"
+#include "l10n/app_localizations.h"
 #include "models/config.h"
 
 // `norvale --service` as a program: a home prepared per case, the stand-in
@@ -105,6 +111,8 @@ QProcessEnvironment clientEnvironment(const QTemporaryDir& home) {
   environment.insert(QStringLiteral("HOME"), home.path());
   environment.remove(QStringLiteral("XDG_DATA_HOME"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The texts the tests compare are the English ones.
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
   environment.insert(QStringLiteral("NORVALE_ELEVATED"), QStringLiteral("0"));
   environment.insert(QStringLiteral("NORVALE_SERVICE_TOOL"), home.filePath(QStringLiteral("no-service-tool")));
   // The process ends with helper calls that may still be open after their
@@ -449,6 +457,9 @@ TEST(HeadlessStartUp, AWindowStartedBesideItSaysSoAndEnds) {
   const QByteArray said = window.readAll();
   EXPECT_EQ(window.exitCode(), 1) << said.toStdString();
   EXPECT_TRUE(said.contains("without a window (--service) is running")) << said.toStdString();
+  // The message box's own text (offscreen, where no box can be seen, it is logged).
+  EXPECT_TRUE(said.contains("message box: Norvale: " + AppLocalizations::current().runningHeadless().toUtf8()))
+      << said.toStdString();
   EXPECT_EQ(headless.state(), QProcess::Running);
 
   ::kill(static_cast<pid_t>(headless.processId()), SIGTERM);
@@ -456,5 +467,75 @@ TEST(HeadlessStartUp, AWindowStartedBesideItSaysSoAndEnds) {
   output += headless.readAll();
   EXPECT_EQ(headless.exitCode(), 0) << output.toStdString();
 }
+
+// A fresh home where the geo data files cannot be copied: the window says why
+// in a message box and ends with code 1; the headless client says why on
+// standard error and ends with code 1. Never a silent end with code 0. The
+// refusal comes from a full tmpfs over the home where one can be mounted, and
+// from a file standing where the first data file's folder should be.
+enum class GeoRefusal { folderIsAFile, fullTmpfs };
+
+class FullDiskAtStart : public ::testing::TestWithParam<std::tuple<GeoRefusal, bool>> {
+ protected:
+  void TearDown() override {
+    if (mounted_) ::umount2(QFile::encodeName(data_).constData(), MNT_DETACH);
+  }
+  QTemporaryDir home_;
+  QString data_;
+  bool mounted_ = false;
+};
+
+TEST_P(FullDiskAtStart, EndsWithCodeOneAndSaysWhy) {
+  const QString client = clientProgram();
+  if (client.isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  const auto [refusal, headless] = GetParam();
+  data_ = home_.filePath(QStringLiteral(".local/share/norvale"));
+  ASSERT_TRUE(QDir().mkpath(data_));
+  if (refusal == GeoRefusal::folderIsAFile) {
+    QFile blocker(data_ + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray through = "blocker/" + kGeoDataFileNames.front().toUtf8();
+    ASSERT_EQ(::symlink(through.constData(), QFile::encodeName(data_ + QLatin1Char('/') + kGeoDataFileNames.front()).constData()), 0);
+  } else {
+    if (::mount("tmpfs", QFile::encodeName(data_).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted_ = true;
+    QFile filler(data_ + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    while (filler.write("f", 1) == 1) {
+    }
+  }
+
+  QProcess process;
+  process.setProcessEnvironment(clientEnvironment(home_));
+  process.start(client, headless ? QStringList{QStringLiteral("--service")} : QStringList{});
+  ASSERT_TRUE(process.waitForStarted(kGuardMs));
+  const bool ended = process.waitForFinished(kGuardMs);
+  if (!ended) ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+  ASSERT_TRUE(ended || process.waitForFinished(kGuardMs));
+  const QByteArray errors = process.readAllStandardError();
+  EXPECT_TRUE(ended) << "the client kept running: " << errors.toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 1) << "a failure ended the client as a success: " << errors.toStdString();
+  const QByteArray why = "Norvale cannot go on: the geo data files cannot be copied into " + data_.toUtf8();
+  EXPECT_TRUE(errors.contains(why)) << "the reason is not on standard error: " << errors.toStdString();
+  const QString box = AppLocalizations::current().cannotRun(QStringLiteral("the geo data files cannot be copied into "));
+  const QByteArray boxStart = "message box: Norvale: " + box.left(box.indexOf(QStringLiteral("the geo data"))).toUtf8();
+  EXPECT_EQ(errors.contains(boxStart), !headless) << "the window's message box: " << errors.toStdString();
+  EXPECT_FALSE(errors.contains("proxy started")) << errors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, FullDiskAtStart,
+                         ::testing::Combine(::testing::Values(GeoRefusal::folderIsAFile, GeoRefusal::fullTmpfs),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == GeoRefusal::folderIsAFile ? "FolderIsAFile"
+                                                                                                   : "FullTmpfs") +
+                                  (std::get<1>(info.param) ? "_Headless" : "_Window");
+                         });
 
 }  // namespace

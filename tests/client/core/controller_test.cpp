@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -40,7 +42,7 @@ class ControllerTest : public ::testing::Test {
   QTemporaryDir home_;
   TestBridge bridge_;
   std::unique_ptr<FakeKernel> kernel_;
-  CoreController controller_{*bridge_.service, {QStringList{QStringLiteral("/nonexistent")}, {}}};
+  CoreController controller_{*bridge_.service, {QStringList{QStringLiteral("/nonexistent")}}};
 };
 
 TEST_F(ControllerTest, InitCopiesOnlyTheMissingGeoFiles) {
@@ -70,7 +72,7 @@ TEST_F(ControllerTest, GeoDataIsCopiedOffTheInterfaceThread) {
   const QString pipe = QDir(assets.path()).filePath(QStringLiteral("GEOIP.metadb"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   kernel_->answer("initKarvo", true);
-  CoreController controller(*bridge_.service, {QStringList{assets.path()}, {}});
+  CoreController controller(*bridge_.service, {QStringList{assets.path()}});
   std::atomic<bool> returned{false};
   std::atomic<bool> written{false};
   std::thread writer([&] {
@@ -92,28 +94,65 @@ TEST_F(ControllerTest, GeoDataIsCopiedOffTheInterfaceThread) {
   EXPECT_EQ(copied.readAll(), QByteArray("pipe data"));
 }
 
-TEST_F(ControllerTest, GeoDataThatCannotBeWrittenEndsTheProcess) {
+// Geo data that cannot be copied is a failure the client cannot run past: it
+// reaches the caller as such (which tells it and ends with code 1), and the
+// kernel is not initialised without its data. Never an exit from in here.
+TEST_F(ControllerTest, GeoDataThatCannotBeWrittenIsAFatalFailure) {
   // The home directory's place is taken by a file, so nothing can be written there.
   QDir().mkpath(QFileInfo(homeDir()).absolutePath());
   QFile blocker(homeDir());
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  std::optional<int> exitCode;
-  CoreController controller(*bridge_.service, {QStringList{}, [&](int code) { exitCode = code; }});
-  EXPECT_THROW(run(controller.init(10)), CoreFileError);
-  EXPECT_EQ(exitCode, 0);
+  CoreController controller(*bridge_.service, {QStringList{}});
+  try {
+    run(controller.init(10));
+    ADD_FAILURE() << "the init went on without its geo data";
+  } catch (const CoreFatalError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(homeDir())) << e.what();
+  }
   EXPECT_TRUE(kernel_->requests.empty()) << "the kernel is not initialised";
 }
 
 #ifdef Q_OS_WIN
-TEST_F(ControllerTest, AMissingGeoAssetEndsTheProcess) {
-  std::optional<int> exitCode;
-  CoreController controller(*bridge_.service, {QStringList{QStringLiteral("C:/nonexistent")}, [&](int code) { exitCode = code; }});
-  EXPECT_THROW(run(controller.init(10)), CoreFileError);
-  EXPECT_EQ(exitCode, 0);
+TEST_F(ControllerTest, AMissingGeoAssetIsAFatalFailure) {
+  CoreController controller(*bridge_.service, {QStringList{QStringLiteral("C:/nonexistent")}});
+  EXPECT_THROW(run(controller.init(10)), CoreFatalError);
   EXPECT_TRUE(kernel_->requests.empty()) << "the kernel is not initialised";
 }
 #endif
+
+// A kernel socket that cannot be bound: no kernel can ever connect, so every
+// start fails with a failure the client cannot run past (never an exit from
+// the bridge), and the bridge still shuts down.
+TEST(KernelSocket, ABindThatFailsThreeTimesFailsEveryStartFatally) {
+  FakeHelper helper;
+  CoreEventManager events;
+  CoreService::Options options;
+  options.corePath = QCoreApplication::applicationFilePath();
+  options.helper = &helper;
+  options.events = &events;
+  options.timeouts = quickTimeouts();
+  options.timeouts.bindRetry = 1ms;
+  int attempts = 0;
+  options.listen = [&attempts](QTcpServer&) {
+    ++attempts;
+    return false;
+  };
+  CoreService service(std::move(options));
+  EXPECT_EQ(awaitTask(service.serverPort()), 0);
+  EXPECT_EQ(attempts, 3);
+  for (int start = 0; start < 2; ++start) {
+    try {
+      awaitTask(service.preload());
+      ADD_FAILURE() << "a start went on without a socket";
+    } catch (const CoreFatalError& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("the kernel socket cannot be bound on 127.0.0.1")))
+          << e.what();
+    }
+  }
+  EXPECT_THROW(awaitTask(service.start()), CoreFatalError);
+  EXPECT_TRUE(awaitTask(service.destroy()));
+}
 
 TEST_F(ControllerTest, ValidateConfigLeavesNoFileWhateverTheAnswer) {
   QString seenPath;

@@ -176,7 +176,6 @@ struct TestBridge {
     options.maxLineBytes = maxLineBytes;
     options.helper = &helper;
     options.events = &events;
-    options.exitProcess = [](int) { ADD_FAILURE() << "the bridge wanted to end the process"; };
     service = std::make_unique<CoreService>(std::move(options));
   }
 

@@ -170,7 +170,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 21);
+  EXPECT_EQ(withArgument, 22);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

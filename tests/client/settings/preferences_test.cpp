@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 
 #include "common/data_protection.h"
 #include "common/preferences.h"
@@ -247,6 +248,31 @@ TEST_F(PreferencesTest, UnreadableSettingsAreBackedUpAndDefaultsUsed) {
     EXPECT_TRUE(prefs.saveConfig(load.config)) << c.fault;
     EXPECT_EQ(storeOnDisk()["token"], "session");
     QFile::remove(load.backupPaths[0]);
+  }
+}
+
+// Each start that meets the same unreadable text (a headless client refuses to
+// run on it and leaves it stored) keeps the one backup of that text; another
+// text gets its own.
+TEST_F(PreferencesTest, TheSameUnreadableTextIsKeptInOneBackupWhateverTheStarts) {
+  const struct {
+    const char* stored;
+    int backups;
+  } starts[] = {{"{broken", 1}, {"{broken", 1}, {"{broken", 1}, {"{broken too", 2}, {"{broken", 2}};
+  std::map<std::string, QString> keptIn;
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.stored);
+    writeStore({{"config", start.stored}});
+    Preferences prefs(path());
+    const auto load = prefs.loadConfig();
+    ASSERT_EQ(load.source, Preferences::ConfigLoad::Source::recovered);
+    ASSERT_EQ(load.backupPaths.size(), 1u);
+    QFile backup(load.backupPaths[0]);
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray(start.stored));
+    const auto kept = keptIn.emplace(start.stored, load.backupPaths[0]).first;
+    EXPECT_EQ(kept->second, load.backupPaths[0]) << "the same text was backed up again";
+    EXPECT_EQ(prefs.backupFiles().size(), start.backups) << prefs.backupFiles().join(QLatin1Char(' ')).toStdString();
   }
 }
 

@@ -62,7 +62,8 @@ TEST_F(ErrorHook, AnExceptionThatEscapesAHandlerIsLoggedAndShownAndTheProcessGoe
   ASSERT_EQ(warnings.size(), 2U) << "each escape is logged";
   EXPECT_TRUE(warnings[0].contains(QStringLiteral("exception: boom in a handler stack: event User to QObject \"thrower\"")))
       << warnings[0].toStdString();
-  QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("boom in a handler")), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("boom in a handler")); }, 5000))
+      << "the error was not shown as a notice";
   QCoreApplication::processEvents();
   int notices = 0;
   for (const auto& [line, level] : lines) notices += line.contains(QStringLiteral("message: boom in a handler")) ? 1 : 0;

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -271,6 +272,67 @@ TEST(AtomicWrite, ALoopOfLinksIsRefusedAndNothingIsWritten) {
   EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/a")).isSymLink());
   EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/b")).isSymLink());
   EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+// The client's home is a link to a folder elsewhere, and config.yaml there a
+// relative link ("../cfg/config.yaml"): the system resolves ".." against the
+// real folder the link lives in, so the file it opens, and the one written, is
+// outside/cfg/config.yaml, not a new file beside the link's path.
+TEST(AtomicWrite, ARelativeLinkInALinkedHomeWritesTheFileTheSystemOpens) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString real = root.filePath(QStringLiteral("outside/realhome"));
+  const QString target = root.filePath(QStringLiteral("outside/cfg/config.yaml"));
+  const QString home = root.filePath(QStringLiteral("home/.local/share/norvale"));
+  ASSERT_TRUE(QDir().mkpath(real));
+  fullDiskPlace(target, "old");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(home).absolutePath()));
+  ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(home).constData()), 0);
+  ASSERT_EQ(::symlink("../cfg/config.yaml", QFile::encodeName(real + QStringLiteral("/config.yaml")).constData()), 0);
+  const QString written = home + QStringLiteral("/config.yaml");
+
+  EXPECT_EQ(platform::linkChainTarget(written), QFileInfo(target).canonicalFilePath());
+  ASSERT_TRUE(platform::writeFileAtomically(written, "new").ok());
+  EXPECT_EQ(fullDiskRead(target), "new") << "the link's real target was left stale";
+  EXPECT_EQ(fullDiskRead(written), "new") << "the system opens another file than the one written";
+  EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("home/.local/share/cfg")))) << "a file the link does not name was made";
+  EXPECT_TRUE(QFileInfo(real + QStringLiteral("/config.yaml")).isSymLink());
+  EXPECT_TRUE(QFileInfo(home).isSymLink());
+}
+
+// A chain of links as long as the system follows (40 on Linux) is written
+// through; one link more, which the system refuses to open, is refused and
+// nothing is written. Each verdict is checked against the system's own open.
+TEST(AtomicWrite, AChainAsLongAsTheSystemFollowsIsWrittenOneLinkMoreIsRefused) {
+  const struct {
+    int links;
+    bool followed;
+  } cases[] = {{40, true}, {41, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.links);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("file.yaml"));
+    fullDiskPlace(target, "old");
+    // link1 -> link2 -> ... -> linkN -> file.yaml, each named relatively.
+    for (int i = 1; i <= c.links; ++i) {
+      const QByteArray next = i == c.links ? QByteArray("file.yaml") : "link" + QByteArray::number(i + 1);
+      ASSERT_EQ(::symlink(next.constData(), QFile::encodeName(dir.filePath(QStringLiteral("link%1").arg(i))).constData()), 0);
+    }
+    const QString first = dir.filePath(QStringLiteral("link1"));
+    QFile bySystem(first);
+    ASSERT_EQ(bySystem.open(QIODevice::ReadOnly), c.followed) << "the system's own limit differs here";
+    bySystem.close();
+
+    const auto written = platform::writeFileAtomically(first, "new");
+    EXPECT_EQ(written.ok(), c.followed) << written.error.toStdString();
+    EXPECT_EQ(fullDiskRead(target), c.followed ? QByteArray("new") : QByteArray("old"));
+    if (!c.followed) {
+      EXPECT_TRUE(written.error.contains(first)) << written.error.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), c.links + 1)
+        << "a file was made beside the chain";
+  }
 }
 
 TEST(AtomicWrite, KeepsTheReplacedFilesPermissions) {

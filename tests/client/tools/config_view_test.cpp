@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -218,11 +219,20 @@ TEST_F(PortDialogTest, AHiddenFieldIsCheckedTooAndAValidFormWritesAllFive) {
   ASSERT_TRUE(settle([&] { return (navigator_.depth()) == (1); }));
 }
 
+// Listens on `address` at a port the dialog accepts (1024 to 49151; the
+// system's own picks may lie above); false when none could be had.
+bool holdPortInRange(QTcpServer& holder, const QHostAddress& address) {
+  const int start = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+  for (int port = start; port < 49151; ++port)
+    if (holder.listen(address, static_cast<quint16>(port))) return true;
+  return false;
+}
+
 // A port that another program holds is refused under its field, shown or
 // hidden; the port the kernel runs with now is its own and passes.
 TEST_F(PortDialogTest, APortAnotherProgramHoldsIsRefusedAndTheOneInForcePasses) {
   QTcpServer holder;
-  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+  ASSERT_TRUE(holdPortInRange(holder, QHostAddress::LocalHost));
   const QString held = QString::number(holder.serverPort());
   const struct {
     int field;
@@ -249,6 +259,39 @@ TEST_F(PortDialogTest, APortAnotherProgramHoldsIsRefusedAndTheOneInForcePasses) 
   type(0, held);
   EXPECT_TRUE(ports_->handleUpdate());
   EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, holder.serverPort());
+}
+
+// The port is checked where the kernel will listen: a program that holds it on
+// either loopback address (IPv4 or IPv6) takes it, with LAN access on or off.
+TEST_F(PortDialogTest, APortHeldOnEitherLoopbackAddressIsRefused) {
+  const struct {
+    QHostAddress::SpecialAddress address;
+    bool allowLan;
+    const char* why;
+  } cases[] = {
+      {QHostAddress::LocalHost, false, "127.0.0.1, LAN off"},
+      {QHostAddress::LocalHostIPv6, false, "[::1], LAN off"},
+      {QHostAddress::LocalHostIPv6, true, "[::1], LAN on"},
+      {QHostAddress::LocalHost, true, "127.0.0.1, LAN on"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    QTcpServer holder;
+    if (!holdPortInRange(holder, QHostAddress(c.address))) {
+      ASSERT_EQ(c.address, QHostAddress::LocalHostIPv6) << "no port could be held on 127.0.0.1";
+      GTEST_SKIP() << "this system has no IPv6 loopback";
+    }
+    patchKarvoConfigProvider().updateState([&](KarvoConfig config) {
+      config.allowLan = c.allowLan;
+      return config;
+    });
+    const QString held = QString::number(holder.serverPort());
+    type(0, held);
+    EXPECT_FALSE(ports_->handleUpdate());
+    EXPECT_EQ(ports_->field(0)->error(), AppLocalizations::current().portInUseTip(held));
+    EXPECT_EQ(patchKarvoConfigProvider().value().mixedPort, 7890) << "nothing written";
+    EXPECT_EQ(navigator_.depth(), 2);
+  }
 }
 
 // The expand button stands at the start of the action row, Reset and Submit at its end.

@@ -33,10 +33,22 @@ std::optional<int> wholeNumber(const QString& text) {
   return ok ? std::optional(value) : std::nullopt;
 }
 
-// Whether another program holds the port: it cannot be bound on loopback now.
-bool takenByAnotherProgram(int port) {
+// Whether a listener on `address` finds the port taken. An address this
+// system does not have (no IPv6) takes nothing.
+bool heldOn(const QHostAddress& address, int port) {
   QTcpServer probe;
-  return !probe.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
+  if (probe.listen(address, static_cast<quint16>(port))) return false;
+  const auto error = probe.serverError();
+  return error != QAbstractSocket::SocketAddressNotAvailableError &&
+         error != QAbstractSocket::UnsupportedSocketOperationError;
+}
+
+// Whether another program holds the port where the kernel will listen: every
+// address of the machine when the LAN may connect, else both loopback
+// addresses ("localhost" reaches the proxy over either).
+bool takenByAnotherProgram(int port) {
+  if (patchKarvoConfigProvider().value().allowLan && heldOn(QHostAddress::Any, port)) return true;
+  return heldOn(QHostAddress::LocalHost, port) || heldOn(QHostAddress::LocalHostIPv6, port);
 }
 
 }  // namespace
