@@ -360,3 +360,74 @@ INSTANTIATE_TEST_SUITE_P(Pages, AccountFailures, ::testing::Combine(::testing::V
                          });
 
 }  // namespace
+
+namespace {
+
+// A load asked for while one runs starts none: the second ends at once and the
+// panel is asked once (a missing guard would wait for the panel's silence and ask twice).
+TEST(AccountReloads, ALoadAskedForWhileOneRunsStartsNone) {
+  accel_test::resetModule();
+  ApiClient::instance().setLimits({kNoAnswer, 4 * kNoAnswer});
+  std::map<QByteArray, int> asked;
+  fake::HttpServer panel([&](const fake::Request& request) {
+    ++asked[QUrl(QString::fromLatin1(request.target)).path().toLatin1()];
+    return fake::Response{.hang = true};
+  });
+  AppConfig config;
+  config.domain = {panel.url(QString()).toString()};
+  AppConfigService::setConfigForTesting(config);
+  const auto notify = [](const QString&, SnackbarTone) {};
+  struct Case {
+    const char* call;
+    std::function<QObject*()> build;
+    std::function<QCoro::Task<>(QObject*)> again;
+  };
+  const Case cases[] = {
+      {"/user/order/fetch", [] { return new OrdersView(true); },
+       [](QObject* page) { return static_cast<OrdersView*>(page)->loadOrders(); }},
+      {"/user/info", [] { return new WalletView(true); },
+       [](QObject* page) { return static_cast<WalletView*>(page)->loadData(); }},
+      {"/user/plan/fetch", [] { return new PlansView(true); },
+       [](QObject* page) { return static_cast<PlansView*>(page)->loadPlans(); }},
+      {"/user/order/detail", [] { return new DepositOrderPage(QStringLiteral("D1"), 5000, std::nullopt, {}); },
+       [](QObject* page) { return static_cast<DepositOrderPage*>(page)->loadData(); }},
+      {"/user/order/getPaymentMethod",
+       [] { return new PurchaseSheet(Json{{"id", 1}, {"name", "Pro"}}, QStringLiteral("month_price"), QStringLiteral("月付"), 1990, nullptr); },
+       [](QObject* page) { return static_cast<PurchaseSheet*>(page)->loadPaymentMethods(); }},
+      {"/user/ticket/fetch",
+       [notify] {
+         auto steps = TicketSteps::defaults();
+         steps.notify = notify;
+         auto* model = new TicketsModel(steps);
+         runDetached(model->loadTickets(), QStringLiteral("test"));
+         return model;
+       },
+       [](QObject* model) { return static_cast<TicketsModel*>(model)->loadTickets(); }},
+      {"/user/invite/fetch",
+       [notify] {
+         auto steps = InviteSteps::defaults();
+         steps.notify = notify;
+         auto* model = new InviteModel(steps);
+         runDetached(model->loadData(), QStringLiteral("test"));
+         return model;
+       },
+       [](QObject* model) { return static_cast<InviteModel*>(model)->loadData(); }},
+      {"/user/stat/getTrafficLog",
+       [] {
+         auto* model = new TrafficModel;
+         runDetached(model->load(), QStringLiteral("test"));
+         return model;
+       },
+       [](QObject* model) { return static_cast<TrafficModel*>(model)->load(); }},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<QObject> page(c.build());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked[c.call] == 1; }, kWait)) << c.call;
+    awaitTask(c.again(page.get()));
+    EXPECT_EQ(asked[c.call], 1) << c.call;
+  }
+  ApiClient::instance().setLimits({30'000ms, 90'000ms});
+  accel_test::resetModule();
+}
+
+}  // namespace
