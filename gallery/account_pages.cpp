@@ -36,6 +36,11 @@ std::function<QCoro::Task<ApiResponse>()> answer(Json data, bool success = true)
   };
 }
 
+// The panel answering 500 with no message of its own.
+std::function<QCoro::Task<ApiResponse>()> serverError() {
+  return []() -> QCoro::Task<ApiResponse> { co_return ApiResponse{false, nullptr, QStringLiteral("请求失败: 500"), 500}; };
+}
+
 Json subscription(long long daysLeft) {
   return Json{{"email", "demo@lumvik.test"},     {"plan_id", 1},
               {"plan", {{"name", "标准月付"}}},  {"expired_at", now() + daysLeft * kDay},
@@ -200,6 +205,24 @@ const GalleryRegistration kPages{{
        runDetached(find<UserCenterView>(page)->handleLogout(), QStringLiteral("gallery"));
      }},
     {.name = "account_invite", .size = kPhone, .build = [] { return new InviteView(inviteSteps(false)); }},
+    {.name = "account_invite_failed",
+     .size = kPhone,
+     .build =
+         [] {
+           InviteSteps steps = inviteSteps(false);
+           steps.getInviteData = serverError();
+           steps.getInviteDetails = [](int) { return serverError()(); };
+           return new InviteView(steps);
+         }},
+    {.name = "account_invite_records_failed",
+     .size = kPhone,
+     .build =
+         [] {
+           InviteSteps steps = inviteSteps(false);
+           steps.getInviteDetails = [](int) { return serverError()(); };
+           return new InviteView(steps);
+         },
+     .prepare = [](Navigator&, QWidget* page) { find<InviteView>(page)->showTab(1); }},
     {.name = "account_invite_closed", .size = kDesktop, .build = [] { return new InviteView(inviteSteps(true)); }},
     {.name = "account_invite_records",
      .size = kPhone,
@@ -219,6 +242,26 @@ const GalleryRegistration kPages{{
      }},
     {.name = "account_tickets", .size = kPhone, .build = [] { return new TicketsView(ticketSteps()); }},
     {.name = "account_tickets_empty", .size = kPhone, .build = [] { return new TicketsView(ticketSteps(true)); }},
+    {.name = "account_tickets_failed",
+     .size = kPhone,
+     .build =
+         [] {
+           TicketSteps steps = ticketSteps();
+           steps.getTickets = serverError();
+           return new TicketsView(steps);
+         }},
+    {.name = "account_ticket_detail_failed",
+     .size = kPhone,
+     .build =
+         [] {
+           TicketSteps steps = ticketSteps();
+           steps.getTicketDetail = [](long long) { return serverError()(); };
+           return new TicketsView(steps);
+         },
+     .prepare = [](Navigator&, QWidget* page) {
+       auto* view = find<TicketsView>(page);
+       view->model()->selectTicket(view->model()->tickets().front());
+     }},
     {.name = "account_ticket_detail",
      .size = kDesktop,
      .build = [] { return new TicketsView(ticketSteps()); },
@@ -270,6 +313,7 @@ const GalleryRegistration kPages{{
     {.name = "account_traffic", .size = kPhone, .build = [] { return new TrafficView(answer(trafficLog(20))); }},
     {.name = "account_traffic_week", .size = kDesktop, .build = [] { return new TrafficView(answer(trafficLog(7))); }},
     {.name = "account_traffic_empty", .size = kPhone, .build = [] { return new TrafficView(answer(Json::array())); }},
+    {.name = "account_traffic_failed", .size = kPhone, .build = [] { return new TrafficView(serverError()); }},
 }};
 
 }  // namespace

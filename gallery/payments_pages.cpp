@@ -81,7 +81,7 @@ const GalleryRegistration kPages{{
      .build =
          [] {
            auto* view = new PlansView(false);
-           view->applyError(QStringLiteral("加载失败: API 基础地址未配置"));
+           view->applyError(QStringLiteral("API 基础地址未配置"));
            return view;
          }},
     {.name = "accel_purchase_sheet",
@@ -103,6 +103,20 @@ const GalleryRegistration kPages{{
            AccountDialogs::showBottomSheet(page, new PurchaseSheet(demoPlans()[2], QStringLiteral("onetime_price"),
                                                                    QStringLiteral("永久"), 4990, page, false));
          }},
+    // Without a panel address every load fails: each part says so, with 重试.
+    {.name = "accel_purchase_sheet_failed",
+     .size = kPhone,
+     .build = host,
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           AccountDialogs::showBottomSheet(page, new PurchaseSheet(demoPlans()[0], QStringLiteral("month_price"),
+                                                                   QStringLiteral("月付"), 1990, page, true));
+         }},
+    {.name = "accel_orders_failed", .size = kPhone, .build = [] { return new OrdersView(true); }},
+    {.name = "accel_wallet_failed", .size = kPhone, .build = [] { return new WalletView(true); }},
+    {.name = "accel_deposit_order_failed",
+     .size = kPhone,
+     .build = [] { return new DepositOrderPage(QStringLiteral("2026121514302211ab"), 5000, std::nullopt, {}, true); }},
     {.name = "accel_waiting_plan",
      .size = kPhone,
      .build = host,

@@ -189,8 +189,16 @@ TEST(TrafficChart, TheChartModuleDrawsTheRodsInTheThemesColours) {
 TEST(TrafficModel, SortsOldestFirstAndKeepsRecordsAfterAFailure) {
   Answers log;
   TrafficModel model([&] { return log.next(); });
+  QStringList told;
+  QObject::connect(&model, &TrafficModel::reloadFailed, [&](const QString& notice) { told << notice; });
+  // A first load that failed has no records to show: it is an error, not an empty log.
+  log.give(refused(QStringLiteral("请求失败: 500")));
+  awaitTask(model.load());
+  EXPECT_EQ(model.error(), QStringLiteral("请求失败: 500"));
+  EXPECT_TRUE(told.isEmpty());
   log.give(ok(Json::array({Json{{"record_at", 200}, {"u", 1}}, Json{{"u", 5}}, Json{{"record_at", 100}, {"d", "x"}}})));
   awaitTask(model.load());
+  EXPECT_EQ(model.error(), std::nullopt);
   ASSERT_EQ(model.records().size(), 3u);
   EXPECT_EQ(model.records()[0].upload, 5);
   EXPECT_EQ(TrafficRules::formatDate(model.records()[0].recordAt), QStringLiteral("-"));
@@ -198,8 +206,17 @@ TEST(TrafficModel, SortsOldestFirstAndKeepsRecordsAfterAFailure) {
   log.give(refused());
   awaitTask(model.load());
   EXPECT_EQ(model.records().size(), 3u);
+  // An accepted answer that holds no list is a failure too, never an empty log.
   log.give(ok(Json{{"not", "a list"}}));
   awaitTask(model.load());
+  EXPECT_EQ(model.records().size(), 3u);
+  EXPECT_EQ(model.error(), std::nullopt) << "the records stay shown";
+  EXPECT_EQ(told, (QStringList{QStringLiteral("刷新失败: 请求失败"), QStringLiteral("刷新失败: 数据格式错误")}));
+  // A load while one runs starts none.
+  auto running = model.load();
+  awaitTask(model.load());
+  log.give(ok(Json::array()));
+  awaitTask(running);
   EXPECT_TRUE(model.records().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
 #include "account/config/app_config_service.h"
+#include "account_views/account_load.h"
 #include "account_views/account_text.h"
 #include "common/detached.h"
 #include "state/global_state.h"
@@ -42,16 +43,21 @@ QString InviteModel::money(long long cents) const {
 QString InviteModel::money(const Json& value) const { return money(account_text::integer(value).value_or(0)); }
 
 QCoro::Task<> InviteModel::loadData() {
+  if (running_) co_return;
   QPointer<InviteModel> self(this);
+  running_ = true;
   loading_ = true;
   Q_EMIT changed();
+  std::optional<QString> failure;
   try {
     auto data = steps_.getInviteData();
     auto config = steps_.getCommConfig();
     const ApiResponse invite = co_await std::move(data);
     const ApiResponse comm = co_await std::move(config);
     if (!self) co_return;
-    if (invite.success && invite.data.is_object()) {
+    // The figures and their currency, the codes and the withdrawal settings come from both answers.
+    failure = account_load::failureOf(invite, account_load::Shape::object);
+    if (!failure) {
       const auto list = [&](const char* key) {
         const auto found = invite.data.find(key);
         return found != invite.data.end() && found->is_array() ? std::vector<Json>(found->begin(), found->end())
@@ -59,8 +65,10 @@ QCoro::Task<> InviteModel::loadData() {
       };
       codes_ = list("codes");
       stats_ = list("stat");
+      inviteLoaded_ = true;
     }
-    if (comm.success && comm.data.is_object()) {
+    const auto configFailure = account_load::failureOf(comm, account_load::Shape::object);
+    if (!configFailure) {
       methods_.clear();
       if (const auto found = comm.data.find("withdraw_methods"); found != comm.data.end() && found->is_array())
         for (const auto& method : *found)
@@ -69,12 +77,24 @@ QCoro::Task<> InviteModel::loadData() {
       withdrawClosed_ = account_text::integer(comm.data, "withdraw_close") == 1;
       const QString symbol = account_text::text(comm.data, "currency_symbol");
       currencySymbol_ = symbol.isEmpty() ? std::nullopt : std::optional(symbol);
+      configLoaded_ = true;
+    } else if (!failure) {
+      failure = configFailure;
     }
-    co_await loadDetails(true);
-  } catch (const std::exception& e) {
-    accelLog(QStringLiteral("加载邀请数据失败: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    failure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
+  const bool shown = inviteLoaded_ && configLoaded_;
+  if (failure) {
+    accelLog(QStringLiteral("加载邀请数据失败: ") + *failure);
+    if (shown) steps_.notify(account_load::reloadFailed(*failure), SnackbarTone::failure);
+  }
+  overviewError_ = shown ? std::nullopt : failure;
+  // The records load on their own: they tell their own failure.
+  co_await loadDetails(true);
+  if (!self) co_return;
+  running_ = false;
   loading_ = false;
   Q_EMIT changed();
 }
@@ -85,30 +105,38 @@ QCoro::Task<> InviteModel::loadDetails(bool reset) {
   const int asked = reset ? 1 : page_ + 1;
   if (reset) records_.clear();
   loadingRecords_ = true;
+  recordsError_.reset();
   Q_EMIT changed();
+  std::optional<QString> failure;
   try {
     auto call = steps_.getInviteDetails(asked);
     const ApiResponse answer = co_await std::move(call);
     if (!self) co_return;
     std::optional<std::vector<Json>> rows;
-    if (answer.success && answer.data.is_object()) {
+    const Json* list = nullptr;
+    if (answer.success && answer.data.is_object())
+      if (const auto found = answer.data.find("data"); found != answer.data.end() && found->is_array()) list = &*found;
+    if (list) {
       total_ = account_text::integer(answer.data, "total").value_or(0);
-      const auto found = answer.data.find("data");
-      rows = found != answer.data.end() && found->is_array() ? std::vector<Json>(found->begin(), found->end())
-                                                             : std::vector<Json>{};
+      rows = std::vector<Json>(list->begin(), list->end());
     } else if (answer.success && answer.data.is_array()) {
       rows = std::vector<Json>(answer.data.begin(), answer.data.end());
+    } else {
+      failure = account_load::failureOf(answer, account_load::Shape::array).value_or(QStringLiteral("数据格式错误"));
     }
     if (rows) {
       if (reset) records_.clear();
       records_.insert(records_.end(), rows->begin(), rows->end());
       if (answer.data.is_array()) total_ = static_cast<long long>(records_.size());
+      // The page moves only once its answer was read.
       page_ = asked;
     }
-  } catch (const std::exception& e) {
-    accelLog(QStringLiteral("加载邀请详情失败: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    failure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
+  if (failure) accelLog(QStringLiteral("加载邀请详情失败: ") + *failure);
+  recordsError_ = failure;
   loadingRecords_ = false;
   Q_EMIT changed();
 }

@@ -47,6 +47,11 @@ class InviteModel final : public QObject {
   [[nodiscard]] long long total() const { return total_; }
   [[nodiscard]] int page() const { return page_; }
   [[nodiscard]] bool hasMore() const { return static_cast<long long>(records_.size()) < total_; }
+  // Why the codes, figures and withdrawal settings could not be loaded while
+  // none came yet; none otherwise (a failed reload keeps them and says so).
+  [[nodiscard]] const std::optional<QString>& overviewError() const { return overviewError_; }
+  // Why the last records page could not be loaded; none after an answer.
+  [[nodiscard]] const std::optional<QString>& recordsError() const { return recordsError_; }
   [[nodiscard]] const std::vector<QString>& withdrawMethods() const { return methods_; }
   [[nodiscard]] bool withdrawClosed() const { return withdrawClosed_; }
   [[nodiscard]] const InviteSteps& steps() const { return steps_; }
@@ -57,7 +62,8 @@ class InviteModel final : public QObject {
   [[nodiscard]] QString money(long long cents) const;
   [[nodiscard]] QString money(const Json& value) const;
 
-  // Codes, statistics and settings at once, then the first records page. Never fails.
+  // Codes, statistics and settings at once, then the first records page.
+  // Nothing while a load runs. Never fails.
   QCoro::Task<> loadData();
   // The first page again (the held records go at once), or the next one; the
   // page number moves only after an answer was read. Nothing while one runs.
@@ -84,7 +90,12 @@ class InviteModel final : public QObject {
 
   InviteSteps steps_;
   bool loading_ = true;
+  bool running_ = false;
+  bool inviteLoaded_ = false;
+  bool configLoaded_ = false;
+  std::optional<QString> overviewError_;
   bool loadingRecords_ = false;
+  std::optional<QString> recordsError_;
   std::vector<Json> codes_;
   std::vector<Json> stats_;
   std::vector<Json> records_;

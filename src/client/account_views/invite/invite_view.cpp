@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "account_views/account_dialogs.h"
 #include "account_views/account_page.h"
@@ -12,6 +13,7 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "common/detached.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
@@ -113,9 +115,13 @@ QWidget* InviteView::overviewTab() {
              Stretch{}, generate},
          codeList}
       .attachTo(codeCard);
+  // Without an answer the tab says so in place of figures, codes and buttons.
+  overviewBody_ =
+      Column{Spacing{kInset}, stats, Row{Spacing{kGap}, Item{transfer, 1}, Item{withdraw_, 1}}, codeCard}.widget();
+  overviewFailure_ = new LoadFailure(LoadFailure::Size::page,
+                                     [this] { runDetached(model_->loadData(), QStringLiteral("[InviteView] load")); });
   auto* column = new QWidget;
-  Column{Spacing{kInset}, stats, Row{Spacing{kGap}, Item{transfer, 1}, Item{withdraw_, 1}}, codeCard, Stretch{}}
-      .attachTo(column);
+  Column{overviewBody_, overviewFailure_, Stretch{}}.attachTo(column);
   return scrolling(column);
 }
 
@@ -135,6 +141,10 @@ QStringList InviteView::figures() const {
 
 void InviteView::sync() {
   showState(model_->loading() ? 0 : 1);
+  const auto& failure = model_->overviewError();
+  overviewBody_->setVisible(!failure);
+  overviewFailure_->setVisible(failure.has_value());
+  overviewFailure_->setReason(failure.value_or(QString()));
   figures_[0]->setText(QString::number(model_->stat(InviteModel::registered)));
   figures_[1]->setText(QString::number(model_->stat(InviteModel::rate)) + QStringLiteral("%"));
   figures_[2]->setText(model_->money(model_->stat(InviteModel::confirmed)));
@@ -179,6 +189,24 @@ void InviteView::syncCodes() {
 
 void InviteView::syncRecords() {
   clear(records_);
+  // A page that did not come: its failure where it would have stood, with 重试.
+  const auto& failure = model_->recordsError();
+  const auto failed = [&] {
+    const bool first = model_->records().empty();
+    // The load rebuilds the records, and with them this part: it starts once the press is over.
+    auto* shown = new LoadFailure(first ? LoadFailure::Size::page : LoadFailure::Size::inset, [this, first] {
+      QTimer::singleShot(0, model_, [model = model_, first] {
+        runDetached(model->loadDetails(first), QStringLiteral("[InviteView] records"));
+      });
+    });
+    shown->setReason(*failure);
+    return shown;
+  };
+  if (model_->records().empty() && failure && !model_->loadingRecords()) {
+    records_->addWidget(failed());
+    records_->addStretch();
+    return;
+  }
   if (model_->records().empty() && !model_->loadingRecords()) {
     records_->addWidget(text(QStringLiteral("暂无邀请记录"), TextRole::bodyMedium, &AppColors::muted), 0, Qt::AlignHCenter);
     records_->addStretch();
@@ -206,11 +234,17 @@ void InviteView::syncRecords() {
   }
   if (model_->loadingRecords()) {
     records_->addWidget(accelSpinner(24, &AppColors::ink), 0, Qt::AlignHCenter);
+  } else if (failure) {
+    records_->addWidget(failed());
   } else if (model_->hasMore()) {
     auto* more = new AccountButton(QStringLiteral("加载更多"), AccountButton::Look::light);
     more->setObjectName(QStringLiteral("loadMore"));
-    connect(more, &QAbstractButton::clicked, this,
-            [this] { runDetached(model_->loadDetails(false), QStringLiteral("[InviteView] more")); });
+    // The load rebuilds the records, and with them this button: it starts once the press is over.
+    connect(more, &QAbstractButton::clicked, this, [this] {
+      QTimer::singleShot(0, model_, [model = model_] {
+        runDetached(model->loadDetails(false), QStringLiteral("[InviteView] more"));
+      });
+    });
     records_->addWidget(more, 0, Qt::AlignHCenter);
   }
   records_->addStretch();

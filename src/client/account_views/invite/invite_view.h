@@ -40,6 +40,8 @@ class InviteView final : public AccountModelPage<InviteModel> {
 
   QStackedWidget* pages_ = nullptr;
   CommonTabBar* tabs_ = nullptr;
+  QWidget* overviewBody_ = nullptr;
+  class LoadFailure* overviewFailure_ = nullptr;
   std::vector<ThemedLabel*> figures_;
   AccountButton* withdraw_ = nullptr;
   QVBoxLayout* codes_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
+#include "account_views/account_load.h"
 #include "account_views/account_page.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
@@ -14,6 +15,7 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "account_widgets/page_bar.h"
 #include "account_widgets/payment_parts.h"
 #include "common/detached.h"
@@ -144,9 +146,11 @@ OrdersView::OrdersView(bool load, QWidget* parent) : AccountPage(Place::underBar
   PullToRefresh::attach(list_, [self]() -> QCoro::Task<> {
     if (self) co_await self->loadOrders();
   });
+  failure_ = new LoadFailure(LoadFailure::Size::page, [this] { runDetached(loadOrders(), QStringLiteral("[订单] 重试")); });
   addState(centredSpinner());
   addState(empty);
   addState(list_);
+  addState(failure_);
   placeUnderPageBar(new AccelPageBar(QStringLiteral("订单记录"), {refresh_}));
   if (load) {
     runDetached(loadOrders(), QStringLiteral("[订单] 加载"));
@@ -157,21 +161,33 @@ OrdersView::OrdersView(bool load, QWidget* parent) : AccountPage(Place::underBar
 }
 
 QCoro::Task<> OrdersView::loadOrders() {
+  if (running_) co_return;
   QPointer<OrdersView> self(this);
+  running_ = true;
   loading_ = true;
   sync();
+  std::optional<QString> failure;
   try {
-    const ApiResponse reply = co_await UserApi::getOrders();
+    auto call = UserApi::getOrders();
+    const ApiResponse reply = co_await std::move(call);
     if (!self) co_return;
-    // A refused reply keeps the list as it was.
-    if (reply.success && !reply.data.is_null()) {
-      orders_ = reply.data.is_array() ? reply.data : Json::array();
+    failure = account_load::failureOf(reply, account_load::Shape::array);
+    if (!failure) {
+      orders_ = reply.data;
+      loaded_ = true;
       rebuild();
     }
   } catch (...) {
-    accelLog(QStringLiteral("加载订单失败: ") + errorText(std::current_exception()));
+    failure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
+  if (failure) {
+    accelLog(QStringLiteral("加载订单失败: ") + *failure);
+    // A list already shown stays; the failure is told.
+    if (loaded_) AccountDialogs::notify(this, account_load::reloadFailed(*failure), SnackbarTone::failure);
+  }
+  error_ = loaded_ ? std::nullopt : failure;
+  running_ = false;
   loading_ = false;
   sync();
   Q_EMIT loaded();
@@ -180,6 +196,8 @@ QCoro::Task<> OrdersView::loadOrders() {
 void OrdersView::applyOrders(Json orders) {
   orders_ = orders.is_array() ? std::move(orders) : Json::array();
   loading_ = false;
+  loaded_ = true;
+  error_.reset();
   rebuild();
   sync();
 }
@@ -190,7 +208,8 @@ std::vector<QWidget*> OrdersView::cards() const { return list_->rowWidgets(); }
 
 void OrdersView::sync() {
   refresh_->setBusy(loading_);
-  showState(loading_ ? 0 : orders_.empty() ? 1 : 2);
+  failure_->setReason(error_.value_or(QString()));
+  showState(loading_ ? 0 : error_ ? 3 : orders_.empty() ? 1 : 2);
 }
 
 QWidget* OrdersView::buildOrderCard(const Json& order) {
@@ -297,12 +316,26 @@ QCoro::Task<> OrdersView::cancelOrder(QString tradeNo) {
 QCoro::Task<> OrdersView::payFlow(QString tradeNo) {
   QPointer<OrdersView> self(this);
   Json methods = Json::array();
+  std::optional<QString> failure;
   try {
-    methods = Checkout::methodsOf(co_await UserApi::getPaymentMethods());
+    auto call = UserApi::getPaymentMethods();
+    const ApiResponse reply = co_await std::move(call);
+    failure = account_load::failureOf(reply, account_load::Shape::array);
+    if (!failure) methods = reply.data;
   } catch (...) {
-    accelLog(QStringLiteral("加载支付方式失败: ") + errorText(std::current_exception()));
+    failure = account_load::failureOf(std::current_exception());
   }
-  if (!self || methods.empty()) co_return;
+  if (!self) co_return;
+  // A press that opens nothing says why.
+  if (failure) {
+    accelLog(QStringLiteral("加载支付方式失败: ") + *failure);
+    AccountDialogs::notify(this, QStringLiteral("获取支付方式失败: ") + *failure, SnackbarTone::failure);
+    co_return;
+  }
+  if (methods.empty()) {
+    AccountDialogs::notify(this, QStringLiteral("暂无可用支付方式"), SnackbarTone::failure);
+    co_return;
+  }
   const auto method = co_await PaymentMethodDialog::choose(this, methods);
   if (!self || !method) co_return;
   const ApiResponse reply = co_await UserApi::checkout(tradeNo, QString::number(*method));

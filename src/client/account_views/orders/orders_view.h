@@ -50,6 +50,7 @@ class OrdersView final : public AccountPage {
  public:
   explicit OrdersView(bool load = true, QWidget* parent = nullptr);
 
+  // Nothing while a load runs; a failed reload keeps the orders shown and says so.
   QCoro::Task<> loadOrders();
   void applyOrders(Json orders);
   // One flow per order at a time: a press while the order's pay or cancel
@@ -62,6 +63,8 @@ class OrdersView final : public AccountPage {
   [[nodiscard]] std::optional<Flow> flowOf(const QString& tradeNo) const;
 
   [[nodiscard]] bool isLoading() const { return loading_; }
+  // Why the orders could not be loaded while none came yet; none otherwise.
+  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const Json& orders() const { return orders_; }
   // The cards built now (those on screen and one beyond each edge), in list order.
   [[nodiscard]] std::vector<QWidget*> cards() const;
@@ -83,10 +86,14 @@ class OrdersView final : public AccountPage {
   void sync();
 
   bool loading_ = true;
+  bool running_ = false;
+  bool loaded_ = false;
+  std::optional<QString> error_;
   Json orders_ = Json::array();
   std::map<QString, Flow> flows_;
   class LazyWidgetList* list_ = nullptr;
   AccountButton* refresh_ = nullptr;
+  class LoadFailure* failure_ = nullptr;
 };
 
 // Registers the orders page as the route "orders".

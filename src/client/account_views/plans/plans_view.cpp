@@ -5,12 +5,14 @@
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
 #include "account/navigation/accel_navigation.h"
+#include "account_views/account_load.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
 #include "account_views/plans/plan_card.h"
 #include "account_views/plans/purchase_sheet.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
+#include "account_widgets/load_failure.h"
 #include "account_widgets/payment_parts.h"
 #include "cells/cell.h"
 #include "common/detached.h"
@@ -51,30 +53,9 @@ QWidget* PlansView::loadingView() {
 }
 
 QWidget* PlansView::errorView() {
-  auto* view = new QWidget;
-  view->setObjectName(QStringLiteral("plansError"));
-  auto* icon = new IconWidget(QStringLiteral("error_outline"), metrics::kPlansErrorIcon);
-  onThemeChanged(icon, [icon] { icon->setColor(appColors().error); });
-  errorText_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
-  errorText_->setObjectName(QStringLiteral("plansErrorText"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  auto* retry = new AccountButton(QStringLiteral("重试"), AccountButton::Look::primary);
-  retry->setObjectName(QStringLiteral("retryButton"));
-  retry->setMaximumWidth(AuthPageFrame::kMaxWidth / 2);
-  connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
-  Column{Margins{metrics::kAccountPageWideInset},
-         Spacing{account_page::kGap},
-         Stretch{},
-         Item{icon, 0, Qt::AlignHCenter},
-         Item{new ThemedLabel(QStringLiteral("加载失败"),
-                              accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold)),
-              0, Qt::AlignHCenter},
-         errorText_,
-         Item{retry, 0, Qt::AlignHCenter},
-         Stretch{}}
-      .attachTo(view);
-  return view;
+  failure_ = new LoadFailure(LoadFailure::Size::page, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
+  failure_->setObjectName(QStringLiteral("plansError"));
+  return failure_;
 }
 
 QWidget* PlansView::contentView() {
@@ -119,21 +100,27 @@ QWidget* PlansView::contentView() {
 }
 
 QCoro::Task<> PlansView::loadPlans() {
+  if (running_) co_return;
   QPointer<PlansView> self(this);
+  running_ = true;
   loading_ = true;
   error_.reset();
   sync();
+  std::optional<QString> failure;
   try {
-    const ApiResponse reply = co_await UserApi::getPlans();
+    auto call = UserApi::getPlans();
+    const ApiResponse reply = co_await std::move(call);
     if (!self) co_return;
-    if (reply.success && reply.data.is_array()) {
-      applyPlans(reply.data);
-    } else {
-      applyError(Checkout::messageOr(reply, QStringLiteral("加载失败")));
-    }
+    failure = account_load::failureOf(reply, account_load::Shape::array);
+    if (!failure) applyPlans(reply.data);
   } catch (...) {
-    if (!self) co_return;
-    applyError(QStringLiteral("加载失败: ") + errorText(std::current_exception()));
+    failure = account_load::failureOf(std::current_exception());
+  }
+  if (!self) co_return;
+  running_ = false;
+  if (failure) {
+    accelLog(QStringLiteral("[套餐] 加载失败: ") + *failure);
+    applyError(*failure);
   }
   Q_EMIT loaded();
 }
@@ -221,7 +208,7 @@ void PlansView::resizeEvent(QResizeEvent* event) {
 
 void PlansView::sync() {
   showState(loading_ ? 0 : error_ ? 1 : 2);
-  errorText_->setText(error_.value_or(QString()));
+  failure_->setReason(error_.value_or(QString()));
   for (size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setChosen(static_cast<int>(i) == filterIndex_);
   empty_->setVisible(cards_.empty());
   grid_->setVisible(!cards_.empty());
@@ -231,7 +218,7 @@ void PlansView::sync() {
   }
 }
 
-QString PlansView::shownText() const { return errorText_->text(); }
+QString PlansView::shownText() const { return failure_->reason(); }
 
 PurchaseSheet* PlansView::showPurchaseDialog(const Json& plan) {
   const auto id = PlanRules::planId(plan);

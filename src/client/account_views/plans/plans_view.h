@@ -25,6 +25,7 @@ class PlansView final : public AccountPage {
   // `load`: start loading at once and again on each return to the page.
   explicit PlansView(bool load = true, QWidget* parent = nullptr);
 
+  // Nothing while a load runs.
   QCoro::Task<> loadPlans();
   // A successful load's outcome.
   void applyPlans(Json plans);
@@ -62,6 +63,7 @@ class PlansView final : public AccountPage {
   void sync();
 
   bool loading_ = true;
+  bool running_ = false;
   std::optional<QString> error_;
   Json plans_ = Json::array();
   std::map<long long, PlanRules::Period> selectedPeriods_;
@@ -69,7 +71,7 @@ class PlansView final : public AccountPage {
   int filterIndex_ = 0;
   bool shown_ = false;
 
-  ThemedLabel* errorText_ = nullptr;
+  class LoadFailure* failure_ = nullptr;
   std::vector<AccountButton*> tabs_;
   ThemedLabel* empty_ = nullptr;
   QWidget* grid_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
+#include "account_views/account_load.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
@@ -13,6 +14,7 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "account_widgets/payment_parts.h"
 #include "common/detached.h"
 #include "controller/error_text.h"
@@ -43,6 +45,9 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
                                QStringLiteral("local_offer"), QString());
   applied_->setObjectName(QStringLiteral("couponApplied"));
   methodsLoading_ = new ThemedLabel(QStringLiteral("加载中..."), accelText(TextRole::bodyMedium, &AppColors::muted));
+  methodsFailure_ = new LoadFailure(LoadFailure::Size::inset, [this] {
+    if (!methodsRunning_) runDetached(loadPaymentMethods(), QStringLiteral("[购买] 支付方式"));
+  });
   methodChips_ = new QWidget;
   (new FlowLayout(methodChips_, metrics::kPurchaseSheetChipGap, metrics::kPurchaseSheetChipGap))
       ->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +67,7 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
          Space{metrics::kAccountPageGap / 2},
          heading(QStringLiteral("支付方式")),
          methodsLoading_,
+         methodsFailure_,
          methodChips_,
          error_,
          Space{metrics::kAccountPageGap / 2},
@@ -140,6 +146,8 @@ QString PurchaseSheet::periodText() const { return period_->text(); }
 
 void PurchaseSheet::setPaymentMethods(Json methods) {
   methods_ = methods.is_array() ? std::move(methods) : Json::array();
+  methodsLoaded_ = true;
+  methodsError_.reset();
   if (!methods_.empty()) selectedMethodId_ = Checkout::firstMethodId(methods_);
   rebuildMethods();
   sync();
@@ -191,7 +199,12 @@ void PurchaseSheet::sync() {
                       name.is_null() ? QStringLiteral("优惠券已应用") : Checkout::textOf(name),
                       AccountBanner::Tone::success);
   }
-  methodsLoading_->setVisible(methods_.empty());
+  // An answer without methods says so; one that did not come says that, with 重试.
+  methodsLoading_->setText(methodsLoaded_ ? QStringLiteral("暂无可用支付方式") : QStringLiteral("加载中..."));
+  methodsLoading_->setVisible(methods_.empty() && !methodsError_);
+  methodsFailure_->setVisible(methods_.empty() && methodsError_.has_value());
+  methodsFailure_->setReason(methodsError_.value_or(QString()));
+  methodsFailure_->setBusy(methodsRunning_);
   methodChips_->setVisible(!methods_.empty());
   for (size_t i = 0; i < chips_.size(); ++i) {
     const auto id = Checkout::methodId(methods_[i]);
@@ -206,15 +219,27 @@ void PurchaseSheet::sync() {
 }
 
 QCoro::Task<> PurchaseSheet::loadPaymentMethods() {
+  if (methodsRunning_) co_return;
   QPointer<PurchaseSheet> self(this);
+  methodsRunning_ = true;
+  sync();
+  std::optional<QString> failure;
   try {
-    const ApiResponse reply = co_await UserApi::getPaymentMethods();
+    auto call = UserApi::getPaymentMethods();
+    const ApiResponse reply = co_await std::move(call);
     if (!self) co_return;
-    if (reply.success && reply.data.is_array()) setPaymentMethods(reply.data);
+    failure = account_load::failureOf(reply, account_load::Shape::array);
+    if (!failure) setPaymentMethods(reply.data);
   } catch (...) {
-    accelLog(QStringLiteral("[购买] 加载支付方式异常: ") + errorText(std::current_exception()));
+    failure = account_load::failureOf(std::current_exception());
   }
-  if (self) Q_EMIT methodsLoaded();
+  if (!self) co_return;
+  if (failure) accelLog(QStringLiteral("[购买] 加载支付方式失败: ") + *failure);
+  // Methods already shown stay.
+  if (methods_.empty()) methodsError_ = failure;
+  methodsRunning_ = false;
+  sync();
+  Q_EMIT methodsLoaded();
 }
 
 QCoro::Task<> PurchaseSheet::verifyCoupon() {

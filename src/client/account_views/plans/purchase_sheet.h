@@ -41,6 +41,8 @@ class PurchaseSheet final : public QWidget {
   [[nodiscard]] QWidget* couponCheck() const;
   [[nodiscard]] std::optional<QString> couponError() const;
   [[nodiscard]] std::optional<QString> submitError() const { return submitError_; }
+  // Why the payment methods could not be loaded while none are shown.
+  [[nodiscard]] const std::optional<QString>& methodsError() const { return methodsError_; }
   [[nodiscard]] const std::optional<Json>& appliedCoupon() const { return appliedCoupon_; }
   [[nodiscard]] std::optional<long long> selectedMethodId() const { return selectedMethodId_; }
   void selectMethod(long long id);
@@ -72,6 +74,9 @@ class PurchaseSheet final : public QWidget {
   // the field still says it.
   QString checkedCode_;
   Json methods_ = Json::array();
+  bool methodsRunning_ = false;
+  bool methodsLoaded_ = false;
+  std::optional<QString> methodsError_;
   std::optional<long long> selectedMethodId_;
   std::optional<QString> submitError_;
 
@@ -83,6 +88,7 @@ class PurchaseSheet final : public QWidget {
   AuthTextButton* verify_ = nullptr;
   AccountBanner* applied_ = nullptr;
   ThemedLabel* methodsLoading_ = nullptr;
+  class LoadFailure* methodsFailure_ = nullptr;
   QWidget* methodChips_ = nullptr;
   std::vector<AccountButton*> chips_;
   AccountBanner* error_ = nullptr;

@@ -7,6 +7,7 @@
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
 #include "account/config/app_config_service.h"
+#include "account_views/account_load.h"
 #include "account_views/account_text.h"
 #include "account_views/ticket/image_upload.h"
 #include "common/detached.h"
@@ -101,19 +102,32 @@ std::optional<long long> TicketsModel::selectedId() const {
 }
 
 QCoro::Task<> TicketsModel::loadTickets() {
+  if (listRunning_) co_return;
   QPointer<TicketsModel> self(this);
+  listRunning_ = true;
   listLoading_ = true;
   Q_EMIT changed();
+  std::optional<QString> failure;
   try {
     auto call = steps_.getTickets();
     const ApiResponse answer = co_await std::move(call);
     if (!self) co_return;
-    if (answer.success && !answer.data.is_null())
-      tickets_ = answer.data.is_array() ? std::vector<Json>(answer.data.begin(), answer.data.end()) : std::vector<Json>{};
-  } catch (const std::exception& e) {
-    accelLog(QStringLiteral("加载工单失败: ") + QString::fromUtf8(e.what()));
+    failure = account_load::failureOf(answer, account_load::Shape::array);
+    if (!failure) {
+      tickets_ = std::vector<Json>(answer.data.begin(), answer.data.end());
+      listLoaded_ = true;
+    }
+  } catch (...) {
+    failure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
+  if (failure) {
+    accelLog(QStringLiteral("加载工单失败: ") + *failure);
+    // A list already shown stays; the failure is told.
+    if (listLoaded_) steps_.notify(account_load::reloadFailed(*failure), SnackbarTone::failure);
+  }
+  listError_ = listLoaded_ ? std::nullopt : failure;
+  listRunning_ = false;
   listLoading_ = false;
   Q_EMIT changed();
 }
@@ -122,6 +136,7 @@ void TicketsModel::selectTicket(const Json& ticket) {
   poll_.stop();
   selected_ = ticket;
   messages_.clear();
+  detailError_.reset();
   const auto id = account_text::integer(ticket, "id").value_or(0);
   Q_EMIT changed();
   runDetached(loadTicketDetail(id, false), QStringLiteral("[TicketsView] detail"));
@@ -145,31 +160,46 @@ QCoro::Task<> TicketsModel::loadTicketDetail(long long id, bool isPolling) {
   QPointer<TicketsModel> self(this);
   if (!isPolling) {
     detailLoading_ = true;
+    detailError_.reset();
     Q_EMIT changed();
   }
+  std::optional<QString> failure;
   try {
     auto call = steps_.getTicketDetail(id);
     const ApiResponse answer = co_await std::move(call);
     if (!self) co_return;
-    // Only an answer about the ticket still shown counts.
-    if (answer.success && answer.data.is_object() && selectedId() == id) {
+    failure = account_load::failureOf(answer, account_load::Shape::object);
+    const Json* list = nullptr;
+    if (!failure) {
       const auto found = answer.data.find("message");
-      std::vector<Json> messages = found != answer.data.end() && found->is_array()
-                                       ? std::vector<Json>(found->begin(), found->end())
-                                       : std::vector<Json>{};
+      if (found != answer.data.end() && found->is_array())
+        list = &*found;
+      else
+        failure = QStringLiteral("数据格式错误");
+    }
+    // Only an answer about the ticket still shown counts.
+    if (list && selectedId() == id) {
+      std::vector<Json> messages(list->begin(), list->end());
       writeStatus(answer.data);
       if (TicketRules::isClosed(answer.data)) poll_.stop();
-      if (!isPolling || messages.size() != messages_.size()) {
+      // A poll's answer after a failed load shows the conversation as well.
+      if (!isPolling || detailError_ || messages.size() != messages_.size()) {
+        detailError_.reset();
         messages_ = std::move(messages);
         Q_EMIT scrollToEnd();
       }
     }
-  } catch (const std::exception& e) {
-    accelLog(QStringLiteral("加载工单详情失败: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    failure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
-  // A late answer about another ticket leaves the shown ticket's spinner alone.
-  if (!isPolling && (!selected_ || selectedId() == id)) detailLoading_ = false;
+  if (failure) accelLog(QStringLiteral("加载工单详情失败: ") + *failure);
+  // A late answer about another ticket leaves the shown ticket alone; a poll
+  // that failed leaves the conversation shown.
+  if (!isPolling && (!selected_ || selectedId() == id)) {
+    detailLoading_ = false;
+    detailError_ = failure;
+  }
   Q_EMIT changed();
 }
 
@@ -177,6 +207,7 @@ void TicketsModel::backToList() {
   poll_.stop();
   selected_.reset();
   messages_.clear();
+  detailError_.reset();
   Q_EMIT changed();
 }
 

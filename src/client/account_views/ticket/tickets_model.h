@@ -69,14 +69,20 @@ class TicketsModel final : public QObject {
   explicit TicketsModel(TicketSteps steps, QObject* parent = nullptr);
 
   [[nodiscard]] bool listLoading() const { return listLoading_; }
+  // Why the list could not be loaded while no list came yet; none otherwise
+  // (a failed reload keeps the list shown and says so in a notice).
+  [[nodiscard]] const std::optional<QString>& listError() const { return listError_; }
   [[nodiscard]] const std::vector<Json>& tickets() const { return tickets_; }
   [[nodiscard]] const std::optional<Json>& selected() const { return selected_; }
   [[nodiscard]] bool detailLoading() const { return detailLoading_; }
+  // Why the opened ticket's conversation could not be loaded; none once it came.
+  [[nodiscard]] const std::optional<QString>& detailError() const { return detailError_; }
   [[nodiscard]] const std::vector<Json>& messages() const { return messages_; }
   [[nodiscard]] bool sending() const { return sending_; }
   [[nodiscard]] bool polling() const { return poll_.isActive(); }
   [[nodiscard]] const TicketSteps& steps() const { return steps_; }
 
+  // Loads the list; nothing while a load of it runs.
   QCoro::Task<> loadTickets();
   // Detail mode for `ticket`; its poll runs unless it is closed.
   void selectTicket(const Json& ticket);
@@ -103,9 +109,13 @@ class TicketsModel final : public QObject {
 
   TicketSteps steps_;
   bool listLoading_ = true;
+  bool listRunning_ = false;
+  bool listLoaded_ = false;
+  std::optional<QString> listError_;
   std::vector<Json> tickets_;
   std::optional<Json> selected_;
   bool detailLoading_ = false;
+  std::optional<QString> detailError_;
   std::vector<Json> messages_;
   bool sending_ = false;
   QTimer poll_;

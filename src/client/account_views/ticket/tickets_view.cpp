@@ -14,6 +14,7 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "common/detached.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/floating_button.h"
@@ -61,6 +62,9 @@ QWidget* TicketsView::listPage() {
   cards_->setContentsMargins(0, 0, 0, 0);
   cards_->setSpacing(kGap);
   listStack_->addWidget(scrolling(column));
+  listFailure_ = new LoadFailure(LoadFailure::Size::page,
+                                 [this] { runDetached(model_->loadTickets(), QStringLiteral("[TicketsView] list")); });
+  listStack_->addWidget(listFailure_);
   auto* refresh = new IconButton(QStringLiteral("refresh"));
   refresh->setObjectName(QStringLiteral("refresh"));
   connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(model_->loadTickets(), QStringLiteral("[TicketsView] list")); });
@@ -103,6 +107,12 @@ QWidget* TicketsView::detailPage() {
                                Stretch{}}
                             .widget());
   talkStack_->addWidget(talk_);
+  talkFailure_ = new LoadFailure(LoadFailure::Size::page, [this] {
+    if (const auto& selected = model_->selected())
+      runDetached(model_->loadTicketDetail(account_text::integer(*selected, "id").value_or(0), false),
+                  QStringLiteral("[TicketsView] detail"));
+  });
+  talkStack_->addWidget(talkFailure_);
   picture_ = new IconButton(QStringLiteral("image"));
   picture_->setObjectName(QStringLiteral("uploadPicture"));
   picture_->setToolTip(QStringLiteral("上传图片"));
@@ -133,7 +143,11 @@ void TicketsView::sync() {
 }
 
 void TicketsView::syncList() {
-  listStack_->setCurrentIndex(model_->listLoading() ? 0 : model_->tickets().empty() ? 1 : 2);
+  listFailure_->setReason(model_->listError().value_or(QString()));
+  listStack_->setCurrentIndex(model_->listLoading()       ? 0
+                              : model_->listError()       ? 3
+                              : model_->tickets().empty() ? 1
+                                                          : 2);
   clear(cards_);
   QWidget* last = nullptr;
   for (const Json& ticket : model_->tickets()) {
@@ -181,7 +195,8 @@ void TicketsView::syncDetail() {
   picture_->setVisible(model_->steps().imageKey && !model_->steps().imageKey().isEmpty());
   send_->setBusy(model_->sending());
   const auto& messages = model_->messages();
-  talkStack_->setCurrentIndex(model_->detailLoading() ? 0 : messages.empty() ? 1 : 2);
+  talkFailure_->setReason(model_->detailError().value_or(QString()));
+  talkStack_->setCurrentIndex(model_->detailLoading() ? 0 : model_->detailError() ? 3 : messages.empty() ? 1 : 2);
   if (shownMessages_ == static_cast<int>(messages.size()) && bubbles_->count() > 0) return;
   shownMessages_ = static_cast<int>(messages.size());
   clear(bubbles_);

@@ -20,6 +20,7 @@ class AccountButton;
 class NetworkPicture;
 class IconButton;
 class ThemedLabel;
+class LoadFailure;
 
 class TicketsView final : public QWidget {
   Q_OBJECT
@@ -60,6 +61,8 @@ class TicketsView final : public QWidget {
   TicketsModel* model_;
   QStackedLayout* modes_ = nullptr;
   QStackedLayout* listStack_ = nullptr;
+  LoadFailure* listFailure_ = nullptr;
+  LoadFailure* talkFailure_ = nullptr;
   QVBoxLayout* cards_ = nullptr;
   QWidget* newTicket_ = nullptr;
   ThemedLabel* subject_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
+#include "account_views/account_load.h"
 #include "account_views/account_text.h"
 #include "widgets/theme/account_page_metrics.h"
 
@@ -63,24 +64,32 @@ TrafficModel::TrafficModel(std::function<QCoro::Task<ApiResponse>()> getTrafficL
     : QObject(parent), getTrafficLog_(getTrafficLog ? std::move(getTrafficLog) : [] { return UserApi::getTrafficLog(); }) {}
 
 QCoro::Task<> TrafficModel::load() {
+  if (running_) co_return;
   QPointer<TrafficModel> self(this);
+  running_ = true;
   loading_ = true;
   Q_EMIT changed();
+  std::optional<QString> failure;
   try {
     auto call = getTrafficLog_();
     const ApiResponse answer = co_await std::move(call);
     if (!self) co_return;
-    if (answer.success && !answer.data.is_null()) {
+    failure = account_load::failureOf(answer, account_load::Shape::array);
+    if (!failure) {
       records_.clear();
-      if (answer.data.is_array())
-        for (const auto& item : answer.data) records_.push_back(TrafficRecord::fromJson(item));
+      for (const auto& item : answer.data) records_.push_back(TrafficRecord::fromJson(item));
       std::stable_sort(records_.begin(), records_.end(),
                        [](const TrafficRecord& a, const TrafficRecord& b) { return a.recordAt < b.recordAt; });
+      loaded_ = true;
     }
-  } catch (const std::exception& e) {
-    accelLog(QStringLiteral("加载流量日志失败: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    failure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
+  if (failure) accelLog(QStringLiteral("加载流量日志失败: ") + *failure);
+  error_ = loaded_ ? std::nullopt : failure;
+  running_ = false;
   loading_ = false;
   Q_EMIT changed();
+  if (failure && loaded_) Q_EMIT reloadFailed(account_load::reloadFailed(*failure));
 }

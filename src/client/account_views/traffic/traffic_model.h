@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -54,15 +55,23 @@ class TrafficModel final : public QObject {
   [[nodiscard]] bool loading() const { return loading_; }
   // Oldest first.
   [[nodiscard]] const std::vector<TrafficRecord>& records() const { return records_; }
+  // Why the log could not be loaded while none came yet; none otherwise.
+  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
 
-  // A failed answer keeps the records shown. Never fails.
+  // A failed answer keeps the records shown (and says so through
+  // `reloadFailed`). Nothing while a load runs. Never fails.
   QCoro::Task<> load();
 
  Q_SIGNALS:
   void changed();
+  // A reload failed while the records of an earlier answer stay shown.
+  void reloadFailed(const QString& notice);
 
  private:
   std::function<QCoro::Task<ApiResponse>()> getTrafficLog_;
   bool loading_ = true;
+  bool running_ = false;
+  bool loaded_ = false;
+  std::optional<QString> error_;
   std::vector<TrafficRecord> records_;
 };

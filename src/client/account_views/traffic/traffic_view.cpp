@@ -9,6 +9,7 @@
 #include "account_widgets/account_parts.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "common/detached.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
@@ -77,6 +78,11 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
          text(QStringLiteral("详细记录"), TextRole::titleSmall, &AppColors::text, true), list_}
       .attachTo(column);
   addState(scrolling(column));
+  failure_ = new LoadFailure(LoadFailure::Size::page,
+                             [this] { runDetached(model_->load(), QStringLiteral("[TrafficView] load")); });
+  addState(failure_);
+  connect(model_, &TrafficModel::reloadFailed, this,
+          [notify = account_layout::snackbars(this)](const QString& notice) { notify(notice, SnackbarTone::failure); });
   placeUnderScaffold(QStringLiteral("流量明细"),
                      {refreshAction([this] { runDetached(model_->load(), QStringLiteral("[TrafficView] load")); })});
   follow(&TrafficView::sync);
@@ -91,7 +97,8 @@ void TrafficView::showEvent(QShowEvent* event) {
 
 void TrafficView::sync() {
   const auto& records = model_->records();
-  showState(model_->loading() ? 0 : records.empty() ? 1 : 2);
+  failure_->setReason(model_->error().value_or(QString()));
+  showState(model_->loading() ? 0 : model_->error() ? 3 : records.empty() ? 1 : 2);
   chart_->setData(TrafficChartData::from(records));
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
     delete item->widget();

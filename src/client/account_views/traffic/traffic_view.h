@@ -8,6 +8,7 @@
 
 class QVBoxLayout;
 class TrafficChart;
+class LoadFailure;
 
 class TrafficView final : public AccountModelPage<TrafficModel> {
   Q_OBJECT
@@ -26,6 +27,7 @@ class TrafficView final : public AccountModelPage<TrafficModel> {
   void sync();
 
   TrafficChart* chart_ = nullptr;
+  LoadFailure* failure_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   bool started_ = false;

@@ -1,6 +1,7 @@
 #include "account_views/traffic_reset/traffic_reset.h"
 
 #include "account/api/user_api.h"
+#include "account_views/account_load.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
@@ -54,8 +55,14 @@ QCoro::Task<> createResetTrafficOrder(QWidget* host, long long planId, FollowUp 
     const auto number = Checkout::tradeNumber(order);
     if (!number) throw Checkout::StepFailure(Checkout::orderFailure(order, QStringLiteral("创建重置流量订单失败")));
     const QString tradeNo = *number;
-    const Json methods = Checkout::methodsOf(co_await UserApi::getPaymentMethods());
+    const ApiResponse methodsReply = co_await UserApi::getPaymentMethods();
     if (!self) co_return;
+    // Methods that did not come are no empty list: the failure says why.
+    if (const auto failure = account_load::failureOf(methodsReply, account_load::Shape::array)) {
+      AccountDialogs::notify(host, QStringLiteral("获取支付方式失败: ") + *failure, SnackbarTone::failure);
+      co_return;
+    }
+    const Json methods = methodsReply.data;
     if (methods.empty()) {
       AccountDialogs::notify(host, QStringLiteral("暂无可用支付方式"), SnackbarTone::failure);
       co_return;

@@ -4,12 +4,14 @@
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
+#include "account_views/account_load.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
 #include "account_views/payment/money.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "account_widgets/page_bar.h"
 #include "account_widgets/payment_parts.h"
 #include "common/detached.h"
@@ -86,11 +88,14 @@ QWidget* DepositOrderPage::orderCard() {
   amountLabel_->setObjectName(QStringLiteral("depositAmount"));
   status_ = new AccelStatusChip(QString(), StatusTone::amber);
   status_->setObjectName(QStringLiteral("depositStatus"));
+  // The order's status as the panel says it, or why it could not be read.
+  orderFailure_ = new LoadFailure(LoadFailure::Size::inset, [this] { runDetached(loadData(), QStringLiteral("[充值] 重试")); });
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
          Spacing{kGap},
          Item{amountLabel_, 0, Qt::AlignHCenter},
          Item{status_, 0, Qt::AlignHCenter},
+         orderFailure_,
          new Divider,
          infoRow(QStringLiteral("订单号"), tradeNo_),
          infoRow(QStringLiteral("订单类型"), QStringLiteral("账户充值"))}
@@ -108,7 +113,8 @@ QWidget* DepositOrderPage::methodCard() {
              Stretch{}}}
       .attachTo(methodList_);
   auto* card = new AccelCard;
-  Column{Margins{AccelCard::kInset + 4}, methodsLoading_, methodList_}.attachTo(card);
+  methodsFailure_ = new LoadFailure(LoadFailure::Size::inset, [this] { runDetached(loadData(), QStringLiteral("[充值] 重试")); });
+  Column{Margins{AccelCard::kInset + 4}, methodsLoading_, methodsFailure_, methodList_}.attachTo(card);
   return card;
 }
 
@@ -116,9 +122,14 @@ QString DepositOrderPage::amountText() const { return amountLabel_->text(); }
 QString DepositOrderPage::statusText() const { return status_->label(); }
 
 void DepositOrderPage::applyData(const std::optional<Json>& order, const Json& methods) {
-  if (order && order->is_object()) order_ = order;
+  if (order && order->is_object()) {
+    order_ = order;
+    orderError_.reset();
+  }
   if (methods.is_array()) {
     methods_ = methods;
+    methodsLoaded_ = true;
+    methodsError_.reset();
     if (!methods_.empty()) selectedMethodId_ = Checkout::firstMethodId(methods_);
     for (auto* tile : tiles_) tile->deleteLater();
     tiles_.clear();
@@ -147,7 +158,14 @@ void DepositOrderPage::sync() {
   amountLabel_->setText(Money::text(amountCents_, currencySymbol_.value_or(Money::kYuan)));
   const auto look = depositStatus(order_);
   status_->setStatus(look.label, look.tone);
-  methodsLoading_->setVisible(methods_.empty());
+  // No status is guessed for an order the panel did not describe.
+  status_->setVisible(order_.has_value());
+  orderFailure_->setVisible(!order_ && orderError_);
+  orderFailure_->setReason(orderError_.value_or(QString()));
+  methodsLoading_->setText(methodsLoaded_ ? QStringLiteral("暂无可用支付方式") : QStringLiteral("加载支付方式中..."));
+  methodsLoading_->setVisible(methods_.empty() && !methodsError_);
+  methodsFailure_->setVisible(methods_.empty() && methodsError_);
+  methodsFailure_->setReason(methodsError_.value_or(QString()));
   methodList_->setVisible(!methods_.empty());
   for (size_t i = 0; i < tiles_.size(); ++i) {
     const auto id = Checkout::methodId(methods_[i]);
@@ -157,21 +175,32 @@ void DepositOrderPage::sync() {
 }
 
 QCoro::Task<> DepositOrderPage::loadData() {
+  if (running_) co_return;
   QPointer<DepositOrderPage> self(this);
+  running_ = true;
   loading_ = true;
   sync();
+  std::optional<QString> orderFailure;
+  std::optional<QString> methodsFailure;
   try {
     auto detailCall = UserApi::getOrderDetail(tradeNo_);
     auto methodsCall = UserApi::getPaymentMethods();
     const ApiResponse detail = co_await std::move(detailCall);
     const ApiResponse methods = co_await std::move(methodsCall);
     if (!self) co_return;
-    applyData(detail.success && detail.data.is_object() ? std::optional(detail.data) : std::nullopt,
-              methods.success && methods.data.is_array() ? methods.data : Json());
+    orderFailure = account_load::failureOf(detail, account_load::Shape::object);
+    methodsFailure = account_load::failureOf(methods, account_load::Shape::array);
+    applyData(orderFailure ? std::nullopt : std::optional(detail.data), methodsFailure ? Json() : methods.data);
   } catch (...) {
-    accelLog(QStringLiteral("加载订单详情失败: ") + errorText(std::current_exception()));
+    orderFailure = methodsFailure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
+  if (orderFailure) accelLog(QStringLiteral("加载订单详情失败: ") + *orderFailure);
+  if (methodsFailure) accelLog(QStringLiteral("加载支付方式失败: ") + *methodsFailure);
+  // What an earlier answer showed stays.
+  if (!order_) orderError_ = orderFailure;
+  if (methods_.empty()) methodsError_ = methodsFailure;
+  running_ = false;
   loading_ = false;
   sync();
   Q_EMIT loaded();

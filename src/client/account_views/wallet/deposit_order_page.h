@@ -27,12 +27,16 @@ class DepositOrderPage final : public AccountPage {
   DepositOrderPage(QString tradeNo, long long amountCents, std::optional<QString> currencySymbol,
                    PaymentWaitingDialog::FollowUp onSuccess, bool load = true, QWidget* parent = nullptr);
 
+  // Nothing while a load runs.
   QCoro::Task<> loadData();
   void applyData(const std::optional<Json>& order, const Json& methods);
   QCoro::Task<> handlePayment();
   void selectMethod(long long id);
 
   [[nodiscard]] bool isLoading() const { return loading_; }
+  // Why the order's detail and the payment methods could not be loaded while none came.
+  [[nodiscard]] const std::optional<QString>& orderError() const { return orderError_; }
+  [[nodiscard]] const std::optional<QString>& methodsError() const { return methodsError_; }
   [[nodiscard]] std::optional<long long> selectedMethodId() const { return selectedMethodId_; }
   [[nodiscard]] QString amountText() const;
   [[nodiscard]] QString statusText() const;
@@ -54,14 +58,20 @@ class DepositOrderPage final : public AccountPage {
   std::optional<QString> currencySymbol_;
   PaymentWaitingDialog::FollowUp onSuccess_;
   bool loading_ = true;
+  bool running_ = false;
   std::optional<Json> order_;
+  std::optional<QString> orderError_;
   Json methods_ = Json::array();
+  bool methodsLoaded_ = false;
+  std::optional<QString> methodsError_;
   std::optional<long long> selectedMethodId_;
   bool paying_ = false;
 
   ThemedLabel* amountLabel_ = nullptr;
   AccelStatusChip* status_ = nullptr;
   ThemedLabel* methodsLoading_ = nullptr;
+  class LoadFailure* orderFailure_ = nullptr;
+  class LoadFailure* methodsFailure_ = nullptr;
   QWidget* methodList_ = nullptr;
   std::vector<AccountButton*> tiles_;
   AccountButton* pay_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
+#include "account_views/account_load.h"
 #include "account_views/account_text.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/checkout.h"
@@ -14,6 +15,7 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "account_widgets/page_bar.h"
 #include "account_widgets/payment_parts.h"
 #include "common/detached.h"
@@ -80,6 +82,22 @@ QWidget* WalletView::balanceCard() {
     if (!updatingRenewal_) runDetached(updateAutoRenewal(on), QStringLiteral("[钱包] 自动续费"));
   });
   switch_->setObjectName(QStringLiteral("autoRenewalSwitch"));
+  // Without an answer the card says so in place of a balance and a switch.
+  balanceBody_ = Column{Spacing{kGap},
+                        balanceLabel_,
+                        walletViewLabel(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall, &AppColors::muted),
+                        new Divider,
+                        Row{Spacing{kGap},
+                            Item{Column{Spacing{2},
+                                        walletViewLabel(QStringLiteral("自动续费"), TextRole::titleSmall,
+                                                        &AppColors::text, QFont::DemiBold),
+                                        walletViewLabel(QStringLiteral("套餐到期时自动使用余额续费"),
+                                                        TextRole::bodySmall, &AppColors::muted)}
+                                     .widget(),
+                                 1},
+                            Item{switch_, 0, Qt::AlignVCenter}}}
+                     .widget();
+  failure_ = new LoadFailure(LoadFailure::Size::inset, [this] { runDetached(loadData(), QStringLiteral("[钱包] 重试")); });
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
          Spacing{kGap},
@@ -88,19 +106,8 @@ QWidget* WalletView::balanceCard() {
              walletViewLabel(QStringLiteral("账户余额"), TextRole::titleMedium, &AppColors::text,
                              QFont::Bold),
              Stretch{}},
-         balanceLabel_,
-         walletViewLabel(QStringLiteral("可用于购买套餐和续费"), TextRole::bodySmall,
-                         &AppColors::muted),
-         new Divider,
-         Row{Spacing{kGap},
-             Item{Column{Spacing{2},
-                         walletViewLabel(QStringLiteral("自动续费"), TextRole::titleSmall,
-                                         &AppColors::text, QFont::DemiBold),
-                         walletViewLabel(QStringLiteral("套餐到期时自动使用余额续费"),
-                                         TextRole::bodySmall, &AppColors::muted)}
-                      .widget(),
-                  1},
-             Item{switch_, 0, Qt::AlignVCenter}}}
+         balanceBody_,
+         failure_}
       .attachTo(card);
   return card;
 }
@@ -148,6 +155,9 @@ QString WalletView::balanceText() const { return balanceLabel_->text(); }
 
 void WalletView::sync() {
   showState(loading_ ? 0 : 1);
+  balanceBody_->setVisible(!error_);
+  failure_->setVisible(error_.has_value());
+  failure_->setReason(error_.value_or(QString()));
   refresh_->setBusy(loading_);
   balanceLabel_->setText(Money::text(balance_, currencySymbol()));
   switch_->setValue(autoRenewal_);
@@ -175,21 +185,43 @@ void WalletView::applyData(const Json& info, const std::optional<Json>& config) 
 }
 
 QCoro::Task<> WalletView::loadData() {
+  if (running_) co_return;
   QPointer<WalletView> self(this);
+  running_ = true;
   loading_ = true;
   sync();
+  std::optional<QString> failure;
   try {
     auto infoCall = UserApi::getUserInfo();
     auto configCall = UserApi::getCommConfig();
     const ApiResponse info = co_await std::move(infoCall);
     const ApiResponse config = co_await std::move(configCall);
     if (!self) co_return;
-    if (info.success && !info.data.is_null()) applyData(info.data, std::nullopt);
-    if (config.success && !config.data.is_null()) applyData(Json(), config.data);
+    // The balance and its currency come from both answers.
+    failure = account_load::failureOf(info, account_load::Shape::object);
+    if (!failure) {
+      applyData(info.data, std::nullopt);
+      infoLoaded_ = true;
+    }
+    const auto configFailure = account_load::failureOf(config, account_load::Shape::object);
+    if (!configFailure) {
+      applyData(Json(), config.data);
+      configLoaded_ = true;
+    } else if (!failure) {
+      failure = configFailure;
+    }
   } catch (...) {
-    accelLog(QStringLiteral("加载钱包数据失败: ") + errorText(std::current_exception()));
+    failure = account_load::failureOf(std::current_exception());
   }
   if (!self) co_return;
+  const bool shown = infoLoaded_ && configLoaded_;
+  if (failure) {
+    accelLog(QStringLiteral("加载钱包数据失败: ") + *failure);
+    // A balance already shown stays; the failure is told.
+    if (shown) AccountDialogs::notify(this, account_load::reloadFailed(*failure), SnackbarTone::failure);
+  }
+  error_ = shown ? std::nullopt : failure;
+  running_ = false;
   loading_ = false;
   sync();
   Q_EMIT loaded();
@@ -210,7 +242,10 @@ QCoro::Task<> WalletView::updateAutoRenewal(bool on) {
       AccountDialogs::notify(this, Checkout::messageOr(reply, QStringLiteral("设置失败")), SnackbarTone::failure);
     }
   } catch (...) {
-    accelLog(QStringLiteral("更新自动续费设置失败: ") + errorText(std::current_exception()));
+    const QString reason = errorText(std::current_exception());
+    accelLog(QStringLiteral("更新自动续费设置失败: ") + reason);
+    // The switch goes back to what the panel holds, and says why.
+    AccountDialogs::notify(self, QStringLiteral("设置失败: ") + reason, SnackbarTone::failure);
   }
   if (!self) co_return;
   updatingRenewal_ = false;

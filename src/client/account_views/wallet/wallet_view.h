@@ -24,6 +24,7 @@ class WalletView final : public AccountPage {
  public:
   explicit WalletView(bool load = true, QWidget* parent = nullptr);
 
+  // Nothing while a load runs; a failed reload keeps the balance shown and says so.
   QCoro::Task<> loadData();
   // The outcome of the two wallet requests.
   void applyData(const Json& info, const std::optional<Json>& config);
@@ -34,6 +35,8 @@ class WalletView final : public AccountPage {
   QCoro::Task<> handleDeposit(long long cents);
 
   [[nodiscard]] bool isLoading() const { return loading_; }
+  // Why the balance could not be loaded while none came yet; none otherwise.
+  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] long long balance() const { return balance_; }
   [[nodiscard]] bool autoRenewal() const { return autoRenewal_; }
   [[nodiscard]] QString currencySymbol() const;
@@ -55,6 +58,10 @@ class WalletView final : public AccountPage {
   void sync();
 
   bool loading_ = true;
+  bool running_ = false;
+  bool infoLoaded_ = false;
+  bool configLoaded_ = false;
+  std::optional<QString> error_;
   long long balance_ = 0;
   std::optional<QString> currencySymbol_;
   bool autoRenewal_ = false;
@@ -62,6 +69,8 @@ class WalletView final : public AccountPage {
 
   AccountButton* refresh_ = nullptr;
   ThemedLabel* balanceLabel_ = nullptr;
+  QWidget* balanceBody_ = nullptr;
+  class LoadFailure* failure_ = nullptr;
   CommonSwitch* switch_ = nullptr;
   std::vector<QWidget*> amountButtons_;
   QWidget* custom_ = nullptr;
