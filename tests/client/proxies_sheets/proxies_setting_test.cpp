@@ -160,14 +160,19 @@ class ProxiesSettingSheet : public StateTest, public ::testing::WithParamInterfa
     }
   }
 
-  // Sends the wheel to the widget under `point` of the window, as the pointer would.
+  // A wheel turned over `point` of the window, delivered as the system delivers
+  // it: to the widget under the pointer, and on to its parents while ignored
+  // (an event a test sends itself goes to its receiver only).
   void wheelAt(QPoint point, QPoint delta) {
     QWidget* target = navigator_->childAt(point);
     ASSERT_NE(target, nullptr);
-    const QPointF local = target->mapFrom(navigator_.get(), QPointF(point));
-    QWheelEvent wheel(local, navigator_->mapToGlobal(QPointF(point)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
+    const QPointF global = navigator_->mapToGlobal(QPointF(point));
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+      QWheelEvent wheel(w->mapFrom(navigator_.get(), QPointF(point)), global, QPoint(), delta, Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(w, &wheel);
+      if (wheel.isAccepted() || w == navigator_.get() || w->testAttribute(Qt::WA_NoMousePropagation)) break;
+    }
   }
 
   std::unique_ptr<Navigator> navigator_;
@@ -222,7 +227,9 @@ TEST_P(ProxiesSettingSheet, EveryChoiceIsWholeInsideTheSheetAndTheWheelReachesIt
       EXPECT_TRUE(card->rect().contains(QRect(label->mapTo(card, QPoint()), label->size())));
     }
   }
-  if (GetParam().textScale > 1.0) EXPECT_TRUE(scrolled) << "the case reaches a card below the fold";
+  if (GetParam().textScale > 1.0) {
+    EXPECT_TRUE(scrolled) << "the case reaches a card below the fold";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Russian, ProxiesSettingSheet,

@@ -17,6 +17,7 @@
 #include "views/resources/resources_view.h"
 #include "views/tools/tool_pages.h"
 #include "views/tools/tools_view.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/page_table.h"
@@ -49,11 +50,22 @@ std::function<QWidget*()> routePage(const char* route) {
   return [route] { return tool_pages::route(QString::fromLatin1(route), QString::fromLatin1(route)); };
 }
 
+bool insideSidewaysStrip(QWidget* widget, QWidget* frame) {
+  for (QWidget* w = widget->parentWidget(); w && w != frame; w = w->parentWidget()) {
+    auto* strip = qobject_cast<CommonScrollView*>(w);
+    if (strip && strip->orientation() == Qt::Horizontal) return true;
+  }
+  return false;
+}
+
 // The visible widgets of `frame` that reach past its right edge, by object or class name.
 QStringList pastRightEdge(QWidget* frame) {
   QStringList names;
   for (auto* widget : frame->findChildren<QWidget*>()) {
     if (!widget->isVisibleTo(frame) || widget->width() == 0) continue;
+    // A floating button's shadow reaches past its button on purpose; a strip
+    // that scrolls sideways holds more than it shows.
+    if (widget->inherits("ShadowUnderlay") || insideSidewaysStrip(widget, frame)) continue;
     const QPoint topLeft = widget->mapTo(frame, QPoint());
     // Out of sight on purpose (a separator left out of a wrapped line, a page slid away).
     if (topLeft.x() < 0 || topLeft.y() < 0) continue;
