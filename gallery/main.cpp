@@ -1,5 +1,8 @@
 // Renders every gallery page in every look to PNG files:
 //   norvale_gallery [output folder] [page name filter]
+// and compares each picture switched while shown with the page built in the
+// look it was switched to: a difference that the comparison list does not
+// explain (compare.cpp) is reported and fails the run.
 
 #include <QApplication>
 #include <QDir>
@@ -7,7 +10,9 @@
 #include <QPixmap>
 #include <QTextStream>
 #include <cstdio>
+#include <map>
 
+#include "compare.h"
 #include "gallery.h"
 #include "render.h"
 #include "widgets/motion/frame_clock.h"
@@ -27,6 +32,8 @@ int main(int argc, char** argv) {
   }
   const QString en = QStringLiteral("en");
   const QString zh = QStringLiteral("zh_CN");
+  // The longest texts: what does not fit shows here first.
+  const QString ru = QStringLiteral("ru");
   const ThemeInputs light{.brightness = Brightness::light};
   const ThemeInputs dark{.brightness = Brightness::dark};
   const ThemeInputs lightLarge{.brightness = Brightness::light, .textScale = metrics::kMaxTextScale};
@@ -40,6 +47,10 @@ int main(int argc, char** argv) {
       {dark, zh},
       {lightLarge, zh},
       {darkLarge, zh},
+      {light, ru},
+      {dark, ru},
+      {lightLarge, ru},
+      {darkLarge, ru},
       // Switched at run time while shown: the same as the pictures above.
       // Down to the common text scale and up to the largest, both ways of brightness.
       {dark, en, light},
@@ -48,18 +59,38 @@ int main(int argc, char** argv) {
   };
   int written = 0;
   int failed = 0;
+  int differing = 0;
   for (const auto& page : galleryPages()) {
     if (!filter.isEmpty() && !page.name.contains(filter)) continue;
+    // The pictures built in their own look, by look, for the switched ones to compare with.
+    std::map<QString, QImage> built;
     for (const auto& look : looks) {
       const QString file = out.filePath(page.name + QLatin1Char('-') + look.suffix() + QStringLiteral(".png"));
-      if (renderPage(page, look).save(file)) {
+      // Every picture starts at the same phase of what repeats (a spinner).
+      alignClock();
+      const QImage image = renderPage(page, look);
+      if (image.save(file)) {
         ++written;
       } else {
         ++failed;
         std::fprintf(stderr, "could not write %s (%s)\n", qPrintable(page.name), qPrintable(look.suffix()));
       }
+      if (!look.builtIn) {
+        built.emplace(look.suffix(), image);
+        continue;
+      }
+      if (!comparable(page.name, look)) continue;
+      const auto own = built.find(Look{.inputs = look.inputs, .locale = look.locale}.suffix());
+      if (own == built.end()) continue;
+      const double share = differingShare(image, own->second);
+      if (share > 0) {
+        ++differing;
+        std::fprintf(stderr, "%s: switched to %s, %.3f %% of the pixels differ from the page built so\n",
+                     qPrintable(page.name), qPrintable(look.suffix()), share * 100);
+      }
     }
   }
   std::printf("gallery: %d pictures in %s\n", written, qPrintable(out.absolutePath()));
-  return failed == 0 ? 0 : 1;
+  if (differing > 0) std::fprintf(stderr, "gallery: %d switched pictures differ from their built ones\n", differing);
+  return failed == 0 && differing == 0 ? 0 : 1;
 }

@@ -139,6 +139,11 @@ const GalleryRegistration kPages{{
      .size = {420, 760},
      .build = [] { return pageWith([] { setStyle(ProxiesType::list); }); },
      .prepare = [](Navigator&, QWidget* page) { openSettings(page); }},
+    // The narrowest window: the choices wrap where a line has no room for them all.
+    {.name = QStringLiteral("proxies-settings-narrow"),
+     .size = {380, 900},
+     .build = [] { return pageWith([] { setStyle(ProxiesType::list); }); },
+     .prepare = [](Navigator&, QWidget* page) { openSettings(page); }},
     // A window too short for the sheet: it takes the whole height and its body
     // scrolls (caught mid-scroll, with the bar showing).
     {.name = QStringLiteral("proxies-settings-scrolling"),

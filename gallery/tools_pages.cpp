@@ -10,13 +10,17 @@
 #include "common/keyboard_key_ext.h"
 #include "providers/settings_cells.h"
 #include "views/application_setting/application_setting_view.h"
+#include "views/config/added_rules_view.h"
 #include "views/config/dns_items.h"
 #include "views/config/general_items.h"
 #include "views/config/network_items.h"
 #include "views/config/port_dialog.h"
+#include "views/config/scripts_view.h"
+#include "views/developer/developer_view.h"
 #include "views/hotkey/hot_key_view.h"
 #include "views/resources/resources_view.h"
 #include "views/theme/theme_view.h"
+#include "views/tools/tool_pages.h"
 #include "views/tools/tools_view.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/layout/builder.h"
@@ -105,6 +109,36 @@ QWidget* sliders() {
       .attachTo(page);
   return page;
 }
+
+// The narrowest window the client allows.
+constexpr QSize kNarrowest{380, 300};
+
+// A settings page opened from the tools page in the narrowest window, its top
+// only: the title beside the back arrow, whole or ended with "…".
+GalleryPage narrow(const QString& name, QWidget* (*build)()) {
+  return {.name = QStringLiteral("narrow-") + name,
+          .size = kNarrowest,
+          .build = tools,
+          .prepare = [build](Navigator& navigator, QWidget*) { navigator.pushRoute(build(), PageTransition::none); }};
+}
+
+QWidget* addedRules() { return new AddedRulesView(); }
+QWidget* scripts() { return new ScriptsView(); }
+QWidget* resources() { return new ResourcesView(); }
+
+const GalleryRegistration kNarrowPages{{
+    {.name = QStringLiteral("narrow-tools"), .size = kNarrowest, .build = tools},
+    narrow(QStringLiteral("theme"), tool_pages::theme),
+    narrow(QStringLiteral("hotkeys"), tool_pages::hotKeys),
+    narrow(QStringLiteral("config"), tool_pages::basicConfig),
+    narrow(QStringLiteral("network"), tool_pages::network),
+    narrow(QStringLiteral("dns"), tool_pages::dns),
+    narrow(QStringLiteral("added-rules"), addedRules),
+    narrow(QStringLiteral("scripts"), scripts),
+    narrow(QStringLiteral("application"), tool_pages::application),
+    narrow(QStringLiteral("developer"), developerPage),
+    narrow(QStringLiteral("resources"), resources),
+}};
 
 const GalleryRegistration kPages{{
     {.name = QStringLiteral("tools"), .size = {420, 760}, .build = tools},

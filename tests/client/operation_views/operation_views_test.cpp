@@ -203,29 +203,51 @@ TEST(ConnectionRows, HiddenChainChipsScrollIntoViewAndTheBarIsTheLibrarys) {
     const QPoint centre = list.chipRects(row, info).back().center().toPoint();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre);
   };
-  // Sideways wheel steps over the line until the last chip is in.
-  for (int step = 0; step < 40 && list.chipRects(row, info).back().right() > line.right(); ++step) {
+  const auto wheelOverLine = [&](QPoint delta, Qt::KeyboardModifiers modifiers) {
     const QPointF at = QPointF(line.center());
-    QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(-QWheelEvent::DefaultDeltasPerStep, 0),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
     QCoreApplication::sendEvent(list.viewport(), &wheel);
+  };
+  const auto dragBackToTheStart = [&] {
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, line.center());
+    for (int dx = 20; dx <= 2000; dx += 20) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(line.center() + QPoint(dx, 0)),
+                       list.viewport()->mapToGlobal(QPointF(line.center() + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QCoreApplication::sendEvent(list.viewport(), &move);
+    }
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, line.center() + QPoint(2000, 0));
+  };
+  // Each wheel that moves a line sideways steps over it until the last chip is
+  // in: a sideways wheel, and the ordinary wheel with Shift held (as a mouse
+  // without a sideways wheel sends it); the rows stay. A drag takes the line
+  // back to its start and taps nothing.
+  struct Wheel {
+    const char* kind;
+    QPoint delta;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Wheel wheels[] = {
+      {"sideways", QPoint(-QWheelEvent::DefaultDeltasPerStep, 0), Qt::NoModifier},
+      {"Shift", QPoint(0, -QWheelEvent::DefaultDeltasPerStep), Qt::ShiftModifier},
+  };
+  for (const Wheel& w : wheels) {
+    SCOPED_TRACE(w.kind);
+    for (int step = 0; step < 40 && list.chipRects(row, info).back().right() > line.right(); ++step) {
+      wheelOverLine(w.delta, w.modifiers);
+    }
+    EXPECT_LE(list.chipRects(row, info).back().right(), line.right() + 1);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0) << "the rows stay";
+    const std::size_t tapped = keywords.size();
+    tapLast();
+    ASSERT_EQ(keywords.size(), tapped + 1);
+    EXPECT_EQ(keywords.back(), QStringLiteral("Tokyo relay 7"));
+    EXPECT_EQ(closed, 0);
+    dragBackToTheStart();
+    EXPECT_EQ(list.chipRects(row, info).front().left(), line.left());
+    EXPECT_EQ(keywords.size(), tapped + 1) << "the drag taps nothing";
   }
-  EXPECT_LE(list.chipRects(row, info).back().right(), line.right() + 1);
-  EXPECT_EQ(list.verticalScrollBar()->value(), 0) << "the rows stay";
-  tapLast();
-  EXPECT_EQ(keywords, std::vector<QString>{QStringLiteral("Tokyo relay 7")});
-  EXPECT_EQ(closed, 0);
-  // Dragged back to the start, the first chip is whole again; the drag taps nothing.
-  QTest::mousePress(list.viewport(), Qt::LeftButton, {}, line.center());
-  for (int dx = 20; dx <= 2000; dx += 20) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(line.center() + QPoint(dx, 0)),
-                     list.viewport()->mapToGlobal(QPointF(line.center() + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &move);
-  }
-  QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, line.center() + QPoint(2000, 0));
-  EXPECT_EQ(list.chipRects(row, info).front().left(), line.left());
-  EXPECT_EQ(keywords.size(), 1u);
   // The bar: the library's, and nothing light down the list's right edge in dark.
   EXPECT_NE(list.findChild<CommonScrollBar*>(), nullptr);
   EXPECT_FALSE(list.verticalScrollBar()->isVisible());

@@ -265,10 +265,11 @@ void TrackerInfoList::wheelEvent(QWheelEvent* event) {
   if (sideways != 0 && index.isValid() && chipsViewport(visualRect(index)).contains(point)) {
     const TrackerInfo& info = model_->at(index.row());
     const int step = sideways * kChipLineWheelStep / QWheelEvent::DefaultDeltasPerStep;
-    if (scrollChips(info, visualRect(index), chipsOffset(info) - step)) {
-      event->accept();
-      return;
-    }
+    // A sideways wheel over the line is the line's, even at its end: passed
+    // on, a Shift+wheel would scroll the rows by whole pages.
+    scrollChips(info, visualRect(index), chipsOffset(info) - step);
+    event->accept();
+    return;
   }
   RowListView::wheelEvent(event);
 }

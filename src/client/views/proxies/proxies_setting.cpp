@@ -15,9 +15,9 @@
 #include "providers/settings_cells.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/layout/builder.h"
+#include "widgets/layout/flow_layout.h"
 #include "widgets/list/list_item.h"
 #include "widgets/setting/setting_cards.h"
-#include "widgets/theme/metrics.h"
 #include "widgets/theme/screen_metrics.h"
 
 namespace {
@@ -39,15 +39,19 @@ QString labelOfName(T value) {
   return AppLocalizations::messageForKey(enumJsonText(value));
 }
 
-// A row of cards, one per choice, that scrolls sideways; the card of the
-// style's current value is selected. `field` reads the value, `with` stores it.
+// The cards of a section, one per choice, in a wrap; the card of the style's
+// current value is selected. `field` reads the value, `with` stores it.
 template <class T>
-QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
-                     std::function<T(const ProxiesStyle&)> field,
-                     std::function<void(ProxiesStyle&, T)> with) {
+QWidget* choiceWrap(QObject* owner, std::vector<Choice<T>> choices,
+                    std::function<T(const ProxiesStyle&)> field,
+                    std::function<void(ProxiesStyle&, T)> with) {
   const T current = field(proxiesStyleSettingProvider().value());
+  // The cards wrap onto further lines where the sheet is too narrow for them
+  // all (long texts, a large text scale): every choice stays whole and in sight.
+  auto* strip = new QWidget();
+  auto* wrap = new FlowLayout(strip, kProxiesSettingCardSpacing, kProxiesSettingCardSpacing);
+  wrap->setContentsMargins(kProxiesSettingStripInset, 0, kProxiesSettingStripInset, 0);
   std::vector<std::pair<T, CommonCard*>> cards;
-  std::vector<QWidget*> shown;
   for (const auto& choice : choices) {
     const T value = choice.value;
     auto store = [with, value] {
@@ -62,21 +66,14 @@ QWidget* choiceStrip(QObject* owner, std::vector<Choice<T>> choices,
     } else {
       card = new SettingTextCard(choice.label, value == current, store);
     }
+    wrap->addWidget(card);
     cards.emplace_back(value, card);
-    shown.push_back(card);
   }
-  QWidget* content = Row{Margins{kProxiesSettingStripInset, 0, kProxiesSettingStripInset, 0},
-                         Spacing{kProxiesSettingCardSpacing}, shown, Stretch{}}
-                         .widget();
-  auto* scroll = new CommonScrollView(content, Qt::Horizontal);
-  // Room below the cards for the bar (shown while the strip scrolls), so that it never covers them.
-  scroll->setGutter(metrics::kScrollBarGutter);
-
   cells::watch(owner, proxiesStyleSettingProvider(), [cards, field](const ProxiesStyle& style) {
     const T value = field(style);
     for (const auto& [cardValue, card] : cards) card->setSelected(cardValue == value);
   });
-  return scroll;
+  return strip;
 }
 
 // A titled section of the column, as a widget of its own so that it can hide.
@@ -90,7 +87,7 @@ QWidget* typeSection(QObject* owner) {
       {ProxiesType::tab, labelOfName(ProxiesType::tab), QStringLiteral("view_carousel")},
       {ProxiesType::list, labelOfName(ProxiesType::list), QStringLiteral("view_list")},
   };
-  return section(choiceStrip<ProxiesType>(
+  return section(choiceWrap<ProxiesType>(
                      owner, std::move(choices), [](const ProxiesStyle& s) { return s.type; },
                      [](ProxiesStyle& s, ProxiesType v) { s.type = v; }),
                  l10n.style(), true);
@@ -103,7 +100,7 @@ QWidget* sortSection(QObject* owner) {
       {ProxiesSortType::delay, l10n.delay(), QStringLiteral("network_ping")},
       {ProxiesSortType::name, l10n.name(), QStringLiteral("sort_by_alpha")},
   };
-  return section(choiceStrip<ProxiesSortType>(
+  return section(choiceWrap<ProxiesSortType>(
                      owner, std::move(choices), [](const ProxiesStyle& s) { return s.sortType; },
                      [](ProxiesStyle& s, ProxiesSortType v) { s.sortType = v; }),
                  l10n.sort(), false);
@@ -116,7 +113,7 @@ QWidget* layoutSection(QObject* owner) {
       {ProxiesLayout::standard, l10n.standard(), std::nullopt},
       {ProxiesLayout::tight, l10n.tight(), std::nullopt},
   };
-  return section(choiceStrip<ProxiesLayout>(
+  return section(choiceWrap<ProxiesLayout>(
                      owner, std::move(choices), [](const ProxiesStyle& s) { return s.layout; },
                      [](ProxiesStyle& s, ProxiesLayout v) { s.layout = v; }),
                  l10n.layout(), false);
@@ -129,7 +126,7 @@ QWidget* sizeSection(QObject* owner) {
       {ProxyCardType::shrink, labelOfName(ProxyCardType::shrink), std::nullopt},
       {ProxyCardType::min, labelOfName(ProxyCardType::min), std::nullopt},
   };
-  return section(choiceStrip<ProxyCardType>(
+  return section(choiceWrap<ProxyCardType>(
                      owner, std::move(choices), [](const ProxiesStyle& s) { return s.cardType; },
                      [](ProxiesStyle& s, ProxyCardType v) { s.cardType = v; }),
                  l10n.size(), false);
@@ -144,7 +141,7 @@ QWidget* iconStyleSection(QObject* owner) {
       {ProxiesIconStyle::icon, l10n.onlyIcon(), std::nullopt},
   };
   QWidget* box =
-      section(choiceStrip<ProxiesIconStyle>(
+      section(choiceWrap<ProxiesIconStyle>(
                   owner, std::move(choices), [](const ProxiesStyle& s) { return s.iconStyle; },
                   [](ProxiesStyle& s, ProxiesIconStyle v) { s.iconStyle = v; }),
               l10n.iconStyle(), false);

@@ -15,6 +15,7 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/gen_actions.h"
+#include "widgets/scaffold/scaffold_title.h"
 #include "widgets/theme/material_colors.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
@@ -29,7 +30,7 @@ class AppBar final : public QWidget {
     row->setSpacing(0);
     leadingGap = new QWidget(this);
     back = new IconButton(Icons::arrowBack, this);
-    title = new ThemedLabel(QString(), {.role = TextRole::titleLarge}, this);
+    title = new ScaffoldTitle(this);
     field = new QLineEdit(this);
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -57,7 +58,7 @@ class AppBar final : public QWidget {
   IconButton* search;
   IconButton* close;
   QWidget* leadingGap;
-  QLabel* title;
+  ScaffoldTitle* title;
   QLineEdit* field;
   QHBoxLayout* actions;
   QPointer<SystemBackBlock> backBlock;
