@@ -150,6 +150,12 @@ inline constexpr int kPillPadY = 3;
 inline constexpr int kPillRadius = 8;
 inline constexpr int kPillTint = 28;
 
+// A failed load: the error mark of a whole page and of a card, and the gap
+// between the mark, the texts and the retry button.
+inline constexpr int kFailureIcon = 48;
+inline constexpr int kFailureCardIcon = 32;
+inline constexpr int kFailureGap = 8;
+
 // ---- the payment pages ----
 // An order's status chip: least height, room beside and above the label,
 // corners, and the alpha of its pale ground.
