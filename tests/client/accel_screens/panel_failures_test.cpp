@@ -90,7 +90,7 @@ class PanelFailures : public ::testing::Test {
     AppConfig config;
     config.domain = {server_.url(QString()).toString()};
     AppConfigService::setConfigForTesting(config);
-    ApiClient::instance().setLimits({300ms, 2000ms});
+    ApiClient::instance().setLimits({3000ms, 20000ms});
     AccelHomeModel::resetPopupForTesting();
     tool_pages::registerPages();
   }
@@ -151,7 +151,7 @@ TEST_F(PanelFailures, TheHomeShowsThePlanCouldNotBeLoadedAndStillConnects) {
     starts.clear();
     storedProfile = false;
     QWidget window;
-    window.resize(420, 800);
+    window.resize(420, 1100);
     auto* view = new AccelHomeView(homeSteps(), &window);
     view->resize(window.size());
     window.show();

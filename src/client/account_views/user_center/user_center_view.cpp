@@ -65,6 +65,9 @@ UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
   setObjectName(QStringLiteral("userCenterView"));
   // One state: the menu, the tools and the logout never wait for the panel.
   addState(buildContent());
+  // A text scale changed while shown lays the page out as a fresh build would.
+  // (queued: the parts take the new text styles first).
+  onThemeChanged(this, [this] { QMetaObject::invokeMethod(this, [this] { applyWidth(); }, Qt::QueuedConnection); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && isVisible()) model_->loadUserDataIfNeeded();
   });
@@ -145,10 +148,21 @@ QWidget* UserCenterView::infoCard() {
 
 void UserCenterView::resizeEvent(QResizeEvent* event) {
   AccountModelPage::resizeEvent(event);
+  applyWidth();
+}
+
+void UserCenterView::applyWidth() {
   const bool phone = AppStateExt::viewMode(width()) == ViewMode::mobile;
   const auto direction = phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   details_->setDirection(direction);
   trafficHead_->setDirection(direction);
+  // The room inside the support card: the page's column less the card's insets.
+  const int room = std::min(width(), metrics::kAccountPageMaxWidth + 2 * metrics::kAccountPageWideInset) -
+                   2 * metrics::kAccountPageWideInset - 2 * AccelCard::kInset;
+  int needed = shortcuts_->spacing();
+  for (int i = 0; i < shortcuts_->count(); ++i)
+    if (auto* item = shortcuts_->itemAt(i)->widget()) needed += item->minimumSizeHint().width();
+  shortcuts_->setDirection(needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 QWidget* UserCenterView::trafficCard() {
@@ -229,9 +243,12 @@ QWidget* UserCenterView::supportCard() {
                           [this] { openRoute(QStringLiteral("orders"), QStringLiteral("订单记录")); });
   auto* traffic = shortcut(QStringLiteral("data_usage"), QStringLiteral("流量明细"),
                            [this] { runDetached(open(new TrafficView()), QStringLiteral("[ProfileView] traffic")); });
+  // Side by side where both fit, else one above the other.
+  auto* shortcuts = Row{Spacing{metrics::kUserCenterSmallGap * 3 / 2}, Item{orders, 1}, Item{traffic, 1}}.widget();
+  shortcuts_ = static_cast<QBoxLayout*>(shortcuts->layout());
   Column{Margins{AccelCard::kInset}, Spacing{metrics::kUserCenterSmallGap * 3 / 2},
          text(QStringLiteral("帮助与支持"), TextRole::titleSmall, &AppColors::text, true),
-         Row{Spacing{metrics::kUserCenterSmallGap * 3 / 2}, Item{orders, 1}, Item{traffic, 1}},
+         shortcuts,
          list}
       .attachTo(card);
   return card;

@@ -57,6 +57,8 @@ class UserCenterView final : public AccountModelPage<UserCenterModel> {
   QWidget* trafficCard();
   QWidget* supportCard();
   QWidget* subscriptionPart();
+  // The rows that stack where the page is narrow.
+  void applyWidth();
   void sync();
   void openRoute(const QString& route, const QString& title);
   void copyEmail();
@@ -69,6 +71,7 @@ class UserCenterView final : public AccountModelPage<UserCenterModel> {
   TooltipText* plan_ = nullptr;
   QBoxLayout* details_ = nullptr;
   QBoxLayout* trafficHead_ = nullptr;
+  QBoxLayout* shortcuts_ = nullptr;
   AccountPill* expiry_ = nullptr;
   ThemedLabel* traffic_ = nullptr;
   UsageBar* bar_ = nullptr;
