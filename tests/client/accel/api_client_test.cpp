@@ -217,8 +217,8 @@ TEST_F(ApiClientTest, RedirectsStayOnThePanelsOrigin) {
   const Json body{{"email", "a@b.c"}, {"password", "secret-password"}};
   const auto refused = awaitTask(ApiClient::instance().post(QStringLiteral("/there"), body));
   EXPECT_FALSE(refused.success);
-  // Told in the account pages' language, without the network library's English.
-  EXPECT_EQ(refused.message, QStringLiteral("请求出错: 重定向被拒绝"));
+  // The redirect not followed is the answer: told in the account pages' language.
+  EXPECT_EQ(refused.message, QStringLiteral("请求失败: 307"));
   // The same origin under another name is another origin too.
   AppConfig config;
   config.domain = {server.url(QString(), QStringLiteral("localhost")).toString()};

@@ -22,6 +22,7 @@
 #include "controller/clear_data.h"
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
+#include "views/tools/tool_pages.h"
 #include "views/tools/tools_view.h"
 #include "widgets/navigation/navigator.h"
 
@@ -34,6 +35,8 @@ class OutageWindow : public AccelFlow {
   void SetUp() override {
     AccelFlow::SetUp();
     if (IsSkipped()) return;
+    // The client's entry registers the tools page before it builds the window.
+    tool_pages::registerPages();
     queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
     globalState().setMessageQueue(queue_.get());
     shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
