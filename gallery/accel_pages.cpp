@@ -158,14 +158,17 @@ ManualTimers& homePopupTimers() {
   return timers;
 }
 
-AccelHomeSteps homeSteps(int noticeCount, bool plan) {
+enum class PlanAnswer { plan, none, failed };
+
+AccelHomeSteps homeSteps(int noticeCount, PlanAnswer plan) {
   AccelHomeSteps steps;
   steps.timers = &homePopupTimers();
   const long long now = 1'800'000'000;
   steps.now = [now] { return now; };
   steps.getUserInfo = []() -> QCoro::Task<ApiResponse> { co_return answer(Json::object()); };
   steps.getSubscribe = [now, plan]() -> QCoro::Task<ApiResponse> {
-    if (!plan) co_return answer(Json{{"u", 0}, {"d", 0}});
+    if (plan == PlanAnswer::failed) co_return ApiResponse{false, nullptr, QStringLiteral("请求失败: 500"), 500};
+    if (plan == PlanAnswer::none) co_return answer(Json{{"u", 0}, {"d", 0}});
     co_return answer(Json{{"plan_id", 2},
                           {"expired_at", now + 23 * kDay + 3600},
                           {"transfer_enable", 500LL * 1073741824LL},
@@ -195,7 +198,7 @@ void seedGroups(bool running) {
   runTimeProvider().set(running ? std::optional<std::int64_t>(3600) : std::nullopt);
 }
 
-QWidget* home(int noticeCount, bool running, bool plan = true) {
+QWidget* home(int noticeCount, bool running, PlanAnswer plan = PlanAnswer::plan) {
   seedGroups(running);
   AccelHomeModel::resetPopupForTesting();
   return new AccelHomeView(homeSteps(noticeCount, plan));
@@ -350,7 +353,9 @@ const GalleryRegistration kPages{{
      .settleMs = 300},
     {.name = "accel_home", .size = kDesktop, .build = [] { return home(3, false); }, .settleMs = 300},
     {.name = "accel_home_running", .size = kDesktop, .build = [] { return home(1, true); }},
-    {.name = "accel_home_no_plan", .size = kPhone, .build = [] { return home(0, false, false); }},
+    {.name = "accel_home_no_plan", .size = kPhone, .build = [] { return home(0, false, PlanAnswer::none); }},
+    // The panel failed the plan: its failure with "重试" in the summary's place.
+    {.name = "accel_home_plan_failed", .size = kPhone, .build = [] { return home(1, false, PlanAnswer::failed); }},
     {.name = "accel_home_phone", .size = kNarrowPhone, .build = [] { return home(2, true); }, .settleMs = 300},
     {.name = "accel_home_phone_short", .size = {360, 560}, .build = [] { return home(0, false); }},
     {.name = "accel_proxies_palette", .size = kDesktop, .build = [] { return proxiesInPalette(kDesktop); }},

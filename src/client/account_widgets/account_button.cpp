@@ -61,7 +61,9 @@ ButtonLook buttonLook(Look look) {
       return {.role = TextRole::titleSmall,
               .icon = am::kTallButtonIcon,
               .gap = am::kTallButtonGap,
-              .wholePixels = true};
+              .wholePixels = true,
+              .spinner = am::kTallButtonSpinner,
+              .spinnerColor = &AppColors::muted};
     case Look::filled:
     case Look::light:
     case Look::warning:
@@ -73,7 +75,7 @@ ButtonLook buttonLook(Look look) {
               .spinner = am::kButtonSpinner};
     case Look::chip:
     case Look::row:
-      return {.icon = am::kChoiceRowIcon, .gap = am::kChoiceRowGap};
+      return {.icon = am::kChoiceRowIcon, .gap = am::kChoiceRowGap, .spinner = am::kButtonSpinner};
     case Look::round:
       return {.icon = am::kRoundIcon, .spinner = am::kRoundSpinner};
   }
@@ -172,6 +174,15 @@ void AccountButton::setBusy(bool busy) {
   if (busy && !spinner_) {
     const ButtonLook look = buttonLook(look_);
     spinner_ = accelSpinner(look.spinner, look.spinnerColor, this);
+    // Where the ground changes with the choice, the spinner turns in the
+    // label's colour: a chosen chip is ink, the plan pill moves to ink.
+    if (look_ == Look::chip)
+      spinner_->setColor([this] { return chosen_ ? appColors().onInk : appColors().ink; });
+    if (look_ == Look::plan) {
+      spinner_->setColor([this] {
+        return blendColors(appColors().ink, appColors().onInk, highlight_ ? highlight_->value() : 0.0);
+      });
+    }
   }
   if (spinner_) {
     placeSpinner();

@@ -2,6 +2,7 @@
 
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
+#include "account_widgets/home_parts.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
@@ -11,42 +12,64 @@
 
 namespace am = account_metrics;
 
-LoadFailure::LoadFailure(Size size, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+LoadFailure::LoadFailure(Place place, const QString& title, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("loadFailure"));
-  const bool page = size == Size::page;
-  auto* icon = new IconWidget(QStringLiteral("error_outline"), page ? am::kLoadFailureIcon : am::kLoadFailureInlineIcon);
-  onThemeChanged(icon, [icon] { icon->setColor(appColors().error); });
-  auto* title = new ThemedLabel(QStringLiteral("加载失败"),
-                                accelText(page ? TextRole::titleMedium : TextRole::titleSmall, &AppColors::text, QFont::Bold));
-  reason_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
+  const bool page = place == Place::page;
+  auto* mark = new IconWidget(QStringLiteral("error_outline"), page ? am::kLoadFailureIcon : am::kLoadFailureInlineIcon);
+  onThemeChanged(mark, [mark] { mark->setColor(appColors().error); });
+  title_ = new ThemedLabel(title, accelText(page ? TextRole::titleMedium : TextRole::titleSmall, &AppColors::text,
+                                            QFont::Bold));
+  title_->setObjectName(QStringLiteral("loadFailureTitle"));
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setWordWrap(true);
+  reason_ = new ThemedLabel(QString(), accelText(page ? TextRole::bodyMedium : TextRole::bodySmall, &AppColors::muted));
   reason_->setObjectName(QStringLiteral("loadFailureReason"));
-  reason_->setWordWrap(true);
   reason_->setAlignment(Qt::AlignCenter);
+  reason_->setWordWrap(true);
   // The panel's text is shown as it is, never read as markup.
   reason_->setTextFormat(Qt::PlainText);
+  reason_->setVisible(false);
   retry_ = new AccountButton(QStringLiteral("重试"), AccountButton::Look::filled, QStringLiteral("refresh"));
   retry_->setObjectName(QStringLiteral("retry"));
-  connect(retry_, &QAbstractButton::clicked, this, [retry = std::move(retry)] {
-    if (retry) retry();
-  });
-  const Column parts{Margins{page ? am::kLoadFailureInset : 0},
-                     Spacing{am::kLoadFailureGap},
-                     Item{icon, 0, Qt::AlignHCenter},
-                     Item{title, 0, Qt::AlignHCenter},
-                     reason_,
-                     Space{am::kLoadFailureGap},
-                     Item{retry_, 0, Qt::AlignHCenter}};
-  // Filling a page it stands in the middle of the room; in a card, at its top,
-  // never pressed below its height by a column that runs short of room.
-  if (!page) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  if (page)
-    Column{Stretch{}, parts, Stretch{}}.attachTo(this);
-  else
-    Column{parts}.attachTo(this);
+  connect(retry_, &QAbstractButton::clicked, this, &LoadFailure::retryRequested);
+  Column parts{Spacing{am::kLoadFailureGap},
+               Item{mark, 0, Qt::AlignHCenter},
+               title_,
+               reason_,
+               Space{am::kLoadFailureGap},
+               Item{retry_, 0, Qt::AlignHCenter}};
+  switch (place) {
+    case Place::page:
+      Column{Margins{am::kLoadFailureInset}, Stretch{}, std::move(parts), Stretch{}}.attachTo(this);
+      return;
+    case Place::card: {
+      auto* frame = new AccelCard;
+      Column{Margins{AccelCard::kInset}, std::move(parts)}.attachTo(frame);
+      Column{frame}.attachTo(this);
+      return;
+    }
+    case Place::inset:
+      // At the top of its card, never pressed below its height by a column
+      // that runs short of room.
+      setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+      Column{std::move(parts)}.attachTo(this);
+      return;
+  }
 }
 
-void LoadFailure::setReason(const QString& reason) { reason_->setText(reason); }
+LoadFailure::LoadFailure(Place place, std::function<void()> retry, QWidget* parent)
+    : LoadFailure(place, QStringLiteral("加载失败"), parent) {
+  connect(this, &LoadFailure::retryRequested, this, [retry = std::move(retry)] {
+    if (retry) retry();
+  });
+}
+
+void LoadFailure::setReason(const QString& reason) {
+  reason_->setText(reason);
+  reason_->setVisible(!reason.isEmpty());
+}
 
 QString LoadFailure::reason() const { return reason_->text(); }
+QString LoadFailure::title() const { return title_->text(); }
 
 void LoadFailure::setBusy(bool busy) { retry_->setBusy(busy); }

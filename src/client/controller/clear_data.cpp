@@ -8,11 +8,13 @@
 #include <qcoro/qcorofuture.h>
 
 #include "account/auth/auth_service.h"
+#include "cells/cell.h"
 #include "common/app_path.h"
 #include "common/print.h"
 #include "controller/app_controller.h"
 #include "controller/error_text.h"
 #include "l10n/app_localizations.h"
+#include "providers/computed_cells.h"
 #include "state/global_state.h"
 
 namespace {
@@ -44,6 +46,17 @@ QCoro::Task<> clearAllData(AppController& controller) {
   }
   if (!self) co_return;
 
+  // 1b. A new installation runs no proxy and sets no system proxy; the
+  //     sign-in page the window returns to has no button that would stop them.
+  if (cells::read(isStartProvider())) {
+    try {
+      co_await controller.updateStatus(false);
+    } catch (...) {
+      logClear(QStringLiteral("the proxy did not stop: ") + errorText(std::current_exception()), LogLevel::warning);
+    }
+    if (!self) co_return;
+  }
+
   // 2. The kernel takes the new settings now. A set-up of the former profile
   //    that runs ends first (or is overtaken before it writes), and the one the
   //    settings change asked for later finds its inputs taken.
@@ -71,7 +84,8 @@ QCoro::Task<> clearAllData(AppController& controller) {
   const QStringList kept = co_await std::move(deleting);
   for (const auto& path : kept) logClear(QStringLiteral("could not delete ") + path, LogLevel::warning);
 
-  // 4. The account's login held in memory.
+  // 4. The account's login held in memory; its end takes the window back to
+  //    the account gate's sign-in page.
   co_await AuthService::logout();
   logClear(QStringLiteral("profile files and the account's login cleared"));
 }

@@ -7,7 +7,9 @@
 // is set up with them at once, through the one set-up queue, so that no set-up
 // of the former profile writes config.yaml or reads a profile file afterwards;
 // then the profile files and their provider folders are deleted, inside the
-// home directory only, and the account's login held in memory is forgotten.
+// home directory only, and the account's login held in memory is forgotten,
+// which takes the window back to the account gate's sign-in page. A running
+// proxy is stopped first (the system proxy cleared with it).
 // config.yaml then holds what the new settings write; when the kernel did not
 // take that set-up, config.yaml is deleted instead.
 //

@@ -215,7 +215,10 @@ TEST_F(ApiClientTest, RedirectsStayOnThePanelsOrigin) {
   usePanel(server);
   awaitTask(AuthService::saveAuth(QStringLiteral("Bearer secret"), QStringLiteral("t")));
   const Json body{{"email", "a@b.c"}, {"password", "secret-password"}};
-  EXPECT_FALSE(awaitTask(ApiClient::instance().post(QStringLiteral("/there"), body)).success);
+  const auto refused = awaitTask(ApiClient::instance().post(QStringLiteral("/there"), body));
+  EXPECT_FALSE(refused.success);
+  // The redirect not followed is the answer: told in the account pages' language.
+  EXPECT_EQ(refused.message, QStringLiteral("请求失败: 307"));
   // The same origin under another name is another origin too.
   AppConfig config;
   config.domain = {server.url(QString(), QStringLiteral("localhost")).toString()};
@@ -316,7 +319,7 @@ TEST_F(ApiClientTest, AnswersStopAtTheDownloadLimit) {
   ApiClient::instance().setLimits({300ms, 2000ms, 1024});
   const auto stopped = awaitTask(UserApi::getPlans());
   EXPECT_FALSE(stopped.success);
-  EXPECT_EQ(stopped.message, QStringLiteral("请求出错: the answer is larger than 1 KiB and was stopped"));
+  EXPECT_EQ(stopped.message, QStringLiteral("请求出错: 回复超过 1 KiB，已停止接收"));
   ApiClient::instance().setLimits({5000ms, 60'000ms});
   EXPECT_TRUE(awaitTask(UserApi::getPlans()).success) << "under the limit of every download";
 
@@ -342,7 +345,7 @@ TEST_F(ApiClientTest, AnswersStopAtTheDownloadLimit) {
   }
   const auto plans = awaitTask(UserApi::getPlans());
   EXPECT_FALSE(plans.success);
-  EXPECT_EQ(plans.message, QStringLiteral("请求出错: the answer is larger than 64 MiB and was stopped"));
+  EXPECT_EQ(plans.message, QStringLiteral("请求出错: 回复超过 64 MiB，已停止接收"));
   EXPECT_TRUE(plans.data.is_null());
 
   accelSettings().storageUrls = {panel.base() + QStringLiteral("/web-config_tg.json")};

@@ -98,7 +98,11 @@ TEST(UserCenterRules, ExpiryBadgeTrafficAndPlan) {
   EXPECT_EQ(usedRatio(30, 10), 1);
   EXPECT_FALSE(usedRatio(9, 10) > 0.9);
   EXPECT_EQ(resetLine(Json{{"reset_day", 12}}), QStringLiteral("已用流量将在12日后重置"));
+  EXPECT_EQ(resetLine(Json{{"reset_day", "12"}}), QStringLiteral("已用流量将在12日后重置"));
   EXPECT_EQ(resetLine(Json::object()), std::nullopt);
+  // A value that is no count of days is left out, never printed.
+  for (const Json& day : {Json("NaN-text"), Json("text"), Json::array({1}), Json::object(), Json(true), Json(-3)})
+    EXPECT_EQ(resetLine(Json{{"reset_day", day}}), std::nullopt) << day.dump();
 }
 
 TEST(UserCenterModel, ReloadsOnlyWhenTheLastLoadEndedFiveSecondsAgoAndNoneRuns) {
@@ -428,6 +432,8 @@ TEST(TicketsModel, PictureSizeLimitAndUploadFailuresKeepTheKeyOut) {
 #include "widgets/navigation/navigator.h"
 #include "account_views/user_center/user_center_view.h"
 #include "account_widgets/account_parts.h"
+#include "account_widgets/load_failure.h"
+#include "account_widgets/account_button.h"
 #include "common/url_launcher.h"
 #include "views/theme/theme_view.h"
 #include "views/tools/tool_pages.h"
@@ -488,9 +494,10 @@ TEST(UserCenterView, EntriesFollowTheConfigurationAndOnlyWebLinksOpen) {
   UrlLauncher::setOpener({});
 }
 
-// A first load the panel refused (401) has nothing to show: the error view with
-// its retry, not an account that reads "未订阅 / 无套餐 / 0 B". Once a record
-// came, a refused reload keeps it on screen.
+// A first load the panel refused (401) has no record to show: the failure with
+// its retry in the subscription cards' place, not an account that reads
+// "未订阅 / 无套餐 / 0 B", and the menu stays. Once a record came, a refused
+// reload keeps it on screen.
 TEST(UserCenterView, ARefusedFirstLoadShowsTheErrorAndRetryLoadsAgain) {
   std::deque<ApiResponse> subscribes;
   ApiResponse unauthorised{false, nullptr, QStringLiteral("未登录或登陆已过期"), 401};
@@ -511,23 +518,21 @@ TEST(UserCenterView, ARefusedFirstLoadShowsTheErrorAndRetryLoadsAgain) {
   view.resize(480, 800);
   view.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model()->loading(); }));
-  auto* error = view.findChild<QLabel*>(QStringLiteral("userCenterError"));
-  auto* retry = view.findChild<QAbstractButton*>(QStringLiteral("retry"));
-  ASSERT_NE(error, nullptr);
-  ASSERT_NE(retry, nullptr);
-  EXPECT_TRUE(error->isVisible());
-  EXPECT_TRUE(retry->isVisible());
-  EXPECT_EQ(error->text(), QStringLiteral("加载失败: 未登录或登陆已过期"));
-  EXPECT_FALSE(view.tile(QStringLiteral("我的工单"))->isVisible()) << "no content under the error";
+  LoadFailure* failure = view.failure();
+  ASSERT_TRUE(failure->isVisible());
+  EXPECT_TRUE(failure->retryButton()->isVisible());
+  EXPECT_EQ(failure->reason(), QStringLiteral("未登录或登陆已过期"));
+  EXPECT_FALSE(view.usageBar()->isVisible()) << "no traffic under the error";
+  EXPECT_TRUE(view.tile(QStringLiteral("我的工单"))->isVisible()) << "the menu stays";
 
-  QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+  QTest::mouseClick(failure->retryButton(), Qt::LeftButton, {}, failure->retryButton()->rect().center());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model()->loading() && view.model()->loads() == 2; }));
-  EXPECT_FALSE(error->isVisible());
-  EXPECT_TRUE(view.tile(QStringLiteral("我的工单"))->isVisible());
+  EXPECT_FALSE(failure->isVisible());
+  EXPECT_TRUE(view.usageBar()->isVisible());
   EXPECT_EQ(view.planText(), QStringLiteral("Pro"));
 
   awaitTask(view.model()->loadUserData());
-  EXPECT_FALSE(error->isVisible()) << "a refused reload keeps the record it had";
+  EXPECT_FALSE(failure->isVisible()) << "a refused reload keeps the record it had";
   EXPECT_EQ(view.planText(), QStringLiteral("Pro"));
 }
 

@@ -170,12 +170,14 @@ TEST(AccelHomeNotice, TheBodyShowsThePictureAboveTheTextOnlyWhenItLoads) {
     if (auto found = pending.find(address); found != pending.end()) found->second(c.answer);
     auto* picture = window.findChild<NetworkPicture*>(QStringLiteral("noticePicture"));
     const QString label = c.imgUrl.value_or(QStringLiteral("(none)"));
-    QTRY_COMPARE_WITH_TIMEOUT(picture != nullptr && picture->isVisible(), c.shown, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picture != nullptr && picture->isVisible()) == c.shown; }, 5000))
+        << label.toStdString();
     if (c.shown) {
-      QTRY_VERIFY_WITH_TIMEOUT(picture->height() > 0 && picture->width() == body->width(), 5000);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return picture->height() > 0 && picture->width() == body->width(); }, 5000))
+          << label.toStdString();
       EXPECT_GT(body->y(), picture->geometry().bottom()) << "the picture stands above the text";
     } else {
-      QTRY_VERIFY_WITH_TIMEOUT(body->y() == 0, 5000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return body->y() == 0; }, 5000)) << label.toStdString();
     }
   }
   NetworkPicture::setFetcher(nullptr);
@@ -203,6 +205,8 @@ class AccelHomeModelTest : public ::testing::Test {
     s.notify = [this](const QString& text) { toasts.push_back(text); };
     s.updateStatus = [this](bool start) { statusCalls.push_back(start); };
     s.showNoPlan = [this] { ++noPlan; };
+    s.showPlanUnknown = [this] { ++planUnknown; };
+    s.hasSubscriptionProfile = [this] { return storedProfile; };
     s.now = [] { return kNow; };
     s.timers = &timers;
     return s;
@@ -218,6 +222,8 @@ class AccelHomeModelTest : public ::testing::Test {
   std::vector<QString> toasts;
   std::vector<bool> statusCalls;
   int noPlan = 0;
+  int planUnknown = 0;
+  bool storedProfile = false;
   ManualTimers timers;
 };
 
@@ -342,15 +348,24 @@ TEST_F(AccelHomeModelTest, RefreshReportsItsOutcomeOnceAtATime) {
 
 TEST_F(AccelHomeModelTest, PowerTap) {
   AccelHomeModel model(steps());
-  // Before any record: no plan, so only a stop goes through.
+  // Before any record the plan is not known: no purchase is asked for, and
+  // without a stored subscription nothing starts.
   model.handlePowerTap(false);
-  EXPECT_EQ(noPlan, 1);
+  EXPECT_EQ(noPlan, 0);
+  EXPECT_EQ(planUnknown, 1);
   model.handlePowerTap(true);
   EXPECT_EQ(statusCalls, std::vector<bool>{false});
   awaitTask(model.loadUserData());
   model.handlePowerTap(false);
   EXPECT_EQ(statusCalls, (std::vector<bool>{false, true}));
+  EXPECT_EQ(noPlan, 0);
+  // A record that says there is no plan asks for one.
+  subscribe = homeModelTestOk({{"plan_id", nullptr}});
+  AccelHomeModel without(steps());
+  awaitTask(without.loadUserData());
+  without.handlePowerTap(false);
   EXPECT_EQ(noPlan, 1);
+  EXPECT_EQ(statusCalls.size(), 2u);
 }
 
 // The home's own no-plan snackbar: shown for its longer time, its action

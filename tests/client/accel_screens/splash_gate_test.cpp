@@ -3,6 +3,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "account/auth/auth_service.h"
 #include "account/navigation/splash_gate.h"
 #include "await_task.h"
 #include "common/completer.h"
@@ -227,6 +228,23 @@ TEST(SplashGate, LogoutShowsTheLoginPage) {
   awaitTask(gate.handleLoginSuccess());
   ASSERT_EQ(gate.screen(), Screen::home);
   gate.logout();
+  EXPECT_EQ(gate.screen(), Screen::login);
+}
+
+// A session forgotten outside the gate (Clear Data of the developer page, a
+// refusal) takes the window from the home to the sign-in page; the home left
+// up would call the panel without a session.
+TEST(SplashGate, ASessionForgottenElsewhereShowsTheLoginPage) {
+  Script script;
+  SplashGate gate(script.steps());
+  awaitTask(gate.initApp());
+  ASSERT_EQ(gate.screen(), Screen::login);
+  // What the session store tells once it has forgotten the session.
+  Q_EMIT AuthService::events().loggedOut();
+  EXPECT_EQ(gate.screen(), Screen::login) << "nothing to end without a login";
+  awaitTask(gate.handleLoginSuccess());
+  ASSERT_EQ(gate.screen(), Screen::home);
+  Q_EMIT AuthService::events().loggedOut();
   EXPECT_EQ(gate.screen(), Screen::login);
 }
 

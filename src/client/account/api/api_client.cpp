@@ -3,6 +3,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "account/accel_log.h"
 #include "account/auth/auth_service.h"
 #include "account/config/app_config.h"
 #include "account/config/app_config_service.h"
@@ -71,18 +72,18 @@ ApiResponse ApiResponse::fromError(const accel_http::Outcome& outcome) {
       response.message = QStringLiteral("请求失败: %1").arg(outcome.status);
     return response;
   }
-  switch (outcome.failure) {
-    case Failure::timeout:
-      response.message = QStringLiteral("网络连接超时");
-      break;
-    case Failure::connection:
-      response.message = QStringLiteral("网络连接失败");
-      break;
-    default:
-      response.message = QStringLiteral("请求出错: ") + outcome.errorText;
-      break;
-  }
+  // The network library's own words (English) go to the console only.
+  if (outcome.failure != Failure::timeout && outcome.failure != Failure::connection && !outcome.errorText.isEmpty())
+    accelLog(QStringLiteral("[ApiClient] ") + outcome.errorText);
+  response.message = accel_http::failureText(outcome);
   return response;
+}
+
+QString ApiResponse::failureText() const {
+  // An accepted answer is a failure only for what its data lacks: its own
+  // message ("操作成功") would read as the reason.
+  if (success) return QStringLiteral("数据格式错误");
+  return message && !message->trimmed().isEmpty() ? *message : QStringLiteral("请求失败");
 }
 
 ApiClient& ApiClient::instance() {

@@ -29,6 +29,11 @@ struct ApiResponse {
   // A transport failure, or a reply with another status.
   [[nodiscard]] static ApiResponse fromError(const accel_http::Outcome& outcome);
 
+  // Why a page could not use this answer: the message of a failed one
+  // ("请求失败" without one); for an accepted one whose data is not what the
+  // call brings, "数据格式错误", never its success message.
+  [[nodiscard]] QString failureText() const;
+
   // The panel refused the session (HTTP 401 or 403).
   [[nodiscard]] bool isAuthRefusal() const { return statusCode == 401 || statusCode == 403; }
 };

@@ -39,6 +39,37 @@ bool isConnectionFailure(QNetworkReply::NetworkError error) {
   }
 }
 
+// A size in the largest whole unit: "64 MiB".
+QString sizeText(qint64 bytes) {
+  constexpr qint64 kKiB = 1024;
+  constexpr qint64 kMiB = kKiB * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return QStringLiteral("%1 MiB").arg(bytes / kMiB);
+  if (bytes >= kKiB && bytes % kKiB == 0) return QStringLiteral("%1 KiB").arg(bytes / kKiB);
+  return QStringLiteral("%1 字节").arg(bytes);
+}
+
+// The kind of a failure that is neither a time-out nor a lost connection.
+QString otherFailure(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+      return QStringLiteral("安全连接失败");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+      return QStringLiteral("重定向被拒绝");
+    case QNetworkReply::OperationCanceledError:
+      return QStringLiteral("请求已取消");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+      return QStringLiteral("协议错误");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProxyTimeoutError:
+      return QStringLiteral("代理服务器错误");
+    default:
+      return QStringLiteral("未知错误");
+  }
+}
+
 QString redacted(const QNetworkReply& reply, const QUrl& url) {
   auto text = reply.errorString();
   const auto safe = safeUrlForLog(url);
@@ -48,6 +79,21 @@ QString redacted(const QNetworkReply& reply, const QUrl& url) {
 }
 
 }  // namespace
+
+QString failureText(const Outcome& outcome) {
+  switch (outcome.failure) {
+    case Outcome::Failure::timeout:
+      return QStringLiteral("网络连接超时");
+    case Outcome::Failure::connection:
+      return QStringLiteral("网络连接失败");
+    case Outcome::Failure::tooLarge:
+      return QStringLiteral("请求出错: 回复超过 %1，已停止接收").arg(sizeText(outcome.maxBytes));
+    case Outcome::Failure::none:
+    case Outcome::Failure::other:
+      break;
+  }
+  return QStringLiteral("请求出错: ") + otherFailure(outcome.error);
+}
 
 QNetworkAccessManager& client() {
   static QPointer<QNetworkAccessManager> instance;
@@ -95,10 +141,12 @@ QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray b
   if (*tooLarge) {
     outcome.failure = Outcome::Failure::tooLarge;
     outcome.errorText = QStringLiteral("the answer is %1 and was stopped").arg(downloadSizeText(limits.maxBytes));
+    outcome.maxBytes = limits.maxBytes;
     co_return outcome;
   }
   outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const auto error = reply->error();
+  outcome.error = error;
   if (timedOut || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
     outcome.status = 0;
     outcome.failure = (timedOut || error == QNetworkReply::TimeoutError) ? Outcome::Failure::timeout

@@ -4,6 +4,7 @@
 // callers read: the status and body, or the kind of transport failure.
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <chrono>
@@ -32,11 +33,20 @@ struct Outcome {
   int status = 0;
   QByteArray contentType;
   QByteArray body;
-  // The network library's description of a failure, with addresses redacted.
+  // The network library's code and description of a failure (addresses
+  // redacted): for the log; what the user reads is `failureText`.
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
   QString errorText;
+  // The limit a stopped body passed (tooLarge).
+  qint64 maxBytes = 0;
 
   [[nodiscard]] bool replied() const { return status != 0; }
 };
+
+// What the account pages say about a transfer that brought no usable reply, in
+// the pages' language: "网络连接超时", "网络连接失败", or "请求出错: " and the
+// kind of failure (the size limit, a refused secure connection, ...).
+[[nodiscard]] QString failureText(const Outcome& outcome);
 
 // The network client of the account module: the application's proxy rule,
 // certificates verified in the ordinary way. Lives as long as the application.

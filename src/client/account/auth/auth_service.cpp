@@ -126,5 +126,11 @@ QCoro::Task<> AuthService::logout() {
     if (!preferences().remove(name)) ok = false;
   }
   if (!ok) accelLog(kAuthServiceTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
+  Q_EMIT events().loggedOut();
   co_return;
+}
+
+AuthEvents& AuthService::events() {
+  static AuthEvents instance;
+  return instance;
 }

@@ -4,10 +4,20 @@
 // held in memory and kept across restarts in the preference store, each value
 // protected with the user's data protection (never in the clear).
 
+#include <QObject>
 #include <QString>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
+
+// What becomes of the session, for whoever shows a signed-in screen.
+class AuthEvents final : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  // The session was forgotten: a logout, a session the panel refused, or
+  // everything the client keeps cleared.
+  void loggedOut();
+};
 
 class AuthService {
  public:
@@ -23,8 +33,10 @@ class AuthService {
   // clear is used, stored again protected, and its clear form removed (when it
   // cannot be protected, it serves this run and waits for the next save).
   static QCoro::Task<> loadAuthFromLocal();
-  // Forgets both values and removes the session keys from the store.
+  // Forgets both values and removes the session keys from the store, then
+  // tells `events()`.
   static QCoro::Task<> logout();
+  [[nodiscard]] static AuthEvents& events();
 
   [[nodiscard]] static bool isLoggedIn();
   [[nodiscard]] static const std::optional<QString>& authData();

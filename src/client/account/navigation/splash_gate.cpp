@@ -75,7 +75,13 @@ SplashGateSteps SplashGateSteps::defaults() {
 }
 
 SplashGate::SplashGate(SplashGateSteps steps, QObject* parent)
-    : QObject(parent), steps_(std::move(steps)), loadingText_(QString::fromUtf8(kInitialising)) {}
+    : QObject(parent), steps_(std::move(steps)), loadingText_(QString::fromUtf8(kInitialising)) {
+  // A session forgotten elsewhere (Clear Data, a refusal) ends the home: no
+  // signed-in page stays up calling the panel without it.
+  connect(&AuthService::events(), &AuthEvents::loggedOut, this, [this] {
+    if (loggedIn_) logout();
+  });
+}
 
 SplashGate::Screen SplashGate::screen() const {
   if (loading_) return Screen::loading;

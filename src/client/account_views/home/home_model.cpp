@@ -94,6 +94,10 @@ AccelHomeSteps AccelHomeSteps::defaults() {
     if (auto* controller = qobject_cast<AppController*>(globalState().appController()))
       runDetached(controller->updateStatus(start), QStringLiteral("[AccelHomeView] updateStatus"));
   };
+  steps.hasSubscriptionProfile = [] {
+    const auto& profiles = globalState().config.profiles;
+    return std::any_of(profiles.begin(), profiles.end(), [](const Profile& p) { return !p.url.isEmpty(); });
+  };
   steps.now = [] { return QDateTime::currentSecsSinceEpoch(); };
   return steps;
 }
@@ -143,7 +147,15 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
                   subscribe.success ? QStringLiteral("true") : QStringLiteral("false"),
                   notices.success ? QStringLiteral("true") : QStringLiteral("false")));
     if (!self) co_return;
-    if (subscribe.success && subscribe.data.is_object()) set([&] { subscription_ = subscribe.data; });
+    if (subscribe.success && subscribe.data.is_object()) {
+      set([&] {
+        subscription_ = subscribe.data;
+        planFailure_.reset();
+      });
+    } else if (!subscription_) {
+      // No answer about the plan yet: the page says it could not be loaded.
+      set([&] { planFailure_ = subscribe.failureText(); });
+    }
     if (notices.success && !notices.data.is_null()) {
       const Json list = notices.data.is_array() ? notices.data : Json::array();
       homeModelNote(QStringLiteral("收到公告数据: count=%1").arg(list.size()));
@@ -162,6 +174,7 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
     loaded = true;
   } catch (const std::exception& e) {
     homeModelNote(QStringLiteral("加载用户数据失败: ") + homeModelErrorText(e));
+    if (self && !self->subscription_) self->set([&] { self->planFailure_ = homeModelErrorText(e); });
   }
   if (loaded && refreshSubscriptionNodes) {
     try {
@@ -189,9 +202,28 @@ QCoro::Task<> AccelHomeModel::handleRefreshSubscription() {
   if (self) self->set([&] { self->refreshing_ = false; });
 }
 
+QCoro::Task<> AccelHomeModel::retryLoad() {
+  if (retrying_) co_return;
+  QPointer<AccelHomeModel> self(this);
+  set([this] { retrying_ = true; });
+  auto load = loadUserData(false, false);
+  co_await std::move(load);
+  if (self) self->set([&] { self->retrying_ = false; });
+}
+
 void AccelHomeModel::handlePowerTap(bool running) {
   if (running || hasValidPlan()) {
     if (steps_.updateStatus) steps_.updateStatus(!running);
+    return;
+  }
+  if (!subscription_) {
+    // The panel has not said whether there is a plan (its load failed, or has
+    // not ended): the stored subscription connects as it did before the outage.
+    if (steps_.hasSubscriptionProfile && steps_.hasSubscriptionProfile()) {
+      if (steps_.updateStatus) steps_.updateStatus(true);
+    } else if (steps_.showPlanUnknown) {
+      steps_.showPlanUnknown();
+    }
     return;
   }
   if (steps_.showNoPlan) steps_.showNoPlan();

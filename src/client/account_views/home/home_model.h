@@ -53,6 +53,14 @@ struct AccelHomeSteps {
   // The snackbar for a start without a plan; left empty, the view shows its
   // own, whose action opens the plans page.
   std::function<void()> showNoPlan;
+  // Whether a profile holds the account's subscription (the first profile
+  // with a URL, as the import keeps it): a start while the plan could not be
+  // loaded uses it.
+  std::function<bool()> hasSubscriptionProfile;
+  // The snackbar for a start while the plan could not be loaded and no
+  // subscription profile is stored; left empty, the view shows its own, whose
+  // action tries the load again.
+  std::function<void()> showPlanUnknown;
   // Unix time in seconds.
   std::function<long long()> now;
   // The popup's delay runs on these; null: the event loop's.
@@ -78,6 +86,13 @@ class AccelHomeModel final : public QObject {
   [[nodiscard]] int noticeIndex() const { return noticeIndex_; }
   void setNoticeIndex(int index);
 
+  // Why the plan is not known: the subscription's load failed and no earlier
+  // answer is held. While set, nothing is said about the plan (no "暂无套餐",
+  // no "0 GB") and the power button does not ask for a purchase.
+  [[nodiscard]] const std::optional<QString>& planFailure() const { return planFailure_; }
+  // A try of the load from the failure's "重试" runs.
+  [[nodiscard]] bool retrying() const { return retrying_; }
+
   [[nodiscard]] QString expireText() const;
   [[nodiscard]] QString remainingTrafficText() const;
   [[nodiscard]] bool hasValidPlan() const;
@@ -88,8 +103,11 @@ class AccelHomeModel final : public QObject {
   QCoro::Task<> loadUserData(bool refreshSubscriptionNodes = false, bool showLoading = true);
   // The refresh button: one refresh at a time, the content kept on screen.
   QCoro::Task<> handleRefreshSubscription();
+  // The failure's "重试": the load again, the content kept on screen; one at a time.
+  QCoro::Task<> retryLoad();
   // The power button with the running state as drawn: stopping is always
-  // possible, starting needs a valid plan.
+  // possible, starting needs a valid plan, or, while the panel has not told
+  // the plan, the stored subscription profile.
   void handlePowerTap(bool running);
 
   // Whether a popup notice was scheduled in this process.
@@ -108,7 +126,9 @@ class AccelHomeModel final : public QObject {
   AccelHomeSteps steps_;
   bool loading_ = true;
   bool refreshing_ = false;
+  bool retrying_ = false;
   std::optional<Json> subscription_;
+  std::optional<QString> planFailure_;
   std::vector<Notice> notices_;
   int noticeIndex_ = 0;
   std::unique_ptr<PendingTimer> popupTimer_;

@@ -7,6 +7,7 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "controller/app_controller.h"
@@ -71,16 +72,29 @@ QWidget* cardHeading(const QString& icon, const QString& title, const QString& s
 const QString kNoticeStyle =
     QStringLiteral("<style>body{margin:0}p{margin:0}a{color:%1;text-decoration:underline}</style>");
 
-// A start without a plan: a snackbar over `view`'s window whose action opens the plans page.
-AccelHomeSteps withNoPlanSnackbar(AccelHomeSteps steps, QWidget* view) {
-  if (steps.showNoPlan) return steps;
-  steps.showNoPlan = [view = QPointer<QWidget>(view)] {
-    MessageAction buy{QStringLiteral("去购买"), [] {
-                        if (auto* shell = controller()) shell->toPage(PageLabel::plans);
-                      }};
-    showSnackbar(view, QStringLiteral("当前没有可用套餐，请先购买套餐"), SnackbarTone::plain,
-                 metrics::kSnackbarLongDuration, std::move(buy));
-  };
+// A start without a plan: a snackbar over `view`'s window whose action opens
+// the plans page. A start while the plan could not be loaded and no
+// subscription is stored: a snackbar that says so, whose action loads again.
+AccelHomeSteps withPowerSnackbars(AccelHomeSteps steps, AccelHomeView* view) {
+  if (!steps.showNoPlan) {
+    steps.showNoPlan = [view = QPointer<QWidget>(view)] {
+      MessageAction buy{QStringLiteral("去购买"), [] {
+                          if (auto* shell = controller()) shell->toPage(PageLabel::plans);
+                        }};
+      showSnackbar(view, QStringLiteral("当前没有可用套餐，请先购买套餐"), SnackbarTone::plain,
+                   metrics::kSnackbarLongDuration, std::move(buy));
+    };
+  }
+  if (!steps.showPlanUnknown) {
+    steps.showPlanUnknown = [view = QPointer<AccelHomeView>(view)] {
+      if (!view) return;
+      MessageAction retry{QStringLiteral("重试"), [view] {
+                            if (view) runDetached(view->model()->retryLoad(), QStringLiteral("[AccelHomeView] retry"));
+                          }};
+      showSnackbar(view, QStringLiteral("套餐信息加载失败，暂时无法连接"), SnackbarTone::failure,
+                   metrics::kSnackbarLongDuration, std::move(retry));
+    };
+  }
   return steps;
 }
 
@@ -88,7 +102,7 @@ AccelHomeSteps withNoPlanSnackbar(AccelHomeSteps steps, QWidget* view) {
 
 AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
     : AccountModelPage(Place::fill, parent) {
-  setModel(new AccelHomeModel(withNoPlanSnackbar(std::move(steps), this), this));
+  setModel(new AccelHomeModel(withPowerSnackbars(std::move(steps), this), this));
   setObjectName(QStringLiteral("accelHomeView"));
   auto* loading = centredSpinner();
   loading->setObjectName(QStringLiteral("homeLoading"));
@@ -225,7 +239,14 @@ QWidget* AccelHomeView::summary() {
   flow->addWidget(Row{Spacing{kGap / 2}, smallIcon(QStringLiteral("schedule"), &AppColors::muted), expire_}.widget());
   flow->addSeparator(divider);
   flow->addWidget(Row{Spacing{kGap / 2}, smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_}.widget());
-  return line;
+  summaryLine_ = line;
+  // In its place while the plan could not be loaded.
+  planFailure_ = new LoadFailure(LoadFailure::Place::card, QStringLiteral("套餐信息加载失败"));
+  planFailure_->setObjectName(QStringLiteral("planFailure"));
+  planFailure_->hide();
+  connect(planFailure_, &LoadFailure::retryRequested, this,
+          [this] { runDetached(model_->retryLoad(), QStringLiteral("[AccelHomeView] retry")); });
+  return Column{line, planFailure_}.widget();
 }
 
 void AccelHomeView::applyGaps() {
@@ -254,8 +275,14 @@ void AccelHomeView::sync() {
   banner_->setVisible(!titles.empty());
   banner_->setTitles(std::move(titles), model_->noticeIndex());
   refresh_->setBusy(model_->refreshing());
-  expire_->setText(model_->expireText());
-  traffic_->setText(QStringLiteral("剩余流量: ") + model_->remainingTrafficText());
+  // A plan the panel did not tell is never shown as none.
+  const auto& failure = model_->planFailure();
+  summaryLine_->setVisible(!failure);
+  planFailure_->setVisible(failure.has_value());
+  planFailure_->setReason(failure.value_or(QString()));
+  planFailure_->setBusy(model_->retrying() || model_->refreshing());
+  expire_->setText(failure ? QString() : model_->expireText());
+  traffic_->setText(failure ? QString() : QStringLiteral("剩余流量: ") + model_->remainingTrafficText());
 }
 
 QString AccelHomeView::nodeLabel() const { return node_->text(); }

@@ -20,6 +20,7 @@ class CommonTabBar;
 class AccelCard;
 class ThemedLabel;
 class TooltipText;
+class LoadFailure;
 
 class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   Q_OBJECT
@@ -35,6 +36,8 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   [[nodiscard]] QString nodeLabel() const;
   [[nodiscard]] QString expireText() const;
   [[nodiscard]] QString trafficText() const;
+  // The failure shown in the summary's place while the plan could not be loaded.
+  [[nodiscard]] LoadFailure* planFailure() const { return planFailure_; }
 
   // The proxies page of the client's page table, pushed above this page in the
   // account palette; resolves when it is closed.
@@ -67,6 +70,8 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   TooltipText* node_ = nullptr;
   ThemedLabel* expire_ = nullptr;
   ThemedLabel* traffic_ = nullptr;
+  QWidget* summaryLine_ = nullptr;
+  LoadFailure* planFailure_ = nullptr;
   class QBoxLayout* column_ = nullptr;
   class QBoxLayout* cards_ = nullptr;
   class QBoxLayout* page_ = nullptr;

@@ -118,7 +118,7 @@ QWidget* InviteView::overviewTab() {
   // Without an answer the tab says so in place of figures, codes and buttons.
   overviewBody_ =
       Column{Spacing{kInset}, stats, Row{Spacing{kGap}, Item{transfer, 1}, Item{withdraw_, 1}}, codeCard}.widget();
-  overviewFailure_ = new LoadFailure(LoadFailure::Size::page,
+  overviewFailure_ = new LoadFailure(LoadFailure::Place::page,
                                      [this] { runDetached(model_->loadData(), QStringLiteral("[InviteView] load")); });
   auto* column = new QWidget;
   Column{overviewBody_, overviewFailure_, Stretch{}}.attachTo(column);
@@ -194,7 +194,7 @@ void InviteView::syncRecords() {
   const auto failed = [&] {
     const bool first = model_->records().empty();
     // The load rebuilds the records, and with them this part: it starts once the press is over.
-    auto* shown = new LoadFailure(first ? LoadFailure::Size::page : LoadFailure::Size::inset, [this, first] {
+    auto* shown = new LoadFailure(first ? LoadFailure::Place::page : LoadFailure::Place::inset, [this, first] {
       QTimer::singleShot(0, model_, [model = model_, first] {
         runDetached(model->loadDetails(first), QStringLiteral("[InviteView] records"));
       });

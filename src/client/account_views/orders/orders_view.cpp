@@ -146,7 +146,7 @@ OrdersView::OrdersView(bool load, QWidget* parent) : AccountPage(Place::underBar
   PullToRefresh::attach(list_, [self]() -> QCoro::Task<> {
     if (self) co_await self->loadOrders();
   });
-  failure_ = new LoadFailure(LoadFailure::Size::page, [this] { runDetached(loadOrders(), QStringLiteral("[订单] 重试")); });
+  failure_ = new LoadFailure(LoadFailure::Place::page, [this] { runDetached(loadOrders(), QStringLiteral("[订单] 重试")); });
   addState(centredSpinner());
   addState(empty);
   addState(list_);

@@ -53,7 +53,7 @@ QWidget* PlansView::loadingView() {
 }
 
 QWidget* PlansView::errorView() {
-  failure_ = new LoadFailure(LoadFailure::Size::page, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
+  failure_ = new LoadFailure(LoadFailure::Place::page, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
   failure_->setObjectName(QStringLiteral("plansError"));
   return failure_;
 }

@@ -45,7 +45,7 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
                                QStringLiteral("local_offer"), QString());
   applied_->setObjectName(QStringLiteral("couponApplied"));
   methodsLoading_ = new ThemedLabel(QStringLiteral("加载中..."), accelText(TextRole::bodyMedium, &AppColors::muted));
-  methodsFailure_ = new LoadFailure(LoadFailure::Size::inset, [this] {
+  methodsFailure_ = new LoadFailure(LoadFailure::Place::inset, [this] {
     if (!methodsRunning_) runDetached(loadPaymentMethods(), QStringLiteral("[购买] 支付方式"));
   });
   methodChips_ = new QWidget;

@@ -62,7 +62,7 @@ QWidget* TicketsView::listPage() {
   cards_->setContentsMargins(0, 0, 0, 0);
   cards_->setSpacing(kGap);
   listStack_->addWidget(scrolling(column));
-  listFailure_ = new LoadFailure(LoadFailure::Size::page,
+  listFailure_ = new LoadFailure(LoadFailure::Place::page,
                                  [this] { runDetached(model_->loadTickets(), QStringLiteral("[TicketsView] list")); });
   listStack_->addWidget(listFailure_);
   auto* refresh = new IconButton(QStringLiteral("refresh"));
@@ -107,7 +107,7 @@ QWidget* TicketsView::detailPage() {
                                Stretch{}}
                             .widget());
   talkStack_->addWidget(talk_);
-  talkFailure_ = new LoadFailure(LoadFailure::Size::page, [this] {
+  talkFailure_ = new LoadFailure(LoadFailure::Place::page, [this] {
     if (const auto& selected = model_->selected())
       runDetached(model_->loadTicketDetail(account_text::integer(*selected, "id").value_or(0), false),
                   QStringLiteral("[TicketsView] detail"));

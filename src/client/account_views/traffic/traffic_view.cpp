@@ -78,7 +78,7 @@ TrafficView::TrafficView(std::function<QCoro::Task<ApiResponse>()> getTrafficLog
          text(QStringLiteral("详细记录"), TextRole::titleSmall, &AppColors::text, true), list_}
       .attachTo(column);
   addState(scrolling(column));
-  failure_ = new LoadFailure(LoadFailure::Size::page,
+  failure_ = new LoadFailure(LoadFailure::Place::page,
                              [this] { runDetached(model_->load(), QStringLiteral("[TrafficView] load")); });
   addState(failure_);
   connect(model_, &TrafficModel::reloadFailed, this,

@@ -64,9 +64,10 @@ double usedRatio(long long used, long long allowed) {
 
 std::optional<QString> resetLine(const std::optional<Json>& subscription) {
   if (!has(subscription, "reset_day")) return std::nullopt;
-  const Json& day = (*subscription)["reset_day"];
-  const QString shown = day.is_string() ? QString::fromStdString(day.get<std::string>()) : QString::fromStdString(day.dump());
-  return QStringLiteral("已用流量将在") + shown + QStringLiteral("日后重置");
+  // A count of days; anything else is left out rather than printed.
+  const auto days = account_text::integer((*subscription)["reset_day"]);
+  if (!days || *days < 0) return std::nullopt;
+  return QStringLiteral("已用流量将在") + QString::number(*days) + QStringLiteral("日后重置");
 }
 
 }  // namespace UserCenterRules
@@ -128,7 +129,6 @@ QCoro::Task<> UserCenterModel::loadUserData() {
   ++running_;
   ++loads_;
   loading_ = true;
-  error_.reset();
   accelLog(QStringLiteral("[ProfileView] 开始加载用户数据..."));
   Q_EMIT changed();
   // Both requests leave before either answer is awaited.
@@ -142,9 +142,9 @@ QCoro::Task<> UserCenterModel::loadUserData() {
     if (record.success && record.data.is_object())
       subscription_ = record.data;
     else if (!subscription_)
-      // A first load the panel refused has nothing to show: its defaults would
-      // read as an account without a plan.
-      failure = record.message && !record.message->isEmpty() ? *record.message : QStringLiteral("请求失败");
+      // Nothing to show about the account yet: its defaults would read as an
+      // account without a plan.
+      failure = record.failureText();
     if (comm.success && !comm.data.is_null()) {
       const QString link = account_text::text(comm.data, "telegram_discuss_link");
       groupLink_ = link.isEmpty() ? std::nullopt : std::optional(link);
@@ -153,10 +153,12 @@ QCoro::Task<> UserCenterModel::loadUserData() {
     failure = QString::fromUtf8(e.what());
   }
   if (!self) co_return;
-  if (failure) {
-    accelLog(QStringLiteral("[ProfileView] 加载失败: ") + *failure);
-    error_ = QStringLiteral("加载失败: ") + *failure;
-  }
+  if (failure) accelLog(QStringLiteral("[ProfileView] 加载失败: ") + *failure);
+  // Held until a load brings the record: a retry keeps it on screen while it runs.
+  if (subscription_)
+    error_.reset();
+  else if (failure)
+    error_ = failure;
   --running_;
   loading_ = running_ > 0;
   lastLoadEnd_ = steps_.elapsedMs();

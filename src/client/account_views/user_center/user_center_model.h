@@ -34,7 +34,7 @@ namespace UserCenterRules {
 [[nodiscard]] long long allowedBytes(const std::optional<Json>& subscription);
 // used / allowed clamped to 0..1; 0 when nothing is allowed.
 [[nodiscard]] double usedRatio(long long used, long long allowed);
-// "已用流量将在N日后重置", or none without `reset_day`.
+// "已用流量将在N日后重置", or none without a `reset_day` that is a count of days.
 [[nodiscard]] std::optional<QString> resetLine(const std::optional<Json>& subscription);
 
 }  // namespace UserCenterRules
@@ -69,6 +69,8 @@ class UserCenterModel final : public QObject {
   explicit UserCenterModel(UserCenterSteps steps, QObject* parent = nullptr);
 
   [[nodiscard]] bool loading() const { return loading_; }
+  // Why the subscription record is not known: its load failed and no earlier
+  // answer is held. The rest of the page does not depend on it.
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const std::optional<Json>& subscription() const { return subscription_; }
   [[nodiscard]] const std::optional<QString>& groupLink() const { return groupLink_; }
@@ -76,8 +78,8 @@ class UserCenterModel final : public QObject {
   [[nodiscard]] const UserCenterSteps& steps() const { return steps_; }
   [[nodiscard]] long long now() const { return steps_.now(); }
 
-  // Both requests at once; a failed answer keeps what was there, and a first
-  // load without a subscription record ends in the error. Never fails.
+  // Both requests at once; a failed answer keeps what was there, and a load
+  // that leaves no subscription record sets the error. Never fails.
   QCoro::Task<> loadUserData();
   // Loads when no load runs and the last one ended kReloadAgeMs ago or more.
   // True when a load started.

@@ -21,10 +21,12 @@
 #include "account_widgets/account_divider.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
+#include "account_widgets/load_failure.h"
 #include "account_widgets/splash_page.h"
 #include "common/detached.h"
 #include "common/url_launcher.h"
 #include "controller/app_controller.h"
+#include "models/app_state.h"
 #include "state/global_state.h"
 #include "views/tools/tool_pages.h"
 #include "widgets/dialog/common_dialog.h"
@@ -61,11 +63,11 @@ UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
     : AccountModelPage(Place::fill, parent) {
   setModel(new UserCenterModel(account_layout::withSnackbars(std::move(steps), this), this));
   setObjectName(QStringLiteral("userCenterView"));
-  auto* loading = centredSpinner(QStringLiteral("加载中..."), metrics::kUserCenterCardGap);
-  loading->setObjectName(QStringLiteral("userCenterLoading"));
-  addState(loading);
-  addState(errorView());
+  // One state: the menu, the tools and the logout never wait for the panel.
   addState(buildContent());
+  // A text scale changed while shown lays the page out as a fresh build would.
+  // (queued: the parts take the new text styles first).
+  onThemeChanged(this, [this] { QMetaObject::invokeMethod(this, [this] { applyWidth(); }, Qt::QueuedConnection); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && isVisible()) model_->loadUserDataIfNeeded();
   });
@@ -73,29 +75,17 @@ UserCenterView::UserCenterView(UserCenterSteps steps, QWidget* parent)
   runDetached(model_->loadUserData(), QStringLiteral("[ProfileView] load"));
 }
 
-QWidget* UserCenterView::errorView() {
-  auto* icon = new IconWidget(QStringLiteral("error_outline"), metrics::kUserCenterErrorIcon);
-  onThemeChanged(icon, [icon] { icon->setColor(appColors().error); });
-  error_ = text(QString(), TextRole::bodyMedium, &AppColors::muted);
-  error_->setObjectName(QStringLiteral("userCenterError"));
-  error_->setWordWrap(true);
-  error_->setAlignment(Qt::AlignCenter);
-  auto* retry = new AccountButton(QStringLiteral("重试"), AccountButton::Look::filled, QStringLiteral("refresh"));
-  retry->setObjectName(QStringLiteral("retry"));
-  connect(retry, &QAbstractButton::clicked, this,
+QWidget* UserCenterView::subscriptionPart() {
+  // While the first answer is awaited: a spinner where the cards will stand.
+  loading_ = centredSpinner(QStringLiteral("加载中..."), metrics::kUserCenterCardGap);
+  loading_->setObjectName(QStringLiteral("userCenterLoading"));
+  // A load that brought no record: the failure in the cards' place.
+  failure_ = new LoadFailure(LoadFailure::Place::card, QStringLiteral("订阅信息加载失败"));
+  failure_->setObjectName(QStringLiteral("userCenterError"));
+  connect(failure_, &LoadFailure::retryRequested, this,
           [this] { runDetached(model_->loadUserData(), QStringLiteral("[ProfileView] retry")); });
-  return Column{
-      Margins{metrics::kAccountPageWideInset},
-      Spacing{metrics::kUserCenterSmallGap},
-      Stretch{},
-      Item{icon, 0, Qt::AlignHCenter},
-      Item{text(QStringLiteral("加载失败"), TextRole::titleMedium, &AppColors::text, true), 0,
-           Qt::AlignHCenter},
-      error_,
-      Space{metrics::kUserCenterCardGap},
-      Item{retry, 0, Qt::AlignHCenter},
-      Stretch{}}
-      .widget();
+  cards_ = Column{Spacing{metrics::kUserCenterCardGap}, infoCard(), trafficCard()}.widget();
+  return Column{loading_, failure_, cards_}.widget();
 }
 
 QWidget* UserCenterView::buildContent() {
@@ -110,8 +100,7 @@ QWidget* UserCenterView::buildContent() {
       Column{Spacing{2},
              text(QStringLiteral("用户中心"), TextRole::headlineSmall, &AppColors::text, true),
              text(QStringLiteral("管理您的账户与服务"), TextRole::bodyMedium, &AppColors::muted)},
-      infoCard(),
-      trafficCard(),
+      subscriptionPart(),
       supportCard(),
       logout,
       Space{metrics::kUserCenterCardGap}}
@@ -120,36 +109,60 @@ QWidget* UserCenterView::buildContent() {
 }
 
 QWidget* UserCenterView::infoCard() {
-  email_ = text(QString(), TextRole::titleMedium, &AppColors::text, true);
+  // One line each, cut with an ellipsis where the window is narrow (the copy
+  // button copies the whole address).
+  email_ = new TooltipText(QString(), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
   email_->setObjectName(QStringLiteral("email"));
-  email_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* copy = new AccountButton({}, AccountButton::Look::round, QStringLiteral("content_copy"));
   copy->setObjectName(QStringLiteral("copyEmail"));
   copy->setIconSize(QSize(metrics::kUserCenterCopyIcon, metrics::kUserCenterCopyIcon));
   connect(copy, &QAbstractButton::clicked, this, &UserCenterView::copyEmail);
-  plan_ = text(QString(), TextRole::bodyMedium, &AppColors::muted);
+  plan_ = new TooltipText(QString(), accelText(TextRole::bodyMedium, &AppColors::muted));
   plan_->setObjectName(QStringLiteral("plan"));
   auto* verified = new AccountPill(QStringLiteral("已认证"), &AppColors::positive);
   expiry_ = new AccountPill(QString(), &AppColors::text);
   expiry_->setObjectName(QStringLiteral("expiryBadge"));
   expiry_->setSolid(true);
+  // The account's lines and, beside them (under them at phone width), the expiry.
+  auto* details = Row{Spacing{metrics::kUserCenterCardGap},
+                      Item{Column{Spacing{metrics::kUserCenterSmallGap / 2},
+                                  Row{Spacing{2}, email_, copy, Stretch{}},
+                                  Row{Spacing{metrics::kUserCenterSmallGap}, verified, plan_, Stretch{}}}
+                               .widget(),
+                           1},
+                      Item{Column{Spacing{metrics::kUserCenterSmallGap / 2},
+                                  Item{text(QStringLiteral("到期时间"), TextRole::bodySmall, &AppColors::muted), 0,
+                                       Qt::AlignRight},
+                                  Item{expiry_, 0, Qt::AlignRight}}
+                               .widget(),
+                           0, Qt::AlignVCenter}}
+                      .widget();
+  details_ = static_cast<QBoxLayout*>(details->layout());
   auto* card = new AccelCard;
   Row{Margins{AccelCard::kInset}, Spacing{metrics::kUserCenterCardGap},
-      Item{new AccelBadge(QStringLiteral("person"), metrics::kUserCenterAvatar, true), 0,
-           Qt::AlignTop},
-      Item{Column{Spacing{metrics::kUserCenterSmallGap / 2},
-                  Row{Spacing{2}, email_, copy, Stretch{}},
-                  Row{Spacing{metrics::kUserCenterSmallGap}, verified, plan_, Stretch{}}}
-               .widget(),
-           1},
-      Item{Column{Spacing{metrics::kUserCenterSmallGap / 2},
-                  Item{text(QStringLiteral("到期时间"), TextRole::bodySmall, &AppColors::muted), 0,
-                       Qt::AlignRight},
-                  Item{expiry_, 0, Qt::AlignRight}}
-               .widget(),
-           0, Qt::AlignVCenter}}
+      Item{new AccelBadge(QStringLiteral("person"), metrics::kUserCenterAvatar, true), 0, Qt::AlignTop},
+      Item{details, 1}}
       .attachTo(card);
   return card;
+}
+
+void UserCenterView::resizeEvent(QResizeEvent* event) {
+  AccountModelPage::resizeEvent(event);
+  applyWidth();
+}
+
+void UserCenterView::applyWidth() {
+  const bool phone = AppStateExt::viewMode(width()) == ViewMode::mobile;
+  const auto direction = phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  details_->setDirection(direction);
+  trafficHead_->setDirection(direction);
+  // The room inside the support card: the page's column less the card's insets.
+  const int room = std::min(width(), metrics::kAccountPageMaxWidth + 2 * metrics::kAccountPageWideInset) -
+                   2 * metrics::kAccountPageWideInset - 2 * AccelCard::kInset;
+  int needed = shortcuts_->spacing();
+  for (int i = 0; i < shortcuts_->count(); ++i)
+    if (auto* item = shortcuts_->itemAt(i)->widget()) needed += item->minimumSizeHint().width();
+  shortcuts_->setDirection(needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 QWidget* UserCenterView::trafficCard() {
@@ -168,11 +181,14 @@ QWidget* UserCenterView::trafficCard() {
   reset->setObjectName(QStringLiteral("resetTraffic"));
   connect(reset, &QAbstractButton::clicked, this,
           [this] { runDetached(resetTraffic(), QStringLiteral("[ProfileView] traffic reset")); });
+  // The figures beside the title (under it at phone width).
+  auto* head = Row{text(QStringLiteral("已用流量"), TextRole::titleSmall, &AppColors::text, true), Stretch{}, traffic_}
+                   .widget();
+  trafficHead_ = static_cast<QBoxLayout*>(head->layout());
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
          Spacing{metrics::kUserCenterSmallGap * 3 / 2},
-         Row{text(QStringLiteral("已用流量"), TextRole::titleSmall, &AppColors::text, true),
-             Stretch{}, traffic_},
+         head,
          bar_,
          reset_,
          Row{Spacing{metrics::kUserCenterSmallGap * 3 / 2}, Item{renew, 1}, Item{reset, 1}}}
@@ -227,9 +243,12 @@ QWidget* UserCenterView::supportCard() {
                           [this] { openRoute(QStringLiteral("orders"), QStringLiteral("订单记录")); });
   auto* traffic = shortcut(QStringLiteral("data_usage"), QStringLiteral("流量明细"),
                            [this] { runDetached(open(new TrafficView()), QStringLiteral("[ProfileView] traffic")); });
+  // Side by side where both fit, else one above the other.
+  auto* shortcuts = Row{Spacing{metrics::kUserCenterSmallGap * 3 / 2}, Item{orders, 1}, Item{traffic, 1}}.widget();
+  shortcuts_ = static_cast<QBoxLayout*>(shortcuts->layout());
   Column{Margins{AccelCard::kInset}, Spacing{metrics::kUserCenterSmallGap * 3 / 2},
          text(QStringLiteral("帮助与支持"), TextRole::titleSmall, &AppColors::text, true),
-         Row{Spacing{metrics::kUserCenterSmallGap * 3 / 2}, Item{orders, 1}, Item{traffic, 1}},
+         shortcuts,
          list}
       .attachTo(card);
   return card;
@@ -246,9 +265,13 @@ QString UserCenterView::planText() const { return plan_->text(); }
 QString UserCenterView::trafficText() const { return traffic_->text(); }
 
 void UserCenterView::sync() {
-  showState(model_->loading() ? 0 : model_->error() ? 1 : 2);
-  error_->setText(model_->error().value_or(QString()));
   const auto& record = model_->subscription();
+  // The cards the record feeds, their failure with "重试", or the first wait.
+  cards_->setVisible(record.has_value());
+  failure_->setVisible(!record && model_->error());
+  loading_->setVisible(!record && !model_->error());
+  failure_->setReason(model_->error().value_or(QString()));
+  failure_->setBusy(model_->loading());
   email_->setText(record ? account_text::text(*record, "email") : QString());
   plan_->setText(UserCenterRules::planName(record));
   const auto days = UserCenterRules::daysUntilExpiry(record, model_->now());

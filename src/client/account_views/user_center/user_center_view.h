@@ -15,11 +15,14 @@
 #include "account_views/user_center/user_center_model.h"
 
 class ThemedLabel;
+class TooltipText;
+class QBoxLayout;
 class AccountPill;
 class AccountTile;
 class AccountButton;
 class UsageBar;
 class AccountDivider;
+class LoadFailure;
 
 class UserCenterView final : public AccountModelPage<UserCenterModel> {
   Q_OBJECT
@@ -33,6 +36,8 @@ class UserCenterView final : public AccountModelPage<UserCenterModel> {
   [[nodiscard]] AccountPill* expiryBadge() const { return expiry_; }
   [[nodiscard]] QString trafficText() const;
   [[nodiscard]] UsageBar* usageBar() const { return bar_; }
+  // The failure in the subscription cards' place while the record is not known.
+  [[nodiscard]] LoadFailure* failure() const { return failure_; }
 
   // Pushes a page above this one; resolves when it is closed.
   QCoro::Task<> open(QWidget* page);
@@ -44,21 +49,29 @@ class UserCenterView final : public AccountModelPage<UserCenterModel> {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* buildContent();
   QWidget* infoCard();
   QWidget* trafficCard();
   QWidget* supportCard();
-  QWidget* errorView();
+  QWidget* subscriptionPart();
+  // The rows that stack where the page is narrow.
+  void applyWidth();
   void sync();
   void openRoute(const QString& route, const QString& title);
   void copyEmail();
   QCoro::Task<> resetTraffic();
 
-  ThemedLabel* error_ = nullptr;
-  ThemedLabel* email_ = nullptr;
-  ThemedLabel* plan_ = nullptr;
+  QWidget* loading_ = nullptr;
+  LoadFailure* failure_ = nullptr;
+  QWidget* cards_ = nullptr;
+  TooltipText* email_ = nullptr;
+  TooltipText* plan_ = nullptr;
+  QBoxLayout* details_ = nullptr;
+  QBoxLayout* trafficHead_ = nullptr;
+  QBoxLayout* shortcuts_ = nullptr;
   AccountPill* expiry_ = nullptr;
   ThemedLabel* traffic_ = nullptr;
   UsageBar* bar_ = nullptr;

@@ -89,7 +89,7 @@ QWidget* DepositOrderPage::orderCard() {
   status_ = new AccelStatusChip(QString(), StatusTone::amber);
   status_->setObjectName(QStringLiteral("depositStatus"));
   // The order's status as the panel says it, or why it could not be read.
-  orderFailure_ = new LoadFailure(LoadFailure::Size::inset, [this] { runDetached(loadData(), QStringLiteral("[充值] 重试")); });
+  orderFailure_ = new LoadFailure(LoadFailure::Place::inset, [this] { runDetached(loadData(), QStringLiteral("[充值] 重试")); });
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
          Spacing{kGap},
@@ -113,7 +113,7 @@ QWidget* DepositOrderPage::methodCard() {
              Stretch{}}}
       .attachTo(methodList_);
   auto* card = new AccelCard;
-  methodsFailure_ = new LoadFailure(LoadFailure::Size::inset, [this] { runDetached(loadData(), QStringLiteral("[充值] 重试")); });
+  methodsFailure_ = new LoadFailure(LoadFailure::Place::inset, [this] { runDetached(loadData(), QStringLiteral("[充值] 重试")); });
   Column{Margins{AccelCard::kInset + 4}, methodsLoading_, methodsFailure_, methodList_}.attachTo(card);
   return card;
 }

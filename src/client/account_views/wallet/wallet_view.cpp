@@ -97,7 +97,7 @@ QWidget* WalletView::balanceCard() {
                                  1},
                             Item{switch_, 0, Qt::AlignVCenter}}}
                      .widget();
-  failure_ = new LoadFailure(LoadFailure::Size::inset, [this] { runDetached(loadData(), QStringLiteral("[钱包] 重试")); });
+  failure_ = new LoadFailure(LoadFailure::Place::inset, [this] { runDetached(loadData(), QStringLiteral("[钱包] 重试")); });
   auto* card = new AccelCard;
   Column{Margins{AccelCard::kInset + 4},
          Spacing{kGap},

@@ -197,8 +197,9 @@ inline constexpr int kRecaptchaSpinner = 32;
 inline constexpr int kRecaptchaGap = 12;
 
 // ---- a load that failed ----
-// The icon over "加载失败" filling a page and inside a card, the gap between
-// the parts, and the room around the whole when it fills a page.
+// The error mark over "加载失败" filling a page and inside a card, the gap
+// between the mark, the texts and the retry button, and the room around the
+// whole when it fills a page.
 inline constexpr int kLoadFailureIcon = 48;
 inline constexpr int kLoadFailureInlineIcon = 28;
 inline constexpr int kLoadFailureGap = 8;
