@@ -61,8 +61,7 @@ QCoro::Task<QString> upload(QByteArray bytes, QString key) {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   const accel_http::Outcome outcome = co_await accel_http::send(request, "POST", body, kUploadLimits);
   if (!outcome.replied() || outcome.failure != accel_http::Outcome::Failure::none) {
-    const QString reason = outcome.errorText.isEmpty() ? QStringLiteral("网络错误") : outcome.errorText;
-    throw UploadError(withoutKey(reason, key).toStdString());
+    throw UploadError(withoutKey(accel_http::failureText(outcome), key).toStdString());
   }
   Json reply = Json::parse(outcome.body.toStdString(), nullptr, false);
   if (!reply.is_object() || reply.value("success", false) != true) throw UploadError("上传失败");
