@@ -204,8 +204,9 @@ void ListItem::tap() {
           }
         } else if constexpr (std::is_same_v<D, SwitchDelegate>) {
           if (d.onChanged) {
+            // The switch shows the value: a page that sets it without new options is followed too.
             const auto onChanged = d.onChanged;
-            onChanged(!d.value);
+            onChanged(switch_ ? !switch_->value() : !d.value);
           }
         } else if constexpr (std::is_same_v<D, InputDelegate>) {
           openInput(d);
@@ -259,8 +260,11 @@ QCoro::Task<> ListItem::openPage(OpenDelegate d) {
     return SchemeScope::carry(this, page ? page(std::move(close)) : new QWidget());
   };
   const ExtendProps props{.maxWidth = d.maxWidth, .blur = d.blur, .forceFull = true};
+  const bool focused = hasFocus();
   auto result = co_await showExtendAny(this, std::move(builder), props);
   if (!self) co_return;
+  // The keyboard comes back to the row that opened the page.
+  if (focused && !hasFocus()) setFocus(Qt::OtherFocusReason);
   if (d.onChanged) d.onChanged(result);
 }
 
