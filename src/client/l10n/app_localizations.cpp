@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include "l10n/count_texts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -152,3 +153,19 @@ QString AppLocalizations::monthsAgo(qint64 count) const {
 QString AppLocalizations::yearsAgo(qint64 count) const {
   return textWithCount(QStringLiteral("yearsAgo"), count);
 }
+
+namespace count_texts {
+
+QString wholeNumberTip(const QString& label) { return textWithArgument(QStringLiteral("wholeNumberTip"), label); }
+
+QString entriesCount(qint64 count) { return textWithCount(QStringLiteral("entriesCount"), count); }
+
+QString secondsUnit(std::optional<qint64> count) {
+  const QString key = QStringLiteral("secondsUnit");
+  if (count) return textWithCount(key, *count);
+  const Message* message = currentMessage(key);
+  if (!message || message->kind != Message::Kind::Plural) message = englishMessage(key);
+  return message ? message->forms.other : key;
+}
+
+}  // namespace count_texts

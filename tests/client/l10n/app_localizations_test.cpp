@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "l10n/app_localization_delegate.h"
+#include "l10n/count_texts.h"
 #include "l10n/message_catalog.h"
 #include "l10n/message_lookup.h"
 
@@ -163,6 +164,51 @@ TEST(AppLocalizations, JapaneseAndChineseCountsHaveOneForm) {
   EXPECT_EQ(l10n.daysAgo(3), "3 天前");
   EXPECT_EQ(l10n.daysAgo(1), "1 天前");
   EXPECT_EQ(l10n.minutesAgo(5), "5 分钟前");
+}
+
+// A unit after a number takes the form the number asks for in the language
+// ("1 секунда", "2 секунды", "30 секунд"), never one form for every count.
+TEST(AppLocalizations, UnitsAfterACountTakeTheLanguagesPluralForm) {
+  const struct {
+    AppLocale locale;
+    qint64 count;
+    const char* entries;
+    const char* seconds;
+  } cases[] = {
+      {kEnglish, 1, "1 entry", "Second"},
+      {kEnglish, 30, "30 entries", "Seconds"},
+      {kRussian, 1, "1 запись", "секунда"},
+      {kRussian, 21, "21 запись", "секунда"},
+      {kRussian, 3, "3 записи", "секунды"},
+      {kRussian, 24, "24 записи", "секунды"},
+      {kRussian, 5, "5 записей", "секунд"},
+      {kRussian, 11, "11 записей", "секунд"},
+      {kRussian, 30, "30 записей", "секунд"},
+      {kJapanese, 1, "1 エントリ", "秒"},
+      {kJapanese, 30, "30 エントリ", "秒"},
+      {kChinese, 1, "1个条目", "秒"},
+      {kChinese, 30, "30个条目", "秒"},
+  };
+  for (const auto& c : cases) {
+    use(c.locale);
+    EXPECT_EQ(count_texts::entriesCount(c.count), QString::fromUtf8(c.entries));
+    EXPECT_EQ(count_texts::secondsUnit(c.count), QString::fromUtf8(c.seconds)) << c.count;
+  }
+  // Without a whole number (a fraction typed, or nothing yet): the form of a fraction.
+  use(kRussian);
+  EXPECT_EQ(count_texts::secondsUnit(std::nullopt), QStringLiteral("секунды"));
+  use(kEnglish);
+  EXPECT_EQ(count_texts::secondsUnit(std::nullopt), QStringLiteral("Seconds"));
+  // A whole number is asked for in every language.
+  const std::pair<AppLocale, const char*> whole[] = {{kEnglish, "Interval must be a whole number"},
+                                                     {kJapanese, "間隔は整数でなければなりません"},
+                                                     {kRussian, "Интервал: нужно целое число"},
+                                                     {kChinese, "间隔必须为整数"}};
+  for (const auto& [locale, told] : whole) {
+    const auto l10n = use(locale);
+    EXPECT_EQ(count_texts::wholeNumberTip(l10n.interval()), QString::fromUtf8(told));
+  }
+  use(kEnglish);
 }
 
 TEST(AppLocalizations, SentencesWithAnArgument) {

@@ -166,11 +166,13 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
         EXPECT_EQ(message.text.count(u"{0}"), 1) << where;
       } else {
         ASSERT_EQ(message.kind, Message::Kind::Plural) << where;
-        EXPECT_EQ(message.forms.other.count(u"{0}"), 1) << where;
+        // A sentence holds its count; a unit written after a number does not.
+        EXPECT_EQ(message.forms.other.count(u"{0}"), en.forms.other.count(u"{0}")) << where;
+        EXPECT_LE(en.forms.other.count(u"{0}"), 1) << where;
       }
     }
   }
-  EXPECT_EQ(withArgument, 22);
+  EXPECT_EQ(withArgument, 25);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "l10n/app_localizations.h"
 #include "providers/state_fixture.h"
 #include "proxies_sheets/proxies_sheets_fixture.h"
 #include "widgets/icons/icon.h"
@@ -272,6 +273,15 @@ TEST_F(ProviderRowsTest, TheDescriptionShowsTheAgeAndTheEntriesOnlyWhenThereAreA
     p.count = c.count;
     EXPECT_EQ(describeProvider(p, now), c.expected);
   }
+  // The count takes the language's plural form.
+  AppLocalizations::load(AppLocale{QStringLiteral("ru")});
+  ExternalProvider p = make("x", "Proxy", "HTTP");
+  p.updateAt = *DateTime::parse("2026-03-01T09:00:00Z");
+  for (const auto& [count, entries] : {std::pair{1, "1 запись"}, std::pair{3, "3 записи"}, std::pair{12, "12 записей"}}) {
+    p.count = count;
+    EXPECT_EQ(describeProvider(p, now), QStringLiteral("3 часа назад  \u00b7  ") + QString::fromUtf8(entries));
+  }
+  AppLocalizations::load(AppLocale{QStringLiteral("en")});
 }
 
 TEST_F(ProviderRowsTest, ProxyAndRuleProvidersAreListedInTheirSectionsAndOtherTypesNot) {

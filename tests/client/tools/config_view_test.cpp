@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "dialog_sight.h"
 #include "l10n/app_localizations.h"
+#include "l10n/count_texts.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
 #include "tools/settle.h"
@@ -125,7 +127,7 @@ TEST_F(ConfigViewTest, KeepAliveTakesAWholeNumberAboveZeroAndSaysWhatIsWrong) {
   } refused[] = {
       {"", l10n.emptyTip(l10n.interval())},
       {"abc", l10n.numberTip(l10n.interval())},
-      {"2.5", l10n.numberTip(l10n.interval())},
+      {"2.5", count_texts::wholeNumberTip(l10n.interval())},
       {"-5", AppLocalizations::messageForKey(QStringLiteral("intervalPositiveTip"))},
       {"0", AppLocalizations::messageForKey(QStringLiteral("intervalPositiveTip"))},
   };
@@ -148,7 +150,52 @@ TEST_F(ConfigViewTest, KeepAliveTakesAWholeNumberAboveZeroAndSaysWhatIsWrong) {
   EXPECT_EQ(patchKarvoConfigProvider().value().keepAliveInterval, 45);
   const auto labels = row(title)->findChildren<QLabel*>();
   ASSERT_GE(labels.size(), 2);
-  EXPECT_EQ(labels.at(1)->text(), QStringLiteral("45 ") + l10n.seconds());
+  EXPECT_EQ(labels.at(1)->text(), QStringLiteral("45 Seconds"));
+}
+
+// In Russian the unit after the interval takes the number's form: under the
+// row, and after the number typed in the dialog as it is typed.
+TEST_F(ConfigViewTest, TheIntervalsUnitTakesTheFormOfTheNumber) {
+  AppLocalizations::load(AppLocale{QStringLiteral("ru")});
+  const auto restore = qScopeGuard([] { AppLocalizations::load(AppLocale{QStringLiteral("en")}); });
+  auto* view = new ConfigView();
+  navigator_.setRoot(view);
+  const auto l10n = AppLocalizations::current();
+  ListItem* item = nullptr;
+  for (auto* candidate : view->findChildren<ListItem*>()) {
+    const auto labels = candidate->findChildren<QLabel*>();
+    if (!labels.isEmpty() && labels.first()->text() == l10n.keepAliveIntervalDesc()) item = candidate;
+  }
+  ASSERT_NE(item, nullptr);
+  const auto subtitle = [item] { return item->findChildren<QLabel*>().at(1)->text(); };
+  EXPECT_EQ(subtitle(), QStringLiteral("30 секунд"));
+
+  QTest::mouseClick(item, Qt::LeftButton);
+  ASSERT_TRUE(settle([&] { return navigator_.depth() == 2; }));
+  auto* dialog = topDialog<InputDialog>(&navigator_);
+  ASSERT_NE(dialog, nullptr);
+  const auto suffix = [dialog] {
+    for (auto* label : dialog->field()->findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("секунд")) && label->isVisibleTo(dialog)) return label->text();
+    return QString();
+  };
+  const std::pair<const char*, const char*> typed[] = {
+      {"30", "секунд"}, {"1", "секунда"}, {"3", "секунды"}, {"21", "секунда"}, {"1.5", "секунды"}};
+  for (const auto& [number, unit] : typed) {
+    dialog->field()->setText(QString::fromLatin1(number));
+    EXPECT_EQ(suffix(), QString::fromUtf8(unit)) << number;
+  }
+  dialog->field()->setText(QStringLiteral("1.5"));
+  dialog->submit();
+  settle([] { return false; });
+  bool told = false;
+  for (auto* label : dialog->findChildren<QLabel*>())
+    told = told || (label->isVisibleTo(&navigator_) && label->text() == QStringLiteral("Интервал: нужно целое число"));
+  EXPECT_TRUE(told) << "a fraction is told that a whole number is needed";
+  dialog->field()->setText(QStringLiteral("21"));
+  dialog->submit();
+  ASSERT_TRUE(settle([&] { return navigator_.depth() == 1; }));
+  EXPECT_EQ(subtitle(), QStringLiteral("21 секунда"));
 }
 
 // Fault each case catches: a range, number or conflict rule that lets a bad port through or refuses a good one.

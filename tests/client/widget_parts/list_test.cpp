@@ -46,6 +46,53 @@ TEST_F(ListTest, SwitchRowTapsNegateAndTheSwitchPassesItsValue) {
   EXPECT_TRUE(row->switchControl()->value());
 }
 
+// A row given new options shows them in place: the same row, the same labels
+// with the new texts, the same switch with the new value and the new action;
+// the focus it holds and its height stay.
+TEST_F(ListTest, NewOptionsAreShownInPlace) {
+  std::vector<std::pair<char, bool>> calls;
+  const auto options = [&](bool value, const char* subtitle, char who) {
+    return ListItem::Options{.title = ListItem::text(QStringLiteral("Allow LAN")),
+                             .subtitle = ListItem::subtitleText(QString::fromLatin1(subtitle)),
+                             .delegate = SwitchDelegate{value, [&calls, who](bool v) { calls.emplace_back(who, v); }}};
+  };
+  auto* row = new ListItem(options(false, "off", 'a'));
+  auto* other = new ListItem({.title = ListItem::text(QStringLiteral("Other")), .onTap = [] {}});
+  pageOf({row, other});
+  row->setFocus(Qt::TabFocusReason);
+  const auto labels = row->findChildren<QLabel*>();
+  CommonSwitch* control = row->switchControl();
+  const QRect geometry = row->geometry();
+
+  row->setOptions(options(true, "on", 'b'));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(row->findChildren<QLabel*>(), labels) << "the labels only took their new texts";
+  EXPECT_EQ(labels.at(1)->text(), "on");
+  EXPECT_EQ(row->switchControl(), control);
+  EXPECT_TRUE(control->value());
+  EXPECT_EQ(row->window()->focusWidget(), row) << "the focus stays on the row";
+  EXPECT_EQ(row->geometry(), geometry);
+  click(control);
+  row->tap();
+  EXPECT_EQ(calls, (std::vector<std::pair<char, bool>>{{'b', false}, {'b', false}})) << "the new action, the new value";
+
+  // A subtitle of another kind takes the old one's place.
+  auto* composite = new QWidget();
+  auto* column = new QVBoxLayout(composite);
+  column->addWidget(new QLabel(QStringLiteral("secret")));
+  ListItem::Options next = options(false, "", 'c');
+  delete next.subtitle;
+  next.subtitle = composite;
+  row->setOptions(std::move(next));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(composite->isVisible());
+  EXPECT_TRUE(row->isAncestorOf(composite));
+  EXPECT_GT(composite->mapTo(row, QPoint()).y(), labels.at(0)->mapTo(row, QPoint()).y()) << "under the title";
+  EXPECT_EQ(row->window()->focusWidget(), row);
+}
+
 TEST_F(ListTest, RowWithoutDelegateOrTapIsInert) {
   int taps = 0;
   auto* inert = new ListItem({.title = ListItem::text(QStringLiteral("Inert"))});

@@ -50,9 +50,9 @@ QWidget* subtitleOf(const std::optional<QString>& subtitle) {
 
 QWidget* switchItem(const QString& title, std::optional<QString> subtitle, DnsField<bool> field) {
   return patchRow(field.get, [=](bool on) {
-    return new ListItem({.title = ListItem::text(title),
-                         .subtitle = subtitleOf(subtitle),
-                         .delegate = SwitchDelegate{.value = on, .onChanged = [field](bool v) { write(field, v); }}});
+    return ListItem::Options{.title = ListItem::text(title),
+                             .subtitle = subtitleOf(subtitle),
+                             .delegate = SwitchDelegate{.value = on, .onChanged = [field](bool v) { write(field, v); }}};
   });
 }
 
@@ -69,9 +69,9 @@ QWidget* textItem(const QString& title, DnsField<QString> field) {
                           if (typed.isEmpty()) return AppLocalizations::current().emptyTip(title);
                           return std::nullopt;
                         }};
-    return new ListItem({.title = ListItem::text(title),
-                         .subtitle = ListItem::subtitleText(value),
-                         .delegate = std::move(input)});
+    return ListItem::Options{.title = ListItem::text(title),
+                             .subtitle = ListItem::subtitleText(value),
+                             .delegate = std::move(input)};
   });
 }
 
@@ -126,17 +126,17 @@ QWidget* dnsModeItem() {
         .onChanged = [](std::optional<DnsMode> chosen) {
           if (chosen) write(dns(&Dns::enhancedMode), *chosen);
         }};
-    return new ListItem({.title = ListItem::text(dnsItemsText("dnsMode")),
-                         .subtitle = ListItem::subtitleText(name(mode)),
-                         .delegate = options.erase()});
+    return ListItem::Options{.title = ListItem::text(dnsItemsText("dnsMode")),
+                             .subtitle = ListItem::subtitleText(name(mode)),
+                             .delegate = options.erase()};
   });
 }
 
 QWidget* overrideItem() {
   return watchedRow(overrideDnsProvider(), [](bool on) { return on; }, [](bool on) {
-    return new ListItem({.title = ListItem::text(dnsItemsText("overrideDns")),
-                         .subtitle = ListItem::subtitleText(dnsItemsText("overrideDnsDesc")),
-                         .delegate = SwitchDelegate{.value = on, .onChanged = [](bool v) { overrideDnsProvider().set(v); }}});
+    return ListItem::Options{.title = ListItem::text(dnsItemsText("overrideDns")),
+                             .subtitle = ListItem::subtitleText(dnsItemsText("overrideDnsDesc")),
+                             .delegate = SwitchDelegate{.value = on, .onChanged = [](bool v) { overrideDnsProvider().set(v); }}};
   });
 }
 

@@ -13,6 +13,7 @@
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
+#include "l10n/count_texts.h"
 #include "models/karvo_config.h"
 #include "models/setting_props.h"
 #include "providers/settings_cells.h"
@@ -35,12 +36,12 @@ namespace {
 QWidget* icon(const char* name) { return new IconWidget(QString::fromLatin1(name), metrics::kIconSize); }
 
 
-ListItem* switchRow(const char* iconName, const QString& title, const QString& subtitle, bool value,
-                    std::function<void(bool)> onChanged) {
-  return new ListItem({.leading = icon(iconName),
-                       .title = ListItem::text(title),
-                       .subtitle = ListItem::subtitleText(subtitle),
-                       .delegate = SwitchDelegate{.value = value, .onChanged = std::move(onChanged)}});
+ListItem::Options switchRow(const char* iconName, const QString& title, const QString& subtitle, bool value,
+                            std::function<void(bool)> onChanged) {
+  return {.leading = icon(iconName),
+          .title = ListItem::text(title),
+          .subtitle = ListItem::subtitleText(subtitle),
+          .delegate = SwitchDelegate{.value = value, .onChanged = std::move(onChanged)}};
 }
 
 QWidget* logLevelItem() {
@@ -54,10 +55,10 @@ QWidget* logLevelItem() {
         .onChanged = [](std::optional<LogLevel> chosen) {
           if (chosen) updatePatch([&chosen](KarvoConfig& c) { c.logLevel = *chosen; });
         }};
-    return new ListItem({.leading = icon("info_outline"),
-                         .title = ListItem::text(l10n.logLevel()),
-                         .subtitle = ListItem::subtitleText(enumJsonText(level)),
-                         .delegate = options.erase()});
+    return ListItem::Options{.leading = icon("info_outline"),
+                             .title = ListItem::text(l10n.logLevel()),
+                             .subtitle = ListItem::subtitleText(enumJsonText(level)),
+                             .delegate = options.erase()};
   });
 }
 
@@ -75,11 +76,18 @@ QWidget* uaItem() {
         .onChanged = [](std::optional<std::optional<QString>> chosen) {
           if (chosen) updatePatch([&chosen](KarvoConfig& c) { c.globalUa = *chosen; });
         }};
-    return new ListItem({.leading = icon("computer"),
-                         .title = ListItem::text(QStringLiteral("UA")),
-                         .subtitle = ListItem::subtitleText(ua.value_or(l10n.defaultText())),
-                         .delegate = options.erase()});
+    return ListItem::Options{.leading = icon("computer"),
+                             .title = ListItem::text(QStringLiteral("UA")),
+                             .subtitle = ListItem::subtitleText(ua.value_or(l10n.defaultText())),
+                             .delegate = options.erase()};
   });
+}
+
+// The whole number a text holds, if it holds one.
+std::optional<qint64> wholeSeconds(const QString& text) {
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  return ok ? std::optional(value) : std::nullopt;
 }
 
 QWidget* keepAliveIntervalItem() {
@@ -88,28 +96,32 @@ QWidget* keepAliveIntervalItem() {
     InputDelegate input{
         .title = l10n.keepAliveIntervalDesc(),
         .value = QString::number(interval),
-        .suffixText = l10n.seconds(),
+        // The unit follows the number typed: "1 секунда", "30 секунд".
+        .suffixFor = [](const QString& text) { return count_texts::secondsUnit(wholeSeconds(text)); },
         .onChanged = [](std::optional<QString> text) {
           if (!text) return;
-          bool ok = false;
-          const qint64 value = text->trimmed().toLongLong(&ok);
-          if (ok && value > 0) updatePatch([value](KarvoConfig& c) { c.keepAliveInterval = value; });
+          const auto value = wholeSeconds(*text);
+          if (value && *value > 0) updatePatch([value](KarvoConfig& c) { c.keepAliveInterval = *value; });
         },
         // Only a positive whole number of seconds.
         .validator = [](const QString& text) -> std::optional<QString> {
           const auto l10n = AppLocalizations::current();
           if (text.trimmed().isEmpty()) return l10n.emptyTip(l10n.interval());
-          bool ok = false;
-          const qint64 value = text.trimmed().toLongLong(&ok);
-          if (!ok) return l10n.numberTip(l10n.interval());
-          if (value <= 0) return AppLocalizations::messageForKey(QStringLiteral("intervalPositiveTip"));
+          const auto value = wholeSeconds(text);
+          if (!value) {
+            bool number = false;
+            (void)text.trimmed().toDouble(&number);
+            return number ? count_texts::wholeNumberTip(l10n.interval()) : l10n.numberTip(l10n.interval());
+          }
+          if (*value <= 0) return AppLocalizations::messageForKey(QStringLiteral("intervalPositiveTip"));
           return std::nullopt;
         },
         .resetValue = QString::number(KarvoConfig{}.keepAliveInterval)};
-    return new ListItem({.leading = icon("timer"),
-                         .title = ListItem::text(l10n.keepAliveIntervalDesc()),
-                         .subtitle = ListItem::subtitleText(QString::number(interval) + QLatin1Char(' ') + l10n.seconds()),
-                         .delegate = std::move(input)});
+    const QString shown = QString::number(interval) + QLatin1Char(' ') + count_texts::secondsUnit(interval);
+    return ListItem::Options{.leading = icon("timer"),
+                             .title = ListItem::text(l10n.keepAliveIntervalDesc()),
+                             .subtitle = ListItem::subtitleText(shown),
+                             .delegate = std::move(input)};
   });
 }
 
@@ -133,28 +145,28 @@ QWidget* testUrlItem() {
                           return std::nullopt;
                         },
                         .resetValue = AppSettingProps::defaultTestUrl()};
-    return new ListItem({.leading = icon("timeline"),
-                         .title = ListItem::text(l10n.testUrl()),
-                         .subtitle = ListItem::subtitleText(url),
-                         .delegate = std::move(input)});
+    return ListItem::Options{.leading = icon("timeline"),
+                             .title = ListItem::text(l10n.testUrl()),
+                             .subtitle = ListItem::subtitleText(url),
+                             .delegate = std::move(input)};
   });
 }
 
 QWidget* portItem() {
-  return patchRow([](const KarvoConfig& c) { return c.mixedPort; }, [](std::int64_t mixedPort) {
-    const auto l10n = AppLocalizations::current();
-    auto self = std::make_shared<QPointer<ListItem>>();
-    auto* row = new ListItem({.leading = icon("adjust"),
-                              .title = ListItem::text(l10n.port()),
-                              .subtitle = ListItem::subtitleText(QString::number(mixedPort)),
-                              .onTap = [self] {
-                                if (!*self) return;
-                                auto* ports = new PortDialog();
-                                [[maybe_unused]] auto shown = showCommonDialog<bool>(*self, ports->dialog());
-                              }});
-    *self = row;
-    return row;
+  // The dialog opens over the row, once it exists.
+  auto self = std::make_shared<QPointer<ListItem>>();
+  ListItem* row = patchRow([](const KarvoConfig& c) { return c.mixedPort; }, [self](std::int64_t mixedPort) {
+    return ListItem::Options{.leading = icon("adjust"),
+                             .title = ListItem::text(AppLocalizations::current().port()),
+                             .subtitle = ListItem::subtitleText(QString::number(mixedPort)),
+                             .onTap = [self] {
+                               if (!*self) return;
+                               auto* ports = new PortDialog();
+                               [[maybe_unused]] auto shown = showCommonDialog<bool>(*self, ports->dialog());
+                             }};
   });
+  *self = row;
+  return row;
 }
 
 QWidget* hostsItem() {
@@ -218,15 +230,15 @@ QWidget* externalControllerItem() {
           QObject::connect(copy, &QAbstractButton::clicked, copy, [secret] { QGuiApplication::clipboard()->setText(secret); });
           subtitle = Column{subtitle, Row{Spacing{screens::kSecretGap}, Item{value, 1}, copy}}.widget();
         }
-        return new ListItem({.leading = icon("api"),
-                             .title = ListItem::text(l10n.externalController()),
-                             .subtitle = subtitle,
-                             .delegate = SwitchDelegate{.value = open, .onChanged = [](bool value) {
-                                                          updatePatch([value](KarvoConfig& c) {
-                                                            c.externalController = value ? ExternalControllerStatus::open
-                                                                                         : ExternalControllerStatus::close;
-                                                          });
-                                                        }}});
+        return ListItem::Options{.leading = icon("api"),
+                                 .title = ListItem::text(l10n.externalController()),
+                                 .subtitle = subtitle,
+                                 .delegate = SwitchDelegate{.value = open, .onChanged = [](bool value) {
+                                                              updatePatch([value](KarvoConfig& c) {
+                                                                c.externalController = value ? ExternalControllerStatus::open
+                                                                                             : ExternalControllerStatus::close;
+                                                              });
+                                                            }}};
       });
 }
 

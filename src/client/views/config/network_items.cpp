@@ -28,11 +28,11 @@ void updateNetwork(const std::function<void(NetworkProps&)>& change) {
 QWidget* systemProxyItem() {
   return watchedRow(networkSettingProvider(), [](const NetworkProps& p) { return p.systemProxy; }, [](bool on) {
     const auto l10n = AppLocalizations::current();
-    return new ListItem({.title = ListItem::text(l10n.systemProxy()),
-                         .subtitle = ListItem::subtitleText(l10n.systemProxyDesc()),
-                         .delegate = SwitchDelegate{.value = on, .onChanged = [](bool value) {
-                                                      updateNetwork([value](NetworkProps& p) { p.systemProxy = value; });
-                                                    }}});
+    return ListItem::Options{.title = ListItem::text(l10n.systemProxy()),
+                             .subtitle = ListItem::subtitleText(l10n.systemProxyDesc()),
+                             .delegate = SwitchDelegate{.value = on, .onChanged = [](bool value) {
+                                                          updateNetwork([value](NetworkProps& p) { p.systemProxy = value; });
+                                                        }}};
   });
 }
 
@@ -60,11 +60,11 @@ QWidget* bypassDomainItem() {
 QWidget* tunItem() {
   return patchRow([](const KarvoConfig& c) { return c.tun.enable; }, [](bool on) {
     const auto l10n = AppLocalizations::current();
-    return new ListItem({.title = ListItem::text(l10n.tun()),
-                         .subtitle = ListItem::subtitleText(l10n.tunDesc()),
-                         .delegate = SwitchDelegate{.value = on, .onChanged = [](bool value) {
-                                                      updatePatch([value](KarvoConfig& c) { c.tun.enable = value; });
-                                                    }}});
+    return ListItem::Options{.title = ListItem::text(l10n.tun()),
+                             .subtitle = ListItem::subtitleText(l10n.tunDesc()),
+                             .delegate = SwitchDelegate{.value = on, .onChanged = [](bool value) {
+                                                          updatePatch([value](KarvoConfig& c) { c.tun.enable = value; });
+                                                        }}};
   });
 }
 
@@ -78,9 +78,9 @@ QWidget* tunStackItem() {
                                       .onChanged = [](std::optional<TunStack> chosen) {
                                         if (chosen) updatePatch([&chosen](KarvoConfig& c) { c.tun.stack = *chosen; });
                                       }};
-    return new ListItem({.title = ListItem::text(l10n.stackMode()),
-                         .subtitle = ListItem::subtitleText(stackName(stack)),
-                         .delegate = options.erase()});
+    return ListItem::Options{.title = ListItem::text(l10n.stackMode()),
+                             .subtitle = ListItem::subtitleText(stackName(stack)),
+                             .delegate = options.erase()};
   });
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 
-// Rows of the settings pages that watch one field of a settings cell: the row
-// is built again only when that field changes.
+// Rows of the settings pages that watch one field of a settings cell.
 
-#include <QLayout>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QPointer>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <type_traits>
 
 #include "cells/cell.h"
 #include "models/karvo_config.h"
 #include "providers/settings_cells.h"
+#include "widgets/list/list_item.h"
 
 // Writes a copy of the kernel settings patch with `change` applied.
 inline void updatePatch(const std::function<void(KarvoConfig&)>& change) {
@@ -22,36 +20,28 @@ inline void updatePatch(const std::function<void(KarvoConfig&)>& change) {
   });
 }
 
-// A row built again whenever `field` of the cell's value changes.
+// A row that shows `field` of the cell's value: `build` gives the row's options
+// for a value. The row is made once; when the field changes it is given its new
+// options in place (ListItem::setOptions), never hidden and made again: the row is
+// often the one the user just used, and it keeps the keyboard focus, its place
+// in the page and the page's scroll position.
 template <class Cell, class Field, class Build>
-QWidget* watchedRow(Cell& cell, Field field, Build build) {
-  auto* holder = new QWidget();
-  auto* layout = new QVBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  using Value = decltype(field(cell.value()));
-  // The value the row was last built for; none before the first build.
-  auto last = std::make_shared<std::optional<Value>>();
-  cells::watch(holder, cell, [layout, last, field, build](const auto& value) {
+ListItem* watchedRow(Cell& cell, Field field, Build build) {
+  using Value = std::decay_t<decltype(field(cell.value()))>;
+  auto last = std::make_shared<Value>(field(cell.value()));
+  auto* row = new ListItem(build(*last));
+  QPointer<ListItem> guarded(row);
+  cells::listen(row, cell, [guarded, last, field, build](const auto&, const auto& value) {
     Value next = field(value);
-    if (last->has_value() && **last == next) return;
-    *last = next;
-    // The row may be the sender of this change: it goes once its event is over.
-    while (QLayoutItem* item = layout->takeAt(0)) {
-      if (QWidget* old = item->widget()) {
-        old->hide();
-        old->deleteLater();
-      }
-      delete item;
-    }
-    QWidget* row = build(next);
-    layout->addWidget(row);
-    row->show();
+    if (!guarded || *last == next) return;
+    *last = std::move(next);
+    guarded->setOptions(build(*last));
   });
-  return holder;
+  return row;
 }
 
-
+// A row that shows `field` of the kernel settings patch.
 template <class Field, class Build>
-QWidget* patchRow(Field field, Build build) {
+ListItem* patchRow(Field field, Build build) {
   return watchedRow(patchKarvoConfigProvider(), field, build);
 }

@@ -70,6 +70,21 @@ ThemedLabel* subtitle(const QString& text) {
   return new ThemedLabel(text, ThemeText{.role = TextRole::bodyMedium, .color = &ColorScheme::primary});
 }
 
+// Keys that move about the recorder's dialog or leave it instead of being
+// recorded: a binding needs a modifier, so none of them could be one alone.
+bool movesFocus(const QKeyEvent* key) {
+  const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Escape:
+      return modifiers == Qt::NoModifier;
+    case Qt::Key_Backtab:
+      return modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+    default:
+      return false;
+  }
+}
+
 enum class RecorderAnswer { confirm, remove };
 struct RecorderResult {
   RecorderAnswer answer;
@@ -149,6 +164,10 @@ bool HotKeyRecorder::eventFilter(QObject* watched, QEvent* event) {
     const Seen seen{event, event->type(), key->key(), key->timestamp()};
     if (seen == lastSeen_) return QWidget::eventFilter(watched, event);
     lastSeen_ = seen;
+    // Tab and Escape move to the dialog's buttons or leave it; on a button the
+    // keyboard presses the button rather than making a combination.
+    const bool onButton = qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+    if (event->type() == QEvent::KeyPress && (movesFocus(key) || onButton)) return QWidget::eventFilter(watched, event);
     const auto qtKey = static_cast<Qt::Key>(key->key());
     if (event->type() == QEvent::KeyRelease) {
       if (!key->isAutoRepeat()) heldKeys_.erase(qtKey);
@@ -164,9 +183,12 @@ bool HotKeyRecorder::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool HotKeyRecorder::event(QEvent* event) {
-  // Keys pressed while recording belong to the recorder: no shortcut of the application acts on them.
-  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress ||
-      event->type() == QEvent::KeyRelease) {
+  // Keys pressed while recording belong to the recorder: no shortcut of the
+  // application acts on them. Tab and Escape still move on or leave.
+  const bool keyEvent = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress ||
+                        event->type() == QEvent::KeyRelease;
+  if (keyEvent && movesFocus(static_cast<QKeyEvent*>(event))) return QWidget::event(event);
+  if (keyEvent) {
     event->accept();
     return true;
   }

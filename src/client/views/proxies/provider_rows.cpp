@@ -1,6 +1,7 @@
 #include "views/proxies/provider_rows.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/count_texts.h"
 #include "models/date_time_ext.h"
 
 namespace {
@@ -15,7 +16,7 @@ QString describeProvider(const ExternalProvider& provider, const DateTime& now) 
   if (provider.updateAt.microsecondsSinceEpoch() <= 0) return {};
   QString text = DateTimeExtension::lastUpdateTimeDesc(provider.updateAt, now);
   if (provider.count != 0) {
-    text += kDescriptionSeparator + QString::number(provider.count) + AppLocalizations::current().entries();
+    text += kDescriptionSeparator + count_texts::entriesCount(provider.count);
   }
   return text;
 }

@@ -1,5 +1,6 @@
 #include "views/theme/theme_view.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QResizeEvent>
 #include <cmath>
@@ -72,17 +73,20 @@ QString hexText(const QColor& colour) {
 // Swatches in rows of equal squares; the row count follows the width.
 class SwatchGrid final : public QWidget {
  public:
-  void setItems(std::vector<QWidget*> items) {
-    for (QWidget* old : items_) {
-      old->hide();
-      old->deleteLater();
-    }
-    items_ = std::move(items);
+  // The new items show before the old ones go, and `heir` takes the focus from
+  // them first: a focus on a widget hidden would pass along the Tab chain.
+  void setItems(std::vector<QWidget*> items, QWidget* heir = nullptr) {
+    std::vector<QWidget*> old = std::exchange(items_, std::move(items));
     for (QWidget* item : items_) {
       item->setParent(this);
       item->show();
     }
     place();
+    if (heir) heir->setFocus(Qt::OtherFocusReason);
+    for (QWidget* gone : old) {
+      gone->hide();
+      gone->deleteLater();
+    }
     updateGeometry();
   }
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -132,8 +136,9 @@ class CornerHolder final : public QWidget {
   QWidget* corner_;
 };
 
-// A swatch with the delete button over its corner while marked.
-QWidget* swatch(PrimaryColorItem* item, std::optional<std::int64_t> value, bool selected, bool marked) {
+// A swatch with the delete button over its corner while marked; `made` is its box.
+QWidget* swatch(PrimaryColorItem* item, std::optional<std::int64_t> value, bool selected, bool marked,
+                ColorSchemeBox*& made) {
   std::optional<QColor> colour;
   if (value) colour = QColor::fromRgba(static_cast<QRgb>(*value));
   QPointer<PrimaryColorItem> owner(item);
@@ -142,6 +147,7 @@ QWidget* swatch(PrimaryColorItem* item, std::optional<std::int64_t> value, bool 
     owner->mark(std::nullopt);
     themeViewUpdateTheme([value](ThemeProps& p) { p.primaryColor = value; });
   });
+  made = box;
   auto* detector = new EffectGestureDetector(box, [owner, value] {
     // The system entry cannot be deleted.
     if (owner && value) owner->mark(value);
@@ -177,13 +183,44 @@ double PrimaryColorItem::sideFor(int width) {
   return std::max(0.0, (width - (columns - 1) * kSwatchGap) / static_cast<double>(columns));
 }
 
+// Hides `part`; a focus it holds goes to `heir` first, so that the toolkit does
+// not pass it on along the Tab chain (and scroll the page to wherever it lands).
+void hideKeepingFocus(QWidget* part, QWidget* heir) {
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && (focused == part || part->isAncestorOf(focused)) && heir) heir->setFocus(Qt::OtherFocusReason);
+  part->hide();
+}
+
 PrimaryColorItem::PrimaryColorItem(QWidget* parent) : QWidget(parent) {
-  actions_ = new QWidget();
+  auto* actions = new QWidget();
   grid_ = new SwatchGrid();
   const auto l10n = AppLocalizations::current();
+
+  cancel_ = new FilledButton(l10n.cancel(), FilledButton::Style::tonal);
+  cancel_->setCompact(true);
+  connect(cancel_, &QAbstractButton::clicked, this, [this] { mark(std::nullopt); });
+  variant_ = new FilledButton(QString(), FilledButton::Style::tonal);
+  variant_->setCompact(true);
+  variant_->setObjectName(QStringLiteral("schemeVariant"));
+  connect(variant_, &QAbstractButton::clicked, this,
+          [this] { runDetached(handleChangeSchemeVariant(), QStringLiteral("Choosing the scheme variant")); });
+  reset_ = new FilledIconButton(QStringLiteral("replay"));
+  reset_->setCompact(true);
+  reset_->setObjectName(QStringLiteral("resetColors"));
+  reset_->setToolTip(l10n.reset());
+  connect(reset_, &QAbstractButton::clicked, this,
+          [this] { runDetached(handleReset(), QStringLiteral("Resetting the colours")); });
+  Row{Spacing{kSwatchActionSpacing}, cancel_, variant_, reset_}.attachTo(actions);
+
   QWidget* swatches = Column{Margins{kSwatchesInset, 0, kSwatchesInset, 0}, grid_}.widget();
-  Column{itemCard(swatches, Info{l10n.themeColor(), QStringLiteral("palette")}, {actions_})}.attachTo(this);
-  cells::watch(this, themeSettingProvider(), [this](const ThemeProps&) { rebuild(); });
+  Column{itemCard(swatches, Info{l10n.themeColor(), QStringLiteral("palette")}, {actions})}.attachTo(this);
+  cells::watch(this, themeSettingProvider(), [this](const ThemeProps& props) {
+    if (built_ && props.primaryColors == shownColours_ && marked_ == shownMark_) {
+      refresh(props);
+    } else {
+      rebuild();
+    }
+  });
 }
 
 void PrimaryColorItem::mark(std::optional<std::int64_t> value) {
@@ -192,49 +229,66 @@ void PrimaryColorItem::mark(std::optional<std::int64_t> value) {
   rebuild();
 }
 
-void PrimaryColorItem::rebuild() {
-  const ThemeProps props = themeSettingProvider().value();
-  const auto l10n = AppLocalizations::current();
-
-  delete actions_->layout();
-  for (QWidget* old : actions_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    old->hide();
-    old->deleteLater();
-  }
-  std::vector<QWidget*> buttons;
-  QPointer<PrimaryColorItem> self(this);
+void PrimaryColorItem::refresh(const ThemeProps& props) {
+  for (const Swatch& s : swatches_) s.box->card()->setSelected(props.primaryColor == s.value);
+  variant_->setText(variantText(props.schemeVariant));
+  // While a colour is marked only Cancel shows; else the variant, and Reset away from the defaults.
   if (marked_) {
-    auto* cancel = new FilledButton(l10n.cancel(), FilledButton::Style::tonal);
-    cancel->setCompact(true);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { mark(std::nullopt); });
-    buttons.push_back(cancel);
+    cancel_->show();
+    hideKeepingFocus(variant_, cancel_);
+    hideKeepingFocus(reset_, cancel_);
   } else {
-    auto* variant = new FilledButton(variantText(props.schemeVariant), FilledButton::Style::tonal);
-    variant->setCompact(true);
-    variant->setObjectName(QStringLiteral("schemeVariant"));
-    connect(variant, &QAbstractButton::clicked, this,
-            [this] { runDetached(handleChangeSchemeVariant(), QStringLiteral("Choosing the scheme variant")); });
-    buttons.push_back(variant);
-    if (!colourDefaults(props)) {
-      auto* reset = new FilledIconButton(QStringLiteral("replay"));
-      reset->setCompact(true);
-      reset->setObjectName(QStringLiteral("resetColors"));
-      reset->setToolTip(l10n.reset());
-      connect(reset, &QAbstractButton::clicked, this,
-              [this] { runDetached(handleReset(), QStringLiteral("Resetting the colours")); });
-      buttons.push_back(reset);
+    variant_->show();
+    hideKeepingFocus(cancel_, variant_);
+    if (colourDefaults(props)) {
+      hideKeepingFocus(reset_, variant_);
+    } else {
+      reset_->show();
     }
   }
-  Row{Spacing{kSwatchActionSpacing}, buttons}.attachTo(actions_);
-  for (QWidget* button : buttons) button->show();
+}
+
+void PrimaryColorItem::rebuild() {
+  const ThemeProps props = themeSettingProvider().value();
+  // The swatch that holds the focus now (by its place), to hand the focus to its successor.
+  const QWidget* focused = QApplication::focusWidget();
+  const auto holds = [focused](const QWidget* part) { return focused && (part == focused || part->isAncestorOf(focused)); };
+  std::optional<std::size_t> focusedAt;
+  std::optional<std::int64_t> focusedValue;
+  for (std::size_t i = 0; i < swatches_.size(); ++i) {
+    if (!holds(swatches_[i].item)) continue;
+    focusedAt = i;
+    focusedValue = swatches_[i].value;
+  }
+  const bool addFocused = add_ && holds(add_);
 
   std::vector<QWidget*> items;
-  items.push_back(swatch(this, std::nullopt, !props.primaryColor, false));
-  for (const std::int64_t value : props.primaryColors) {
-    items.push_back(swatch(this, value, props.primaryColor == value, marked_ == value));
+  swatches_.clear();
+  const auto addSwatch = [&](std::optional<std::int64_t> value, bool marked) {
+    ColorSchemeBox* box = nullptr;
+    QWidget* item = swatch(this, value, props.primaryColor == value, marked, box);
+    swatches_.push_back({value, item, box});
+    items.push_back(item);
+  };
+  addSwatch(std::nullopt, false);
+  for (const std::int64_t value : props.primaryColors) addSwatch(value, marked_ == value);
+  add_ = marked_ ? nullptr : addButton(this);
+  if (add_) items.push_back(add_);
+  // The focus goes to the same colour's new swatch, else to the one now in its
+  // place (a colour deleted), and from the add card to the new add card.
+  QWidget* heir = addFocused ? add_ : nullptr;
+  if (focusedAt) {
+    const std::size_t at = std::min(*focusedAt, swatches_.size() - 1);
+    heir = swatches_[at].box->card();
+    for (const Swatch& s : swatches_)
+      if (s.value == focusedValue) heir = s.box->card();
   }
-  if (!marked_) items.push_back(addButton(this));
-  static_cast<SwatchGrid*>(grid_)->setItems(std::move(items));
+  static_cast<SwatchGrid*>(grid_)->setItems(std::move(items), heir);
+
+  shownColours_ = props.primaryColors;
+  shownMark_ = marked_;
+  built_ = true;
+  refresh(props);
 }
 
 QCoro::Task<> PrimaryColorItem::handleAdd() {

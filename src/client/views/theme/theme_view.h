@@ -15,6 +15,10 @@
 
 class Palette;
 class CommonDialog;
+class ColorSchemeBox;
+class FilledButton;
+class FilledIconButton;
+struct ThemeProps;
 
 class ThemeView final : public QWidget {
   Q_OBJECT
@@ -45,11 +49,29 @@ class PrimaryColorItem final : public QWidget {
   [[nodiscard]] static double sideFor(int width);
 
  private:
+  // Makes the swatches again: when the colours listed or the mark change.
   void rebuild();
+  // Shows a change of the chosen colour or the variant in place, so that the
+  // swatch or button the user used keeps the focus and the page stays.
+  void refresh(const ThemeProps& props);
+
+  struct Swatch {
+    std::optional<std::int64_t> value;
+    QWidget* item;
+    ColorSchemeBox* box;
+  };
 
   std::optional<std::int64_t> marked_;
-  QWidget* actions_ = nullptr;
   QWidget* grid_ = nullptr;
+  std::vector<Swatch> swatches_;
+  QWidget* add_ = nullptr;
+  // What the swatches were made for.
+  std::vector<std::int64_t> shownColours_;
+  std::optional<std::int64_t> shownMark_;
+  bool built_ = false;
+  FilledButton* variant_ = nullptr;
+  FilledIconButton* reset_ = nullptr;
+  FilledButton* cancel_ = nullptr;
 };
 
 // The palette dialog's body: the colour wheel and the colour as "#RRGGBB".

@@ -42,7 +42,7 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
   editor_->document()->setDocumentMargin(0);
   editor_->installEventFilter(this);
   editor_->moveCursor(QTextCursor::End);
-  suffix_->setVisible(!options_.suffixText.isEmpty());
+  showSuffix();
   label_->setVisible(!options_.label.isEmpty());
   errorLabel_->setWordWrap(true);
   errorLabel_->hide();
@@ -61,6 +61,7 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
 
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
     fitHeight();
+    showSuffix();
     if (options_.mode == ValidationMode::onUserInteraction) {
       interacted_ = true;
       validate();
@@ -77,6 +78,12 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
 }
 
 QString OutlinedTextField::text() const { return editor_->toPlainText(); }
+
+void OutlinedTextField::showSuffix() {
+  const QString suffix = options_.suffixFor ? options_.suffixFor(text()) : options_.suffixText;
+  if (suffix_->text() != suffix) suffix_->setText(suffix);
+  suffix_->setVisible(!suffix.isEmpty());
+}
 void OutlinedTextField::setText(const QString& text) { editor_->setPlainText(text); }
 
 void OutlinedTextField::fitHeight() {
@@ -184,6 +191,7 @@ InputDialog::InputDialog(Options options, QWidget* parent) : DialogShell(parent)
                                   .text = options_.value,
                                   .hintText = options_.hintText.value_or(QString()),
                                   .suffixText = options_.suffixText.value_or(QString()),
+                                  .suffixFor = options_.suffixFor,
                                   .maxLines = metrics::kInputDialogMaxLines,
                                   .mode = options_.mode,
                                   .validator = [v = options_.validator](const QString& text) {

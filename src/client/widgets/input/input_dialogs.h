@@ -37,6 +37,9 @@ class OutlinedTextField final : public QWidget {
     QString text;
     QString hintText;
     QString suffixText;
+    // The suffix for the text typed, in place of a fixed one (a unit in the
+    // form the typed number takes).
+    std::function<QString(const QString& text)> suffixFor;
     int maxLines = 1;
     ValidationMode mode = ValidationMode::onUserInteraction;
     // Gives an error text, or none when valid.
@@ -63,6 +66,7 @@ class OutlinedTextField final : public QWidget {
  private:
   void fitHeight();
   void showError(std::optional<QString> error);
+  void showSuffix();
 
   Options options_;
   QLabel* label_;
@@ -100,6 +104,7 @@ class InputDialog final : public DialogShell {
     QString title;
     QString value;
     std::optional<QString> suffixText;
+    std::function<QString(const QString& text)> suffixFor;
     std::optional<QString> labelText;
     std::optional<QString> resetValue;
     std::optional<QString> hintText;

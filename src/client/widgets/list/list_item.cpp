@@ -46,57 +46,143 @@ QWidget* ListItem::subtitleText(const QString& text) {
 }
 
 ListItem::ListItem(Options options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), row_(new QHBoxLayout(this)) {
+    : QWidget(parent), options_(std::move(options)), row_(new QHBoxLayout(this)), texts_(new QVBoxLayout()) {
   const int vertical = std::max(parts::kRowMinVertical, options_.padding.top());
   row_->setContentsMargins(options_.padding.left(), vertical, options_.padding.right(),
                            std::max(parts::kRowMinVertical, options_.padding.bottom()));
   row_->setSpacing(0);
+  texts_->setSpacing(0);
+  texts_->setContentsMargins(0, 0, 0, 0);
 
-  QWidget* leading = options_.leading;
-  QWidget* trailing = options_.trailing;
+  // The delegate's parts act on the delegate the row holds when they are used,
+  // so that a row updated in place keeps them.
   if (auto* d = std::get_if<SwitchDelegate>(&options_.delegate)) {
     // The switch replaces the trailing element; the row's own is not shown.
-    if (trailing) trailing->deleteLater();
-    switch_ = new CommonSwitch(d->value, d->onChanged);
-    trailing = switch_;
+    if (options_.trailing) options_.trailing->deleteLater();
+    switch_ = new CommonSwitch(d->value, [this](bool value) {
+      const auto* current = std::get_if<SwitchDelegate>(&options_.delegate);
+      if (!current || !current->onChanged) return;
+      const auto onChanged = current->onChanged;
+      onChanged(value);
+    });
+    options_.trailing = switch_;
   } else if (auto* r = std::get_if<RadioDelegate>(&options_.delegate)) {
-    if (leading) leading->deleteLater();
+    if (options_.leading) options_.leading->deleteLater();
     radio_ = new CommonRadio(r->value);
-    leading = radio_;
-  } else if (auto* o = std::get_if<OpenDelegate>(&options_.delegate)) {
+    options_.leading = radio_;
+  } else if (std::holds_alternative<OpenDelegate>(options_.delegate)) {
     // The opened page keeps the colour scheme the row stands in.
     container_ = new OpenContainer(
         this,
-        [this, page = o->page](OpenContainer::Close close) {
+        [this](OpenContainer::Close close) {
+          const auto* current = std::get_if<OpenDelegate>(&options_.delegate);
+          const auto page = current ? current->page : nullptr;
           return SchemeScope::carry(this, page ? page(std::move(close)) : new QWidget());
         },
-        [onChanged = o->onChanged](const std::any& result) {
-          if (onChanged) onChanged(result);
+        [this](const std::any& result) {
+          const auto* current = std::get_if<OpenDelegate>(&options_.delegate);
+          if (!current || !current->onChanged) return;
+          const auto onChanged = current->onChanged;
+          onChanged(result);
         });
   }
-  if (leading) {
-    row_->addWidget(leading, 0, Qt::AlignVCenter);
-    row_->addSpacing(options_.horizontalTitleGap.value_or(parts::kRowTitleGap));
-  }
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(0);
-  texts->setContentsMargins(0, 0, 0, 0);
-  if (options_.title) texts->addWidget(options_.title);
-  if (options_.subtitle) texts->addWidget(options_.subtitle);
-  row_->addLayout(texts, 1);
-  if (trailing) {
-    row_->addSpacing(parts::kRowTitleGap);
-    row_->addWidget(trailing, 0, Qt::AlignVCenter);
-  }
+  if (options_.title) texts_->addWidget(options_.title);
+  if (options_.subtitle) texts_->addWidget(options_.subtitle);
+  arrange();
   setMinimumHeight(options_.dense ? parts::kRowMinHeight - 8 : parts::kRowMinHeight);
   // The row's presses are its own: a press on an untappable row goes to its parent.
   layer_ = StateLayer::track(this, [this] { return isTappable(); }, false);
+  // By keyboard: Tab reaches it (its state layer shows the ring), Return or Space taps it.
+  pressOnKeys(this, [this] { tap(); }, [this] { return isTappable(); });
+  applyTappable();
+}
+
+void ListItem::arrange() {
+  while (QLayoutItem* item = row_->takeAt(0)) {
+    // A part taken out stays where it is, shown, until it is added again.
+    if (item->layout() != texts_) delete item;
+  }
+  if (options_.leading) {
+    row_->addWidget(options_.leading, 0, Qt::AlignVCenter);
+    row_->addSpacing(options_.horizontalTitleGap.value_or(parts::kRowTitleGap));
+  }
+  row_->addLayout(texts_, 1);
+  if (options_.trailing) {
+    row_->addSpacing(parts::kRowTitleGap);
+    row_->addWidget(options_.trailing, 0, Qt::AlignVCenter);
+  }
+}
+
+void ListItem::applyTappable() {
   if (isTappable()) {
     setCursor(Qt::PointingHandCursor);
-    // By keyboard: Tab reaches it (its state layer shows the ring), Return or Space taps it.
     setFocusPolicy(Qt::StrongFocus);
-    pressOnKeys(this, [this] { tap(); }, [this] { return isTappable(); });
+  } else {
+    unsetCursor();
+    setFocusPolicy(Qt::NoFocus);
   }
+}
+
+namespace {
+
+// The old part goes: hidden at once, deleted once the event that brought the
+// change is over (the part may be its sender).
+void retire(QWidget* part) {
+  if (!part) return;
+  part->hide();
+  part->deleteLater();
+}
+
+// `next` in the place of `current`, which goes; `taken` collects the new part.
+void replacePart(QWidget*& current, QWidget* next, std::vector<QWidget*>& taken) {
+  if (current == next) return;
+  retire(current);
+  current = next;
+  if (current) taken.push_back(current);
+}
+
+// `next` in the place of `current` among the row's texts: a label given for a
+// label of the same kind only passes on its text, so nothing is rebuilt.
+void replaceText(QVBoxLayout* texts, QWidget*& current, QWidget* next, int index, std::vector<QWidget*>& taken) {
+  if (current == next) return;
+  auto* shown = qobject_cast<QLabel*>(current);
+  auto* given = qobject_cast<QLabel*>(next);
+  if (shown && given && shown->metaObject() == given->metaObject()) {
+    shown->setText(given->text());
+    delete given;
+    return;
+  }
+  if (current) texts->removeWidget(current);
+  replacePart(current, next, taken);
+  if (current) texts->insertWidget(index, current);
+}
+
+}  // namespace
+
+void ListItem::setOptions(Options next) {
+  Q_ASSERT(next.delegate.index() == options_.delegate.index());
+  std::vector<QWidget*> taken;
+  replaceText(texts_, options_.title, next.title, 0, taken);
+  replaceText(texts_, options_.subtitle, next.subtitle, options_.title ? 1 : 0, taken);
+  // The delegate's own parts stay; a part given in their place is not shown.
+  if (switch_) {
+    if (next.trailing) next.trailing->deleteLater();
+    if (const auto* d = std::get_if<SwitchDelegate>(&next.delegate)) switch_->setValue(d->value);
+  } else {
+    replacePart(options_.trailing, next.trailing, taken);
+  }
+  if (radio_) {
+    if (next.leading) next.leading->deleteLater();
+  } else {
+    replacePart(options_.leading, next.leading, taken);
+  }
+  options_.delegate = std::move(next.delegate);
+  options_.onTap = std::move(next.onTap);
+  arrange();
+  // New parts show with the row, at once rather than after the next turn of the event loop.
+  for (QWidget* part : taken) part->setVisible(true);
+  applyTappable();
+  updateGeometry();
 }
 
 ListItem::~ListItem() = default;
@@ -118,8 +204,9 @@ void ListItem::tap() {
           }
         } else if constexpr (std::is_same_v<D, SwitchDelegate>) {
           if (d.onChanged) {
+            // The switch shows the value: a page that sets it without new options is followed too.
             const auto onChanged = d.onChanged;
-            onChanged(!d.value);
+            onChanged(switch_ ? !switch_->value() : !d.value);
           }
         } else if constexpr (std::is_same_v<D, InputDelegate>) {
           openInput(d);
@@ -143,6 +230,7 @@ QCoro::Task<> ListItem::openInput(InputDelegate d) {
   InputDialog::Options options{.title = d.title,
                                .value = d.value,
                                .suffixText = d.suffixText,
+                               .suffixFor = d.suffixFor,
                                .resetValue = d.resetValue,
                                .validator = d.validator,
                                .mode = ValidationMode::onUserInteraction};
@@ -172,8 +260,11 @@ QCoro::Task<> ListItem::openPage(OpenDelegate d) {
     return SchemeScope::carry(this, page ? page(std::move(close)) : new QWidget());
   };
   const ExtendProps props{.maxWidth = d.maxWidth, .blur = d.blur, .forceFull = true};
+  const bool focused = hasFocus();
   auto result = co_await showExtendAny(this, std::move(builder), props);
   if (!self) co_return;
+  // The keyboard comes back to the row that opened the page.
+  if (focused && !hasFocus()) setFocus(Qt::OtherFocusReason);
   if (d.onChanged) d.onChanged(result);
 }
 

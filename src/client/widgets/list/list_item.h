@@ -14,7 +14,8 @@
 //                     .delegate = OptionsDelegate<LogLevel>{...}.erase()}),
 //   }, l10n.options(), /*isFirst=*/true);
 //
-// Rows keep no state: the page rebuilds a row when its value changes.
+// Rows keep no state of their own: when a row's value changes, the page gives
+// it its new options (ListItem::setOptions), and the row shows them in place.
 
 #include <QMargins>
 #include <QPointer>
@@ -37,6 +38,7 @@ class CommonRadio;
 class OpenContainer;
 class QHBoxLayout;
 class QPainter;
+class QVBoxLayout;
 
 struct SwitchDelegate {
   bool value = false;
@@ -47,6 +49,8 @@ struct InputDelegate {
   QString title;
   QString value;
   std::optional<QString> suffixText;
+  // The suffix for the text typed, in place of a fixed one.
+  std::function<QString(const QString& text)> suffixFor;
   // The submitted text, the reset value, or none when the dialog was dismissed.
   std::function<void(std::optional<QString>)> onChanged;
   Field::Validator validator;
@@ -130,6 +134,11 @@ class ListItem : public QWidget {
   [[nodiscard]] bool isTappable() const;
   // Runs the row's tap action (what a click on the row does).
   void tap();
+  // Shows `next` in place: its texts, its leading and trailing parts, its value
+  // and its actions. The row itself stays, and with it the keyboard focus, its
+  // place in the page and a press under way; a label given again only takes
+  // the new text. The delegate keeps its kind (a switch row stays a switch row).
+  void setOptions(Options next);
   [[nodiscard]] const Delegate& delegate() const { return options_.delegate; }
   [[nodiscard]] CommonSwitch* switchControl() const { return switch_; }
   [[nodiscard]] CommonRadio* radio() const { return radio_; }
@@ -147,9 +156,16 @@ class ListItem : public QWidget {
   QCoro::Task<> openInput(InputDelegate delegate);
   QCoro::Task<> openOptions(OptionsDelegateErased delegate);
   QCoro::Task<> openPage(OpenDelegate delegate);
+  // Lays the leading part, the texts and the trailing part out in the row
+  // (the options' leading and trailing parts are those the row shows: the
+  // delegate's switch or radio where it has one).
+  void arrange();
+  // Whether Tab reaches the row and the pointer shows that it can be pressed.
+  void applyTappable();
 
   Options options_;
   QHBoxLayout* row_;
+  QVBoxLayout* texts_;
   CommonSwitch* switch_ = nullptr;
   CommonRadio* radio_ = nullptr;
   OpenContainer* container_ = nullptr;
