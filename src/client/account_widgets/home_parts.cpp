@@ -11,6 +11,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
 #include "widgets/theme/app_colors.h"
@@ -23,6 +24,10 @@ namespace am = account_metrics;
 PowerButton::PowerButton(QWidget* parent)
     : QAbstractButton(parent),
       look_(new AnimationController(this, accel_motion::kPower)),
+      spin_(new Ticker(this, [this](double ms) {
+        spinMs_ = ms;
+        update();
+      })),
       layer_(StateLayer::track(this)) {
   setObjectName(QStringLiteral("powerButton"));
   setCursor(Qt::PointingHandCursor);
@@ -41,6 +46,28 @@ void PowerButton::setRunning(bool running) {
   update();
 }
 
+void PowerButton::setStarting(bool starting) {
+  if (starting == starting_) return;
+  starting_ = starting;
+  spinMs_ = 0;
+  if (starting_ && isVisible()) {
+    spin_->start();
+  } else {
+    spin_->stop();
+  }
+  update();
+}
+
+void PowerButton::showEvent(QShowEvent* event) {
+  QAbstractButton::showEvent(event);
+  if (starting_) spin_->start();
+}
+
+void PowerButton::hideEvent(QHideEvent* event) {
+  QAbstractButton::hideEvent(event);
+  spin_->stop();
+}
+
 void PowerButton::setPadding(int padding) {
   if (padding == padding_) return;
   padding_ = padding;
@@ -48,10 +75,14 @@ void PowerButton::setPadding(int padding) {
   update();
 }
 
-QString PowerButton::title() const { return running_ ? QStringLiteral("已连接") : QStringLiteral("未连接"); }
+QString PowerButton::title() const {
+  if (running_) return QStringLiteral("已连接");
+  return starting_ ? QStringLiteral("正在连接…") : QStringLiteral("未连接");
+}
 
 QString PowerButton::subtitle() const {
-  return running_ ? QStringLiteral("安全隧道已启动") : QStringLiteral("点击按钮开启安全连接");
+  if (running_) return QStringLiteral("安全隧道已启动");
+  return starting_ ? QStringLiteral("正在启动安全隧道，点击按钮取消") : QStringLiteral("点击按钮开启安全连接");
 }
 
 QSize PowerButton::sizeHint() const {
@@ -75,11 +106,16 @@ void PowerButton::paintEvent(QPaintEvent*) {
   // symbol it gives the same pixels as under it.
   QPainter painter(this);
   const double t = look_->value();
-  face_.paint(painter, size(), qHashMulti(0, theme().generation(), t, running_, padding_),
+  face_.paint(painter, size(), qHashMulti(0, theme().generation(), t, running_, starting_, padding_),
               [this, t](QPainter& face) {
                 ++faceDrawings_;
                 paintFace(face, t);
               });
+  if (starting_ && !running_) {
+    const double inset = -am::kPowerHalo / 2.0 - am::kPowerRingStroke / 2.0;
+    CircularProgressIndicator::paintAt(painter, disc().adjusted(inset, inset, -inset, -inset), spinMs_,
+                                       appColors().connected, am::kPowerRingStroke);
+  }
   if (layer_->isIdle()) return;
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath round;

@@ -17,15 +17,19 @@
 class AccelHighlight;
 class AnimationController;
 class StateLayer;
+class Ticker;
 
 // A round button 128 across with a power symbol and two lines under it: green
 // while connected, grey while stopped. The change of look animates. A press
-// anywhere on it or its texts clicks it.
+// anywhere on it or its texts clicks it. While a start is under way (the
+// kernel has not answered yet) an arc turns in its halo and its lines say so.
 class PowerButton final : public QAbstractButton {
   Q_OBJECT
  public:
   explicit PowerButton(QWidget* parent = nullptr);
   void setRunning(bool running);
+  void setStarting(bool starting);
+  [[nodiscard]] bool starting() const { return starting_; }
   // Room above and below the button and its lines.
   void setPadding(int padding);
   [[nodiscard]] bool running() const { return running_; }
@@ -37,6 +41,9 @@ class PowerButton final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The arc turns only while it can be seen.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // The round button itself (its halo lies around it).
@@ -45,8 +52,12 @@ class PowerButton final : public QAbstractButton {
   void paintFace(QPainter& painter, double t) const;
 
   bool running_ = false;
+  bool starting_ = false;
   int padding_ = 0;
   AnimationController* look_;
+  // Turns the arc while a start is under way; its milliseconds since then.
+  Ticker* spin_;
+  double spinMs_ = 0;
   StateLayer* layer_;
   PaintCache face_;
   int faceDrawings_ = 0;

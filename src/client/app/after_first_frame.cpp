@@ -5,13 +5,20 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+OneShotTimers* afterFirstFrameFallbackTimers = nullptr;
+}  // namespace
+
 AfterFirstFrame::AfterFirstFrame(QWidget* window, std::chrono::milliseconds latest, std::function<void()> run)
     : QObject(window), window_(window), run_(std::move(run)) {
   // The surface is made when the window is first shown.
   window->installEventFilter(this);
   watchSurface();
-  QTimer::singleShot(latest, this, [this] { fire(); });
+  OneShotTimers& timers = afterFirstFrameFallbackTimers ? *afterFirstFrameFallbackTimers : eventLoopTimers();
+  fallback_ = timers.start(latest, [this] { fire(); });
 }
+
+void AfterFirstFrame::setFallbackTimers(OneShotTimers* timers) { afterFirstFrameFallbackTimers = timers; }
 
 bool AfterFirstFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Show) {

@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <chrono>
 #include <functional>
+#include <memory>
+
+#include "common/one_shot_timers.h"
 
 class QWidget;
 class QWindow;
@@ -24,6 +27,11 @@ class AfterFirstFrame final : public QObject {
  public:
   AfterFirstFrame(QWidget* window, std::chrono::milliseconds latest, std::function<void()> run);
 
+  // The timers of the `latest` fallback (default: the event loop's). Tests
+  // pass a manual clock, so that only the frame itself runs the work unless
+  // they move the clock; null puts the default back.
+  static void setFallbackTimers(OneShotTimers* timers);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -34,4 +42,5 @@ class AfterFirstFrame final : public QObject {
   QWidget* window_;
   QPointer<QWindow> surface_;
   std::function<void()> run_;
+  std::unique_ptr<PendingTimer> fallback_;
 };

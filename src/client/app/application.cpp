@@ -262,7 +262,7 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   window->setRootNavigator(navigator_);
   controller.ports().window = window;
   controller.ports().tray = tray_;
-  controller.ports().dialogs = std::make_shared<ShellDialogs>(gate_);
+  controller.ports().dialogs = std::make_shared<ShellDialogs>(gate_, window);
   render().setTarget(window_);
 }
 

@@ -258,6 +258,7 @@ class AppController final : public QObject {
   // ---- proxy_status.cpp ----
   // The traffic figures and the run time the update loop kept.
   void clearRunFigures();
+  class StartingShown;
 
   // ---- kernel_setup.cpp ----
   // What a set-up request asks for besides the set-up itself.

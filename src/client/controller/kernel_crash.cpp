@@ -3,7 +3,9 @@
 
 #include "controller/app_controller.h"
 
+#include "common/detached.h"
 #include "common/print.h"
+#include "l10n/app_localizations.h"
 #include "controller/proxy_listener.h"
 #include "core/controller.h"
 #include "providers/app_state_cells.h"
@@ -52,7 +54,15 @@ void AppController::stopProxyWithoutKernel() {
   clearRunFigures();
   // The listener clears it too when it watches; clearing twice is harmless.
   options_.stopSystemProxy();
-  // The user saw the kernel's own message with the crash; the stopped state shows the rest.
   commonPrint().log(QStringLiteral("proxy stopped: the kernel could not be kept running"), LogLevel::warning);
   proxyStoppedByItselfProvider().set(QStringLiteral("the kernel could not be kept running"));
+  // The connection's own end ("socket done") says nothing of what followed:
+  // the user is told that the proxy is off and how to start it again. A
+  // notice raised while the window is hidden waits until it shows.
+  QPointer<AppController> self(this);
+  const auto startAgain = [self] {
+    if (self && !self->exiting_) runDetached(self->updateStatus(true), QStringLiteral("Starting the proxy again"));
+  };
+  state.showNotifier(AppLocalizations::messageForKey(QStringLiteral("kernelLost")),
+                     MessageAction{AppLocalizations::current().start(), startAgain});
 }

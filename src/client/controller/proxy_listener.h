@@ -27,3 +27,9 @@ void tellProxyNotStarted(const QString& why);
 // not start its listener. Empty until then. The window has told the user
 // already; the headless client, with nobody to tell, ends on it.
 cells::Value<QString>& proxyStoppedByItselfProvider();
+
+// A start asked for is under way: the kernel is being brought up or asked to
+// start its listener, and has not answered yet. True from the start's request
+// until it ends (running, refused, unanswered) or a later request (a stop)
+// overtakes it; the power button shows it.
+cells::Value<bool>& proxyStartingProvider();

@@ -26,11 +26,31 @@ QCoro::Task<> AppController::initStatus() {
   if (self && !wanted) addCheckIpNumDebounce();
 }
 
+// Ends the start-under-way state when the request that set it ends.
+class AppController::StartingShown {
+ public:
+  StartingShown(QPointer<AppController> controller, std::uint64_t request)
+      : controller_(std::move(controller)), request_(request) {}
+  StartingShown(const StartingShown&) = delete;
+  StartingShown& operator=(const StartingShown&) = delete;
+  ~StartingShown() {
+    if (!controller_ || controller_->statusWanted_ == request_) proxyStartingProvider().set(false);
+  }
+
+ private:
+  QPointer<AppController> controller_;
+  std::uint64_t request_;
+};
+
 QCoro::Task<> AppController::updateStatus(bool isStart) {
   QPointer<AppController> self(this);
   // A later request overtakes this one at any of its waits.
   const std::uint64_t request = ++statusWanted_;
   const auto overtaken = [this, request] { return request != statusWanted_; };
+  // A stop ends the wait an earlier start showed; a start shows its own until
+  // it ends here, however it ends, unless a later request took over.
+  proxyStartingProvider().set(isStart);
+  const StartingShown shown(self, request);
   if (isStart) {
     crashRestartUsed_ = false;
     if (!networkSettingProvider().value().systemProxy) {
@@ -97,6 +117,11 @@ QCoro::Task<std::optional<QString>> startProxyListener(std::optional<std::vector
   co_return why;
 }
 
+cells::Value<bool>& proxyStartingProvider() {
+  static cells::Value<bool> cell(QStringLiteral("proxyStartingProvider"), false);
+  return cell;
+}
+
 cells::Value<QString>& proxyStoppedByItselfProvider() {
   static cells::Value<QString> cell(QStringLiteral("proxyStoppedByItselfProvider"));
   return cell;
@@ -143,7 +168,10 @@ void AppController::applySystemProxy(const ProxyState& state) {
   // Once the exit has begun nothing sets the system proxy: a start that ends
   // after it (the kernel answering its listener late) is overtaken.
   const QStringList bypass(state.bassDomain.begin(), state.bassDomain.end());
-  const bool taken = state.isStart && state.systemProxy && !exiting_ ? options_.startSystemProxy(state.port, bypass)
-                                                                     : options_.stopSystemProxy();
-  if (!taken) commonPrint().log(QStringLiteral("the system did not take the proxy setting"), LogLevel::warning);
+  const bool setting = state.isStart && state.systemProxy && !exiting_;
+  const bool taken = setting ? options_.startSystemProxy(state.port, bypass) : options_.stopSystemProxy();
+  if (taken) return;
+  commonPrint().log(QStringLiteral("the system did not take the proxy setting"), LogLevel::warning);
+  // The proxy runs, but what follows the system proxy does not go through it.
+  if (setting) globalState().showNotifier(AppLocalizations::messageForKey(QStringLiteral("systemProxyNotSet")));
 }

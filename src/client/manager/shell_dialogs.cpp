@@ -5,23 +5,40 @@
 #include "widgets/dialog/update_dialogs.h"
 #include "widgets/navigation/dialogs.h"
 
+QCoro::Task<bool> ShellDialogs::bringUp() {
+  if (!context_ || !Navigator::of(context_)) co_return false;
+  if (window_) {
+    auto show = window_->show();
+    co_await std::move(show);
+  }
+  co_return context_ && Navigator::of(context_);
+}
+
 QCoro::Task<std::optional<bool>> ShellDialogs::showMessage(QString title, QString message, bool cancelable) {
-  if (!context_ || !Navigator::of(context_)) co_return co_await fallback_.showMessage(title, message, cancelable);
+  auto up = bringUp();
+  const bool windowUp = co_await std::move(up);
+  if (!windowUp) co_return co_await fallback_.showMessage(title, message, cancelable);
   co_return co_await showMessageDialog(context_, message, title, cancelable);
 }
 
 QCoro::Task<std::optional<bool>> ShellDialogs::showTitleStyleMessage(QString title, QString message, bool cancelable) {
-  if (!context_ || !Navigator::of(context_)) co_return co_await fallback_.showMessage(title, message, cancelable);
+  auto up = bringUp();
+  const bool windowUp = co_await std::move(up);
+  if (!windowUp) co_return co_await fallback_.showMessage(title, message, cancelable);
   co_return co_await showMessageDialog(context_, message, title, cancelable, TextRole::titleMedium);
 }
 
 QCoro::Task<std::optional<bool>> ShellDialogs::showBlockingMessage(QString title, QString message) {
-  if (!context_ || !Navigator::of(context_)) co_return co_await fallback_.showMessage(title, message, false);
+  auto up = bringUp();
+  const bool windowUp = co_await std::move(up);
+  if (!windowUp) co_return co_await fallback_.showMessage(title, message, false);
   co_return co_await showMessageDialog(context_, message, title, false, TextRole::bodyMedium, false);
 }
 
 QCoro::Task<std::optional<bool>> ShellDialogs::showUpdateDialog(bool required, QString latestVersion, QString notes) {
-  if (!context_ || !Navigator::of(context_)) {
+  auto up = bringUp();
+  const bool windowUp = co_await std::move(up);
+  if (!windowUp) {
     auto fallback = fallback_.showUpdateDialog(required, latestVersion, notes);
     co_return co_await std::move(fallback);
   }
@@ -32,7 +49,9 @@ QCoro::Task<std::optional<bool>> ShellDialogs::showUpdateDialog(bool required, Q
 }
 
 QCoro::Task<> ShellDialogs::showCheckResultDialog(bool failed) {
-  if (!context_ || !Navigator::of(context_)) {
+  auto up = bringUp();
+  const bool windowUp = co_await std::move(up);
+  if (!windowUp) {
     auto fallback = fallback_.showCheckResultDialog(failed);
     co_await std::move(fallback);
     co_return;

@@ -2,17 +2,23 @@
 
 // The controller's message dialogs, shown as the widget library's message
 // dialog over the window's content, and the update check's own dialogs. Once the window has gone, a question is
-// dismissed as the headless entry dismisses it.
+// dismissed as the headless entry dismisses it. Whatever asks the user first
+// shows and raises the window (from the tray, from minimised), so that no
+// question waits unseen in a hidden window.
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "controller/ui_ports.h"
 
 class ShellDialogs final : public DialogPort {
  public:
   // `context`: any widget inside the navigator that holds the dialogs.
-  explicit ShellDialogs(QWidget* context) : context_(context) {}
+  // `window`: the port that shows and raises the window before each dialog
+  // (none: the dialog opens as the window stands).
+  explicit ShellDialogs(QWidget* context, std::shared_ptr<WindowPort> window = nullptr)
+      : context_(context), window_(std::move(window)) {}
 
   QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) override;
   QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) override;
@@ -24,6 +30,10 @@ class ShellDialogs final : public DialogPort {
   QCoro::Task<> showFailureBox(QString title, QString message) override;
 
  private:
+  // Shows and raises the window; false when there is no window to ask in.
+  QCoro::Task<bool> bringUp();
+
   QPointer<QWidget> context_;
+  std::shared_ptr<WindowPort> window_;
   HeadlessDialogs fallback_;
 };

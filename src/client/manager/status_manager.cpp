@@ -162,6 +162,7 @@ StatusManager::StatusManager(MessageQueue& queue, QWidget* root)
       slide_(new AnimationController(this, kLoadingSlide)),
       areaResize_(new AnimationController(this, kAreaResize)) {
   root->installEventFilter(this);
+  followVisibility();
   areaResize_->setValue(1);
   connect(areaResize_, &AnimationController::valueChanged, this, [this] { place(); });
   connect(slide_, &AnimationController::valueChanged, this, [this] { place(); });
@@ -261,7 +262,35 @@ QSize StatusManager::areaSize() const {
   return {between(areaFrom_.width(), areaTo_.width()), between(areaFrom_.height(), areaTo_.height())};
 }
 
+void StatusManager::followVisibility() {
+  if (!root_) return;
+  QWindow* surface = root_->window()->windowHandle();
+  if (surface != surface_) {
+    if (surface_) surface_->removeEventFilter(this);
+    surface_ = surface;
+    if (surface_) surface_->installEventFilter(this);
+  }
+  const bool seen = root_->isVisible() && !root_->window()->isMinimized() && surface_ && surface_->isExposed();
+  queue_.setHeld(!seen);
+}
+
 bool StatusManager::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == root_ && event->type() == QEvent::Resize) place();
+  if (watched == root_) {
+    switch (event->type()) {
+      case QEvent::Resize:
+        place();
+        break;
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::WindowStateChange:
+        followVisibility();
+        break;
+      default:
+        break;
+    }
+  } else if (watched == surface_ && event->type() == QEvent::Expose) {
+    // Looked at once the expose has been handled (the frame is painted then).
+    QMetaObject::invokeMethod(this, [this] { followVisibility(); }, Qt::QueuedConnection);
+  }
   return QObject::eventFilter(watched, event);
 }

@@ -2,11 +2,15 @@
 
 // Draws the message queue's shown notice as a toast at the top right of the
 // window (swipe it sideways to dismiss; its action button dismisses and runs
-// the action) and, in the mobile view, the loading card below it.
+// the action) and, in the mobile view, the loading card below it. While the
+// window cannot be seen (hidden, minimised, or shown but not yet on screen)
+// it holds the queue, so a notice waits for the user instead of running out
+// unseen.
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include "models/common_message.h"
 
@@ -76,6 +80,8 @@ class StatusManager final : public QObject {
 
  private:
   void showMessages(const std::vector<CommonMessage>& messages);
+  // Holds the queue unless the window is shown, not minimised and on screen.
+  void followVisibility();
   void updateLoading();
   void place();
   // Starts the area's move from its present size to `target`.
@@ -84,6 +90,8 @@ class StatusManager final : public QObject {
 
   MessageQueue& queue_;
   QPointer<QWidget> root_;
+  // The window's surface, once it has one: its exposure tells when it is on screen.
+  QPointer<QWindow> surface_;
   QPointer<FadeThroughBox> box_;
   QPointer<Toast> toast_;
   QPointer<LoadingCard> loading_;

@@ -1,5 +1,7 @@
 #include "state/message_queue.h"
 
+#include <algorithm>
+
 #include "common/print.h"
 #include "common/utils.h"
 
@@ -17,14 +19,20 @@ QString MessageQueue::message(const QString& text, std::optional<MessageAction> 
   message.duration = CommonMessage::kDefaultDuration;
   message.actionState = std::move(actionState);
   auto id = message.id;
-  queue_.push_back(std::move(message));
   commonPrint().log(QStringLiteral("message: ") + text);
+  if (held_) {
+    const auto same = [&text](const CommonMessage& m) { return m.text == text; };
+    const auto waiting = std::find_if(queue_.begin(), queue_.end(), same);
+    if (waiting != queue_.end()) return waiting->id;
+    while (queue_.size() >= kHeldLimit) queue_.pop_front();
+  }
+  queue_.push_back(std::move(message));
   processQueue();
   return id;
 }
 
 void MessageQueue::processQueue() {
-  if (busy_ || queue_.empty()) return;
+  if (held_ || busy_ || queue_.empty()) return;
   busy_ = true;
   auto message = std::move(queue_.front());
   queue_.pop_front();
@@ -53,4 +61,19 @@ void MessageQueue::removeMessage(const QString& id) {
 void MessageQueue::cancelMessage(const QString& id) {
   std::erase_if(queue_, [&id](const CommonMessage& m) { return m.id == id; });
   if (timersById_.count(id) != 0) removeMessage(id);
+}
+
+void MessageQueue::setHeld(bool held) {
+  if (held == held_) return;
+  held_ = held;
+  if (!held_) {
+    processQueue();
+    return;
+  }
+  auto shown = shownMessages_.value();
+  if (shown.empty()) return;
+  for (const auto& message : shown) timersById_.erase(message.id);
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) queue_.push_front(std::move(*it));
+  shownMessages_.set({});
+  busy_ = false;
 }

@@ -3,6 +3,9 @@
 // The client's queue of short notices: shown one at a time, in the order asked
 // for, each for three seconds unless dismissed. The status manager draws the
 // shown message from `shownMessages` and passes the user's dismissals back.
+// While the window cannot be seen (hidden to the tray, minimised, not yet on
+// screen) the status manager holds the queue: notices wait, and their three
+// seconds start once the user can see them.
 
 #include <QObject>
 #include <QString>
@@ -28,6 +31,14 @@ class MessageQueue final : public QObject {
   // Drops a queued notice with the id, or ends it when it is shown (the user
   // swiped it away or pressed its action).
   void cancelMessage(const QString& id);
+  // Held: nothing is shown; a notice shown when the hold begins goes back to
+  // the front of the queue, to be shown again in full. Releasing shows the next.
+  // While held, a notice whose text already waits is not queued twice, and at
+  // most kHeldLimit wait (the oldest go first): a window hidden for hours does
+  // not come back to a long row of repeated notices.
+  static constexpr std::size_t kHeldLimit = 8;
+  void setHeld(bool held);
+  [[nodiscard]] bool held() const { return held_; }
 
   // At most one message: the one shown now.
   [[nodiscard]] cells::Value<std::vector<CommonMessage>>& shownMessages() { return shownMessages_; }
@@ -42,4 +53,5 @@ class MessageQueue final : public QObject {
   std::deque<CommonMessage> queue_;
   std::map<QString, std::unique_ptr<PendingTimer>> timersById_;
   bool busy_ = false;
+  bool held_ = false;
 };

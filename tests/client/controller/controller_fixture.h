@@ -190,6 +190,7 @@ class ControllerE2E : public ::testing::Test {
     options.authorizeCore = authorize ? std::move(authorize)
                                       : Authorize([]() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; });
     options.startSystemProxy = [this](int port, const QStringList&) {
+      if (systemProxyRefused) return false;
       systemProxy = port;
       return true;
     };
@@ -237,6 +238,8 @@ class ControllerE2E : public ::testing::Test {
   std::unique_ptr<ControllerListeners> listeners_;
   std::vector<int> exits;
   std::optional<int> systemProxy;
+  // The system refuses to set the proxy (the sink answers false).
+  bool systemProxyRefused = false;
   int systemProxyClears = 0;
   std::vector<QString> dialogs;
 };

@@ -1,10 +1,12 @@
 #include "controller/controller_fixture.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "app/client_entry.h"
 #include "cells/cell.h"
 #include "common/detached.h"
+#include "controller/proxy_listener.h"
 #include "manager/window_manager.h"
 #include "state/message_queue.h"
 #include "window_ext/window_ext_manager.h"
@@ -159,6 +161,14 @@ TEST_F(ControllerE2E, AKernelThatDiesWhileTheProxyRunsIsRestartedOnceThenTheProx
   // Each kernel dies this long after connecting, the restarted one too.
   qputenv("LUMVIK_STANDIN_CRASH_AFTER_MS", "2500");
   makeController();
+  auto queue = std::make_unique<MessageQueue>(eventLoopTimers());
+  globalState().setMessageQueue(queue.get());
+  const auto dropQueue = qScopeGuard([] { globalState().setMessageQueue(nullptr); });
+  std::vector<CommonMessage> notices;
+  QObject watcher;  // goes before the queue
+  cells::watch(&watcher, queue->shownMessages(), [&notices](const std::vector<CommonMessage>& shown) {
+    for (const auto& message : shown) notices.push_back(message);
+  });
   awaitTask(controller_->init());
   ASSERT_TRUE(globalState().isStart());
   ASSERT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 5000));
@@ -188,6 +198,44 @@ TEST_F(ControllerE2E, AKernelThatDiesWhileTheProxyRunsIsRestartedOnceThenTheProx
   QTest::qWait(500);
   EXPECT_EQ(recorder_->count(ActionMethod::setupConfig), setups) << "restarted a second time";
   EXPECT_FALSE(bridge_->service->isCompleted());
+
+  // The user is told what happened and what to do, with a button that does it.
+  const QString lost = QStringLiteral(
+      "The kernel stopped and could not be restarted: the proxy and the system proxy are off. "
+      "Press Start to try again.");
+  const auto isLost = [&lost](const CommonMessage& m) { return m.text == lost; };
+  const bool said = QTest::qWaitFor([&] { return std::any_of(notices.begin(), notices.end(), isLost); }, 15000);
+  globalState().setMessageQueue(nullptr);
+  ASSERT_TRUE(said) << "the only word of the lost kernel is the connection's end";
+  const auto told = std::find_if(notices.begin(), notices.end(), isLost);
+  ASSERT_TRUE(told->actionState.has_value());
+  EXPECT_EQ(told->actionState->label, QStringLiteral("Start"));
+}
+
+// The system refuses the system proxy: the proxy runs, and the user is told
+// that what follows the system proxy does not go through it.
+TEST_F(ControllerE2E, ASystemProxyTheSystemRefusesIsTold) {
+  systemProxyRefused = true;
+  makeController();
+  auto queue = std::make_unique<MessageQueue>(eventLoopTimers());
+  globalState().setMessageQueue(queue.get());
+  const auto dropQueue = qScopeGuard([] { globalState().setMessageQueue(nullptr); });
+  std::vector<QString> notices;
+  QObject watcher;  // goes before the queue
+  cells::watch(&watcher, queue->shownMessages(), [&notices](const std::vector<CommonMessage>& shown) {
+    for (const auto& message : shown) notices.push_back(message.text);
+  });
+  awaitTask(controller_->init());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return globalState().appState.runTime.has_value(); }, 5000));
+  const QString notSet = QStringLiteral(
+      "The system proxy was not set: the system refused it. "
+      "Apps that follow the system proxy do not go through the proxy.");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::find(notices.begin(), notices.end(), notSet) != notices.end(); }, 5000))
+      << "a system proxy that was not set is only logged";
+  EXPECT_FALSE(systemProxy.has_value());
+  EXPECT_TRUE(globalState().isStart()) << "the proxy itself runs";
+  globalState().setMessageQueue(nullptr);
+  awaitTask(controller_->updateStatus(false));
 }
 
 TEST_F(ControllerE2E, AKernelThatExitsBeforeConnectingFailsTheStartWithAMessage) {
@@ -256,8 +304,16 @@ TEST_P(RefusedListener, LeavesTheProxyStoppedTellsWhyAndTheStartUpGoesOn) {
   cells::watch(&watcher, queue->shownMessages(), [&notices](const std::vector<CommonMessage>& shown) {
     for (const auto& message : shown) notices.push_back(message.text);
   });
+  // The start under way, as the power button shows it: each change with the
+  // number of listener requests made by then.
+  std::vector<std::pair<bool, int>> starting;
+  cells::listen(&watcher, proxyStartingProvider(), [&](bool, bool now) {
+    starting.emplace_back(now, recorder_->count(ActionMethod::startListener));
+  });
   awaitTask(controller_->init());
   globalState().setMessageQueue(nullptr);
+  EXPECT_EQ(starting, (std::vector<std::pair<bool, int>>{{true, 0}, {false, 1}}))
+      << "shown from the start's request until the listener's answer (or its time-out), not before nor after";
 
   EXPECT_EQ(recorder_->count(ActionMethod::startListener), 1);
   EXPECT_TRUE(globalState().appState.isInit) << "the start-up ended early";
@@ -269,9 +325,13 @@ TEST_P(RefusedListener, LeavesTheProxyStoppedTellsWhyAndTheStartUpGoesOn) {
   const QString expected = QStringLiteral("The proxy was not started: ") + QString::fromUtf8(GetParam().reason);
   EXPECT_EQ(notices, std::vector<QString>{expected});
 
-  // The kernel is still there: a start that it accepts runs.
+  // A start that the kernel accepts runs: the same kernel once its faults are
+  // gone; a kernel that leaves the method unanswered is replaced by one that answers.
   QFile::remove(home_.filePath(QStringLiteral("faults")));
-  if (*GetParam().silent) GTEST_SKIP() << "the stand-in keeps leaving the method unanswered";
+  if (*GetParam().silent) {
+    qunsetenv("LUMVIK_STANDIN_SILENT_METHODS");
+    ASSERT_TRUE(awaitTask(controller_->restartCore()));
+  }
   awaitTask(controller_->updateStatus(true));
   EXPECT_TRUE(globalState().isStart());
   EXPECT_TRUE(QTest::qWaitFor([&] { return systemProxy.has_value(); }, 20000));

@@ -1,24 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "account_widgets/splash_page.h"
 #include "app/after_first_frame.h"
 #include "app/application.h"
+#include "common/app_links.h"
 #include "common/debouncer.h"
+#include "common/link_manager.h"
 #include "common/one_shot_timers.h"
 #include "common/utils.h"
 #include "common/window.h"
 #include "controller/controller_fixture.h"
 #include "controller/update_check.h"
 #include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
 #include "pages/home/home_page.h"
+#include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/message_queue.h"
 #include "widgets/dialog/common_dialog.h"
@@ -59,7 +66,7 @@ class ShellStartup : public ControllerE2E {
     config.appSetting.silentLaunch = silentLaunch;
     replaceSettings(config);
     makeController();
-    queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
+    queue_ = std::make_unique<MessageQueue>(noticeTimers_ ? *noticeTimers_ : eventLoopTimers());
     globalState().setMessageQueue(queue_.get());
     shell_ = std::make_unique<Application>(*controller_, *queue_, keys_, nullptr, std::move(steps), gateStart);
     window().attach(shell_->window());
@@ -70,14 +77,37 @@ class ShellStartup : public ControllerE2E {
   }
   void TearDown() override {
     globalState().setMessageQueue(nullptr);
+    linkManager().destroy();
     shell_.reset();
     queue_.reset();
+    AfterFirstFrame::setFallbackTimers(nullptr);
     ControllerE2E::TearDown();
     AppLocalizations::load(AppLocale{QStringLiteral("en")});
   }
 
+  // The notice shown in the window: its text when the user can see it there
+  // (the window shown, the toast shown and inside the window), else empty.
+  [[nodiscard]] QString visibleNotice() const {
+    QWidget* main = shell_->window();
+    const Toast* toast = shell_->status()->toast();
+    if (!main->isVisible() || main->isMinimized() || !toast || !toast->isVisible()) return {};
+    return toast->message().text;
+  }
+
+  // Hides the window as the header's close button does with "minimise on
+  // exit" on: to the tray, or minimised where the desktop has none.
+  void hideWindow() {
+    awaitTask(controller_->ports().window->hide());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->window()->isVisible() || shell_->window()->isMinimized(); }))
+        << "the window stayed on screen";
+  }
+
   // Whether the desktop shows a tray icon that can bring a hidden window back.
   bool trayPresent_ = false;
+  // The notices' timers; the event loop's when absent.
+  ManualTimers* noticeTimers_ = nullptr;
+  // The first-frame fallback's timers: never moved, so only a frame starts what waits for it.
+  ManualTimers noFallback_;
   platform::RecordingHotKeys keys_;
   std::unique_ptr<MessageQueue> queue_;
   std::unique_ptr<Application> shell_;
@@ -200,6 +230,8 @@ TEST_F(ShellStartup, TheStartFollowsTheWindowsFirstFrame) {
 // The client's gate starts its loads (the configuration download among them)
 // once the window's first frame, its loading screen, is on screen.
 TEST_F(ShellStartup, TheGatesLoadsFollowTheWindowsFirstFrame) {
+  // The fallback for a window never painted does not run: the loads must follow the frame itself.
+  AfterFirstFrame::setFallbackTimers(&noFallback_);
   PaintCount count;
   int fetches = 0;
   int paintsAtFetch = -1;
@@ -217,7 +249,7 @@ TEST_F(ShellStartup, TheGatesLoadsFollowTheWindowsFirstFrame) {
   EXPECT_EQ(shell_->gate()->current()->objectName(), QStringLiteral("loadingScreen"));
   EXPECT_EQ(shell_->home(), nullptr);
   shell_->startAfterFirstFrame([] {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home() != nullptr; }, 5000)) << "the first frame started nothing";
   EXPECT_EQ(fetches, 1);
   EXPECT_GE(paintsAtFetch, 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home()->isVisible(); }, 5000));
@@ -494,3 +526,80 @@ TEST_F(ShellStartup, NetworkChangesCloseTheKernelsConnectionsUnlessAVpnIsUp) {
 }
 
 }  // namespace
+
+
+// A link that arrives while the window is hidden (to the tray, or minimised
+// where the desktop has no tray) asks its question in the window brought up
+// and raised first, over a backdrop that shows the page, not a flat fill.
+TEST_F(ShellStartup, AQuestionWhileTheWindowIsHiddenShowsAndRaisesTheWindowFirst) {
+  start();
+  controller_->initLink();
+  auto* main = shell_->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  for (const bool tray : {true, false}) {
+    SCOPED_TRACE(tray ? "hidden to the tray" : "minimised");
+    trayPresent_ = tray;
+    // Another window has the focus when the window goes.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    hideWindow();
+    // What a second start hands over (the single-instance forwarding).
+    appLinks().deliver(QStringLiteral("norvale://install-config?url=https%3A%2F%2Fsub.example%2Fs"));
+    CommonDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          question = main->findChild<CommonDialog*>();
+          return question && question->isVisible() && main->isVisible() && !main->isMinimized();
+        },
+        5000))
+        << "the question waits in a window the user cannot see";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, 5000))
+        << "the window was not raised over the other one";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->navigator()->isAnimating(); }, 5000));
+    const QRect dialog(question->mapTo(main, QPoint(0, 0)), question->size());
+    EXPECT_TRUE(main->rect().contains(dialog)) << "the question lies outside the window";
+    EXPECT_TRUE(question->isAncestorOf(QApplication::focusWidget())) << "the keyboard is not in the question";
+    qobject_cast<QAbstractButton*>(question->actions().front())->click();
+    const QPointer<CommonDialog> gone(question);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000)) << "the question did not close";
+  }
+}
+
+// A silent start with auto-run, against a kernel that refuses the listener:
+// the reason is told in the window when the user opens it from the tray.
+TEST_F(ShellStartup, ASilentStartsRefusedListenerIsToldWhenTheWindowIsOpened) {
+  ManualTimers clock;
+  noticeTimers_ = &clock;
+  trayPresent_ = true;
+  const QString faults = home_.filePath(QStringLiteral("faults"));
+  QFile file(faults);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("startListener=false\n");
+  file.close();
+  qputenv("LUMVIK_STANDIN_FAULTS_FILE", faults.toUtf8());
+  build(true);
+  appSettingProvider().update([](AppSettingProps p) {
+    p.autoRun = true;
+    return p;
+  });
+  bool started = false;
+  shell_->startAfterFirstFrame([&] { started = true; });
+  ASSERT_TRUE(started);
+  awaitTask(controller_->init());
+  qunsetenv("LUMVIK_STANDIN_FAULTS_FILE");
+  EXPECT_FALSE(shell_->window()->isVisible());
+  EXPECT_FALSE(cells::read(isStartProvider()));
+  clock.advance(std::chrono::seconds(7));
+  // The tray's "show".
+  awaitTask(controller_->updateVisible());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return visibleNotice() ==
+               QStringLiteral("The proxy was not started: the kernel did not start listening on the proxy port");
+      },
+      5000))
+      << "the window opened shows nothing of the refused start: '" << visibleNotice().toStdString() << "'";
+}

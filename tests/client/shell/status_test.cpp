@@ -22,6 +22,11 @@ class StatusTest : public StateTest {
     root_->resize(900, 600);
     queue_ = std::make_unique<MessageQueue>(clock_);
     status_ = new StatusManager(*queue_, root_.get());
+    // Notices wait until the window is on screen.
+    EXPECT_TRUE(queue_->held());
+    root_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !queue_->held(); }));
   }
   void TearDown() override {
     root_.reset();

@@ -95,6 +95,34 @@ TEST_F(MessageQueueTest, CancellingAWaitingNoticeLeavesTheShownOne) {
   EXPECT_EQ(shown(), std::vector<QString>{"three"});
 }
 
+// While the window cannot be seen the queue is held: notices wait (a shown
+// one goes back to wait in full), repeated texts wait once, and a long
+// absence keeps only the latest few.
+TEST_F(MessageQueueTest, AHeldQueueKeepsItsNoticesUntilReleased) {
+  queue.message(QStringLiteral("shown"));
+  clock_.advance(2s);
+  queue.setHeld(true);
+  EXPECT_TRUE(shown().empty());
+  queue.message(QStringLiteral("log"));
+  queue.message(QStringLiteral("log"));
+  clock_.advance(1min);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(queue.queuedCount(), 2U) << "the repeated text waits once";
+  queue.setHeld(false);
+  const std::vector<std::pair<std::chrono::milliseconds, std::vector<QString>>> timeline{
+      {0ms, {"shown"}}, {2999ms, {"shown"}}, {1ms, {"log"}}, {3000ms, {}}};
+  for (const auto& [wait, expected] : timeline) {
+    clock_.advance(wait);
+    EXPECT_EQ(shown(), expected) << clock_.now().count();
+  }
+
+  queue.setHeld(true);
+  for (int i = 0; i < 20; ++i) queue.message(QString::number(i));
+  EXPECT_EQ(queue.queuedCount(), MessageQueue::kHeldLimit);
+  queue.setHeld(false);
+  EXPECT_EQ(shown(), std::vector<QString>{QString::number(20 - static_cast<int>(MessageQueue::kHeldLimit))});
+}
+
 TEST_F(MessageQueueTest, GlobalNoticesNeedTextAndAQueue) {
   globalState().setMessageQueue(nullptr);
   globalState().showNotifier(QStringLiteral("lost"));

@@ -11,6 +11,7 @@
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "controller/app_controller.h"
+#include "controller/proxy_listener.h"
 #include "controller/selection.h"
 #include "models/app_state.h"
 #include "providers/app_state_cells.h"
@@ -116,6 +117,7 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
   cells::watch(this, runTimeProvider(), [this](const std::optional<std::int64_t>& runTime) {
     power_->setRunning(runTime.has_value());
   });
+  cells::watch(this, proxyStartingProvider(), [this](bool starting) { power_->setStarting(starting); });
   cells::watch(this, patchKarvoConfigProvider(), [this](const KarvoConfig& config) {
     tun_->setValue(config.tun.enable);
     mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
@@ -127,7 +129,9 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
 
 QWidget* AccelHomeView::buildContent() {
   power_ = new PowerButton;
-  connect(power_, &QAbstractButton::clicked, this, [this] { model_->handlePowerTap(power_->running()); });
+  // A tap while a start is under way stops it, as a tap on a running proxy does.
+  connect(power_, &QAbstractButton::clicked, this,
+          [this] { model_->handlePowerTap(power_->running() || power_->starting()); });
   auto* column = new QWidget;
   column->setMaximumWidth(metrics::kAccountPageMaxWidth);
   auto* cards =

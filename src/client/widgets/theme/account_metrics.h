@@ -105,6 +105,8 @@ inline constexpr int kPowerSize = 128;
 inline constexpr int kPowerIcon = 56;
 inline constexpr int kPowerHalo = 12;
 inline constexpr int kPowerHaloAlpha = 40;
+// The arc that turns in the halo while a start is under way.
+inline constexpr int kPowerRingStroke = 4;
 inline constexpr int kPowerGap = 16;
 inline constexpr int kPowerLineGap = 4;
 // Cards: room around their content, corners and the border of a chosen card.
