@@ -63,6 +63,8 @@ class OutlinedTextField final : public QWidget {
  private:
   void fitHeight();
   void showError(std::optional<QString> error);
+  // Whether anyone submits on Return in this field.
+  [[nodiscard]] bool submits() const;
 
   Options options_;
   QLabel* label_;
