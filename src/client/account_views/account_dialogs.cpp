@@ -63,6 +63,7 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString
   auto* yes = new AccountButton(std::move(confirmLabel), warning ? AccountButton::Look::danger : AccountButton::Look::filled);
   yes->setObjectName(QStringLiteral("confirmAction"));
   auto* dialog = new CommonDialog(std::move(title), body, {cancel, yes});
+  dialog->setDefaultAction(cancel);
   QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { close(dialog, false); });
   QObject::connect(yes, &QAbstractButton::clicked, dialog, [dialog] { close(dialog, true); });
   const QPointer<QWidget> shown(dialog);

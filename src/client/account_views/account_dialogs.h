@@ -14,7 +14,9 @@ class Route;
 namespace account_dialogs {
 
 // True only for the confirm action; a tap outside counts as no. The answer
-// comes once the question has left the window.
+// comes once the question has left the window. Every such question here ends
+// something for good (the session and its data, a ticket), so it opens on
+// its cancel action, the one Return presses.
 QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString confirmLabel, bool warning);
 
 // Shows `dialog` over the nearest navigator; null without one (the dialog is deleted).

@@ -221,11 +221,18 @@ QSize AccountButton::sizeHint() const {
       return {QFontMetrics(font).horizontalAdvance(text()) + 2 * (look.icon + look.gap),
               am::kPlanButtonHeight};
     }
-    case Look::chip:
+    case Look::chip: {
+      // As wide as its label in bold (the chosen chip's), as tall as the text
+      // scale makes the label: the glyphs never touch the edges.
+      QFont font = theme().font(TextRole::labelLarge);
+      font.setWeight(QFont::Bold);
+      const QFontMetrics metrics(font);
+      return {metrics.horizontalAdvance(text()) + 2 * am::kChipPadding,
+              std::max(am::kChipHeight, metrics.height() + 2 * am::kChipPadY)};
+    }
     case Look::row: {
       const int textWidth =
           QFontMetrics(theme().font(TextRole::labelLarge)).horizontalAdvance(text());
-      if (look_ == Look::chip) return {textWidth + 2 * am::kChipPadding, am::kChipHeight};
       return {textWidth + 2 * am::kChoiceRowPadding + 2 * (look.icon + look.gap),
               am::kChoiceRowHeight};
     }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QSvgRenderer>
 
 #include "widgets/card/shape.h"
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
@@ -183,6 +185,8 @@ AuthInput::AuthInput(Options options, QWidget* parent)
   }
   connect(edit_, &QLineEdit::textChanged, this, &AuthInput::textChanged);
   connect(edit_, &QLineEdit::returnPressed, this, &AuthInput::submitted);
+  // In a dialog the field shows whole, its message too, while it has the keyboard.
+  markFieldUnit(this);
   bindText(edit_, accelText(TextRole::bodyLarge, &AppColors::text));
   onThemeChanged(this, [this] { applyTheme(); });
 }
@@ -240,6 +244,16 @@ void AuthInput::place() {
 
 bool AuthInput::event(QEvent* event) {
   if (event->type() == QEvent::LayoutRequest) place();
+  // Return that the field passed on after its submission is spent here; a
+  // field nobody submits from passes it on (a dialog presses its marked button).
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && isSignalConnected(QMetaMethod::fromSignal(&AuthInput::submitted))) {
+      event->accept();
+      return true;
+    }
+  }
   return QWidget::event(event);
 }
 

@@ -1,7 +1,9 @@
 // The account screens as a keyboard user and the eye see them: a ticket opened
 // takes what is typed into its reply, a snackbar leaves the reply in sight,
-// the logout's progress note opens alone, the fields' symbols follow the text
-// scale, and a bottom sheet shows its edge over a dimmed page in both looks.
+// the account's questions open on their safe action, marked, the logout's
+// progress note opens alone, the fields' symbols and the choice chips follow
+// the text scale, and a bottom sheet shows its edge on every side over a
+// dimmed page in both looks.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
 
 #include <qcoro/qcorotimer.h>
 
 #include "accel_screens/chromed_window.h"
 #include "account_widgets/home_parts.h"
+#include "account_views/account_dialogs.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/ticket/tickets_view.h"
 #include "account_views/user_center/user_center_view.h"
@@ -150,6 +157,102 @@ TEST(AccountKeys, TextButtonsAreTabStopsWithARingThatReturnOrSpacePresses) {
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(presses, 2);
   }
+}
+
+template <class T>
+QCoro::Task<> keepAnswer(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out) {
+  *out = co_await std::move(task);
+}
+
+// Every question of the account pages confirms what cannot be taken back (the
+// logout clears "所有配置和订阅数据"; a ticket closed, an order cancelled, money
+// spent): each opens on its cancel action, marked as the button Return presses,
+// and Return there takes nothing. Fault each case catches: Return at once
+// confirms, or nothing marks the button it presses.
+TEST(AccountKeys, AccountQuestionsOpenOnTheirSafeActionMarkedAndReturnThereTakesNothing) {
+  frameClock().setManual(true);
+  ChromedWindow shown({900, 700});
+  bool loggedOut = false;
+  UserCenterSteps steps;
+  steps.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json{{"email", "a@b.c"}}); };
+  steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::object()); };
+  steps.fullLogout = [&loggedOut]() -> QCoro::Task<> {
+    loggedOut = true;
+    co_return;
+  };
+  steps.clearSession = []() -> QCoro::Task<> { co_return; };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  steps.elapsedMs = [] { return 0LL; };
+  steps.now = [] { return 0LL; };
+  auto* view = new UserCenterView(steps);
+  shown.navigator->setRoot(view);
+  ASSERT_TRUE(shown.show());
+  const auto settle = [](double ms) {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frameClock().pump(ms);
+    QCoreApplication::processEvents();
+  };
+  settle(600);
+  auto plain = std::make_shared<std::optional<bool>>();
+  auto payment = std::make_shared<std::optional<std::optional<bool>>>();
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+    QString safe;
+    std::function<bool()> untouched;
+  };
+  const Case cases[] = {
+      {"退出登录", [&] { runDetached(view->handleLogout(), QStringLiteral("logout")); }, QStringLiteral("取消"),
+       [&] { return !loggedOut; }},
+      {"关闭工单",
+       [&] {
+         runDetached(keepAnswer(account_dialogs::confirm(view, QStringLiteral("关闭工单"), QStringLiteral("确定要关闭该工单吗？"),
+                                                         QStringLiteral("确定"), false),
+                                plain),
+                     QStringLiteral("close ticket"));
+       },
+       QStringLiteral("取消"), [&] { return *plain == std::optional(false); }},
+      {"取消订单",
+       [&] {
+         runDetached(keepAnswer(AccountDialogs::confirm(view, QStringLiteral("取消订单"), QStringLiteral("确定要取消该订单吗？"),
+                                                        QStringLiteral("取消"), QStringLiteral("确定")),
+                                payment),
+                     QStringLiteral("cancel order"));
+       },
+       QStringLiteral("取消"), [&] { return *payment == std::optional(std::optional(false)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.ask();
+    CommonDialog* dialog = nullptr;
+    for (int frame = 0; frame < 60; ++frame) {
+      settle(16);
+      dialog = shown.navigator->findChild<CommonDialog*>();
+      if (dialog && QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget())) break;
+    }
+    ASSERT_NE(dialog, nullptr);
+    settle(600);
+    auto* safe = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(safe, nullptr) << "the keyboard is on no button";
+    EXPECT_EQ(safe->text(), c.safe);
+    EXPECT_TRUE(dialog->isAncestorOf(safe));
+    // Marked: it looks otherwise than once the keyboard (and Return) went to the other action.
+    const QImage marked = safe->grab().toImage();
+    QTest::keyClick(safe, Qt::Key_Tab);
+    settle(600);
+    ASSERT_NE(QApplication::focusWidget(), safe);
+    EXPECT_NE(safe->grab().toImage(), marked) << "nothing marked the button Return pressed";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), safe);
+    QTest::keyClick(safe, Qt::Key_Return);
+    for (int frame = 0; frame < 60 && shown.navigator->findChild<CommonDialog*>(); ++frame) settle(16);
+    EXPECT_EQ(shown.navigator->findChild<CommonDialog*>(), nullptr) << "the question stays open";
+    EXPECT_TRUE(c.untouched()) << "Return confirmed";
+  }
+  frameClock().setManual(false);
 }
 
 // "确定退出": the progress note opens once the question has gone, with its
@@ -297,6 +400,36 @@ TEST(AccountKeys, FieldSymbolsFollowTheTextScale) {
   EXPECT_GE(eye[1.4].height(), eye[1.0].height() + 6);
 }
 
+// At 140 % a choice chip (the plans' "全部 / 周期性 / 一次性") grows with its
+// label, whose glyphs keep clear of the chip's top and bottom.
+TEST(AccountKeys, ChoiceChipsGrowWithTheTextScale) {
+  std::map<double, int> heights;
+  for (const double scale : {1.0, 1.4}) {
+    SCOPED_TRACE(scale);
+    theme().setTextScale(scale);
+    AccountButton chip(QStringLiteral("周期性"), AccountButton::Look::chip);
+    chip.resize(chip.sizeHint());
+    heights[scale] = chip.height();
+    const QImage picture = chip.grab().toImage();
+    const QColor ink = appColors().text;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = picture.width() / 4; x < picture.width() * 3 / 4; ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) > 150) continue;
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+    ASSERT_GE(top, 0) << "no label painted";
+    EXPECT_GE(top, 4) << "the label touches the top of a chip " << picture.height() << " high";
+    EXPECT_LE(bottom, picture.height() - 5) << "the label touches the bottom of a chip " << picture.height() << " high";
+  }
+  theme().setTextScale(1.0);
+  EXPECT_GE(heights[1.4], heights[1.0] + 6) << "the chip kept its height";
+}
+
 // A bottom sheet over the account pages shows an edge over the page it dims,
 // in the dark look (where the page and the dimmed cards nearly meet) as in the light.
 TEST(AccountKeys, ABottomSheetShowsItsEdgeInBothLooks) {
@@ -328,6 +461,18 @@ TEST(AccountKeys, ABottomSheetShowsItsEdgeInBothLooks) {
     int edge = 0;
     for (int y = top; y <= top + 2; ++y) edge = std::max(edge, std::abs(shot.pixelColor(x, y).lightness() - above));
     EXPECT_GE(edge, 16) << "the dimmed page " << above;
+    // Narrower than the page, the sheet borders the cards on its left and right sides too.
+    const QRect box(sheet->mapTo(&navigator, QPoint()), sheet->size());
+    ASSERT_GT(box.left(), 4);
+    ASSERT_LT(box.right(), navigator.width() - 5);
+    const int y = box.center().y();
+    for (const auto& [side, inward, outside] : {std::tuple{"left", 1, box.left() - 4}, std::tuple{"right", -1, box.right() + 4}}) {
+      const int first = inward > 0 ? box.left() : box.right();
+      const int page = shot.pixelColor(outside, y).lightness();
+      int line = 0;
+      for (int i = 0; i <= 2; ++i) line = std::max(line, std::abs(shot.pixelColor(first + inward * i, y).lightness() - page));
+      EXPECT_GE(line, 16) << side << " side over the dimmed page " << page;
+    }
     frameClock().setManual(false);
   }
   theme().setBrightness(Brightness::light);

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QBuffer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <cmath>
 
@@ -27,6 +28,7 @@
 #include "widgets/icons/icon.h"
 #include "widgets/icons/network_picture.h"
 #include "widgets/icons/texts.h"
+#include "widgets/layout/builder.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/snackbar/snackbar.h"
@@ -68,7 +70,7 @@ class AccountLooks : public ::testing::Test, protected NavigatorWindow {
   }
 
   // A home without a plan record's surprises: no notices unless given.
-  AccelHomeView* home(Json notices = Json::array()) {
+  AccelHomeView* home(Json notices = Json::array(), Navigator* into = nullptr) {
     AccelHomeSteps s;
     s.getUserInfo = []() -> QCoro::Task<ApiResponse> { co_return looksOk(Json::object()); };
     s.getSubscribe = []() -> QCoro::Task<ApiResponse> { co_return looksOk(Json{{"plan_id", 1}}); };
@@ -80,7 +82,7 @@ class AccountLooks : public ::testing::Test, protected NavigatorWindow {
     s.now = [] { return 0LL; };
     s.timers = &timers;
     auto* view = new AccelHomeView(s);
-    navigator->setRoot(view);
+    (into ? into : navigator.get())->setRoot(view);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->model()->loading(); }, 10000));
     settle();
     return view;
@@ -218,7 +220,8 @@ TEST_F(AccountLooks, TheNoticeTextStaysInsideTheDialogWhenItsPictureArrivesLate)
   NetworkPicture::setFetcher(nullptr);
 }
 
-// The popup notice by keyboard alone: it opens on "我知道了", which Return presses.
+// The popup notice by keyboard alone: it opens on "我知道了", marked as the
+// button Return presses (unlike the same button unmarked), which Return presses.
 TEST_F(AccountLooks, ThePopupNoticeIsClosedByKeyboard) {
   navigator->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
@@ -234,9 +237,62 @@ TEST_F(AccountLooks, ThePopupNoticeIsClosedByKeyboard) {
   ASSERT_NE(gotIt, nullptr);
   EXPECT_EQ(gotIt->text(), QStringLiteral("我知道了"));
   EXPECT_TRUE(dialog->isAncestorOf(gotIt));
+  // A twin in the same place of the tree, never marked.
+  auto* twin = new TextButton(gotIt->text(), gotIt->parentWidget());
+  twin->resize(gotIt->size());
+  EXPECT_NE(gotIt->grab().toImage(), twin->grab().toImage()) << "nothing marks the button Return presses";
+  delete twin;
   QTest::keyClick(gotIt, Qt::Key_Return);
   settle();
   EXPECT_EQ(navigator->depth(), 1) << "closed";
+}
+
+// Every Tab stop of the account home shows the ring, from the window's chrome
+// round to it again once the popup notice has gone: the page's own navigator
+// (which takes the keys when nothing in its pages has them) is no stop that
+// shows nothing and does nothing.
+TEST_F(AccountLooks, EveryTabStopOfTheHomeShowsItsRing) {
+  navigator->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  auto* shell = new QWidget;
+  auto* chrome = new QPushButton(QStringLiteral("chrome"), shell);
+  chrome->setFocusPolicy(Qt::StrongFocus);
+  auto* pages = new Navigator(shell);
+  Column{chrome, Item{pages, 1}}.attachTo(shell);
+  navigator->setRoot(shell);
+  AccelHomeView* view = home(Json::array({Json{{"title", "线路升级"}, {"content", "<p>期间可能短暂断线。</p>"}, {"show", 1}}}), pages);
+  Notice notice;
+  notice.title = QStringLiteral("线路升级");
+  notice.content = QStringLiteral("<p>期间可能短暂断线。</p>");
+  runDetached(view->showNotice(notice, true), QStringLiteral("notice"));
+  settle();
+  ASSERT_NE(pages->findChild<CommonDialog*>(QStringLiteral("popupNotice")), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  ASSERT_EQ(pages->depth(), 1) << "the popup closed";
+  const auto name = [](const QWidget* w) {
+    return w ? QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName()).toStdString()
+             : std::string("nothing");
+  };
+  chrome->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> stops;
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle(100);
+    QWidget* stop = QApplication::focusWidget();
+    ASSERT_NE(stop, nullptr);
+    if (stop == chrome) break;
+    stops.push_back(stop);
+  }
+  ASSERT_GE(stops.size(), 3U) << "the notice strip, the refresh and the power button at least";
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    QWidget* stop = stops[i];
+    SCOPED_TRACE(testing::Message() << "stop " << i + 1 << ": " << name(stop));
+    stop->setFocus(Qt::TabFocusReason);
+    settle(100);
+    EXPECT_TRUE(navigator->rect().contains(rectInWindow(stop))) << "out of sight";
+    EXPECT_TRUE(focusShows(stop)) << "no ring shows";
+  }
 }
 
 // The notice strip by keyboard: Tab reaches it, it shows the ring, and Return

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <algorithm>
+#include <tuple>
 
 #include "common/keyboard_key_ext.h"
 #include "l10n/app_localizations.h"
@@ -194,6 +196,39 @@ TEST_F(HotKeyViewTest, TheRecorderTakesThePhysicalKey) {
   QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, kX11KeyQ, 0, 0, QStringLiteral("a"));
   QApplication::sendEvent(recorder, &letter);
   EXPECT_EQ(recorder->value(), binding(HotAction::view, Qt::Key_Q, {KeyboardModifier::control}));
+}
+
+// The recorder stands over the list like every other dialog: the rows beside
+// it still show, dimmed; no page of its own blanks them.
+TEST_F(HotKeyViewTest, TheRecorderStandsOverTheDimmedListLikeEveryDialog) {
+  ASSERT_TRUE(settle([&] { return view_->isVisible(); }));
+  QWidget* first = view_->rows()[0];
+  const QRect row(first->mapTo(&navigator_, QPoint()), first->size());
+  const auto lightness = [](const QImage& image) {
+    double sum = 0;
+    int lowest = 255;
+    int highest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const int l = image.pixelColor(x, y).lightness();
+        sum += l;
+        lowest = std::min(lowest, l);
+        highest = std::max(highest, l);
+      }
+    }
+    return std::tuple(sum / (image.width() * image.height()), lowest, highest);
+  };
+  const auto [before, beforeLowest, beforeHighest] = lightness(navigator_.grab(row).toImage());
+  view_->rows()[2]->tap();
+  ASSERT_TRUE(settle([&] { return navigator_.depth() == 2 && !navigator_.isAnimating(); }));
+  auto* dialog = topDialog<CommonDialog>(&navigator_);
+  ASSERT_NE(dialog, nullptr);
+  const QRect box(dialog->mapTo(&navigator_, QPoint()), dialog->size());
+  ASSERT_FALSE(box.intersects(row)) << "the first row lies beside the dialog";
+  EXPECT_LT(box.width(), navigator_.width() - 40) << "a dialog, not a page";
+  const auto [after, lowest, highest] = lightness(navigator_.grab(row).toImage());
+  EXPECT_LT(after, before - 20) << "the list is not dimmed";
+  EXPECT_GT(highest - lowest, 8) << "the row no longer shows (" << beforeLowest << " to " << beforeHighest << " before)";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Dialogs by keyboard alone: an opened dialog takes the focus into its first
-// field, else its confirming action; Return presses the focused button and
-// submits a one-field dialog; a button reached by Tab shows a ring; a theme
-// change while the dialog is open leaves the keyboard where it was.
+// field, else its confirming action (a destructive question: its safe one);
+// the button Return presses is marked from the moment the dialog opens, and
+// the mark follows the keyboard; Return presses the focused button and, from a
+// field, the marked one; a button reached by Tab shows a ring; a theme change
+// while the dialog is open leaves the keyboard where it was.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <optional>
 
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/dialogs.h"
@@ -64,23 +67,75 @@ QCoro::Task<> keep(QCoro::Task<std::optional<T>> task, std::shared_ptr<std::opti
   *out = co_await std::move(task);
 }
 
-TEST_F(DialogKeys, AMessageOpensOnItsConfirmingActionWhichReturnPresses) {
-  auto answer = std::make_shared<std::optional<std::optional<bool>>>();
-  keep(showMessageDialog(root, QStringLiteral("Reset every port?"), QStringLiteral("Tip")), answer);
+// A question opens on the action Return presses, marked from its first frame:
+// the confirming one, or Cancel when confirming destroys something. Tab takes
+// the keyboard and the mark to the other action. Fault each case catches: the
+// keyboard on a destructive action, or no mark on the button Return presses.
+TEST_F(DialogKeys, AQuestionOpensOnTheActionReturnPressesAndMarksIt) {
+  struct Case {
+    const char* name;
+    bool destructive;
+  };
+  for (const Case c : {Case{"a plain question", false}, Case{"a destructive question", true}}) {
+    SCOPED_TRACE(c.name);
+    auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+    if (c.destructive) {
+      keep(showDestructiveQuestion(root, QStringLiteral("Delete the profile?"), QStringLiteral("Tip")), answer);
+    } else {
+      keep(showMessageDialog(root, QStringLiteral("Reset every port?"), QStringLiteral("Tip")), answer);
+    }
+    auto* dialog = navigator->findChild<CommonDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->actions().size(), 2U);
+    auto* cancel = qobject_cast<QAbstractButton*>(dialog->actions().front());
+    auto* confirm = qobject_cast<QAbstractButton*>(dialog->actions().back());
+    QAbstractButton* opening = c.destructive ? cancel : confirm;
+    QAbstractButton* other = c.destructive ? confirm : cancel;
+    open();
+    EXPECT_EQ(QApplication::focusWidget(), opening);
+    EXPECT_EQ(dialog->returnTarget(), opening);
+    const QImage marked = opening->grab().toImage();
+    const QImage otherPlain = other->grab().toImage();
+    // Tab: the other action has the keyboard, the ring and the mark; the first one looks plain.
+    key(c.destructive ? Qt::Key_Tab : Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), other);
+    const QImage unmarked = opening->grab().toImage();
+    EXPECT_NE(unmarked, marked) << "the button Return pressed looked like any other";
+    EXPECT_NE(other->grab().toImage(), otherPlain) << "a focus ring shows";
+    key(c.destructive ? Qt::Key_Backtab : Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), opening);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(answer->has_value()) << "Return pressed the button";
+    EXPECT_EQ(**answer, std::optional(!c.destructive));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// In a dialog's field the marked button is the default action, which Return
+// there presses; on another button the mark goes with the keyboard.
+TEST_F(DialogKeys, FromAFieldReturnPressesTheMarkedDefaultAction) {
+  auto* field = new OutlinedTextField({.label = QStringLiteral("Name"), .text = QStringLiteral("a")});
+  auto* cancel = new TextButton(QStringLiteral("Cancel"));
+  auto* ok = new TextButton(QStringLiteral("OK"));
+  int oks = 0;
+  int cancels = 0;
+  QObject::connect(ok, &QAbstractButton::clicked, [&oks] { ++oks; });
+  QObject::connect(cancel, &QAbstractButton::clicked, [&cancels] { ++cancels; });
+  auto* dialog = new CommonDialog(QStringLiteral("Name"), field, {cancel, ok});
+  keep(showCommonDialog<bool>(root, dialog), std::make_shared<std::optional<std::optional<bool>>>());
   open();
-  auto* dialog = navigator->findChild<CommonDialog*>();
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_EQ(dialog->actions().size(), 2U);
-  EXPECT_EQ(QApplication::focusWidget(), dialog->actions().back()) << "the confirming action";
-  // Tab reaches the other action, which shows a ring; Return presses it.
-  auto* cancel = qobject_cast<QAbstractButton*>(dialog->actions().front());
-  const QImage plain = cancel->grab().toImage();
-  key(Qt::Key_Backtab);
-  ASSERT_EQ(QApplication::focusWidget(), cancel);
-  EXPECT_NE(cancel->grab().toImage(), plain) << "a focus ring shows";
+  ASSERT_EQ(QApplication::focusWidget(), field->editor());
+  EXPECT_EQ(dialog->returnTarget(), ok);
+  const QImage marked = ok->grab().toImage();
   key(Qt::Key_Return);
-  ASSERT_TRUE(answer->has_value()) << "Return pressed the button";
-  EXPECT_EQ(**answer, std::optional(false));
+  EXPECT_EQ(oks, 1) << "Return in the field pressed the marked action";
+  EXPECT_EQ(field->text(), QStringLiteral("a")) << "no line break in a one-line field";
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), cancel);
+  EXPECT_NE(ok->grab().toImage(), marked) << "the mark stayed on OK while Return presses Cancel";
+  key(Qt::Key_Return);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(oks, 1);
 }
 
 TEST_F(DialogKeys, AOneFieldDialogOpensInItsFieldAndReturnSubmits) {

@@ -14,7 +14,9 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 #include "widgets/dialog/common_scroll_view.h"
@@ -181,22 +183,134 @@ TEST(BlurTest, MirroredEdgesKeepFlatAreasAndSpreadPointsEvenly) {
   EXPECT_EQ(gaussianBlur(dot, 0), dot);
 }
 
-// A grabbed picture (opaque pixels) is blurred as its premultiplied copy would
-// be, through the reduced copy of a large blur, at any width (partial blocks
-// at the edges included), and keeps its pixel ratio.
-TEST(BlurTest, OpaquePicturesBlurAsTheirPremultipliedCopies) {
-  for (const QSize size : {QSize(64, 48), QSize(67, 45), QSize(129, 33)}) {
-    QImage opaque(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-      for (int x = 0; x < size.width(); ++x) opaque.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256));
+// A plain Gaussian blur kept as the test's reference: the exact kernel out to
+// four sigma, edges mirrored as the client's are (the edge pixel is not
+// repeated), every channel in doubles, rows then columns. Slow and obviously
+// right; the client's blur (three box passes, on a reduced copy when sigma is
+// large) must stay close to it.
+QImage referenceBlur(const QImage& source, double sigma) {
+  const QImage in = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int w = in.width();
+  const int h = in.height();
+  const int radius = static_cast<int>(std::ceil(4 * sigma));
+  std::vector<double> kernel(static_cast<size_t>(2 * radius + 1));
+  double total = 0;
+  for (int i = -radius; i <= radius; ++i) total += kernel[static_cast<size_t>(i + radius)] = std::exp(-i * i / (2 * sigma * sigma));
+  for (double& k : kernel) k /= total;
+  const auto mirror = [](int i, int n) {
+    if (n == 1) return 0;
+    const int period = 2 * (n - 1);
+    i %= period;
+    if (i < 0) i += period;
+    return i < n ? i : period - i;
+  };
+  const auto at = [](std::vector<double>& v, int w, int x, int y, int c) -> double& {
+    return v[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)];
+  };
+  std::vector<double> plain(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const quint32*>(in.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) at(plain, w, x, y, c) = (line[x] >> (8 * c)) & 0xFF;
     }
+  }
+  std::vector<double> across(plain.size());
+  std::vector<double> down(plain.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += kernel[static_cast<size_t>(i + radius)] * at(plain, w, mirror(x + i, w), y, c);
+        at(across, w, x, y, c) = sum;
+      }
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += kernel[static_cast<size_t>(i + radius)] * at(across, w, x, mirror(y + i, h), c);
+        at(down, w, x, y, c) = sum;
+      }
+    }
+  }
+  QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      quint32 pixel = 0;
+      for (int c = 0; c < 4; ++c) pixel |= static_cast<quint32>(std::clamp(std::lround(at(down, w, x, y, c)), 0L, 255L)) << (8 * c);
+      line[x] = pixel;
+    }
+  }
+  return out;
+}
+
+// The largest difference of one channel between two pictures of one size, on
+// the pixels at least `inset` from every edge.
+int largestDifference(const QImage& a, const QImage& b, int inset = 0) {
+  const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int largest = 0;
+  for (int y = inset; y < left.height() - inset; ++y) {
+    const auto* l = reinterpret_cast<const quint32*>(left.constScanLine(y));
+    const auto* r = reinterpret_cast<const quint32*>(right.constScanLine(y));
+    for (int x = inset; x < left.width() - inset; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        largest = std::max(largest, std::abs(static_cast<int>((l[x] >> (8 * c)) & 0xFF) - static_cast<int>((r[x] >> (8 * c)) & 0xFF)));
+      }
+    }
+  }
+  return largest;
+}
+
+// A picture with what a page shows: a soft gradient, a block with hard
+// edges, thin lines and a small checked patch.
+QImage pagePicture(const QSize& size) {
+  QImage picture(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) picture.setPixelColor(x, y, QColor(40 + 3 * x % 200, 60 + 2 * y % 180, 200 - x % 150));
+  }
+  QPainter painter(&picture);
+  painter.fillRect(QRect(size.width() / 4, size.height() / 5, size.width() / 3, size.height() / 2), QColor(250, 250, 240));
+  painter.fillRect(QRect(0, size.height() / 2, size.width(), 2), Qt::black);
+  painter.fillRect(QRect(size.width() * 3 / 4, 0, 1, size.height()), QColor(255, 0, 0));
+  for (int y = 2; y < 14 && y < size.height(); ++y) {
+    for (int x = size.width() - 14; x < size.width() - 2; ++x) {
+      if ((x / 3 + y / 3) % 2 == 0) picture.setPixelColor(x, y, Qt::white);
+    }
+  }
+  return picture;
+}
+
+// The client's blur against the kept reference, for small sigmas (box passes
+// at full size) and large ones (a reduced copy), at widths off the reduced
+// grid. Within two reduced blocks of the picture's edges the reduced copy
+// mirrors about its own grid, not the picture's edge, and strays further (a
+// few per cent; the page under a dialog is dimmed as well). A grabbed picture
+// (opaque pixels) blurs as its premultiplied copy would, and keeps its pixel
+// ratio. Fault this catches: a blur that drifts from a Gaussian of its sigma
+// (a wrong box radius, a shifted block, lost edges), which a comparison of the
+// blur with itself never would.
+TEST(BlurTest, TheBlurStaysCloseToAPlainGaussianAndOpaquePicturesBlurAsTheirPremultipliedCopies) {
+  constexpr int kTolerance = 13;
+  constexpr int kEdgeTolerance = 40;
+  constexpr int kEdge = 8;
+  for (const QSize size : {QSize(64, 48), QSize(67, 45), QSize(129, 33)}) {
+    QImage opaque = pagePicture(size);
     opaque.setDevicePixelRatio(2);
     const QImage premultiplied = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (const double sigma : {2.0, 5.0, 12.0}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " sigma " << sigma);
       const QImage blurred = gaussianBlur(opaque, sigma);
-      EXPECT_EQ(blurred, gaussianBlur(premultiplied, sigma)) << size.width() << " " << sigma;
-      EXPECT_EQ(blurred.devicePixelRatio(), 2) << size.width() << " " << sigma;
-      EXPECT_EQ(blurred.pixelColor(size.width() - 1, size.height() - 1).alpha(), 255) << size.width() << " " << sigma;
+      const QImage reference = referenceBlur(opaque, sigma);
+      EXPECT_LE(largestDifference(blurred, reference, kEdge), kTolerance);
+      EXPECT_LE(largestDifference(blurred, reference), kEdgeTolerance);
+      // The comparison tells blurs apart: a Gaussian a third wider lies outside it.
+      EXPECT_GT(largestDifference(referenceBlur(opaque, sigma * 4 / 3), reference, kEdge), kTolerance);
+      EXPECT_EQ(blurred, gaussianBlur(premultiplied, sigma));
+      EXPECT_EQ(blurred.devicePixelRatio(), 2);
+      EXPECT_EQ(blurred.pixelColor(size.width() - 1, size.height() - 1).alpha(), 255);
     }
   }
 }

@@ -77,6 +77,8 @@ QCoro::Task<std::optional<bool>> confirm(QWidget* context, QString title, QStrin
   auto* noButton = new TextButton(no);
   auto* yesButton = new TextButton(yes);
   auto* dialog = new CommonDialog(title, body, {noButton, yesButton});
+  // Each confirms what cannot be taken back (an order cancelled, money spent): Return presses "no".
+  dialog->setDefaultAction(noButton);
   dialog->setObjectName(QStringLiteral("confirmDialog"));
   QObject::connect(noButton, &QAbstractButton::clicked, dialog, [dialog] { closeWith(dialog, false); });
   QObject::connect(yesButton, &QAbstractButton::clicked, dialog, [dialog] { closeWith(dialog, true); });

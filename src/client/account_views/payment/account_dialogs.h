@@ -42,7 +42,9 @@ void close(const QPointer<Route>& route);
 // `content` as a bottom sheet over `context`'s navigator; a tap on the scrim closes it.
 Route* showBottomSheet(QWidget* context, QWidget* content);
 
-// A question with a "no" and a "yes" action: true or false, none when closed otherwise.
+// A question with a "no" and a "yes" action: true or false, none when closed
+// otherwise. It opens on "no" (the one Return presses): each such question
+// confirms what cannot be taken back.
 QCoro::Task<std::optional<bool>> confirm(QWidget* context, QString title, QString text, QString no, QString yes);
 
 // A spinner, with a line under it when `text` is not empty, that a tap outside does not close.

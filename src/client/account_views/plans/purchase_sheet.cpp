@@ -252,6 +252,12 @@ QCoro::Task<> PurchaseSheet::verifyCoupon() {
     Q_EMIT couponChecked();
     co_return;
   }
+  // The field and the button are disabled while the code is checked, which
+  // would pass the keyboard on to the next stop (确认支付, where a second
+  // Return pays). It waits on the sheet and comes back where it was.
+  QWidget* focused = window()->focusWidget();
+  QPointer<QWidget> keyboard = focused && (focused == verify_ || coupon_->isAncestorOf(focused)) ? focused : nullptr;
+  if (keyboard) setFocus(Qt::OtherFocusReason);
   verifying_ = true;
   coupon_->setMessage(std::nullopt);
   sync();
@@ -272,6 +278,7 @@ QCoro::Task<> PurchaseSheet::verifyCoupon() {
   coupon_->setMessage(error);
   verifying_ = false;
   sync();
+  if (keyboard && hasFocus() && keyboard->isEnabled()) keyboard->setFocus(Qt::TabFocusReason);
   Q_EMIT couponChecked();
 }
 

@@ -145,7 +145,7 @@ void StandardContent::selectAll() {
 QCoro::Task<> StandardContent::deleteSelected() {
   QPointer<StandardContent> self(this);
   const auto l10n = AppLocalizations::current();
-  auto awaited2 = showMessageDialog(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showDestructiveQuestion(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
   const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
   auto& cell = selectedItemsProvider(selectionKey_);
@@ -347,7 +347,7 @@ void OverwriteView::setType(OverwriteType type) {
 
 QCoro::Task<> OverwriteView::reset() {
   QPointer<OverwriteView> self(this);
-  auto awaited4 = showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  auto awaited4 = showDestructiveQuestion(this, AppLocalizations::current().resetPageChangesTip());
   const auto confirmed = co_await std::move(awaited4);
   if (!self || confirmed != true) co_return;
   const Overwrite origin = originOverwriteData_;

@@ -113,7 +113,7 @@ void AddedRulesView::selectAll() {
 QCoro::Task<> AddedRulesView::deleteSelected() {
   QPointer<AddedRulesView> self(this);
   const auto l10n = AppLocalizations::current();
-  auto awaited2 = showMessageDialog(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showDestructiveQuestion(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
   const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
   auto& cell = selectedItemsProvider(selectionKey_);
@@ -123,7 +123,7 @@ QCoro::Task<> AddedRulesView::deleteSelected() {
 
 QCoro::Task<> AddedRulesView::reset() {
   QPointer<AddedRulesView> self(this);
-  auto awaited3 = showMessageDialog(this, AppLocalizations::current().resetPageChangesTip());
+  auto awaited3 = showDestructiveQuestion(this, AppLocalizations::current().resetPageChangesTip());
   const auto confirmed = co_await std::move(awaited3);
   if (!self || confirmed != true) co_return;
   rulesProvider().set(originRules_);

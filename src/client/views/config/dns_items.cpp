@@ -142,7 +142,7 @@ QWidget* overrideItem() {
 
 QCoro::Task<> confirmReset(QWidget* context) {
   const auto l10n = AppLocalizations::current();
-  auto asked = showMessageDialog(context, l10n.resetTip(), l10n.reset());
+  auto asked = showDestructiveQuestion(context, l10n.resetTip(), l10n.reset());
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (confirmed != true) co_return;
   updatePatch([](KarvoConfig& c) { c.dns = Dns{}; });

@@ -126,6 +126,7 @@ bool PortDialog::handleUpdate() {
     // A hidden field in error is shown, so that its message can be read.
     for (std::size_t i = 1; i < fields_.size(); ++i)
       if (fields_[i]->error() && !expanded_) handleMore();
+    focusFirstError();
     return false;
   }
   std::array<std::int64_t, 5> values{};
@@ -141,6 +142,7 @@ bool PortDialog::handleUpdate() {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       if (!fields_[i]->validate() && i > 0 && !expanded_) handleMore();
     }
+    focusFirstError();
     return false;
   }
   patchKarvoConfigProvider().updateState([&values](KarvoConfig config) {
@@ -151,10 +153,19 @@ bool PortDialog::handleUpdate() {
   return true;
 }
 
+void PortDialog::focusFirstError() {
+  // The keyboard goes to the first refused field; the dialog brings it and its message into view.
+  for (auto* field : fields_) {
+    if (!field->error()) continue;
+    field->editor()->setFocus(Qt::TabFocusReason);
+    return;
+  }
+}
+
 QCoro::Task<> PortDialog::handleReset() {
   QPointer<PortDialog> self(this);
   const auto l10n = AppLocalizations::current();
-  auto asked = showMessageDialog(this, l10n.resetTip(), l10n.tip());
+  auto asked = showDestructiveQuestion(this, l10n.resetTip(), l10n.tip());
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (confirmed != true) co_return;
   // The built-in mixed port too must be free before it goes to the kernel.

@@ -30,12 +30,14 @@ class PortDialog final : public QWidget {
   [[nodiscard]] bool expanded() const { return expanded_; }
 
   void handleMore();
-  // Checks every field; writes the five ports and closes when all are valid.
+  // Checks every field; writes the five ports and closes when all are valid,
+  // else takes the keyboard to the first field in error.
   bool handleUpdate();
   QCoro::Task<> handleReset();
 
  private:
   void close();
+  void focusFirstError();
 
   std::array<OutlinedTextField*, 5> fields_{};
   QWidget* further_ = nullptr;

@@ -118,7 +118,7 @@ bool ScriptsView::handleBack() {
 QCoro::Task<> ScriptsView::deleteSelected() {
   QPointer<ScriptsView> self(this);
   const auto l10n = AppLocalizations::current();
-  auto awaited0 = showMessageDialog(this, l10n.deleteTip(l10n.script()));
+  auto awaited0 = showDestructiveQuestion(this, l10n.deleteTip(l10n.script()));
   const auto confirmed = co_await std::move(awaited0);
   if (!self || confirmed != true) co_return;
   auto& cell = selectedItemProvider(selectionKey_);

@@ -76,7 +76,7 @@ void DeveloperView::logsTest() {
 
 QCoro::Task<> DeveloperView::clearData() {
   QPointer<DeveloperView> self(this);
-  auto ask = showMessageDialog(this, AppLocalizations::current().confirmClearAllData());
+  auto ask = showDestructiveQuestion(this, AppLocalizations::current().confirmClearAllData());
   const auto answer = co_await std::move(ask);
   if (!self || answer != true) co_return;
   auto* controller = qobject_cast<AppController*>(globalState().appController());

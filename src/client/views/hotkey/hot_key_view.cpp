@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <utility>
@@ -26,7 +25,6 @@
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
-#include "widgets/scaffold/common_scaffold.h"
 #include "widgets/theme/screen_metrics.h"
 
 namespace {
@@ -210,19 +208,14 @@ QCoro::Task<> recordHotKey(QWidget* context, HotKeyAction action) {
     if (Navigator* n = Navigator::of(dialog))
       n->popRoute(Navigator::routeOf(dialog), std::any(RecorderResult{RecorderAnswer::confirm, recorder->value()}));
   });
-  // The dialog sits in a plain page of its own, which fills the navigator's area.
+  // A dialog like every other: over the dimmed and blurred list, which stays in sight.
   Navigator* navigator = Navigator::of(context);
   if (!navigator) {
     delete dialog;
     co_return;
   }
-  auto* body = new QWidget;
-  auto* centre = new QGridLayout(body);
-  centre->setContentsMargins(0, 0, 0, 0);
-  centre->addWidget(dialog, 0, 0, Qt::AlignCenter);
-  ModalOptions options = commonDialogOptions();
-  options.placement = [](const QRect& area, const QSize&) { return area; };
-  auto shown = navigator->showModal<RecorderResult>(new BaseScaffold(l10n.hotkeyManagement(), {}, body), options);
+  auto shown = navigator->showModal<RecorderResult>(dialog, commonDialogOptions());
+  // The recorder holds the keyboard from the start: every key it hears is recorded.
   recorder->setFocus();
   const std::optional<RecorderResult> result = co_await std::move(shown);
   if (!self || !result) co_return;

@@ -224,7 +224,7 @@ QCoro::Task<> ProfileItem::deleteProfile() {
   QPointer<ProfileItem> self(this);
   const auto l10n = AppLocalizations::current();
   const QString id = profile_.id;
-  auto awaited9 = showMessageDialog(this, l10n.deleteTip(l10n.profile()), l10n.tip());
+  auto awaited9 = showDestructiveQuestion(this, l10n.deleteTip(l10n.profile()), l10n.tip());
   const auto confirmed = co_await std::move(awaited9);
   if (confirmed != true) co_return;
   if (AppController* controller = profilesController()) ProfileOperations(*controller).deleteProfile(id);

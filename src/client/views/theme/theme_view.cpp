@@ -315,7 +315,7 @@ QCoro::Task<> PrimaryColorItem::handleDel() {
   const std::int64_t value = *marked_;
   QPointer<PrimaryColorItem> self(this);
   const auto l10n = AppLocalizations::current();
-  auto asked = showMessageDialog(this, l10n.deleteTip(l10n.colorSchemes()));
+  auto asked = showDestructiveQuestion(this, l10n.deleteTip(l10n.colorSchemes()));
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (!self || confirmed != true) co_return;
   themeViewUpdateTheme([value](ThemeProps& p) {
@@ -333,7 +333,7 @@ QCoro::Task<> PrimaryColorItem::handleDel() {
 QCoro::Task<> PrimaryColorItem::handleReset() {
   QPointer<PrimaryColorItem> self(this);
   const auto l10n = AppLocalizations::current();
-  auto asked = showMessageDialog(this, l10n.resetTip(), l10n.reset());
+  auto asked = showDestructiveQuestion(this, l10n.resetTip(), l10n.reset());
   const std::optional<bool> confirmed = co_await std::move(asked);
   if (!self || confirmed != true) co_return;
   themeViewUpdateTheme([](ThemeProps& p) {

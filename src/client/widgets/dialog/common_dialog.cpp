@@ -1,8 +1,10 @@
 #include "widgets/dialog/common_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +12,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/texts.h"
@@ -18,6 +21,8 @@
 #include "widgets/theme/theme.h"
 
 namespace {
+
+constexpr char kFieldUnit[] = "dialogFieldUnit";
 
 // Measures its dialog again whenever the content asks for another size (a
 // picture arrived, a section expanded, an error line appeared): a part of the
@@ -88,6 +93,124 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
   auto* follower = new DialogContentFollower(this);
   if (content_) content_->installEventFilter(follower);
   scroll_->viewport()->installEventFilter(follower);
+  // Content taller than its box shows that it scrolls.
+  scroll_->bar()->setThumbAlways(true);
+  // An action that turns off, shows or hides moves the mark.
+  for (QWidget* action : actions_) {
+    if (auto* button = qobject_cast<QAbstractButton*>(action)) button->installEventFilter(this);
+    for (auto* button : action->findChildren<QAbstractButton*>()) button->installEventFilter(this);
+  }
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    updateMark();
+    if (now && content_ && content_->isAncestorOf(now)) queueFocusInView();
+  });
+  updateMark();
+}
+
+CommonDialog::~CommonDialog() {
+  // The parts go after this frame's own members: nothing they tell may reach it.
+  disconnect(qApp, nullptr, this, nullptr);
+  for (auto* button : findChildren<QAbstractButton*>()) button->removeEventFilter(this);
+  if (default_) default_->removeEventFilter(this);
+}
+
+void markFieldUnit(QWidget* part) {
+  if (part) part->setProperty(kFieldUnit, true);
+}
+
+void CommonDialog::setDefaultAction(QAbstractButton* action) {
+  default_ = action;
+  if (action) action->installEventFilter(this);
+  updateMark();
+}
+
+bool CommonDialog::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::EnabledChange || type == QEvent::ShowToParent || type == QEvent::HideToParent) updateMark();
+  return QWidget::eventFilter(watched, event);
+}
+
+QAbstractButton* CommonDialog::defaultAction() const {
+  if (default_) return default_;
+  if (actions_.empty()) return nullptr;
+  QWidget* last = actions_.back();
+  if (auto* button = qobject_cast<QAbstractButton*>(last)) return button;
+  const auto buttons = last->findChildren<QAbstractButton*>();
+  for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+    if (!(*it)->isHidden()) return *it;
+  }
+  return nullptr;
+}
+
+QAbstractButton* CommonDialog::returnTarget() const {
+  const QWidget* focus = window()->focusWidget();
+  if (focus && isAncestorOf(focus)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(const_cast<QWidget*>(focus))) {
+      return button->isCheckable() ? nullptr : button;
+    }
+    // A field passes Return on to the dialog; a multi-line text keeps it for its line breaks.
+    const bool field = focus->testAttribute(Qt::WA_InputMethodEnabled) &&
+                       !(focus->inputMethodHints() & Qt::ImhMultiLine);
+    if (!field) return nullptr;
+  }
+  QAbstractButton* action = defaultAction();
+  return action && !action->isHidden() && action->isEnabled() ? action : nullptr;
+}
+
+void CommonDialog::updateMark() {
+  QAbstractButton* target = returnTarget();
+  if (marked_ && marked_ != target) {
+    if (StateLayer* layer = StateLayer::of(marked_)) layer->setMarked(false);
+  }
+  marked_ = target;
+  // Set again when unchanged: a button that hid (the opening's picture) dropped its states.
+  if (target) {
+    if (StateLayer* layer = StateLayer::of(target)) layer->setMarked(true);
+  }
+}
+
+void CommonDialog::keyPressEvent(QKeyEvent* event) {
+  // Return that a field passed on presses the marked button (a focused button takes it itself).
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    QAbstractButton* target = returnTarget();
+    if (target && target->isVisible()) {
+      target->click();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void CommonDialog::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  updateMark();
+}
+
+void CommonDialog::queueFocusInView() {
+  if (focusInViewQueued_) return;
+  focusInViewQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    focusInViewQueued_ = false;
+    keepFocusInView();
+  }, Qt::QueuedConnection);
+}
+
+void CommonDialog::keepFocusInView() {
+  QWidget* focus = window()->focusWidget();
+  if (!content_ || !focus || !content_->isAncestorOf(focus) || !isVisible()) return;
+  // The whole unit around the keyboard (a field with its error line), else the part itself.
+  QWidget* part = focus;
+  for (QWidget* w = focus; w && w != content_; w = w->parentWidget()) {
+    if (w->property(kFieldUnit).toBool()) {
+      part = w;
+      break;
+    }
+  }
+  // A unit taller than the box: the part that holds the keyboard, at least.
+  if (part->height() > scroll_->viewport()->height()) part = focus;
+  scroll_->ensureWidgetVisible(part, 0, 0);
 }
 
 QSize CommonDialog::contentBox(const QSize& view) {
@@ -183,6 +306,9 @@ void CommonDialog::applySize() {
   // The layer that holds the dialog places it again on this request and so
   // calls here: asking again for an unchanged size would never end.
   if (QSize(scroll_->minimumWidth(), scroll_->minimumHeight()) != before) updateGeometry();
+  // A part that grew under the keyboard (its error line appeared) stays in view.
+  QWidget* focus = window()->focusWidget();
+  if (focus && content_ && content_->isAncestorOf(focus)) queueFocusInView();
 }
 
 QSize CommonDialog::sizeHint() const {

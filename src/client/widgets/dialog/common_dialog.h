@@ -6,6 +6,13 @@
 //
 //   auto* dialog = new CommonDialog(l10n.tip(), message,
 //                                   {new TextButton(l10n.cancel(), ...), new TextButton(l10n.confirm(), ...)});
+//   dialog->setDefaultAction(cancel);   // a question whose confirming action destroys something
+//
+// The button that Return presses is marked (the focus ring) from the moment the
+// dialog opens: the focused button, else the default action while the keyboard
+// is in a field (Return there presses it) or not yet in the dialog. Content
+// taller than its box scrolls with its bar shown, and the part that holds the
+// keyboard (a whole field with its error line: markFieldUnit) is kept in view.
 
 #include <QAbstractButton>
 #include <QMargins>
@@ -25,6 +32,7 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
  public:
   CommonDialog(QString title, QWidget* content, std::vector<QWidget*> actions = {},
                std::optional<QMargins> contentPadding = {}, QWidget* parent = nullptr);
+  ~CommonDialog() override;
 
   // The content box for a view: width min(w − 40, 300) (not below 0), height cap min(h − 40, 500).
   [[nodiscard]] static QSize contentBox(const QSize& viewSize);
@@ -49,14 +57,33 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   // The title as shown: the wrapping label, or the one-line text.
   [[nodiscard]] QWidget* titleWidget() const;
   [[nodiscard]] const std::vector<QWidget*>& actions() const { return actions_; }
+  // The button Return presses while the keyboard is in a field: the last
+  // action (the confirming one), or the last shown button of a row of actions,
+  // unless set here (a destructive question sets its safe action).
+  void setDefaultAction(QAbstractButton* action);
+  [[nodiscard]] QAbstractButton* defaultAction() const;
+  // The button Return presses now, which is the one marked: the focused button
+  // of the dialog; the default action while the keyboard is in a field of the
+  // dialog or outside it; none while a part that takes Return itself holds it
+  // (a row, a multi-line text, a key recorder).
+  [[nodiscard]] QAbstractButton* returnTarget() const;
 
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applySize();
+  // Marks the button Return presses now, and only that one.
+  void updateMark();
+  // Brings the part that holds the keyboard into the content's view, once
+  // the layouts pending now have run.
+  void queueFocusInView();
+  void keepFocusInView();
 
   QLabel* title_;
   class TooltipText* titleLine_ = nullptr;
@@ -68,7 +95,15 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   QSize viewSize_;
   std::optional<int> maxContentHeight_;
   std::function<int(const QSize&)> widthRule_;
+  QPointer<QAbstractButton> default_;
+  QPointer<QAbstractButton> marked_;
+  bool focusInViewQueued_ = false;
 };
+
+// Marks `part` of a dialog's content as one unit for the eye: while the
+// keyboard is anywhere inside it, the dialog keeps all of it in view (a field
+// with its label and the error line under it).
+void markFieldUnit(QWidget* part);
 
 // A flat text button for dialog actions, in the primary colour.
 class TextButton final : public QAbstractButton {

@@ -34,6 +34,12 @@ QSize CommonScrollBar::sizeHint() const {
                                        : QSize(length, metrics::kScrollBarThickness);
 }
 
+void CommonScrollBar::setThumbAlways(bool always) {
+  if (thumbAlways_ == always) return;
+  thumbAlways_ = always;
+  update();
+}
+
 double CommonScrollBar::visibility() const { return isTransient() ? fade_->value() : 1; }
 
 void CommonScrollBar::wake() {

@@ -27,6 +27,9 @@ class CommonScrollBar final : public QScrollBar {
   // How much the thumb shows now: 0 hidden, 1 shown.
   [[nodiscard]] double visibility() const;
   [[nodiscard]] bool isTransient() const { return !trackAlways_ && !thumbAlways_; }
+  // The thumb shows whenever there is anything to scroll (a dialog taller than
+  // its box shows that it scrolls), not only while it does.
+  void setThumbAlways(bool always);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -35,6 +35,10 @@ StateLayer* StateLayer::track(QWidget* widget, std::function<bool()> enabled, bo
   return layer;
 }
 
+StateLayer* StateLayer::of(const QWidget* widget) {
+  return widget ? widget->findChild<StateLayer*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 double StateLayer::opacityOf(State state) {
   switch (state) {
     case hovered:
@@ -45,6 +49,8 @@ double StateLayer::opacityOf(State state) {
       return metrics::kPressedOpacity;
     case dragged:
       return metrics::kDraggedOpacity;
+    case marked:
+      return 0;
   }
   return 0;
 }
@@ -69,7 +75,8 @@ void StateLayer::set(State state, bool on) {
 }
 
 void StateLayer::reset() {
-  states_ = 0;
+  // The mark is no passing state: it stays until its dialog takes it away.
+  states_ &= marked;
   if (fade_->value() == 0 && !fade_->isAnimating()) return;
   fade_->setValue(0);
   Q_EMIT changed();
@@ -93,7 +100,7 @@ void StateLayer::paintAt(QPainter& painter, const QPainterPath& shape, const QCo
 
 void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColor& content) const {
   paintAt(painter, shape, content, opacity());
-  if (!has(focused)) return;
+  if (!has(focused) && !has(marked)) return;
   // The ring lies inside the shape: a pen twice as wide, clipped to it.
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -105,7 +112,7 @@ void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColo
 }
 
 void StateLayer::paint(QPainter& painter, const QRectF& rect, const QColor& content) const {
-  if (opacity() <= 0) return;
+  if (opacity() <= 0 && !has(marked)) return;
   QPainterPath shape;
   shape.addRect(rect);
   paint(painter, shape, content);

@@ -33,7 +33,9 @@ class QWidget;
 class StateLayer final : public QObject {
   Q_OBJECT
  public:
-  enum State : unsigned { hovered = 1U, focused = 2U, pressed = 4U, dragged = 8U };
+  // `marked`: the button that Return presses while the keyboard is elsewhere
+  // in its dialog (a field); it shows the focus ring without the veil.
+  enum State : unsigned { hovered = 1U, focused = 2U, pressed = 4U, dragged = 8U, marked = 16U };
 
   explicit StateLayer(QObject* parent = nullptr);
 
@@ -42,13 +44,16 @@ class StateLayer final : public QObject {
   // has keyboard focus. The widget repaints on every step. `enabled`, when
   // given, decides whether it reacts at all (asked at every event).
   static StateLayer* track(QWidget* widget, std::function<bool()> enabled = {}, bool trackPress = true);
+  // The layer that tracks `widget`, if any.
+  [[nodiscard]] static StateLayer* of(const QWidget* widget);
 
   void set(State state, bool on);
   void setHovered(bool on) { set(hovered, on); }
   void setFocused(bool on) { set(focused, on); }
   void setPressed(bool on) { set(pressed, on); }
   void setDragged(bool on) { set(dragged, on); }
-  // Drops every state at once, without a fade (the widget hid).
+  void setMarked(bool on) { set(marked, on); }
+  // Drops every passing state at once, without a fade (the widget hid); the mark stays.
   void reset();
   [[nodiscard]] bool has(State state) const { return (states_ & state) != 0; }
   [[nodiscard]] bool isActive() const { return states_ != 0; }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -46,6 +47,8 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
   label_->setVisible(!options_.label.isEmpty());
   errorLabel_->setWordWrap(true);
   errorLabel_->hide();
+  // A dialog keeps the whole field, its error line too, in view while it has the keyboard.
+  markFieldUnit(this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -102,6 +105,10 @@ void OutlinedTextField::fitHeight() {
   Q_EMIT heightChanged();
 }
 
+bool OutlinedTextField::submits() const {
+  return isSignalConnected(QMetaMethod::fromSignal(&OutlinedTextField::submitted));
+}
+
 bool OutlinedTextField::validate() {
   showError(options_.validator ? options_.validator(text()) : std::nullopt);
   return !error_;
@@ -118,9 +125,17 @@ void OutlinedTextField::showError(std::optional<QString> error) {
 
 bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_ && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
-      Q_EMIT submitted();
+      if (submits()) {
+        Q_EMIT submitted();
+        return true;
+      }
+      // Nobody submits from here: a text of several lines takes the line
+      // break; a one-line field passes Return on to the dialog around it,
+      // which presses its marked button.
+      if (options_.maxLines > 1) return false;
+      key->ignore();
       return true;
     }
   }
@@ -128,6 +143,11 @@ bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_ && event->type() == QEvent::Resize && options_.maxLines > 1 &&
       static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width()) {
     QMetaObject::invokeMethod(this, &OutlinedTextField::fitHeight, Qt::QueuedConnection);
+  }
+  if (watched == editor_ && event->type() == QEvent::FocusIn) {
+    // Whether Return belongs to the text (a line break) or to the dialog, told as the toolkit tells it.
+    const Qt::InputMethodHints hints = editor_->inputMethodHints() & ~Qt::ImhMultiLine;
+    editor_->setInputMethodHints(!submits() && options_.maxLines > 1 ? hints | Qt::ImhMultiLine : hints);
   }
   if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     if (event->type() == QEvent::FocusOut && options_.mode == ValidationMode::onUnfocus) validate();

@@ -67,6 +67,8 @@ class OutlinedTextField final : public QWidget {
   void fitHeight();
   void showError(std::optional<QString> error);
   void showSuffix();
+  // Whether anyone submits on Return in this field.
+  [[nodiscard]] bool submits() const;
 
   Options options_;
   QLabel* label_;

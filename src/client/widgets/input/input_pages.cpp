@@ -101,7 +101,7 @@ void InputPage::handleDelete() {
 QCoro::Task<> InputPage::handleReset() {
   QPointer<InputPage> self(this);
   const QString question = AppLocalizations::current().resetPageChangesTip();
-  const auto confirmed = co_await showMessageDialog(this, question);
+  const auto confirmed = co_await showDestructiveQuestion(this, question);
   if (!self || confirmed != true) co_return;
   model_.reset();
   refresh();

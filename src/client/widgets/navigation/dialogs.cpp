@@ -23,8 +23,10 @@ ModalOptions commonDialogOptions(bool filter) {
   return options;
 }
 
-QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title,
-                                                   bool cancelable, TextRole messageStyle, bool dismissible) {
+namespace {
+
+QCoro::Task<std::optional<bool>> showQuestion(QWidget* context, const QString& message, QString title, bool cancelable,
+                                              TextRole messageStyle, bool dismissible, bool destructive) {
   const auto l10n = AppLocalizations::current();
   // The body style takes the dialog's content colour; another style keeps its own.
   auto* text = new ThemedLabel(message, {.role = messageStyle,
@@ -39,6 +41,7 @@ QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QStri
   actions.push_back(confirm);
   auto* dialog = new CommonDialog(title.isEmpty() ? l10n.tip() : title, text, actions);
   dialog->setMaxContentHeight(metrics::kMessageMaxHeight);
+  if (destructive && cancel) dialog->setDefaultAction(cancel);
   QPointer<CommonDialog> guard(dialog);
   const auto answer = [guard](bool value) {
     if (!guard) return;
@@ -58,4 +61,18 @@ QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QStri
   options.barrierDismissible = false;
   auto* held = new CommonPopScope(dialog, []() -> QCoro::Task<bool> { co_return false; });
   co_return co_await navigator->showModal<bool>(held, options);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title,
+                                                   bool cancelable, TextRole messageStyle, bool dismissible) {
+  // Arguments and temporaries stay out of the awaited expression.
+  auto question = showQuestion(context, message, std::move(title), cancelable, messageStyle, dismissible, false);
+  co_return co_await std::move(question);
+}
+
+QCoro::Task<std::optional<bool>> showDestructiveQuestion(QWidget* context, const QString& message, QString title) {
+  auto question = showQuestion(context, message, std::move(title), true, TextRole::bodyMedium, true, true);
+  co_return co_await std::move(question);
 }

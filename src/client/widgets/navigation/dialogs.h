@@ -46,6 +46,11 @@ QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QStri
                                                    TextRole messageStyle = TextRole::bodyMedium,
                                                    bool dismissible = true);
 
+// A question whose confirming action destroys something (deletes, resets,
+// clears): as showMessageDialog with Cancel and Confirm, but it opens on
+// Cancel, the action that Return then presses.
+QCoro::Task<std::optional<bool>> showDestructiveQuestion(QWidget* context, const QString& message, QString title = {});
+
 namespace BaseNavigator {
 
 // Pushes `page`: the barrier cannot dismiss it; its transition follows the

@@ -135,19 +135,18 @@ class StaleFrames final : public QObject {
   std::vector<QPointer<QWidget>> stale_;
 };
 
-// Where the keyboard starts in a dialog without a field: its last action (the
-// confirming one), or the last button of a row of actions.
+// Where the keyboard starts in a dialog without a field: the button its
+// Return presses (the confirming action, or the safe one of a destructive question).
 QWidget* defaultActionOf(QWidget* content) {
   auto* dialog = qobject_cast<CommonDialog*>(content);
   if (!dialog && content) dialog = content->findChild<CommonDialog*>();
-  if (!dialog || dialog->actions().empty()) return nullptr;
-  QWidget* last = dialog->actions().back();
-  if (qobject_cast<QAbstractButton*>(last)) return last;
-  const auto buttons = last->findChildren<QAbstractButton*>();
-  for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
-    if (!(*it)->isHidden()) return *it;
-  }
-  return nullptr;
+  return dialog ? dialog->defaultAction() : nullptr;
+}
+
+// Whether Tab may stop at `widget`, as the toolkit's own walk decides.
+bool isTabStop(const QWidget* widget, const QWidget* within) {
+  return widget != within && within->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+         !widget->focusProxy() && widget->isVisibleTo(within) && widget->isEnabled() && !widget->isWindow();
 }
 
 }  // namespace
@@ -268,9 +267,10 @@ class ModalFrame final : public RouteFrame {
     applyValue();
     show();
     raise();
-    // Keys go to the layer (Escape dismisses it), not to the page below.
+    // Keys go to the layer (Escape dismisses it), not to the page below. It
+    // is given them, never reached by Tab: a stop of its own would show nothing.
     previousFocus_ = QApplication::focusWidget();
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setFocus();
     controller_->forward();
   }
@@ -339,6 +339,23 @@ class ModalFrame final : public RouteFrame {
 
   void resizeEvent(QResizeEvent*) override { place(); }
 
+  // Tab and Shift+Tab go round the content's stops and never leave the layer
+  // for the pages below it (which a modal layer covers).
+  bool focusNextPrevChild(bool next) override {
+    QWidget* from = window()->focusWidget();
+    if (!from || !isAncestorOf(from)) from = this;
+    QWidget* w = from;
+    do {
+      w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (isTabStop(w, host_)) {
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    } while (w && w != from);
+    // Nothing to stop at: the keyboard stays where it is.
+    return true;
+  }
+
   bool event(QEvent* event) override {
     // The content asks for another size (a theme change): placed again.
     if (event->type() == QEvent::LayoutRequest) place();
@@ -399,7 +416,9 @@ class ModalFrame final : public RouteFrame {
 };
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new PageTransitionLayer(this)) {
-  setFocusPolicy(Qt::StrongFocus);
+  // It holds the keys while no part of its pages does (Escape goes back), but
+  // Tab never stops on it: such a stop shows nothing and Return there does nothing.
+  setFocusPolicy(Qt::ClickFocus);
   // A blurred picture of the pages below follows the theme too: taken once the
   // pages have taken the change, and again a frame later, when pages that lay
   // themselves out anew (fonts) have done so.

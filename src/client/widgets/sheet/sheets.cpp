@@ -190,23 +190,54 @@ void SheetSurface::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), color_ ? color_() : s.surface);
   }
   if (!edge_) return;
-  // Along the edge that faces the page: the rounded top (down to where its
-  // corners end), or the left side.
+  // Along every side that borders the page below it: a bottom sheet's rounded
+  // top, and its sides where it is narrower than the page; a side sheet's
+  // left side. A side that lies on the layer's own edge borders nothing.
+  const Qt::Edges sides = pageSides();
   const double half = metrics::kSheetEdgeWidth / 2.0;
   painter.setPen(QPen(edge_(), metrics::kSheetEdgeWidth));
   painter.setBrush(Qt::NoBrush);
+  const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
+  QPainterPath edge;
   if (bottom_) {
     const double r = metrics::kBottomSheetRadius;
-    const QRectF box = QRectF(rect()).adjusted(half, half, -half, 0);
-    QPainterPath edge;
-    edge.moveTo(box.left(), box.top() + r);
+    if (sides & Qt::LeftEdge) {
+      edge.moveTo(box.left(), box.bottom());
+      edge.lineTo(box.left(), box.top() + r);
+    } else {
+      edge.moveTo(box.left(), box.top() + r);
+    }
     edge.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
     edge.lineTo(box.right() - r, box.top());
     edge.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
-    painter.drawPath(edge);
+    if (sides & Qt::RightEdge) edge.lineTo(box.right(), box.bottom());
   } else {
-    painter.drawLine(QPointF(half, 0), QPointF(half, height()));
+    if (sides & Qt::TopEdge) {
+      edge.moveTo(box.right(), box.top());
+      edge.lineTo(box.left(), box.top());
+    } else {
+      edge.moveTo(box.left(), 0);
+    }
+    edge.lineTo(box.left(), (sides & Qt::BottomEdge) ? box.bottom() : height());
+    if (sides & Qt::BottomEdge) edge.lineTo(box.right(), box.bottom());
   }
+  painter.drawPath(edge);
+}
+
+Qt::Edges SheetSurface::pageSides() const {
+  // The layer the sheet stands in spans the page; the sheet's host moves within it.
+  const QWidget* host = parentWidget();
+  const QWidget* layer = host ? host->parentWidget() : nullptr;
+  Qt::Edges sides = bottom_ ? Qt::TopEdge : Qt::LeftEdge;
+  if (!layer) return sides;
+  const QRect area = layer->rect();
+  const QRect box(mapTo(layer, QPoint()), size());
+  if (box.left() > area.left()) sides |= Qt::LeftEdge;
+  if (box.right() < area.right()) sides |= Qt::RightEdge;
+  if (box.top() > area.top()) sides |= Qt::TopEdge;
+  // A bottom sheet dragged down still stands on the layer's bottom edge.
+  if (!bottom_ && box.bottom() < area.bottom()) sides |= Qt::BottomEdge;
+  return sides;
 }
 
 QCoro::Task<std::any> showModalSideSheetAny(QWidget* context, QWidget* content, int maxWidth, bool blur,

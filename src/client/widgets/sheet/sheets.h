@@ -80,15 +80,18 @@ class SheetSurface final : public QWidget {
   [[nodiscard]] QWidget* content() const { return content_; }
   // The surface's colour, read at each paint (the scheme's by default).
   void setColor(std::function<QColor()> color);
-  // A hairline along the edge that faces the page (a bottom sheet's rounded
-  // top, a side sheet's left side), read at each paint: the sheet stands apart
-  // from a dimmed page of its own colour. None by default.
+  // A hairline along every side that borders the page (a bottom sheet's
+  // rounded top, and its sides where it is narrower than the page; a side
+  // sheet's left side), read at each paint: the sheet stands apart from a
+  // dimmed page of its own colour. None by default.
   void setEdge(std::function<QColor()> color);
   // A bottom sheet's drag handle above the content.
   void addDragHandle();
   [[nodiscard]] QWidget* dragHandle() const { return handle_; }
   // How far the sheet is dragged below its place.
   [[nodiscard]] int dragOffset() const { return offset_; }
+  // The sides that border the page below rather than the layer's edge.
+  [[nodiscard]] Qt::Edges pageSides() const;
   QSize sizeHint() const override;
 
  protected:

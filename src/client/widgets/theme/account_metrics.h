@@ -36,6 +36,8 @@ inline constexpr int kWarningTint = 26;
 // corners, room inside, its icons and their gap); the border, thicker while chosen.
 inline constexpr int kChipHeight = 32;
 inline constexpr int kChipPadding = 14;
+// Room above and below a chip's label once the text scale makes it taller than the chip.
+inline constexpr int kChipPadY = 6;
 inline constexpr int kChoiceRowHeight = 52;
 inline constexpr int kChoiceRowRadius = 12;
 inline constexpr int kChoiceRowPadding = 14;
