@@ -156,6 +156,63 @@ TEST(ScriptFetch, AnAnswerPastTheSizeLimitIsAnError) {
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
+// A transfer that breaks after its status (a body cut short, one that cannot be
+// unpacked, one that unpacks past the size limit) is a failed fetch with its
+// reason, never "ok" with a partial or still-packed body; the profile download
+// fails the same way, with the same reason.
+TEST(ScriptFetch, ATransferThatBreaksAfterItsStatusFailsAsAProfileDownloadDoes) {
+  const struct Restore {
+    Request::Limits saved = request().limits();
+    ~Restore() { request().setLimits(saved); }
+  } restore;
+  auto limits = restore.saved;
+  limits.downloadSize = 64 * 1024;
+  request().setLimits(limits);
+  QByteArray corrupt = fake::gzip(QByteArray(4096, 'r'));
+  corrupt[20] = static_cast<char>(corrupt[20] ^ 0x5a);
+  corrupt[21] = static_cast<char>(corrupt[21] ^ 0x5a);
+  struct Case {
+    const char* name;
+    fake::Response answer;
+    // What the reason says, in part.
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a body cut short", fake::Response{.body = QByteArray(1012, 'r'), .announcedLength = 100000},
+       "broke off after 1012 of 100000 bytes"},
+      {"a gzip body that unpacks past the size limit",
+       fake::Response{.headers = {{"Content-Encoding", "gzip"}}, .body = fake::gzip(QByteArray(1024 * 1024, 'r'))},
+       "larger than 64 KiB"},
+      {"a corrupt gzip stream", fake::Response{.headers = {{"Content-Encoding", "gzip"}}, .body = corrupt},
+       "could not be unpacked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::HttpServer server([&c](const fake::Request&) { return c.answer; });
+    const QUrl url = server.url(QStringLiteral("/rules?token=s3cret"));
+    const std::string script =
+        "async function main(c) {\n"
+        "  try {\n"
+        "    const reply = await fetch('" + url.toString().toStdString() + "');\n"
+        "    return { ok: reply.ok, status: reply.status, length: (await reply.text()).length };\n"
+        "  } catch (e) { return { error: String(e.message), typeError: e instanceof TypeError }; }\n"
+        "}";
+    const Json result = awaitTask(handleEvaluate(QString::fromStdString(script), Json::object()));
+    ASSERT_TRUE(result.contains("error")) << "the script saw a success: " << result.dump();
+    const auto error = result["error"].get<std::string>();
+    EXPECT_TRUE(result["typeError"].get<bool>());
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    std::string download = "no error";
+    try {
+      (void)awaitTask(request().getFileResponseForUrl(url));
+    } catch (const RequestError& e) {
+      download = e.what();
+    }
+    EXPECT_EQ(error, "fetch failed: " + download) << "one rule for both";
+  }
+}
+
 TEST(ScriptEngine, CallingThreadStaysResponsiveDuringALongScript) {
   auto task = handleEvaluate(QStringLiteral("function main() { for (;;) {} }"), kConfig, ScriptLimits{2000ms});
   bool timerFired = false;
