@@ -38,6 +38,9 @@ struct Response {
   QByteArray body;
   int delayMs = 0;
   bool hang = false;  // never answer
+  // The Content-Length sent, when it is not the body's own: more than the body
+  // announces a transfer that is cut short when the connection closes.
+  std::optional<qint64> announcedLength;
 };
 
 class HttpServer {
@@ -105,7 +108,7 @@ class HttpServer {
     auto write = [socket, response, answered] {
       QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
       for (const auto& [key, value] : response.headers) out += key + ": " + value + "\r\n";
-      out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+      out += "Content-Length: " + QByteArray::number(response.announcedLength.value_or(response.body.size())) + "\r\nConnection: close\r\n\r\n";
       out += response.body;
       *answered = true;
       socket->write(out);
@@ -124,5 +127,26 @@ class HttpServer {
 };
 
 inline Response text(QByteArray body, int status = 200) { return Response{status, {}, std::move(body)}; }
+
+// `bytes` as a gzip member (RFC 1952), for answers sent with "Content-Encoding: gzip".
+inline QByteArray gzip(const QByteArray& bytes) {
+  quint32 table[256];
+  for (quint32 i = 0; i < 256; ++i) {
+    quint32 c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  quint32 crc = 0xFFFFFFFFU;
+  for (const char byte : bytes) crc = table[(crc ^ static_cast<quint8>(byte)) & 0xFF] ^ (crc >> 8);
+  crc ^= 0xFFFFFFFFU;
+  // qCompress: four bytes of length, then a zlib stream (two bytes of header,
+  // the deflate data, four of Adler-32).
+  const QByteArray zlib = qCompress(bytes, 9).mid(4);
+  QByteArray out("\x1f\x8b\x08\0\0\0\0\0\x02\xff", 10);
+  out += zlib.mid(2, zlib.size() - 6);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((crc >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<quint32>(bytes.size()) >> (8 * i)) & 0xFF);
+  return out;
+}
 
 }  // namespace fake

@@ -25,6 +25,7 @@
 #include "common/data_protection.h"
 #include "models/config.h"
 #include "models/karvo_config.h"
+#include "platform/atomic_file.h"
 
 class Preferences {
  public:
@@ -92,6 +93,8 @@ class Preferences {
   // Why the last write of the store failed ("cannot write <path>: <reason>");
   // empty once a write succeeded.
   [[nodiscard]] const QString& lastWriteError() const { return lastWriteError_; }
+  // The system's cause of that failure; none once a write succeeded.
+  [[nodiscard]] platform::FileWriteCause lastWriteCause() const { return lastWriteCause_; }
 
   // The backup files beside the store ("<name>.backup-<id>.json"): unreadable
   // settings and damaged stores kept aside. While one exists, settings they may
@@ -135,6 +138,7 @@ class Preferences {
 
   QString filePath_;
   QString lastWriteError_;
+  platform::FileWriteCause lastWriteCause_ = platform::FileWriteCause::none;
   DataProtection protection_;
   Json store_ = Json::object();
   bool open_ = false;

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include "base/url_safety.h"
 #include "common/app_path.h"
 #include "common/request.h"
 #include "common/utils.h"
@@ -34,6 +36,23 @@ QString writeWhole(const QString& path, const QByteArray& bytes) {
   return platform::writeFileAtomically(path, bytes).error;
 }
 
+// The kernel's reason with the temporary file it checked named as `source`:
+// the user never gave that file and cannot find it.
+QString namingSource(QString message, const QString& source) {
+  if (source.isEmpty()) return message;
+  const QString folder = QFileInfo(appPath().validateFilePath()).absolutePath();
+  QStringList folders{folder};
+  if (const QString canonical = QFileInfo(folder).canonicalFilePath(); !canonical.isEmpty() && canonical != folder)
+    folders << canonical;
+  for (const QString& form : folders) {
+    for (const QString& written : {form + QStringLiteral("/validate"), QDir::toNativeSeparators(form + QStringLiteral("/validate"))}) {
+      const QRegularExpression checkFile(QRegularExpression::escape(written) + QStringLiteral("[0-9A-Za-z_-]*\\.yaml"));
+      message.replace(checkFile, source);
+    }
+  }
+  return message;
+}
+
 std::optional<QString> headerText(const HttpResponse& response, QByteArrayView name) {
   const auto value = response.header(name);
   if (!value) return std::nullopt;
@@ -59,10 +78,11 @@ QCoro::Task<QString> ProfileExtension::getFile(Profile profile) {
   co_return path;
 }
 
-QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes, StillStored stillStored) {
+QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes, StillStored stillStored,
+                                                QString source) {
   auto check = validate(bytes);
   const auto message = co_await std::move(check);
-  if (!message.isEmpty()) throw ProfileValidationError(message.toStdString());
+  if (!message.isEmpty()) throw ProfileValidationError(namingSource(message, source).toStdString());
   // Deleted while it downloaded or the kernel checked it: a file written now
   // would belong to no profile.
   if (stillStored && !stillStored()) throw ProfileGoneError(AppLocalizations::current().profileGone().toStdString());
@@ -90,7 +110,9 @@ QCoro::Task<Profile> ProfileExtension::update(Profile profile, StillStored still
   }
   profile.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
 
-  auto save = saveFile(std::move(profile), std::move(response.body), std::move(stillStored));
+  // The address as the user gave it, without the query that may carry a token.
+  const QString source = safeUrlForLog(profile.url);
+  auto save = saveFile(std::move(profile), std::move(response.body), std::move(stillStored), source);
   co_return co_await std::move(save);
 }
 

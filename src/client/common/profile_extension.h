@@ -47,7 +47,10 @@ class ProfileExtension {
   // a temporary file, on a worker thread); the copy has `lastUpdateDate` now.
   // A refused configuration throws ProfileValidationError and leaves the file as it was;
   // a profile no longer stored throws ProfileGoneError and nothing is written.
-  [[nodiscard]] static QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, StillStored stillStored = {});
+  // The kernel's reason names what the user gave, `source` (the address or the
+  // file's name), where it would name the temporary file it checked.
+  [[nodiscard]] static QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, StillStored stillStored = {},
+                                                     QString source = {});
   // Downloads the profile's url and stores it through saveFile. The label stays
   // when there is one, else comes from "content-disposition", else is the id;
   // the subscription information is always replaced by "subscription-userinfo"'s.

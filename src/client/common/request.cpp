@@ -64,6 +64,20 @@ std::optional<QString> unpackFailure(const QNetworkReply& reply) {
   return reason;
 }
 
+// "after 1012 of 100000 bytes" for a body shorter than its announced length;
+// empty when the length was not announced or the body is whole.
+QString cutShortText(const QNetworkReply& reply) {
+  const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+  if (!announced.isValid()) return {};
+  // A compressed body is announced in its packed size; what arrived is unpacked.
+  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+  if (!encoding.isEmpty() && encoding != "identity") return {};
+  const qint64 expected = announced.toLongLong();
+  const qint64 arrived = reply.bytesAvailable();
+  if (arrived >= expected) return {};
+  return QStringLiteral("after %1 of %2 bytes").arg(arrived).arg(expected);
+}
+
 // The reading of one lookup reply, or none when it is not usable.
 std::optional<IpInfo> readLookup(QNetworkReply& reply, IpInfo (*read)(const Json&)) {
   if (reply.error() != QNetworkReply::NoError || statusOf(reply) != 200) return std::nullopt;
@@ -79,6 +93,32 @@ std::optional<IpInfo> readLookup(QNetworkReply& reply, IpInfo (*read)(const Json
 }
 
 }  // namespace
+
+std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const QUrl& requested,
+                                               const TransferWatch& watch) {
+  using Kind = TransferFailure::Kind;
+  const QString where = safeUrlForLog(requested);
+  if (watch.tooLarge)
+    return TransferFailure{Kind::tooLarge, QStringLiteral("the download of %1 is %2 and was stopped")
+                                               .arg(where, downloadSizeText(watch.sizeLimit))};
+  const auto error = reply.error();
+  if (watch.timedOut || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+    return TransferFailure{Kind::timedOut, QStringLiteral("the download of %1 timed out").arg(where)};
+  if (const auto unpack = unpackFailure(reply))
+    return TransferFailure{Kind::unpack, QStringLiteral("the download of %1 could not be unpacked: %2").arg(where, *unpack)};
+  if (error == QNetworkReply::NoError) return std::nullopt;
+  const int status = statusOf(reply);
+  // An error status is an answer of its own; with no status, or after a good
+  // one, the transfer broke and the body is not the whole.
+  if (status != 0 && (status < 200 || status > 299)) return std::nullopt;
+  const QString cut = status != 0 ? cutShortText(reply) : QString();
+  const QString reason = redactedErrorText(reply, requested);
+  if (!cut.isEmpty())
+    return TransferFailure{Kind::broken, QStringLiteral("the download of %1 broke off %2: %3").arg(where, cut, reason)};
+  if (status != 0)
+    return TransferFailure{Kind::broken, QStringLiteral("the download of %1 broke off: %2").arg(where, reason)};
+  return TransferFailure{Kind::broken, reason};
+}
 
 std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
   for (const auto& [key, value] : headers)
@@ -187,20 +227,11 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   deadline.stop();
 
   const auto status = statusOf(*reply);
-  if (*tooLarge)
-    throw DownloadTooLargeError(QStringLiteral("the download of %1 is %2 and was stopped")
-                                    .arg(safeUrlForLog(url), downloadSizeText(limits_.downloadSize))
-                                    .toStdString());
-  if (timedOut || reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError)
-    throw RequestError("the download of " + safeUrlForLog(url).toStdString() + " timed out");
+  if (auto failure = transferFailure(*reply, url, {*tooLarge, limits_.downloadSize, timedOut})) {
+    if (failure->kind == TransferFailure::Kind::tooLarge) throw DownloadTooLargeError(failure->text.toStdString());
+    throw RequestError(failure->text.toStdString());
+  }
   const bool success = status >= 200 && status <= 299;
-  if (const auto unpack = unpackFailure(*reply))
-    throw RequestError(QStringLiteral("the download of %1 could not be unpacked: %2")
-                           .arg(safeUrlForLog(url), *unpack)
-                           .toStdString());
-  // No status, or a transfer that broke after a good one: its body is not the whole.
-  if (reply->error() != QNetworkReply::NoError && (status == 0 || success))
-    throw RequestError(redactedErrorText(*reply, url).toStdString());
   if (!success) {
     const auto reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     throw RequestError(QStringLiteral("the server answered %1 %2 for %3")

@@ -38,6 +38,32 @@ class DownloadTooLargeError : public RequestError {
   using RequestError::RequestError;
 };
 
+// Why a finished transfer does not count although it may have a status: the
+// one rule of every download of the client, a script's `fetch` included. A body
+// cut short, one that could not be unpacked, one stopped at the size limit, a
+// reset or no answer at all is a failed transfer, never a partial success. An
+// error status with a whole body is no transfer failure (the caller decides).
+struct TransferFailure {
+  enum class Kind { tooLarge, timedOut, unpack, broken };
+  Kind kind = Kind::broken;
+  // "the download of <address> ...": the address without query, fragment or user info.
+  QString text;
+};
+
+// What the caller saw while the transfer ran.
+struct TransferWatch {
+  // The size limit stopped it (capDownloadSize), at `sizeLimit` bytes.
+  bool tooLarge = false;
+  qint64 sizeLimit = kDownloadSizeLimit;
+  // The caller's own time limit stopped it.
+  bool timedOut = false;
+};
+
+// The failure of the finished `reply` for `requested`, or none when its body is
+// the whole answer. Call before reading the body.
+[[nodiscard]] std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const QUrl& requested,
+                                                             const TransferWatch& watch);
+
 struct HttpResponse {
   int statusCode = 0;
   // As received; Qt joins a repeated header's values with ", ".

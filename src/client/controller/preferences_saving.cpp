@@ -39,7 +39,21 @@ QCoro::Task<std::optional<QString>> AppController::handleClear() {
   if (!store().clearPreferences()) {
     const QString reason = store().lastWriteError();
     commonPrint().log(QStringLiteral("the store could not be cleared: ") + reason, LogLevel::warning);
-    co_return reason;
+    // What the user can do depends on the cause: free space, or allow the writing.
+    QString cause;
+    switch (store().lastWriteCause()) {
+      case platform::FileWriteCause::noSpace:
+        cause = AppLocalizations::messageForKey(QStringLiteral("storeNoSpace"));
+        break;
+      case platform::FileWriteCause::denied:
+        cause = AppLocalizations::messageForKey(QStringLiteral("storeDenied"));
+        break;
+      case platform::FileWriteCause::none:
+      case platform::FileWriteCause::other:
+        cause = AppLocalizations::messageForKey(QStringLiteral("storeWriteFailed"));
+        break;
+    }
+    co_return reason.isEmpty() ? cause : QStringLiteral("%1 (%2)").arg(cause, reason);
   }
   commonPrint().log(QStringLiteral("clear preferences"));
   // Through the cells, so that no screen or computed cell keeps the old settings.

@@ -116,7 +116,7 @@ QCoro::Task<> importFromFile(Controller controller) {
     pause.start(kFileImportPause);
     co_await pause;
     const Profile fresh = Profile::normal(file.name, {}, profilesProvider().value());
-    auto save = ProfileExtension::saveFile(fresh, file.bytes);
+    auto save = ProfileExtension::saveFile(fresh, file.bytes, {}, file.name);
     const Profile profile = co_await std::move(save);
     storeNewProfile(profile);
   };

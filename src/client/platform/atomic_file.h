@@ -13,10 +13,16 @@
 // before the rename removes the new file and leaves the old one whole.
 namespace platform {
 
+// Why a write failed, as far as the system tells: the disk (or the user's
+// quota) is full, or the file or its folder may not be written (access denied,
+// a read-only disk).
+enum class FileWriteCause { none, noSpace, denied, other };
+
 // The outcome of a write: empty `error` on success, else a sentence naming the
 // file and the system's reason ("cannot write <path>: No space left on device").
 struct [[nodiscard]] FileWriteResult {
   QString error;
+  FileWriteCause cause = FileWriteCause::none;
 
   [[nodiscard]] bool ok() const { return error.isEmpty(); }
   explicit operator bool() const { return ok(); }

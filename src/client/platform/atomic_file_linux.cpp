@@ -20,9 +20,25 @@ constexpr int kNameAttempts = 16;
 
 QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-FileWriteResult failure(const QString& path, const QString& reason) {
-  return {QStringLiteral("cannot write %1: %2").arg(path, reason)};
+FileWriteResult failure(const QString& path, const QString& reason, FileWriteCause cause = FileWriteCause::other) {
+  return {QStringLiteral("cannot write %1: %2").arg(path, reason), cause};
 }
+
+FileWriteCause causeOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return FileWriteCause::noSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileWriteCause::denied;
+    default:
+      return FileWriteCause::other;
+  }
+}
+
+FileWriteResult failure(const QString& path, int error) { return failure(path, reasonOf(error), causeOf(error)); }
 
 // Writes every byte, going on after short writes and interruptions; a failure
 // sets `error`.
@@ -122,10 +138,13 @@ std::optional<QString> linkChainTarget(const QString& path) {
 
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
   const auto resolved = linkChainTarget(path);
-  if (!resolved) return failure(path, reasonOf(ELOOP));
+  if (!resolved) return failure(path, ELOOP);
   const QString& target = *resolved;
   const QString folder = QFileInfo(target).absolutePath();
-  if (!QDir().mkpath(folder)) return failure(path, QStringLiteral("its folder cannot be created"));
+  if (!QDir().mkpath(folder)) {
+    const int error = errno;
+    return failure(path, QStringLiteral("its folder cannot be created"), causeOf(error));
+  }
   const QByteArray targetName = QFile::encodeName(target);
 
   // A replaced file keeps its permissions; a new one gets the usual ones less the umask.
@@ -137,7 +156,7 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
     tempName = targetName + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return failure(path, reasonOf(errno));
+    if (fd < 0 && errno != EEXIST) return failure(path, errno);
   }
   if (fd < 0) return failure(path, QStringLiteral("no temporary file could be created beside it"));
 
@@ -156,11 +175,13 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
   if (error == 0) step(::rename(tempName.constData(), targetName.constData()) == 0);
   if (error != 0) {
     ::unlink(tempName.constData());
-    return failure(path, reasonOf(error));
+    return failure(path, error);
   }
   if (const int folderError = syncFolder(QFile::encodeName(folder)); folderError != 0)
-    return failure(path, QStringLiteral("the new content is in place but its folder could not be synced: ") +
-                             reasonOf(folderError));
+    return failure(path,
+                   QStringLiteral("the new content is in place but its folder could not be synced: ") +
+                       reasonOf(folderError),
+                   causeOf(folderError));
   return {};
 }
 

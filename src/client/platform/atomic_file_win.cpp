@@ -23,9 +23,26 @@ QString reasonOf(DWORD error) {
   return reason;
 }
 
-FileWriteResult failure(const QString& path, const QString& reason) {
-  return {QStringLiteral("cannot write %1: %2").arg(path, reason)};
+FileWriteResult failure(const QString& path, const QString& reason, FileWriteCause cause = FileWriteCause::other) {
+  return {QStringLiteral("cannot write %1: %2").arg(path, reason), cause};
 }
+
+FileWriteCause causeOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      return FileWriteCause::noSpace;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return FileWriteCause::denied;
+    default:
+      return FileWriteCause::other;
+  }
+}
+
+FileWriteResult failure(const QString& path, DWORD error) { return failure(path, reasonOf(error), causeOf(error)); }
 
 std::wstring nativeName(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
 
@@ -62,7 +79,7 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
     tempName = nativeName(target + QStringLiteral(".tmp-") +
                           QString::number(QRandomGenerator::global()->generate64(), 36));
     file = CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return failure(path, reasonOf(GetLastError()));
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return failure(path, GetLastError());
   }
   if (file == INVALID_HANDLE_VALUE) return failure(path, QStringLiteral("no temporary file could be created beside it"));
 
@@ -90,7 +107,7 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
     error = GetLastError();
   if (error != ERROR_SUCCESS) {
     DeleteFileW(tempName.c_str());
-    return failure(path, reasonOf(error));
+    return failure(path, error);
   }
   return {};
 }

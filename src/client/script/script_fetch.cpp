@@ -9,7 +9,6 @@
 #include "common/download_size.h"
 #include "common/http_overrides.h"
 #include "common/request.h"
-#include "base/url_safety.h"
 
 namespace {
 
@@ -18,15 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kPollInterval = 20ms;
 constexpr auto kTimeText = "fetch: the request did not finish within the script's time limit";
-
-// Qt's error texts may quote the whole address; the message shows it without
-// query, fragment and user info.
-QString failureText(const QNetworkReply& reply) {
-  QString text = reply.errorString();
-  const QString whole = reply.url().toString();
-  if (!whole.isEmpty()) text.replace(whole, safeUrlForLog(reply.url()));
-  return QStringLiteral("fetch failed: ") + text;
-}
 
 }  // namespace
 
@@ -62,24 +52,22 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
   const QByteArray method = request.method.toUtf8();
   QNetworkReply* reply = request.body ? client_->sendCustomRequest(outgoing, method, *request.body)
                                       : client_->sendCustomRequest(outgoing, method);
-  // The same size limit as every other download of the client.
+  // The same size limit, and the same rule for a transfer that broke, as every
+  // other download of the client.
   const qint64 sizeLimit = ::request().limits().downloadSize;
   const auto tooLarge = capDownloadSize(reply, sizeLimit);
   connect(reply, &QNetworkReply::finished, this, [reply, pending, tooLarge, sizeLimit] {
     reply->deleteLater();
-    if (*tooLarge) {
-      pending->answer.set_exception(std::make_exception_ptr(
-          FetchError(QStringLiteral("fetch: the answer of %1 is %2 and was stopped")
-                         .arg(safeUrlForLog(reply->url()), downloadSizeText(sizeLimit))
-                         .toStdString())));
+    if (const auto failure = transferFailure(*reply, reply->request().url(), {*tooLarge, sizeLimit, false})) {
+      const std::string text = failure->kind == TransferFailure::Kind::timedOut
+                                   ? std::string(kTimeText)
+                                   : ("fetch failed: " + failure->text).toStdString();
+      pending->answer.set_exception(std::make_exception_ptr(FetchError(text)));
       return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-      const bool late = reply->error() == QNetworkReply::OperationCanceledError ||
-                        reply->error() == QNetworkReply::TimeoutError;
-      pending->answer.set_exception(
-          std::make_exception_ptr(FetchError(late ? std::string(kTimeText) : failureText(*reply).toStdString())));
+      pending->answer.set_exception(std::make_exception_ptr(FetchError("fetch failed: no answer came")));
       return;
     }
     FetchResponse response;

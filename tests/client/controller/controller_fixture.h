@@ -24,6 +24,7 @@
 
 #include "await_task.h"
 #include "common/app_path.h"
+#include "common/completer.h"
 #include "common/debouncer.h"
 #include "common/preferences.h"
 #include "controller/app_controller.h"
@@ -49,6 +50,10 @@ class RecordingHandler final : public CoreHandlerInterface {
                                                   std::optional<std::chrono::milliseconds> timeout) override {
     requests.emplace_back(method, data);
     const std::size_t index = requests.size() - 1;
+    if (held_ && *held_ == method) {
+      const Completer<bool> gate = gate_;
+      co_await gate.future();
+    }
     auto answer = service_.invoke(method, std::move(data), timeout);
     std::optional<ActionResult> result = co_await std::move(answer);
     if (result) replies[index] = result->data;
@@ -56,6 +61,17 @@ class RecordingHandler final : public CoreHandlerInterface {
   }
   QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override {
     return service_.waitForConnection(limit);
+  }
+
+  // Requests of `method` wait before they reach the kernel until release(), so
+  // that a test can look at what is shown while they run.
+  void hold(ActionMethod method) {
+    held_ = method;
+    gate_ = Completer<bool>();
+  }
+  void release() {
+    held_.reset();
+    gate_.safeComplete();
   }
 
   // Position of the first request of `method` at or after `from`; -1 when none.
@@ -93,6 +109,8 @@ class RecordingHandler final : public CoreHandlerInterface {
 
  private:
   CoreService& service_;
+  std::optional<ActionMethod> held_;
+  Completer<bool> gate_;
 };
 
 // A profile with two proxies, a selector and a match rule.

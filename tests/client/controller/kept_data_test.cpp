@@ -256,6 +256,7 @@ TEST_F(ControllerTest, ClearingDataOnAFullDiskChangesNothingAndSaysWhy) {
   const QString expected = AppLocalizations::current().storeNotCleared(QString());
   EXPECT_TRUE(told.front().startsWith(expected.left(expected.indexOf(QLatin1Char('('))))) << told.front().toStdString();
   EXPECT_TRUE(told.front().contains(path)) << told.front().toStdString();
+  EXPECT_TRUE(told.front().contains(AppLocalizations::messageForKey(QStringLiteral("storeNoSpace")))) << told.front().toStdString();
   EXPECT_EQ(globalState().config.patchKarvoConfig.mixedPort, 7001) << "the settings in use were reset";
   EXPECT_EQ(keptBytes(profile), "proxies: []\n") << "a profile file was deleted while the stored settings name it";
   EXPECT_TRUE(AuthService::isLoggedIn());
@@ -330,6 +331,42 @@ TEST_F(ControllerTest, AWindowStartTheLockRefusesSaysWhyInAMessageBox) {
   }
   QDir(lock).removeRecursively();
   QFile::remove(lock);
+}
+
+// A store that may not be written (here a read-only disk) is not a full disk:
+// the user is told the cause, and not to free space.
+TEST_F(ControllerTest, ClearingDataThatMayNotBeWrittenSaysSoAndNotToFreeSpace) {
+  const QString disk = home_.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkpath(disk));
+  const QByteArray mountPoint = QFile::encodeName(disk);
+  if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  const QString path = disk + QStringLiteral("/shared_preferences.json");
+  {
+    Preferences store(path);
+    ASSERT_TRUE(store.setString(QStringLiteral("auth_token"), QStringLiteral("kept")));
+  }
+  Preferences locked(path);
+  configure = [&locked](AppControllerOptions& options) { options.preferences = &locked; };
+  auto& ctl = controller();
+  ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k,mode=0700"), 0)
+      << std::strerror(errno);
+  std::vector<QString> told;
+  cells::Scope scope;
+  scope.watch(queue_.shownMessages(), [&told](const std::vector<CommonMessage>& shown) {
+    for (const auto& message : shown) told.push_back(message.text);
+  });
+
+  awaitTask(clearAllData(ctl));
+  ASSERT_EQ(told.size(), 1U) << "the user was not told";
+  EXPECT_TRUE(told.front().contains(AppLocalizations::messageForKey(QStringLiteral("storeDenied"))))
+      << told.front().toStdString();
+  EXPECT_FALSE(told.front().contains(AppLocalizations::messageForKey(QStringLiteral("storeNoSpace"))))
+      << told.front().toStdString();
+  EXPECT_FALSE(told.front().contains(QStringLiteral("space"), Qt::CaseInsensitive)) << told.front().toStdString();
+  EXPECT_TRUE(told.front().contains(path)) << told.front().toStdString();
+  EXPECT_EQ(Preferences(path).getString(QStringLiteral("auth_token")), QStringLiteral("kept"));
+  ::umount2(mountPoint.constData(), MNT_DETACH);
 }
 
 // ---- the real client ----

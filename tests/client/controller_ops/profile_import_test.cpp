@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 // A subscription host: each path answers one way.
 fake::Response subscription(const fake::Request& request) {
-  const QByteArray path = request.target;
+  const QByteArray path = request.target.split('?').first();
   if (path == "/sub") {
     fake::Response answer{200, {}, kProfileYaml};
     answer.headers = {{"content-disposition", "attachment; filename=\"Work.yaml\""},
@@ -87,6 +87,26 @@ TEST_F(OpsE2E, AnImportThatFailsLeavesTheProfilesAndTheirFilesAsTheyWere) {
   // Only http(s) addresses are downloaded.
   awaitTask(profiles.addProfileFormURL(QStringLiteral("file:///etc/passwd")));
   EXPECT_EQ(snapshot(), before);
+}
+
+// The kernel's reason for a page that is no profile names the address the
+// user gave (without its query), never the temporary file the kernel checked.
+TEST_F(OpsE2E, AnImportRefusedByTheKernelNamesTheAddressTheUserGave) {
+  start();
+  fake::HttpServer host(subscription);
+  ProfileOperations profiles(*controller_);
+  for (const char* path : {"/html", "/scalar"}) {
+    SCOPED_TRACE(path);
+    dialogs.clear();
+    const QUrl url = host.url(QString::fromLatin1(path) + QStringLiteral("?token=s3cret"));
+    awaitTask(profiles.addProfileFormURL(url.toString()));
+    ASSERT_EQ(dialogs.size(), 1U) << "the refusal was not told";
+    const QString& told = dialogs.front();
+    EXPECT_TRUE(told.contains(host.url(QString::fromLatin1(path)).toString())) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("s3cret"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("validate"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(appPath().homeDirPath())) << told.toStdString();
+  }
 }
 
 TEST_F(OpsE2E, ImportFromAFileTakesItsNameAndAFileThatIsNotAProfileChangesNothing) {

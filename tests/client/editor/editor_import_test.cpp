@@ -1,11 +1,17 @@
 // "Import from URL" in the editor: a text answer replaces the text; an answer
 // that is not text, one past the download limit, an error status or a host that
-// cannot be reached leaves the text as it was and the page says why.
+// cannot be reached leaves the text as it was and the page says why. "Import
+// from file" says why as well, for a file past the limit, a binary file or a
+// file that is gone.
 
+#include <QFile>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "common/detached.h"
+#include "common/download_size.h"
+#include "common/picker.h"
 #include "common/request.h"
 #include "fake_http_server.h"
 #include "pages/editor/editor_page.h"
@@ -15,10 +21,23 @@
 
 namespace {
 
+// The open dialog answers with one path.
+class PickedPath final : public PickerDialogs {
+ public:
+  explicit PickedPath(QString path) : path_(std::move(path)) {}
+  std::optional<QString> openFile(const QString&) override { return path_; }
+  std::optional<QString> saveFile(const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QImage> pickImage(const QString&) override { return std::nullopt; }
+
+ private:
+  QString path_;
+};
+
 class EditorImportTest : public PartsTest {
  protected:
   void TearDown() override {
     request().setLimits(savedLimits_);
+    picker().setDialogs(nullptr);
     PartsTest::TearDown();
   }
 
@@ -50,6 +69,27 @@ class EditorImportTest : public PartsTest {
     ASSERT_NE(dialog, nullptr);
     dialog->field()->setText(url.toString());
     dialog->submit();
+    // The import ends, or stops at its message.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, done] {
+          settle(50);
+          return *done || top<CommonDialog>() != nullptr;
+        },
+        20000));
+    settle();
+  }
+
+  // Runs "Import from file" with `path` picked, until the import has ended.
+  void importFile(EditorPage* page, const QString& path) {
+    picker().setDialogs(std::make_unique<PickedPath>(path));
+    auto done = std::make_shared<bool>(false);
+    runDetached(
+        [](QPointer<EditorPage> page, std::shared_ptr<bool> done) -> QCoro::Task<> {
+          auto running = page->importFromFile();
+          co_await std::move(running);
+          *done = true;
+        }(page, done),
+        QStringLiteral("import"));
     // The import ends, or stops at its message.
     ASSERT_TRUE(QTest::qWaitFor(
         [this, done] {
@@ -140,6 +180,45 @@ TEST_F(EditorImportTest, ADownloadThatFailsIsToldAndTheTextStays) {
     EditorPage* page = open();
     if (!page->editor()) return;
     importFrom(page, c.url);
+    EXPECT_EQ(page->text(), QStringLiteral("a: 1\n")) << "the editor keeps its text";
+    auto* told = top<CommonDialog>();
+    ASSERT_NE(told, nullptr) << "nothing was said";
+    EXPECT_TRUE(told->isVisible());
+    EXPECT_TRUE(shownText().contains(c.says, Qt::CaseInsensitive)) << shownText().toStdString();
+  }
+}
+
+TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
+  QTemporaryDir dir;
+  const QString large = dir.filePath(QStringLiteral("large.yaml"));
+  {
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Sparse: no bytes are written.
+    ASSERT_TRUE(file.resize(kDownloadSizeLimit + 1));
+  }
+  const QString binary = dir.filePath(QStringLiteral("picture.png"));
+  {
+    QFile file(binary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\xff\xfe", 18));
+  }
+  struct Case {
+    const char* name;
+    QString path;
+    // What the message says, in part.
+    QString says;
+  };
+  const Case cases[] = {
+      {"a file past the size limit", large, QStringLiteral("larger than 64 MiB")},
+      {"a binary file", binary, QStringLiteral("picture.png is not text")},
+      {"a file that is gone", dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("No such file")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorPage* page = open();
+    if (!page->editor()) return;
+    importFile(page, c.path);
     EXPECT_EQ(page->text(), QStringLiteral("a: 1\n")) << "the editor keeps its text";
     auto* told = top<CommonDialog>();
     ASSERT_NE(told, nullptr) << "nothing was said";

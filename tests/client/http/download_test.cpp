@@ -208,29 +208,11 @@ TEST_F(LimitedDownloads, EveryDownloadStopsPastTheSizeLimit) {
 
 // A compressed answer that unpacks to far more than it holds (a "bomb") is
 // stopped, and the error says why.
-QByteArray crc32Of(const QByteArray& bytes) {
-  quint32 table[256];
-  for (quint32 i = 0; i < 256; ++i) {
-    quint32 c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  quint32 crc = 0xFFFFFFFFU;
-  for (const char byte : bytes) crc = table[(crc ^ static_cast<quint8>(byte)) & 0xFF] ^ (crc >> 8);
-  crc ^= 0xFFFFFFFFU;
-  QByteArray out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
-  return out;
-}
-
 TEST(Download, ACompressedBombIsStoppedWithItsReason) {
   const QByteArray unpacked(48 * 1024 * 1024, '\0');
   // qCompress: four bytes of length, then a zlib stream (header, deflate data, Adler-32).
   const QByteArray zlib = qCompress(unpacked, 9).mid(4);
-  const QByteArray deflated = zlib.mid(2, zlib.size() - 6);
-  QByteArray gzip("\x1f\x8b\x08\0\0\0\0\0\x02\xff", 10);
-  gzip += deflated + crc32Of(unpacked);
-  for (int i = 0; i < 4; ++i) gzip += static_cast<char>((unpacked.size() >> (8 * i)) & 0xFF);
+  const QByteArray gzip = fake::gzip(unpacked);
   const struct {
     const char* encoding;
     QByteArray body;

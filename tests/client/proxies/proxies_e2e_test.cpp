@@ -240,13 +240,17 @@ TEST_F(ProxiesE2E, TheFloatingButtonTestsTheCurrentGroupOnceAndHidesWhileItRuns)
   const int tests = recorder_->count(ActionMethod::asyncTestDelay);
   const int sorts = sortNumProvider().value();
   bool done = false;
+  // The kernel's answers wait until the button was looked at while the test runs.
+  recorder_->hold(ActionMethod::asyncTestDelay);
   auto first = pressAndMark(fab, &done);
   // A second press while the first runs is ignored.
   awaitTask(fab->healthcheck());
   settle(400);
-  if (!done) {
-    EXPECT_NEAR(fab->visibleValue(), 0, 1e-9) << "hidden while its test runs";
-  }
+  const bool endedEarly = done;
+  const double shownWhileRunning = fab->visibleValue();
+  recorder_->release();
+  ASSERT_FALSE(endedEarly) << "the test ended while its requests were held";
+  EXPECT_NEAR(shownWhileRunning, 0, 1e-9) << "hidden while its test runs";
   // Every card on screen shows progress, then its own result as it arrives.
   const auto n0 = *cardOf(*grid, QStringLiteral("n0"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));

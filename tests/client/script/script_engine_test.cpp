@@ -156,6 +156,63 @@ TEST(ScriptFetch, AnAnswerPastTheSizeLimitIsAnError) {
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
+// A transfer that breaks after its status (a body cut short, one that cannot be
+// unpacked, one that unpacks past the size limit) is a failed fetch with its
+// reason, never "ok" with a partial or still-packed body; the profile download
+// fails the same way, with the same reason.
+TEST(ScriptFetch, ATransferThatBreaksAfterItsStatusFailsAsAProfileDownloadDoes) {
+  const struct Restore {
+    Request::Limits saved = request().limits();
+    ~Restore() { request().setLimits(saved); }
+  } restore;
+  auto limits = restore.saved;
+  limits.downloadSize = 64 * 1024;
+  request().setLimits(limits);
+  QByteArray corrupt = fake::gzip(QByteArray(4096, 'r'));
+  corrupt[20] = static_cast<char>(corrupt[20] ^ 0x5a);
+  corrupt[21] = static_cast<char>(corrupt[21] ^ 0x5a);
+  struct Case {
+    const char* name;
+    fake::Response answer;
+    // What the reason says, in part.
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a body cut short", fake::Response{.body = QByteArray(1012, 'r'), .announcedLength = 100000},
+       "broke off after 1012 of 100000 bytes"},
+      {"a gzip body that unpacks past the size limit",
+       fake::Response{.headers = {{"Content-Encoding", "gzip"}}, .body = fake::gzip(QByteArray(1024 * 1024, 'r'))},
+       "larger than 64 KiB"},
+      {"a corrupt gzip stream", fake::Response{.headers = {{"Content-Encoding", "gzip"}}, .body = corrupt},
+       "could not be unpacked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::HttpServer server([&c](const fake::Request&) { return c.answer; });
+    const QUrl url = server.url(QStringLiteral("/rules?token=s3cret"));
+    const std::string script =
+        "async function main(c) {\n"
+        "  try {\n"
+        "    const reply = await fetch('" + url.toString().toStdString() + "');\n"
+        "    return { ok: reply.ok, status: reply.status, length: (await reply.text()).length };\n"
+        "  } catch (e) { return { error: String(e.message), typeError: e instanceof TypeError }; }\n"
+        "}";
+    const Json result = awaitTask(handleEvaluate(QString::fromStdString(script), Json::object()));
+    ASSERT_TRUE(result.contains("error")) << "the script saw a success: " << result.dump();
+    const auto error = result["error"].get<std::string>();
+    EXPECT_TRUE(result["typeError"].get<bool>());
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    std::string download = "no error";
+    try {
+      (void)awaitTask(request().getFileResponseForUrl(url));
+    } catch (const RequestError& e) {
+      download = e.what();
+    }
+    EXPECT_EQ(error, "fetch failed: " + download) << "one rule for both";
+  }
+}
+
 TEST(ScriptEngine, CallingThreadStaysResponsiveDuringALongScript) {
   auto task = handleEvaluate(QStringLiteral("function main() { for (;;) {} }"), kConfig, ScriptLimits{2000ms});
   bool timerFired = false;
@@ -212,6 +269,59 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
     const auto error = errorOf(handleEvaluate(QString::fromLatin1(script), kConfig, limits));
     EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
   }
+  // Every built-in whose one call can make a result far larger than what the
+  // script holds, each result dropped at once (so that no later look at the
+  // memory could see it) and the step caught by the script.
+  const std::vector<std::pair<const char*, const char*>> steps = {
+      {"join with a long separator", "Array(2 ** 22).join('x'.repeat(16))"},
+      {"join of an array shared many times", "const a = Array(4096).fill('x'.repeat(4096)); [a, a, a].join()"},
+      {"toString of an array of arrays", "const a = Array(4096).fill('x'.repeat(4096)); String([a, a, a])"},
+      {"toLocaleString of a sparse array", "Array(2 ** 26).toLocaleString()"},
+      {"fill over a long length", "Array(2 ** 23).fill(0)"},
+      {"slice of an array-like", "Array.prototype.slice.call({length: 2 ** 23})"},
+      {"concat of one array many times", "const a = Array(2 ** 20).fill(0); a.concat(a, a, a, a)"},
+      {"split into characters", "'x'.repeat(2 ** 23).split('')"},
+      {"split at a text", "'x,'.repeat(2 ** 22).split(',')"},
+      {"the keys of a text", "Object.keys('x'.repeat(2 ** 20))"},
+      {"the values of a text", "Object.values('x'.repeat(2 ** 20))"},
+      {"JSON of shared arrays", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a))"},
+      {"a typed array of a length", "new Uint8Array(2 ** 26)"},
+      {"a typed array of an array-like", "new Float64Array({length: 2 ** 23})"},
+      {"a typed array through its prototype", "new (new Int32Array(1).constructor)(2 ** 24)"},
+      {"a buffer of a length", "new ArrayBuffer(2 ** 26)"},
+  };
+  for (const auto& [name, step] : steps) {
+    const QString script = QStringLiteral("function main(c) { try { %1; } catch (e) {} return c; }").arg(QLatin1String(step));
+    const auto error = errorOf(handleEvaluate(script, kConfig, limits));
+    EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
+  }
+  // Below the limit these built-ins give what they always gave.
+  const QString ordinary = QStringLiteral(
+      "class Bytes extends Uint8Array {}\n"
+      "function main(c) {\n"
+      "  const cyclic = [1]; cyclic.push(cyclic);\n"
+      "  const typed = new Uint8Array([1, 2, 3]);\n"
+      "  let symbolSplit = 'none'; try { 'a'.split(Symbol('s')); } catch (e) { symbolSplit = e.name; }\n"
+      "  let called = 'none'; try { Uint8Array(2); } catch (e) { called = e.name; }\n"
+      "  return {\n"
+      "    join: [1, [2, 3], null, 'x'].join('-'), cyclic: cyclic.join(), text: String([1, [2, [3]]]),\n"
+      "    locale: ['a', 'b'].toLocaleString(), fill: Array(3).fill(7, 1), slice: [1, 2, 3].slice(-2),\n"
+      "    concat: [1].concat([2], 3), split: 'a,b,,c'.split(','), limited: 'abc'.split('', 2),\n"
+      "    regex: 'a1b2c'.split(/\\d/), keys: Object.keys('ab'), entries: Object.entries({k: 1}),\n"
+      "    json: JSON.stringify({a: [1, 'x', undefined], d: new Date(0)}), replaced: JSON.stringify({a: 1, b: 2}, ['a']),\n"
+      "    typed: Array.from(typed.slice(1)), sliceKind: typed.slice(1) instanceof Uint8Array,\n"
+      "    sameConstructor: typed.constructor === Uint8Array, buffer: new ArrayBuffer(8).byteLength,\n"
+      "    subclass: new Bytes(2) instanceof Uint8Array && new Bytes(2) instanceof Bytes, view: new Uint16Array(new ArrayBuffer(8)).length,\n"
+      "    symbolSplit, called, joinLength: Array.prototype.join.length, fillName: Array.prototype.fill.name,\n"
+      "  };\n"
+      "}");
+  EXPECT_EQ(awaitTask(handleEvaluate(ordinary, kConfig, limits)),
+            Json::parse(R"({"join":"1-2,3--x","cyclic":"1,","text":"1,2,3","locale":"a,b","fill":[null,7,7],)"
+                        R"("slice":[2,3],"concat":[1,2,3],"split":["a","b","","c"],"limited":["a","b"],)"
+                        R"("regex":["a","b","c"],"keys":["0","1"],"entries":[["k",1]],)"
+                        R"("json":"{\"a\":[1,\"x\",null],\"d\":\"1970-01-01T00:00:00.000Z\"}","replaced":"{\"a\":1}",)"
+                        R"("typed":[2,3],"sliceKind":true,"sameConstructor":true,"buffer":8,"subclass":true,"view":4,)"
+                        R"("symbolSplit":"TypeError","called":"TypeError","joinLength":1,"fillName":"fill"})"));
   // Texts below the limit, and the ordinary errors of these steps, as before.
   EXPECT_EQ(awaitTask(handleEvaluate(
                 QStringLiteral("function main(c) { return {s: 'ab'.repeat(3) + '1'.padStart(3, '0') + '2'.padEnd(2)}; }"),

@@ -54,7 +54,7 @@ editor_runtime::CodeLanguage codeLanguage(const std::vector<Language>& languages
   return editor_runtime::CodeLanguage::plain;
 }
 
-// The text of a picked file, or none when it is not UTF-8.
+// The text, or none when it is not UTF-8.
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8);
   QString text = decoder(bytes);
@@ -62,8 +62,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
-// The text of a downloaded answer, or none when it is not text: not UTF-8, or
-// holding NUL characters (which no configuration or script has).
+// The text of a downloaded answer or a picked file, or none when it is not
+// text: not UTF-8, or holding NUL characters (which no configuration or script has).
 std::optional<QString> decodeText(const QByteArray& bytes) {
   if (bytes.contains('\0')) return std::nullopt;
   return decodeUtf8(bytes);
@@ -291,15 +291,28 @@ QCoro::Task<> EditorPage::importFromUrl() {
 
 QCoro::Task<> EditorPage::importFromFile() {
   QPointer<EditorPage> self(this);
-  std::optional<PickedFile> picked;
+  QString refusal;
   try {
     auto dialog = picker().pickerFile();
-    picked = co_await std::move(dialog);
-  } catch (...) {
-    co_return;
+    std::optional<PickedFile> picked = co_await std::move(dialog);
+    if (!self || !picked) co_return;
+    // A file of many megabytes is checked and decoded away from the interface thread.
+    auto decoding = QtConcurrent::run([bytes = std::move(picked->bytes)] { return decodeText(bytes); });
+    const auto text = co_await std::move(decoding);
+    if (!self) co_return;
+    if (text) {
+      self->replaceText(*text);
+      co_return;
+    }
+    refusal = AppLocalizations::messageForKey(QStringLiteral("importFileNotText")).replace(QStringLiteral("{0}"), picked->name);
+  } catch (const std::exception& error) {
+    // A file that cannot be read (missing, not allowed, past the size limit).
+    refusal = QString::fromUtf8(error.what());
   }
-  if (!self || !picked) co_return;
-  if (const auto text = decodeUtf8(picked->bytes)) self->replaceText(*text);
+  if (!self) co_return;
+  // The text stays; the user learns why nothing was imported.
+  auto told = showMessageDialog(self, refusal, AppLocalizations::current().tip(), false);
+  co_await std::move(told);
 }
 
 void EditorPage::showTextMenu(QPoint pos) {

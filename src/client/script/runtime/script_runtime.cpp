@@ -134,44 +134,229 @@ constexpr const char* kFetchPrelude = R"JS(
 delete globalThis.__request;
 )JS";
 
-// Steps that make one long text in a single call would pass the memory limit
-// before the next look at the memory: each is measured before it runs, and a
-// result longer than the limit stops the script at once. `measure` gives the
-// length of every text and key that the result of `main` holds, before it is
-// written as JSON (texts joined while the script ran cost nothing until then).
+// Built-ins that make one long text or one large array in a single call pass
+// the memory limit before the next look at the memory can come (no look sees
+// inside a call, and some build in a buffer no count holds until they return):
+// each is measured before it runs, and a result past the limit stops the script
+// at once. They are the ones whose result can be far larger than what the
+// script already holds: repeat and pad, join and toLocaleString (a long
+// separator, a sparse array, arrays shared many times), fill and slice over a
+// long length, concat of one array many times, split into characters, the keys
+// and values of a long text, JSON of shared objects, and typed arrays and
+// buffers made from a length. The measure is a lower bound: an element that is
+// an object counts nothing unless it is an array. `measure` gives the length of
+// every text and key that the result of `main` holds, before it is written as
+// JSON (texts joined while the script ran cost nothing until then).
 constexpr const char* kMemoryPrelude = R"JS(
 (function (stop, limit) {
   "use strict";
   // The built-ins used here, taken before the script can change them.
   const call = Function.prototype.call.bind(Function.prototype.call);
+  const construct = Reflect.construct;
   const toText = String;
-  const { trunc, max } = Math;
+  const textOf = (value) => `${value}`;
+  const { trunc, max, min } = Math;
   const isFinite = Number.isFinite;
+  const objectOf = Object;
   const keys = Object.keys;
   const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const BufferType = ArrayBuffer;
   const defineProperty = Object.defineProperty;
   const SeenSet = Set;
+  const SizeMap = Map;
   const { has, add } = Set.prototype;
-  const guard = (name, length) => {
-    const original = String.prototype[name];
-    defineProperty(String.prototype, name, {
-      value: {
-        [name](...args) {
-          if (this !== null && this !== undefined && length(toText(this), args) > limit) stop();
-          return call(original, this, ...args);
-        },
-      }[name],
-      writable: true,
-      configurable: true,
-    });
-  };
+  const mapGet = Map.prototype.get;
+  const mapSet = Map.prototype.set;
+  const mapHas = Map.prototype.has;
+  const stringIndexOf = String.prototype.indexOf;
+  const StringObject = String;
+  const ProxyOf = Proxy;
+  const global = globalThis;
+  // What one element of an array holds, and what one key or one-character text
+  // made for an index of a text holds with it.
+  const slotBytes = 8;
+  const keyBytes = 64;
   const whole = (value) => {
     const n = trunc(Number(value));
     return isFinite(n) && n > 0 ? n : 0;
   };
-  guard("repeat", (text, args) => text.length * whole(args[0]));
-  guard("padStart", (text, args) => max(text.length, whole(args[0])));
-  guard("padEnd", (text, args) => max(text.length, whole(args[0])));
+  const lengthOf = (object) => whole(object.length);
+  // The start or end of a range over `length` as the built-ins read it.
+  const position = (value, length, fallback) => {
+    if (value === undefined) return fallback;
+    const n = trunc(Number(value));
+    if (n !== n) return 0;
+    return n < 0 ? max(length + n, 0) : min(n, length);
+  };
+  const rangeLength = (length, args) => max(position(args[1], length, length) - position(args[0], length, 0), 0);
+  const checked = (size) => {
+    if (size > limit) stop();
+    return size;
+  };
+  // Replaces holder[name] with a function that measures its call first;
+  // `check` may give the arguments to pass on (each converted once).
+  const guard = (holder, name, check) => {
+    const original = holder[name];
+    const guarded = {
+      [name](...args) {
+        const passed = check(this, args);
+        return call(original, this, ...(passed === undefined ? args : passed));
+      },
+    }[name];
+    defineProperty(guarded, "length", { value: original.length });
+    defineProperty(holder, name, { value: guarded, writable: true, configurable: true });
+  };
+
+  // At least the length of the text that join makes of `array`, one count per
+  // occurrence of a shared array (`sizes` keeps each array's); an array that
+  // contains itself adds nothing there, as in join.
+  const joinedLength = (array, separatorLength, sizes) => {
+    if (call(mapHas, sizes, array)) return call(mapGet, sizes, array);
+    call(mapSet, sizes, array, 0);
+    const n = lengthOf(array);
+    let total = checked(n > 1 ? (n - 1) * separatorLength : 0);
+    for (let i = 0; i < n; i++) {
+      const item = array[i];
+      const type = typeof item;
+      if (type === "string") total += item.length;
+      else if (type === "number" || type === "boolean" || type === "bigint") total += 1;
+      else if (item !== null && type === "object" && isArray(item)) total += joinedLength(item, 1, sizes);
+      checked(total);
+    }
+    call(mapSet, sizes, array, total);
+    return total;
+  };
+
+  const stringProto = String.prototype;
+  guard(stringProto, "repeat", (self, args) => {
+    if (self !== null && self !== undefined) checked(toText(self).length * whole(args[0]));
+  });
+  guard(stringProto, "padStart", (self, args) => {
+    if (self !== null && self !== undefined) checked(max(toText(self).length, whole(args[0])));
+  });
+  guard(stringProto, "padEnd", (self, args) => {
+    if (self !== null && self !== undefined) checked(max(toText(self).length, whole(args[0])));
+  });
+  // Into characters, or at each place a text separator stands; a regular
+  // expression splits step by step, where the memory is looked at.
+  guard(stringProto, "split", (self, args) => {
+    if (self === null || self === undefined) return undefined;
+    const separator = args[0];
+    if (separator === undefined || (separator !== null && (typeof separator === "object" || typeof separator === "function")))
+      return undefined;
+    const text = toText(self);
+    const by = textOf(separator);
+    const most = args[1] === undefined ? Infinity : whole(args[1]);
+    let pieces = 0;
+    if (by.length === 0) {
+      pieces = min(text.length, most);
+    } else {
+      for (let at = call(stringIndexOf, text, by); at >= 0 && pieces < most; at = call(stringIndexOf, text, by, at + by.length)) {
+        pieces += 1;
+        checked(pieces * slotBytes);
+      }
+      pieces = min(pieces + 1, most);
+    }
+    checked(pieces * slotBytes);
+    return [by, args[1]];
+  });
+
+  const arrayProto = Array.prototype;
+  guard(arrayProto, "join", (self, args) => {
+    if (self === null || self === undefined) return undefined;
+    const separator = args[0] === undefined ? "," : textOf(args[0]);
+    joinedLength(objectOf(self), separator.length, new SizeMap());
+    return [separator];
+  });
+  guard(arrayProto, "toLocaleString", (self) => {
+    if (self !== null && self !== undefined) joinedLength(objectOf(self), 1, new SizeMap());
+  });
+  guard(arrayProto, "fill", (self, args) => {
+    if (self !== null && self !== undefined) checked(rangeLength(lengthOf(objectOf(self)), [args[1], args[2]]) * slotBytes);
+  });
+  guard(arrayProto, "slice", (self, args) => {
+    if (self !== null && self !== undefined) checked(rangeLength(lengthOf(objectOf(self)), args) * slotBytes);
+  });
+  guard(arrayProto, "concat", (self, args) => {
+    if (self === null || self === undefined) return;
+    let total = isArray(self) ? lengthOf(self) : 1;
+    for (let i = 0; i < args.length; i++) total += isArray(args[i]) ? lengthOf(args[i]) : 1;
+    checked(total * slotBytes);
+  });
+
+  // Every index of a text, or of a typed array, becomes a key of its own.
+  const indexCount = (value) => {
+    if (typeof value === "string") return value.length;
+    if (value instanceof StringObject) return toText(value).length;
+    if (isView(value) && typeof value.length === "number") return value.length;
+    return 0;
+  };
+  for (const name of ["keys", "values", "entries", "getOwnPropertyNames"])
+    guard(Object, name, (self, args) => {
+      checked(indexCount(args[0]) * keyBytes);
+    });
+  guard(Reflect, "ownKeys", (self, args) => {
+    checked(indexCount(args[0]) * keyBytes);
+  });
+
+  // At least the length of the JSON text of `value`, one count per occurrence
+  // of a shared object. A value with toJSON counts nothing.
+  const jsonLength = (value, sizes) => {
+    const type = typeof value;
+    if (type === "string") return value.length + 2;
+    if (type === "number" || type === "boolean") return 1;
+    if (value === null) return 4;
+    if (type !== "object") return 0;
+    if (value instanceof StringObject) return toText(value).length + 2;
+    if (typeof value.toJSON === "function") return 0;
+    if (call(mapHas, sizes, value)) return call(mapGet, sizes, value);
+    call(mapSet, sizes, value, 0);
+    let total = 2;
+    if (isArray(value)) {
+      const n = lengthOf(value);
+      total = checked(total + max(n - 1, 0));
+      for (let i = 0; i < n; i++) total = checked(total + max(jsonLength(value[i], sizes), 1));
+    } else {
+      const names = keys(value);
+      for (let i = 0; i < names.length; i++) {
+        const size = jsonLength(value[names[i]], sizes);
+        if (size > 0) total = checked(total + names[i].length + 3 + size);
+      }
+    }
+    call(mapSet, sizes, value, total);
+    return total;
+  };
+  // A replacer decides what is written: the text is measured without one.
+  guard(JSON, "stringify", (self, args) => {
+    if (args[1] === undefined || args[1] === null) jsonLength(args[0], new SizeMap());
+  });
+
+  // Typed arrays and buffers made from a length (or from the length of an
+  // array-like), measured before they are made.
+  const guardConstructor = (name, bytesOf) => {
+    const original = global[name];
+    if (typeof original !== "function") return;
+    const guarded = new ProxyOf(original, {
+      construct(target, args, newTarget) {
+        checked(bytesOf(args, target));
+        return construct(target, args, newTarget === guarded ? target : newTarget);
+      },
+    });
+    defineProperty(original.prototype, "constructor", { value: guarded, writable: true, configurable: true });
+    defineProperty(global, name, { value: guarded, writable: true, configurable: true });
+  };
+  guardConstructor("ArrayBuffer", (args) => whole(args[0]));
+  for (const name of ["Int8Array", "Uint8Array", "Uint8ClampedArray", "Int16Array", "Uint16Array", "Int32Array",
+                      "Uint32Array", "Float32Array", "Float64Array", "BigInt64Array", "BigUint64Array"])
+    guardConstructor(name, (args, target) => {
+      const source = args[0];
+      let count = 0;
+      if (source === null || (typeof source !== "object" && typeof source !== "function")) count = whole(source);
+      else if (!(source instanceof BufferType) && typeof source.length !== "undefined") count = lengthOf(source);
+      return count * target.BYTES_PER_ELEMENT;
+    });
+
   return function measure(value) {
     let total = 0;
     const seen = new SeenSet();
