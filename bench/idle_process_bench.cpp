@@ -143,7 +143,8 @@ IdleRun runIdle(const std::string& name) {
   QByteArray received;
   const long long deadline = monotonicNanoseconds() + kStartLimitNs;
   bool open = true;
-  while (open && bench::child::reportedValue(received, "ready") < 0 && monotonicNanoseconds() < deadline)
+  while (open && bench::child::reportedValue(received, "ready") < 0 &&
+         bench::child::reportedValue(received, "failed") < 0 && monotonicNanoseconds() < deadline)
     open = bench::child::readSome(child.report, received, 50);
   if (bench::child::reportedValue(received, "ready") > 0) {
     const double before = processorSeconds(child.pid);

@@ -6,11 +6,14 @@
 // - "tray": the window hidden (to the tray where the desktop has one);
 // - "proxy": the proxy started on the stand-in kernel, its traffic flowing.
 // Once the case has settled it writes "ready <monotonic ns>" on the report
-// descriptor; from then on it does only what the client does by itself, until
-// a termination signal ends it through the ordinary exit path.
+// descriptor, or "failed 1" when the case did not come about (no dialog shown,
+// the window still on screen); from then on it does only what the client does
+// by itself, until a termination signal ends it through the ordinary exit path.
 
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 
 #include "app/client_entry.h"
 #include "common/detached.h"
@@ -19,6 +22,7 @@
 #include "first_paint_probe.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 
@@ -51,9 +55,27 @@ QCoro::Task<> openDialog() {
   co_await showMessageDialog(top->frame(), QStringLiteral("A notice that stays open while the client is measured."));
 }
 
-void reportReadyLater() {
-  QTimer::singleShot(kSettleMs, QCoreApplication::instance(),
-                     [] { bench::reportBytes("ready", bench::monotonicNanoseconds()); });
+// Reports "ready" once the case has settled, if `reached` then holds.
+void reportReadyLater(std::function<bool()> reached = {}) {
+  QTimer::singleShot(kSettleMs, QCoreApplication::instance(), [reached = std::move(reached)] {
+    if (reached && !reached()) {
+      bench::reportBytes("failed", 1);
+      return;
+    }
+    bench::reportBytes("ready", bench::monotonicNanoseconds());
+  });
+}
+
+bool dialogShown() {
+  QWidget* main = window().widget();
+  if (!main || !main->isVisible()) return false;
+  const auto dialogs = main->findChildren<CommonDialog*>();
+  return std::any_of(dialogs.begin(), dialogs.end(), [](const CommonDialog* dialog) { return dialog->isVisible(); });
+}
+
+bool windowHidden() {
+  QWidget* main = window().widget();
+  return main && (!main->isVisible() || main->isMinimized());
 }
 
 // Polled until `done` holds, then stops: the measured stretch has no timer of the bench's.
@@ -73,11 +95,17 @@ void enterCase() {
   const QString name = qEnvironmentVariable("NORVALE_BENCH_IDLE_CASE", QStringLiteral("rest"));
   if (name == QLatin1String("dialog")) {
     runDetached(openDialog(), QStringLiteral("The benchmark's dialog"));
-  } else if (name == QLatin1String("tray")) {
+    reportReadyLater(dialogShown);
+    return;
+  }
+  if (name == QLatin1String("tray")) {
     runDetached(window().hide(), QStringLiteral("Hiding the window"));
-  } else if (name == QLatin1String("proxy")) {
+    reportReadyLater(windowHidden);
+    return;
+  }
+  if (name == QLatin1String("proxy")) {
     runDetached(controller()->updateStatus(true), QStringLiteral("Starting the proxy"));
-    when([] { return globalState().appState.runTime.has_value(); }, reportReadyLater);
+    when([] { return globalState().appState.runTime.has_value(); }, [] { reportReadyLater(); });
     return;
   }
   reportReadyLater();
