@@ -1,5 +1,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/count_texts.h"
+#include "l10n/file_texts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -169,3 +170,9 @@ QString secondsUnit(std::optional<qint64> count) {
 }
 
 }  // namespace count_texts
+
+namespace file_texts {
+
+QString importFileNotText(const QString& file) { return textWithArgument(QStringLiteral("importFileNotText"), file); }
+
+}  // namespace file_texts

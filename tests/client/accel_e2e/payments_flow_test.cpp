@@ -27,6 +27,7 @@
 #include "accel_e2e/flow_fixture.h"
 #include "await_task.h"
 #include "common/detached.h"
+#include "dialog_sight.h"
 #include "navigator_window.h"
 #include "providers/app_state_cells.h"
 #include "widgets/dialog/common_dialog.h"
@@ -662,4 +663,58 @@ TEST_F(PaymentsFlow, ACouponEditedAfterItsCheckIsNeitherShownNorSent) {
   ASSERT_FALSE(saves.empty());
   EXPECT_FALSE(Json::parse(saves.back().value("body", std::string("{}"))).contains("coupon_code"));
 }
+// By keyboard: Tab from the coupon to "验证" and Return checks the code. The
+// field and the button are off while it runs; the keyboard waits and comes
+// back to "验证" (with its ring), never moving on to "确认支付": a second
+// Return checks again and pays nothing.
+TEST_F(PaymentsFlow, AfterTheCouponCheckTheKeyboardStaysOnVerifyAndNoReturnPays) {
+  navigator->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  auto* plans = new PlansView(true);
+  navigator->setRoot(plans);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !plans->isLoading(); }, kWait));
+  auto* card = plans->cards()[0];
+  click(card->periodChips()[2]);
+  click(card->subscribeButton());
+  auto* sheet = waitForTop<PurchaseSheet>();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->selectedMethodId().has_value(); }, kWait));
+  settle();
+  auto* verify = sheet->findChild<QAbstractButton*>(QStringLiteral("verifyButton"));
+  ASSERT_NE(verify, nullptr);
+  QLineEdit* field = sheet->couponField()->editor();
+  field->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(field, QStringLiteral("DEMO10"));
+  QTest::keyClick(field, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), verify);
+  QSignalSpy checked(sheet, &PurchaseSheet::couponChecked);
+  const auto saves = received("/user/order/save").size();
+  opened.clear();
+  QTest::keyClick(verify, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle(50);
+        return checked.count() == 1;
+      },
+      kWait));
+  settle();
+  ASSERT_TRUE(sheet->couponCheck()->isVisible()) << "the coupon applied";
+  QWidget* now = QApplication::focusWidget();
+  ASSERT_EQ(now, verify) << "the keyboard went on to "
+                         << (now ? (now->objectName() + QLatin1Char(' ') + now->metaObject()->className()).toStdString()
+                                 : std::string("nothing"));
+  EXPECT_TRUE(focusShows(verify)) << "its ring shows again";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle(50);
+        return checked.count() == 2;
+      },
+      kWait));
+  settle();
+  EXPECT_EQ(received("/user/order/save").size(), saves) << "a Return after the check made an order";
+  EXPECT_TRUE(opened.empty()) << "a Return after the check opened a payment";
+  EXPECT_EQ(top<PurchaseSheet>(), sheet) << "the sheet stays open";
+}
+
 }  // namespace

@@ -97,11 +97,22 @@ TEST_F(OpsE2E, AnImportRefusedByTheKernelNamesTheAddressTheUserGave) {
   ProfileOperations profiles(*controller_);
   for (const char* path : {"/html", "/scalar"}) {
     SCOPED_TRACE(path);
+    // The import runs with the busy indicator, so its failure is a notice.
+    MessageQueue queue{eventLoopTimers()};
+    globalState().setMessageQueue(&queue);
+    QStringList notices;
+    cells::Scope scope;
+    scope.watch(queue.shownMessages(), [&notices](const std::vector<CommonMessage>& shown) {
+      for (const auto& message : shown) notices << message.text;
+    });
     dialogs.clear();
     const QUrl url = host.url(QString::fromLatin1(path) + QStringLiteral("?token=s3cret"));
     awaitTask(profiles.addProfileFormURL(url.toString()));
-    ASSERT_EQ(dialogs.size(), 1U) << "the refusal was not told";
-    const QString& told = dialogs.front();
+    const bool shown = QTest::qWaitFor([&] { return !notices.isEmpty() || !dialogs.empty(); }, 20000);
+    globalState().setMessageQueue(nullptr);
+    ASSERT_TRUE(shown) << "the refusal was not told";
+    ASSERT_EQ(static_cast<std::size_t>(notices.size()) + dialogs.size(), 1U) << "told more than once";
+    const QString told = notices.isEmpty() ? dialogs.front() : notices.front();
     EXPECT_TRUE(told.contains(host.url(QString::fromLatin1(path)).toString())) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("s3cret"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("validate"))) << told.toStdString();

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 25);
+  EXPECT_EQ(withArgument, 26);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -178,8 +178,9 @@ TEST(ScriptFetch, ATransferThatBreaksAfterItsStatusFailsAsAProfileDownloadDoes) 
     std::string says;
   };
   const std::vector<Case> cases = {
-      {"a body cut short", fake::Response{.body = QByteArray(1012, 'r'), .announcedLength = 100000},
-       "broke off after 1012 of 100000 bytes"},
+      // Announced within the limit, so the transfer starts and breaks off.
+      {"a body cut short", fake::Response{.body = QByteArray(1012, 'r'), .announcedLength = 60000},
+       "broke off after 1012 of 60000 bytes"},
       {"a gzip body that unpacks past the size limit",
        fake::Response{.headers = {{"Content-Encoding", "gzip"}}, .body = fake::gzip(QByteArray(1024 * 1024, 'r'))},
        "larger than 64 KiB"},

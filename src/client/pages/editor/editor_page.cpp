@@ -12,6 +12,7 @@
 #include "common/picker.h"
 #include "common/request.h"
 #include "l10n/app_localizations.h"
+#include "l10n/file_texts.h"
 #include "pages/editor/code_editor.h"
 #include "pages/editor/find_controller.h"
 #include "pages/editor/find_panel.h"
@@ -304,7 +305,7 @@ QCoro::Task<> EditorPage::importFromFile() {
       self->replaceText(*text);
       co_return;
     }
-    refusal = AppLocalizations::messageForKey(QStringLiteral("importFileNotText")).replace(QStringLiteral("{0}"), picked->name);
+    refusal = file_texts::importFileNotText(picked->name);
   } catch (const std::exception& error) {
     // A file that cannot be read (missing, not allowed, past the size limit).
     refusal = QString::fromUtf8(error.what());
