@@ -27,11 +27,14 @@ FileWriteResult failure(const QString& path, const QString& reason, FileWriteCau
   return {QStringLiteral("cannot write %1: %2").arg(path, reason), cause};
 }
 
+// ERROR_DISK_QUOTA_EXCEEDED of the system's headers, which mingw-w64's lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 FileWriteCause causeOf(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return FileWriteCause::noSpace;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
