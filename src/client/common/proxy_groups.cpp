@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/print.h"
+#include "common/worker_result.h"
 
 namespace {
 
@@ -93,12 +94,12 @@ std::vector<Group> computeGroups(const ComputeGroupsState& state, std::vector<QS
 
 QCoro::Task<std::vector<Group>> toGroupsTask(ComputeGroupsState state) {
   // The lambda is made outside the `co_await` expression (GCC 12 destroys such temporaries twice).
-  auto building = QtConcurrent::run([state = std::move(state)] {
+  auto building = takeWorkerResult(QtConcurrent::run([state = std::move(state)] {
     std::vector<QString> found;
     auto built = computeGroups(state, &found);
     return std::pair{std::move(built), std::move(found)};
-  });
-  auto [groups, problems] = co_await building;
+  }));
+  auto [groups, problems] = co_await std::move(building);
   for (const auto& problem : problems) commonPrint().log(problem, LogLevel::warning);
   co_return std::move(groups);
 }

@@ -21,6 +21,8 @@ namespace {
 
 // Replies abandoned by a helper call still end on their own after this long.
 constexpr int kAbandonedReplyLimitMs = 30'000;
+// The most of a download's body held unread at a time.
+constexpr qint64 kDownloadReadPiece = qint64{2} << 20;
 
 struct ReplyDeleter {
   void operator()(QNetworkReply* reply) const {
@@ -66,14 +68,14 @@ std::optional<QString> unpackFailure(const QNetworkReply& reply) {
 
 // "after 1012 of 100000 bytes" for a body shorter than its announced length;
 // empty when the length was not announced or the body is whole.
-QString cutShortText(const QNetworkReply& reply) {
+QString cutShortText(const QNetworkReply& reply, qint64 alreadyRead) {
   const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
   if (!announced.isValid()) return {};
   // A compressed body is announced in its packed size; what arrived is unpacked.
   const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
   if (!encoding.isEmpty() && encoding != "identity") return {};
   const qint64 expected = announced.toLongLong();
-  const qint64 arrived = reply.bytesAvailable();
+  const qint64 arrived = alreadyRead + reply.bytesAvailable();
   if (arrived >= expected) return {};
   return QStringLiteral("after %1 of %2 bytes").arg(arrived).arg(expected);
 }
@@ -111,7 +113,7 @@ std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const
   // An error status is an answer of its own; with no status, or after a good
   // one, the transfer broke and the body is not the whole.
   if (status != 0 && (status < 200 || status > 299)) return std::nullopt;
-  const QString cut = status != 0 ? cutShortText(reply) : QString();
+  const QString cut = status != 0 ? cutShortText(reply, watch.alreadyRead) : QString();
   const QString reason = redactedErrorText(reply, requested);
   if (!cut.isEmpty())
     return TransferFailure{Kind::broken, QStringLiteral("the download of %1 broke off %2: %3").arg(where, cut, reason)};
@@ -213,6 +215,19 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
 
   ReplyPtr reply(downloadClient().get(get));
   const auto tooLarge = capDownloadSize(reply.get(), limits_.downloadSize);
+  // The body is taken as it arrives, a bounded piece at a time (the transfer
+  // waits while the piece is unread): reading tens of megabytes in one go would
+  // hold the window for that long.
+  reply->setReadBufferSize(kDownloadReadPiece);
+  QByteArray body;
+  QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), [&body, raw = reply.get()] { body.append(raw->readAll()); });
+  // Room for an announced body is made once, so the body is never copied
+  // whole into a larger buffer as it grows.
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+                   [&body, raw = reply.get(), limit = limits_.downloadSize] {
+                     const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                     if (announced > body.capacity() && announced <= limit) body.reserve(announced);
+                   });
   bool timedOut = false;
   QTimer deadline;
   deadline.setSingleShot(true);
@@ -227,7 +242,7 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   deadline.stop();
 
   const auto status = statusOf(*reply);
-  if (auto failure = transferFailure(*reply, url, {*tooLarge, limits_.downloadSize, timedOut})) {
+  if (auto failure = transferFailure(*reply, url, {*tooLarge, limits_.downloadSize, timedOut, body.size()})) {
     if (failure->kind == TransferFailure::Kind::tooLarge) throw DownloadTooLargeError(failure->text.toStdString());
     throw RequestError(failure->text.toStdString());
   }
@@ -240,7 +255,8 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
                            .simplified()
                            .toStdString());
   }
-  co_return HttpResponse{status, reply->rawHeaderPairs(), reply->readAll()};
+  body.append(reply->readAll());
+  co_return HttpResponse{status, reply->rawHeaderPairs(), std::move(body)};
 }
 
 QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url) {

@@ -57,6 +57,8 @@ struct TransferWatch {
   qint64 sizeLimit = kDownloadSizeLimit;
   // The caller's own time limit stopped it.
   bool timedOut = false;
+  // Body bytes the caller already took from the reply as they arrived.
+  qint64 alreadyRead = 0;
 };
 
 // The failure of the finished `reply` for `requested`, or none when its body is

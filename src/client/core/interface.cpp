@@ -106,9 +106,9 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(UpdatePar
 }
 
 QCoro::Task<std::optional<Result<Json>>> CoreHandlerInterface::getConfig(QString path) {
-  const auto result = co_await invokeConnected(ActionMethod::getConfig, jsonio::write(path));
+  auto result = co_await invokeConnected(ActionMethod::getConfig, jsonio::write(path));
   if (!result) co_return std::nullopt;
-  co_return ActionResultExt::toResult(*result);
+  co_return ActionResultExt::toResult(std::move(*result));
 }
 
 QCoro::Task<std::optional<Json>> CoreHandlerInterface::getProxies() {

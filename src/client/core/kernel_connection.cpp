@@ -1,5 +1,7 @@
 #include "core/kernel_connection.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "common/print.h"
@@ -10,6 +12,17 @@ namespace {
 
 void reportDropped(const QString& why) {
   commonPrint().log(QStringLiteral("Dropped a kernel line: ") + why, LogLevel::warning);
+}
+
+// A line that cannot be read is logged (from whichever thread decodes it) and
+// gives no result.
+std::optional<ActionResult> decodeOrReport(const std::string& line) {
+  try {
+    return decodeResultLine(line);
+  } catch (const std::exception& e) {
+    reportDropped(QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -52,7 +65,9 @@ bool KernelConnection::writeLine(std::string line, bool now) {
 
 void KernelConnection::close() {
   if (!socket_) return;
-  // Results already received still count; nothing more is read.
+  // Results already handed on still count; lines still being decoded and
+  // anything not yet read are let go.
+  queue_.clear();
   reportEnd();
   socket_->disconnectFromHost();
   if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
@@ -77,24 +92,51 @@ void KernelConnection::handleItems(std::vector<LineDecoder::Item> items) {
       reportDropped(QString::fromLatin1(lineErrorText(item.error)));
       continue;
     }
-    handleLine(item.text);
+    handleLine(std::move(item.text));
   }
 }
 
 void KernelConnection::streamEnded() {
   readAvailable();
   if (!ended_) handleItems(decoder_.finish());
+  // The end follows the results of every line that came before it.
+  if (!queue_.empty()) {
+    endHeld_ = true;
+    return;
+  }
   reportEnd();
 }
 
-void KernelConnection::handleLine(const std::string& line) {
-  ActionResult result;
-  try {
-    result = decodeResultLine(line);
-  } catch (const JsonReadError& e) {
-    reportDropped(QString::fromUtf8(e.what()));
+void KernelConnection::handleLine(std::string line) {
+  if (line.size() < kWorkerLineBytes && queue_.empty()) {
+    if (auto result = decodeOrReport(line)) deliver(std::move(*result));
     return;
   }
+  if (line.size() < kWorkerLineBytes) {
+    // Decoded now, handed on after the long line before it.
+    queue_.push_back(QtFuture::makeReadyFuture(decodeOrReport(line)));
+    return;
+  }
+  auto decoding = QtConcurrent::run([text = std::move(line)] { return decodeOrReport(text); });
+  auto* watcher = new QFutureWatcher<std::optional<ActionResult>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    deliverDecoded();
+  });
+  watcher->setFuture(decoding);
+  queue_.push_back(std::move(decoding));
+}
+
+void KernelConnection::deliverDecoded() {
+  while (!ended_ && !queue_.empty() && queue_.front().isFinished()) {
+    std::optional<ActionResult> result = queue_.front().takeResult();
+    queue_.pop_front();
+    if (result) deliver(std::move(*result));
+  }
+  if (endHeld_ && queue_.empty()) reportEnd();
+}
+
+void KernelConnection::deliver(ActionResult&& result) {
   try {
     if (handlers_.onResult) handlers_.onResult(std::move(result));
   } catch (const std::exception& e) {
@@ -105,6 +147,8 @@ void KernelConnection::handleLine(const std::string& line) {
 void KernelConnection::reportEnd() {
   if (ended_) return;
   ended_ = true;
+  endHeld_ = false;
+  queue_.clear();
   decoder_.reset();
   if (handlers_.onEnded) handlers_.onEnded();
 }

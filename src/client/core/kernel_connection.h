@@ -2,11 +2,16 @@
 
 // One accepted kernel connection: reads the socket's byte stream line by line,
 // decodes every line into an `ActionResult` and hands it on; writes request
-// lines. Lines that cannot be decoded are logged and skipped.
+// lines. Lines that cannot be decoded are logged and skipped. A long line (a
+// whole configuration can be tens of megabytes) is decoded on a worker thread,
+// so the window keeps drawing; results are still handed on in the order their
+// lines came, and the end of the stream follows the last of them.
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -17,6 +22,9 @@ class KernelConnection : public QObject {
   Q_OBJECT
 
  public:
+  // Lines from this length on are decoded away from the interface thread.
+  static constexpr std::size_t kWorkerLineBytes = std::size_t{256} << 10;
+
   struct Handlers {
     std::function<void(ActionResult&&)> onResult;
     // Called once, when the incoming stream ends (the kernel closed, died, or
@@ -45,7 +53,11 @@ class KernelConnection : public QObject {
  private:
   void readAvailable();
   void handleItems(std::vector<LineDecoder::Item> items);
-  void handleLine(const std::string& line);
+  void handleLine(std::string line);
+  // Hands on the decoded lines at the head of the queue, up to the first one
+  // still being decoded; reports a held-back end once the queue is empty.
+  void deliverDecoded();
+  void deliver(ActionResult&& result);
   // The kernel's side ended: what it wrote last is read, a last line without
   // its line feed included, before the end is reported.
   void streamEnded();
@@ -55,4 +67,8 @@ class KernelConnection : public QObject {
   Handlers handlers_;
   LineDecoder decoder_;
   bool ended_ = false;
+  // Lines behind a long one, decoded or not, in arrival order.
+  std::deque<QFuture<std::optional<ActionResult>>> queue_;
+  // The stream ended while lines were still being decoded.
+  bool endHeld_ = false;
 };

@@ -15,6 +15,7 @@
 
 #include "common/app_path.h"
 #include "common/package_info.h"
+#include "common/worker_result.h"
 #include "base/string_ext.h"
 #include "base/url_safety.h"
 #include "common/yaml.h"
@@ -377,8 +378,8 @@ QCoro::Task<Json> makeRealConfig(CoreController& core, KernelConfigInputs inputs
       return {Json(), std::current_exception()};
     }
   };
-  auto merging = QtConcurrent::run(std::move(work));
-  Outcome<Json> merged = co_await merging;
+  auto merging = takeWorkerResult(QtConcurrent::run(std::move(work)));
+  Outcome<Json> merged = co_await std::move(merging);
   if (merged.error) std::rethrow_exception(merged.error);
   co_return std::move(merged.value);
 }

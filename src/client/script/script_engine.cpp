@@ -10,6 +10,7 @@
 
 #include "base/url_safety.h"
 #include "common/module_library.h"
+#include "common/worker_result.h"
 #include "script/runtime/script_runtime.h"
 #include "script/script_fetch.h"
 
@@ -107,8 +108,8 @@ QCoro::Task<Json> handleEvaluate(QString scriptContent, Json config, ScriptLimit
       return {Json(), std::current_exception()};
     }
   };
-  auto running = QtConcurrent::run(&scriptPool(), std::move(work));
-  Outcome outcome = co_await running;
+  auto running = takeWorkerResult(QtConcurrent::run(&scriptPool(), std::move(work)));
+  Outcome outcome = co_await std::move(running);
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return std::move(outcome.value);
 }

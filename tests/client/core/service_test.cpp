@@ -2,11 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -98,13 +100,13 @@ struct ConnectionPair {
   std::unique_ptr<KernelConnection> connection;
   QByteArray received;
 
-  ConnectionPair() {
+  explicit ConnectionPair(KernelConnection::Handlers handlers = {}, std::size_t maxLineBytes = 1 << 20) {
     EXPECT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
     peer.connectToHost(QHostAddress(QHostAddress::LocalHost), server.serverPort());
     EXPECT_TRUE(server.waitForNewConnection(5000));
     QTcpSocket* accepted = server.nextPendingConnection();
     EXPECT_NE(accepted, nullptr);
-    connection = std::make_unique<KernelConnection>(accepted, KernelConnection::Handlers{}, 1 << 20);
+    connection = std::make_unique<KernelConnection>(accepted, std::move(handlers), maxLineBytes);
   }
   // The lines received, once `count` of them came.
   std::vector<std::string> waitForLines(std::size_t count) {
@@ -154,6 +156,44 @@ TEST(KernelConnection, LinesArriveInTheOrderWrittenWhicheverWayTheyLeave) {
   const std::size_t total = 7 + 3 + 4;
   EXPECT_EQ(pair.waitForLines(total), written);
   EXPECT_EQ(written.size(), total);
+}
+
+// A configuration of many megabytes comes as one line. It is decoded on a
+// worker thread while the interface thread goes on; the lines after it are
+// still handed on after it, and the end of the stream after all of them.
+TEST(KernelConnection, ALongLineIsDecodedOnAWorkerAndKeepsItsPlace) {
+  // The worker pool is held, so the long line cannot be decoded until released.
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int threads = pool.maxThreadCount();
+  pool.setMaxThreadCount(1);
+  QSemaphore started;
+  QSemaphore release;
+  pool.start([&] {
+    started.release();
+    release.acquire();
+  });
+  started.acquire();
+
+  std::vector<std::string> order;
+  KernelConnection::Handlers handlers;
+  handlers.onResult = [&](ActionResult&& result) { order.push_back(result.id.value_or(QString()).toStdString()); };
+  handlers.onEnded = [&] { order.push_back("end"); };
+  ConnectionPair pair(std::move(handlers), std::size_t{64} << 20);
+  const std::string payload(KernelConnection::kWorkerLineBytes + 10, 'x');
+  const auto line = [](const std::string& id, const std::string& data) {
+    return R"({"method":"getConfig","data":")" + data + R"(","id":")" + id + R"(","code":0})" + "\n";
+  };
+  pair.peer.write(QByteArray::fromStdString(line("long", payload) + line("short", "s") + line("other", "o")));
+  pair.peer.disconnectFromHost();
+  // Every byte is read once the connection has seen the end.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pair.connection->isOpen(); }, 10000));
+  EXPECT_TRUE(order.empty()) << order.front();
+
+  release.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !order.empty() && order.back() == "end"; }, 10000));
+  pool.waitForDone();
+  pool.setMaxThreadCount(threads);
+  EXPECT_EQ(order, (std::vector<std::string>{"long", "short", "other", "end"}));
 }
 
 // A burst of requests, the first of which leaves at once and the rest at the

@@ -135,6 +135,8 @@ TEST(Download, ABrokenTransferIsAnError) {
   const auto error = failureOf(QUrl(QStringLiteral("http://127.0.0.1:%1/s?token=s3cret").arg(server.serverPort())));
   EXPECT_NE(error, "no error");
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+  // The body is taken as it arrives; what came still counts.
+  EXPECT_NE(error.find("broke off after 17 of 1000 bytes"), std::string::npos) << error;
 }
 
 // A server that sends `size` bytes of body, announcing the length or not (then

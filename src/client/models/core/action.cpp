@@ -88,6 +88,11 @@ Result<Json> ActionResultExt::toResult(const ActionResult& result) {
   return Result<Json>::error(kernelwire::show(result.data));
 }
 
+Result<Json> ActionResultExt::toResult(ActionResult&& result) {
+  if (result.code == ResultType::success) return Result<Json>::success(std::move(result.data));
+  return Result<Json>::error(kernelwire::show(result.data));
+}
+
 CoreEvent CoreEvent::fromJson(const Json& json) {
   const auto& o = jsonio::object(json, "CoreEvent");
   CoreEvent event;

@@ -63,6 +63,8 @@ struct ActionResult {
 namespace ActionResultExt {
 // Success carries the data; error carries the data's text form as its message.
 [[nodiscard]] Result<Json> toResult(const ActionResult& result);
+// The same, taking the data over rather than copying it (a configuration can be large).
+[[nodiscard]] Result<Json> toResult(ActionResult&& result);
 }  // namespace ActionResultExt
 
 // The payload of an event: its kind and the kind's data.

@@ -1,0 +1,18 @@
+#pragma once
+
+// Awaiting a worker thread's result without copying it.
+
+#include <QFuture>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+// `co_await future` hands back a copy of the result and leaves the original in
+// the future, freed later on the awaiting thread: for a large value (a whole
+// configuration, every proxy group) the copy and the free cost the interface
+// thread about as much as the work done on the worker. This waits, then takes
+// the result out. A worker's exception is rethrown here.
+template <typename T>
+QCoro::Task<T> takeWorkerResult(QFuture<T> future) {
+  co_await QFuture<void>(future);
+  co_return future.takeResult();
+}
