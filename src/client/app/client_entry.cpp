@@ -45,6 +45,7 @@
 #include "state/message_queue.h"
 #include "views/tools/loopback_tool.h"
 #include "views/tools/tool_pages.h"
+#include "widgets/icons/image_cache.h"
 #include "widgets/theme/font_stages.h"
 #include "widgets/theme/theme.h"
 #include "window_ext/window_ext_manager.h"
@@ -216,7 +217,7 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
     if (const auto refused = QCoro::waitFor(claimWindowInstance(startDialogs))) return *refused;
   }
   // This client holds the lock: what a killed one left half-written goes.
-  cleanUpInterruptedWrites();
+  cleanUpInterruptedWrites({iconCache().directory()});
   // The window's set-up is done on return; the rest follows.
   if (!serviceMode) runDetached(initWindow(), QStringLiteral("Window set-up"));
   installHelperServiceBridge();

@@ -79,8 +79,8 @@ QStringList interruptedWriteFolders() {
   return folders;
 }
 
-QStringList cleanUpInterruptedWrites() {
-  const QStringList removed = platform::removeLeftoverTempFiles(interruptedWriteFolders());
+QStringList cleanUpInterruptedWrites(const QStringList& moreFolders) {
+  const QStringList removed = platform::removeLeftoverTempFiles(interruptedWriteFolders() + moreFolders);
   for (const auto& path : removed)
     commonPrint().log(QStringLiteral("removed the leftover of an interrupted write: ") + path);
   return removed;

@@ -54,8 +54,9 @@ void resetAppSettings();
 // in the client's own folders (only the write's own temporary names); the
 // removed paths. Run once the single-instance lock is held and before anything
 // writes: a write under way has such a file too. A few folder listings: it
-// runs in place.
-QStringList cleanUpInterruptedWrites();
+// runs in place. `moreFolders` are further folders of the client's own (the
+// icon cache, which this layer does not know).
+QStringList cleanUpInterruptedWrites(const QStringList& moreFolders = {});
 
 // The window's single-instance lock, taken before anything else starts
 // (Window::claimInstance). None when this start goes on; otherwise the code it

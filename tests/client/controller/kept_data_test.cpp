@@ -164,6 +164,8 @@ TEST_F(ControllerTest, TheStartUpRemovesOnlyTheLeftoversOfItsOwnWrites) {
       appPath().profilesPath() + QStringLiteral("/p1.yaml.tmp-zz"),
       appPath().getProvidersDirPath(QStringLiteral("p1")) + QStringLiteral("/rules.yaml.tmp-abc123"),
       QFileInfo(appPath().validateFilePath()).absolutePath() + QStringLiteral("/validate1.yaml.tmp-9"),
+      // A folder named by the caller: the icon cache.
+      home + QStringLiteral("/icons/3fa1c0.tmp-k2"),
   };
   const QStringList kept{
       home + QStringLiteral("/registry.json"),
@@ -181,7 +183,7 @@ TEST_F(ControllerTest, TheStartUpRemovesOnlyTheLeftoversOfItsOwnWrites) {
   ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/folder.tmp-abc")));
   ASSERT_TRUE(QFile::link(outside + QStringLiteral("/elsewhere.yaml.tmp-abc"), home + QStringLiteral("/link.tmp-abc")));
 
-  const QStringList removed = cleanUpInterruptedWrites();
+  const QStringList removed = cleanUpInterruptedWrites({home + QStringLiteral("/icons")});
   EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(leftovers.begin(), leftovers.end()));
   for (const auto& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString() << " stayed";
   for (const auto& path : kept) EXPECT_EQ(keptBytes(path), "a whole copy\n") << path.toStdString() << " was removed";

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "common/one_shot_timers.h"
+#include "l10n/app_localizations.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
 #include "tools/settle.h"
@@ -19,6 +20,7 @@
 #include "widgets/palette/palette.h"
 #include "widgets/setting/common_slider.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -219,6 +221,39 @@ TEST_F(ThemeViewTest, SwitchesAndSwatchesKeepToTheMargins) {
     EXPECT_TRUE(tile->rect().contains(shown)) << "a disc cut by its tile";
     EXPECT_EQ(disc->width(), disc->height());
   }
+}
+
+// The longest texts (Russian) at the largest text scale on the narrowest
+// window: the mode cards wrap rather than run past the page, each whole and
+// its label uncut.
+TEST_F(ThemeViewTest, ModeCardsStayWholeInTheLongestTextsOnTheNarrowestWindow) {
+  AppLocalizations::load(AppLocale{QStringLiteral("ru")});
+  theme().setTextScale(metrics::kMaxTextScale);
+  Navigator narrow;
+  narrow.resize(380, 1000);
+  auto* page = new ThemeView();
+  narrow.setRoot(page);
+  narrow.show();
+  ASSERT_TRUE(settle([&] { return page->isVisible() && page->width() <= 380; }));
+  QCoreApplication::processEvents();
+  const auto l10n = AppLocalizations::current();
+  const QRect window = narrow.rect();
+  for (const QString& label : {l10n.auto_(), l10n.light(), l10n.dark()}) {
+    SCOPED_TRACE(label.toStdString());
+    CommonCard* card = nullptr;
+    for (auto* candidate : page->findChildren<SettingInfoCard*>())
+      for (auto* text : candidate->findChildren<QLabel*>())
+        if (text->text() == label) card = candidate;
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(window.contains(QRect(card->mapTo(&narrow, QPoint()), card->size()))) << "the card runs past the window";
+    for (auto* text : card->findChildren<QLabel*>()) {
+      if (text->text().isEmpty()) continue;
+      EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString() << " is cut";
+      EXPECT_TRUE(card->rect().contains(QRect(text->mapTo(card, QPoint()), text->size())));
+    }
+  }
+  AppLocalizations::load(AppLocale{QStringLiteral("en")});
+  theme().setTextScale(1.0);
 }
 
 TEST(ThemeItems, SwatchesComeAtLeastThreeToARowAndPercentagesRoundHalfAway) {

@@ -9,10 +9,10 @@
 #include "l10n/app_localizations.h"
 #include "models/theme_props.h"
 #include "providers/settings_cells.h"
-#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/layout/flow_layout.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
 #include "widgets/setting/common_slider.h"
@@ -27,7 +27,6 @@ using screens::kThemeBelowSwitch;
 using screens::kThemeCardSpacing;
 using screens::kThemeInset;
 using screens::kThemeItemGap;
-using screens::kThemeModeRowHeight;
 using screens::kThemeSliderValueGap;
 using screens::kThemeSwitchRightInset;
 using screens::kThemeValueRightInset;
@@ -80,9 +79,12 @@ QWidget* themeModeItem() {
     cards.push_back(card);
     byMode.emplace_back(mode, card);
   }
-  auto* strip = new CommonScrollView(
-      Row{Margins{kThemeInset, 0, kThemeInset, 0}, Spacing{kThemeCardSpacing}, cards, Stretch{}}.widget(), Qt::Horizontal);
-  strip->setFixedHeight(kThemeModeRowHeight);
+  // The cards wrap onto further lines where the page is too narrow for them all
+  // (long texts, a large text scale): every choice stays whole and in sight.
+  auto* strip = new QWidget();
+  auto* wrap = new FlowLayout(strip, kThemeCardSpacing, kThemeCardSpacing);
+  wrap->setContentsMargins(kThemeInset, 0, kThemeInset, 0);
+  for (QWidget* card : cards) wrap->addWidget(card);
   QWidget* item = itemCard(strip, Info{l10n.themeMode(), QStringLiteral("brightness_6")});
   cells::watch(item, themeSettingProvider(), [byMode](const ThemeProps& props) {
     for (const auto& [mode, card] : byMode) card->setSelected(mode == props.themeMode);

@@ -52,7 +52,6 @@ inline constexpr int kThemeItemGap = 16;
 inline constexpr int kThemeItemsBottom = 32;
 inline constexpr int kThemeInset = 16;
 inline constexpr int kThemeSwitchRightInset = 16;
-inline constexpr int kThemeModeRowHeight = 56;
 inline constexpr int kThemeCardSpacing = 16;
 inline constexpr int kThemeSliderValueGap = 32;
 inline constexpr int kThemeValueRightInset = 4;
