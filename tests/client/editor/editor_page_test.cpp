@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include "common/detached.h"
@@ -14,7 +17,10 @@
 #include "providers/settings_cells.h"
 #include "views/config/scripts_view.h"
 #include "widget_parts/fixture.h"
+#include "widgets/card/common_card.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/list/list_item.h"
+#include "widgets/setting/compact_buttons.h"
 #include "widgets/icons/icon.h"
 #include "widgets/input/input_dialogs.h"
 
@@ -191,6 +197,40 @@ TEST_F(EditorPageTest, TheScriptCloseCheckOnlyDropsChangesOnAnExplicitCancel) {
   settle();
   EXPECT_TRUE(scriptsProvider().value().empty()) << "nothing stored";
   EXPECT_EQ(Navigator::routeOf(editor), navigator->topRoute()) << "the editor stays open";
+}
+
+// Choosing a script marks it in place: every row stays, with the keyboard on
+// the one used; a renamed script gets a new row, the others keep theirs.
+TEST_F(EditorPageTest, ChoosingAScriptMarksItsRowInPlace) {
+  Script a = Script::create(QStringLiteral("a"), QStringLiteral("1"));
+  Script b = Script::create(QStringLiteral("b"), QStringLiteral("2"));
+  scriptsProvider().set({a, b});
+  auto* scripts = new ScriptsView();
+  setRoot(scripts);
+  QApplication::setActiveWindow(navigator.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  settle();
+  QPointer<CommonSelectedListItem> rowA(qobject_cast<CommonSelectedListItem*>(scripts->rowOf(a.id)));
+  QPointer<CommonSelectedListItem> rowB(qobject_cast<CommonSelectedListItem*>(scripts->rowOf(b.id)));
+  ASSERT_TRUE(rowA && rowB);
+  rowB->card()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(rowB->card(), Qt::Key_Space);
+  settle();
+  ASSERT_TRUE(rowA && rowB) << "a row was built anew";
+  EXPECT_TRUE(rowB->card()->hasFocus());
+  EXPECT_TRUE(rowB->card()->isSelected());
+  EXPECT_FALSE(rowA->card()->isSelected());
+  EXPECT_TRUE(scripts->deleteButton()->isVisible());
+
+  b.label = QStringLiteral("b2");
+  scriptsProvider().set({a, b});
+  settle();
+  EXPECT_TRUE(rowA);
+  EXPECT_EQ(scripts->rowOf(a.id), rowA.data());
+  auto* renamed = qobject_cast<CommonSelectedListItem*>(scripts->rowOf(b.id));
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_NE(renamed, rowB.data());
+  EXPECT_TRUE(renamed->card()->isSelected()) << "the renamed script is still the chosen one";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include "models/karvo_config.h"
@@ -12,6 +14,7 @@
 #include "tools/settle.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/input/input_dialogs.h"
+#include "widgets/list/list_item.h"
 #include "widgets/navigation/navigator.h"
 
 namespace {
@@ -61,6 +64,33 @@ TEST_F(ResourcesViewTest, AGeoAddressIsEditedOnItsRow) {
       if (label->isVisible() && label->text() == QStringLiteral("https://geo.example/site.dat")) return true;
     return false;
   })) << "the row shows the new address";
+}
+
+// A new address changes the row's text in place: the row and its chips stay,
+// and the keyboard is back on the Edit chip it left for the dialog.
+TEST_F(ResourcesViewTest, AnEditedAddressUpdatesItsRowInPlace) {
+  QApplication::setActiveWindow(&navigator_);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator_));
+  GeoDataListItem* item = nullptr;
+  for (auto* row : navigator_.findChildren<GeoDataListItem*>())
+    if (row->item().label == QStringLiteral("GEOIP")) item = row;
+  ASSERT_NE(item, nullptr);
+  QPointer<ListItem> row(item->findChild<ListItem*>());
+  ASSERT_NE(row, nullptr);
+  QPointer<CommonChip> editChip;
+  for (auto* c : item->findChildren<CommonChip*>())
+    if (c->label() == QStringLiteral("Edit")) editChip = c;
+  ASSERT_NE(editChip, nullptr);
+  editChip->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(editChip->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  edit(QStringLiteral("GEOIP"), QStringLiteral("https://geo.example/ip.dat"));
+  ASSERT_TRUE(row) << "the row was built anew";
+  EXPECT_EQ(item->findChild<ListItem*>(), row.data());
+  ASSERT_TRUE(editChip);
+  EXPECT_TRUE(settle([&] { return editChip->hasFocus(); })) << "the keyboard left the Edit chip for " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  bool shown = false;
+  for (auto* label : row->findChildren<QLabel*>()) shown |= label->isVisible() && label->text() == "https://geo.example/ip.dat";
+  EXPECT_TRUE(shown) << "the row shows the new address";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <map>
 
 #include "common/detached.h"
 #include "common/utils.h"
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr int kLabelLines = 3;
+// The label a row shows, kept on the row to tell a renamed script.
+constexpr const char* kRowLabel = "scriptLabel";
 
 }  // namespace
 
@@ -57,8 +60,8 @@ ScriptsView::ScriptsView(QWidget* parent) : QWidget(parent), selectionKey_(Utils
   });
   Column{Margins{0}, scope}.attachTo(this);
 
-  cells::watch(this, scriptsProvider(), [this](const std::vector<Script>&) { rebuildRows(); });
-  cells::watch(this, selectedItemProvider(selectionKey_), [this](const QString&) { rebuildRows(); });
+  cells::watch(this, scriptsProvider(), [this](const std::vector<Script>&) { syncRows(); });
+  cells::watch(this, selectedItemProvider(selectionKey_), [this](const QString&) { showSelection(); });
 }
 
 ScriptsView::~ScriptsView() {
@@ -66,26 +69,57 @@ ScriptsView::~ScriptsView() {
   selectedItemProvider(selectionKey_).set(QString());
 }
 
-void ScriptsView::rebuildRows() {
+CommonSelectedListItem* ScriptsView::makeRow(const Script& script, bool selected) {
+  auto* title = new ThemedLabel(script.label, {.role = TextRole::bodyLarge});
+  title->setWordWrap(true);
+  onThemeChanged(title, [title] {
+    title->setMaximumHeight(QFontMetrics(theme().font(TextRole::bodyLarge)).lineSpacing() * kLabelLines);
+  });
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  const QString id = script.id;
+  auto* row = new CommonSelectedListItem(
+      selected, title, [this, id] { tapScript(id); }, [this, id] { tapScript(id); });
+  row->setObjectName(id);
+  row->setProperty(kRowLabel, script.label);
+  return row;
+}
+
+// The rows follow the list: a script still there keeps its row (and with it
+// the keyboard and the scroll position), a new or renamed one gets a row, a
+// deleted one's row goes.
+void ScriptsView::syncRows() {
+  std::map<QString, CommonSelectedListItem*> old;
   while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (auto* row = qobject_cast<CommonSelectedListItem*>(item->widget())) old[row->objectName()] = row;
     delete item;
   }
   const QString selected = selectedItemProvider(selectionKey_).value();
   for (const Script& script : scriptsProvider().value()) {
-    auto* title = new ThemedLabel(script.label, {.role = TextRole::bodyLarge});
-    title->setWordWrap(true);
-    onThemeChanged(title, [title] {
-      title->setMaximumHeight(QFontMetrics(theme().font(TextRole::bodyLarge)).lineSpacing() * kLabelLines);
-    });
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QString id = script.id;
-    auto* row = new CommonSelectedListItem(
-        id == selected, title, [this, id] { tapScript(id); }, [this, id] { tapScript(id); });
-    row->setObjectName(id);
+    CommonSelectedListItem* row = nullptr;
+    if (const auto found = old.find(script.id);
+        found != old.end() && found->second->property(kRowLabel).toString() == script.label) {
+      row = found->second;
+      old.erase(found);
+    } else {
+      row = makeRow(script, script.id == selected);
+    }
     rowsLayout_->addWidget(row);
   }
+  for (const auto& [id, row] : old) {
+    row->setObjectName(QString());
+    row->hide();
+    row->deleteLater();
+  }
   rowsLayout_->addStretch(1);
+  showSelection();
+}
+
+void ScriptsView::showSelection() {
+  const QString selected = selectedItemProvider(selectionKey_).value();
+  for (int i = 0; i < rowsLayout_->count(); ++i) {
+    if (auto* row = qobject_cast<CommonSelectedListItem*>(rowsLayout_->itemAt(i)->widget()))
+      row->setSelected(row->objectName() == selected);
+  }
   refresh();
 }
 

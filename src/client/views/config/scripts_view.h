@@ -49,7 +49,9 @@ class ScriptsView final : public QWidget {
 
  private:
   void refresh();
-  void rebuildRows();
+  void syncRows();
+  void showSelection();
+  class CommonSelectedListItem* makeRow(const Script& script, bool selected);
 
   QString selectionKey_;
   QScrollArea* scroll_;

@@ -81,8 +81,29 @@ GeoDataListItem::GeoDataListItem(GeoItem item, QWidget* parent) : QWidget(parent
     const QString url = geoUrlOf(config.geoXUrl, key);
     if (last->has_value() && **last == url) return;
     *last = url;
-    rebuild();
+    showAddress(url);
   });
+}
+
+void GeoDataListItem::showAddress(const QString& url) {
+  // With or without an address the row has other parts: that alone builds it anew.
+  if (!row_ || url.isEmpty() != (urlLine_ == nullptr)) {
+    rebuild();
+    return;
+  }
+  urlLine_->setText(url);
+  runDetached(readFileLine(fileLine_), QStringLiteral("Reading a geo file"));
+}
+
+void GeoDataListItem::showUpdating() {
+  if (!sync_ || !progress_) return;
+  // The chip about to hide hands the keyboard to its row, which gives it back
+  // when the chip shows again.
+  if (updating_ && sync_->hasFocus() && row_) row_->setFocus(Qt::OtherFocusReason);
+  const bool rowHadIt = !updating_ && row_ && row_->hasFocus();
+  sync_->setVisible(!updating_);
+  progress_->setVisible(updating_);
+  if (rowHadIt) sync_->setFocus(Qt::OtherFocusReason);
 }
 
 void GeoDataListItem::rebuild() {
@@ -107,28 +128,33 @@ void GeoDataListItem::rebuild() {
       if (self) runDetached(self->updateUrl(), QStringLiteral("Editing a geo URL"));
     });
     edit->setAvatar(QStringLiteral("edit"));
-    QWidget* sync = nullptr;
-    if (updating_) {
-      auto* progress = new CircularProgressIndicator();
-      progress->setFixedSize(kResourceProgressSize, kResourceProgressSize);
-      progress->setObjectName(QStringLiteral("geoProgress"));
-      sync = progress;
-    } else {
-      auto* chip = new CommonChip(l10n.sync(), ChipType::action, [self = QPointer(this)] {
-        if (self) runDetached(self->handleUpdate(), QStringLiteral("Updating geo data"));
-      });
-      chip->setAvatar(QStringLiteral("sync"));
-      chip->setObjectName(QStringLiteral("geoSync"));
-      sync = chip;
-    }
+    auto* progress = new CircularProgressIndicator();
+    progress->setFixedSize(kResourceProgressSize, kResourceProgressSize);
+    progress->setObjectName(QStringLiteral("geoProgress"));
+    auto* chip = new CommonChip(l10n.sync(), ChipType::action, [self = QPointer(this)] {
+      if (self) runDetached(self->handleUpdate(), QStringLiteral("Updating geo data"));
+    });
+    chip->setAvatar(QStringLiteral("sync"));
+    chip->setObjectName(QStringLiteral("geoSync"));
     subtitle = Column{Spacing{kResourceLineGap}, fileLine, urlLine,
-                      Row{Spacing{kResourceChipSpacing}, edit, sync, Stretch{}}}
+                      Row{Spacing{kResourceChipSpacing}, edit, chip, progress, Stretch{}}}
                    .widget();
+    fileLine_ = fileLine;
+    urlLine_ = urlLine;
+    sync_ = chip;
+    progress_ = progress;
     runDetached(readFileLine(fileLine), QStringLiteral("Reading a geo file"));
+  } else {
+    fileLine_ = nullptr;
+    urlLine_ = nullptr;
+    sync_ = nullptr;
+    progress_ = nullptr;
   }
   auto* row = new ListItem({.title = ListItem::text(item_.label), .subtitle = subtitle});
+  row_ = row;
   layout->addWidget(row);
   row->show();
+  showUpdating();
 }
 
 QCoro::Task<> GeoDataListItem::readFileLine(QPointer<QLabel> line) {
@@ -150,7 +176,7 @@ QCoro::Task<> GeoDataListItem::handleUpdate() {
   auto update = [self, params, core]() -> QCoro::Task<> {
     if (self) {
       self->updating_ = true;
-      self->rebuild();
+      self->showUpdating();
     }
     QString error;
     try {
@@ -183,7 +209,9 @@ QCoro::Task<> GeoDataListItem::handleUpdate() {
   }
   if (self) {
     self->updating_ = false;
-    self->rebuild();
+    self->showUpdating();
+    // The update may have replaced the file.
+    runDetached(self->readFileLine(self->fileLine_), QStringLiteral("Reading a geo file"));
   }
 }
 

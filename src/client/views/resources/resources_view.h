@@ -32,11 +32,21 @@ class GeoDataListItem final : public QWidget {
   void fileLineRead();
 
  private:
+  // Builds the row for the address now set; a row with an address is then
+  // only updated in place, so the keyboard stays on the part that was used.
   void rebuild();
+  void showAddress(const QString& url);
+  // Swaps the sync chip for the spinner while an update runs, and back.
+  void showUpdating();
   QCoro::Task<> readFileLine(QPointer<class QLabel> line);
 
   GeoItem item_;
   bool updating_ = false;
+  QPointer<class ListItem> row_;
+  QPointer<class QLabel> fileLine_;
+  QPointer<class QLabel> urlLine_;
+  QPointer<QWidget> sync_;
+  QPointer<QWidget> progress_;
 };
 
 class ResourcesView final : public QWidget {

@@ -368,6 +368,11 @@ CommonSelectedListItem::CommonSelectedListItem(bool selected, QWidget* title, st
   outer->addWidget(card_);
 }
 
+void CommonSelectedListItem::setSelected(bool selected) {
+  card_->setSelected(selected);
+  checkBox_->setValue(selected);
+}
+
 CommonInputListItem::CommonInputListItem(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
   auto* content = new QWidget();

@@ -205,6 +205,8 @@ class CommonSelectedListItem final : public QWidget {
                          std::function<void()> onPressed, QWidget* parent = nullptr);
   [[nodiscard]] class CommonCard* card() const { return card_; }
   [[nodiscard]] class CommonCheckBox* checkBox() const { return checkBox_; }
+  // Marks the row (its card and its check box) in place.
+  void setSelected(bool selected);
 
  private:
   class CommonCard* card_;
