@@ -22,6 +22,7 @@
 #include "await_task.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
+#include "controller/proxy_listener.h"
 #include "dialog_sight.h"
 #include "navigator_window.h"
 #include "widgets/dialog/common_dialog.h"
@@ -445,6 +446,30 @@ TEST_F(AccountLooks, ThePowerButtonRepaintsFromItsPictureAndShowsEveryChange) {
   theme().setBrightness(Brightness::light);
   settle();
   EXPECT_EQ(disc(), appColors().idle.rgb());
+}
+
+// A start still awaiting the kernel's answer shows on the button at once, on
+// the home as the shell shows it: its line says so and its arc turns, until
+// the answer comes.
+TEST_F(AccountLooks, ThePowerButtonShowsAStartUnderWay) {
+  PowerButton* button = home()->powerButton();
+  ASSERT_NE(button, nullptr);
+  const auto face = [&] {
+    return navigator->grab(QRect(button->mapTo(navigator.get(), QPoint(0, 0)), button->size())).toImage();
+  };
+  const QImage idle = face();
+  EXPECT_EQ(button->title(), QStringLiteral("未连接"));
+  proxyStartingProvider().set(true);
+  settle(100);
+  EXPECT_EQ(button->title(), QStringLiteral("正在连接…"));
+  const QImage starting = face();
+  EXPECT_NE(starting, idle);
+  settle(250);
+  EXPECT_NE(face(), starting) << "the arc turns";
+  proxyStartingProvider().set(false);
+  settle();
+  EXPECT_EQ(button->title(), QStringLiteral("未连接"));
+  EXPECT_EQ(face(), idle);
 }
 
 }  // namespace

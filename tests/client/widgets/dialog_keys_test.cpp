@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -107,6 +108,36 @@ TEST_F(DialogKeys, AQuestionOpensOnTheActionReturnPressesAndMarksIt) {
     key(Qt::Key_Return);
     ASSERT_TRUE(answer->has_value()) << "Return pressed the button";
     EXPECT_EQ(**answer, std::optional(!c.destructive));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A closing dialog gives the keyboard back to the field it came from, unless
+// another part took the keyboard while the dialog was open (the sign-in page
+// shown under the logout question, while the page it replaces slides out).
+TEST_F(DialogKeys, AClosingDialogGivesTheKeyboardBackOnlyWhereItCanStillBeUsed) {
+  auto* before = new QLineEdit(root);
+  before->setGeometry(10, 10, 200, 30);
+  auto* after = new QLineEdit(root);
+  after->setGeometry(10, 50, 200, 30);
+  before->show();
+  after->show();
+  for (const bool pageChanged : {false, true}) {
+    SCOPED_TRACE(pageChanged ? "the page changed under the dialog" : "the same page");
+    before->setFocus();
+    auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+    keep(showMessageDialog(root, QStringLiteral("Sign out?"), QStringLiteral("Tip")), answer);
+    open();
+    auto* dialog = navigator->findChild<CommonDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* confirm = qobject_cast<QAbstractButton*>(dialog->actions().back());
+    ASSERT_NE(confirm, nullptr);
+    if (pageChanged) after->setFocus();
+    confirm->click();
+    open();
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ(QApplication::focusWidget(), pageChanged ? after : before);
+    EXPECT_TRUE((pageChanged ? after : before)->hasFocus());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }

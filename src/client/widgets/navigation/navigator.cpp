@@ -279,7 +279,13 @@ class ModalFrame final : public RouteFrame {
     if (closing_) return;
     closing_ = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (previousFocus_) previousFocus_->setFocus();
+    // The keyboard goes back where it was, unless that place has gone from
+    // sight or the keyboard was given elsewhere meanwhile (a page that showed
+    // under the layer and took it).
+    QWidget* focused = QApplication::focusWidget();
+    const bool stillHere = !focused || focused == this || isAncestorOf(focused);
+    if (previousFocus_ && stillHere && previousFocus_->isVisible() && previousFocus_->isEnabled())
+      previousFocus_->setFocus();
     controller_->reverse();
   }
 
