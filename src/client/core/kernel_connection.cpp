@@ -77,12 +77,29 @@ quint16 KernelConnection::peerPort() const { return socket_ ? socket_->peerPort(
 
 void KernelConnection::readAvailable() {
   // A handler may close this connection; stop reading as soon as it has ended.
+  qint64 budget = kReadPerTurn;
   while (!ended_ && socket_ && socket_->bytesAvailable() > 0) {
+    // A long line keeps arriving while it is read: the window gets its turn.
+    if (budget <= 0) {
+      if (!readQueued_) {
+        readQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              readQueued_ = false;
+              readAvailable();
+            },
+            Qt::QueuedConnection);
+      }
+      return;
+    }
     // Exactly what is buffered (at most 1 MiB): the socket hands its buffered
     // block over without a copy, and no 1 MiB buffer is made for a short line.
     const QByteArray chunk = socket_->read(std::min<qint64>(socket_->bytesAvailable(), qint64{1} << 20));
+    budget -= chunk.size();
     handleItems(decoder_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))));
   }
+  if (streamDone_) finishStream();
 }
 
 void KernelConnection::handleItems(std::vector<LineDecoder::Item> items) {
@@ -97,8 +114,13 @@ void KernelConnection::handleItems(std::vector<LineDecoder::Item> items) {
 }
 
 void KernelConnection::streamEnded() {
+  streamDone_ = true;
   readAvailable();
-  if (!ended_) handleItems(decoder_.finish());
+}
+
+void KernelConnection::finishStream() {
+  if (ended_ || endHeld_) return;
+  handleItems(decoder_.finish());
   // The end follows the results of every line that came before it.
   if (!queue_.empty()) {
     endHeld_ = true;

@@ -24,6 +24,8 @@ class KernelConnection : public QObject {
  public:
   // Lines from this length on are decoded away from the interface thread.
   static constexpr std::size_t kWorkerLineBytes = std::size_t{256} << 10;
+  // The most read in one turn of the event loop; the rest is read in the next.
+  static constexpr qint64 kReadPerTurn = qint64{2} << 20;
 
   struct Handlers {
     std::function<void(ActionResult&&)> onResult;
@@ -51,7 +53,11 @@ class KernelConnection : public QObject {
   [[nodiscard]] quint16 peerPort() const;
 
  private:
+  // Reads up to a turn's share of what arrived, and asks for another turn
+  // while more waits; once the kernel's side has ended and everything is
+  // read, finishes the stream.
   void readAvailable();
+  void finishStream();
   void handleItems(std::vector<LineDecoder::Item> items);
   void handleLine(std::string line);
   // Hands on the decoded lines at the head of the queue, up to the first one
@@ -71,4 +77,7 @@ class KernelConnection : public QObject {
   std::deque<QFuture<std::optional<ActionResult>>> queue_;
   // The stream ended while lines were still being decoded.
   bool endHeld_ = false;
+  // The kernel's side ended; what it sent may still wait to be read.
+  bool streamDone_ = false;
+  bool readQueued_ = false;
 };

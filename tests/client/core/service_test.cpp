@@ -158,9 +158,10 @@ TEST(KernelConnection, LinesArriveInTheOrderWrittenWhicheverWayTheyLeave) {
   EXPECT_EQ(written.size(), total);
 }
 
-// A configuration of many megabytes comes as one line. It is decoded on a
-// worker thread while the interface thread goes on; the lines after it are
-// still handed on after it, and the end of the stream after all of them.
+// A configuration of many megabytes comes as one line. It is read over several
+// turns of the event loop and decoded on a worker thread while the interface
+// thread goes on; the lines after it are still handed on after it, and the end
+// of the stream after all of them.
 TEST(KernelConnection, ALongLineIsDecodedOnAWorkerAndKeepsItsPlace) {
   // The worker pool is held, so the long line cannot be decoded until released.
   QThreadPool& pool = *QThreadPool::globalInstance();
@@ -179,7 +180,9 @@ TEST(KernelConnection, ALongLineIsDecodedOnAWorkerAndKeepsItsPlace) {
   handlers.onResult = [&](ActionResult&& result) { order.push_back(result.id.value_or(QString()).toStdString()); };
   handlers.onEnded = [&] { order.push_back("end"); };
   ConnectionPair pair(std::move(handlers), std::size_t{64} << 20);
-  const std::string payload(KernelConnection::kWorkerLineBytes + 10, 'x');
+  // Longer than a turn's read too: the line is read over several turns.
+  const std::string payload(
+      std::max(KernelConnection::kWorkerLineBytes, static_cast<std::size_t>(KernelConnection::kReadPerTurn)) * 2 + 10, 'x');
   const auto line = [](const std::string& id, const std::string& data) {
     return R"({"method":"getConfig","data":")" + data + R"(","id":")" + id + R"(","code":0})" + "\n";
   };
