@@ -1,6 +1,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "common/print.h"
 #include "common/retry.h"
 #include "common/with_timeout.h"
+#include "common/worker_result.h"
 
 namespace {
 
@@ -206,6 +208,27 @@ TEST(WaitForSignalTest, ASignalRightBeforeTheLimitReachesNoWaitThatHasEnded) {
   EXPECT_TRUE(awaitTask(wait));
   sender.setObjectName(QStringLiteral("after the wait"));
   QTest::qWait(0);
+}
+
+// A worker's large result reaches the awaiting thread without a copy, and a
+// worker's exception reaches the caller.
+struct Counted {
+  int copies = 0;
+  Counted() = default;
+  Counted(const Counted& other) : copies(other.copies + 1) {}
+  Counted(Counted&&) noexcept = default;
+  Counted& operator=(const Counted& other) {
+    copies = other.copies + 1;
+    return *this;
+  }
+  Counted& operator=(Counted&&) noexcept = default;
+};
+
+TEST(WorkerResultTest, TheResultIsTakenNotCopiedAndAnExceptionArrives) {
+  auto taking = takeWorkerResult(QtConcurrent::run([] { return Counted(); }));
+  EXPECT_EQ(awaitTask(taking).copies, 0);
+  auto failing = takeWorkerResult(QtConcurrent::run([]() -> int { throw std::runtime_error("no"); }));
+  EXPECT_ANY_THROW(awaitTask(failing));
 }
 
 }  // namespace
