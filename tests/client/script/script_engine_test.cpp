@@ -286,6 +286,8 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       {"the keys of a text", "Object.keys('x'.repeat(2 ** 20))"},
       {"the values of a text", "Object.values('x'.repeat(2 ** 20))"},
       {"JSON of shared arrays", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a))"},
+      {"a text joined in pieces, read whole", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; s.indexOf('y')"},
+      {"JSON through a replacer", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a), (k, v) => v)"},
       {"a typed array of a length", "new Uint8Array(2 ** 26)"},
       {"a typed array of an array-like", "new Float64Array({length: 2 ** 23})"},
       {"a typed array through its prototype", "new (new Int32Array(1).constructor)(2 ** 24)"},
@@ -310,6 +312,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       "    concat: [1].concat([2], 3), split: 'a,b,,c'.split(','), limited: 'abc'.split('', 2),\n"
       "    regex: 'a1b2c'.split(/\\d/), keys: Object.keys('ab'), entries: Object.entries({k: 1}),\n"
       "    json: JSON.stringify({a: [1, 'x', undefined], d: new Date(0)}), replaced: JSON.stringify({a: 1, b: 2}, ['a']),\n"
+      "    byFunction: JSON.stringify({a: 1, b: [2, 'x']}, function (k, v) { return typeof v === 'number' ? v + 1 : v; }, 1),\n"
       "    typed: Array.from(typed.slice(1)), sliceKind: typed.slice(1) instanceof Uint8Array,\n"
       "    sameConstructor: typed.constructor === Uint8Array, buffer: new ArrayBuffer(8).byteLength,\n"
       "    subclass: new Bytes(2) instanceof Uint8Array && new Bytes(2) instanceof Bytes, view: new Uint16Array(new ArrayBuffer(8)).length,\n"
@@ -321,6 +324,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
                         R"("slice":[2,3],"concat":[1,2,3],"split":["a","b","","c"],"limited":["a","b"],)"
                         R"("regex":["a","b","c"],"keys":["0","1"],"entries":[["k",1]],)"
                         R"("json":"{\"a\":[1,\"x\",null],\"d\":\"1970-01-01T00:00:00.000Z\"}","replaced":"{\"a\":1}",)"
+                        R"("byFunction":"{\n \"a\": 2,\n \"b\": [\n  3,\n  \"x\"\n ]\n}",)"
                         R"("typed":[2,3],"sliceKind":true,"sameConstructor":true,"buffer":8,"subclass":true,"view":4,)"
                         R"("symbolSplit":"TypeError","called":"TypeError","joinLength":1,"fillName":"fill"})"));
   // Texts below the limit, and the ordinary errors of these steps, as before.

@@ -170,6 +170,8 @@ constexpr const char* kMemoryPrelude = R"JS(
   const mapSet = Map.prototype.set;
   const mapHas = Map.prototype.has;
   const stringIndexOf = String.prototype.indexOf;
+  const stringValueOf = String.prototype.valueOf;
+  const namesOf = Object.getOwnPropertyNames;
   const StringObject = String;
   const ProxyOf = Proxy;
   const global = globalThis;
@@ -262,6 +264,24 @@ constexpr const char* kMemoryPrelude = R"JS(
     return [by, args[1]];
   });
 
+  // Any other method of a text reads the text whole, and a text built by
+  // joining (held in pieces until then) is made whole first, in that one
+  // step: its length is measured before.
+  const measuredAlready = new SeenSet(["constructor", "toString", "valueOf", "repeat", "padStart", "padEnd", "split"]);
+  const ownLength = (self) => {
+    if (typeof self === "string") return self.length;
+    if (self instanceof StringObject) return call(stringValueOf, self).length;
+    return 0;
+  };
+  const stringNames = namesOf(stringProto);
+  for (let i = 0; i < stringNames.length; i++) {
+    const name = stringNames[i];
+    if (call(has, measuredAlready, name) || typeof stringProto[name] !== "function") continue;
+    guard(stringProto, name, (self) => {
+      checked(ownLength(self));
+    });
+  }
+
   const arrayProto = Array.prototype;
   guard(arrayProto, "join", (self, args) => {
     if (self === null || self === undefined) return undefined;
@@ -327,9 +347,28 @@ constexpr const char* kMemoryPrelude = R"JS(
     call(mapSet, sizes, value, total);
     return total;
   };
-  // A replacer decides what is written: the text is measured without one.
+  // Without a replacer the text is measured before it is written. A replacer
+  // function decides what is written: what it gives (a text, a number, a key
+  // of an object) is counted as it gives it, and the count stops the script
+  // once past the limit. A list of keys only leaves things out.
   guard(JSON, "stringify", (self, args) => {
-    if (args[1] === undefined || args[1] === null) jsonLength(args[0], new SizeMap());
+    const replacer = args[1];
+    if (replacer === undefined || replacer === null) {
+      jsonLength(args[0], new SizeMap());
+      return undefined;
+    }
+    if (typeof replacer !== "function") return undefined;
+    let written = 0;
+    const counting = function (key, value) {
+      const given = call(replacer, this, key, value);
+      const type = typeof given;
+      if (type === "string") written += given.length + 2;
+      else if (type === "number" || type === "boolean" || given === null) written += 1;
+      if (!isArray(this)) written += textOf(key).length + 3;
+      checked(written);
+      return given;
+    };
+    return [args[0], counting, args[2]];
   });
 
   // Typed arrays and buffers made from a length (or from the length of an
