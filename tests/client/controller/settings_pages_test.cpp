@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -219,19 +218,21 @@ TEST_F(SettingsPagesE2E, AGeoUpdateThatFailsShowsTheKernelsTextAndOneThatSucceed
   EXPECT_TRUE(dialogs.front().contains(QStringLiteral("ASN.mmdb not found"))) << dialogs.front().toStdString();
   EXPECT_FALSE(asn->isUpdating());
 
+  auto* line = asn->findChild<QLabel*>(QStringLiteral("geoFileLine"));
+  ASSERT_NE(line, nullptr);
+  // The read after the failed update found no file: no stale line stays.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return line->text().trimmed().isEmpty(); }));
+
   // Present: the update succeeds and the row reads the file again.
   QFile file(QDir(appPath().homeDirPath()).filePath(QStringLiteral("ASN.mmdb")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(QByteArray(2048, 'x'));
   file.close();
-  QSignalSpy reread(asn, &GeoDataListItem::fileLineRead);
   auto succeeding = asn->handleUpdate();
   awaitTask(succeeding);
   EXPECT_EQ(dialogs.size(), 1U) << "no failure shown";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reread.count() > 0; }));
-  auto* line = asn->findChild<QLabel*>(QStringLiteral("geoFileLine"));
-  ASSERT_NE(line, nullptr);
-  EXPECT_TRUE(line->text().startsWith("2KB") || line->text().startsWith("2.0KB")) << line->text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return line->text().startsWith("2KB") || line->text().startsWith("2.0KB"); }))
+      << line->text().toStdString();
 }
 
 // With override on, the DNS page's settings replace the profile's DNS in config.yaml.

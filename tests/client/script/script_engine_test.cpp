@@ -287,6 +287,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       {"the values of a text", "Object.values('x'.repeat(2 ** 20))"},
       {"JSON of shared arrays", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a))"},
       {"a text joined in pieces, read whole", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; s.indexOf('y')"},
+      {"a text joined in pieces, searched", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; /y/.test(s)"},
       {"JSON through a replacer", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a), (k, v) => v)"},
       {"a typed array of a length", "new Uint8Array(2 ** 26)"},
       {"a typed array of an array-like", "new Float64Array({length: 2 ** 23})"},

@@ -282,6 +282,12 @@ constexpr const char* kMemoryPrelude = R"JS(
     });
   }
 
+  // A regular expression reads the text it is given whole.
+  for (const name of ["exec", "test"])
+    guard(RegExp.prototype, name, (self, args) => {
+      checked(ownLength(args[0]));
+    });
+
   const arrayProto = Array.prototype;
   guard(arrayProto, "join", (self, args) => {
     if (self === null || self === undefined) return undefined;

@@ -163,7 +163,8 @@ QCoro::Task<> GeoDataListItem::readFileLine(QPointer<QLabel> line) {
   auto reading = QtConcurrent::run([path] { return readFileInfo(path); });
   const std::optional<FileInfo> info = co_await std::move(reading);
   if (!self || !line) co_return;
-  if (info) line->setText(info->desc());
+  // A file that cannot be read (gone after a failed update) shows no stale line.
+  line->setText(info ? info->desc() : QStringLiteral(" "));
   Q_EMIT self->fileLineRead();
 }
 
