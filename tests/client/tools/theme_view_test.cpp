@@ -57,8 +57,8 @@ class ThemeViewTest : public StateTest {
     ASSERT_TRUE(settle([&] { return navigator_.depth() == 1; }));
   }
 
-  CommonCard* modeCard(const QString& label) const {
-    for (auto* card : view_->findChildren<SettingInfoCard*>())
+  CommonCard* modeCard(const QString& label, QWidget* page = nullptr) const {
+    for (auto* card : (page ? page : view_)->findChildren<SettingInfoCard*>())
       for (auto* text : card->findChildren<QLabel*>())
         if (text->text() == label) return card;
     return nullptr;
@@ -240,10 +240,7 @@ TEST_F(ThemeViewTest, ModeCardsStayWholeInTheLongestTextsOnTheNarrowestWindow) {
   const QRect window = narrow.rect();
   for (const QString& label : {l10n.auto_(), l10n.light(), l10n.dark()}) {
     SCOPED_TRACE(label.toStdString());
-    CommonCard* card = nullptr;
-    for (auto* candidate : page->findChildren<SettingInfoCard*>())
-      for (auto* text : candidate->findChildren<QLabel*>())
-        if (text->text() == label) card = candidate;
+    CommonCard* card = modeCard(label, page);
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(window.contains(QRect(card->mapTo(&narrow, QPoint()), card->size()))) << "the card runs past the window";
     for (auto* text : card->findChildren<QLabel*>()) {
