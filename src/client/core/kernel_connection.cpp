@@ -29,7 +29,10 @@ std::optional<ActionResult> decodeOrReport(const std::string& line) {
 
 KernelConnection::KernelConnection(QTcpSocket* socket, Handlers handlers, std::size_t maxLineBytes,
                                    QObject* parent)
-    : QObject(parent), socket_(socket), handlers_(std::move(handlers)), decoder_(maxLineBytes) {
+    : QObject(parent),
+      socket_(socket),
+      handlers_(std::move(handlers)),
+      decoder_(maxLineBytes, kWorkerLineBytes) {
   socket->setParent(this);
   // Requests and results are small lines: send each at once, never held back
   // waiting for the answer to an earlier one.
@@ -109,6 +112,19 @@ void KernelConnection::handleItems(std::vector<LineDecoder::Item> items) {
       reportDropped(QString::fromLatin1(lineErrorText(item.error)));
       continue;
     }
+    if (!item.pieces.empty()) {
+      // Joined and checked with the decoding, on the worker.
+      queueDecoding(QtConcurrent::run([pieces = std::move(item.pieces)]() mutable -> std::optional<ActionResult> {
+        auto line = LineDecoder::completeLine(std::move(pieces));
+        if (line.dropped) {
+          reportDropped(QString::fromLatin1(lineErrorText(line.error)));
+          return std::nullopt;
+        }
+        if (line.text.empty()) return std::nullopt;
+        return decodeOrReport(line.text);
+      }));
+      continue;
+    }
     handleLine(std::move(item.text));
   }
 }
@@ -130,16 +146,16 @@ void KernelConnection::finishStream() {
 }
 
 void KernelConnection::handleLine(std::string line) {
-  if (line.size() < kWorkerLineBytes && queue_.empty()) {
+  // Long lines come in pieces (above); a short one behind a long one is
+  // decoded now and handed on after it.
+  if (queue_.empty()) {
     if (auto result = decodeOrReport(line)) deliver(std::move(*result));
     return;
   }
-  if (line.size() < kWorkerLineBytes) {
-    // Decoded now, handed on after the long line before it.
-    queue_.push_back(QtFuture::makeReadyFuture(decodeOrReport(line)));
-    return;
-  }
-  auto decoding = QtConcurrent::run([text = std::move(line)] { return decodeOrReport(text); });
+  queue_.push_back(QtFuture::makeReadyFuture(decodeOrReport(line)));
+}
+
+void KernelConnection::queueDecoding(QFuture<std::optional<ActionResult>> decoding) {
   auto* watcher = new QFutureWatcher<std::optional<ActionResult>>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
     watcher->deleteLater();

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/line_decoder.h"
@@ -22,7 +23,8 @@ class KernelConnection : public QObject {
   Q_OBJECT
 
  public:
-  // Lines from this length on are decoded away from the interface thread.
+  // Lines longer than this are joined, checked and decoded away from the
+  // interface thread.
   static constexpr std::size_t kWorkerLineBytes = std::size_t{256} << 10;
   // The most read in one turn of the event loop; the rest is read in the next.
   static constexpr qint64 kReadPerTurn = qint64{2} << 20;
@@ -59,7 +61,10 @@ class KernelConnection : public QObject {
   void readAvailable();
   void finishStream();
   void handleItems(std::vector<LineDecoder::Item> items);
+  // A short line.
   void handleLine(std::string line);
+  // Queues a line's decoding running on a worker; its result is handed on in turn.
+  void queueDecoding(QFuture<std::optional<ActionResult>> decoding);
   // Hands on the decoded lines at the head of the queue, up to the first one
   // still being decoded; reports a held-back end once the queue is empty.
   void deliverDecoded();

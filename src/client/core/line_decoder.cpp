@@ -123,14 +123,54 @@ std::vector<LineDecoder::Item> LineDecoder::feed(std::string_view bytes) {
 
 void LineDecoder::append(std::string_view bytes, std::vector<Item>& out) {
   if (skipping_ || bytes.empty()) return;
-  if (partial_.size() + bytes.size() > maxLineBytes_) {
+  if (lineBytes_ + bytes.size() > maxLineBytes_) {
     // Give the memory back at once; the rest of this line is ignored.
+    std::vector<std::string>().swap(pieces_);
     std::string().swap(partial_);
+    lineBytes_ = 0;
     skipping_ = true;
-    out.push_back({{}, true, Error::tooLong});
+    out.push_back({{}, true, Error::tooLong, {}});
     return;
   }
+  if (!partial_.empty() && partial_.size() + bytes.size() > pieceBytes_) {
+    // Set the full piece aside rather than moving it into a larger buffer.
+    pieces_.push_back(std::move(partial_));
+    partial_ = std::string();
+    partial_.reserve(std::max(pieceBytes_, bytes.size()));
+  }
   partial_.append(bytes);
+  lineBytes_ += bytes.size();
+}
+
+namespace {
+
+// Checks and trims a whole line in place; false when it is not valid UTF-8.
+bool checkAndTrim(std::string& line) {
+  if (!isValidUtf8(line)) return false;
+  const auto trimmed = trimUnicodeSpace(line);
+  const auto begin = static_cast<std::size_t>(trimmed.data() - line.data());
+  line.resize(begin + trimmed.size());
+  line.erase(0, begin);
+  return true;
+}
+
+}  // namespace
+
+LineDecoder::Item LineDecoder::completeLine(std::vector<std::string> pieces) {
+  std::string line;
+  if (pieces.size() == 1) {
+    line = std::move(pieces.front());
+  } else {
+    std::size_t size = 0;
+    for (const auto& piece : pieces) size += piece.size();
+    line.reserve(size);
+    for (auto& piece : pieces) {
+      line.append(piece);
+      std::string().swap(piece);
+    }
+  }
+  if (!checkAndTrim(line)) return {{}, true, Error::invalidUtf8, {}};
+  return {std::move(line), false, Error::invalidUtf8, {}};
 }
 
 void LineDecoder::finishLine(std::vector<Item>& out) {
@@ -138,18 +178,25 @@ void LineDecoder::finishLine(std::vector<Item>& out) {
     skipping_ = false;
     return;
   }
-  if (!isValidUtf8(partial_)) {
-    out.push_back({{}, true, Error::invalidUtf8});
+  if (!pieces_.empty() || partial_.size() > pieceBytes_) {
+    pieces_.push_back(std::move(partial_));
+    Item item;
+    item.pieces = std::move(pieces_);
+    out.push_back(std::move(item));
+  } else if (!isValidUtf8(partial_)) {
+    out.push_back({{}, true, Error::invalidUtf8, {}});
   } else {
     const auto trimmed = trimUnicodeSpace(partial_);
     if (!trimmed.empty()) {
       if (trimmed.size() == partial_.size())
-        out.push_back({std::move(partial_), false, Error::invalidUtf8});
+        out.push_back({std::move(partial_), false, Error::invalidUtf8, {}});
       else
-        out.push_back({std::string(trimmed), false, Error::invalidUtf8});
+        out.push_back({std::string(trimmed), false, Error::invalidUtf8, {}});
     }
   }
+  pieces_.clear();
   partial_.clear();
+  lineBytes_ = 0;
 }
 
 std::vector<LineDecoder::Item> LineDecoder::finish() {
@@ -160,7 +207,9 @@ std::vector<LineDecoder::Item> LineDecoder::finish() {
 }
 
 void LineDecoder::reset() {
+  std::vector<std::string>().swap(pieces_);
   std::string().swap(partial_);
+  lineBytes_ = 0;
   skipping_ = false;
   afterCarriage_ = false;
 }

@@ -4,6 +4,11 @@
 // "\n", "\r\n" or "\r"; each complete line must be valid UTF-8 and is trimmed
 // of leading and trailing white space. A line longer than the cap is dropped
 // without being kept in memory, and the stream goes on at the next line break.
+//
+// A long line (a whole configuration can be tens of megabytes) can be held in
+// pieces as it arrives: it is then handed on unjoined and unchecked, so that
+// joining and checking it, which touches every byte once more, can be done
+// away from the thread that reads the stream (`completeLine`).
 
 #include <cstddef>
 #include <string>
@@ -16,15 +21,25 @@ class LineDecoder {
 
   enum class Error { invalidUtf8, tooLong };
 
-  // One outcome of `feed`: a trimmed, non-blank line, or a dropped one.
+  // One outcome of `feed`: a trimmed, non-blank line, or a dropped one; or a
+  // long line still in `pieces`, for `completeLine`.
   struct Item {
     std::string text;
     bool dropped = false;
     Error error = Error::invalidUtf8;
+    std::vector<std::string> pieces;
   };
 
-  explicit LineDecoder(std::size_t maxLineBytes = kDefaultMaxLineBytes)
-      : maxLineBytes_(maxLineBytes) {}
+  // A line longer than `pieceBytes` is kept in pieces and handed on in them
+  // (a line that came in one read, as one piece); by default none is.
+  explicit LineDecoder(std::size_t maxLineBytes = kDefaultMaxLineBytes,
+                       std::size_t pieceBytes = static_cast<std::size_t>(-1))
+      : maxLineBytes_(maxLineBytes), pieceBytes_(pieceBytes) {}
+
+  // Joins a line handed on in pieces and checks and trims it as `feed` does a
+  // whole one: a line, a dropped one, or (a blank line) an item with no text.
+  // Safe to call on any thread.
+  [[nodiscard]] static Item completeLine(std::vector<std::string> pieces);
 
   // Takes the next bytes of the stream and returns what they completed, in order.
   // Blank lines are skipped silently.
@@ -35,7 +50,7 @@ class LineDecoder {
   [[nodiscard]] std::vector<Item> finish();
 
   // Bytes of the unfinished line held back for the next `feed`.
-  [[nodiscard]] std::size_t bufferedBytes() const { return partial_.size(); }
+  [[nodiscard]] std::size_t bufferedBytes() const { return lineBytes_; }
 
   void reset();
 
@@ -44,7 +59,11 @@ class LineDecoder {
   void append(std::string_view bytes, std::vector<Item>& out);
 
   std::size_t maxLineBytes_;
+  std::size_t pieceBytes_;
+  // The unfinished line: the pieces set aside, then the one being filled.
+  std::vector<std::string> pieces_;
   std::string partial_;
+  std::size_t lineBytes_ = 0;
   bool skipping_ = false;      // the current line overflowed and is being dropped
   bool afterCarriage_ = false;  // the last byte ended a line with "\r"
 };

@@ -10,16 +10,31 @@ namespace {
 
 // What a decoder gives for `chunks` fed one after another: lines as they are,
 // dropped ones as "!utf8" or "!long".
-std::vector<std::string> decode(const std::vector<std::string>& chunks, std::size_t maxLine = 64) {
-  LineDecoder decoder(maxLine);
+// With `pieceBytes`, lines longer than that come in pieces and are completed
+// as the reader of a long line does.
+std::vector<std::string> decode(const std::vector<std::string>& chunks, std::size_t maxLine = 64,
+                                std::size_t pieceBytes = static_cast<std::size_t>(-1)) {
+  LineDecoder decoder(maxLine, pieceBytes);
   std::vector<std::string> out;
   for (const auto& chunk : chunks) {
     for (auto& item : decoder.feed(chunk)) {
+      if (!item.pieces.empty()) {
+        item = LineDecoder::completeLine(std::move(item.pieces));
+        if (!item.dropped && item.text.empty()) continue;
+      }
       if (!item.dropped) out.push_back(item.text);
       else out.push_back(item.error == LineDecoder::Error::tooLong ? "!long" : "!utf8");
     }
   }
   return out;
+}
+
+// The same stream, a byte at a time.
+std::vector<std::string> byteByByte(const std::vector<std::string>& chunks) {
+  std::vector<std::string> bytes;
+  for (const auto& chunk : chunks)
+    for (const char c : chunk) bytes.emplace_back(1, c);
+  return bytes;
 }
 
 using Lines = std::vector<std::string>;
@@ -43,7 +58,11 @@ TEST(LineDecoder, SplitsTrimsAndSkipsBlankLines) {
       {"two empty lines in \\r\\r", {"a\r\rb\n"}, {"a", "b"}},
       {"non-ASCII text is kept", {"\xC3\xA9t\xC3\xA9\n"}, {"\xC3\xA9t\xC3\xA9"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.chunks), c.expected) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode(c.chunks), c.expected) << c.what;
+    // Held in pieces of two bytes: blanks and sequences span the pieces.
+    EXPECT_EQ(decode(byteByByte(c.chunks), 64, 2), c.expected) << c.what << ", in pieces";
+  }
 }
 
 TEST(LineDecoder, DropsBadLinesAndGoesOn) {
@@ -64,7 +83,10 @@ TEST(LineDecoder, DropsBadLinesAndGoesOn) {
       {"the cap holds across chunks", {std::string(40, 'x'), std::string(40, 'x'), "x\nok\n"}, {"!long", "ok"}},
       {"a line of exactly the cap is kept", {std::string(64, 'y') + "\n"}, {std::string(64, 'y')}},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.chunks), c.expected) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode(c.chunks), c.expected) << c.what;
+    EXPECT_EQ(decode(byteByByte(c.chunks), 64, 2), c.expected) << c.what << ", in pieces";
+  }
 }
 
 TEST(LineDecoder, TheStreamEndEndsTheLastLine) {
@@ -99,6 +121,27 @@ TEST(LineDecoder, ReleasesTheBufferOfAnOverlongLine) {
   // Nothing of the dropped line is kept while the rest of it streams in.
   (void)decoder.feed(std::string(5000, 'x'));
   EXPECT_EQ(decoder.bufferedBytes(), 0u);
+}
+
+TEST(LineDecoder, ALongLineIsHeldInPiecesAndNeverMovedWhole) {
+  // A line read in 1,000-byte reads with pieces of 4,096: no buffer on the
+  // reading side grows past a piece and a read, whatever the line's length.
+  LineDecoder decoder(std::size_t{1} << 20, 4096);
+  const std::string read(1000, 'x');
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_TRUE(decoder.feed(read).empty());
+  }
+  EXPECT_EQ(decoder.bufferedBytes(), 200'000u);
+  auto items = decoder.feed(" \n");
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_FALSE(items[0].dropped);
+  EXPECT_TRUE(items[0].text.empty());
+  ASSERT_GT(items[0].pieces.size(), 40u);
+  for (const auto& piece : items[0].pieces) EXPECT_LE(piece.size(), 4096u + read.size());
+  EXPECT_EQ(decoder.bufferedBytes(), 0u);
+  const auto line = LineDecoder::completeLine(std::move(items[0].pieces));
+  EXPECT_FALSE(line.dropped);
+  EXPECT_EQ(line.text, std::string(200'000, 'x'));
 }
 
 TEST(JsonLineParser, EqualsTheOrderedParser) {

@@ -186,7 +186,13 @@ TEST(KernelConnection, ALongLineIsDecodedOnAWorkerAndKeepsItsPlace) {
   const auto line = [](const std::string& id, const std::string& data) {
     return R"({"method":"getConfig","data":")" + data + R"(","id":")" + id + R"(","code":0})" + "\n";
   };
-  pair.peer.write(QByteArray::fromStdString(line("long", payload) + line("short", "s") + line("other", "o")));
+  // Long lines held in pieces are checked with their decoding: one that is not
+  // UTF-8 and one of blanks only give nothing, and keep no line behind them waiting.
+  std::string broken = line("broken", payload);
+  broken[broken.size() / 2] = '\xFF';
+  const std::string blanks(payload.size(), ' ');
+  pair.peer.write(QByteArray::fromStdString(line("long", payload) + broken + blanks + "\n" + line("short", "s") +
+                                            line("other", "o")));
   pair.peer.disconnectFromHost();
   // Every byte is read once the connection has seen the end.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pair.connection->isOpen(); }, 10000));
