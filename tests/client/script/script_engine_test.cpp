@@ -288,6 +288,20 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       {"JSON of shared arrays", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a))"},
       {"a text joined in pieces, read whole", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; s.indexOf('y')"},
       {"a text joined in pieces, searched", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; /y/.test(s)"},
+      {"a text joined in pieces, read by character", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; s.at(1)"},
+      {"a text joined in pieces, iterated", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; for (const ch of s) break"},
+      {"a text joined in pieces, spread", "let s = 'x'; for (let i = 0; i < 25; i++) s += s; [...s]"},
+      {"a text joined in pieces, replaced through its pattern", "let s = 'x'; for (let i = 0; i < 27; i++) s += s; /y/[Symbol.replace](s, '')"},
+      {"every gap filled", "'x'.repeat(2 ** 20).replaceAll('', 'y'.repeat(64))"},
+      {"the rest of the text as the replacement", "'x'.repeat(2 ** 20).replace('x', \"$'\".repeat(64))"},
+      {"a URI component of wide characters", "encodeURIComponent('\\u0800'.repeat(2 ** 23))"},
+      {"a URI of wide characters", "encodeURI('\\u0800'.repeat(2 ** 23))"},
+      {"escape of wide characters", "escape('\\u0800'.repeat(2 ** 23))"},
+      {"JSON of control characters", "JSON.stringify('\\u0001'.repeat(2 ** 23))"},
+      {"JSON parsed into many values", "JSON.parse('[' + '0,'.repeat(2 ** 23) + '0]')"},
+      {"a spread array", "[...Array(2 ** 23)]"},
+      {"an array from a length", "Array.from({length: 2 ** 23})"},
+      {"a text assigned key by key", "Object.assign({}, 'x'.repeat(2 ** 22))"},
       {"JSON through a replacer", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a), (k, v) => v)"},
       {"a typed array of a length", "new Uint8Array(2 ** 26)"},
       {"a typed array of an array-like", "new Float64Array({length: 2 ** 23})"},
@@ -318,6 +332,9 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       "    sameConstructor: typed.constructor === Uint8Array, buffer: new ArrayBuffer(8).byteLength,\n"
       "    subclass: new Bytes(2) instanceof Uint8Array && new Bytes(2) instanceof Bytes, view: new Uint16Array(new ArrayBuffer(8)).length,\n"
       "    symbolSplit, called, joinLength: Array.prototype.join.length, fillName: Array.prototype.fill.name,\n"
+      "    uri: encodeURIComponent('a b/\u00e9') + encodeURI('a b/?#') + escape('a b\u0100'), uriLength: encodeURI.length,\n"
+      "    parsed: JSON.parse('[1,{\"k\":2}]', (k, v) => (typeof v === 'number' ? v * 10 : v)), controls: JSON.stringify('\\u0001\"\\\\'),\n"
+      "    chars: [...'a\u00e9'], matched: 'a1b22'.match(/\\d+/g), replaced: 'abc'.replace(/b/, '[$&]'), found: 'abc'.search(/c/),\n"
       "  };\n"
       "}");
   EXPECT_EQ(awaitTask(handleEvaluate(ordinary, kConfig, limits)),
@@ -327,7 +344,9 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
                         R"("json":"{\"a\":[1,\"x\",null],\"d\":\"1970-01-01T00:00:00.000Z\"}","replaced":"{\"a\":1}",)"
                         R"("byFunction":"{\n \"a\": 2,\n \"b\": [\n  3,\n  \"x\"\n ]\n}",)"
                         R"("typed":[2,3],"sliceKind":true,"sameConstructor":true,"buffer":8,"subclass":true,"view":4,)"
-                        R"("symbolSplit":"TypeError","called":"TypeError","joinLength":1,"fillName":"fill"})"));
+                        R"("symbolSplit":"TypeError","called":"TypeError","joinLength":1,"fillName":"fill",)"
+                        R"("uri":"a%20b%2F%C3%A9a%20b/?#a%20b%u0100","uriLength":1,"parsed":[10,{"k":20}],)"
+                        R"("controls":"\"\\u0001\\\"\\\\\"","chars":["a","é"],"matched":["1","22"],"replaced":"a[b]c","found":2})"));
   // Texts below the limit, and the ordinary errors of these steps, as before.
   EXPECT_EQ(awaitTask(handleEvaluate(
                 QStringLiteral("function main(c) { return {s: 'ab'.repeat(3) + '1'.padStart(3, '0') + '2'.padEnd(2)}; }"),

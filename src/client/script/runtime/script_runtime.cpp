@@ -142,9 +142,15 @@ delete globalThis.__request;
 // script already holds: repeat and pad, join and toLocaleString (a long
 // separator, a sparse array, arrays shared many times), fill and slice over a
 // long length, concat of one array many times, split into characters, the keys
-// and values of a long text, JSON of shared objects, and typed arrays and
-// buffers made from a length. The measure is a lower bound: an element that is
-// an object counts nothing unless it is an array. `measure` gives the length of
+// and values of a long text, JSON of shared objects or of texts that grow when
+// escaped, JSON parsed into many values, URI encoding and escape, and typed
+// arrays and buffers made from a length. Every method of a text, iterating it
+// and the regular expressions' methods measure the text they read, as a text
+// joined in pieces is made whole there. The measure is a lower bound: an
+// element that is an object counts nothing unless it is an array. A text
+// joined in pieces that the script indexes, compares or uses as a key is made
+// whole by the engine itself, with no call to measure; the next look at the
+// memory counts it. `measure` gives the length of
 // every text and key that the result of `main` holds, before it is written as
 // JSON (texts joined while the script ran cost nothing until then).
 constexpr const char* kMemoryPrelude = R"JS(
@@ -170,6 +176,7 @@ constexpr const char* kMemoryPrelude = R"JS(
   const mapSet = Map.prototype.set;
   const mapHas = Map.prototype.has;
   const stringIndexOf = String.prototype.indexOf;
+  const charCodeAt = String.prototype.charCodeAt;
   const stringValueOf = String.prototype.valueOf;
   const namesOf = Object.getOwnPropertyNames;
   const StringObject = String;
@@ -230,6 +237,47 @@ constexpr const char* kMemoryPrelude = R"JS(
     return total;
   };
 
+  // The length of what a built-in writes for `text`, at `unitLength(code)` for
+  // each UTF-16 code unit, when that can pass the limit: a text that cannot,
+  // even at `most` per unit, is not read at all. Stops as soon as it passes.
+  const writtenLength = (text, most, unitLength) => {
+    const n = text.length;
+    if (n * most <= limit) return n;
+    let total = 0;
+    for (let i = 0; i < n; i++) {
+      total += unitLength(call(charCodeAt, text, i));
+      if (total > limit) stop();
+    }
+    return total;
+  };
+  // The ASCII characters each writes as they are.
+  const keptSet = (characters) => {
+    const kept = [];
+    for (let i = 0; i < 128; i++) kept[i] = false;
+    for (let i = 0; i < characters.length; i++) kept[call(charCodeAt, characters, i)] = true;
+    return kept;
+  };
+  const alphanumeric = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // A surrogate stands for half of a 12-character pair, or makes the call fail.
+  const percentEncoded = (kept) => (code) => (code < 128 ? (kept[code] ? 1 : 3) : code < 0x800 ? 6 : code >= 0xd800 && code < 0xe000 ? 6 : 9);
+  const encodedLength = {
+    encodeURIComponent: percentEncoded(keptSet(alphanumeric + "-_.!~*'()")),
+    encodeURI: percentEncoded(keptSet(alphanumeric + "-_.!~*'();/?:@&=+$,#")),
+    escape: ((kept) => (code) => (code < 128 ? (kept[code] ? 1 : 3) : code < 256 ? 3 : 6))(keptSet(alphanumeric + "@*_+-./")),
+  };
+  for (const name of ["encodeURIComponent", "encodeURI", "escape"]) {
+    const unitLength = encodedLength[name];
+    guard(global, name, (self, args) => {
+      const text = textOf(args[0]);
+      writtenLength(text, 9, unitLength);
+      return [text];
+    });
+  }
+  // A text written as JSON: controls and the two escaped characters grow.
+  const jsonUnitLength = (code) =>
+    code >= 0x20 ? (code === 0x22 || code === 0x5c ? 2 : 1) : code === 8 || code === 9 || code === 10 || code === 12 || code === 13 ? 2 : 6;
+  const jsonTextLength = (text) => writtenLength(text, 6, jsonUnitLength) + 2;
+
   const stringProto = String.prototype;
   guard(stringProto, "repeat", (self, args) => {
     if (self !== null && self !== undefined) checked(toText(self).length * whole(args[0]));
@@ -283,7 +331,12 @@ constexpr const char* kMemoryPrelude = R"JS(
   }
 
   // A regular expression reads the text it is given whole.
-  for (const name of ["exec", "test"])
+  // Iterating a text (for…of, spreading it, Array.from) reads it whole too.
+  guard(stringProto, Symbol.iterator, (self) => {
+    checked(ownLength(self));
+  });
+
+  for (const name of ["exec", "test", Symbol.match, Symbol.matchAll, Symbol.replace, Symbol.search, Symbol.split])
     guard(RegExp.prototype, name, (self, args) => {
       checked(ownLength(args[0]));
     });
@@ -330,11 +383,11 @@ constexpr const char* kMemoryPrelude = R"JS(
   // of a shared object. A value with toJSON counts nothing.
   const jsonLength = (value, sizes) => {
     const type = typeof value;
-    if (type === "string") return value.length + 2;
+    if (type === "string") return jsonTextLength(value);
     if (type === "number" || type === "boolean") return 1;
     if (value === null) return 4;
     if (type !== "object") return 0;
-    if (value instanceof StringObject) return toText(value).length + 2;
+    if (value instanceof StringObject) return jsonTextLength(toText(value));
     if (typeof value.toJSON === "function") return 0;
     if (call(mapHas, sizes, value)) return call(mapGet, sizes, value);
     call(mapSet, sizes, value, 0);
@@ -368,13 +421,29 @@ constexpr const char* kMemoryPrelude = R"JS(
     const counting = function (key, value) {
       const given = call(replacer, this, key, value);
       const type = typeof given;
-      if (type === "string") written += given.length + 2;
+      if (type === "string") written += jsonTextLength(given);
       else if (type === "number" || type === "boolean" || given === null) written += 1;
       if (!isArray(this)) written += textOf(key).length + 3;
       checked(written);
       return given;
     };
     return [args[0], counting, args[2]];
+  });
+
+  // Parsing JSON makes at least a slot for each value of an array or an
+  // object, and values stand between commas: "[0,0,…]" holds four times its
+  // text. The commas are counted only for a text that could pass the limit.
+  guard(JSON, "parse", (self, args) => {
+    const text = textOf(args[0]);
+    const n = checked(text.length);
+    if (n * (slotBytes / 2) > limit) {
+      let values = 1;
+      for (let at = call(stringIndexOf, text, ","); at >= 0; at = call(stringIndexOf, text, ",", at + 1)) {
+        values += 1;
+        checked(values * slotBytes);
+      }
+    }
+    return [text, args[1]];
   });
 
   // Typed arrays and buffers made from a length (or from the length of an
