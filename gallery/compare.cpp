@@ -29,11 +29,6 @@ SwitchKind switchKindOf(const QString& page) {
       // the largest text scale, the card's picture taken again stands a pixel
       // apart from a fresh build's (colour switches match).
       {QStringLiteral("parts-transitions-mid"), SwitchKind::coloursOnly},
-      // A dialog as tall as it may be, its scroll bar's thumb shown at rest:
-      // switched to another text scale, the thumb keeps the length of the
-      // first scale's content until the content is next laid out.
-      {QStringLiteral("tools-port-dialog"), SwitchKind::coloursOnly},
-      {QStringLiteral("dialog-tall"), SwitchKind::coloursOnly},
       // The dialog's own opening picture.
       {QStringLiteral("dialog-opening"), SwitchKind::none},
       // Cards in edit mode wiggle, each by an amplitude drawn at random when

@@ -119,4 +119,40 @@ TEST(CommonScrollBarTest, ThinBarPaintsItsThumbWhereItIsHitTested) {
   EXPECT_GT(bar->value(), 0);
 }
 
+// The thumb shows the share of the content in view: after the view grows, an
+// overlay's thumb is as long as a fresh one's (a scroll area sets its page step
+// after its range, and the overlay once kept the page before).
+TEST(CommonScrollBarTest, AnOverlayThumbFollowsTheViewsNewHeight) {
+  const auto paintedLength = [](CommonScrollBar* bar) {
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    bar->render(&image, {}, {}, QWidget::DrawChildren);
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y) painted += image.pixelColor(image.width() / 2, y).alpha() > 100 ? 1 : 0;
+    return painted;
+  };
+  const auto make = [](QScrollArea& area, int height) {
+    auto* content = new QWidget();
+    content->setFixedSize(100, 1000);
+    area.setWidget(content);
+    auto* bar = CommonScrollBar::overlay(&area, Qt::Vertical);
+    bar->setThumbAlways(true);
+    area.resize(200, height);
+    area.show();
+    QCoreApplication::processEvents();
+    return bar;
+  };
+  QScrollArea grown;
+  CommonScrollBar* grownBar = make(grown, 100);
+  grown.resize(200, 500);
+  QCoreApplication::processEvents();
+  QScrollArea fresh;
+  CommonScrollBar* freshBar = make(fresh, 500);
+  EXPECT_EQ(grownBar->pageStep(), grown.viewport()->height());
+  EXPECT_EQ(grownBar->height(), freshBar->height());
+  // Half the content in view: the thumb is half the bar.
+  EXPECT_NEAR(paintedLength(freshBar), freshBar->height() / 2, freshBar->height() / 10);
+  EXPECT_EQ(paintedLength(grownBar), paintedLength(freshBar));
+}
+
 }  // namespace

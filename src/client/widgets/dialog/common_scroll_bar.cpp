@@ -1,6 +1,7 @@
 #include "widgets/dialog/common_scroll_bar.h"
 
 #include <QAbstractScrollArea>
+#include <functional>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -56,6 +57,25 @@ void CommonScrollBar::install(QAbstractScrollArea* area, bool trackAlways, bool 
 
 namespace {
 
+// The area's own bar under an overlay, hidden: reports every change of its
+// range or of its steps. A scroll area sets the page step after the range, so
+// the range alone would leave the overlay's thumb the length of the last page.
+class FollowedBar final : public QScrollBar {
+ public:
+  explicit FollowedBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+  void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    QScrollBar::sliderChange(change);
+    if ((change == SliderRangeChange || change == SliderStepsChange) && changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
 // Keeps an overlay bar on its edge of the area and in step with the area's own bar.
 class OverlayPlacer final : public QObject {
  public:
@@ -98,10 +118,13 @@ class OverlayPlacer final : public QObject {
 
 CommonScrollBar* CommonScrollBar::overlay(QAbstractScrollArea* area, Qt::Orientation orientation) {
   const bool vertical = orientation == Qt::Vertical;
-  QScrollBar* own = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+  // Takes over the steps, range and value the area's own bar had so far.
+  auto* own = new FollowedBar(orientation);
   if (vertical) {
+    area->setVerticalScrollBar(own);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   } else {
+    area->setHorizontalScrollBar(own);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   auto* bar = new CommonScrollBar(orientation, area);
@@ -113,7 +136,7 @@ CommonScrollBar* CommonScrollBar::overlay(QAbstractScrollArea* area, Qt::Orienta
   };
   copyRange();
   bar->setValue(own->value());
-  connect(own, &QScrollBar::rangeChanged, bar, copyRange);
+  own->onChange(copyRange);
   connect(own, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
   connect(bar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
   auto* placer = new OverlayPlacer(area, bar);
