@@ -369,13 +369,6 @@ TEST(AccountReloads, ALoadAskedForWhileOneRunsStartsNone) {
   accel_test::resetModule();
   ApiClient::instance().setLimits({kNoAnswer, 4 * kNoAnswer});
   std::map<QByteArray, int> asked;
-  fake::HttpServer panel([&](const fake::Request& request) {
-    ++asked[QUrl(QString::fromLatin1(request.target)).path().toLatin1()];
-    return fake::Response{.hang = true};
-  });
-  AppConfig config;
-  config.domain = {panel.url(QString()).toString()};
-  AppConfigService::setConfigForTesting(config);
   const auto notify = [](const QString&, SnackbarTone) {};
   struct Case {
     const char* call;
@@ -421,6 +414,15 @@ TEST(AccountReloads, ALoadAskedForWhileOneRunsStartsNone) {
        [](QObject* model) { return static_cast<TrafficModel*>(model)->load(); }},
   };
   for (const auto& c : cases) {
+    // A panel of its own: the silent calls of the cases before hold no
+    // connection this case's call would wait for.
+    fake::HttpServer panel([&](const fake::Request& request) {
+      ++asked[QUrl(QString::fromLatin1(request.target)).path().toLatin1()];
+      return fake::Response{.hang = true};
+    });
+    AppConfig config;
+    config.domain = {panel.url(QString()).toString()};
+    AppConfigService::setConfigForTesting(config);
     std::unique_ptr<QObject> page(c.build());
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked[c.call] == 1; }, kWait)) << c.call;
     awaitTask(c.again(page.get()));

@@ -64,6 +64,7 @@ class ShellStartup : public ControllerE2E {
     auto config = settings();
     config.appSetting.autoRun = false;
     config.appSetting.silentLaunch = silentLaunch;
+    config.hotKeyActions = storedHotKeys_;
     replaceSettings(config);
     makeController();
     queue_ = std::make_unique<MessageQueue>(noticeTimers_ ? *noticeTimers_ : eventLoopTimers());
@@ -104,6 +105,8 @@ class ShellStartup : public ControllerE2E {
 
   // Whether the desktop shows a tray icon that can bring a hidden window back.
   bool trayPresent_ = false;
+  // The hot keys stored in the settings the shell starts with.
+  std::vector<HotKeyAction> storedHotKeys_;
   // The notices' timers; the event loop's when absent.
   ManualTimers* noticeTimers_ = nullptr;
   // The first-frame fallback's timers: never moved, so only a frame starts what waits for it.
@@ -602,4 +605,31 @@ TEST_F(ShellStartup, ASilentStartsRefusedListenerIsToldWhenTheWindowIsOpened) {
       },
       5000))
       << "the window opened shows nothing of the refused start: '" << visibleNotice().toStdString() << "'";
+}
+
+// A notice raised while the window is built (a hot key another program holds)
+// waits for the window's first frame: its three seconds start once it can be
+// seen, however long the start-up took before.
+TEST_F(ShellStartup, AStartUpNoticeRaisedBeforeTheFirstFrameGetsItsFullTimeOnScreen) {
+  ManualTimers clock;
+  noticeTimers_ = &clock;
+  constexpr std::uint32_t kKeyA = 0x00070004;
+  storedHotKeys_ = {HotKeyAction{HotAction::start, kKeyA, {KeyboardModifier::control}}};
+  keys_.takeByAnotherProgram(kKeyA, {KeyboardModifier::control});
+  build();
+  ASSERT_EQ(queue_->queuedCount(), 1u) << "the refused hot key was not told";
+  EXPECT_TRUE(queue_->held());
+  // A slow start-up: longer than the notice's time passes before any frame.
+  clock.advance(std::chrono::seconds(7));
+  const QString text = AppLocalizations::current().hotkeyRefused() + QStringLiteral(": Start/Stop (CTRL+A)");
+  bool started = false;
+  shell_->startAfterFirstFrame([&] { started = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started; }, 5000)) << "no first frame";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNotice() == text; }, 5000))
+      << "the notice is not on screen: '" << visibleNotice().toStdString() << "'";
+  clock.advance(std::chrono::milliseconds(2999));
+  EXPECT_EQ(visibleNotice(), text);
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleNotice().isEmpty(); }, 5000));
+  awaitTask(controller_->init());
 }
