@@ -36,6 +36,10 @@ struct ScriptLimits {
   std::chrono::milliseconds timeLimit = kDefaultTimeLimit;
   // What the script's objects, texts and buffers may hold at once.
   std::size_t memoryLimit = kDefaultMemoryLimit;
+  // Built-ins that can pass the limit in one step are measured before they
+  // run. Off only where that measuring itself is measured (a benchmark's
+  // baseline); the memory is still looked at between steps.
+  bool measureSteps = true;
 };
 
 using HttpHeaders = std::vector<std::pair<QString, QString>>;

@@ -159,6 +159,7 @@ constexpr const char* kMemoryPrelude = R"JS(
   // The built-ins used here, taken before the script can change them.
   const call = Function.prototype.call.bind(Function.prototype.call);
   const construct = Reflect.construct;
+  const apply = Reflect.apply;
   const toText = String;
   const textOf = (value) => `${value}`;
   const { trunc, max, min } = Math;
@@ -210,7 +211,7 @@ constexpr const char* kMemoryPrelude = R"JS(
     const guarded = {
       [name](...args) {
         const passed = check(this, args);
-        return call(original, this, ...(passed === undefined ? args : passed));
+        return apply(original, this, passed === undefined ? args : passed);
       },
     }[name];
     defineProperty(guarded, "length", { value: original.length });
@@ -774,12 +775,15 @@ class Runner {
     if (!JS_DefineFunction(cx_, global, "__request", &nativeRequest, 4, 0)) fail();
     JS::RootedValue ignored(cx_);
     if (!evaluate(kFetchPrelude, "fetch", &ignored)) fail();
-    if (!JS_DefineFunction(cx_, global, "__stopForMemory", &nativeStopForMemory, 0, 0) ||
-        !JS_DefineProperty(cx_, global, "__memoryLimit", static_cast<double>(evaluation_.memoryLimit()), 0))
-      fail();
     JS::RootedValue measure(cx_);
-    if (!evaluate(kMemoryPrelude, "memory", &measure) || !measure.isObject()) fail();
-    if (!JS_DeleteProperty(cx_, global, "__stopForMemory") || !JS_DeleteProperty(cx_, global, "__memoryLimit")) fail();
+    if (limits_.measureSteps) {
+      if (!JS_DefineFunction(cx_, global, "__stopForMemory", &nativeStopForMemory, 0, 0) ||
+          !JS_DefineProperty(cx_, global, "__memoryLimit", static_cast<double>(evaluation_.memoryLimit()), 0))
+        fail();
+      if (!evaluate(kMemoryPrelude, "memory", &measure) || !measure.isObject()) fail();
+      if (!JS_DeleteProperty(cx_, global, "__stopForMemory") || !JS_DeleteProperty(cx_, global, "__memoryLimit"))
+        fail();
+    }
 
     JS::RootedValue result(cx_);
     if (!evaluate(source, "script", &result)) fail();
@@ -804,9 +808,11 @@ class Runner {
         }
       }
     }
-    JS::RootedValueArray<1> measured(cx_);
-    measured[0].set(result);
-    if (!JS_CallFunctionValue(cx_, nullptr, measure, measured, &ignored)) fail();
+    if (measure.isObject()) {
+      JS::RootedValueArray<1> measured(cx_);
+      measured[0].set(result);
+      if (!JS_CallFunctionValue(cx_, nullptr, measure, measured, &ignored)) fail();
+    }
     return readObject(result);
   }
 
