@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <optional>
 #include <set>
@@ -538,6 +539,7 @@ TEST_F(ShellStartup, AQuestionWhileTheWindowIsHiddenShowsAndRaisesTheWindowFirst
   start();
   controller_->initLink();
   auto* main = shell_->window();
+  main->resize(900, 640);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
   for (const bool tray : {true, false}) {
     SCOPED_TRACE(tray ? "hidden to the tray" : "minimised");
@@ -564,6 +566,20 @@ TEST_F(ShellStartup, AQuestionWhileTheWindowIsHiddenShowsAndRaisesTheWindowFirst
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->navigator()->isAnimating(); }, 5000));
     const QRect dialog(question->mapTo(main, QPoint(0, 0)), question->size());
     EXPECT_TRUE(main->rect().contains(dialog)) << "the question lies outside the window";
+    // Beside the question, the page shows through its backdrop: a flat fill
+    // has one colour there, the page many.
+    const QImage seen = main->grab().toImage();
+    const QWidget* layer = shell_->navigator();
+    const QRect backdrop(layer->mapTo(main, QPoint(0, 0)), layer->size());
+    QSet<QRgb> colours;
+    for (int y = backdrop.top(); y <= backdrop.bottom(); y += 4) {
+      for (int x = backdrop.left(); x <= backdrop.right(); x += 4) {
+        if (!dialog.adjusted(-8, -8, 8, 8).contains(x, y)) colours.insert(seen.pixel(x, y) & 0xF0F0F0);
+      }
+    }
+    EXPECT_GT(colours.size(), 8) << "the backdrop beside the question is flat (window " << seen.width() << "x"
+                                 << seen.height() << ", question at " << dialog.x() << "," << dialog.y() << " "
+                                 << dialog.width() << "x" << dialog.height() << ")";
     EXPECT_TRUE(question->isAncestorOf(QApplication::focusWidget())) << "the keyboard is not in the question";
     qobject_cast<QAbstractButton*>(question->actions().front())->click();
     const QPointer<CommonDialog> gone(question);
