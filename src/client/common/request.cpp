@@ -220,10 +220,13 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   // hold the window for that long.
   reply->setReadBufferSize(kDownloadReadPiece);
   QByteArray body;
-  QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), [&body, raw = reply.get()] { body.append(raw->readAll()); });
+  // The readers below end with this frame, before the reply is let go (it is
+  // deleted later, and may still signal until then).
+  QObject reading;
+  QObject::connect(reply.get(), &QIODevice::readyRead, &reading, [&body, raw = reply.get()] { body.append(raw->readAll()); });
   // Room for an announced body is made once, so the body is never copied
   // whole into a larger buffer as it grows.
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &reading,
                    [&body, raw = reply.get(), limit = limits_.downloadSize] {
                      const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
                      if (announced > body.capacity() && announced <= limit) body.reserve(announced);

@@ -69,8 +69,7 @@ bool KernelConnection::writeLine(std::string line, bool now) {
 void KernelConnection::close() {
   if (!socket_) return;
   // Results already handed on still count; lines still being decoded and
-  // anything not yet read are let go.
-  queue_.clear();
+  // anything not yet read are let go (with the end).
   reportEnd();
   socket_->disconnectFromHost();
   if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
@@ -125,7 +124,7 @@ void KernelConnection::handleItems(std::vector<LineDecoder::Item> items) {
       }));
       continue;
     }
-    handleLine(std::move(item.text));
+    handleLine(item.text);
   }
 }
 
@@ -145,7 +144,7 @@ void KernelConnection::finishStream() {
   reportEnd();
 }
 
-void KernelConnection::handleLine(std::string line) {
+void KernelConnection::handleLine(const std::string& line) {
   // Long lines come in pieces (above); a short one behind a long one is
   // decoded now and handed on after it.
   if (queue_.empty()) {

@@ -62,7 +62,7 @@ class KernelConnection : public QObject {
   void finishStream();
   void handleItems(std::vector<LineDecoder::Item> items);
   // A short line.
-  void handleLine(std::string line);
+  void handleLine(const std::string& line);
   // Queues a line's decoding running on a worker; its result is handed on in turn.
   void queueDecoding(QFuture<std::optional<ActionResult>> decoding);
   // Hands on the decoded lines at the head of the queue, up to the first one

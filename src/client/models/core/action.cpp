@@ -83,10 +83,7 @@ QString ActionResult::toString() const {
       .str();
 }
 
-Result<Json> ActionResultExt::toResult(const ActionResult& result) {
-  if (result.code == ResultType::success) return Result<Json>::success(result.data);
-  return Result<Json>::error(kernelwire::show(result.data));
-}
+Result<Json> ActionResultExt::toResult(const ActionResult& result) { return toResult(ActionResult(result)); }
 
 Result<Json> ActionResultExt::toResult(ActionResult&& result) {
   if (result.code == ResultType::success) return Result<Json>::success(std::move(result.data));

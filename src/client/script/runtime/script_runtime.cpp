@@ -315,14 +315,15 @@ constexpr const char* kMemoryPrelude = R"JS(
 
   // Any other method of a text reads the text whole, and a text built by
   // joining (held in pieces until then) is made whole first, in that one
-  // step: its length is measured before.
+  // step: its length is measured before. Iterating a text (for…of, spreading
+  // it, Array.from) reads it whole too.
   const measuredAlready = new SeenSet(["constructor", "toString", "valueOf", "repeat", "padStart", "padEnd", "split"]);
   const ownLength = (self) => {
     if (typeof self === "string") return self.length;
     if (self instanceof StringObject) return call(stringValueOf, self).length;
     return 0;
   };
-  const stringNames = namesOf(stringProto);
+  const stringNames = [...namesOf(stringProto), Symbol.iterator];
   for (let i = 0; i < stringNames.length; i++) {
     const name = stringNames[i];
     if (call(has, measuredAlready, name) || typeof stringProto[name] !== "function") continue;
@@ -332,11 +333,6 @@ constexpr const char* kMemoryPrelude = R"JS(
   }
 
   // A regular expression reads the text it is given whole.
-  // Iterating a text (for…of, spreading it, Array.from) reads it whole too.
-  guard(stringProto, Symbol.iterator, (self) => {
-    checked(ownLength(self));
-  });
-
   for (const name of ["exec", "test", Symbol.match, Symbol.matchAll, Symbol.replace, Symbol.search, Symbol.split])
     guard(RegExp.prototype, name, (self, args) => {
       checked(ownLength(args[0]));

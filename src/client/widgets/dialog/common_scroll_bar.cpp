@@ -1,12 +1,12 @@
 #include "widgets/dialog/common_scroll_bar.h"
 
 #include <QAbstractScrollArea>
-#include <functional>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyleOptionSlider>
+#include <functional>
 
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/frame_clock.h"
