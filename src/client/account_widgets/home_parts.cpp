@@ -120,7 +120,11 @@ void PowerButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath round;
   round.addEllipse(disc());
-  layer_->paint(painter, round, appColors().onPower);
+  // The symbol's colour hardly shows as a ring on the grey disc: the keyboard's
+  // ring goes round the halo in the ink of the page instead.
+  QPainterPath outline;
+  outline.addEllipse(disc().adjusted(-am::kPowerHalo, -am::kPowerHalo, am::kPowerHalo, am::kPowerHalo));
+  layer_->paint(painter, round, appColors().onPower, outline, appColors().ink);
 }
 
 void PowerButton::paintFace(QPainter& painter, double t) const {

@@ -207,8 +207,12 @@ QCoro::Task<Result<IpInfo>> Request::checkIp(std::shared_ptr<CancelToken> cancel
   co_return result;
 }
 
-QCoro::Task<HttpResponse> Request::download(QUrl url) {
+QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToken> cancelToken) {
   if (!isHttpUrl(url)) throw RequestError("only http and https addresses can be downloaded");
+  const auto givenUp = [&] {
+    return RequestError(QStringLiteral("the download of %1 was given up").arg(safeUrlForLog(url)).toStdString());
+  };
+  if (cancelToken && cancelToken->isCancelled()) throw givenUp();
   QNetworkRequest get(url);
   get.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
   get.setTransferTimeout(static_cast<int>(limits_.downloadInactivity.count()));
@@ -239,10 +243,12 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
     raw->abort();
   });
   deadline.start(limits_.downloadTotal);
+  if (cancelToken) QObject::connect(cancelToken.get(), &CancelToken::cancelled, reply.get(), &QNetworkReply::abort);
 
   auto finished = waitForFinished(reply.get());
   co_await std::move(finished);
   deadline.stop();
+  if (cancelToken && cancelToken->isCancelled()) throw givenUp();
 
   const auto status = statusOf(*reply);
   if (auto failure = transferFailure(*reply, url, {*tooLarge, limits_.downloadSize, timedOut, body.size()})) {
@@ -262,8 +268,8 @@ QCoro::Task<HttpResponse> Request::download(QUrl url) {
   co_return HttpResponse{status, reply->rawHeaderPairs(), std::move(body)};
 }
 
-QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url) {
-  auto task = download(std::move(url));
+QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::shared_ptr<CancelToken> cancelToken) {
+  auto task = download(std::move(url), std::move(cancelToken));
   co_return co_await std::move(task);
 }
 

@@ -115,9 +115,11 @@ class Request {
   [[nodiscard]] QCoro::Task<Result<IpInfo>> checkIp(std::shared_ptr<CancelToken> cancelToken = nullptr);
 
   // GET through the download client (proxy rule, user agent valid at the start).
-  // Throws RequestError (DownloadTooLargeError past the size limit). The text
-  // form is decoded on a worker thread.
-  [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url);
+  // Throws RequestError (DownloadTooLargeError past the size limit; also when
+  // `cancelToken` is cancelled first, which stops the transfer). The text form
+  // is decoded on a worker thread.
+  [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
+                                                                std::shared_ptr<CancelToken> cancelToken = nullptr);
   [[nodiscard]] QCoro::Task<HttpTextResponse> getTextResponseForUrl(QUrl url);
 
   // The helper service's control API. Never fail: every problem reads as false.
@@ -155,7 +157,7 @@ class Request {
   QNetworkAccessManager& plainClient();
   QNetworkAccessManager& downloadClient();
   [[nodiscard]] QString userAgent() const;
-  [[nodiscard]] QCoro::Task<HttpResponse> download(QUrl url);
+  [[nodiscard]] QCoro::Task<HttpResponse> download(QUrl url, std::shared_ptr<CancelToken> cancelToken = nullptr);
   // GET without a body, POST without one, or POST of JSON.
   struct HelperBody {
     enum class Kind { none, empty, json } kind = Kind::none;

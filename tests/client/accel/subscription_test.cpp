@@ -116,9 +116,15 @@ class SubscriptionTest : public ::testing::Test {
   SubscriptionService& service_ = SubscriptionService::instance();
 };
 
+// The first whole download wins; the others stop there (a host that never
+// answers is given up at once, not kept until its time limit).
 TEST_F(SubscriptionTest, RaceTakesTheFirstCompleteDownloadAndAddsAProfile) {
   fake::HttpServer failing([](const fake::Request&) { return subscription("", 0, 404); });
-  fake::HttpServer slow([](const fake::Request&) { return subscription(kYaml + "# slow\n", 500); });
+  fake::HttpServer slow([](const fake::Request&) {
+    auto never = subscription(kYaml + "# slow\n");
+    never.hang = true;
+    return never;
+  });
   fake::HttpServer fast([](const fake::Request&) { return subscription(kYaml + "# fast\n", 150); });
   const auto fastUrl = fast.url(QStringLiteral("/sub?token=secret-fast")).toString();
   panelAnswering(Json{{"subscribe_list", Json::array({failing.url(QStringLiteral("/sub")).toString().toStdString(),
@@ -137,6 +143,7 @@ TEST_F(SubscriptionTest, RaceTakesTheFirstCompleteDownloadAndAddsAProfile) {
   EXPECT_TRUE(added.lastUpdateDate.has_value());
   EXPECT_EQ(fileOf(added.id), kYaml + "# fast\n");
   EXPECT_EQ(reports_, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return slow.abandoned() == 1; }, 10'000)) << "the losing download goes on";
 }
 
 TEST_F(SubscriptionTest, SingleAddressWhenTheListIsEmpty) {

@@ -472,4 +472,44 @@ TEST_F(AccountLooks, ThePowerButtonShowsAStartUnderWay) {
   EXPECT_EQ(face(), idle);
 }
 
+// The power button is a Tab stop: its keyboard ring stands out from the page
+// as much as the other rings do, stopped or connected, in either look. (The
+// symbol's colour, which its hover veil uses, left a ring that could not be
+// seen on the grey disc.)
+TEST_F(AccountLooks, ThePowerButtonsKeyboardRingStandsOutFromThePage) {
+  PowerButton* button = home()->powerButton();
+  ASSERT_NE(button, nullptr);
+  const auto face = [&] {
+    return navigator->grab(QRect(button->mapTo(navigator.get(), QPoint(0, 0)), button->size())).toImage();
+  };
+  for (const Brightness look : {Brightness::light, Brightness::dark}) {
+    theme().setBrightness(look);
+    for (const bool running : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1 %2").arg(look == Brightness::dark ? "dark" : "light",
+                                               running ? "running" : "stopped").toStdString());
+      button->setRunning(running);
+      button->clearFocus();
+      settle();
+      // The halo's top on the middle column gives the disc's middle line.
+      const QImage plain = face();
+      const int x = plain.width() / 2;
+      int haloTop = 0;
+      while (haloTop < plain.height() && plain.pixel(x, haloTop) == plain.pixel(x, 0)) ++haloTop;
+      ASSERT_LT(haloTop, plain.height());
+      const int middle = haloTop + account_metrics::kPowerHalo + account_metrics::kPowerSize / 2;
+      const int outerLeft = x - account_metrics::kPowerSize / 2 - account_metrics::kPowerHalo;
+      const QColor page = plain.pixelColor(outerLeft - 6, middle);
+
+      button->setFocus(Qt::TabFocusReason);
+      settle();
+      ASSERT_TRUE(button->hasFocus());
+      const QImage ringed = face();
+      const QColor ring = ringed.pixelColor(outerLeft + 1, middle);
+      EXPECT_GE(looksContrast(ring, page), 3.0) << qPrintable(ring.name()) << " on " << qPrintable(page.name());
+      EXPECT_EQ(ringed.pixelColor(outerLeft - 6, middle), page) << "the ring stays inside the halo";
+    }
+  }
+  theme().setBrightness(Brightness::light);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "account/auth/auth_service.h"
 #include "account/config/app_config.h"
 #include "common/app_path.h"
+#include "common/cancel_token.h"
 #include "common/completer.h"
 #include "common/detached.h"
 #include "common/profile_extension.h"
@@ -138,17 +139,22 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
     std::size_t failures = 0;
     std::size_t total = 0;
     Completer<std::optional<SubscribeResult>> winner;
+    // Cancelled once there is a winner: the other downloads stop there.
+    std::shared_ptr<CancelToken> losers = CancelToken::create();
   };
   auto race = std::make_shared<Race>();
   race->total = addresses.size();
   for (const auto& address : addresses) {
     runDetached([](QString address, std::shared_ptr<Race> race) -> QCoro::Task<> {
       try {
-        auto download = request().getFileResponseForUrl(QUrl(address));
+        auto download = request().getFileResponseForUrl(QUrl(address), race->losers);
         auto reply = co_await std::move(download);
-        if (race->winner.complete(SubscribeResult{address, std::move(reply)}))
+        if (race->winner.complete(SubscribeResult{address, std::move(reply)})) {
           subscriptionServiceNote(QStringLiteral("URL竞速获胜: ") + safeUrlForLog(address));
+          race->losers->cancel();
+        }
       } catch (const std::exception& error) {
+        if (race->losers->isCancelled()) co_return;
         subscriptionServiceNote(QStringLiteral("URL请求失败: ") + safeUrlForLog(address) + QStringLiteral(", 错误: ") + subscriptionServiceErrorText(error));
         if (++race->failures == race->total && !race->winner.isCompleted()) {
           subscriptionServiceNote(QStringLiteral("所有URL都失败了"));

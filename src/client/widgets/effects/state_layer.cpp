@@ -99,15 +99,20 @@ void StateLayer::paintAt(QPainter& painter, const QPainterPath& shape, const QCo
 }
 
 void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColor& content) const {
+  paint(painter, shape, content, shape, content);
+}
+
+void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColor& content,
+                       const QPainterPath& ringShape, const QColor& ring) const {
   paintAt(painter, shape, content, opacity());
   if (!has(focused) && !has(marked)) return;
-  // The ring lies inside the shape: a pen twice as wide, clipped to it.
+  // The ring lies inside its shape: a pen twice as wide, clipped to it.
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setClipPath(shape, Qt::IntersectClip);
+  painter.setClipPath(ringShape, Qt::IntersectClip);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(content, 2 * metrics::kFocusRingWidth));
-  painter.drawPath(shape);
+  painter.setPen(QPen(ring, 2 * metrics::kFocusRingWidth));
+  painter.drawPath(ringShape);
   painter.restore();
 }
 

@@ -68,6 +68,11 @@ class StateLayer final : public QObject {
   // Fills `shape` with `content` at the layer's opacity; nothing at rest.
   void paint(QPainter& painter, const QPainterPath& shape, const QColor& content) const;
   void paint(QPainter& painter, const QRectF& rect, const QColor& content) const;
+  // The same with the focus ring on a shape and in a colour of its own, for a
+  // part whose content colour would not stand out as a ring on its ground (a
+  // light symbol on a light disc): the ring goes round the part's outline.
+  void paint(QPainter& painter, const QPainterPath& shape, const QColor& content, const QPainterPath& ringShape,
+             const QColor& ring) const;
   // The same for a layer's opacity kept elsewhere (painted items).
   static void paintAt(QPainter& painter, const QPainterPath& shape, const QColor& content, double opacity);
 
