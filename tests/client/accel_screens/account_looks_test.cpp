@@ -23,6 +23,7 @@
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "controller/proxy_listener.h"
+#include "providers/settings_cells.h"
 #include "dialog_sight.h"
 #include "navigator_window.h"
 #include "widgets/dialog/common_dialog.h"
@@ -38,18 +39,6 @@
 #include "widgets/theme/theme.h"
 
 namespace {
-
-// WCAG's relative luminance and contrast ratio.
-double looksLuminance(const QColor& c) {
-  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double looksContrast(const QColor& a, const QColor& b) {
-  const double la = looksLuminance(a);
-  const double lb = looksLuminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 ApiResponse looksOk(Json data) {
   ApiResponse response;
@@ -294,6 +283,11 @@ TEST_F(AccountLooks, EveryTabStopOfTheHomeShowsItsRing) {
     EXPECT_TRUE(navigator->rect().contains(rectInWindow(stop))) << "out of sight";
     EXPECT_TRUE(focusShows(stop)) << "no ring shows";
   }
+  // Every part that can be used is among them: TUN mode and the outbound mode too.
+  QStringList reached;
+  for (const QWidget* stop : stops) reached << stop->objectName();
+  for (const char* part : {"noticeBanner", "refreshSubscription", "powerButton", "tunSwitch", "modeBar", "nodeCard"})
+    EXPECT_TRUE(reached.contains(QString::fromLatin1(part))) << part << " is no Tab stop: " << qPrintable(reached.join(u' '));
 }
 
 // The notice strip by keyboard: Tab reaches it, it shows the ring, and Return
@@ -346,7 +340,7 @@ TEST_F(AccountLooks, TheLogoutAnswerIsAFilledRedButton) {
   EXPECT_EQ(yes->look(), AccountButton::Look::danger);
   const QImage shot = yes->grab().toImage();
   EXPECT_EQ(shot.pixelColor(6, shot.height() / 2).rgb(), appColors().danger.rgb()) << "filled red";
-  EXPECT_GE(looksContrast(appColors().danger, appColors().onDanger), 3.0);
+  EXPECT_GE(contrastOf(appColors().danger, appColors().onDanger), 3.0);
   QTest::mouseClick(yes, Qt::LeftButton);
   // The answer comes once the question has faded out and gone.
   settle();
@@ -366,7 +360,7 @@ TEST_F(AccountLooks, ABusyButtonsArcStandsOut) {
       const QImage shot = button.grab().toImage();
       double best = 0;
       for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) best = std::max(best, looksContrast(shot.pixelColor(x, y), appColors().busy));
+        for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrastOf(shot.pixelColor(x, y), appColors().busy));
       }
       EXPECT_GE(best, 3.0) << "dark " << (brightness == Brightness::dark) << " look " << static_cast<int>(look);
     }
@@ -472,6 +466,23 @@ TEST_F(AccountLooks, ThePowerButtonShowsAStartUnderWay) {
   EXPECT_EQ(face(), idle);
 }
 
+// TUN mode by keyboard on the home: Space turns it as a click does, Return
+// turns it back, and the keyboard stays on the switch.
+TEST_F(AccountLooks, SpaceAndReturnTurnTunModeOnTheHome) {
+  AccelHomeView* view = home();
+  auto* tun = view->findChild<QWidget*>(QStringLiteral("tunSwitch"));
+  ASSERT_NE(tun, nullptr);
+  tun->setFocus(Qt::TabFocusReason);
+  const bool before = patchKarvoConfigProvider().value().tun.enable;
+  QTest::keyClick(tun, Qt::Key_Space);
+  settle();
+  EXPECT_NE(patchKarvoConfigProvider().value().tun.enable, before) << "Space turns TUN mode";
+  EXPECT_TRUE(tun->hasFocus());
+  QTest::keyClick(tun, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(patchKarvoConfigProvider().value().tun.enable, before) << "and Return turns it back";
+}
+
 // The power button is a Tab stop: its keyboard ring stands out from the page
 // as much as the other rings do, stopped or connected, in either look. (The
 // symbol's colour, which its hover veil uses, left a ring that could not be
@@ -505,7 +516,7 @@ TEST_F(AccountLooks, ThePowerButtonsKeyboardRingStandsOutFromThePage) {
       ASSERT_TRUE(button->hasFocus());
       const QImage ringed = face();
       const QColor ring = ringed.pixelColor(outerLeft + 1, middle);
-      EXPECT_GE(looksContrast(ring, page), 3.0) << qPrintable(ring.name()) << " on " << qPrintable(page.name());
+      EXPECT_GE(contrastOf(ring, page), 3.0) << qPrintable(ring.name()) << " on " << qPrintable(page.name());
       EXPECT_EQ(ringed.pixelColor(outerLeft - 6, middle), page) << "the ring stays inside the halo";
     }
   }

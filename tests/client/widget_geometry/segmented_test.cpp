@@ -108,6 +108,39 @@ TEST_F(TabBarTest, TapReportsOnceOnReleaseAndNotTheSelectedOne) {
   EXPECT_EQ(bar->segmentWeight(0), 500);
 }
 
+// By keyboard: Tab reaches the bar and a ring shows; the arrows choose the
+// segment beside the chosen one (mirrored right to left), Home and End the
+// ends; nothing is reported past an end or for the chosen one.
+TEST_F(TabBarTest, TheKeyboardReachesTheBarAndTheArrowsChoose) {
+  EXPECT_EQ(bar->focusPolicy(), Qt::TabFocus) << "a click chooses without taking the keyboard";
+  bar->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+  bar->clearFocus();
+  const QImage plain = bar->grab().toImage();
+  bar->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(bar->hasFocus());
+  EXPECT_NE(bar->grab().toImage(), plain) << "no ring";
+  struct Step {
+    Qt::Key key;
+    bool rightToLeft;
+    std::vector<QString> reported;
+  };
+  const std::vector<Step> steps{
+      {Qt::Key_Left, false, {}},            // at the first already
+      {Qt::Key_Right, false, {"global"}},
+      {Qt::Key_Right, false, {"global", "direct"}},
+      {Qt::Key_Right, false, {"global", "direct"}},  // at the last
+      {Qt::Key_Home, false, {"global", "direct", "rule"}},
+      {Qt::Key_End, false, {"global", "direct", "rule", "direct"}},
+      {Qt::Key_Right, true, {"global", "direct", "rule", "direct", "global"}},  // Right goes back in a mirrored row
+  };
+  for (const auto& step : steps) {
+    bar->setLayoutDirection(step.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QTest::keyClick(bar.get(), step.key);
+    EXPECT_EQ(reported, step.reported) << "after key " << step.key;
+  }
+}
+
 // The critically damped spring: the thumb's left edge moves one way only and
 // lands exactly on the target.
 TEST_F(TabBarTest, SpringThumbSettlesWithoutOvershoot) {

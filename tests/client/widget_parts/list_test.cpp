@@ -46,6 +46,41 @@ TEST_F(ListTest, SwitchRowTapsNegateAndTheSwitchPassesItsValue) {
   EXPECT_TRUE(row->switchControl()->value());
 }
 
+// A switch on its own is a Tab stop that Space and Return turn, with a ring
+// that shows on either value; in a row the row takes the keyboard instead.
+TEST_F(ListTest, ASwitchOnItsOwnTakesTheKeyboardAndARowsSwitchDoesNot) {
+  std::vector<bool> calls;
+  CommonSwitch* alone = nullptr;
+  alone = new CommonSwitch(false, [&](bool v) {
+    calls.push_back(v);
+    alone->setValue(v);
+  });
+  auto* row = new ListItem({.title = ListItem::text(QStringLiteral("Allow LAN")), .delegate = SwitchDelegate{true, {}}});
+  pageOf({alone, row});
+  alone->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(alone->window()));
+  EXPECT_EQ(alone->focusPolicy(), Qt::TabFocus);
+  EXPECT_EQ(row->switchControl()->focusPolicy(), Qt::NoFocus) << "two Tab stops for one setting";
+  for (const bool value : {false, true}) {
+    alone->clearFocus();
+    settle();
+    const QImage plain = alone->grab().toImage();
+    alone->setFocus(Qt::TabFocusReason);
+    const QImage ringed = alone->grab().toImage();
+    int standingOut = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) {
+        const QColor a = plain.pixelColor(x, y);
+        const QColor b = ringed.pixelColor(x, y);
+        standingOut += std::abs(qGray(a.rgb()) - qGray(b.rgb())) > 80;
+      }
+    EXPECT_GE(standingOut, alone->height()) << "the ring on " << value;
+    QTest::keyClick(alone, value ? Qt::Key_Return : Qt::Key_Space);
+    EXPECT_EQ(calls.back(), !value);
+  }
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+}
+
 // A row given new options shows them in place: the same row, the same labels
 // with the new texts, the same switch with the new value and the new action;
 // the focus it holds and its height stay.

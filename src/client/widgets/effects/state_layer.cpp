@@ -105,14 +105,17 @@ void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColo
 void StateLayer::paint(QPainter& painter, const QPainterPath& shape, const QColor& content,
                        const QPainterPath& ringShape, const QColor& ring) const {
   paintAt(painter, shape, content, opacity());
-  if (!has(focused) && !has(marked)) return;
+  if (has(focused) || has(marked)) paintRing(painter, ringShape, ring);
+}
+
+void StateLayer::paintRing(QPainter& painter, const QPainterPath& shape, const QColor& ring) {
   // The ring lies inside its shape: a pen twice as wide, clipped to it.
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setClipPath(ringShape, Qt::IntersectClip);
+  painter.setClipPath(shape, Qt::IntersectClip);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(ring, 2 * metrics::kFocusRingWidth));
-  painter.drawPath(ringShape);
+  painter.drawPath(shape);
   painter.restore();
 }
 

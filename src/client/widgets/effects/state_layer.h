@@ -75,6 +75,9 @@ class StateLayer final : public QObject {
              const QColor& ring) const;
   // The same for a layer's opacity kept elsewhere (painted items).
   static void paintAt(QPainter& painter, const QPainterPath& shape, const QColor& content, double opacity);
+  // The keyboard's ring alone, inside `shape`, for a part that shows focus
+  // without a veil (a control that only the keyboard can focus).
+  static void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& ring);
 
   // The opacity of each state.
   [[nodiscard]] static double opacityOf(State state);

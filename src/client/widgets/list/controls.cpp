@@ -18,6 +18,14 @@ CommonSwitch::CommonSwitch(bool value, std::function<void(bool)> onChanged, QWid
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
   connect(position_, &AnimationController::valueChanged, this, [this] { update(); });
+  // Tab reaches it (a row that carries a switch takes the keyboard itself and
+  // turns this off); Space or Return turns it.
+  setFocusPolicy(Qt::TabFocus);
+  pressOnKeys(this, [this] {
+    if (!onChanged_) return;
+    const auto onChanged = onChanged_;
+    onChanged(!value_);
+  });
 }
 
 void CommonSwitch::setValue(bool value) {
@@ -62,7 +70,11 @@ void CommonSwitch::paintEvent(QPaintEvent*) {
   // The state layer: a circle about the thumb, as high as the track.
   QPainterPath halo;
   halo.addEllipse(QPointF(cx, track.center().y()), r, r);
-  layer_->paint(painter, halo, t > 0.5 ? s.primary : s.onSurface);
+  // The keyboard's ring runs inside the whole track, in a colour that stands
+  // out from its fill (a ring about the thumb would vanish in the filled track).
+  QPainterPath outline;
+  outline.addRoundedRect(track, r, r);
+  layer_->paint(painter, halo, t > 0.5 ? s.primary : s.onSurface, outline, t > 0.5 ? s.onPrimary : s.onSurface);
   painter.setPen(Qt::NoPen);
   painter.setBrush(t > 0.5 ? s.onPrimary : s.outline);
   painter.drawEllipse(QPointF(cx, track.center().y()), thumb / 2, thumb / 2);

@@ -65,6 +65,8 @@ ListItem::ListItem(Options options, QWidget* parent)
       const auto onChanged = current->onChanged;
       onChanged(value);
     });
+    // The row is the Tab stop and turns it.
+    switch_->setFocusPolicy(Qt::NoFocus);
     options_.trailing = switch_;
   } else if (auto* r = std::get_if<RadioDelegate>(&options_.delegate)) {
     if (options_.leading) options_.leading->deleteLater();

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <map>
 #include <utility>
 
+#include "widgets/effects/state_layer.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/material_colors.h"
@@ -195,6 +197,7 @@ CommonTabBar::CommonTabBar(std::vector<TabSegment> segments, std::optional<QVari
         highlighted_ == static_cast<int>(i) ? kWeightHighlighted : kWeightNormal, false, false);
   }
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setFocusPolicy(Qt::TabFocus);
   [[maybe_unused]] static const bool accessibleInstalled = [] {
     QAccessible::installFactory(tabBarAccessibleFactory);
     return true;
@@ -484,6 +487,46 @@ void CommonTabBar::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void CommonTabBar::keyPressEvent(QKeyEvent* event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || segments_.empty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // The arrows move on the screen: in a right-to-left row Left is the next segment.
+  const int step = rightToLeft() ? -1 : 1;
+  const int from = selected_.value_or(highlighted_.value_or(-1));
+  std::optional<int> to;
+  switch (event->key()) {
+    case Qt::Key_Right:
+      to = from < 0 ? 0 : from + step;
+      break;
+    case Qt::Key_Left:
+      to = from < 0 ? segmentCount() - 1 : from - step;
+      break;
+    case Qt::Key_Home:
+      to = 0;
+      break;
+    case Qt::Key_End:
+      to = segmentCount() - 1;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  if (*to >= 0 && *to < segmentCount()) report(*to);
+}
+
+void CommonTabBar::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void CommonTabBar::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
 void CommonTabBar::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LayoutDirectionChange) {
     thumbTween_.reset();
@@ -539,4 +582,6 @@ void CommonTabBar::paintEvent(QPaintEvent*) {
     painter.drawText(box, Qt::AlignCenter, segments_[i].label);
     painter.restore();
   }
+  // Only the keyboard focuses it (a click chooses without taking focus).
+  if (hasFocus()) StateLayer::paintRing(painter, outline, text);
 }

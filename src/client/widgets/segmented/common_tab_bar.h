@@ -4,7 +4,8 @@
 // behind the selected one, which slides on a spring to a new choice. The user
 // taps a segment, or presses the thumb and drags it along the row; the control
 // reports the choice through the change callback and shows whatever selected
-// value its owner passes back through setSelected().
+// value its owner passes back through setSelected(). The keyboard reaches it
+// with Tab and chooses with the arrow keys.
 //
 //   auto* bar = new CommonTabBar({{"rule", tr("Rule")}, {"global", tr("Global")}},
 //                                QStringLiteral("rule"), scheme.secondaryContainer);
@@ -77,6 +78,11 @@ class CommonTabBar final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // By keyboard: Tab reaches the control (a ring goes round it), the arrow keys
+  // choose the segment beside the chosen one, Home and End the first and last.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
