@@ -17,6 +17,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/theme.h"
 
@@ -112,6 +113,17 @@ QPainterPath framePath(const ButtonFrame& frame) {
   QPainterPath round;
   round.addEllipse(frame.box);
   return round;
+}
+
+// The keyboard's ring lies a ring's width inside the frame's edge, so that a
+// band of the button's own fill (or its border) parts it from the page: at the
+// edge, a light ring on an ink pill would read as the page itself.
+QPainterPath ringPath(const ButtonFrame& frame) {
+  const double gap = metrics::kFocusRingWidth;
+  ButtonFrame inner = frame;
+  inner.box = frame.box.adjusted(gap, gap, -gap, -gap);
+  inner.radius = std::max(0.0, frame.radius - gap);
+  return framePath(inner);
 }
 
 void drawFrameShape(QPainter& painter, const ButtonFrame& frame) {
@@ -374,7 +386,7 @@ void AccountButton::paintEvent(QPaintEvent*) {
   }
   const bool borderApart = frame.fastFill || !frame.fill.isValid();
   if (borderApart && !frame.borderOverLayer) paintBorder(painter, frame);
-  layer_->paint(painter, framePath(frame), frame.layer);
+  layer_->paint(painter, framePath(frame), frame.layer, ringPath(frame), frame.layer);
   if (borderApart && frame.borderOverLayer) paintBorder(painter, frame);
 
   placeSpinner();

@@ -20,6 +20,7 @@
 #include "widgets/paint/shadow.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 
 namespace am = account_metrics;
@@ -156,7 +157,11 @@ void AccelSidebarRow::paintEvent(QPaintEvent*) {
     painter.restore();
   }
   const QColor content = blendColors(colors.sideMuted, colors.onInk, t);
-  layer_->paint(painter, roundedRectPath(box, am::kSidebarRowRadius), content);
+  // The ring lies a ring's width inside the edge: on the ink of the chosen row
+  // a light ring at the edge would read as the side bar's own ground.
+  const double gap = metrics::kFocusRingWidth;
+  layer_->paint(painter, roundedRectPath(box, am::kSidebarRowRadius), content,
+                roundedRectPath(box.adjusted(gap, gap, -gap, -gap), am::kSidebarRowRadius - gap), content);
   paintIcon(painter,
             QRectF(am::kSidebarRowInset,
                    (height() - am::kSidebarRowShadowRoom - am::kSidebarRowIcon) / 2.0,

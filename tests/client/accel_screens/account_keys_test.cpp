@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "account_views/user_center/user_center_view.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
+#include "account_widgets/sidebar.h"
 #include "common/detached.h"
 #include "dialog_sight.h"
 #include "widgets/layout/builder.h"
@@ -132,6 +134,51 @@ TEST(AccountKeys, TabWalksTheTicketCardsWithARingAndReturnOrSpaceOpensOne) {
     EXPECT_EQ((*view->model()->selected())["id"], 1);
     view->model()->backToList();
   }
+}
+
+// A keyboard ring is parted from the page by the part's own fill: on an ink
+// pill or the chosen side-bar row a light ring at the very edge read as the
+// page and left no ring to see. Just inside the top edge the fill stays as it
+// was; a little further in the ring stands out from it.
+TEST(AccountKeys, ARingLiesInsideTheEdgeOfAFilledPart) {
+  frameClock().setManual(true);
+  auto* chosen = new AccountButton(QStringLiteral("月付"), AccountButton::Look::chip);
+  chosen->setChosen(true);
+  auto* row = new AccelSidebarRow(QStringLiteral("home"), QStringLiteral("仪表盘"));
+  row->setChecked(true);
+  const std::vector<std::pair<const char*, QWidget*>> parts{
+      {"primary", new AccountButton(QStringLiteral("立即登录账户"), AccountButton::Look::primary)},
+      {"filled", new AccountButton(QStringLiteral("续费套餐"), AccountButton::Look::filled)},
+      {"danger", new AccountButton(QStringLiteral("确定退出"), AccountButton::Look::danger)},
+      {"light", new AccountButton(QStringLiteral("流量重置"), AccountButton::Look::light)},
+      {"chosen chip", chosen},
+      {"chosen side-bar row", row},
+  };
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  for (const auto& [name, part] : parts) column->addWidget(part);
+  window.resize(320, 420);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents();
+    frameClock().pump(100);
+  }
+  for (const auto& [name, part] : parts) {
+    SCOPED_TRACE(name);
+    window.setFocus();
+    const QImage plain = part->grab().toImage();
+    part->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(part->hasFocus());
+    const QImage ringed = part->grab().toImage();
+    const int x = plain.width() / 2;
+    EXPECT_LT(contrastOf(ringed.pixelColor(x, 1), plain.pixelColor(x, 1)), 1.5) << "the ring runs along the edge";
+    double best = 1;
+    for (int y = 2; y <= 7; ++y) best = std::max(best, contrastOf(ringed.pixelColor(x, y), plain.pixelColor(x, y)));
+    EXPECT_GE(best, 3.0) << "no ring inside the edge";
+  }
+  frameClock().setManual(false);
 }
 
 // The account's text buttons ("验证" beside the coupon, "获取验证码", "忘记密码？")
