@@ -3,10 +3,12 @@
 
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTest>
 
 #include "common/detached.h"
 #include "features/overwrite/overwrite_view.h"
 #include "features/overwrite/rule_widgets.h"
+#include "widgets/list/controls.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "views/config/added_rules_view.h"
@@ -183,6 +185,20 @@ TEST_F(RulePagesTest, OverridesKeepEveryPartAcrossModesAndResetRestoresThemToget
   answer(QStringLiteral("Confirm"));
   EXPECT_EQ(overwrite(), profile.overwrite);
   EXPECT_FALSE(view->resetButton()->isVisible());
+}
+
+// A rule's row is one Tab stop: the card takes the keyboard and Space turns
+// the rule; its switch is no second stop for the same thing.
+TEST_F(RulePagesTest, ARulesRowIsOneTabStopThatSpaceTurns) {
+  std::vector<bool> turned;
+  auto* item = new RuleStatusItem(true, rule(QStringLiteral("a"), QStringLiteral("DOMAIN,a.example,DIRECT")),
+                                  [&](bool on) { turned.push_back(on); });
+  setRoot(item);
+  EXPECT_EQ(item->switchControl()->focusPolicy(), Qt::NoFocus);
+  EXPECT_NE(item->card()->focusPolicy() & Qt::TabFocus, 0);
+  item->card()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(item->card(), Qt::Key_Space);
+  EXPECT_EQ(turned, std::vector<bool>{false});
 }
 
 // 20,000 rows: only those on screen are painted; a long press and a drag move one.

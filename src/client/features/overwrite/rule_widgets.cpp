@@ -172,6 +172,8 @@ RuleStatusItem::RuleStatusItem(bool status, const Rule& rule, std::function<void
   switch_ = new CommonSwitch(status, [onChanged](bool value) {
     if (onChanged) onChanged(value);
   });
+  // The card below turns it and is the Tab stop.
+  switch_->setFocusPolicy(Qt::NoFocus);
   // A rule line has no spaces: it may wrap after any comma (a zero-width space
   // there), and whatever still does not fit is cut rather than pushing the switch out.
   QString shown = rule.value;
