@@ -4,6 +4,7 @@
 // own buttons.
 
 #include <QLineEdit>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -393,9 +394,19 @@ TEST_F(PaymentsFlow, SwitchesAutomaticRenewalAndTopsUpThroughTheDepositPage) {
   const long long before = wallet->balance();
   EXPECT_EQ(wallet->amountButtons().front()->accessibleName(), QStringLiteral("¥10"));
 
-  awaitTask(wallet->updateAutoRenewal(true));
+  // By keyboard: Space on the switch turns it, and the keyboard is still on
+  // the switch once the panel has answered.
+  navigator->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  auto* renewal = wallet->findChild<QWidget*>(QStringLiteral("autoRenewalSwitch"));
+  ASSERT_NE(renewal, nullptr);
+  renewal->setFocus(Qt::TabFocusReason);
+  QSignalSpy renewed(wallet, &WalletView::renewalUpdated);
+  QTest::keyClick(renewal, Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !renewed.isEmpty(); }, kWait));
   EXPECT_TRUE(wallet->autoRenewal());
   EXPECT_EQ(noticed(QStringLiteral("已开启自动续费"), SnackbarTone::success), 1);
+  EXPECT_EQ(QApplication::focusWidget(), renewal) << "the keyboard left the switch";
   awaitTask(wallet->updateAutoRenewal(false));
   EXPECT_FALSE(wallet->autoRenewal());
   EXPECT_EQ(noticed(QStringLiteral("已关闭自动续费"), SnackbarTone::success), 1);

@@ -1,5 +1,7 @@
 #include "account_views/wallet/wallet_view.h"
 
+#include <QApplication>
+
 #include <QGridLayout>
 #include <QLineEdit>
 
@@ -229,8 +231,12 @@ QCoro::Task<> WalletView::loadData() {
 
 QCoro::Task<> WalletView::updateAutoRenewal(bool on) {
   QPointer<WalletView> self(this);
+  // The switch is off while the panel answers, and the toolkit hands its
+  // keyboard on to the next part; it gets it back if nothing else took it.
+  const bool switchHadKeys = switch_->hasFocus();
   updatingRenewal_ = true;
   sync();
+  const QPointer<QWidget> handedTo = QApplication::focusWidget();
   try {
     const ApiResponse reply = co_await UserApi::updateAutoRenewal(on);
     if (!self) co_return;
@@ -250,6 +256,7 @@ QCoro::Task<> WalletView::updateAutoRenewal(bool on) {
   if (!self) co_return;
   updatingRenewal_ = false;
   sync();
+  if (switchHadKeys && QApplication::focusWidget() == handedTo) switch_->setFocus(Qt::TabFocusReason);
   Q_EMIT renewalUpdated();
 }
 
