@@ -1,7 +1,6 @@
 #include "account_views/wallet/wallet_view.h"
 
 #include <QApplication>
-
 #include <QGridLayout>
 #include <QLineEdit>
 

@@ -21,11 +21,13 @@ CommonSwitch::CommonSwitch(bool value, std::function<void(bool)> onChanged, QWid
   // Tab reaches it (a row that carries a switch takes the keyboard itself and
   // turns this off); Space or Return turns it.
   setFocusPolicy(Qt::TabFocus);
-  pressOnKeys(this, [this] {
-    if (!onChanged_) return;
-    const auto onChanged = onChanged_;
-    onChanged(!value_);
-  });
+  pressOnKeys(this, [this] { askToggle(); });
+}
+
+void CommonSwitch::askToggle() {
+  if (!onChanged_) return;
+  const auto onChanged = onChanged_;  // the owner may replace the switch from the callback
+  onChanged(!value_);
 }
 
 void CommonSwitch::setValue(bool value) {
@@ -47,10 +49,7 @@ void CommonSwitch::mouseReleaseEvent(QMouseEvent* event) {
   if (!layer_->has(StateLayer::pressed)) return;
   layer_->setPressed(false);
   update();
-  if (rect().contains(event->position().toPoint()) && onChanged_) {
-    const auto onChanged = onChanged_;
-    onChanged(!value_);
-  }
+  if (rect().contains(event->position().toPoint())) askToggle();
 }
 
 void CommonSwitch::paintEvent(QPaintEvent*) {

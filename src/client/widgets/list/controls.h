@@ -27,6 +27,9 @@ class CommonSwitch final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Passes the opposite of the shown value to the owner (a click or a key).
+  void askToggle();
+
   bool value_;
   std::function<void(bool)> onChanged_;
   AnimationController* position_;

@@ -495,7 +495,7 @@ void CommonTabBar::keyPressEvent(QKeyEvent* event) {
   // The arrows move on the screen: in a right-to-left row Left is the next segment.
   const int step = rightToLeft() ? -1 : 1;
   const int from = selected_.value_or(highlighted_.value_or(-1));
-  std::optional<int> to;
+  int to = 0;
   switch (event->key()) {
     case Qt::Key_Right:
       to = from < 0 ? 0 : from + step;
@@ -514,7 +514,7 @@ void CommonTabBar::keyPressEvent(QKeyEvent* event) {
       return;
   }
   event->accept();
-  if (*to >= 0 && *to < segmentCount()) report(*to);
+  if (to >= 0 && to < segmentCount()) report(to);
 }
 
 void CommonTabBar::focusInEvent(QFocusEvent* event) {
