@@ -49,6 +49,15 @@ struct ButtonLook {
 ButtonLook buttonLook(Look look) {
   switch (look) {
     case Look::primary:
+      return {.role = TextRole::titleSmall,
+              .weight = QFont::Bold,
+              .icon = am::kTallButtonIcon,
+              .gap = am::kTallButtonGap,
+              .forwardArrow = true,
+              .wholePixels = true,
+              .dimsWhenDisabled = true,
+              .spinner = am::kTallButtonSpinner,
+              .spinnerColor = &AppColors::onInk};
     case Look::plan:
       return {.role = TextRole::titleSmall,
               .weight = QFont::Bold,
@@ -317,7 +326,7 @@ void AccountButton::paintEvent(QPaintEvent*) {
       frame = {.box = whole,
                .radius = whole.height() / 2,
                .fastFill = true,
-               .fill = busy_ ? colors.busy : colors.ink,
+               .fill = inert ? colors.busy : colors.ink,
                .layer = ink};
       break;
     case Look::plan: {

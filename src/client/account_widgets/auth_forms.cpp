@@ -27,6 +27,11 @@ void LoginForm::clearError() {
   Q_EMIT changed();
 }
 
+void LoginForm::showNotice(const QString& text) {
+  error_ = text;
+  Q_EMIT changed();
+}
+
 void LoginForm::setEmail(const QString& text) {
   if (text == email_) return;
   email_ = text;

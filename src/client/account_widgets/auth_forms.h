@@ -39,6 +39,9 @@ class LoginForm final : public QObject {
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const Errors& errors() const { return errors_; }
+  // Why the page shows (the login expired): in the banner until the user types
+  // or signs in.
+  void showNotice(const QString& text);
 
   // Runs every field check; sends the login only when all pass.
   QCoro::Task<> handleLogin();

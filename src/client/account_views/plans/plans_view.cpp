@@ -52,10 +52,30 @@ QWidget* PlansView::loadingView() {
   return view;
 }
 
+namespace {
+
+// The page's title and the line under it, above its content or its failure.
+QWidget* plansHeading() {
+  auto* heading =
+      Column{Spacing{account_page::kGap},
+             new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
+             new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted))}
+          .widget();
+  heading->setObjectName(QStringLiteral("plansHeading"));
+  return heading;
+}
+
+}  // namespace
+
 QWidget* PlansView::errorView() {
   failure_ = new LoadFailure(LoadFailure::Place::page, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
   failure_->setObjectName(QStringLiteral("plansError"));
-  return failure_;
+  // The page keeps its title over the failure.
+  auto* column = new QWidget;
+  column->setMaximumWidth(metrics::kPlansMaxWidth);
+  Column{plansHeading(), Item{failure_, 1}}.attachTo(column);
+  return Row{Margins{metrics::kAccountPageWideInset}, Stretch{}, Item{column, metrics::kPlansMaxWidth}, Stretch{}}
+      .widget();
 }
 
 QWidget* PlansView::contentView() {
@@ -79,8 +99,7 @@ QWidget* PlansView::contentView() {
   auto* column = new QWidget;
   column->setMaximumWidth(metrics::kPlansMaxWidth);
   Column{Spacing{account_page::kGap},
-         new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
-         new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted)),
+         plansHeading(),
          Space{account_page::kGap / 2},
          Row{Spacing{account_page::kGap / 2}, tabs},
          Space{account_page::kGap / 2},
