@@ -28,7 +28,7 @@ void LoginForm::clearError() {
 }
 
 void LoginForm::showNotice(const QString& text) {
-  error_ = text;
+  notice_ = text;
   Q_EMIT changed();
 }
 
@@ -57,6 +57,7 @@ QCoro::Task<> LoginForm::handleLogin() {
   QPointer<LoginForm> self(this);
   busy_ = true;
   error_.reset();
+  notice_.reset();
   Q_EMIT changed();
   auto signIn = flow_.signIn(email_.trimmed(), password_);
   const AuthOutcome outcome = co_await std::move(signIn);

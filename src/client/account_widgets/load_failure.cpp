@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
@@ -102,13 +103,24 @@ void LoadFailure::handKeyboardOn() {
   if (!around || !around->isVisible()) return;
   const QWidget* focused = window()->focusWidget();
   if (!focused || !isAncestorOf(focused)) return;
-  const Qt::FocusReason reason = keyboardHeld_ ? Qt::TabFocusReason : Qt::OtherFocusReason;
-  for (QWidget* w = around->nextInFocusChain(); w && w != around; w = w->nextInFocusChain()) {
-    if (!around->isAncestorOf(w) || w == this || isAncestorOf(w)) continue;
-    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled()) {
-      w->setFocus(reason);
-      return;
-    }
-  }
+  // The part around holds it, so that it is not passed down the tab chain,
+  // while the page shows what came; then it goes to the first stop of what
+  // stands where the failure stood (or below), if there is one.
   around->setFocus(Qt::OtherFocusReason);
+  const int top = mapTo(around, QPoint()).y();
+  const Qt::FocusReason reason = keyboardHeld_ ? Qt::TabFocusReason : Qt::OtherFocusReason;
+  QMetaObject::invokeMethod(
+      around,
+      [holder = QPointer<QWidget>(around), top, reason] {
+        // Moved meanwhile (by the user, or by the page): it stays there.
+        if (!holder || holder->window()->focusWidget() != holder) return;
+        for (QWidget* w = holder->nextInFocusChain(); w && w != holder; w = w->nextInFocusChain()) {
+          if (!holder->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+          if (!w->isVisible() || !w->isEnabled()) continue;
+          if (w->mapTo(holder, QPoint()).y() + w->height() <= top) continue;
+          w->setFocus(reason);
+          return;
+        }
+      },
+      Qt::QueuedConnection);
 }

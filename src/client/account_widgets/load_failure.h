@@ -17,11 +17,10 @@
 // block inside a card or under a section's title.
 //
 // When a try brings the answer and the failure hides while the keyboard is in
-// it, the keyboard goes to what took its place: the first Tab stop of the
-// part around the failure, else that part itself, never down the tab chain to
-// an unrelated part. It shows its ring there only when 重试 was reached and
-// pressed from the keyboard. (Show what took the failure's place before the
-// failure hides.)
+// it, the keyboard goes to what took its place: the first Tab stop of the part
+// around the failure that stands where the failure stood or below it, else
+// that part itself; never down the tab chain to an unrelated part. It shows
+// its ring there only when 重试 was reached and pressed from the keyboard.
 
 #include <QString>
 #include <QWidget>

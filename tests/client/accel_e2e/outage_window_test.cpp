@@ -232,7 +232,13 @@ TEST_F(OutageWindow, ASessionThePanelEndsSignsTheUserOutWithANotice) {
   EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
   EXPECT_EQ(expired, 1) << "one sign-out";
 
-  // Typing dismisses the notice; the next sign-in opens on the first page.
+  // The notice stays while the user types (the fields do not move under the
+  // pointer); the next sign-in opens on the first page.
+  const int passwordAt = login->passwordField()->mapTo(shell_->window(), QPoint()).y();
+  QTest::keyClicks(login->emailField()->editor(), QStringLiteral("demo@"));
+  EXPECT_TRUE(login->banner()->isVisible());
+  EXPECT_EQ(login->passwordField()->mapTo(shell_->window(), QPoint()).y(), passwordAt);
+  login->emailField()->editor()->clear();
   ASSERT_TRUE(opensOnTheFirstPage(signInAsDemo()));
 }
 

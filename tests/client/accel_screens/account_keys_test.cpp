@@ -576,7 +576,9 @@ TEST(AccountKeys, ThePurchaseSheetIsWalkedTopToBottomAndPaysOnlyWithAMethod) {
       sheet->setPaymentMethods(Json::array({Json{{"id", 1}, {"name", "支付宝"}}, Json{{"id", 2}, {"name", "微信"}}}));
     if (kind == "none chosen") sheet->setPaymentMethods(Json::array({Json{{"name", "支付宝"}}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible() && !shell.navigator->isAnimating(); }));
-    if (kind == "failed") ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->methodsError().has_value(); }, 10000));
+    if (kind == "failed") {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->methodsError().has_value(); }, 10000));
+    }
     QCoreApplication::processEvents();
 
     auto* verify = sheet->findChild<QWidget*>(QStringLiteral("verifyButton"));
@@ -603,6 +605,27 @@ TEST(AccountKeys, ThePurchaseSheetIsWalkedTopToBottomAndPaysOnlyWithAMethod) {
       QTest::mouseClick(pay, Qt::LeftButton);
       QCoreApplication::processEvents();
       EXPECT_EQ(orders, 0);
+      // 重试 pressed from the keyboard, and the methods come: the keyboard goes
+      // to the first of them, not back to the top of the sheet.
+      auto* retry = sheet->findChild<LoadFailure*>()->retryButton();
+      retry->setFocus(Qt::TabFocusReason);
+      AppConfig good;
+      fake::HttpServer methodsPanel([](const fake::Request&) {
+        return fake::Response{200, {{"Content-Type", "application/json"}},
+                              R"({"status":"success","data":[{"id":7,"name":"支付宝"}]})"};
+      });
+      good.domain = {methodsPanel.url(QString()).toString()};
+      AppConfigService::setConfigForTesting(good);
+      QTest::keyClick(retry, Qt::Key_Space);
+      QWidget* chip = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto chips = sheet->findChildren<AccountButton*>(QStringLiteral("methodChip"));
+        chip = chips.isEmpty() ? nullptr : chips.front();
+        return chip && chip->isVisible() && QApplication::focusWidget() == chip;
+      }, 10000)) << partName(QApplication::focusWidget());
+      EXPECT_TRUE(focusShows(chip));
+      EXPECT_TRUE(pay->isEnabled());
+      AppConfigService::setConfigForTesting(config);
     } else if (kind == "none chosen") {
       ASSERT_TRUE(pay->isEnabled());
       QTest::keyClick(pay, Qt::Key_Space);

@@ -343,6 +343,10 @@ TEST_F(PanelFailures, AfterARetryTheKeyboardGoesToWhatLoaded) {
         QTest::mouseClick(retry, Qt::LeftButton);
       }
       ASSERT_TRUE(QTest::qWaitFor([&] { return !failure->isVisible() && !loading(); }, 10000));
+      auto* copy = home ? nullptr : centre->findChild<QWidget*>(QStringLiteral("copyEmail"));
+      if (copy) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == copy; }, 10000)) << "the keyboard reached the cards";
+      }
       QWidget* focused = window.focusWidget();
       ASSERT_TRUE(focused);
       EXPECT_NE(focused, side) << "the keyboard left the page";
@@ -350,8 +354,6 @@ TEST_F(PanelFailures, AfterARetryTheKeyboardGoesToWhatLoaded) {
         EXPECT_TRUE(homeView->isAncestorOf(focused)) << focused->metaObject()->className();
         EXPECT_FALSE(qobject_cast<QAbstractButton*>(focused)) << "Return there would press " << focused->objectName().toStdString();
       } else {
-        auto* copy = centre->findChild<QWidget*>(QStringLiteral("copyEmail"));
-        EXPECT_EQ(focused, copy) << focused->metaObject()->className() << " " << focused->objectName().toStdString();
         EXPECT_EQ(focusShows(copy), byKeyboard) << "a ring where the keyboard pressed 重试, none after a click";
       }
     }

@@ -288,7 +288,9 @@ TEST_F(NavigatorTest, ADialogOfANestedNavigatorHoldsTheWholeWindow) {
   int sidePresses = 0;
   QObject::connect(side, &QAbstractButton::clicked, [&] { ++sidePresses; });
   const QPoint onSide = side->mapTo(navigator.get(), side->rect().center());
-  const auto sideColour = [&] { return navigator->grab().toImage().pixelColor(onSide); };
+  // Beside the button's label, on its ground.
+  const QPoint ground = side->mapTo(navigator.get(), QPoint(side->width() / 2, 6));
+  const auto sideColour = [&] { return navigator->grab().toImage().pixelColor(ground); };
   const QColor before = sideColour();
 
   for (const bool dismissible : {true, false}) {
