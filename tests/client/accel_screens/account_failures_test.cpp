@@ -319,6 +319,14 @@ TEST_P(AccountFailures, ShowsTheFailureWithRetryKeepsTheWayBackAndRetryShowsTheP
     EXPECT_EQ(shown->reason(), QStringLiteral("数据格式错误"));
   }
   for (const QString& text : shownTexts(top())) EXPECT_FALSE(statesAFact(text)) << "shown as a fact: " << text.toStdString();
+  if (std::string_view(page.name) == "plans") {
+    // The plan shop keeps its title over the failure.
+    QWidget* heading = nullptr;
+    for (auto* candidate : top()->findChildren<QWidget*>(QStringLiteral("plansHeading")))
+      if (candidate->isVisible()) heading = candidate;
+    ASSERT_TRUE(heading) << "the failure came without the page's title";
+    EXPECT_TRUE(shownTexts(heading).contains(QStringLiteral("套餐商城")));
+  }
 
   if (page.backArrow) {
     // The back arrow works while the page fails: the user centre, with logout and the tools.
