@@ -309,7 +309,7 @@ TEST(InviteModel, AFailedRefreshKeepsTheRecordsAndSaysSo) {
   EXPECT_EQ(model.records().size(), 2u);
   details.give(refused(QStringLiteral("网络连接超时")));
   awaitTask(refresh);
-  EXPECT_EQ(model.records().size(), 2u);
+  ASSERT_EQ(model.records().size(), 2u);
   EXPECT_EQ(account_text::text(model.records().front(), "trade_no"), QStringLiteral("R1"));
   EXPECT_FALSE(model.recordsError()) << "no failure in the place of records on screen";
   EXPECT_FALSE(model.overviewError());
