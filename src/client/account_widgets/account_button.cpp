@@ -49,22 +49,15 @@ struct ButtonLook {
 ButtonLook buttonLook(Look look) {
   switch (look) {
     case Look::primary:
-      return {.role = TextRole::titleSmall,
-              .weight = QFont::Bold,
-              .icon = am::kTallButtonIcon,
-              .gap = am::kTallButtonGap,
-              .forwardArrow = true,
-              .wholePixels = true,
-              .dimsWhenDisabled = true,
-              .spinner = am::kTallButtonSpinner,
-              .spinnerColor = &AppColors::onInk};
     case Look::plan:
+      // The primary pill greys when disabled; the plan's follows its card.
       return {.role = TextRole::titleSmall,
               .weight = QFont::Bold,
               .icon = am::kTallButtonIcon,
               .gap = am::kTallButtonGap,
               .forwardArrow = true,
               .wholePixels = true,
+              .dimsWhenDisabled = look == Look::primary,
               .spinner = am::kTallButtonSpinner,
               .spinnerColor = &AppColors::onInk};
     case Look::secondary:
