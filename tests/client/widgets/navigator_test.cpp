@@ -331,6 +331,48 @@ TEST_F(NavigatorTest, ADialogOfANestedNavigatorHoldsTheWholeWindow) {
   EXPECT_TRUE(barrier->isVisible());
 }
 
+// A press on that barrier keeps the keyboard in the dialog: Tab and Space
+// then never reach the side bar behind it.
+TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
+  auto* shell = new QWidget;
+  auto* side = new QPushButton(QStringLiteral("仪表盘"));
+  side->setFixedWidth(200);
+  auto* inner = new Navigator;
+  auto* row = new QHBoxLayout(shell);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(side);
+  row->addWidget(inner, 1);
+  inner->setRoot(new QLabel(QStringLiteral("page")));
+  navigator->setRoot(shell);
+  navigator->show();
+  navigator->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  settle();
+  int sidePresses = 0;
+  QObject::connect(side, &QAbstractButton::clicked, [&] { ++sidePresses; });
+  auto* dialog = new QWidget;
+  auto* ok = new QPushButton(QStringLiteral("ok"), dialog);
+  dialog->setFixedSize(200, 100);
+  ModalOptions options = commonDialogOptions(false);
+  options.barrierDismissible = false;
+  inner->showModalRoute(dialog, options);
+  settle();
+  ok->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), ok);
+
+  const QPoint onSide = side->mapTo(navigator.get(), side->rect().center());
+  QWidget* hit = navigator->childAt(onSide);
+  ASSERT_TRUE(hit);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(navigator.get(), onSide));
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_FALSE(side->hasFocus()) << "no ring on the side bar behind the dialog";
+    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(sidePresses, 0);
+  }
+}
+
 TEST(PageTransitionTest, FollowsTheViewMode) {
   EXPECT_EQ(pageTransitionFor(ViewMode::mobile), PageTransition::sharedAxisHorizontal);
   EXPECT_EQ(pageTransitionFor(ViewMode::laptop), PageTransition::fade);

@@ -477,6 +477,11 @@ class ModalFrame final : public RouteFrame {
 OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer)
     : QWidget(outer), frame_(frame), inner_(inner), outer_(outer) {
   setObjectName(QStringLiteral("outerBarrier"));
+  // A press here gives the keyboard to the layer, as a press on its own
+  // barrier does; it never falls to the outer navigator, from which Tab would
+  // reach the parts behind the barrier.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(frame);
   // The hole follows the nested navigator wherever its parts move it.
   for (QWidget* w = inner; w; w = w->parentWidget()) {
     w->installEventFilter(this);
