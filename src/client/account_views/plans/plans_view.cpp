@@ -122,7 +122,9 @@ QCoro::Task<> PlansView::loadPlans() {
   if (running_) co_return;
   QPointer<PlansView> self(this);
   running_ = true;
-  loading_ = true;
+  // Plans already shown stay while a reload runs (a pull shows its own ring);
+  // only a page without them shows the spinner.
+  loading_ = !loaded_;
   error_.reset();
   sync();
   std::optional<QString> failure;
@@ -139,13 +141,18 @@ QCoro::Task<> PlansView::loadPlans() {
   running_ = false;
   if (failure) {
     accelLog(QStringLiteral("[套餐] 加载失败: ") + *failure);
-    applyError(*failure);
+    // A failed reload keeps the plans shown and says so.
+    if (loaded_)
+      AccountDialogs::notify(this, account_load::reloadFailed(*failure), SnackbarTone::failure);
+    else
+      applyError(*failure);
   }
   Q_EMIT loaded();
 }
 
 void PlansView::applyPlans(Json plans) {
   plans_ = std::move(plans);
+  loaded_ = true;
   loading_ = false;
   error_.reset();
   initDefaultPrices();
