@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/back_block.h"
@@ -37,6 +38,22 @@ class NavigatorTest : public ::testing::Test {
     frameClock().pump(500);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+  }
+
+  // The window's root as the shell builds it: a side bar beside a page's own navigator.
+  [[nodiscard]] std::pair<QPushButton*, Navigator*> sideBarBesideANavigator() {
+    auto* shell = new QWidget;
+    auto* side = new QPushButton(QStringLiteral("仪表盘"));
+    side->setFixedWidth(200);
+    auto* inner = new Navigator;
+    auto* row = new QHBoxLayout(shell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(side);
+    row->addWidget(inner, 1);
+    inner->setRoot(new QLabel(QStringLiteral("page")));
+    navigator->setRoot(shell);
+    return {side, inner};
   }
 
   std::unique_ptr<Navigator> navigator;
@@ -271,18 +288,7 @@ TEST_F(NavigatorTest, EscapeDismissesTheTopDialog) {
 // the side bar too, a press there is a press on the barrier, and the side bar
 // is live again once the dialog has gone.
 TEST_F(NavigatorTest, ADialogOfANestedNavigatorHoldsTheWholeWindow) {
-  auto* shell = new QWidget;
-  auto* side = new QPushButton(QStringLiteral("仪表盘"));
-  side->setFixedWidth(200);
-  auto* inner = new Navigator;
-  auto* row = new QHBoxLayout(shell);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(side);
-  row->addWidget(inner, 1);
-  auto* page = new QLabel(QStringLiteral("page"));
-  inner->setRoot(page);
-  navigator->setRoot(shell);
+  const auto [side, inner] = sideBarBesideANavigator();
   navigator->show();
   settle();
   int sidePresses = 0;
@@ -334,16 +340,7 @@ TEST_F(NavigatorTest, ADialogOfANestedNavigatorHoldsTheWholeWindow) {
 // A press on that barrier keeps the keyboard in the dialog: Tab and Space
 // then never reach the side bar behind it.
 TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
-  auto* shell = new QWidget;
-  auto* side = new QPushButton(QStringLiteral("仪表盘"));
-  side->setFixedWidth(200);
-  auto* inner = new Navigator;
-  auto* row = new QHBoxLayout(shell);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(side);
-  row->addWidget(inner, 1);
-  inner->setRoot(new QLabel(QStringLiteral("page")));
-  navigator->setRoot(shell);
+  const auto [side, inner] = sideBarBesideANavigator();
   navigator->show();
   navigator->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
