@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 
 #include "common/preferences.h"
+#include "common/file_reasons.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
 #include "state/global_state.h"
@@ -26,7 +27,7 @@ QCoro::Task<> AppController::savePreferences() {
   // A store that did not open is the damaged-store question's matter.
   if (saveFailureTold_ || !store().isInit()) co_return;
   saveFailureTold_ = true;
-  globalState().showNotifier(AppLocalizations::current().settingsNotSaved(reason));
+  globalState().showNotifier(AppLocalizations::current().settingsNotSaved(fileWriteCauseText(store().lastWrite())));
 }
 
 void AppController::savePreferencesDebounce() {
@@ -53,7 +54,11 @@ QCoro::Task<std::optional<QString>> AppController::handleClear() {
         cause = AppLocalizations::messageForKey(QStringLiteral("storeWriteFailed"));
         break;
     }
-    co_return reason.isEmpty() ? cause : QStringLiteral("%1 (%2)").arg(cause, reason);
+    // The system's own words, where it said more than the cause above.
+    const QString& words = store().lastWrite().systemWords;
+    const bool told = store().lastWriteCause() == platform::FileWriteCause::noSpace ||
+                      store().lastWriteCause() == platform::FileWriteCause::denied;
+    co_return words.isEmpty() || told ? cause : QStringLiteral("%1 (%2)").arg(cause, words);
   }
   commonPrint().log(QStringLiteral("clear preferences"));
   // Through the cells, so that no screen or computed cell keeps the old settings.

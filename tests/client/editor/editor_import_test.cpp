@@ -14,6 +14,8 @@
 #include "common/picker.h"
 #include "common/request.h"
 #include "fake_http_server.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "pages/editor/editor_page.h"
 #include "widget_parts/fixture.h"
 #include "widgets/dialog/common_dialog.h"
@@ -212,7 +214,7 @@ TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
   const Case cases[] = {
       {"a file past the size limit", large, QStringLiteral("larger than 64 MiB")},
       {"a binary file", binary, QStringLiteral("picture.png is not text")},
-      {"a file that is gone", dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("No such file")},
+      {"a file that is gone", dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("does not exist")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,6 +226,50 @@ TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
     ASSERT_NE(told, nullptr) << "nothing was said";
     EXPECT_TRUE(told->isVisible());
     EXPECT_TRUE(shownText().contains(c.says, Qt::CaseInsensitive)) << shownText().toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// In a Russian, Japanese or Chinese window the message says why in that
+// language: what it quotes (the address, the file, the server's status line)
+// is all that stays as it came.
+TEST_F(EditorImportTest, WhyNothingWasImportedIsInTheWindowsLanguage) {
+  fake::HttpServer host([](const fake::Request&) { return fake::text("no such file", 404); });
+  quint16 closedPort = 0;
+  {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    closedPort = taken.serverPort();
+  }
+  QTemporaryDir dir;
+  const QString gone = dir.filePath(QStringLiteral("gone.yaml"));
+  const QUrl missing = host.url(QStringLiteral("/missing.yaml"));
+  const QUrl refused(QStringLiteral("http://127.0.0.1:%1/p.yaml").arg(closedPort));
+  for (const auto& language : language_sight::otherLanguages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    const struct {
+      const char* name;
+      std::function<void(EditorPage*)> run;
+      QStringList quoted;
+    } cases[] = {
+        {"an error status", [&](EditorPage* page) { importFrom(page, missing); }, {missing.toString(), "404 Status"}},
+        {"a refused connection", [&](EditorPage* page) { importFrom(page, refused); }, {refused.toString()}},
+        {"a file that is gone", [&](EditorPage* page) { importFile(page, gone); }, {gone}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EditorPage* page = open();
+      if (!page->editor()) return;
+      c.run(page);
+      ASSERT_NE(top<CommonDialog>(), nullptr) << "nothing was said";
+      const QString shown = shownText();
+      for (const QString& part : c.quoted) EXPECT_TRUE(shown.contains(part)) << shown.toStdString();
+      EXPECT_EQ(language_sight::englishWords(shown, c.quoted), QStringList()) << shown.toStdString();
+    }
   }
 }
 

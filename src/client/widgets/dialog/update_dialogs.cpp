@@ -140,6 +140,73 @@ class UpdateNotesBox final : public QWidget {
   CommonScrollView* scroll_;
 };
 
+// The dialog's buttons in one row: cancel at its own width, the download
+// button taking the rest. Where the row is too narrow for both labels whole
+// (a long language, a large text), they stand one above the other, each as
+// wide as the dialog: the download button first.
+class UpdateButtonRow final : public QWidget {
+ public:
+  UpdateButtonRow(QWidget* cancel, QWidget* download) : cancel_(cancel), download_(download) {
+    setObjectName(QStringLiteral("updateButtons"));
+    for (QWidget* button : {cancel_, download_})
+      if (button) button->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    onThemeChanged(this, [this] {
+      updateGeometry();
+      place();
+    });
+  }
+
+  // Whether the buttons stand one above the other at `width`.
+  [[nodiscard]] bool stackedAt(int width) const {
+    if (!cancel_) return false;
+    return cancel_->sizeHint().width() + metrics::kUpdateBodyGap + download_->sizeHint().width() > width;
+  }
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override {
+    const int downloadHeight = download_->sizeHint().height();
+    if (!cancel_) return downloadHeight;
+    const int cancelHeight = std::max(cancel_->sizeHint().height(), cancel_->minimumHeight());
+    return stackedAt(width) ? downloadHeight + metrics::kUpdateBodyGap + cancelHeight
+                            : std::max(downloadHeight, cancelHeight);
+  }
+  [[nodiscard]] QSize sizeHint() const override {
+    const int width = (cancel_ ? cancel_->sizeHint().width() + metrics::kUpdateBodyGap : 0) +
+                      download_->sizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  void place() {
+    const int w = width();
+    const int downloadHeight = download_->sizeHint().height();
+    if (!cancel_) {
+      download_->setGeometry(0, 0, w, downloadHeight);
+      return;
+    }
+    const int cancelHeight = std::max(cancel_->sizeHint().height(), cancel_->minimumHeight());
+    if (stackedAt(w)) {
+      download_->setGeometry(0, 0, w, downloadHeight);
+      cancel_->setGeometry(0, downloadHeight + metrics::kUpdateBodyGap, w, cancelHeight);
+      return;
+    }
+    const int rowHeight = std::max(downloadHeight, cancelHeight);
+    const int cancelWidth = cancel_->sizeHint().width();
+    cancel_->setGeometry(0, 0, cancelWidth, rowHeight);
+    const int left = cancelWidth + metrics::kUpdateBodyGap;
+    download_->setGeometry(left, 0, w - left, rowHeight);
+  }
+
+  QWidget* cancel_;
+  QWidget* download_;
+};
+
 // The dialog's surface: its corners cut its children.
 void paintUpdateSurface(QWidget* widget) {
   QPainter painter(widget);
@@ -241,7 +308,7 @@ UpdateDialog::UpdateDialog(UpdateDialogTexts texts, QWidget* parent) : QWidget(p
   connect(download_, &QAbstractButton::clicked, this, [this] { Q_EMIT answered(true); });
   Column{new UpdateDialogHeader(texts_.title, texts_.version),
          Column{Margins{metrics::kUpdateBodyPadding}, Spacing{metrics::kUpdateBodyGap}, warning, notes,
-                Row{Spacing{metrics::kUpdateBodyGap}, Item{cancel_, 0}, Item{download_, 1}}}}
+                new UpdateButtonRow(cancel_, download_)}}
       .attachTo(this);
 }
 
