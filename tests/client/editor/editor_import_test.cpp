@@ -20,6 +20,7 @@
 #include "widget_parts/fixture.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
+#include "widgets/popup/common_popup.h"
 
 namespace {
 
@@ -270,6 +271,60 @@ TEST_F(EditorImportTest, WhyNothingWasImportedIsInTheWindowsLanguage) {
       for (const QString& part : c.quoted) EXPECT_TRUE(shown.contains(part)) << shown.toStdString();
       EXPECT_EQ(language_sight::englishWords(shown, c.quoted), QStringList()) << shown.toStdString();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's menu at the common text scale, in every language: each entry's
+// label is drawn whole (its row is as wide as it asks), "Внешняя загрузка"
+// included, and the menu stays inside the window.
+TEST_F(EditorImportTest, TheMenuShowsEveryEntryWhole) {
+  navigator->resize(380, 600);
+  for (const auto& language : language_sight::languages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    EditorPage* page = open();
+    if (!page->editor()) return;
+    auto* box = qobject_cast<CommonPopupBox*>(page->menuButton());
+    ASSERT_NE(box, nullptr);
+    click(box->target());
+    settle();
+    auto* menu = qobject_cast<CommonPopupMenu*>(box->popup());
+    ASSERT_NE(menu, nullptr);
+    QWidget* host = menu->parentWidget();
+    EXPECT_TRUE(navigator->rect().contains(QRect(host->mapTo(navigator.get(), QPoint()), host->size())));
+    const QStringList labels{AppLocalizations::current().search(), AppLocalizations::current().undo(),
+                             AppLocalizations::current().redo(), AppLocalizations::current().externalFetch()};
+    ASSERT_EQ(menu->items()->rows().size(), 4U);
+    for (std::size_t i = 0; i < 4; ++i) {
+      QWidget* row = menu->items()->rows()[i];
+      EXPECT_EQ(menu->items()->shownLabel(i), labels[static_cast<qsizetype>(i)]) << "a label is cut";
+      EXPECT_TRUE(host->rect().contains(QRect(row->mapTo(host, QPoint()), row->size())));
+    }
+    // Its sub-menu: the title that names it and its own entries, whole too.
+    click(menu->items()->rows().back());
+    settle();
+    ASSERT_TRUE(menu->items()->isSubMenuShown());
+    const QString title = AppLocalizations::current().externalFetch();
+    QLabel* heading = nullptr;
+    for (auto* label : menu->findChildren<QLabel*>())
+      if (label->text() == title) heading = label;
+    ASSERT_NE(heading, nullptr);
+    EXPECT_GE(heading->width(), heading->sizeHint().width()) << "the sub-menu's title is cut";
+    EXPECT_TRUE(host->rect().contains(QRect(heading->mapTo(host, QPoint()), heading->size())));
+    const QStringList subLabels{AppLocalizations::current().importUrl(), AppLocalizations::current().importFile()};
+    PopupMenuItems* sub = menu->items()->subMenu();
+    ASSERT_EQ(sub->rows().size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+      QWidget* row = sub->rows()[i];
+      EXPECT_EQ(sub->shownLabel(i), subLabels[static_cast<qsizetype>(i)]) << "a label is cut";
+      EXPECT_TRUE(host->rect().contains(QRect(row->mapTo(host, QPoint()), row->size())));
+    }
+    QTest::mouseClick(navigator->topRoute()->frame(), Qt::LeftButton, {}, QPoint(5, 500));
+    settle();
   }
 }
 

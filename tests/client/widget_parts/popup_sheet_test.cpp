@@ -187,8 +187,9 @@ TEST_F(PopupTest, EveryEntryIsShownWholeInEveryLanguageAndScale) {
       ASSERT_NE(menu, nullptr);
       QWidget* host = popupHost();
       EXPECT_TRUE(navigator->rect().contains(host->geometry()));
-      for (QWidget* row : menu->items()->rows()) {
-        EXPECT_GE(row->width(), row->sizeHint().width()) << "a label is cut";
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        QWidget* row = menu->items()->rows()[i];
+        EXPECT_EQ(menu->items()->shownLabel(i), items[i].label) << "a label is cut";
         EXPECT_TRUE(host->rect().contains(QRect(row->mapTo(host, QPoint()), row->size())));
       }
       QTest::mouseClick(navigator->topRoute()->frame(), Qt::LeftButton, {}, QPoint(5, 500));
