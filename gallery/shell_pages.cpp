@@ -13,6 +13,7 @@
 #include "pages/home/home_page.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -38,20 +39,25 @@ class ShellDemo final : public QWidget {
         message.actionState = MessageAction{AppLocalizations::current().start(), [] {}};
       }
       toast_ = new Toast(message, this);
+      // Measured again at a new text scale, as the status manager does.
+      onThemeChanged(this, [this] { placeToast(); });
     }
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (toast_) {
-      const QSize s = toast_->sizeFor(width() - 24, height() - 48 - 8);
-      toast_->setGeometry(width() - 12 - s.width(), 48, s.width(), s.height());
-      toast_->raise();
-    }
+    placeToast();
   }
 
  private:
+  void placeToast() {
+    if (!toast_) return;
+    const QSize s = toast_->sizeFor(width() - 24, height() - 48 - 8);
+    toast_->setGeometry(width() - 12 - s.width(), 48, s.width(), s.height());
+    toast_->raise();
+  }
+
   Toast* toast_ = nullptr;
 };
 

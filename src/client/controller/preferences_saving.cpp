@@ -27,7 +27,9 @@ QCoro::Task<> AppController::savePreferences() {
   // A store that did not open is the damaged-store question's matter.
   if (saveFailureTold_ || !store().isInit()) co_return;
   saveFailureTold_ = true;
-  globalState().showNotifier(AppLocalizations::current().settingsNotSaved(fileWriteCauseText(store().lastWrite())));
+  // Which file and why, in the window's language.
+  globalState().showNotifier(
+      AppLocalizations::current().settingsNotSaved(fileWriteFailureText(store().filePath(), store().lastWrite())));
 }
 
 void AppController::savePreferencesDebounce() {
@@ -54,11 +56,12 @@ QCoro::Task<std::optional<QString>> AppController::handleClear() {
         cause = AppLocalizations::messageForKey(QStringLiteral("storeWriteFailed"));
         break;
     }
-    // The system's own words, where it said more than the cause above.
-    const QString& words = store().lastWrite().systemWords;
+    // The file it is about; with the reason the write gave where the cause
+    // above does not already say it.
     const bool told = store().lastWriteCause() == platform::FileWriteCause::noSpace ||
                       store().lastWriteCause() == platform::FileWriteCause::denied;
-    co_return words.isEmpty() || told ? cause : QStringLiteral("%1 (%2)").arg(cause, words);
+    const QString detail = told ? store().filePath() : fileWriteFailureText(store().filePath(), store().lastWrite());
+    co_return QStringLiteral("%1 (%2)").arg(cause, detail);
   }
   commonPrint().log(QStringLiteral("clear preferences"));
   // Through the cells, so that no screen or computed cell keeps the old settings.
