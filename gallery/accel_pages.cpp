@@ -28,6 +28,7 @@
 #include "common/url_launcher.h"
 #include "gallery.h"
 #include "models/profile.h"
+#include "state/proxy_run_state.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "views/proxies/proxies_view.h"
@@ -196,6 +197,7 @@ void seedGroups(bool running) {
                {.name = QStringLiteral("🇯🇵 东京 02"), .type = QStringLiteral("Vmess")}};
   groupsProvider().set({proxy});
   runTimeProvider().set(running ? std::optional<std::int64_t>(3600) : std::nullopt);
+  proxyRunStateProvider().set(running ? ProxyRunState::running : ProxyRunState::stopped);
 }
 
 QWidget* home(int noticeCount, bool running, PlanAnswer plan = PlanAnswer::plan) {

@@ -59,6 +59,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
   [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invoke(
       ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) override;
   [[nodiscard]] QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override;
+  [[nodiscard]] bool awaitsKernel() const override { return starting_ || awaitingStart_ || !kernelGone_; }
 
   // Starts the kernel program (through the helper service when the system allows
   // it, otherwise directly) and, for a direct start, waits until it connects.
@@ -191,6 +192,9 @@ class CoreService : public QObject, public CoreHandlerInterface {
   bool starting_ = false;
   Completer<void> startEnded_;
   bool destroyed_ = false;
+  // A kernel connection ended, was shut down, or a start ended without one;
+  // until the next start, no kernel will connect.
+  bool kernelGone_ = false;
 };
 
 CoreService& coreService();

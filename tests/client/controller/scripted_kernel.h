@@ -136,6 +136,12 @@ class ControllerTest : public ::testing::Test {
     state.coreRestartPending = false;
     Config config = Config::freshInstall();
     config.appSetting.minimizeOnExit = false;
+    // A current profile p1, which the kernel reads as an empty configuration:
+    // a start needs a profile to apply.
+    Profile profile = Profile::normal(QStringLiteral("One"));
+    profile.id = QStringLiteral("p1");
+    config.profiles = {profile};
+    config.currentProfileId = profile.id;
     replaceSettings(config);
     backBlockProvider().reset();
     state.setMessageQueue(&queue_);
@@ -187,10 +193,13 @@ class ControllerTest : public ::testing::Test {
     return *controller_;
   }
 
-  // Marks the proxy as running (start time now, run time present).
-  static void running() {
-    globalState().proxyStartedAt = globalState().now();
-    runTimeProvider().set(0);
+  // Starts the proxy on a connected kernel and forgets the requests it made.
+  void running() {
+    kernel_.connected = true;
+    coreStatusProvider().set(CoreStatus::connected);
+    awaitTask(controller().updateStatus(true));
+    ASSERT_EQ(controller().runState(), ProxyRunState::running);
+    kernel_.calls.clear();
   }
 
   [[nodiscard]] std::vector<QString> notices() {
