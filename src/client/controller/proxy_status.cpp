@@ -155,6 +155,7 @@ QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint6
     if (tries == kSetupTries)
       co_return StartFailure{StartStep::profile,
                              AppLocalizations::current().proxyStartSettingsChanging()};
+    const bool tunWanted = patchKarvoConfigProvider().value().tun.enable;
     std::exception_ptr failure;
     try {
       auto setup = runSetup({.withGroups = false});
@@ -163,6 +164,12 @@ QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint6
       failure = std::current_exception();
     }
     if (!self || !run_.current(request) || exiting_) co_return std::nullopt;
+    // Rights for TUN refused: TUN is off now (the user is told), and the
+    // start goes on without it.
+    if (failure && tunWanted && !patchKarvoConfigProvider().value().tun.enable) {
+      globalState().showNotifier(errorText(failure));
+      continue;
+    }
     if (failure) co_return StartFailure{StartStep::profile, failureDetail(failure)};
   }
   // What the new set-up brought.
