@@ -424,12 +424,15 @@ TEST_F(AccelHomeModelTest, WhileThePlanLoadsAStoredSubscriptionShowsThePowerButt
     AccelHomeSteps s = steps();
     s.getSubscribe = [&answer, this]() -> QCoro::Task<ApiResponse> {
       co_await answer.future();
-      co_return subscribe;
+      // A copy: co_return moves from an lvalue in this QCoro.
+      co_return ApiResponse(subscribe);
     };
     QWidget window;
     window.resize(800, 700);
     auto* view = new AccelHomeView(s, &window);
+    view->resize(window.size());
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(view->model()->loading());
     EXPECT_EQ(view->powerButton()->isVisible(), stored);
     if (stored) {
