@@ -17,6 +17,7 @@
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 #include "controller/error_text.h"
+#include "controller/kernel_failure.h"
 #include "controller/own_shutdown.h"
 
 namespace {
@@ -108,14 +109,7 @@ QCoro::Task<std::optional<QString>> AppController::initialiseKernel() {
       co_await endOnFatalFailure(*fatal);
       co_return *fatal;
     }
-    try {
-      std::rethrow_exception(failure);
-    } catch (const CoreNoReplyError&) {
-      co_return AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer"));
-    } catch (...) {
-    }
-    // The kernel's own message.
-    co_return errorText(failure);
+    co_return kernelFailureText(failure);
   }
   if (!taken) co_return AppLocalizations::current().proxyStartRefused();
   co_return std::nullopt;

@@ -13,6 +13,7 @@
 #include "common/detached.h"
 #include "common/print.h"
 #include "controller/error_text.h"
+#include "controller/kernel_failure.h"
 #include "controller/own_shutdown.h"
 #include "core/controller.h"
 #include "core/errors.h"
@@ -26,18 +27,6 @@ namespace {
 
 // A set-up that other set-ups keep overtaking is tried this often within one start.
 constexpr int kSetupTries = 3;
-
-// Why a kernel request failed, for the user: no answer in the user's
-// language, else the kernel's (or the system's) own words.
-QString failureDetail(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const CoreNoReplyError&) {
-    return AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer"));
-  } catch (...) {
-  }
-  return errorText(failure);
-}
 
 }  // namespace
 
@@ -170,7 +159,7 @@ QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint6
       globalState().showNotifier(errorText(failure));
       continue;
     }
-    if (failure) co_return StartFailure{StartStep::profile, failureDetail(failure)};
+    if (failure) co_return StartFailure{StartStep::profile, kernelFailureText(failure)};
   }
   // What the new set-up brought.
   co_await updateGroups();
@@ -196,7 +185,7 @@ QCoro::Task<std::optional<StartFailure>> AppController::listenForStart(std::uint
   }
   // A later request (a stop) has the last word.
   if (!self || !run_.current(request) || exiting_) co_return std::nullopt;
-  if (failure) co_return StartFailure{StartStep::listener, failureDetail(failure)};
+  if (failure) co_return StartFailure{StartStep::listener, kernelFailureText(failure)};
   if (!listening) co_return StartFailure{StartStep::listener, {}};
   QPointer<AppController> owner(this);
   std::vector<GlobalState::UpdateTask> tasks{

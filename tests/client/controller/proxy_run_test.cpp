@@ -135,12 +135,7 @@ TEST_F(ProxyRunTest, ClearDataAndTheLogoutStopAStartUnderWay) {
     EXPECT_EQ(ctl.runState(), ProxyRunState::stopped);
     EXPECT_FALSE(globalState().proxyStartedAt.has_value());
     // Both took the profile away: it comes back for the next round.
-    Config config = globalState().config;
-    Profile profile = Profile::normal(QStringLiteral("One"));
-    profile.id = QStringLiteral("p1");
-    config.profiles = {profile};
-    config.currentProfileId = profile.id;
-    replaceSettings(config);
+    oneProfile();
   }
 }
 

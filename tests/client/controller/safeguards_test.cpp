@@ -37,16 +37,6 @@ class ConsoleCapture {
 
 // ---- the control API's secret ----
 
-// A current profile p1, which the kernel reads as an empty configuration.
-void oneProfile() {
-  Config config = globalState().config;
-  Profile profile = Profile::normal(QStringLiteral("One"));
-  profile.id = QStringLiteral("p1");
-  config.profiles = {profile};
-  config.currentProfileId = profile.id;
-  replaceSettings(config);
-}
-
 TEST_F(ControllerTest, TheControlApiGetsOneStoredSecretInTheLiveUpdateAndInConfigYaml) {
   auto& ctl = controller();
   kernel_.connected = true;

@@ -121,6 +121,16 @@ class ScriptedKernel final : public CoreHandlerInterface {
 
 // A controller over the scripted kernel in a temporary home, with recorded
 // ports: system proxy, exits, hides and shows, dialogs and the rights prompt.
+// A current profile p1, which the kernel reads as an empty configuration.
+inline void oneProfile() {
+  Config config = globalState().config;
+  Profile profile = Profile::normal(QStringLiteral("One"));
+  profile.id = QStringLiteral("p1");
+  config.profiles = {profile};
+  config.currentProfileId = profile.id;
+  replaceSettings(config);
+}
+
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
