@@ -266,6 +266,9 @@ QCoro::Task<> AccelHomeModel::importAndStart() {
     importCancelled_ = false;
   });
   homeModelNote(QStringLiteral("没有订阅配置，先导入订阅"));
+  // The session this press speaks for: one the panel ended during the import
+  // has the login page say so; nothing starts and nothing more is said.
+  const auto session = AuthService::authData();
   bool imported = false;
   try {
     auto refresh = steps.refreshSubscription();
@@ -279,7 +282,7 @@ QCoro::Task<> AccelHomeModel::importAndStart() {
     importing_ = false;
     importCancelled_ = false;
   });
-  if (cancelled) co_return;
+  if (cancelled || AuthService::authData() != session) co_return;
   if (!imported || !subscriptionStored()) {
     if (steps.showNodesUnavailable) steps.showNodesUnavailable();
     co_return;
