@@ -28,6 +28,7 @@
 #include "common/url_launcher.h"
 #include "gallery.h"
 #include "models/profile.h"
+#include "state/proxy_run_state.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "views/proxies/proxies_view.h"
@@ -158,7 +159,13 @@ ManualTimers& homePopupTimers() {
   return timers;
 }
 
-enum class PlanAnswer { plan, none, failed };
+enum class PlanAnswer { plan, none, failed, slow };
+
+// The plan of a slow panel: it never answers within the picture.
+Completer<void>& slowPlan() {
+  static Completer<void> never;
+  return never;
+}
 
 AccelHomeSteps homeSteps(int noticeCount, PlanAnswer plan) {
   AccelHomeSteps steps;
@@ -167,6 +174,10 @@ AccelHomeSteps homeSteps(int noticeCount, PlanAnswer plan) {
   steps.now = [now] { return now; };
   steps.getUserInfo = []() -> QCoro::Task<ApiResponse> { co_return answer(Json::object()); };
   steps.getSubscribe = [now, plan]() -> QCoro::Task<ApiResponse> {
+    if (plan == PlanAnswer::slow) {
+      const Completer<void> answer = slowPlan();
+      co_await answer.future();
+    }
     if (plan == PlanAnswer::failed) co_return ApiResponse{false, nullptr, QStringLiteral("请求失败: 500"), 500};
     if (plan == PlanAnswer::none) co_return answer(Json{{"u", 0}, {"d", 0}});
     co_return answer(Json{{"plan_id", 2},
@@ -181,6 +192,7 @@ AccelHomeSteps homeSteps(int noticeCount, PlanAnswer plan) {
   steps.notify = [](const QString&) {};
   steps.updateStatus = [](bool) {};
   steps.showNoPlan = [] {};
+  steps.hasSubscriptionProfile = [] { return true; };
   return steps;
 }
 
@@ -196,6 +208,7 @@ void seedGroups(bool running) {
                {.name = QStringLiteral("🇯🇵 东京 02"), .type = QStringLiteral("Vmess")}};
   groupsProvider().set({proxy});
   runTimeProvider().set(running ? std::optional<std::int64_t>(3600) : std::nullopt);
+  proxyRunStateProvider().set(running ? ProxyRunState::running : ProxyRunState::stopped);
 }
 
 QWidget* home(int noticeCount, bool running, PlanAnswer plan = PlanAnswer::plan) {
@@ -356,6 +369,8 @@ const GalleryRegistration kPages{{
     {.name = "accel_home_no_plan", .size = kPhone, .build = [] { return home(0, false, PlanAnswer::none); }},
     // The panel failed the plan: its failure with "重试" in the summary's place.
     {.name = "accel_home_plan_failed", .size = kPhone, .build = [] { return home(1, false, PlanAnswer::failed); }},
+    // A slow panel: the stored subscription profile can connect while the plan loads.
+    {.name = "accel_home_plan_loading", .size = kPhone, .build = [] { return home(1, false, PlanAnswer::slow); }},
     {.name = "accel_home_phone", .size = kNarrowPhone, .build = [] { return home(2, true); }, .settleMs = 300},
     {.name = "accel_home_phone_short", .size = {360, 560}, .build = [] { return home(0, false); }},
     {.name = "accel_proxies_palette", .size = kDesktop, .build = [] { return proxiesInPalette(kDesktop); }},

@@ -10,6 +10,7 @@
 #include "models/profile.h"
 #include "models/setting_props.h"
 #include "models/tracker_info.h"
+#include "state/proxy_run_state.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "views/connection/connections_view.h"
@@ -86,6 +87,7 @@ class RestoreState final : public QObject {
     coreStatusProvider().set(coreStatus_);
     totalTrafficProvider().set({});
     runTimeProvider().set(std::nullopt);
+    proxyRunStateProvider().set(ProxyRunState::stopped);
   }
 
  private:
@@ -123,6 +125,7 @@ void seedDashboard(bool running) {
   });
   totalTrafficProvider().set(Traffic{.up = 3.4 * 1024 * 1024, .down = 182.6 * 1024 * 1024});
   runTimeProvider().set(running ? std::optional<std::int64_t>(3723000) : std::nullopt);
+  proxyRunStateProvider().set(running ? ProxyRunState::running : ProxyRunState::stopped);
   detectionState().detectionNotifier().set(
       NetworkDetectionState{.isLoading = false, .ipInfo = IpInfo{.ip = QStringLiteral("203.0.113.54"), .countryCode = QStringLiteral("hk")}});
 }

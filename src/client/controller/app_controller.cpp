@@ -15,7 +15,10 @@
 #include "controller/system_proxy_sink.h"
 
 AppController::AppController(AppControllerOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), core_(options_.core ? options_.core : &coreController()) {
+    : QObject(parent),
+      options_(std::move(options)),
+      core_(options_.core ? options_.core : &coreController()),
+      run_([this] { return options_.stopSystemProxy(); }) {
   if (!options_.ports.window) options_.ports.window = std::make_shared<HeadlessWindow>();
   if (!options_.ports.tray) options_.ports.tray = std::make_shared<HeadlessTray>();
   if (!options_.ports.dialogs) options_.ports.dialogs = std::make_shared<HeadlessDialogs>();

@@ -25,6 +25,7 @@
 
 #include "common/completer.h"
 #include "common/debouncer.h"
+#include "controller/proxy_run.h"
 #include "controller/settings_in_force.h"
 #include "controller/ui_ports.h"
 #include "enum/enums.h"
@@ -94,21 +95,23 @@ class AppController final : public QObject {
 
   // ---- the kernel connection (kernel_connection.cpp) ----
   // Starts the kernel; true when it is connected. A failed start sets the status
-  // disconnected and shows its message.
+  // disconnected and logs why (the caller tells the user).
   QCoro::Task<bool> connectCore();
-  // Initialises the kernel when it is not, then applies the current profile.
-  // The one set-up sequence of the window and of the headless entry.
+  // Initialises the kernel when it is not, then applies the current profile;
+  // a kernel that cannot be initialised is told.
   QCoro::Task<> initCore();
   // Shuts the kernel connection down and brings it up again, and applies the
-  // current profile.
+  // current profile. A running proxy goes through its steps again: it runs
+  // once the new kernel listens, and stops (told, system proxy cleared) when a
+  // step fails.
   QCoro::Task<bool> restartCore();
-  // Brings the kernel up only when it is not connected; true when it is.
-  QCoro::Task<bool> tryStartCore();
 
   // ---- a kernel that went away (kernel_crash.cpp) ----
-  // The crash event: marks it disconnected and shuts the connection down; while
-  // the proxy runs, restarts it once, and stops the proxy (clearing the system
-  // proxy) when that fails or it goes away again.
+  // The crash event: marks it disconnected and shuts the connection down.
+  // While the proxy runs, brings it up again once per run through every step
+  // of a start; a restart that fails at any step, or a second loss, is a
+  // kernel lost for good (stopped, system proxy cleared, told with Start). A
+  // kernel lost while the proxy is off is told; the next start brings one up.
   QCoro::Task<> handleCoreCrash(QString message);
 
   // ---- TUN rights (tun_rights.cpp) ----
@@ -127,13 +130,28 @@ class AppController final : public QObject {
   QCoro::Task<Result<bool>> requestAdmin(bool enable, bool forSetup = false);
 
   // ---- the running state (proxy_status.cpp) ----
-  // Starts the proxy when it is started already or auto-run is on, else stops it.
+  // Starts the proxy when a start is under way or done already or auto-run
+  // is on, else stops it.
   QCoro::Task<> initStatus();
   // True starts the proxy, false stops it. The later request wins: a start
-  // that a stop overtakes while it brings the kernel up ends stopped, and the
-  // other way round.
+  // that a stop overtakes at any of its steps ends stopped, and the other way
+  // round. A start while one is under way waits for it.
   QCoro::Task<> updateStatus(bool isStart);
+  // What a start gave: running, or why not (none when a later request
+  // overtook it).
+  struct StartResult {
+    bool running = false;
+    std::optional<StartFailure> failure;
+  };
+  // The start: the kernel up and initialised, the current profile applied
+  // (config.yaml written and loaded), the listener started; running only when
+  // every step answered that it worked, else stopped and told why.
+  QCoro::Task<StartResult> startProxy();
+  // A press of a start control (tray, hot key): starts a stopped proxy, stops
+  // a running one or a start under way.
   void updateStart();
+  // The proxy's state and its one owner.
+  [[nodiscard]] ProxyRunState runState() const { return run_.state(); }
   // Update-loop tasks.
   QCoro::Task<> updateRunTime();
   QCoro::Task<> updateTraffic();
@@ -234,20 +252,20 @@ class AppController final : public QObject {
                     std::chrono::milliseconds wait = kDefaultDebounce);
 
   // ---- kernel_connection.cpp ----
-  // Initialises the kernel when it is not.
-  QCoro::Task<> initKernel();
+  // Starts the kernel; none when it is connected, else why not. A failure the
+  // client cannot run past ends it.
+  QCoro::Task<std::optional<QString>> connectKernel();
+  // Initialises the kernel when it is not; none when it is, else why not (the
+  // kernel's message, its no, or no answer). A failure the client cannot run
+  // past (the geo data) ends it.
+  QCoro::Task<std::optional<QString>> initialiseKernel();
+  // Brings the kernel up again; while the proxy runs, through every step of a
+  // start (with `applyProfile` the set-up is one of them; without, the set-up
+  // that asked for the restart is, and the listener follows it).
   QCoro::Task<bool> restartKernel(bool applyProfile);
-  // After a kernel connected: initialises it (and applies the current profile
-  // when asked), sets `Init` and, while the proxy runs, starts its listener
-  // again. False when the controller went away meanwhile.
-  QCoro::Task<bool> initConnectedKernel(bool applyProfile);
   // Stops the kernel's connection listener; a kernel that does not answer in
   // a short time is ended.
   QCoro::Task<bool> stopListenerBounded();
-
-  // ---- kernel_crash.cpp ----
-  // Stops the proxy without the kernel (it is gone): state, loop, system proxy.
-  void stopProxyWithoutKernel();
 
   // ---- tun_rights.cpp ----
   // The TUN setting to send when `wanted` is asked for: off in service mode,
@@ -258,7 +276,26 @@ class AppController final : public QObject {
   // ---- proxy_status.cpp ----
   // The traffic figures and the run time the update loop kept.
   void clearRunFigures();
-  class StartingShown;
+  // The steps of a start (or a restart) for `request`, each awaited: the
+  // kernel up, initialised, the current profile applied, the listener
+  // started. Running only when every step worked; a failure is given back
+  // for the caller to end the request with (failed or lost). A start
+  // overtaken by a newer request ends quietly.
+  QCoro::Task<StartResult> runStart(std::uint64_t request);
+  // The set-up step: the current profile applied on this kernel (config.yaml
+  // written and loaded), groups and providers read.
+  QCoro::Task<std::optional<StartFailure>> applyForStart(std::uint64_t request);
+  // The kernel on this connection took a set-up of the current profile with
+  // its overrides as they are now.
+  [[nodiscard]] bool setupMatchesCurrent() const;
+  // The listener step; on its yes the start is recorded and the loop runs.
+  QCoro::Task<std::optional<StartFailure>> listenForStart(std::uint64_t request);
+  QCoro::Task<> stopProxy();
+  // The notice's action after a failed start or a lost kernel.
+  [[nodiscard]] MessageAction startAgain();
+  // A restart brought the kernel up within a set-up: its listener follows
+  // once that set-up ends (kernel_setup.cpp).
+  QCoro::Task<> resumeAfterSetup(std::uint64_t request, std::optional<QString> failure);
 
   // ---- kernel_setup.cpp ----
   // What a set-up request asks for besides the set-up itself.
@@ -294,9 +331,11 @@ class AppController final : public QObject {
   // The user was told that the settings could not be saved.
   bool saveFailureTold_ = false;
   std::unique_ptr<PendingTimer> watchdog_;
-  // One automatic restart per run of the proxy.
-  bool crashRestartUsed_ = false;
-  bool crashRestarting_ = false;
+  // The proxy's state: its one owner.
+  ProxyRun run_;
+  // A running proxy whose kernel a set-up's rights request brought up again:
+  // its listener waits for that set-up.
+  std::optional<std::uint64_t> listenAfterSetup_;
   // restartCore is shutting the kernel down and bringing it up.
   bool restarting_ = false;
   // A restart through a helper installed just now is running.
@@ -310,8 +349,6 @@ class AppController final : public QObject {
   std::uint64_t rightsRefusedThrough_ = 0;
   bool rightsBusy_ = false;
   Completer<void> rightsFree_;
-  // The number of the latest running-state request.
-  std::uint64_t statusWanted_ = 0;
   // Set-ups: the number of the latest request, whether one runs (the others
   // wait for `setupEnded_`), whether an overtaken request wanted the groups
   // reloaded, and the inputs the kernel took on this connection.

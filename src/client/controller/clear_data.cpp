@@ -47,8 +47,9 @@ QCoro::Task<> clearAllData(AppController& controller) {
   if (!self) co_return;
 
   // 1b. A new installation runs no proxy and sets no system proxy; the
-  //     sign-in page the window returns to has no button that would stop them.
-  if (cells::read(isStartProvider())) {
+  //     sign-in page the window returns to has no button that would stop
+  //     them. A start under way is stopped too.
+  if (controller.runState() != ProxyRunState::stopped) {
     try {
       co_await controller.updateStatus(false);
     } catch (...) {

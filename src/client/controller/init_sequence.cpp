@@ -32,11 +32,24 @@ QCoro::Task<> AppController::init() {
   const bool storeOpen = co_await handlePreference();
   if (!self || !storeOpen) co_return;
   tellSettingsRecovered();
-  const bool connected = co_await connectCore();
+  const auto down = co_await connectKernel();
   // A failure the client cannot run past has ended it.
   if (!self || exitCode_ != 0) co_return;
-  if (connected) {
-    co_await initCore();
+  // A start asked for (auto-run, or a screen during the start-up) applies the
+  // profile as one of its steps and tells its own failure.
+  const bool startWanted = !pressStarts(run_.state()) || appSettingProvider().value().autoRun;
+  if (down) {
+    const StartFailure failure{StartStep::kernel, *down};
+    if (run_.state() == ProxyRunState::starting) {
+      // The start under way brings the kernel up itself.
+    } else if (startWanted) {
+      run_.failed(run_.askStart(), failure, startAgain());
+    } else {
+      run_.tell(AppLocalizations::current().proxyStateNoKernel(*down), startAgain(),
+                MessageQueue::Stay::untilDismissed);
+    }
+  } else {
+    if (!startWanted) co_await initCore();
     if (!self || exitCode_ != 0) co_return;
     co_await initStatus();
     if (!self) co_return;

@@ -13,21 +13,14 @@
 #include "common/with_timeout.h"
 #include "core/controller.h"
 #include "core/errors.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 #include "controller/error_text.h"
-#include "controller/proxy_listener.h"
+#include "controller/kernel_failure.h"
+#include "controller/own_shutdown.h"
 
 namespace {
-
-// The end of the kernel connection that follows is the client's own doing, no
-// crash to show: raises GlobalState::coreRestartPending for the scope's life.
-struct OwnShutdownScope {
-  OwnShutdownScope() { globalState().coreRestartPending = true; }
-  OwnShutdownScope(const OwnShutdownScope&) = delete;
-  OwnShutdownScope& operator=(const OwnShutdownScope&) = delete;
-  ~OwnShutdownScope() { globalState().coreRestartPending = false; }
-};
 
 // The failure's text when it is one the client cannot run past.
 std::optional<QString> fatalText(const std::exception_ptr& failure) {
@@ -43,6 +36,11 @@ std::optional<QString> fatalText(const std::exception_ptr& failure) {
 }  // namespace
 
 QCoro::Task<bool> AppController::connectCore() {
+  const auto failure = co_await connectKernel();
+  co_return !failure.has_value();
+}
+
+QCoro::Task<std::optional<QString>> AppController::connectKernel() {
   QPointer<AppController> self(this);
   coreStatusProvider().set(CoreStatus::connecting);
   QString reply;
@@ -54,12 +52,12 @@ QCoro::Task<bool> AppController::connectCore() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return false;
+  if (!self) co_return QString();
   if (failure) {
     if (const auto fatal = fatalText(failure)) {
       coreStatusProvider().set(CoreStatus::disconnected);
       co_await endOnFatalFailure(*fatal);
-      co_return false;
+      co_return *fatal;
     }
     reply = errorText(failure);
   }
@@ -68,35 +66,53 @@ QCoro::Task<bool> AppController::connectCore() {
     setupTaken_.reset();
     inForce_.forget();
     coreStatusProvider().set(CoreStatus::connected);
-    co_return true;
+    co_return std::nullopt;
   }
   commonPrint().log(QStringLiteral("kernel start failed: ") + reply, LogLevel::error);
   coreStatusProvider().set(CoreStatus::disconnected);
-  globalState().showNotifier(reply);
-  co_return false;
+  co_return reply;
 }
 
 QCoro::Task<> AppController::initCore() {
   QPointer<AppController> self(this);
-  co_await initKernel();
-  if (self && exitCode_ == 0) co_await applyProfile(false);
+  const auto failure = co_await initialiseKernel();
+  if (!self || exitCode_ != 0) co_return;
+  if (failure) {
+    const StartFailure why{StartStep::initialise, *failure};
+    commonPrint().log(why.logLine(), LogLevel::warning);
+    globalState().showNotifier(why.reason());
+    co_return;
+  }
+  co_await applyProfile(false);
 }
 
-QCoro::Task<> AppController::initKernel() {
+QCoro::Task<std::optional<QString>> AppController::initialiseKernel() {
   QPointer<AppController> self(this);
-  const bool initialised = co_await core_->isInit();
-  if (initialised || !self) co_return;
+  bool initialised = false;
+  try {
+    initialised = co_await core_->isInit();
+  } catch (...) {
+    // An error answer tells nothing: the kernel is asked to initialise.
+  }
+  if (!self || initialised) co_return std::nullopt;
   std::exception_ptr failure;
+  bool taken = false;
   try {
     auto init = core_->init(globalState().appState.version);
-    co_await std::move(init);
+    taken = co_await std::move(init);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure || !self) co_return;
-  const auto fatal = fatalText(failure);
-  if (!fatal) std::rethrow_exception(failure);
-  co_await endOnFatalFailure(*fatal);
+  if (!self) co_return std::nullopt;
+  if (failure) {
+    if (const auto fatal = fatalText(failure)) {
+      co_await endOnFatalFailure(*fatal);
+      co_return *fatal;
+    }
+    co_return kernelFailureText(failure);
+  }
+  if (!taken) co_return AppLocalizations::current().proxyStartRefused();
+  co_return std::nullopt;
 }
 
 QCoro::Task<bool> AppController::restartCore() { co_return co_await restartKernel(true); }
@@ -105,55 +121,70 @@ QCoro::Task<bool> AppController::restartKernel(bool apply) {
   QPointer<AppController> self(this);
   // Whatever happens, the flag is down again once the restart has ended.
   const OwnShutdownScope ownShutdown;
+  // A running proxy (or one being brought up again) goes through its steps
+  // on the new kernel; nothing listens until it has.
+  const ProxyRunState before = run_.state();
+  const bool running = before == ProxyRunState::running || (before == ProxyRunState::starting && run_.restarting());
+  std::optional<std::uint64_t> request;
+  if (running) request = run_.askRestart();
   restarting_ = true;
   co_await core_->shutdown();
   if (!self) co_return false;
-  const bool connected = co_await connectCore();
-  if (!self) co_return false;
   restarting_ = false;
-  if (!connected) co_return false;
-  co_return co_await initConnectedKernel(apply);
-}
-
-QCoro::Task<bool> AppController::tryStartCore() {
-  if (core_->isCompleted()) co_return true;
-  QPointer<AppController> self(this);
-  // No connection is attached, so no crash of an earlier one is on its way:
-  // once this start has ended, the next end of a connection is shown.
-  const OwnShutdownScope ownShutdown;
-  if (!co_await connectCore()) co_return false;
+  if (request && apply) {
+    const StartResult result = co_await runStart(*request);
+    if (!self) co_return false;
+    initProvider().set(true);
+    if (result.failure) {
+      run_.lost(*request, QStringLiteral("the kernel could not be brought up again: ") + result.failure->logLine(),
+                startAgain());
+    }
+    co_return result.running;
+  }
+  const auto down = co_await connectKernel();
   if (!self) co_return false;
-  co_return co_await initConnectedKernel(true);
-}
-
-QCoro::Task<bool> AppController::initConnectedKernel(bool apply) {
-  QPointer<AppController> self(this);
+  if (down) {
+    if (request) {
+      run_.lost(*request,
+                QStringLiteral("the kernel could not be brought up again: ") +
+                    StartFailure{StartStep::kernel, *down}.logLine(),
+                startAgain());
+    } else {
+      globalState().showNotifier(StartFailure{StartStep::kernel, *down}.reason());
+    }
+    co_return false;
+  }
+  if (request) {
+    // Within a set-up: the kernel initialised here, the profile by the set-up
+    // that asked, and the listener once that set-up has ended.
+    const auto failure = co_await initialiseKernel();
+    if (!self) co_return false;
+    initProvider().set(true);
+    if (failure) {
+      run_.lost(*request,
+                QStringLiteral("the kernel could not be brought up again: ") +
+                    StartFailure{StartStep::initialise, *failure}.logLine(),
+                startAgain());
+      co_return false;
+    }
+    if (run_.current(*request)) listenAfterSetup_ = *request;
+    co_return true;
+  }
   if (apply) {
     co_await initCore();
   } else {
-    co_await initKernel();
+    const auto failure = co_await initialiseKernel();
+    if (failure && self) globalState().showNotifier(StartFailure{StartStep::initialise, *failure}.reason());
   }
   if (!self) co_return false;
   initProvider().set(true);
-  if (globalState().isStart()) {
-    auto resume = startProxyListener();
-    const auto refused = co_await std::move(resume);
-    if (!self) co_return false;
-    if (refused) {
-      // The proxy no longer runs: its figures go, and the system proxy follows.
-      if (!globalState().proxyStartedAt) clearRunFigures();
-      if (!exiting_) {
-        tellProxyNotStarted(*refused);
-        proxyStoppedByItselfProvider().set(
-            QStringLiteral("the kernel brought up again did not start its connection listener: ") + *refused);
-      }
-    }
-  }
   co_return true;
 }
 
 QCoro::Task<bool> AppController::stopListenerBounded() {
   QPointer<AppController> self(this);
+  // No kernel, nothing listens: there is nobody to ask.
+  if (!core_->isCompleted()) co_return true;
   auto stop = [](CoreController* core) -> QCoro::Task<std::optional<bool>> {
     co_return co_await core->stopListener();
   }(core_);

@@ -1,71 +1,65 @@
-// AppController: a kernel that went away. One restart while the proxy runs;
-// when that fails, or the kernel goes away again, the proxy stops without it.
+// AppController: a kernel that went away. A running proxy is brought up again
+// through every step of a start, once per run; a restart that fails at any
+// step, or a second loss, is a kernel lost for good. A kernel lost while the
+// proxy is off is told, and the next start brings one up.
 
 #include "controller/app_controller.h"
 
-#include "common/detached.h"
 #include "common/print.h"
-#include "l10n/app_localizations.h"
-#include "controller/proxy_listener.h"
 #include "core/controller.h"
-#include "core/service.h"
-#include "l10n/reason_texts.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 
 QCoro::Task<> AppController::handleCoreCrash(QString message) {
   QPointer<AppController> self(this);
   auto& state = globalState();
-  // The exit shuts the kernel down itself: the end of its connection is no news.
-  if (!state.coreRestartPending && !exiting_ && options_.ports.window->isResumed())
-    state.showNotifier(message == QLatin1String(kSocketDoneEvent) ? reason_texts::kernelSocketDone() : message);
+  // The client's own shutdown or reconnection: no news. The flag is lowered in every case.
+  const bool own = state.coreRestartPending;
   state.coreRestartPending = false;
-  if (exiting_) co_return;
-  if (coreStatusProvider().value() != CoreStatus::connected) co_return;
-  // The end of a connection that the client itself shut down for a restart.
-  const bool ownShutdown = restarting_;
+  // The exit shuts the kernel down itself; a kernel that is not connected
+  // (a start under way, an end already handled) has nothing more to end.
+  if (exiting_ || coreStatusProvider().value() != CoreStatus::connected) co_return;
+  const bool ownShutdown = own || restarting_;
+  // What ran when the kernel went: what follows the shutdown depends on it.
+  const ProxyRunState before = run_.state();
   coreStatusProvider().set(CoreStatus::disconnected);
+  commonPrint().log(QStringLiteral("the kernel's connection ended: ") + message,
+                    ownShutdown ? LogLevel::info : LogLevel::warning);
   co_await core_->shutdown();
-  if (!self || ownShutdown || restarting_ || exiting_ || crashRestarting_ || !state.isStart()) co_return;
+  if (!self || exiting_ || ownShutdown || restarting_) co_return;
 
-  if (crashRestartUsed_) {
-    commonPrint().log(QStringLiteral("the kernel stopped again while the proxy ran: ") + message, LogLevel::error);
-    stopProxyWithoutKernel();
+  switch (before) {
+    case ProxyRunState::starting:
+      // The start (or restart) under way fails at its step and says why.
+      co_return;
+    case ProxyRunState::stopped:
+    case ProxyRunState::stopping:
+      // Nothing to stop; the next start brings a kernel up. The notice goes
+      // once the state changes (that start).
+      if (options_.ports.window->isResumed())
+        run_.tell(AppLocalizations::current().proxyStateKernelStopped(), startAgain(),
+                  MessageQueue::Stay::untilDismissed);
+      co_return;
+    case ProxyRunState::running:
+      // A stop asked for while the kernel was shut down has the last word.
+      if (run_.state() != ProxyRunState::running) co_return;
+      break;
+  }
+  if (!run_.takeRestart()) {
+    run_.lost(run_.overtake(), QStringLiteral("the kernel was lost again after its one restart"), startAgain());
     co_return;
   }
-  crashRestartUsed_ = true;
-  crashRestarting_ = true;
+  const std::uint64_t request = run_.askRestart();
   commonPrint().log(
       QStringLiteral("the kernel stopped while the proxy ran (") + message + QStringLiteral("); restarting it"),
       LogLevel::warning);
-  const bool restarted = co_await tryStartCore();
+  const StartResult result = co_await runStart(request);
   if (!self) co_return;
-  crashRestarting_ = false;
-  // The old connection is gone already: no crash event of the restart follows.
-  state.coreRestartPending = false;
-  if (!restarted) {
-    stopProxyWithoutKernel();
+  if (result.failure) {
+    run_.lost(request, QStringLiteral("the kernel could not be brought up again: ") + result.failure->logLine(),
+              startAgain());
     co_return;
   }
-  commonPrint().log(QStringLiteral("the kernel was restarted"));
-}
-
-void AppController::stopProxyWithoutKernel() {
-  auto& state = globalState();
-  state.proxyStartedAt.reset();
-  state.stopUpdateTasks();
-  clearRunFigures();
-  // The listener clears it too when it watches; clearing twice is harmless.
-  options_.stopSystemProxy();
-  commonPrint().log(QStringLiteral("proxy stopped: the kernel could not be kept running"), LogLevel::warning);
-  proxyStoppedByItselfProvider().set(QStringLiteral("the kernel could not be kept running"));
-  // The connection's own end ("socket done") says nothing of what followed:
-  // the user is told that the proxy is off and how to start it again. A
-  // notice raised while the window is hidden waits until it shows.
-  QPointer<AppController> self(this);
-  const auto startAgain = [self] {
-    if (self && !self->exiting_) runDetached(self->updateStatus(true), QStringLiteral("Starting the proxy again"));
-  };
-  state.showNotifier(AppLocalizations::messageForKey(QStringLiteral("kernelLost")),
-                     MessageAction{AppLocalizations::current().start(), startAgain});
+  if (result.running) commonPrint().log(QStringLiteral("the kernel was restarted"));
 }

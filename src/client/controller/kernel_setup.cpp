@@ -12,6 +12,7 @@
 #include "common/detached.h"
 #include "common/print.h"
 #include "common/profile_extension.h"
+#include "controller/error_text.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "kernel_config/kernel_config.h"
@@ -55,7 +56,7 @@ void AppController::setupKarvoConfigDebounce() {
 }
 
 void AppController::checkNeedSetup() {
-  if (!globalState().isStart()) return;
+  if (run_.state() != ProxyRunState::running) return;
   const auto state = globalState().getSetupState(currentProfileIdProvider().value());
   if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) setupKarvoConfigDebounce();
 }
@@ -101,6 +102,15 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   // Waiting requests resume from the event loop, never inside this one, and
   // also when the controller is gone meanwhile (they see that and end).
   QTimer::singleShot(0, [ended = setupEnded_]() mutable { ended.complete(); });
+  // A running proxy whose kernel this set-up's rights request brought up
+  // again listens once the set-up is in (or stops when it failed).
+  if (listenAfterSetup_ && !overtaken) {
+    const std::uint64_t resumed = *std::exchange(listenAfterSetup_, std::nullopt);
+    std::optional<QString> why;
+    if (failure) why = errorText(failure);
+    co_await resumeAfterSetup(resumed, std::move(why));
+    if (!self) co_return false;
+  }
   if (failure && !overtaken) std::rethrow_exception(failure);
   co_return !overtaken;
 }

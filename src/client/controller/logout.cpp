@@ -82,9 +82,14 @@ bool removeInsideHome(const QString& path, const QString& home) {
 LogoutOperation::LogoutOperation(AppController& controller, Options options)
     : controller_(&controller), options_(std::move(options)) {
   if (!options_.timers) options_.timers = &eventLoopTimers();
-  if (!options_.stop) options_.stop = [] { return globalState().handleStop(); };
+  const QPointer<AppController> owner = controller_;
+  // The proxy's owner stops it (a start under way too) and clears the system proxy.
+  if (!options_.stop) {
+    options_.stop = [owner]() -> QCoro::Task<> {
+      if (owner) co_await owner->updateStatus(false);
+    };
+  }
   if (!options_.save) {
-    const QPointer<AppController> owner = controller_;
     options_.save = [owner]() -> QCoro::Task<> {
       if (owner) co_await owner->savePreferences();
     };

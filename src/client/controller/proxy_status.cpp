@@ -1,8 +1,9 @@
-// AppController: the proxy's running state. Start and stop (the later request
-// wins), the figures the update loop keeps, and the system proxy that follows.
+// AppController: the proxy's running state. Starts, restarts and stops go
+// through the proxy's one owner (ProxyRun); a start runs every step in turn
+// and is running only when each answered that it worked. The figures the
+// update loop keeps, and the system proxy that follows the state.
 
 #include "controller/app_controller.h"
-#include "controller/proxy_listener.h"
 
 #include <QStringList>
 #include <exception>
@@ -11,6 +12,9 @@
 
 #include "common/detached.h"
 #include "common/print.h"
+#include "controller/error_text.h"
+#include "controller/kernel_failure.h"
+#include "controller/own_shutdown.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "l10n/app_localizations.h"
@@ -19,121 +23,220 @@
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
 
+namespace {
+
+// A set-up that other set-ups keep overtaking is tried this often within one start.
+constexpr int kSetupTries = 3;
+
+}  // namespace
+
 QCoro::Task<> AppController::initStatus() {
-  const bool wanted = globalState().isStart() || appSettingProvider().value().autoRun;
-  QPointer<AppController> self(this);
-  co_await updateStatus(wanted);
-  if (self && !wanted) addCheckIpNumDebounce();
-}
-
-// Ends the start-under-way state when the request that set it ends.
-class AppController::StartingShown {
- public:
-  StartingShown(QPointer<AppController> controller, std::uint64_t request)
-      : controller_(std::move(controller)), request_(request) {}
-  StartingShown(const StartingShown&) = delete;
-  StartingShown& operator=(const StartingShown&) = delete;
-  ~StartingShown() {
-    if (!controller_ || controller_->statusWanted_ == request_) proxyStartingProvider().set(false);
-  }
-
- private:
-  QPointer<AppController> controller_;
-  std::uint64_t request_;
-};
-
-QCoro::Task<> AppController::updateStatus(bool isStart) {
-  QPointer<AppController> self(this);
-  // A later request overtakes this one at any of its waits.
-  const std::uint64_t request = ++statusWanted_;
-  const auto overtaken = [this, request] { return request != statusWanted_; };
-  // A stop ends the wait an earlier start showed; a start shows its own until
-  // it ends here, however it ends, unless a later request took over.
-  proxyStartingProvider().set(isStart);
-  const StartingShown shown(self, request);
-  if (isStart) {
-    crashRestartUsed_ = false;
-    if (!networkSettingProvider().value().systemProxy) {
-      networkSettingProvider().update([](NetworkProps props) {
-        props.systemProxy = true;
-        return props;
-      });
-    }
-    const bool connected = co_await tryStartCore();
-    if (!self || overtaken() || exiting_) co_return;
-    if (!connected) {
-      commonPrint().log(QStringLiteral("the proxy was not started: the kernel is not connected"), LogLevel::warning);
-      co_return;
-    }
-    std::vector<GlobalState::UpdateTask> tasks{
-        [self]() -> QCoro::Task<> {
-          if (self) co_await self->updateRunTime();
-        },
-        [self]() -> QCoro::Task<> {
-          if (self) co_await self->updateTraffic();
-        },
-    };
-    auto start = startProxyListener(std::move(tasks));
-    const auto refused = co_await std::move(start);
-    if (!self) co_return;
-    // Nothing listens: the figures of a run that was resumed go (the system proxy follows).
-    if (refused && !globalState().proxyStartedAt) clearRunFigures();
-    if (overtaken() || exiting_) co_return;
-    if (refused) {
-      tellProxyNotStarted(*refused);
-      co_return;
-    }
-    commonPrint().log(QStringLiteral("proxy started"));
-    const auto state = globalState().getSetupState(currentProfileIdProvider().value());
-    if (SetupStateExt::needSetup(state, globalState().appliedSetupState)) {
-      applyProfileDebounce(false);
-    } else {
-      addCheckIpNumDebounce();
-    }
+  // A screen that started the proxy during the start-up keeps it started.
+  const bool wanted = !pressStarts(run_.state()) || appSettingProvider().value().autoRun;
+  if (wanted) {
+    co_await startProxy();
     co_return;
   }
+  QPointer<AppController> self(this);
+  co_await stopProxy();
+  if (self) addCheckIpNumDebounce();
+}
+
+QCoro::Task<> AppController::updateStatus(bool isStart) {
+  if (isStart) {
+    co_await startProxy();
+  } else {
+    co_await stopProxy();
+  }
+}
+
+void AppController::updateStart() {
+  runDetached(updateStatus(pressStarts(run_.state())), QStringLiteral("Starting or stopping the proxy"));
+}
+
+QCoro::Task<AppController::StartResult> AppController::startProxy() {
+  QPointer<AppController> self(this);
+  if (exiting_) co_return StartResult{};
+  switch (run_.state()) {
+    case ProxyRunState::running:
+      co_return StartResult{.running = true};
+    case ProxyRunState::starting:
+      // One start at a time: a second request is the first one's.
+      co_await run_.settled();
+      co_return StartResult{.running = self && run_.state() == ProxyRunState::running};
+    case ProxyRunState::stopped:
+    case ProxyRunState::stopping:
+      break;
+  }
+  if (!networkSettingProvider().value().systemProxy) {
+    networkSettingProvider().update([](NetworkProps props) {
+      props.systemProxy = true;
+      return props;
+    });
+  }
+  const std::uint64_t request = run_.askStart();
+  StartResult result = co_await runStart(request);
+  if (!self) co_return result;
+  if (result.failure) {
+    // Another try helps unless there is nothing to run.
+    std::optional<MessageAction> again;
+    if (result.failure->step != StartStep::noProfile) again = startAgain();
+    run_.failed(request, *result.failure, std::move(again));
+  }
+  co_return result;
+}
+
+QCoro::Task<AppController::StartResult> AppController::runStart(std::uint64_t request) {
+  QPointer<AppController> self(this);
+  const auto goesOn = [this, &self, request] { return self && run_.current(request) && !exiting_; };
+  // A step that failed because the kernel went away says so.
+  const auto failedAt = [this](StartStep step, QString detail) {
+    const bool askedTheKernel =
+        step == StartStep::initialise || step == StartStep::profile || step == StartStep::listener;
+    if (askedTheKernel && !core_->isCompleted())
+      detail = AppLocalizations::current().proxyStartKernelStopped();
+    return StartResult{.running = false, .failure = StartFailure{step, std::move(detail)}};
+  };
+
+  // 1. The kernel up. No connection is attached, so no end of an earlier one
+  //    is on its way: once it is up, the next end of a connection is news.
+  if (!core_->isCompleted()) {
+    std::optional<QString> down;
+    {
+      const OwnShutdownScope ownShutdown;
+      down = co_await connectKernel();
+    }
+    if (!goesOn()) co_return StartResult{};
+    if (down) co_return failedAt(StartStep::kernel, *down);
+  }
+
+  // 2. The kernel initialised.
+  const auto uninitialised = co_await initialiseKernel();
+  if (!goesOn()) co_return StartResult{};
+  initProvider().set(true);
+  if (uninitialised) co_return failedAt(StartStep::initialise, *uninitialised);
+
+  // 3. The current profile applied: config.yaml written and loaded.
+  if (auto failure = co_await applyForStart(request)) co_return failedAt(failure->step, failure->detail);
+  if (!goesOn()) co_return StartResult{};
+
+  // 4. The listener started.
+  if (auto failure = co_await listenForStart(request)) co_return failedAt(failure->step, failure->detail);
+  if (!goesOn()) co_return StartResult{};
+
+  run_.reached(request);
+  commonPrint().log(QStringLiteral("proxy started"));
+  addCheckIpNumDebounce();
+  co_return StartResult{.running = true};
+}
+
+bool AppController::setupMatchesCurrent() const {
+  return setupTaken_ && setupTaken_->setupState == globalState().getSetupState(currentProfileIdProvider().value());
+}
+
+QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint64_t request) {
+  QPointer<AppController> self(this);
+  if (!cells::read(currentProfileProvider())) co_return StartFailure{StartStep::noProfile, {}};
+  // The kernel runs the current profile already (its set-up on this
+  // connection), unless a newer change waits for its own set-up.
+  if (setupMatchesCurrent()) co_return std::nullopt;
+  for (int tries = 0; !setupMatchesCurrent(); ++tries) {
+    if (tries == kSetupTries)
+      co_return StartFailure{StartStep::profile,
+                             AppLocalizations::current().proxyStartSettingsChanging()};
+    const bool tunWanted = patchKarvoConfigProvider().value().tun.enable;
+    std::exception_ptr failure;
+    try {
+      auto setup = runSetup({.withGroups = false});
+      co_await std::move(setup);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self || !run_.current(request) || exiting_) co_return std::nullopt;
+    // Rights for TUN refused: TUN is off now (the user is told), and the
+    // start goes on without it.
+    if (failure && tunWanted && !patchKarvoConfigProvider().value().tun.enable) {
+      globalState().showNotifier(errorText(failure));
+      continue;
+    }
+    if (failure) co_return StartFailure{StartStep::profile, kernelFailureText(failure)};
+  }
+  // What the new set-up brought.
+  co_await updateGroups();
+  if (!self || !run_.current(request) || exiting_) co_return std::nullopt;
+  try {
+    co_await updateProviders();
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("the providers could not be read: ") + QString::fromUtf8(e.what()),
+                      LogLevel::warning);
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<StartFailure>> AppController::listenForStart(std::uint64_t request) {
+  QPointer<AppController> self(this);
+  bool listening = false;
+  std::exception_ptr failure;
+  try {
+    auto start = globalState().startListener();
+    listening = co_await std::move(start);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A later request (a stop) has the last word.
+  if (!self || !run_.current(request) || exiting_) co_return std::nullopt;
+  if (failure) co_return StartFailure{StartStep::listener, kernelFailureText(failure)};
+  if (!listening) co_return StartFailure{StartStep::listener, {}};
+  QPointer<AppController> owner(this);
+  std::vector<GlobalState::UpdateTask> tasks{
+      [owner]() -> QCoro::Task<> {
+        if (owner) co_await owner->updateRunTime();
+      },
+      [owner]() -> QCoro::Task<> {
+        if (owner) co_await owner->updateTraffic();
+      },
+  };
+  globalState().recordStart(std::move(tasks));
+  co_return std::nullopt;
+}
+
+QCoro::Task<> AppController::stopProxy() {
+  QPointer<AppController> self(this);
+  const std::uint64_t request = run_.askStop();
   co_await globalState().handleStop();
-  if (!self || overtaken()) co_return;
-  core_->resetTraffic();
+  if (!self || !run_.current(request)) co_return;
+  if (core_->isCompleted()) core_->resetTraffic();
   clearRunFigures();
+  run_.ended(request);
   commonPrint().log(QStringLiteral("proxy stopped"));
   addCheckIpNumDebounce();
 }
 
-QCoro::Task<std::optional<QString>> startProxyListener(std::optional<std::vector<GlobalState::UpdateTask>> tasks) {
-  bool listening = false;
-  QString why;
-  try {
-    auto start = globalState().handleStart(std::move(tasks));
-    listening = co_await std::move(start);
-  } catch (const CoreNoReplyError&) {
-    why = AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer"));
-  } catch (const std::exception& error) {
-    // The kernel's own message.
-    why = QString::fromUtf8(error.what());
+QCoro::Task<> AppController::resumeAfterSetup(std::uint64_t request, std::optional<QString> failure) {
+  QPointer<AppController> self(this);
+  if (!run_.current(request) || exiting_) co_return;
+  const QString why = QStringLiteral("the kernel could not be brought up again: ");
+  if (!failure && !setupMatchesCurrent()) failure = AppLocalizations::current().proxyStartSettingsChanging();
+  if (failure) {
+    run_.lost(request, why + StartFailure{StartStep::profile, *failure}.logLine(), startAgain());
+    co_return;
   }
-  if (listening) co_return std::nullopt;
-  if (why.isEmpty()) why = AppLocalizations::messageForKey(QStringLiteral("kernelRefusedListener"));
-  co_return why;
+  const auto refused = co_await listenForStart(request);
+  if (!self || !run_.current(request) || exiting_) co_return;
+  if (refused) {
+    run_.lost(request, why + refused->logLine(), startAgain());
+    co_return;
+  }
+  run_.reached(request);
+  commonPrint().log(QStringLiteral("proxy started again"));
 }
 
-cells::Value<bool>& proxyStartingProvider() {
-  static cells::Value<bool> cell(QStringLiteral("proxyStartingProvider"), false);
-  return cell;
-}
-
-cells::Value<QString>& proxyStoppedByItselfProvider() {
-  static cells::Value<QString> cell(QStringLiteral("proxyStoppedByItselfProvider"));
-  return cell;
-}
-
-void tellProxyNotStarted(const QString& why) {
-  commonPrint().log(QStringLiteral("the proxy was not started: ") + why, LogLevel::warning);
-  globalState().showNotifier(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + why);
-}
-
-void AppController::updateStart() {
-  runDetached(updateStatus(!cells::read(isStartProvider())), QStringLiteral("Starting or stopping the proxy"));
+MessageAction AppController::startAgain() {
+  QPointer<AppController> self(this);
+  return MessageAction{AppLocalizations::current().start(), [self] {
+                         if (self && !self->exiting_)
+                           runDetached(self->updateStatus(true), QStringLiteral("Starting the proxy again"));
+                       }};
 }
 
 QCoro::Task<> AppController::updateRunTime() {
@@ -172,6 +275,7 @@ void AppController::applySystemProxy(const ProxyState& state) {
   const bool taken = setting ? options_.startSystemProxy(state.port, bypass) : options_.stopSystemProxy();
   if (taken) return;
   commonPrint().log(QStringLiteral("the system did not take the proxy setting"), LogLevel::warning);
-  // The proxy runs, but what follows the system proxy does not go through it.
-  if (setting) globalState().showNotifier(AppLocalizations::messageForKey(QStringLiteral("systemProxyNotSet")));
+  // The proxy runs, but what follows the system proxy does not go through it;
+  // the notice goes when the proxy stops.
+  if (setting) run_.tell(AppLocalizations::messageForKey(QStringLiteral("systemProxyNotSet")));
 }

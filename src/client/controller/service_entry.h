@@ -15,18 +15,19 @@ class AppController;
 class CoreController;
 
 // The headless entry, after the settings are loaded: starts the kernel and
-// runs the controller's set-up sequence (the kernel initialised, config.yaml
-// written from the current profile with TUN off and loaded), then starts the
-// kernel's listener. False (with the reason logged) when the kernel could not
-// be started, the profile could not be applied, the listener did not start or
-// the exit has begun. Once the kernel is connected, `lostForGood` (when given)
-// is told, once and with why, when the kernel is lost before the proxy runs,
-// lost again after its one restart, or the proxy stops by itself: the
-// headless client can no longer do its job. A loss the kernel suffered from a
-// stop of the client is none: once the exit has begun, or while `stopAsked`
-// (when given) says a stop was asked for that the exit has not taken up yet,
-// nothing is told. A second loss is judged only once its kernel is shut down
-// (gone), so that a stop that ended the kernel too has been asked for by then.
+// runs the window's one start (the kernel initialised, config.yaml written
+// from the current profile with TUN off and loaded, the kernel's listener
+// started). False (with the reason logged) when the kernel could not be
+// started, there is no profile, the profile could not be applied, the
+// listener did not start or the exit has begun. Once the proxy runs,
+// `lostForGood` (when given) is told, once and with why, when the proxy
+// stops by itself: its kernel lost again after its one restart, or a restart
+// that failed at a step. The headless client can no longer do its job then.
+// A loss the kernel suffered from a stop of the client is none: once the exit
+// has begun, or while `stopAsked` (when given) says a stop was asked for that
+// the exit has not taken up yet, nothing is told. A loss is judged only once
+// its kernel is shut down (gone), so that a stop that ended the kernel too has
+// been asked for by then.
 QCoro::Task<bool> runServiceEntry(AppController& controller,
                                   std::function<void(const QString&)> lostForGood = {},
                                   std::function<bool()> stopAsked = {});

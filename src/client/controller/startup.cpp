@@ -19,6 +19,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "state/proxy_run_state.h"
 
 Preferences::ConfigLoad initAppState(const AppStateStart& start) {
   auto& state = globalState();
@@ -58,7 +59,8 @@ void connectStateSources() {
     const auto& state = globalState();
     // A stored port outside the valid range routes nowhere rather than wrapping.
     const auto port = std::clamp<std::int64_t>(state.config.patchKarvoConfig.mixedPort, 0, 65535);
-    return ProxyRoute{state.appState.runTime.has_value(), static_cast<int>(port)};
+    // Through the proxy only while it listens.
+    return ProxyRoute{proxyRunStateProvider().get() == ProxyRunState::running, static_cast<int>(port)};
   });
 }
 

@@ -111,7 +111,9 @@ QCoro::Task<bool> CoreController::init(int version) {
   co_await initGeo();
   const InitParams params{appPath().homeDirPath(), version};
   const auto reply = co_await interface_.init(params);
-  co_return reply.value_or(false);
+  // A kernel that did not answer is not initialised: no answer is no yes.
+  if (!reply) throw CoreNoReplyError(ActionMethod::initKarvo);
+  co_return *reply;
 }
 
 QCoro::Task<bool> CoreController::isInit() {

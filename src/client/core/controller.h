@@ -44,9 +44,10 @@ class CoreController {
   // Starts the kernel; the empty text once it is started. Throws CoreStartError.
   [[nodiscard]] QCoro::Task<QString> preload();
   // Copies the missing geo data files into the home directory, then initialises
-  // the kernel with the home directory and `version`. The kernel's answer.
-  // Throws CoreFatalError, without asking the kernel, when a file cannot be
-  // copied: the kernel cannot run without them.
+  // the kernel with the home directory and `version`. The kernel's answer;
+  // CoreKernelError for an error answer, CoreNoReplyError for none. Throws
+  // CoreFatalError, without asking the kernel, when a file cannot be copied:
+  // the kernel cannot run without them.
   [[nodiscard]] QCoro::Task<bool> init(int version);
   [[nodiscard]] QCoro::Task<bool> isInit();
   // True while a kernel connection is attached.

@@ -46,6 +46,11 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeConnected(
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeOnceConnected(
     ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
   const auto alive = alive_;
+  if (!awaitsKernel()) {
+    commonPrint().log(QStringLiteral("no kernel runs: ") + methodName(method) + QStringLiteral(" is not sent"),
+                      LogLevel::debug);
+    co_return std::nullopt;
+  }
   const auto limit = timeouts().connectWait;
   const bool connected = co_await waitForConnection(limit);
   if (!*alive) co_return std::nullopt;

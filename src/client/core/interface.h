@@ -58,6 +58,11 @@ class CoreHandlerInterface {
       ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) = 0;
   // True once a connection is attached, false when `limit` passed first.
   [[nodiscard]] virtual QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) = 0;
+  // Whether a kernel can still connect without a new start: false once a
+  // kernel went away (or was shut down, or could not be started) and no start
+  // runs. A request then gets no answer at once rather than waiting for a
+  // kernel that is gone.
+  [[nodiscard]] virtual bool awaitsKernel() const { return true; }
 
   // ---- One sender per method; no value means the request got no result ----
 

@@ -256,6 +256,7 @@ void CoreService::armDeadline(std::chrono::steady_clock::time_point deadline) {
 }
 
 void CoreService::handleInvokeCrashEvent() {
+  kernelGone_ = true;
   events().sendEvent(CoreEvent{CoreEventType::crash, kSocketDoneEvent});
 }
 
@@ -380,6 +381,8 @@ QCoro::Task<> CoreService::start() {
 
 void CoreService::endStartTurn() {
   starting_ = false;
+  // A start that failed leaves no kernel to wait for; one that worked has its connection.
+  kernelGone_ = true;
   // Waiting starts resume from the event loop, never inside the ending one.
   QTimer::singleShot(0, this, [ended = startEnded_]() mutable { ended.complete(); });
 }
@@ -519,6 +522,7 @@ QPointer<QProcess> CoreService::stopProcess() {
 
 QCoro::Task<bool> CoreService::shutdown() {
   const auto alive = alive_;
+  kernelGone_ = true;
   destroySocket();
   clearCompleter();
   if (awaitingStart_) failStart(reason_texts::kernelStartCancelled());

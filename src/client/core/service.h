@@ -30,7 +30,7 @@
 #include "core/kernel_connection.h"
 
 // The crash event's message when the kernel's connection ends: the bridge's own
-// words, not the kernel's (shown in the user's language: reason_texts::kernelSocketDone).
+// words, not the kernel's; it goes to the log, the user is told by the proxy's state.
 inline constexpr char kSocketDoneEvent[] = "socket done";
 
 class CoreService : public QObject, public CoreHandlerInterface {
@@ -63,6 +63,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
   [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invoke(
       ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) override;
   [[nodiscard]] QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override;
+  [[nodiscard]] bool awaitsKernel() const override { return starting_ || awaitingStart_ || !kernelGone_; }
 
   // Starts the kernel program (through the helper service when the system allows
   // it, otherwise directly) and, for a direct start, waits until it connects.
@@ -195,6 +196,9 @@ class CoreService : public QObject, public CoreHandlerInterface {
   bool starting_ = false;
   Completer<void> startEnded_;
   bool destroyed_ = false;
+  // A kernel connection ended, was shut down, or a start ended without one;
+  // until the next start, no kernel will connect.
+  bool kernelGone_ = false;
 };
 
 CoreService& coreService();

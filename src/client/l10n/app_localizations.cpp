@@ -142,6 +142,18 @@ QString AppLocalizations::lockUnavailable(const QString& reason) const {
 QString AppLocalizations::cannotRun(const QString& reason) const {
   return textWithArgument(QStringLiteral("cannotRun"), reason);
 }
+QString AppLocalizations::proxyStartNoKernel(const QString& detail) const {
+  return textWithArgument(QStringLiteral("proxyStartNoKernel"), detail);
+}
+QString AppLocalizations::proxyStartNotApplied(const QString& detail) const {
+  return textWithArgument(QStringLiteral("proxyStartNotApplied"), detail);
+}
+QString AppLocalizations::proxyStartNotInitialised(const QString& detail) const {
+  return textWithArgument(QStringLiteral("proxyStartNotInitialised"), detail);
+}
+QString AppLocalizations::proxyStateNoKernel(const QString& detail) const {
+  return textWithArgument(QStringLiteral("proxyStateNoKernel"), detail);
+}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }

@@ -61,6 +61,13 @@ class AppLocalizations {
   [[nodiscard]] QString lockUnavailable(const QString& reason) const;
   // A failure the client cannot run past ends it; `reason` says what failed.
   [[nodiscard]] QString cannotRun(const QString& reason) const;
+  // A step of the proxy's start that failed; `detail` says why, in the
+  // kernel's or the system's words.
+  [[nodiscard]] QString proxyStartNoKernel(const QString& detail) const;
+  [[nodiscard]] QString proxyStartNotApplied(const QString& detail) const;
+  [[nodiscard]] QString proxyStartNotInitialised(const QString& detail) const;
+  // The kernel could not be started while no start was asked for.
+  [[nodiscard]] QString proxyStateNoKernel(const QString& detail) const;
   [[nodiscard]] QString urlTip(const QString& label) const;
   // The question before a profile is made from an address handed to the client.
   [[nodiscard]] QString linkProfileQuestion(const QString& url) const;

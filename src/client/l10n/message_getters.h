@@ -194,6 +194,10 @@
   X(proxyNameserver, "proxyNameserver")                                                         \
   X(proxyNameserverDesc, "proxyNameserverDesc")                                                 \
   X(proxyProviders, "proxyProviders")                                                           \
+  X(proxyStartKernelStopped, "proxyStartKernelStopped")                                         \
+  X(proxyStartRefused, "proxyStartRefused")                                                     \
+  X(proxyStartSettingsChanging, "proxyStartSettingsChanging")                                   \
+  X(proxyStateKernelStopped, "proxyStateKernelStopped")                                         \
   X(pureBlackMode, "pureBlackMode")                                                             \
   X(qrcode, "qrcode")                                                                           \
   X(qrcodeDesc, "qrcodeDesc")                                                                   \

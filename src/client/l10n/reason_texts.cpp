@@ -90,7 +90,6 @@ QString kernelNotStarted(const QString& program, const QString& cause) {
 }
 QString programMissing() { return text("reason_programMissing"); }
 QString kernelStartCancelled() { return text("reason_kernelStartCancelled"); }
-QString kernelSocketDone() { return text("reason_kernelSocketDone"); }
 QString notInsideHome(const QString& path) { return text("reason_notInsideHome", {path}); }
 
 QString configNotMap() { return text("reason_configNotMap"); }

@@ -87,8 +87,6 @@ namespace reason_texts {
 [[nodiscard]] QString kernelNotStarted(const QString& program, const QString& cause);
 [[nodiscard]] QString programMissing();
 [[nodiscard]] QString kernelStartCancelled();
-// The kernel's connection ended (the bridge's own event, no message of the kernel's).
-[[nodiscard]] QString kernelSocketDone();
 [[nodiscard]] QString notInsideHome(const QString& path);
 
 // ---- the kernel's configuration ----

@@ -8,6 +8,7 @@
 #include "models/text_form.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+#include "state/proxy_run_state.h"
 
 using cells::Computed;
 using cells::Family;
@@ -203,7 +204,8 @@ const Computed<UpdateParams>& updateParamsProvider() {
 const Computed<ProxyState>& proxyStateProvider() {
   static const Computed<ProxyState> cell(QStringLiteral("proxyStateProvider"), [](Reader& r) {
     ProxyState state;
-    state.isStart = r.watch(runTimeProvider()).has_value();
+    // The system proxy points at the kernel only while it listens.
+    state.isStart = r.watch(proxyRunStateProvider()) == ProxyRunState::running;
     const auto& network = r.watch(networkSettingProvider());
     state.systemProxy = network.systemProxy;
     state.bassDomain = network.bypassDomain;
@@ -235,7 +237,7 @@ const Computed<VM2<int, bool>>& checkIpProvider() {
 
 const Computed<VM2<bool, bool>>& autoSetSystemDnsStateProvider() {
   static const Computed<VM2<bool, bool>> cell(QStringLiteral("autoSetSystemDnsStateProvider"), [](Reader& r) {
-    const bool running = r.watch(runTimeProvider()).has_value() && r.watch(realTunEnableProvider());
+    const bool running = r.watch(proxyRunStateProvider()) == ProxyRunState::running && r.watch(realTunEnableProvider());
     return VM2<bool, bool>{running,
                            r.select(networkSettingProvider(), [](const NetworkProps& n) { return n.autoSetSystemDns; })};
   });
@@ -243,8 +245,9 @@ const Computed<VM2<bool, bool>>& autoSetSystemDnsStateProvider() {
 }
 
 const Computed<bool>& isStartProvider() {
-  static const Computed<bool> cell(QStringLiteral("isStartProvider"),
-                                   [](Reader& r) { return r.watch(runTimeProvider()).has_value(); });
+  static const Computed<bool> cell(QStringLiteral("isStartProvider"), [](Reader& r) {
+    return r.watch(proxyRunStateProvider()) == ProxyRunState::running;
+  });
   return cell;
 }
 
@@ -583,7 +586,8 @@ const Computed<TrayState>& trayStateProvider() {
     });
     std::tie(state.autoLaunch, state.locale, state.showTrayTitle) = app;
     state.systemProxy = r.select(networkSettingProvider(), [](const NetworkProps& n) { return n.systemProxy; });
-    state.isStart = r.watch(runTimeProvider()).has_value();
+    // "Stop" while a start is under way too: a press stops it.
+    state.isStart = !pressStarts(r.watch(proxyRunStateProvider()));
     state.brightness = r.watch(systemBrightnessProvider());
     state.groups = r.watch(currentGroupsStateProvider()).value;
     state.selectedMap = r.watch(selectedMapProvider());

@@ -81,6 +81,7 @@ const cells::Computed<ProxyState>& proxyStateProvider();
 const cells::Computed<VM3<bool, int, ProxiesSortType>>& needUpdateGroupsProvider();
 const cells::Computed<VM2<int, bool>>& checkIpProvider();
 const cells::Computed<VM2<bool, bool>>& autoSetSystemDnsStateProvider();
+// The proxy runs: every step of its start answered that it worked.
 const cells::Computed<bool>& isStartProvider();
 const cells::Computed<std::optional<Profile>>& currentProfileProvider();
 const cells::Family<QString, std::optional<Profile>>& profileProvider();

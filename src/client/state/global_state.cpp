@@ -104,33 +104,30 @@ SetupState GlobalState::getSetupState(const std::optional<QString>& profileId) c
 }
 
 QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks) {
+  // A stop asked while the kernel answers has the last word.
+  const std::uint64_t stops = stops_;
+  const bool listening = co_await startListener();
+  if (listening && stops == stops_) recordStart(std::move(tasks));
+  co_return listening;
+}
+
+QCoro::Task<bool> GlobalState::startListener() {
+  // The call is copied first: a test may replace it while this one waits.
+  const ListenerCall call = startListener_;
+  co_return co_await call();
+}
+
+void GlobalState::recordStart(std::optional<std::vector<UpdateTask>> tasks) {
   if (!proxyStartedAt) proxyStartedAt = now();
-  bool listening = false;
-  std::exception_ptr failure;
-  try {
-    listening = co_await startListener_();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // A stop that came while the kernel answered has the last word.
-  if (!proxyStartedAt) co_return listening;
-  if (!listening) {
-    // Nothing listens: the proxy does not run, and its loop (a resumed run's) ends.
-    proxyStartedAt.reset();
-    stopUpdateTasks();
-    if (failure) std::rethrow_exception(failure);
-    co_return false;
-  }
   runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("The update loop"));
-  co_return true;
 }
 
 QCoro::Task<void> GlobalState::handleStop() {
+  ++stops_;
   proxyStartedAt.reset();
-  co_await stopListener_();
-  // A start that came while the kernel answered keeps its loop.
-  if (proxyStartedAt) co_return;
   stopUpdateTasks();
+  const ListenerCall call = stopListener_;
+  co_await call();
 }
 
 QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<std::vector<UpdateTask>> tasks) {
@@ -169,9 +166,14 @@ void GlobalState::stopUpdateTasks() {
   updateTimer_.reset();
 }
 
-void GlobalState::showNotifier(const QString& text, std::optional<MessageAction> actionState) {
-  if (text.isEmpty() || messageQueue_.isNull()) return;
-  messageQueue_->message(text, std::move(actionState));
+QString GlobalState::showNotifier(const QString& text, std::optional<MessageAction> actionState,
+                                 MessageQueue::Stay stay) {
+  if (text.isEmpty() || messageQueue_.isNull()) return {};
+  return messageQueue_->message(text, std::move(actionState), stay);
+}
+
+void GlobalState::cancelNotifier(const QString& id) {
+  if (!id.isEmpty() && messageQueue_) messageQueue_->cancelMessage(id);
 }
 
 void GlobalState::setMessageQueue(MessageQueue* queue) { messageQueue_ = queue; }

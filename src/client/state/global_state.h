@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,10 +91,16 @@ class GlobalState {
   [[nodiscard]] SetupState getSetupState(const std::optional<QString>& profileId) const;
 
   // ---- the update loop ----
-  // Records the start time (a restart keeps the first), asks the kernel to
-  // start its listener and starts the loop with the tasks (or the last ones).
-  // Gives the kernel's answer: false when it did not start its listener.
+  // Asks the kernel to start its listener and, on its yes, records the start
+  // time (a restart keeps the first) and starts the loop with the tasks (or
+  // the last ones). Gives the kernel's answer: false when it did not start its
+  // listener; an error answer or none is thrown. A stop that comes while the
+  // kernel answers has the last word: nothing is recorded then.
   QCoro::Task<bool> handleStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
+  // The two halves of handleStart, for a caller that decides between them
+  // whether the start still holds: the kernel's answer, and the record.
+  QCoro::Task<bool> startListener();
+  void recordStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
   // Clears the start time, asks the kernel to stop its listener, stops the loop.
   QCoro::Task<void> handleStop();
   // Runs a pass now and then one a second after each pass ends. Does nothing
@@ -107,8 +114,12 @@ class GlobalState {
 
   // ---- notices ----
   // Queues a short notice on the registered message queue; nothing for an
-  // empty text or while no queue is registered.
-  void showNotifier(const QString& text, std::optional<MessageAction> actionState = std::nullopt);
+  // empty text or while no queue is registered. Gives the notice's id (empty
+  // when nothing was queued), with which its sender can take it back.
+  QString showNotifier(const QString& text, std::optional<MessageAction> actionState = std::nullopt,
+                       MessageQueue::Stay stay = MessageQueue::Stay::briefly);
+  // Drops the notice with the id, shown or waiting.
+  void cancelNotifier(const QString& id);
   void setMessageQueue(MessageQueue* queue);
 
   // ---- clock and kernel seams; tests replace them ----
@@ -133,6 +144,8 @@ class GlobalState {
   bool passRunning_ = false;
   // Cleared by a stop: a running pass then arms no next one.
   bool loopWanted_ = false;
+  // Stops asked so far: a start whose listener answered after a stop records nothing.
+  std::uint64_t stops_ = 0;
   QPointer<MessageQueue> messageQueue_;
 };
 

@@ -12,7 +12,7 @@ MessageQueue::~MessageQueue() {
   queue_.clear();
 }
 
-QString MessageQueue::message(const QString& text, std::optional<MessageAction> actionState) {
+QString MessageQueue::message(const QString& text, std::optional<MessageAction> actionState, Stay stay) {
   CommonMessage message;
   message.id = Utils::uuidV4();
   message.text = text;
@@ -24,9 +24,23 @@ QString MessageQueue::message(const QString& text, std::optional<MessageAction> 
     const auto same = [&text](const CommonMessage& m) { return m.text == text; };
     const auto waiting = std::find_if(queue_.begin(), queue_.end(), same);
     if (waiting != queue_.end()) return waiting->id;
-    while (queue_.size() >= kHeldLimit) queue_.pop_front();
+    while (queue_.size() >= kHeldLimit) {
+      staying_.erase(queue_.front().id);
+      queue_.pop_front();
+    }
   }
+  if (stay == Stay::untilDismissed) staying_.insert(id);
   queue_.push_back(std::move(message));
+  // A notice that stays gives way to the newer one and comes back after it.
+  if (!held_ && busy_) {
+    auto shown = shownMessages_.value();
+    const auto stays = [this](const CommonMessage& m) { return staying_.count(m.id) != 0; };
+    if (!shown.empty() && std::all_of(shown.begin(), shown.end(), stays)) {
+      for (auto& m : shown) queue_.push_back(std::move(m));
+      shownMessages_.set({});
+      busy_ = false;
+    }
+  }
   processQueue();
   return id;
 }
@@ -34,14 +48,17 @@ QString MessageQueue::message(const QString& text, std::optional<MessageAction> 
 void MessageQueue::processQueue() {
   if (held_ || busy_ || queue_.empty()) return;
   busy_ = true;
-  auto message = std::move(queue_.front());
-  queue_.pop_front();
+  // Notices that stay wait behind the brief ones.
+  auto next = std::find_if(queue_.begin(), queue_.end(), [this](const CommonMessage& m) { return staying_.count(m.id) == 0; });
+  if (next == queue_.end()) next = queue_.begin();
+  auto message = std::move(*next);
+  queue_.erase(next);
   const auto id = message.id;
   const auto duration = message.duration;
   auto shown = shownMessages_.value();
   shown.push_back(std::move(message));
   shownMessages_.set(std::move(shown));
-  timersById_[id] = timers_.start(duration, [this, id] { removeMessage(id); });
+  if (staying_.count(id) == 0) timersById_[id] = timers_.start(duration, [this, id] { removeMessage(id); });
 }
 
 void MessageQueue::removeMessage(const QString& id) {
@@ -51,6 +68,7 @@ void MessageQueue::removeMessage(const QString& id) {
     timersById_.erase(it);
     timer.reset();
   }
+  staying_.erase(id);
   auto shown = shownMessages_.value();
   std::erase_if(shown, [&id](const CommonMessage& m) { return m.id == id; });
   shownMessages_.set(std::move(shown));
@@ -60,7 +78,18 @@ void MessageQueue::removeMessage(const QString& id) {
 
 void MessageQueue::cancelMessage(const QString& id) {
   std::erase_if(queue_, [&id](const CommonMessage& m) { return m.id == id; });
-  if (timersById_.count(id) != 0) removeMessage(id);
+  const auto& shown = shownMessages_.get();
+  if (std::any_of(shown.begin(), shown.end(), [&id](const CommonMessage& m) { return m.id == id; })) {
+    removeMessage(id);
+  } else {
+    staying_.erase(id);
+  }
+}
+
+bool MessageQueue::holds(const QString& id) {
+  const auto same = [&id](const CommonMessage& m) { return m.id == id; };
+  const auto& shown = shownMessages_.get();
+  return std::any_of(queue_.begin(), queue_.end(), same) || std::any_of(shown.begin(), shown.end(), same);
 }
 
 void MessageQueue::setHeld(bool held) {

@@ -6,11 +6,18 @@
 // While the window cannot be seen (hidden to the tray, minimised, not yet on
 // screen) the status manager holds the queue: notices wait, and their three
 // seconds start once the user can see them.
+//
+// A notice that stays (a reason the user must be able to read, with the
+// action that follows from it) is shown until the user dismisses it or
+// presses its action, or its sender cancels it; it never keeps the notices
+// after it waiting: a newer notice is shown in its place, and it comes back
+// once the newer ones have gone.
 
 #include <QObject>
 #include <QString>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,9 +32,12 @@ class MessageQueue final : public QObject {
   explicit MessageQueue(OneShotTimers& timers, QObject* parent = nullptr);
   ~MessageQueue() override;
 
+  enum class Stay { briefly, untilDismissed };
+
   // Queues a notice and shows it when none is shown; returns at once with the
   // notice's id.
-  QString message(const QString& text, std::optional<MessageAction> actionState = std::nullopt);
+  QString message(const QString& text, std::optional<MessageAction> actionState = std::nullopt,
+                  Stay stay = Stay::briefly);
   // Drops a queued notice with the id, or ends it when it is shown (the user
   // swiped it away or pressed its action).
   void cancelMessage(const QString& id);
@@ -43,6 +53,8 @@ class MessageQueue final : public QObject {
   // At most one message: the one shown now.
   [[nodiscard]] cells::Value<std::vector<CommonMessage>>& shownMessages() { return shownMessages_; }
   [[nodiscard]] std::size_t queuedCount() const { return queue_.size(); }
+  // Whether the notice with the id is shown or waits.
+  [[nodiscard]] bool holds(const QString& id);
 
  private:
   void processQueue();
@@ -52,6 +64,8 @@ class MessageQueue final : public QObject {
   cells::Value<std::vector<CommonMessage>> shownMessages_{QStringLiteral("shownMessages")};
   std::deque<CommonMessage> queue_;
   std::map<QString, std::unique_ptr<PendingTimer>> timersById_;
+  // The notices that stay until dismissed, by id.
+  std::set<QString> staying_;
   bool busy_ = false;
   bool held_ = false;
 };

@@ -242,6 +242,44 @@ TEST_F(OutageWindow, ASessionThePanelEndsSignsTheUserOutWithANotice) {
   ASSERT_TRUE(opensOnTheFirstPage(signInAsDemo()));
 }
 
+// With a plan and no subscription stored, the press imports the account's
+// subscription first. A session the panel ends during that import starts
+// nothing: the sign-in page says the login expired, the proxy and the system
+// proxy stay off, and nothing of the ended session (its nodes "could not be
+// loaded") is said over the sign-in page. Ended at the import's first call,
+// or at its last one, once the nodes had come.
+TEST_F(OutageWindow, ASessionEndedDuringThePressesImportStartsNothing) {
+  for (const char* refused : {"/user/getSubscribe", "/user/reportClient"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(shown<LoginPage>());
+    answerWith("/user/getSubscribe",
+               Json{{"status", 500}, {"contentType", "text/html"}, {"body", "<html><body>Bad Gateway</body></html>"}});
+    AccelHomeView* home = signInAsDemo();
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(globalState().config.profiles.empty()) << "the sign-in imported the subscription";
+    answerWith("/user/getSubscribe");
+    awaitTask(home->model()->retryLoad());
+    ASSERT_TRUE(home->model()->hasValidPlan());
+
+    answerWith(refused, Json{{"status", 403},
+                             {"contentType", "application/json"},
+                             {"body", R"({"status":"fail","message":"未登录或登陆已过期"})"}});
+    const QPointer<AccelHomeView> former(home);
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    auto* login = shown<LoginPage>();
+    ASSERT_TRUE(login) << "the window stayed signed in";
+    ASSERT_TRUE(login->banner()->isVisible());
+    EXPECT_EQ(login->banner()->message(), QStringLiteral("登录已失效，请重新登录"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }, 20000));
+    EXPECT_EQ(controller_->runState(), ProxyRunState::stopped) << "a start behind the sign-in page";
+    EXPECT_FALSE(cells::read(isStartProvider()));
+    EXPECT_FALSE(systemProxy.has_value()) << "the system proxy points at a proxy nobody signed in for";
+    const Snackbar* said = shownSnackbar(shell_->window());
+    EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
+    answerWith(refused);
+  }
+}
+
 // A dialog of an account page holds the whole window, as the controller's
 // questions do: a press on the side bar under it changes no page, and the
 // side bar is live again once the dialog has gone.

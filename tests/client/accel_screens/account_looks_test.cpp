@@ -22,7 +22,7 @@
 #include "await_task.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
-#include "controller/proxy_listener.h"
+#include "state/proxy_run_state.h"
 #include "providers/settings_cells.h"
 #include "dialog_sight.h"
 #include "navigator_window.h"
@@ -453,14 +453,14 @@ TEST_F(AccountLooks, ThePowerButtonShowsAStartUnderWay) {
   };
   const QImage idle = face();
   EXPECT_EQ(button->title(), QStringLiteral("未连接"));
-  proxyStartingProvider().set(true);
+  proxyRunStateProvider().set(ProxyRunState::starting);
   settle(100);
   EXPECT_EQ(button->title(), QStringLiteral("正在连接…"));
   const QImage starting = face();
   EXPECT_NE(starting, idle);
   settle(250);
   EXPECT_NE(face(), starting) << "the arc turns";
-  proxyStartingProvider().set(false);
+  proxyRunStateProvider().set(ProxyRunState::stopped);
   settle();
   EXPECT_EQ(button->title(), QStringLiteral("未连接"));
   EXPECT_EQ(face(), idle);

@@ -356,6 +356,7 @@ TEST_F(AccelHomeModelTest, PowerTap) {
   model.handlePowerTap(true);
   EXPECT_EQ(statusCalls, std::vector<bool>{false});
   awaitTask(model.loadUserData());
+  storedProfile = true;
   model.handlePowerTap(false);
   EXPECT_EQ(statusCalls, (std::vector<bool>{false, true}));
   EXPECT_EQ(noPlan, 0);
@@ -366,6 +367,86 @@ TEST_F(AccelHomeModelTest, PowerTap) {
   without.handlePowerTap(false);
   EXPECT_EQ(noPlan, 1);
   EXPECT_EQ(statusCalls.size(), 2u);
+}
+
+// A valid plan with no subscription profile stored: the press imports the
+// account's subscription first and starts with it. A failed import starts
+// nothing and says the nodes could not be loaded; a press while the import
+// runs calls the start off.
+TEST_F(AccelHomeModelTest, WithAPlanAndNoStoredSubscriptionThePressImportsItFirst) {
+  int unavailable = 0;
+  AccelHomeSteps s = steps();
+  s.showNodesUnavailable = [&unavailable] { ++unavailable; };
+  s.refreshSubscription = [this]() -> QCoro::Task<bool> {
+    ++refreshes;
+    if (refreshGate) co_await refreshGate->future();
+    if (refreshResult) storedProfile = true;
+    co_return refreshResult;
+  };
+  AccelHomeModel model(s);
+  awaitTask(model.loadUserData());
+  ASSERT_TRUE(model.hasValidPlan());
+
+  refreshResult = false;
+  model.handlePowerTap(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unavailable == 1; }, 5000));
+  EXPECT_TRUE(statusCalls.empty()) << "a start without nodes";
+  EXPECT_FALSE(model.importing());
+
+  refreshResult = true;
+  refreshGate.emplace();
+  model.handlePowerTap(false);
+  ASSERT_TRUE(model.importing());
+  model.handlePowerTap(true);
+  EXPECT_FALSE(model.importing());
+  refreshGate->complete(true);
+  QTest::qWait(20);
+  EXPECT_TRUE(statusCalls.empty()) << "the start went on after the press that called it off";
+
+  refreshGate.reset();
+  storedProfile = false;
+  model.handlePowerTap(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !statusCalls.empty(); }, 5000));
+  EXPECT_EQ(statusCalls, std::vector<bool>{true});
+  EXPECT_EQ(refreshes, 3);
+  EXPECT_EQ(unavailable, 1);
+}
+
+// A slow panel: while the plan loads, a stored subscription profile shows the
+// controls and the power button connects with it; the summary says the plan
+// loads, never "暂无套餐". Without one the page waits for the plan.
+TEST_F(AccelHomeModelTest, WhileThePlanLoadsAStoredSubscriptionShowsThePowerButton) {
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "stored subscription" : "none stored");
+    storedProfile = stored;
+    statusCalls.clear();
+    Completer<bool> answer;
+    AccelHomeSteps s = steps();
+    s.getSubscribe = [&answer, this]() -> QCoro::Task<ApiResponse> {
+      co_await answer.future();
+      // A copy: co_return moves from an lvalue in this QCoro.
+      co_return ApiResponse(subscribe);
+    };
+    QWidget window;
+    window.resize(800, 700);
+    auto* view = new AccelHomeView(s, &window);
+    view->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(view->model()->loading());
+    EXPECT_EQ(view->powerButton()->isVisible(), stored);
+    if (stored) {
+      EXPECT_TRUE(view->planLoading()->isVisible());
+      EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("expireText"))->isVisible()) << "a plan shown before it came";
+      QTest::mouseClick(view->powerButton(), Qt::LeftButton);
+      EXPECT_EQ(statusCalls, std::vector<bool>{true});
+    }
+    answer.complete(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->loading(); }, 5000));
+    EXPECT_TRUE(view->powerButton()->isVisible());
+    EXPECT_FALSE(view->planLoading()->isVisible());
+    EXPECT_EQ(view->expireText(), QStringLiteral("有效期还剩 3 天"));
+  }
 }
 
 // The home's own no-plan snackbar: shown for its longer time, its action

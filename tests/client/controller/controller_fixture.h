@@ -62,6 +62,7 @@ class RecordingHandler final : public CoreHandlerInterface {
   QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override {
     return service_.waitForConnection(limit);
   }
+  [[nodiscard]] bool awaitsKernel() const override { return service_.awaitsKernel(); }
 
   // Requests of `method` wait before they reach the kernel until release(), so
   // that a test can look at what is shown while they run.
@@ -192,7 +193,7 @@ class ControllerE2E : public ::testing::Test {
   using Authorize = std::function<QCoro::Task<AuthorizeCode>()>;
 
   // `authorize` answers the TUN rights question; by default nothing is asked of anyone.
-  void makeController(Authorize authorize = {}) {
+  void makeController(Authorize authorize = {}, bool serviceMode = false) {
     bridge_ = std::make_unique<TestBridge>(quickTimeouts(), std::size_t{64} << 20, program_);
     bridge_->helper.admin = false;
     recorder_ = std::make_unique<RecordingHandler>(*bridge_->service);
@@ -207,9 +208,11 @@ class ControllerE2E : public ::testing::Test {
     options.ports.dialogs = std::make_shared<MessageRecorder>(dialogs);
     options.authorizeCore = authorize ? std::move(authorize)
                                       : Authorize([]() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; });
+    options.serviceMode = serviceMode;
     options.startSystemProxy = [this](int port, const QStringList&) {
       if (systemProxyRefused) return false;
       systemProxy = port;
+      ++systemProxySets;
       return true;
     };
     options.stopSystemProxy = [this] {
@@ -259,5 +262,6 @@ class ControllerE2E : public ::testing::Test {
   // The system refuses to set the proxy (the sink answers false).
   bool systemProxyRefused = false;
   int systemProxyClears = 0;
+  int systemProxySets = 0;
   std::vector<QString> dialogs;
 };

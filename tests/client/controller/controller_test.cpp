@@ -11,7 +11,7 @@
 #include "common/link_manager.h"
 #include "common/one_shot_timers.h"
 #include "controller/core_event_handler.h"
-#include "controller/proxy_listener.h"
+#include "controller/proxy_run.h"
 #include "controller/service_entry.h"
 #include "l10n/app_localizations.h"
 #include "language_sight.h"
@@ -48,7 +48,9 @@ TEST_P(KernelCrash, ShowsTheMessageOnlyWhenUnexpectedAndShutsAConnectedKernelDow
   awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
   EXPECT_EQ(!notices().empty(), c.noticeShown);
   if (c.noticeShown) {
-    EXPECT_EQ(notices().front(), QStringLiteral("socket done"));
+    // In the user's language, with what to do: not the connection's own words.
+    EXPECT_EQ(notices().front(), AppLocalizations::current().proxyStateKernelStopped());
+    EXPECT_EQ(queue_.shownMessages().value().front().actionState->label, AppLocalizations::current().start());
   }
   EXPECT_FALSE(globalState().coreRestartPending) << "the flag is lowered in every case";
   EXPECT_EQ(globalState().appState.coreStatus, c.statusAfter);
@@ -61,16 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CrashCase{"Unexpected", false, true, CoreStatus::connected, true, CoreStatus::disconnected, 1},
                       CrashCase{"OwnRestart", true, true, CoreStatus::connected, false, CoreStatus::disconnected, 1},
                       CrashCase{"Minimised", false, false, CoreStatus::connected, false, CoreStatus::disconnected, 1},
-                      CrashCase{"WhileConnecting", false, true, CoreStatus::connecting, true, CoreStatus::connecting, 0},
-                      CrashCase{"AlreadyDisconnected", false, true, CoreStatus::disconnected, true,
+                      // No kernel was connected: nothing was lost (a start under way says why it failed).
+                      CrashCase{"WhileConnecting", false, true, CoreStatus::connecting, false, CoreStatus::connecting, 0},
+                      CrashCase{"AlreadyDisconnected", false, true, CoreStatus::disconnected, false,
                                 CoreStatus::disconnected, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, AKernelLostWhileRunningIsRestartedOnceAndASecondLossStopsTheProxy) {
   auto& ctl = controller();
-  kernel_.connected = true;
-  coreStatusProvider().set(CoreStatus::connected);
   running();
+  kernel_.preloads = 0;
 
   // First loss: restarted, initialised, set up, the listener started again.
   awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
@@ -101,9 +103,8 @@ TEST_F(ControllerTest, AKernelLostWhileRunningIsRestartedOnceAndASecondLossStops
 
 TEST_F(ControllerTest, ARestartThatFailsStopsTheProxyAndClearsTheSystemProxy) {
   auto& ctl = controller();
-  kernel_.connected = true;
-  coreStatusProvider().set(CoreStatus::connected);
   running();
+  kernel_.preloads = 0;
   kernel_.startError = QStringLiteral("The kernel exited before connecting (exit code 1)");
   awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
   EXPECT_EQ(kernel_.preloads, 1);
@@ -303,7 +304,8 @@ TEST_F(ControllerTest, AKernelThatCannotStartLeavesTheProxyStoppedWithTheReasonS
   EXPECT_FALSE(globalState().isStart());
   EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::disconnected);
   ASSERT_FALSE(notices().empty());
-  EXPECT_EQ(notices().front(), QStringLiteral("Cannot start the kernel program"));
+  EXPECT_EQ(notices().front(),
+            QStringLiteral("The proxy was not started: the kernel could not be started (Cannot start the kernel program)"));
 }
 
 // ---- leaving ----

@@ -6,7 +6,7 @@
 #include "app/client_entry.h"
 #include "cells/cell.h"
 #include "common/detached.h"
-#include "controller/proxy_listener.h"
+#include "controller/proxy_run.h"
 #include "manager/window_manager.h"
 #include "state/message_queue.h"
 #include "window_ext/window_ext_manager.h"
@@ -184,10 +184,10 @@ TEST_F(ControllerE2E, AKernelThatDiesWhileTheProxyRunsIsRestartedOnceThenTheProx
       },
       15000))
       << "the kernel was not restarted";
-  EXPECT_TRUE(globalState().isStart());
-  EXPECT_TRUE(systemProxy.has_value());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::startListener) >= 2; }, 5000))
-      << "the restarted kernel's listener is started again";
+  // Running again, the system proxy with it, once the new kernel listens
+  // (nothing listened in between, and the system proxy pointed nowhere).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return globalState().isStart() && systemProxy.has_value(); }, 15000));
+  EXPECT_GE(recorder_->count(ActionMethod::startListener), 2) << "the restarted kernel's listener is started again";
 
   // The second death: no further restart; the proxy stops and the system proxy is cleared.
   const int setups = recorder_->count(ActionMethod::setupConfig);
@@ -306,14 +306,14 @@ TEST_P(RefusedListener, LeavesTheProxyStoppedTellsWhyAndTheStartUpGoesOn) {
   });
   // The start under way, as the power button shows it: each change with the
   // number of listener requests made by then.
-  std::vector<std::pair<bool, int>> starting;
-  cells::listen(&watcher, proxyStartingProvider(), [&](bool, bool now) {
-    starting.emplace_back(now, recorder_->count(ActionMethod::startListener));
+  std::vector<std::pair<ProxyRunState, int>> states;
+  cells::listen(&watcher, proxyRunStateProvider(), [&](ProxyRunState, ProxyRunState now) {
+    states.emplace_back(now, recorder_->count(ActionMethod::startListener));
   });
   awaitTask(controller_->init());
   globalState().setMessageQueue(nullptr);
-  EXPECT_EQ(starting, (std::vector<std::pair<bool, int>>{{true, 0}, {false, 1}}))
-      << "shown from the start's request until the listener's answer (or its time-out), not before nor after";
+  EXPECT_EQ(states, (std::vector<std::pair<ProxyRunState, int>>{{ProxyRunState::starting, 0}, {ProxyRunState::stopped, 1}}))
+      << "starting from the start's request until the listener's answer (or its time-out), never running";
 
   EXPECT_EQ(recorder_->count(ActionMethod::startListener), 1);
   EXPECT_TRUE(globalState().appState.isInit) << "the start-up ended early";

@@ -37,16 +37,6 @@ class ConsoleCapture {
 
 // ---- the control API's secret ----
 
-// A current profile p1, which the kernel reads as an empty configuration.
-void oneProfile() {
-  Config config = globalState().config;
-  Profile profile = Profile::normal(QStringLiteral("One"));
-  profile.id = QStringLiteral("p1");
-  config.profiles = {profile};
-  config.currentProfileId = profile.id;
-  replaceSettings(config);
-}
-
 TEST_F(ControllerTest, TheControlApiGetsOneStoredSecretInTheLiveUpdateAndInConfigYaml) {
   auto& ctl = controller();
   kernel_.connected = true;
@@ -156,15 +146,14 @@ TEST_F(ControllerTest, ATrafficAnswerThatArrivesAfterTheStopIsDropped) {
   EXPECT_EQ(globalState().appState.totalTraffic.down, 0);
 }
 
-TEST_F(ControllerTest, AStartThatReconnectsLeavesTheNextCrashToBeShown) {
+TEST_F(ControllerTest, AStartThatReconnectsLeavesTheNextLossToBeHandled) {
   auto& ctl = controller();
   awaitTask(ctl.updateStatus(true));
   ASSERT_EQ(kernel_.preloads, 1);
   EXPECT_FALSE(globalState().coreRestartPending);
-  coreStatusProvider().set(CoreStatus::connected);
   awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
-  ASSERT_EQ(notices().size(), 1U);
-  EXPECT_EQ(notices().front(), QStringLiteral("socket done"));
+  EXPECT_EQ(kernel_.preloads, 2) << "the loss passed for the client's own restart";
+  EXPECT_EQ(ctl.runState(), ProxyRunState::running);
 }
 
 TEST_F(ControllerTest, TheExitsOwnEndOfTheConnectionShowsNoNotice) {

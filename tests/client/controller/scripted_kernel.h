@@ -121,6 +121,16 @@ class ScriptedKernel final : public CoreHandlerInterface {
 
 // A controller over the scripted kernel in a temporary home, with recorded
 // ports: system proxy, exits, hides and shows, dialogs and the rights prompt.
+// A current profile p1, which the kernel reads as an empty configuration.
+inline void oneProfile() {
+  Config config = globalState().config;
+  Profile profile = Profile::normal(QStringLiteral("One"));
+  profile.id = QStringLiteral("p1");
+  config.profiles = {profile};
+  config.currentProfileId = profile.id;
+  replaceSettings(config);
+}
+
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,6 +146,12 @@ class ControllerTest : public ::testing::Test {
     state.coreRestartPending = false;
     Config config = Config::freshInstall();
     config.appSetting.minimizeOnExit = false;
+    // A current profile p1, which the kernel reads as an empty configuration:
+    // a start needs a profile to apply.
+    Profile profile = Profile::normal(QStringLiteral("One"));
+    profile.id = QStringLiteral("p1");
+    config.profiles = {profile};
+    config.currentProfileId = profile.id;
     replaceSettings(config);
     backBlockProvider().reset();
     state.setMessageQueue(&queue_);
@@ -187,10 +203,13 @@ class ControllerTest : public ::testing::Test {
     return *controller_;
   }
 
-  // Marks the proxy as running (start time now, run time present).
-  static void running() {
-    globalState().proxyStartedAt = globalState().now();
-    runTimeProvider().set(0);
+  // Starts the proxy on a connected kernel and forgets the requests it made.
+  void running() {
+    kernel_.connected = true;
+    coreStatusProvider().set(CoreStatus::connected);
+    awaitTask(controller().updateStatus(true));
+    ASSERT_EQ(controller().runState(), ProxyRunState::running);
+    kernel_.calls.clear();
   }
 
   [[nodiscard]] std::vector<QString> notices() {

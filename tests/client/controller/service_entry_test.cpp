@@ -180,15 +180,11 @@ TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
   EXPECT_TRUE(started) << output.toStdString();
   ASSERT_TRUE(kernel.has_value()) << "no stand-in kernel runs under the client";
 
-  // config.yaml from the stored (or default) settings.
+  // config.yaml from the stored settings.
   const YAML::Node config = YAML::LoadFile(appPath().configFilePath().toStdString());
-  if (param.mixedPort > 0) {
-    EXPECT_EQ(config["mixed-port"].as<int>(), param.mixedPort);
-    EXPECT_EQ(config["proxies"].size(), param.proxies);
-    EXPECT_FALSE(config["tun"]["enable"].as<bool>());
-  } else {
-    EXPECT_EQ(config.size(), 0U) << "no profile: an empty configuration";
-  }
+  EXPECT_EQ(config["mixed-port"].as<int>(), param.mixedPort);
+  EXPECT_EQ(config["proxies"].size(), param.proxies);
+  EXPECT_FALSE(config["tun"]["enable"].as<bool>());
 
   param.whileRunning();
   ::kill(static_cast<pid_t>(service.processId()), param.signal);
@@ -204,16 +200,17 @@ TEST_P(ServiceEntry, BringsTheKernelUpStartsTheProxyAndEndsInOrderOnASignal) {
 INSTANTIATE_TEST_SUITE_P(
     Homes, ServiceEntry,
     ::testing::Values(
-        ServiceCase{"FreshHomeSigterm", [] {}, 0, 0, SIGTERM},
+        ServiceCase{"StoredProfileSigterm", storedProfile, 7899, 2, SIGTERM},
         ServiceCase{"StoredProfileSigint", storedProfile, 7899, 2, SIGINT},
         // Older settings kept the kernel settings under their own key.
         ServiceCase{"LegacyKernelSettings",
                     [] {
+                      storedProfile();
                       KarvoConfig legacy;
                       legacy.mixedPort = 7555;
-                      writeStore(Json{{"karvo_config", legacy.toJson().dump()}});
+                      writeStore(Json{{"config", e2eSettings().toJson().dump()}, {"karvo_config", legacy.toJson().dump()}});
                     },
-                    0, 0, SIGTERM,
+                    7555, 2, SIGTERM,
                     [](const QByteArray&) {
                       Preferences store(appPath().sharedPreferencesPath());
                       const auto saved = store.getConfig();
@@ -352,11 +349,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"TheListenerAnswersAnError", "startListener",
                     "the kernel did not start its connection listener (stand-in fault: startListener)"},
         FailedStart{"TheListenerAnswersFalse", "startListener=false", "the kernel did not start its connection listener"},
+        FailedStart{"TheKernelRefusesToInitialise", "initKarvo",
+                    "the kernel could not be initialised (stand-in fault: initKarvo); the proxy is not started"},
+        FailedStart{"TheKernelSaysNoToTheInitialisation", "initKarvo=false",
+                    "the kernel could not be initialised (the kernel refused); the proxy is not started"},
+        // A fresh home: no profile to run, so no proxy that tunnels nothing.
+        FailedStart{"NoProfile", "", "there is no profile to run; the proxy is not started", nullptr, nullptr, [] {}},
         // The kernel dies as soon as it has connected, in the middle of the set-up.
         FailedStart{"TheKernelDiesDuringTheSetUp", "",
                     // A kernel gone before the client could see its socket fails the start itself.
-                    "the kernel was lost before the proxy started; the headless client ends|"
-                    "kernel start failed: The kernel exited before connecting",
+                    "; the proxy is not started|kernel start failed: The kernel exited before connecting",
                     "LUMVIK_STANDIN_CRASH_AFTER_MS", "0"},
         // Each kernel dies a while after connecting: the one restart is used,
         // and the second loss is for good.
@@ -365,9 +367,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The kernel is killed while the proxy runs, and the one brought up in
         // its place answers the listener's start with no: nothing listens any more.
         FailedStart{"TheRestartedKernelRefusesTheListener", "",
-                    "the proxy stopped (the kernel brought up again did not start its connection listener: the kernel "
-                    "did not start listening on the proxy port); the headless client ends",
+                    "the kernel could not be brought up again: the kernel did not start its connection listener; "
+                    "the headless client ends",
                     nullptr, nullptr, storedProfile, true, true, [](const QByteArray&) {}, "startListener=false"},
+        // The kernel brought up in place of a lost one refuses its initialisation:
+        // a restart that fails at any step is a kernel lost for good.
+        FailedStart{"TheRestartedKernelRefusesToInitialise", "",
+                    "the kernel could not be brought up again: the kernel could not be initialised (stand-in fault: "
+                    "initKarvo); the headless client ends",
+                    nullptr, nullptr, storedProfile, true, true, [](const QByteArray&) {}, "initKarvo"},
         // Settings that cannot be read: kept in a backup, named with the file;
         // no start on the defaults in their place.
         FailedStart{"UndecodableSettings", "", "could not be read", nullptr, nullptr,
@@ -444,6 +452,11 @@ TEST(HeadlessStartUp, AWindowStartedBesideItSaysSoAndEnds) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   const auto environment = clientEnvironment(home);
+  // A profile for the headless client to run.
+  const QByteArray previousHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  storedProfile();
+  qputenv("HOME", previousHome);
 
   QByteArray output;
   QProcess headless;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "common/app_path.h"
 #include "core/controller.h"
@@ -272,6 +273,37 @@ TEST_F(StandInKernelTest, ASilentKernelTimesOut) {
   EXPECT_EQ(run(controller.getDelay(QStringLiteral("http://t"), QStringLiteral("a"))).value, -1);
   // The connection is still good for the methods it answers.
   EXPECT_FALSE(run(controller.isInit()));
+  release(*made);
+}
+
+// A kernel that died is not waited for: a request (a page's read of the
+// groups) gets no answer at once, however long the connection wait, and
+// nothing logs a wait for it. The next start brings one up, and it answers.
+TEST_F(StandInKernelTest, AKernelThatDiedIsNotWaitedFor) {
+  auto timeouts = quickTimeouts();
+  timeouts.connectWait = std::chrono::hours(1);
+  auto made = bridge(timeouts);
+  CoreService& service = *made->service;
+  CoreController controller(service);
+  EXPECT_EQ(run(controller.preload()), QString());
+  const qint64 pid = service.kernelProcessId();
+  ASSERT_GT(pid, 0);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events_.crashes.contains(QStringLiteral("socket done")); }, 30000));
+  // The client ends the connection that ended.
+  EXPECT_TRUE(run(controller.shutdown()));
+  ASSERT_FALSE(controller.isCompleted());
+  EXPECT_FALSE(service.awaitsKernel());
+
+  LogCapture log;
+  auto groups = service.getProxies();
+  // A guard far below the hour-long connection wait.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups.isReady(); }, 30000)) << "the request waits for a kernel that is gone";
+  EXPECT_FALSE(awaitTask(std::move(groups)).has_value());
+  EXPECT_FALSE(log.contains(QStringLiteral("Invoke pre")));
+
+  EXPECT_EQ(run(controller.preload()), QString());
+  EXPECT_TRUE(run(service.getProxies()).has_value());
   release(*made);
 }
 

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 60);
+  EXPECT_EQ(withArgument, 64);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

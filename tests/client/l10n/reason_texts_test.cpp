@@ -98,7 +98,6 @@ std::vector<ReasonCase> reasonCases() {
       {"exited", [] { return kernelExitedEarly(3); }, {}},
       {"not started", [] { return kernelNotStarted(kPath, programMissing()); }, {kPath}},
       {"cancelled", [] { return kernelStartCancelled(); }, {}},
-      {"socket done", [] { return kernelSocketDone(); }, {}},
       {"outside home", [] { return notInsideHome(kPath); }, {kPath}},
       {"not a map", [] { return configNotMap(); }, {}},
       {"no secret", [] { return controlApiWithoutSecret(); }, {}},

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
+#include "state/proxy_run_state.h"
 #include "views/connection/connections_view.h"
 #include "views/connection/tracker_info_detail.h"
 #include "views/connection/tracker_info_list.h"
@@ -348,6 +350,35 @@ TEST_F(OperationViews, StartButtonStopsAndStartsThroughTheDebouncedCallAndFollow
   ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.runTime.has_value(); }, 5000));
   settle(400);
   EXPECT_TRUE(button->isStart());
+}
+
+// A start the kernel refuses: the button shows the start while it runs and
+// goes back once the proxy's owner says it is stopped.
+TEST_F(OperationViews, StartButtonGoesBackWhenTheStartFails) {
+  const QString faults = home_.filePath(QStringLiteral("faults"));
+  qputenv("LUMVIK_STANDIN_FAULTS_FILE", faults.toUtf8());
+  const auto unset = qScopeGuard([] { qunsetenv("LUMVIK_STANDIN_FAULTS_FILE"); });
+  start();
+  auto* view = open(new DashboardView());
+  StartButton* button = view->startButton();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->runState() == ProxyRunState::running; }, 20000));
+  awaitTask(controller_->updateStatus(false));
+  settle(400);
+  ASSERT_FALSE(button->isStart());
+  QFile file(faults);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("startListener=false\n");
+  file.close();
+
+  button->handleSwitchStart();
+  EXPECT_TRUE(button->isStart());
+  advance(300ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->runState() == ProxyRunState::stopped && !button->isStart(); },
+                              20000))
+      << "the button shows a proxy that does not run";
+  settle(400);
+  EXPECT_LT(button->animationValue(), 0.01);
+  EXPECT_FALSE(globalState().appState.runTime.has_value());
 }
 
 TEST_F(OperationViews, ModeCardsChangeTheModeAndFollowIt) {

@@ -70,13 +70,26 @@ TEST_F(ComputedCells, DnsEditsApplyTheProfileOnlyWhileTheyOverrideIt) {
   EXPECT_TRUE(cells::read(needSetupProvider()).c.has_value());
 }
 
-TEST_F(ComputedCells, RunningFollowsTheRunTime) {
+// Running is what the proxy's owner says, not a run time the update loop
+// left behind: a start under way is not running, and the system proxy waits
+// for it; the tray offers to stop it.
+TEST_F(ComputedCells, RunningFollowsTheProxysState) {
   EXPECT_FALSE(cells::read(isStartProvider()));
   runTimeProvider().set(0);
+  EXPECT_FALSE(cells::read(isStartProvider())) << "a run time alone is no running proxy";
+  EXPECT_FALSE(cells::read(proxyStateProvider()).isStart);
+  proxyRunStateProvider().set(ProxyRunState::starting);
+  EXPECT_FALSE(cells::read(isStartProvider()));
+  EXPECT_FALSE(cells::read(proxyStateProvider()).isStart);
+  EXPECT_TRUE(cells::read(trayStateProvider()).isStart);
+  proxyRunStateProvider().set(ProxyRunState::running);
   EXPECT_TRUE(cells::read(isStartProvider()));
   EXPECT_TRUE(cells::read(proxyStateProvider()).isStart);
-  runTimeProvider().set(std::nullopt);
+  proxyRunStateProvider().set(ProxyRunState::stopping);
   EXPECT_FALSE(cells::read(isStartProvider()));
+  EXPECT_FALSE(cells::read(proxyStateProvider()).isStart);
+  EXPECT_FALSE(cells::read(trayStateProvider()).isStart);
+  runTimeProvider().set(std::nullopt);
 }
 
 TEST_F(ComputedCells, ViewModeBandsNotifyOnlyAcrossTheirEdges) {
@@ -318,7 +331,7 @@ TEST_F(ComputedCells, TheTrayFollowsOnlyWhatItShows) {
     return n;
   });
   EXPECT_EQ(tray.count, 1);
-  runTimeProvider().set(10);
+  proxyRunStateProvider().set(ProxyRunState::running);
   patchKarvoConfigProvider().update([](KarvoConfig c) {
     c.tun.enable = true;
     return c;

@@ -6,6 +6,7 @@
 #include "base/date_time.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
+#include "state/proxy_run_state.h"
 
 // A fresh GlobalState on a manual clock for every test.
 class StateTest : public ::testing::Test {
@@ -18,10 +19,12 @@ class StateTest : public ::testing::Test {
     state.updateTaskList.clear();
     state.dynamicPalette.reset();
     state.accentColor = QColor(3, 169, 244);
+    proxyRunStateProvider().set(ProxyRunState::stopped);
     backBlockProvider().reset();
     state.useClock(clock_, [this] { return start_.addMicroseconds(clock_.now().count() * 1000); });
   }
   void TearDown() override {
+    proxyRunStateProvider().set(ProxyRunState::stopped);
     globalState().stopUpdateTasks();
     // Pending cell timers belong to this test's clock.
     clock_.advance(std::chrono::hours(1));

@@ -161,6 +161,8 @@ TEST_F(GlobalStateTest, StateSourcesFeedTheLogListAndTheHttpRoute) {
     return c;
   });
   runTimeProvider().set(1);
+  EXPECT_EQ(norvaleHttpOverrides().handleFindProxy(url), QStringLiteral("DIRECT")) << "through a proxy that does not run";
+  proxyRunStateProvider().set(ProxyRunState::running);
   EXPECT_EQ(norvaleHttpOverrides().handleFindProxy(url), QStringLiteral("PROXY localhost:7000"));
   commonPrint().setSink({});
 }

@@ -63,7 +63,7 @@ TEST_F(StateListenersTest, ADeferredStartAppliesTheProxyStateOnceWhenAsked) {
   listeners = listen(true);
   fired.clear();
   proxyStates.clear();
-  runTimeProvider().set(0);
+  proxyRunStateProvider().set(ProxyRunState::running);
   listeners->runDeferredStart();
   EXPECT_EQ(fired["systemProxy"], 1);
   ASSERT_EQ(proxyStates.size(), 1U);
@@ -115,7 +115,7 @@ TEST_F(StateListenersTest, EachChangeSetsOffItsOperations) {
       {"the mixed port", patch([](KarvoConfig& c) { c.mixedPort = 7000; }),
        {{"save", 1}, {"updateConfig", 1}, {"tray", 1}, {"systemProxy", 1}}},
       {"DNS under override", [] { overrideDnsProvider().set(true); }, {{"save", 1}, {"changeProfile", 1}}},
-      {"the proxy starts", [] { runTimeProvider().set(0); }, {{"tray", 1}, {"systemProxy", 1}}},
+      {"the proxy runs", [] { proxyRunStateProvider().set(ProxyRunState::running); }, {{"tray", 1}, {"systemProxy", 1}}},
       {"the proxies page", [] { currentPageLabelProvider().set(PageLabel::proxies); }, {{"groups", 1}}},
       {"a re-sort", [] { sortNumProvider().add(); }, {{"groups", 1}}},
       {"an IP re-check without the card", [] { checkIpNumProvider().add(); }, {}},

@@ -217,15 +217,38 @@ QCoro::Task<> AccelHomeModel::retryLoad() {
   if (self) self->set([&] { self->retrying_ = false; });
 }
 
+bool AccelHomeModel::subscriptionStored() const {
+  return steps_.hasSubscriptionProfile && steps_.hasSubscriptionProfile();
+}
+
+bool AccelHomeModel::controlsWhileLoading() const { return !subscription_ && subscriptionStored(); }
+
 void AccelHomeModel::handlePowerTap(bool running) {
-  if (running || hasValidPlan()) {
-    if (steps_.updateStatus) steps_.updateStatus(!running);
+  if (importing_) {
+    // The start that waits for the import is called off.
+    set([this] {
+      importCancelled_ = true;
+      importing_ = false;
+    });
+    return;
+  }
+  if (running) {
+    if (steps_.updateStatus) steps_.updateStatus(false);
+    return;
+  }
+  if (hasValidPlan()) {
+    if (subscriptionStored()) {
+      if (steps_.updateStatus) steps_.updateStatus(true);
+    } else {
+      // No nodes to connect with yet: the account's subscription first.
+      runDetached(importAndStart(), QStringLiteral("[AccelHomeView] import and start"));
+    }
     return;
   }
   if (!subscription_) {
     // The panel has not said whether there is a plan (its load failed, or has
     // not ended): the stored subscription connects as it did before the outage.
-    if (steps_.hasSubscriptionProfile && steps_.hasSubscriptionProfile()) {
+    if (subscriptionStored()) {
       if (steps_.updateStatus) steps_.updateStatus(true);
     } else if (steps_.showPlanUnknown) {
       steps_.showPlanUnknown();
@@ -233,6 +256,38 @@ void AccelHomeModel::handlePowerTap(bool running) {
     return;
   }
   if (steps_.showNoPlan) steps_.showNoPlan();
+}
+
+QCoro::Task<> AccelHomeModel::importAndStart() {
+  QPointer<AccelHomeModel> self(this);
+  const AccelHomeSteps steps = steps_;
+  set([this] {
+    importing_ = true;
+    importCancelled_ = false;
+  });
+  homeModelNote(QStringLiteral("没有订阅配置，先导入订阅"));
+  // The session this press speaks for: one the panel ended during the import
+  // has the login page say so; nothing starts and nothing more is said.
+  const auto session = AuthService::authData();
+  bool imported = false;
+  try {
+    auto refresh = steps.refreshSubscription();
+    imported = co_await std::move(refresh);
+  } catch (const std::exception& e) {
+    homeModelNote(QStringLiteral("导入订阅失败: ") + homeModelErrorText(e));
+  }
+  if (!self) co_return;
+  const bool cancelled = importCancelled_;
+  set([this] {
+    importing_ = false;
+    importCancelled_ = false;
+  });
+  if (cancelled || AuthService::authData() != session) co_return;
+  if (!imported || !subscriptionStored()) {
+    if (steps.showNodesUnavailable) steps.showNodesUnavailable();
+    co_return;
+  }
+  if (steps.updateStatus) steps.updateStatus(true);
 }
 
 void AccelHomeModel::checkPopupNotices() {

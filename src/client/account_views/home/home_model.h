@@ -44,7 +44,8 @@ struct AccelHomeSteps {
   std::function<QCoro::Task<ApiResponse>()> getUserInfo;
   std::function<QCoro::Task<ApiResponse>()> getSubscribe;
   std::function<QCoro::Task<ApiResponse>()> getNotices;
-  // Replaces the subscription profile with the account's current subscription.
+  // Replaces the subscription profile with the account's current subscription
+  // (imports it as a new profile when none holds it).
   std::function<QCoro::Task<bool>()> refreshSubscription;
   // A short toast.
   std::function<void(const QString& text)> notify;
@@ -61,6 +62,10 @@ struct AccelHomeSteps {
   // subscription profile is stored; left empty, the view shows its own, whose
   // action tries the load again.
   std::function<void()> showPlanUnknown;
+  // The snackbar for a start whose subscription could not be imported (the
+  // nodes could not be loaded); left empty, the view shows its own, whose
+  // action presses the power button again.
+  std::function<void()> showNodesUnavailable;
   // Unix time in seconds.
   std::function<long long()> now;
   // The popup's delay runs on these; null: the event loop's.
@@ -107,8 +112,16 @@ class AccelHomeModel final : public QObject {
   QCoro::Task<> retryLoad();
   // The power button with the running state as drawn: stopping is always
   // possible, starting needs a valid plan, or, while the panel has not told
-  // the plan, the stored subscription profile.
+  // the plan, the stored subscription profile. With a valid plan and no
+  // subscription profile stored, the subscription is imported first (as the
+  // refresh button does) and the proxy started with it; a failed import
+  // starts nothing. A press while the import runs cancels the start.
   void handlePowerTap(bool running);
+  // The account's subscription is being imported for a start.
+  [[nodiscard]] bool importing() const { return importing_; }
+  // While the plan loads, the page shows its controls when a subscription
+  // profile is stored (the power button can connect with it), not a spinner.
+  [[nodiscard]] bool controlsWhileLoading() const;
 
   // Whether a popup notice was scheduled in this process.
   [[nodiscard]] static bool popupShown();
@@ -122,11 +135,16 @@ class AccelHomeModel final : public QObject {
  private:
   void checkPopupNotices();
   void set(const std::function<void()>& change);
+  [[nodiscard]] bool subscriptionStored() const;
+  QCoro::Task<> importAndStart();
 
   AccelHomeSteps steps_;
   bool loading_ = true;
   bool refreshing_ = false;
   bool retrying_ = false;
+  bool importing_ = false;
+  // A press during the import: nothing starts after it.
+  bool importCancelled_ = false;
   std::optional<Json> subscription_;
   std::optional<QString> planFailure_;
   std::vector<Notice> notices_;

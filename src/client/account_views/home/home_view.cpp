@@ -11,13 +11,13 @@
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "controller/app_controller.h"
-#include "controller/proxy_listener.h"
 #include "controller/selection.h"
 #include "models/app_state.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "state/proxy_run_state.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
@@ -86,6 +86,16 @@ AccelHomeSteps withPowerSnackbars(AccelHomeSteps steps, AccelHomeView* view) {
                    metrics::kSnackbarLongDuration, std::move(buy));
     };
   }
+  if (!steps.showNodesUnavailable) {
+    steps.showNodesUnavailable = [view = QPointer<AccelHomeView>(view)] {
+      if (!view) return;
+      MessageAction retry{QStringLiteral("重试"), [view] {
+                            if (view) view->model()->handlePowerTap(false);
+                          }};
+      showSnackbar(view, QStringLiteral("订阅节点加载失败，暂时无法连接"), SnackbarTone::failure,
+                   metrics::kSnackbarLongDuration, std::move(retry));
+    };
+  }
   if (!steps.showPlanUnknown) {
     steps.showPlanUnknown = [view = QPointer<AccelHomeView>(view)] {
       if (!view) return;
@@ -114,10 +124,8 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
   connect(model_, &AccelHomeModel::popupNotice, this, [self](const Notice& notice) {
     if (self) runDetached(self->showNotice(notice, true), QStringLiteral("[AccelHomeView] popup notice"));
   });
-  cells::watch(this, runTimeProvider(), [this](const std::optional<std::int64_t>& runTime) {
-    power_->setRunning(runTime.has_value());
-  });
-  cells::watch(this, proxyStartingProvider(), [this](bool starting) { power_->setStarting(starting); });
+  // The power button shows the proxy's state as its owner says it.
+  cells::watch(this, proxyRunStateProvider(), [this](ProxyRunState) { showRunState(); });
   cells::watch(this, patchKarvoConfigProvider(), [this](const KarvoConfig& config) {
     tun_->setValue(config.tun.enable);
     mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
@@ -244,13 +252,19 @@ QWidget* AccelHomeView::summary() {
   flow->addSeparator(divider);
   flow->addWidget(Row{Spacing{kGap / 2}, smallIcon(QStringLiteral("bolt"), &AppColors::muted), traffic_}.widget());
   summaryLine_ = line;
+  // In its place while the plan loads (the controls already show).
+  summaryLoading_ = Row{Spacing{kGap / 2}, Stretch{}, accelSpinner(metrics::kHomeSmallIcon, &AppColors::muted),
+                        text(QStringLiteral("正在加载套餐信息…"), TextRole::bodySmall, &AppColors::muted), Stretch{}}
+                        .widget();
+  summaryLoading_->setObjectName(QStringLiteral("planLoading"));
+  summaryLoading_->hide();
   // In its place while the plan could not be loaded.
   planFailure_ = new LoadFailure(LoadFailure::Place::card, QStringLiteral("套餐信息加载失败"));
   planFailure_->setObjectName(QStringLiteral("planFailure"));
   planFailure_->hide();
   connect(planFailure_, &LoadFailure::retryRequested, this,
           [this] { runDetached(model_->retryLoad(), QStringLiteral("[AccelHomeView] retry")); });
-  return Column{line, planFailure_}.widget();
+  return Column{line, summaryLoading_, planFailure_}.widget();
 }
 
 void AccelHomeView::applyGaps() {
@@ -272,16 +286,28 @@ void AccelHomeView::resizeEvent(QResizeEvent* event) {
   applyGaps();
 }
 
+void AccelHomeView::showRunState() {
+  const ProxyRunState state = proxyRunStateProvider().get();
+  power_->setRunning(state == ProxyRunState::running);
+  // The import of the account's subscription for a start is the start's first step.
+  power_->setStarting(state == ProxyRunState::starting || model_->importing());
+}
+
 void AccelHomeView::sync() {
-  showState(model_->loading() ? 0 : 1);
+  // While the plan loads, a stored subscription can connect: the controls show.
+  showState(model_->loading() && !model_->controlsWhileLoading() ? 0 : 1);
+  showRunState();
   std::vector<QString> titles;
   for (const auto& notice : model_->notices()) titles.push_back(notice.title);
   banner_->setVisible(!titles.empty());
   banner_->setTitles(std::move(titles), model_->noticeIndex());
   refresh_->setBusy(model_->refreshing());
-  // A plan the panel did not tell is never shown as none.
+  // A plan the panel did not tell is never shown as none: while it loads the
+  // summary says so, and when it could not be loaded the failure stands there.
   const auto& failure = model_->planFailure();
-  summaryLine_->setVisible(!failure);
+  const bool planLoading = model_->loading() && !model_->subscription() && !failure;
+  summaryLoading_->setVisible(planLoading);
+  summaryLine_->setVisible(!failure && !planLoading);
   planFailure_->setVisible(failure.has_value());
   planFailure_->setReason(failure.value_or(QString()));
   planFailure_->setBusy(model_->retrying() || model_->refreshing());

@@ -38,6 +38,8 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   [[nodiscard]] QString trafficText() const;
   // The failure shown in the summary's place while the plan could not be loaded.
   [[nodiscard]] LoadFailure* planFailure() const { return planFailure_; }
+  // Shown in the summary's place while the plan loads with the controls on screen.
+  [[nodiscard]] QWidget* planLoading() const { return summaryLoading_; }
 
   // The proxies page of the client's page table, pushed above this page in the
   // account palette; resolves when it is closed.
@@ -58,6 +60,7 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   QWidget* buildNodeCard();
   QWidget* summary();
   void sync();
+  void showRunState();
   void applyGaps();
 
   QWidget* content_ = nullptr;
@@ -71,6 +74,7 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   ThemedLabel* expire_ = nullptr;
   ThemedLabel* traffic_ = nullptr;
   QWidget* summaryLine_ = nullptr;
+  QWidget* summaryLoading_ = nullptr;
   LoadFailure* planFailure_ = nullptr;
   class QBoxLayout* column_ = nullptr;
   class QBoxLayout* cards_ = nullptr;

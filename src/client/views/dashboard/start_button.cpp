@@ -11,6 +11,7 @@
 #include "controller/app_controller.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
+#include "state/proxy_run_state.h"
 #include "views/dashboard/dashboard_cards.h"
 #include "widgets/icons/floating_button.h"
 #include "widgets/motion/animation_controller.h"
@@ -32,7 +33,7 @@ double timeWidth() {
 
 StartButton::StartButton(QWidget* parent)
     : QWidget(parent),
-      isStart_(runTimeProvider().value().has_value()),
+      isStart_(!pressStarts(proxyRunStateProvider().get())),
       button_(new FloatingActionButton(QStringLiteral("play_arrow"))),
       controller_(new AnimationController(this, metrics::kStartButton)) {
   auto* column = new QVBoxLayout(this);
@@ -44,14 +45,17 @@ StartButton::StartButton(QWidget* parent)
   cells::watch(this, startButtonSelectorStateProvider(), [this](const StartButtonSelectorState& state) {
     setVisible(state.isInit && state.hasProfile);
   });
-  cells::watch(this, runTimeProvider(), [this](const std::optional<std::int64_t>& runTime) {
-    const bool running = runTime.has_value();
-    if (running != isStart_) {
-      isStart_ = running;
+  // The proxy's owner decides: a start under way shows as started (a tap
+  // stops it), a start that failed turns the button back.
+  cells::watch(this, proxyRunStateProvider(), [this](ProxyRunState state) {
+    const bool started = !pressStarts(state);
+    if (started != isStart_) {
+      isStart_ = started;
       updateController();
     }
     applyForm();
   });
+  cells::watch(this, runTimeProvider(), [this](const std::optional<std::int64_t>&) { applyForm(); });
   onThemeChanged(this, [this] { applyForm(); });
 }
 
