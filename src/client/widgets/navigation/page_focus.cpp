@@ -51,3 +51,13 @@ void showStackPage(QStackedLayout* stack, int index, StackFocus focus) {
   if (focus == StackFocus::asPush && !inside) coming->setFocus(Qt::OtherFocusReason);
 }
 
+
+namespace {
+constexpr char kFocusStart[] = "dialogFocusStart";
+}  // namespace
+
+void markFocusStart(QWidget* part) {
+  if (part) part->setProperty(kFocusStart, true);
+}
+
+bool isFocusStart(const QWidget* part) { return part && part->property(kFocusStart).toBool(); }

@@ -27,3 +27,8 @@ enum class StackFocus {
 
 // Shows the page `index` of `stack`, which takes the keyboard as `focus` says.
 void showStackPage(QStackedLayout* stack, int index, StackFocus focus);
+
+// Marks `part` as where the keyboard starts in a dialog that has no field and
+// no default action (the current choice of a list of options).
+void markFocusStart(QWidget* part);
+[[nodiscard]] bool isFocusStart(const QWidget* part);
