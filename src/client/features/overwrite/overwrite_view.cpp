@@ -83,7 +83,13 @@ StandardContent::StandardContent(QString profileId, QWidget* parent)
 
   list_ = new RuleItemList({.onSelected = [this](const QString& id) { toggleSelected(id); },
                             .onEdit = [this](const Rule& rule) { runDetached(edit(rule), QStringLiteral("editRule")); },
-                            .onReorder = [this](int from, int to) { reorder(from, to); }},
+                            .onReorder = [this](int from, int to) { reorder(from, to); },
+                            .onDelete =
+                                [this](const QString& id) {
+                                  const auto l10n = AppLocalizations::current();
+                                  runDetached(deleteRules({id}, l10n.deleteTip(l10n.rule())),
+                                              QStringLiteral("deleteRule"));
+                                }},
                            0);
   globalCard_ = forwardCard(l10n.controlGlobalAddedRules(),
                             [this] { runDetached(openGlobalRules(), QStringLiteral("editGlobalRules")); });
@@ -143,18 +149,28 @@ void StandardContent::selectAll() {
 }
 
 QCoro::Task<> StandardContent::deleteSelected() {
+  const auto l10n = AppLocalizations::current();
+  auto asked = deleteRules(selectedItemsProvider(selectionKey_).value(), l10n.deleteMultipTip(l10n.rule()));
+  co_await std::move(asked);
+}
+
+QCoro::Task<> StandardContent::deleteRules(std::set<QString> ids, QString question) {
+  if (ids.empty()) co_return;
   QPointer<StandardContent> self(this);
   const auto l10n = AppLocalizations::current();
-  auto awaited2 = showDestructiveQuestion(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showDestructiveQuestion(this, question, l10n.tip());
   const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
-  auto& cell = selectedItemsProvider(selectionKey_);
-  const auto selection = cell.value();
   updateOverwrite(profileId_, [&](Overwrite o) {
-    auto kept = RuleListOps::withoutSelected(o.standardOverwrite.addedRules, selection);
+    auto kept = RuleListOps::withoutSelected(o.standardOverwrite.addedRules, ids);
     return OverwriteOps::withAddedRules(std::move(o), std::move(kept));
   });
-  cell.set({});
+  auto& cell = selectedItemsProvider(selectionKey_);
+  std::set<QString> left;
+  for (const QString& id : cell.value()) {
+    if (!ids.contains(id)) left.insert(id);
+  }
+  cell.set(std::move(left));
 }
 
 void StandardContent::reorder(int oldIndex, int newIndex) {

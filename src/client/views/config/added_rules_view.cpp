@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 #include "base/collection_ext.h"
+#include "common/detached.h"
 #include "common/utils.h"
 #include "features/overwrite/rule_list.h"
 #include "features/overwrite/rule_widgets.h"
@@ -40,7 +41,13 @@ AddedRulesView::AddedRulesView(QWidget* parent)
 
   list_ = new RuleItemList({.onSelected = [this](const QString& id) { toggleSelected(id); },
                             .onEdit = [this](const Rule& rule) { edit(rule); },
-                            .onReorder = [this](int from, int to) { reorder(from, to); }},
+                            .onReorder = [this](int from, int to) { reorder(from, to); },
+                            .onDelete =
+                                [this](const QString& id) {
+                                  const auto l10n = AppLocalizations::current();
+                                  runDetached(deleteRules({id}, l10n.deleteTip(l10n.rule())),
+                                              QStringLiteral("deleteRule"));
+                                }},
                            screens::kActionListPadding);
   scroll_ = new CommonScrollView(list_);
   empty_ = new NullStatus(l10n.nullTip(l10n.rule()), EmptyIllustration::rule);
@@ -111,14 +118,25 @@ void AddedRulesView::selectAll() {
 }
 
 QCoro::Task<> AddedRulesView::deleteSelected() {
+  const auto l10n = AppLocalizations::current();
+  auto asked = deleteRules(selectedItemsProvider(selectionKey_).value(), l10n.deleteMultipTip(l10n.rule()));
+  co_await std::move(asked);
+}
+
+QCoro::Task<> AddedRulesView::deleteRules(std::set<QString> ids, QString question) {
+  if (ids.empty()) co_return;
   QPointer<AddedRulesView> self(this);
   const auto l10n = AppLocalizations::current();
-  auto awaited2 = showDestructiveQuestion(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showDestructiveQuestion(this, question, l10n.tip());
   const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
+  rulesProvider().set(RuleListOps::withoutSelected(rulesProvider().value(), ids));
   auto& cell = selectedItemsProvider(selectionKey_);
-  rulesProvider().set(RuleListOps::withoutSelected(rulesProvider().value(), cell.value()));
-  cell.set({});
+  std::set<QString> left;
+  for (const QString& id : cell.value()) {
+    if (!ids.contains(id)) left.insert(id);
+  }
+  cell.set(std::move(left));
 }
 
 QCoro::Task<> AddedRulesView::reset() {

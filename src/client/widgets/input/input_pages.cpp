@@ -32,6 +32,7 @@ InputPage::InputPage(const QString& title, InputListModel model, InputListView::
   view_ = new InputListView(&model_, std::move(titleText), std::move(subtitleText),
                             {.onSelected = [this](quint64 id) { handleSelected(id); },
                              .onPressed = [this](quint64 id) { handleAddOrEdit(id); },
+                             .onDelete = [this](quint64 id) { handleDeleteOne(id); },
                              .onReorder = [this](int from, int to) { handleReorder(from, to); }});
   empty_ = new NullStatus(l10n.noData(), EmptyIllustration::data);
   body_ = new QStackedWidget();
@@ -95,6 +96,11 @@ void InputPage::handleSelectAll() {
 
 void InputPage::handleDelete() {
   model_.deleteSelected();
+  refresh();
+}
+
+void InputPage::handleDeleteOne(quint64 id) {
+  model_.remove(id);
   refresh();
 }
 
