@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QRect>
 #include <QWidget>
 #include <algorithm>
@@ -164,3 +166,22 @@ inline bool ringStandsOut(QWidget* part) {
   return markShows(ringed, plain);
 }
 
+
+// What the window shows of `part` now, as it was painted on the screen (the
+// window's backing store) once the paints pending now have run. A part that
+// changed and was not painted again shows its old picture here, where a
+// fresh picture (pictureOf) would show the new one.
+inline QImage shownPictureOf(const QWidget* part) {
+  QCoreApplication::processEvents();
+  QWidget* window = part->window();
+  const QRect r = rectInWindow(part);
+  return window->screen()
+      ->grabWindow(window->winId(), r.x(), r.y(), r.width(), r.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the screen shows `part` as it is now (no stale picture of it).
+inline bool shownAsItIs(const QWidget* part) {
+  return shownPictureOf(part) == pictureOf(part).convertToFormat(QImage::Format_RGB32);
+}

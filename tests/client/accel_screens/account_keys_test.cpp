@@ -564,10 +564,12 @@ TEST(AccountKeys, TheNewTicketDialogMarksSubmitOnlyWhereReturnPressesIt) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   settle();
   EXPECT_TRUE(markedButtons(dialog).empty()) << "on the priority bar";
+  EXPECT_TRUE(shownAsItIs(submit)) << "the screen still shows 提交 marked";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   settle();
   ASSERT_EQ(QApplication::focusWidget(), message->editor());
   EXPECT_TRUE(markedButtons(dialog).empty()) << "in the message, where Return starts a new line";
+  EXPECT_TRUE(shownAsItIs(submit)) << "the screen still shows 提交 marked";
   QTest::keyClicks(message->editor(), QStringLiteral("a"));
   QTest::keyClick(message->editor(), Qt::Key_Return);
   QTest::keyClicks(message->editor(), QStringLiteral("b"));

@@ -63,6 +63,12 @@ class DialogMarks : public StateTest {
   // Return presses now; or none where Return is the focused part's own.
   static void expectOneMark(const QWidget* dialog, QAbstractButton* expected, const char* where) {
     SCOPED_TRACE(where);
+    // What the screen shows is the buttons as they are: a mark that went is painted away.
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+      if (button->isVisible()) {
+        EXPECT_TRUE(shownAsItIs(button)) << "a stale picture of " << nameOf(button);
+      }
+    }
     const auto marked = markedButtons(dialog);
     if (!expected) {
       EXPECT_TRUE(marked.empty()) << "marked: " << nameOf(marked.front()) << " (the keyboard is on "

@@ -765,6 +765,7 @@ TEST_F(ProxiesE2E, ByKeyboardAloneTabReachesTheGroupsAndTheCardsAndPicksANode) {
   const auto moved = grid->currentItem();
   ASSERT_TRUE(moved);
   EXPECT_EQ(*moved, *start + 1 + grid->geometry().columns) << "right one card, down one row";
+  EXPECT_TRUE(ringOn(grid->viewport(), grid->currentItemRect()->toAlignedRect())) << "no ring on a card not chosen";
   press(Qt::Key_Return);
   const QString picked = grid->proxies()[static_cast<std::size_t>(*moved)].name;
   EXPECT_EQ(cells::read(currentProfileProvider())->selectedMap.at(QStringLiteral("Proxy")), picked);

@@ -224,11 +224,12 @@ void paintProxyCardLayer(QPainter& painter, const QRectF& rect, const ProxyCardL
   const auto style = CommonCard::styleFor(look.colors(), CommonCardType::plain, look.selected, look.active);
   StateLayer::paintAt(painter, roundedRectPath(rect, parts::kCardRadius), style.foreground, look.layerOpacity);
   if (!look.focused) return;
-  // The ring lies a ring's width inside the card's edge, in the card's text
-  // colour: its own fill parts it from the page and from a selected card's border.
+  // The ring lies a ring's width inside the card's edge, in the colour of the
+  // card's name (a plain card's own muted colour would not stand out from its
+  // fill): the fill parts it from the page and from a selected card's border.
   const double gap = metrics::kFocusRingWidth;
   StateLayer::paintRing(painter, roundedRectPath(rect.adjusted(gap, gap, -gap, -gap), parts::kCardRadius - gap),
-                        style.foreground);
+                        look.colors().onSurface);
 }
 
 namespace {

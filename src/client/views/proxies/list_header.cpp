@@ -147,7 +147,7 @@ void paintListHeader(QPainter& painter, const QRectF& rect, const HeaderLook& lo
   // The keyboard's ring: a ring's width inside the card, or round its button.
   if (look.ring == HeaderPart::card) {
     const double gap = metrics::kFocusRingWidth;
-    StateLayer::paintRing(painter, roundedRectPath(rect.adjusted(gap, gap, -gap, -gap), radius - gap), style.foreground);
+    StateLayer::paintRing(painter, roundedRectPath(rect.adjusted(gap, gap, -gap, -gap), radius - gap), scheme.onSurface);
   } else if (look.ring) {
     const auto button = *look.ring == HeaderPart::locate ? buttons.locate : buttons.test;
     if (button) {

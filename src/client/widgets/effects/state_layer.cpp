@@ -136,8 +136,12 @@ bool StateLayer::isIdle() const { return states_ == 0 && fade_->value() <= 0 && 
 void StateLayer::set(State state, bool on) {
   const unsigned next = on ? (states_ | state) : (states_ & ~static_cast<unsigned>(state));
   if (next == states_) return;
+  const bool ringBefore = has(focused) || has(marked);
   states_ = next;
   retarget();
+  // The ring comes and goes at once, also where the veil keeps its opacity
+  // (the mark has none): the part is painted again.
+  if (ringBefore != (has(focused) || has(marked))) Q_EMIT changed();
 }
 
 void StateLayer::reset() {

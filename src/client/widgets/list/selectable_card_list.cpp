@@ -157,10 +157,10 @@ void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rec
   }
   if (!lifted) StateLayer::paintAt(painter, path, card.foreground, layers_->opacity(QString::number(index)));
   if (!lifted && keys_->ringShown() && index == keys_->current()) {
-    // The keyboard's ring a ring's width inside the card, in its text colour.
+    // The keyboard's ring a ring's width inside the card, in the text's colour.
     const double gap = metrics::kFocusRingWidth;
     StateLayer::paintRing(painter, roundedRectPath(shape.adjusted(gap, gap, -gap, -gap), parts::kSelectedItemRadius - gap),
-                          card.foreground);
+                          theme().scheme(this).onSurface);
   }
   const QRect box(static_cast<int>(shape.right()) - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
                   static_cast<int>(shape.top() + (shape.height() - metrics::kCheckBoxSize) / 2), metrics::kCheckBoxSize,
