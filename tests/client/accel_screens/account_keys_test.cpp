@@ -529,6 +529,15 @@ TEST(AccountKeys, ABottomSheetShowsItsEdgeInBothLooks) {
   theme().setBrightness(Brightness::light);
 }
 
+// A second of frames and what they queue.
+void restASecond() {
+  for (int i = 0; i < 10; ++i) {
+    frameClock().pump(100);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // 新建工单 by keys: the mark is on 提交 only where Return presses it. In the
 // subject (one line) Return presses 提交, marked; on the priority bar and in
 // the message, whose Return starts a new line, nothing is marked; on 取消
@@ -542,16 +551,9 @@ TEST(AccountKeys, TheNewTicketDialogMarksSubmitOnlyWhereReturnPressesIt) {
   auto* view = new TicketsView(steps);
   shown.navigator->setRoot(view);
   ASSERT_TRUE(shown.show());
-  const auto settle = [] {
-    for (int i = 0; i < 10; ++i) {
-      frameClock().pump(100);
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  };
-  settle();
+  restASecond();
   runDetached(view->showCreateTicketDialog(), QStringLiteral("new ticket"));
-  settle();
+  restASecond();
   auto* dialog = shown.navigator->findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
   ASSERT_NE(dialog, nullptr);
   auto* subject = dialog->findChild<OutlinedTextField*>(QStringLiteral("subject"));
@@ -562,11 +564,11 @@ TEST(AccountKeys, TheNewTicketDialogMarksSubmitOnlyWhereReturnPressesIt) {
   EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{submit}) << "in the subject";
   EXPECT_TRUE(markStandsOut(submit));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  settle();
+  restASecond();
   EXPECT_TRUE(markedButtons(dialog).empty()) << "on the priority bar";
   EXPECT_TRUE(shownAsItIs(submit)) << "the screen still shows 提交 marked";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  settle();
+  restASecond();
   ASSERT_EQ(QApplication::focusWidget(), message->editor());
   EXPECT_TRUE(markedButtons(dialog).empty()) << "in the message, where Return starts a new line";
   EXPECT_TRUE(shownAsItIs(submit)) << "the screen still shows 提交 marked";
@@ -576,7 +578,7 @@ TEST(AccountKeys, TheNewTicketDialogMarksSubmitOnlyWhereReturnPressesIt) {
   EXPECT_EQ(message->text(), QStringLiteral("a\nb"));
   for (int i = 0; i < 4 && QApplication::focusWidget() != submit; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    settle();
+    restASecond();
     auto* on = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
     ASSERT_NE(on, nullptr);
     EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{on}) << on->text().toStdString();
@@ -598,13 +600,6 @@ TEST(AccountKeys, ThePaymentWaitingDialogOpensWithTheKeyboardOnItsMarkedAction) 
   ChromedWindow shown({900, 700});
   shown.navigator->setRoot(new QWidget);
   ASSERT_TRUE(shown.show());
-  const auto settle = [] {
-    for (int i = 0; i < 10; ++i) {
-      frameClock().pump(100);
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  };
   struct Case {
     const char* name;
     PaymentWaitingMember member;
@@ -619,7 +614,7 @@ TEST(AccountKeys, ThePaymentWaitingDialogOpensWithTheKeyboardOnItsMarkedAction) 
     auto* dialog = PaymentWaitingDialog::open(shown.navigator->topRoute()->frame(), c.member, QStringLiteral("T1"),
                                               QStringLiteral("https://pay.example/T1"));
     ASSERT_NE(dialog, nullptr);
-    settle();
+    restASecond();
     auto* main = dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.main));
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), main) << "the keyboard is not in the dialog";
@@ -631,7 +626,7 @@ TEST(AccountKeys, ThePaymentWaitingDialogOpensWithTheKeyboardOnItsMarkedAction) 
       EXPECT_EQ(opened, before + 1) << "Return pressed the marked action";
     }
     shown.navigator->popRoute(shown.navigator->topRoute());
-    settle();
+    restASecond();
   }
   UrlLauncher::setOpener({});
   frameClock().setManual(false);

@@ -39,24 +39,13 @@ QCoro::Task<> keep(QCoro::Task<std::optional<T>> task, std::shared_ptr<std::opti
   *out = co_await std::move(task);
 }
 
-class DialogMarks : public StateTest {
+class DialogMarks : public keys::KeysWindow {
  protected:
   void SetUp() override {
     StateTest::SetUp();
-    frameClock().setManual(true);
-    navigator_ = std::make_unique<Navigator>();
-    navigator_->resize(800, 700);
+    openWindow({800, 700});
     root_ = new QWidget;
     navigator_->setRoot(root_);
-    navigator_->show();
-    navigator_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator_.get()));
-  }
-  void TearDown() override {
-    navigator_.reset();
-    rest();
-    frameClock().setManual(false);
-    StateTest::TearDown();
   }
 
   // Exactly one marked button in `dialog`, standing out, and it is the one
@@ -80,7 +69,6 @@ class DialogMarks : public StateTest {
     EXPECT_TRUE(markStandsOut(marked.front())) << "the mark does not stand out";
   }
 
-  std::unique_ptr<Navigator> navigator_;
   QWidget* root_ = nullptr;
 };
 

@@ -76,31 +76,18 @@ TEST(FocusRule, AButtonTakenAwayHandsTheKeyboardOnWithARingOnlyWhenKeysPressedIt
   frameClock().setManual(false);
 }
 
-class RowPages : public StateTest {
+class RowPages : public keys::KeysWindow {
  protected:
   void open(int width) {
-    frameClock().setManual(true);
-    navigator_ = std::make_unique<Navigator>();
-    navigator_->resize(width, 600);
-    viewSizeProvider().set(QSizeF(width, 600));
+    openWindow({width, 600});
     navigator_->setRoot(new ConfigView());
-    navigator_->show();
-    navigator_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator_.get()));
     rest();
-  }
-  void TearDown() override {
-    navigator_.reset();
-    rest();
-    frameClock().setManual(false);
-    StateTest::TearDown();
   }
   ListItem* row(const QString& title) const {
     for (ListItem* r : navigator_->findChildren<ListItem*>())
       if (rowTitle(r) == title && r->isVisible()) return r;
     return nullptr;
   }
-  std::unique_ptr<Navigator> navigator_;
 };
 
 // The Hosts row opens its page by Space; Escape closes it. The keyboard is

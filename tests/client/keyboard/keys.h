@@ -10,12 +10,16 @@
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dialog_sight.h"
+#include "providers/app_state_cells.h"
+#include "providers/state_fixture.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/navigation/navigator.h"
 
 namespace keys {
 
@@ -52,5 +56,28 @@ inline QString rowTitle(const QWidget* row) {
   const auto labels = row->findChildren<QLabel*>();
   return labels.isEmpty() ? QString() : labels.first()->text();
 }
+
+// A shown, active window of one navigator over fresh state, on the stepped
+// frame clock: focus there is real, as in the client's window.
+class KeysWindow : public StateTest {
+ protected:
+  void openWindow(QSize size) {
+    frameClock().setManual(true);
+    navigator_ = std::make_unique<Navigator>();
+    navigator_->resize(size);
+    viewSizeProvider().set(QSizeF(size));
+    navigator_->show();
+    navigator_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator_.get()));
+  }
+  void TearDown() override {
+    navigator_.reset();
+    rest();
+    frameClock().setManual(false);
+    StateTest::TearDown();
+  }
+
+  std::unique_ptr<Navigator> navigator_;
+};
 
 }  // namespace keys

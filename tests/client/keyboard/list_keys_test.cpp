@@ -43,23 +43,11 @@ using keys::press;
 using keys::rest;
 using keys::rowTitle;
 
-class ListKeys : public StateTest {
+class ListKeys : public keys::KeysWindow {
  protected:
   void SetUp() override {
     StateTest::SetUp();
-    frameClock().setManual(true);
-    navigator_ = std::make_unique<Navigator>();
-    navigator_->resize(1100, 600);
-    viewSizeProvider().set(QSizeF(1100, 600));
-    navigator_->show();
-    navigator_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator_.get()));
-  }
-  void TearDown() override {
-    navigator_.reset();
-    rest();
-    frameClock().setManual(false);
-    StateTest::TearDown();
+    openWindow({1100, 600});
   }
 
   // Tab round the top route from its start: every stop, once.
@@ -95,8 +83,6 @@ class ListKeys : public StateTest {
     }
     return ringStandsOut(stop);
   }
-
-  std::unique_ptr<Navigator> navigator_;
 };
 
 // Every list page the settings open, Tab round it in light and dark: every

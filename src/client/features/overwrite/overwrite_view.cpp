@@ -166,11 +166,7 @@ QCoro::Task<> StandardContent::deleteRules(std::set<QString> ids, QString questi
     return OverwriteOps::withAddedRules(std::move(o), std::move(kept));
   });
   auto& cell = selectedItemsProvider(selectionKey_);
-  std::set<QString> left;
-  for (const QString& id : cell.value()) {
-    if (!ids.contains(id)) left.insert(id);
-  }
-  cell.set(std::move(left));
+  cell.set(RuleListOps::withoutIds(cell.value(), ids));
 }
 
 void StandardContent::reorder(int oldIndex, int newIndex) {

@@ -132,11 +132,7 @@ QCoro::Task<> AddedRulesView::deleteRules(std::set<QString> ids, QString questio
   if (!self || confirmed != true) co_return;
   rulesProvider().set(RuleListOps::withoutSelected(rulesProvider().value(), ids));
   auto& cell = selectedItemsProvider(selectionKey_);
-  std::set<QString> left;
-  for (const QString& id : cell.value()) {
-    if (!ids.contains(id)) left.insert(id);
-  }
-  cell.set(std::move(left));
+  cell.set(RuleListOps::withoutIds(cell.value(), ids));
 }
 
 QCoro::Task<> AddedRulesView::reset() {
