@@ -51,7 +51,6 @@ void showStackPage(QStackedLayout* stack, int index, StackFocus focus) {
   if (focus == StackFocus::asPush && !inside) coming->setFocus(Qt::OtherFocusReason);
 }
 
-
 namespace {
 constexpr char kFocusStart[] = "dialogFocusStart";
 }  // namespace
