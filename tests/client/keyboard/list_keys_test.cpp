@@ -21,6 +21,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
+#include "views/config/added_rules_view.h"
 #include "views/config/dns_items.h"
 #include "views/config/general_items.h"
 #include "views/config/network_items.h"
@@ -176,6 +177,60 @@ TEST_F(ListKeys, AnEntryIsOpenedSelectedMovedAndDeletedByKeysAlone) {
   EXPECT_EQ(page->model().list(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
   EXPECT_EQ(focused(), list);
   EXPECT_EQ(list->currentRow(), 1);
+}
+
+// The keyboard stays on a list page when its entries go by keys: deleting
+// the last entry (Delete on it, or the delete button of a selection) leaves
+// the keyboard on Add, with its ring, not outside the page.
+TEST_F(ListKeys, DeletingTheLastEntryByKeysLeavesTheKeyboardOnAdd) {
+  navigator_->setRoot(new QWidget);
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "the delete button" : "Delete on the entry");
+    auto* page = new ListInputPage(QStringLiteral("Domains"), {QStringLiteral("a")});
+    navigator_->pushRoute(page, PageTransition::none);
+    rest();
+    page->view()->setFocus(Qt::TabFocusReason);
+    rest(2);
+    if (byButton) {
+      press(Qt::Key_Space);
+      rest();
+      ASSERT_TRUE(page->deleteButton()->isVisible());
+      page->deleteButton()->setFocus(Qt::TabFocusReason);
+      press(Qt::Key_Space);
+    } else {
+      press(Qt::Key_Delete);
+    }
+    rest();
+    ASSERT_TRUE(page->isShowingEmpty());
+    EXPECT_EQ(focused(), page->addButton()) << nameOf(focused());
+    EXPECT_TRUE(stopShows(page->addButton()));
+    navigator_->popRoute(navigator_->topRoute());
+    rest();
+  }
+}
+
+// The added rules page likewise: once the last rule is deleted by keys and
+// the question confirmed, the keyboard is on Add, with its ring.
+TEST_F(ListKeys, DeletingTheLastAddedRuleByKeysLeavesTheKeyboardOnAdd) {
+  rulesProvider().set({Rule{.id = QStringLiteral("r1"), .value = QStringLiteral("DOMAIN,a.test,DIRECT")}});
+  navigator_->setRoot(new QWidget);
+  auto* page = new AddedRulesView();
+  navigator_->pushRoute(page, PageTransition::none);
+  rest();
+  auto* list = page->findChild<SelectableCardList*>();
+  ASSERT_NE(list, nullptr);
+  list->setFocus(Qt::TabFocusReason);
+  rest(2);
+  press(Qt::Key_Delete);
+  rest();
+  auto* question = navigator_->findChildren<CommonDialog*>().last();
+  ASSERT_NE(question, nullptr);
+  press(Qt::Key_Tab);
+  press(Qt::Key_Return);
+  rest();
+  ASSERT_TRUE(rulesProvider().value().empty());
+  EXPECT_EQ(focused(), page->addButton()) << nameOf(focused());
+  EXPECT_TRUE(stopShows(page->addButton()));
 }
 
 // A profile's added rules by keys alone: Tab reaches the list (a ring on its

@@ -23,6 +23,7 @@
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/navigation/pop_scope.h"
@@ -116,10 +117,13 @@ std::vector<Rule> StandardContent::rules() const {
 void StandardContent::refresh(const std::optional<Overwrite>& overwrite) {
   const auto& selection = selectedItemsProvider(selectionKey_).value();
   const bool selecting = !selection.empty();
+  const bool keyboardHere = holdsKeyboard(this);
   delete_->setVisible(selecting);
   selectAll_->setVisible(selecting);
   add_->setVisible(!selecting);
   list_->setRules(overwrite ? overwrite->standardOverwrite.addedRules : std::vector<Rule>{}, selection);
+  // The keyboard stays here when its part goes: on the rules, else on Add.
+  if (keyboardHere) keepKeyboard(this, {list_->list(), add_});
 }
 
 QCoro::Task<> StandardContent::add() {

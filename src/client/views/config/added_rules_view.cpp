@@ -14,6 +14,7 @@
 #include "widgets/empty/null_status.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/compact_buttons.h"
@@ -82,6 +83,7 @@ void AddedRulesView::refresh() {
   const auto& rules = rulesProvider().value();
   const auto& selection = selectedItemsProvider(selectionKey_).value();
   const bool selecting = !selection.empty();
+  const bool keyboardHere = holdsKeyboard(this);
   delete_->setVisible(selecting);
   reset_->setVisible(!selecting && changed_);
   selectAll_->setVisible(selecting);
@@ -89,6 +91,8 @@ void AddedRulesView::refresh() {
   scroll_->setVisible(!rules.empty());
   empty_->setVisible(rules.empty());
   list_->setRules(rules, selection);
+  // The keyboard stays on the page when its part goes: on the rules, else on Add.
+  if (keyboardHere) keepKeyboard(this, {list_->list(), add_});
 }
 
 QCoro::Task<> AddedRulesView::add() {
