@@ -49,6 +49,8 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
   QNetworkRequest outgoing{QUrl(request.url)};
   for (const auto& [name, value] : request.headers) outgoing.setRawHeader(name.toUtf8(), value.toUtf8());
   outgoing.setTransferTimeout(static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX)));
+  // The size limit bounds the unpacked body, as for every download.
+  outgoing.setDecompressedSafetyCheckThreshold(-1);
   const QByteArray method = request.method.toUtf8();
   QNetworkReply* reply = request.body ? client_->sendCustomRequest(outgoing, method, *request.body)
                                       : client_->sendCustomRequest(outgoing, method);

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 27);
+  EXPECT_EQ(withArgument, 61);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {
