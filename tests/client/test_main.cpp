@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "l10n/app_localizations.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/theme.h"
 
@@ -22,6 +23,7 @@ class FreshAfterEachTest final : public ::testing::EmptyTestEventListener {
     theme().setVariant(SchemeVariant::content);
     theme().setPureBlack(false);
     AppLocalizations::load(AppLocale{QStringLiteral("en")});
+    StateLayer::forgetLastInput();
   }
 };
 

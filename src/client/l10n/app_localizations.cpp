@@ -120,6 +120,11 @@ QString AppLocalizations::nullTip(const QString& label) const {
 QString AppLocalizations::numberTip(const QString& label) const {
   return textWithArgument(QStringLiteral("numberTip"), label);
 }
+
+QString AppLocalizations::oneLineTip(const QString& label) const {
+  return textWithArgument(QStringLiteral("oneLineTip"), label);
+}
+
 QString AppLocalizations::portTip(const QString& label) const {
   return textWithArgument(QStringLiteral("portTip"), label);
 }

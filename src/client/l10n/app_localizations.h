@@ -49,6 +49,8 @@ class AppLocalizations {
   [[nodiscard]] QString existsTip(const QString& label) const;
   [[nodiscard]] QString nullTip(const QString& label) const;
   [[nodiscard]] QString numberTip(const QString& label) const;
+  // A text that must stay on one line holds a line break.
+  [[nodiscard]] QString oneLineTip(const QString& label) const;
   [[nodiscard]] QString portTip(const QString& label) const;
   [[nodiscard]] QString portInUseTip(const QString& port) const;
   // Stored settings that could not be read; `paths` says where they were kept.

@@ -30,6 +30,7 @@
 #include "account_widgets/home_parts.h"
 #include "account_views/account_dialogs.h"
 #include "account_views/payment/account_dialogs.h"
+#include "account_views/payment/payment_waiting_dialog.h"
 #include "account_views/ticket/tickets_view.h"
 #include "account_views/user_center/user_center_view.h"
 #include "account_widgets/account_button.h"
@@ -37,6 +38,7 @@
 #include "account_widgets/load_failure.h"
 #include "account_widgets/sidebar.h"
 #include "common/detached.h"
+#include "common/url_launcher.h"
 #include "dialog_sight.h"
 #include "widgets/layout/builder.h"
 #include "widgets/motion/frame_clock.h"
@@ -291,12 +293,14 @@ TEST(AccountKeys, AccountQuestionsOpenOnTheirSafeActionMarkedAndReturnThereTakes
     ASSERT_NE(safe, nullptr) << "the keyboard is on no button";
     EXPECT_EQ(safe->text(), c.safe);
     EXPECT_TRUE(dialog->isAncestorOf(safe));
-    // Marked: it looks otherwise than once the keyboard (and Return) went to the other action.
-    const QImage marked = safe->grab().toImage();
+    // Marked, alone, with a mark that stands out; the mark goes with the keyboard.
+    EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{safe});
+    EXPECT_TRUE(markStandsOut(safe)) << "nothing marked the button Return pressed";
     QTest::keyClick(safe, Qt::Key_Tab);
     settle(600);
     ASSERT_NE(QApplication::focusWidget(), safe);
-    EXPECT_NE(safe->grab().toImage(), marked) << "nothing marked the button Return pressed";
+    EXPECT_TRUE(markedButtons(dialog) == std::vector<QAbstractButton*>{qobject_cast<QAbstractButton*>(QApplication::focusWidget())})
+        << "the mark stayed behind";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), safe);
     QTest::keyClick(safe, Qt::Key_Return);
@@ -528,6 +532,109 @@ TEST(AccountKeys, ABottomSheetShowsItsEdgeInBothLooks) {
     frameClock().setManual(false);
   }
   theme().setBrightness(Brightness::light);
+}
+
+// A second of frames and what they queue.
+void restASecond() {
+  for (int i = 0; i < 10; ++i) {
+    frameClock().pump(100);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// 新建工单 by keys: the mark is on 提交 only where Return presses it. In the
+// subject (one line) Return presses 提交, marked; on the priority bar and in
+// the message, whose Return starts a new line, nothing is marked; on 取消
+// and 提交 the mark goes with the keyboard.
+TEST(AccountKeys, TheNewTicketDialogMarksSubmitOnlyWhereReturnPressesIt) {
+  frameClock().setManual(true);
+  TicketSteps steps;
+  steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::array()); };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  ChromedWindow shown({900, 700});
+  auto* view = new TicketsView(steps);
+  shown.navigator->setRoot(view);
+  ASSERT_TRUE(shown.show());
+  restASecond();
+  runDetached(view->showCreateTicketDialog(), QStringLiteral("new ticket"));
+  restASecond();
+  auto* dialog = shown.navigator->findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
+  ASSERT_NE(dialog, nullptr);
+  auto* subject = dialog->findChild<OutlinedTextField*>(QStringLiteral("subject"));
+  auto* message = dialog->findChild<OutlinedTextField*>(QStringLiteral("message"));
+  auto* submit = dialog->findChild<QAbstractButton*>(QStringLiteral("submit"));
+  ASSERT_TRUE(subject && message && submit);
+  ASSERT_EQ(QApplication::focusWidget(), subject->editor()) << "the dialog opens in its first field";
+  EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{submit}) << "in the subject";
+  EXPECT_TRUE(markStandsOut(submit));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  restASecond();
+  EXPECT_TRUE(markedButtons(dialog).empty()) << "on the priority bar";
+  EXPECT_TRUE(shownAsItIs(submit)) << "the screen still shows 提交 marked";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  restASecond();
+  ASSERT_EQ(QApplication::focusWidget(), message->editor());
+  EXPECT_TRUE(markedButtons(dialog).empty()) << "in the message, where Return starts a new line";
+  EXPECT_TRUE(shownAsItIs(submit)) << "the screen still shows 提交 marked";
+  QTest::keyClicks(message->editor(), QStringLiteral("a"));
+  QTest::keyClick(message->editor(), Qt::Key_Return);
+  QTest::keyClicks(message->editor(), QStringLiteral("b"));
+  EXPECT_EQ(message->text(), QStringLiteral("a\nb"));
+  for (int i = 0; i < 4 && QApplication::focusWidget() != submit; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    restASecond();
+    auto* on = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{on}) << on->text().toStdString();
+  }
+  EXPECT_EQ(QApplication::focusWidget(), submit);
+  frameClock().setManual(false);
+}
+
+// The payment waiting dialog opens with the keyboard inside it, on the
+// action Return presses (the check where it has one, else opening the
+// payment page again), marked; Return presses it.
+TEST(AccountKeys, ThePaymentWaitingDialogOpensWithTheKeyboardOnItsMarkedAction) {
+  frameClock().setManual(true);
+  int opened = 0;
+  UrlLauncher::setOpener([&opened](const QUrl&) {
+    ++opened;
+    return true;
+  });
+  ChromedWindow shown({900, 700});
+  shown.navigator->setRoot(new QWidget);
+  ASSERT_TRUE(shown.show());
+  struct Case {
+    const char* name;
+    PaymentWaitingMember member;
+    const char* main;
+  };
+  const Case cases[] = {
+      {"plan purchase", PaymentWaitingMember::planPurchase(), "checkButton"},
+      {"wallet top-up", PaymentWaitingMember::walletDeposit(), "reopenButton"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* dialog = PaymentWaitingDialog::open(shown.navigator->topRoute()->frame(), c.member, QStringLiteral("T1"),
+                                              QStringLiteral("https://pay.example/T1"));
+    ASSERT_NE(dialog, nullptr);
+    restASecond();
+    auto* main = dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.main));
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), main) << "the keyboard is not in the dialog";
+    EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{main});
+    EXPECT_TRUE(markStandsOut(main));
+    if (std::string(c.main) == "reopenButton") {
+      const int before = opened;
+      QTest::keyClick(main, Qt::Key_Return);
+      EXPECT_EQ(opened, before + 1) << "Return pressed the marked action";
+    }
+    shown.navigator->popRoute(shown.navigator->topRoute());
+    restASecond();
+  }
+  UrlLauncher::setOpener({});
+  frameClock().setManual(false);
 }
 
 // Where Tab goes from the keyboard's place, `count` times: each part it reached.

@@ -211,7 +211,8 @@ TEST_F(AccountLooks, TheNoticeTextStaysInsideTheDialogWhenItsPictureArrivesLate)
 }
 
 // The popup notice by keyboard alone: it opens on "我知道了", marked as the
-// button Return presses (unlike the same button unmarked), which Return presses.
+// button Return presses (the mark stands out along its edge from the button
+// unmarked), which Return presses.
 TEST_F(AccountLooks, ThePopupNoticeIsClosedByKeyboard) {
   navigator->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
@@ -227,11 +228,8 @@ TEST_F(AccountLooks, ThePopupNoticeIsClosedByKeyboard) {
   ASSERT_NE(gotIt, nullptr);
   EXPECT_EQ(gotIt->text(), QStringLiteral("我知道了"));
   EXPECT_TRUE(dialog->isAncestorOf(gotIt));
-  // A twin in the same place of the tree, never marked.
-  auto* twin = new TextButton(gotIt->text(), gotIt->parentWidget());
-  twin->resize(gotIt->size());
-  EXPECT_NE(gotIt->grab().toImage(), twin->grab().toImage()) << "nothing marks the button Return presses";
-  delete twin;
+  EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{gotIt}) << "one mark, on the button Return presses";
+  EXPECT_TRUE(markStandsOut(gotIt)) << "the mark does not stand out from the button unmarked";
   QTest::keyClick(gotIt, Qt::Key_Return);
   settle();
   EXPECT_EQ(navigator->depth(), 1) << "closed";

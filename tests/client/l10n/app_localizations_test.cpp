@@ -247,6 +247,8 @@ TEST(AppLocalizations, SentencesWithAnArgument) {
       {kEnglish, &AppLocalizations::portInUseTip, "7890", "Port 7890 is already in use by another program"},
       {kChinese, &AppLocalizations::portInUseTip, "7890", "端口 7890 已被其他程序占用"},
       {kChinese, &AppLocalizations::deleteMultipTip, "规则", "确定删除选中的规则吗？"},
+      {kEnglish, &AppLocalizations::oneLineTip, "Key", "Key must be on one line"},
+      {kChinese, &AppLocalizations::oneLineTip, "键", "键只能为一行"},
   };
   for (const auto& c : cases) {
     const auto l10n = use(c.locale);

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 64);
+  EXPECT_EQ(withArgument, 65);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "common/proxy_groups.h"
+#include "dialog_sight.h"
 #include "controller/selection.h"
 #include "providers/computed_cells.h"
 #include "l10n/app_localizations.h"
@@ -683,6 +684,97 @@ TEST_F(ProxiesE2E, AGroupIconEntersWithItsHeader) {
   EXPECT_GT(rest.red(), rest.blue() + 100);
   EXPECT_EQ(late.pixelColor(at.center()), rest) << "the icon shows while its header enters";
   EXPECT_NE(early.pixelColor(at.center()), rest) << "faded with its header";
+}
+
+// The node picker by keyboard alone, in light and dark: Tab round the page
+// reaches the group tabs and the cards, and every stop shows a ring that
+// stands out (no stop shows nothing); the arrow keys choose a group on the
+// tabs; on the cards the ring starts on the selected node, the arrow keys
+// move it and Return (or Space) picks the node.
+TEST_F(ProxiesE2E, ByKeyboardAloneTabReachesTheGroupsAndTheCardsAndPicksANode) {
+  open(ProxiesType::tab);
+  navigator_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator_.get()));
+  SelectionOperations(*controller_).updateCurrentGroupName(QStringLiteral("Proxy"));
+  changeProxy(QStringLiteral("Proxy"), GroupType::Selector, QStringLiteral("n3"));
+  settle(400);
+  auto* bar = view_->tabView()->tabBar();
+  const auto press = [this](Qt::Key key) {
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), key);
+    settle(400);
+  };
+  // The keyboard's ring on a part: its picture with the focus against without, along the edge.
+  const auto ringOn = [](QWidget* part, const QRect& rect) {
+    const QImage ringed = pictureOf(part, rect);
+    part->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage plain = pictureOf(part, rect);
+    part->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    return markShows(ringed, plain);
+  };
+  for (const Brightness look : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(look == Brightness::light ? "light" : "dark");
+    theme().setBrightness(look);
+    settle(400);
+    view_->setFocus();
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 20; ++i) {
+      press(Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      if (!now || std::find(stops.begin(), stops.end(), now) != stops.end()) break;
+      stops.push_back(now);
+    }
+    auto* grid = page();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_NE(std::find(stops.begin(), stops.end(), bar), stops.end()) << "Tab never reached the group tabs";
+    EXPECT_NE(std::find(stops.begin(), stops.end(), grid), stops.end()) << "Tab never reached the cards";
+    for (QWidget* stop : stops) {
+      stop->setFocus(Qt::TabFocusReason);
+      settle(400);
+      if (stop == bar) {
+        EXPECT_TRUE(ringOn(bar, bar->tabRect(bar->index()).toAlignedRect())) << "no ring on the chosen group";
+      } else if (stop == grid) {
+        const auto card = grid->currentItemRect();
+        ASSERT_TRUE(card) << "no current card";
+        EXPECT_TRUE(ringOn(grid->viewport(), card->toAlignedRect())) << "no ring on the current card";
+      } else {
+        EXPECT_TRUE(ringStandsOut(stop)) << "a stop that shows nothing: " << stop->metaObject()->className();
+      }
+    }
+  }
+  // The arrows on the tabs choose a group.
+  bar->setFocus(Qt::TabFocusReason);
+  press(Qt::Key_Right);
+  ASSERT_EQ(page()->group().name, QStringLiteral("Auto"));
+  EXPECT_EQ(bar->index(), 1);
+  press(Qt::Key_Left);
+  ASSERT_EQ(page()->group().name, QStringLiteral("Proxy"));
+  // The cards: the ring starts on the selected node, moves, and Return picks.
+  const QString before = cells::read(getSelectedProxyNameProvider()(QStringLiteral("Proxy"))).value_or(QString());
+  ASSERT_EQ(before, QStringLiteral("n3"));
+  press(Qt::Key_Tab);
+  auto* grid = page();
+  ASSERT_EQ(QApplication::focusWidget(), grid);
+  const auto start = grid->currentItem();
+  ASSERT_TRUE(start);
+  EXPECT_EQ(grid->proxies()[static_cast<std::size_t>(*start)].name, before) << "the ring starts on the selected node";
+  press(Qt::Key_Right);
+  press(Qt::Key_Down);
+  const auto moved = grid->currentItem();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, *start + 1 + grid->geometry().columns) << "right one card, down one row";
+  EXPECT_TRUE(ringOn(grid->viewport(), grid->currentItemRect()->toAlignedRect())) << "no ring on a card not chosen";
+  press(Qt::Key_Return);
+  const QString picked = grid->proxies()[static_cast<std::size_t>(*moved)].name;
+  EXPECT_EQ(cells::read(currentProfileProvider())->selectedMap.at(QStringLiteral("Proxy")), picked);
+  // Far down: the card comes into view.
+  press(Qt::Key_End);
+  const auto last = grid->currentItemRect();
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(QRectF(grid->viewport()->rect()).contains(*last)) << "the current card lies out of sight";
+  theme().setBrightness(Brightness::light);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QTest>
 
 #include <QLabel>
@@ -70,6 +71,19 @@ TEST_F(HomeTest, NarrowWindowsNavigateFromTheBarWithFixedLabels) {
   home.buttons()[2]->click();
   EXPECT_EQ(home.shownLabel(), PageLabel::profile);
   EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::profile);
+}
+
+// The bar's buttons by keys: Return, Enter and Space each choose their page.
+TEST_F(HomeTest, TheBarsButtonsChooseTheirPageByKeys) {
+  viewSizeProvider().set(QSizeF(500, 700));
+  HomePage home;
+  home.show();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    home.buttons()[0]->click();
+    ASSERT_EQ(home.shownLabel(), PageLabel::home);
+    QTest::keyClick(home.buttons()[2], key);
+    EXPECT_EQ(home.shownLabel(), PageLabel::profile) << QKeySequence(key).toString().toStdString();
+  }
 }
 
 TEST_F(HomeTest, PageChangesSlideOnlyInTheMobileViewWithTheSettingOn) {

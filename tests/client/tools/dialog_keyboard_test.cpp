@@ -153,14 +153,14 @@ TEST_F(DialogKeyboard, DestructiveQuestionsOpenOnTheirSafeActionMarkedAndReturnT
     ASSERT_EQ(focused(), safe) << "the keyboard is on " << nameOf(focused());
     EXPECT_EQ(safe->text(), l10n.cancel());
     rest();
-    // What the user sees: the safe action marked, and the mark goes with the keyboard.
-    const QImage marked = safe->grab().toImage();
-    const QImage confirmUnmarked = confirm->grab().toImage();
+    // What the user sees: the safe action marked, alone and standing out, and the mark goes with the keyboard.
+    EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{safe});
+    EXPECT_TRUE(markStandsOut(safe)) << "the safe action looked no different while Return pressed it";
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), confirm);
     rest();
-    EXPECT_NE(safe->grab().toImage(), marked) << "the safe action looked no different while Return pressed it";
-    EXPECT_NE(confirm->grab().toImage(), confirmUnmarked) << "the confirming action shows nothing once it has the keyboard";
+    EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{confirm}) << "the mark stayed on the safe action";
+    EXPECT_TRUE(markStandsOut(confirm)) << "the confirming action shows nothing once it has the keyboard";
     press(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(focused(), safe);
     press(Qt::Key_Return);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QPushButton>
 #include <QTest>
 #include <vector>
 
+#include "dialog_sight.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/segmented/common_tab_bar.h"
 #include "widgets/segmented/segment_geometry.h"
@@ -113,13 +115,26 @@ TEST_F(TabBarTest, TapReportsOnceOnReleaseAndNotTheSelectedOne) {
 // ends; nothing is reported past an end or for the chosen one.
 TEST_F(TabBarTest, TheKeyboardReachesTheBarAndTheArrowsChoose) {
   EXPECT_EQ(bar->focusPolicy(), Qt::TabFocus) << "a click chooses without taking the keyboard";
-  bar->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
-  bar->clearFocus();
-  const QImage plain = bar->grab().toImage();
-  bar->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(bar->hasFocus());
-  EXPECT_NE(bar->grab().toImage(), plain) << "no ring";
+  // The bar in a window after a button: Tab from the button reaches it.
+  QWidget window;
+  auto* before = new QPushButton(QStringLiteral("before"), &window);
+  before->setGeometry(0, 0, 100, 30);
+  bar->setParent(&window);
+  // Given back before the window goes, whatever happens below.
+  struct Unparent {
+    QWidget* part;
+    ~Unparent() { part->setParent(nullptr); }
+  } unparent{bar.get()};
+  bar->setGeometry(10, 50, 302, 40);
+  window.resize(330, 110);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  before->setFocus(Qt::OtherFocusReason);
+  const QImage plain = pictureOf(bar.get());
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(bar->hasFocus()) << "Tab does not reach the bar";
+  EXPECT_TRUE(markShows(pictureOf(bar.get()), plain)) << "no ring that stands out along the bar's edge";
   struct Step {
     Qt::Key key;
     bool rightToLeft;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "dialog_sight.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/input/input_dialogs.h"
@@ -95,14 +96,13 @@ TEST_F(DialogKeys, AQuestionOpensOnTheActionReturnPressesAndMarksIt) {
     open();
     EXPECT_EQ(QApplication::focusWidget(), opening);
     EXPECT_EQ(dialog->returnTarget(), opening);
-    const QImage marked = opening->grab().toImage();
-    const QImage otherPlain = other->grab().toImage();
+    EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{opening});
+    EXPECT_TRUE(markStandsOut(opening)) << "the button Return pressed looked like any other";
     // Tab: the other action has the keyboard, the ring and the mark; the first one looks plain.
     key(c.destructive ? Qt::Key_Tab : Qt::Key_Backtab);
     ASSERT_EQ(QApplication::focusWidget(), other);
-    const QImage unmarked = opening->grab().toImage();
-    EXPECT_NE(unmarked, marked) << "the button Return pressed looked like any other";
-    EXPECT_NE(other->grab().toImage(), otherPlain) << "a focus ring shows";
+    EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{other}) << "two marks, or none";
+    EXPECT_TRUE(markStandsOut(other)) << "a focus ring shows";
     key(c.destructive ? Qt::Key_Backtab : Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), opening);
     key(Qt::Key_Return);
@@ -157,13 +157,15 @@ TEST_F(DialogKeys, FromAFieldReturnPressesTheMarkedDefaultAction) {
   open();
   ASSERT_EQ(QApplication::focusWidget(), field->editor());
   EXPECT_EQ(dialog->returnTarget(), ok);
-  const QImage marked = ok->grab().toImage();
+  EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{ok});
+  EXPECT_TRUE(markStandsOut(ok));
   key(Qt::Key_Return);
   EXPECT_EQ(oks, 1) << "Return in the field pressed the marked action";
   EXPECT_EQ(field->text(), QStringLiteral("a")) << "no line break in a one-line field";
   key(Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), cancel);
-  EXPECT_NE(ok->grab().toImage(), marked) << "the mark stayed on OK while Return presses Cancel";
+  EXPECT_EQ(markedButtons(dialog), std::vector<QAbstractButton*>{cancel})
+      << "the mark stayed on OK while Return presses Cancel";
   key(Qt::Key_Return);
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(oks, 1);

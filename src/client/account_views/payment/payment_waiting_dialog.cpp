@@ -329,6 +329,16 @@ void PaymentWaitingDialog::sync() {
     }
     check_->setBusy(checking_);
   }
+  // Return presses the dialog's main action: the check while waiting (else
+  // opening the payment page again), 完成 once paid.
+  const bool doneShown = success_ && member_.manualCheck != PaymentWaitingMember::ManualCheck::action;
+  QAbstractButton* main = reopen_;
+  if (doneShown) {
+    main = done_;
+  } else if (check_) {
+    main = check_;
+  }
+  dialog_->setDefaultAction(main);
 }
 
 void PaymentWaitingDialog::setViewSize(const QSize& size) { dialog_->setViewSize(size); }

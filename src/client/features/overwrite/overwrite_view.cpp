@@ -23,6 +23,7 @@
 #include "widgets/layout/builder.h"
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
 #include "widgets/navigation/pop_scope.h"
@@ -83,7 +84,13 @@ StandardContent::StandardContent(QString profileId, QWidget* parent)
 
   list_ = new RuleItemList({.onSelected = [this](const QString& id) { toggleSelected(id); },
                             .onEdit = [this](const Rule& rule) { runDetached(edit(rule), QStringLiteral("editRule")); },
-                            .onReorder = [this](int from, int to) { reorder(from, to); }},
+                            .onReorder = [this](int from, int to) { reorder(from, to); },
+                            .onDelete =
+                                [this](const QString& id) {
+                                  const auto l10n = AppLocalizations::current();
+                                  runDetached(deleteRules({id}, l10n.deleteTip(l10n.rule())),
+                                              QStringLiteral("deleteRule"));
+                                }},
                            0);
   globalCard_ = forwardCard(l10n.controlGlobalAddedRules(),
                             [this] { runDetached(openGlobalRules(), QStringLiteral("editGlobalRules")); });
@@ -110,10 +117,13 @@ std::vector<Rule> StandardContent::rules() const {
 void StandardContent::refresh(const std::optional<Overwrite>& overwrite) {
   const auto& selection = selectedItemsProvider(selectionKey_).value();
   const bool selecting = !selection.empty();
+  const bool keyboardHere = holdsKeyboard(this);
   delete_->setVisible(selecting);
   selectAll_->setVisible(selecting);
   add_->setVisible(!selecting);
   list_->setRules(overwrite ? overwrite->standardOverwrite.addedRules : std::vector<Rule>{}, selection);
+  // The keyboard stays here when its part goes: on the rules, else on Add.
+  if (keyboardHere) keepKeyboard(this, {list_->list(), add_});
 }
 
 QCoro::Task<> StandardContent::add() {
@@ -143,18 +153,24 @@ void StandardContent::selectAll() {
 }
 
 QCoro::Task<> StandardContent::deleteSelected() {
+  const auto l10n = AppLocalizations::current();
+  auto asked = deleteRules(selectedItemsProvider(selectionKey_).value(), l10n.deleteMultipTip(l10n.rule()));
+  co_await std::move(asked);
+}
+
+QCoro::Task<> StandardContent::deleteRules(std::set<QString> ids, QString question) {
+  if (ids.empty()) co_return;
   QPointer<StandardContent> self(this);
   const auto l10n = AppLocalizations::current();
-  auto awaited2 = showDestructiveQuestion(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showDestructiveQuestion(this, question, l10n.tip());
   const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
-  auto& cell = selectedItemsProvider(selectionKey_);
-  const auto selection = cell.value();
   updateOverwrite(profileId_, [&](Overwrite o) {
-    auto kept = RuleListOps::withoutSelected(o.standardOverwrite.addedRules, selection);
+    auto kept = RuleListOps::withoutSelected(o.standardOverwrite.addedRules, ids);
     return OverwriteOps::withAddedRules(std::move(o), std::move(kept));
   });
-  cell.set({});
+  auto& cell = selectedItemsProvider(selectionKey_);
+  cell.set(RuleListOps::withoutIds(cell.value(), ids));
 }
 
 void StandardContent::reorder(int oldIndex, int newIndex) {

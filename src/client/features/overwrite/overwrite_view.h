@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <set>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,6 +36,8 @@ class StandardContent final : public QWidget {
   void toggleSelected(const QString& ruleId);
   void selectAll();
   QCoro::Task<> deleteSelected();
+  // Asks `question`, then deletes these rules (and takes them out of the selection).
+  QCoro::Task<> deleteRules(std::set<QString> ids, QString question);
   void reorder(int oldIndex, int newIndex);
   // Empties the selection; true when there was none (the page may close).
   bool handleBack();

@@ -1,6 +1,7 @@
 #include "features/overwrite/rule_list.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/collection_ext.h"
 
@@ -16,6 +17,12 @@ std::set<QString> selectAll(const std::set<QString>& selection, const std::vecto
   for (const auto& rule : rules) all.insert(rule.id);
   const bool everySelected = std::includes(selection.begin(), selection.end(), all.begin(), all.end());
   return everySelected ? std::set<QString>() : all;
+}
+
+std::set<QString> withoutIds(const std::set<QString>& selection, const std::set<QString>& ids) {
+  std::set<QString> left;
+  std::set_difference(selection.begin(), selection.end(), ids.begin(), ids.end(), std::inserter(left, left.end()));
+  return left;
 }
 
 std::vector<Rule> withoutSelected(const std::vector<Rule>& rules, const std::set<QString>& selection) {

@@ -216,6 +216,10 @@ RuleItemList::RuleItemList(Callbacks callbacks, int verticalPadding, QWidget* pa
            [this](int index) {
              if (callbacks_.onEdit) callbacks_.onEdit(rules_[static_cast<std::size_t>(index)]);
            },
+       .onDelete =
+           [this](int index) {
+             if (callbacks_.onDelete) callbacks_.onDelete(rules_[static_cast<std::size_t>(index)].id);
+           },
        .onReorder =
            [this](int from, int to) {
              if (callbacks_.onReorder) callbacks_.onReorder(from, to);

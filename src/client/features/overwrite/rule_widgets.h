@@ -97,6 +97,7 @@ class RuleItemList final : public QWidget {
     std::function<void(const QString& ruleId)> onSelected;
     std::function<void(const Rule& rule)> onEdit;
     std::function<void(int oldIndex, int newIndex)> onReorder;
+    std::function<void(const QString& ruleId)> onDelete;
   };
   RuleItemList(Callbacks callbacks, int verticalPadding, QWidget* parent = nullptr);
 

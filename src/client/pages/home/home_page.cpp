@@ -115,6 +115,8 @@ NavigationButton::NavigationButton(QString icon, QString label, Shape shape, QWi
   setText(std::move(label));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
+  // Return and Enter choose the page as Space does.
+  pressOnKeys(this, [this] { click(); });
   onThemeChanged(this, [this] { update(); });
 }
 

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 #include "base/collection_ext.h"
+#include "common/detached.h"
 #include "common/utils.h"
 #include "features/overwrite/rule_list.h"
 #include "features/overwrite/rule_widgets.h"
@@ -13,6 +14,7 @@
 #include "widgets/empty/null_status.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/compact_buttons.h"
@@ -40,7 +42,13 @@ AddedRulesView::AddedRulesView(QWidget* parent)
 
   list_ = new RuleItemList({.onSelected = [this](const QString& id) { toggleSelected(id); },
                             .onEdit = [this](const Rule& rule) { edit(rule); },
-                            .onReorder = [this](int from, int to) { reorder(from, to); }},
+                            .onReorder = [this](int from, int to) { reorder(from, to); },
+                            .onDelete =
+                                [this](const QString& id) {
+                                  const auto l10n = AppLocalizations::current();
+                                  runDetached(deleteRules({id}, l10n.deleteTip(l10n.rule())),
+                                              QStringLiteral("deleteRule"));
+                                }},
                            screens::kActionListPadding);
   scroll_ = new CommonScrollView(list_);
   empty_ = new NullStatus(l10n.nullTip(l10n.rule()), EmptyIllustration::rule);
@@ -75,6 +83,7 @@ void AddedRulesView::refresh() {
   const auto& rules = rulesProvider().value();
   const auto& selection = selectedItemsProvider(selectionKey_).value();
   const bool selecting = !selection.empty();
+  const bool keyboardHere = holdsKeyboard(this);
   delete_->setVisible(selecting);
   reset_->setVisible(!selecting && changed_);
   selectAll_->setVisible(selecting);
@@ -82,6 +91,8 @@ void AddedRulesView::refresh() {
   scroll_->setVisible(!rules.empty());
   empty_->setVisible(rules.empty());
   list_->setRules(rules, selection);
+  // The keyboard stays on the page when its part goes: on the rules, else on Add.
+  if (keyboardHere) keepKeyboard(this, {list_->list(), add_});
 }
 
 QCoro::Task<> AddedRulesView::add() {
@@ -111,14 +122,21 @@ void AddedRulesView::selectAll() {
 }
 
 QCoro::Task<> AddedRulesView::deleteSelected() {
+  const auto l10n = AppLocalizations::current();
+  auto asked = deleteRules(selectedItemsProvider(selectionKey_).value(), l10n.deleteMultipTip(l10n.rule()));
+  co_await std::move(asked);
+}
+
+QCoro::Task<> AddedRulesView::deleteRules(std::set<QString> ids, QString question) {
+  if (ids.empty()) co_return;
   QPointer<AddedRulesView> self(this);
   const auto l10n = AppLocalizations::current();
-  auto awaited2 = showDestructiveQuestion(this, l10n.deleteMultipTip(l10n.rule()), l10n.tip());
+  auto awaited2 = showDestructiveQuestion(this, question, l10n.tip());
   const auto confirmed = co_await std::move(awaited2);
   if (!self || confirmed != true) co_return;
+  rulesProvider().set(RuleListOps::withoutSelected(rulesProvider().value(), ids));
   auto& cell = selectedItemsProvider(selectionKey_);
-  rulesProvider().set(RuleListOps::withoutSelected(rulesProvider().value(), cell.value()));
-  cell.set({});
+  cell.set(RuleListOps::withoutIds(cell.value(), ids));
 }
 
 QCoro::Task<> AddedRulesView::reset() {

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -33,6 +34,8 @@ class AddedRulesView final : public QWidget {
   void toggleSelected(const QString& ruleId);
   void selectAll();
   QCoro::Task<> deleteSelected();
+  // Asks `question`, then deletes these rules (and takes them out of the selection).
+  QCoro::Task<> deleteRules(std::set<QString> ids, QString question);
   QCoro::Task<> reset();
   void reorder(int oldIndex, int newIndex);
   // The back request: empties the selection first; true when the page may close.

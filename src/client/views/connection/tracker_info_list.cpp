@@ -1,9 +1,12 @@
 #include "views/connection/tracker_info_list.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QtMath>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QWheelEvent>
@@ -13,11 +16,13 @@
 #include "models/date_time_ext.h"
 #include "models/traffic.h"
 #include "widgets/dialog/common_scroll_bar.h"
+#include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
 #include "widgets/theme/chip_line_metrics.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
@@ -120,6 +125,10 @@ class TrackerInfoDelegate final : public QStyledItemDelegate {
       IconButton::paintAt(*painter, list_->closeButtonRect(row), QStringLiteral("block"), metrics::kIconSize,
                           scheme.onSurfaceVariant, 0);
     }
+    if (const auto ring = list_->ringRect(index, row)) {
+      const double radius = list_->currentPart() < 0 ? 0 : std::min(ring->height(), ring->width()) / 2;
+      StateLayer::paintRing(*painter, roundedRectPath(*ring, radius), scheme.onSurface);
+    }
     if (index.row() + 1 < index.model()->rowCount()) Divider::paintAt(*painter, QRectF(row.left(), row.bottom(), row.width(), 0));
     painter->restore();
   }
@@ -180,6 +189,11 @@ TrackerInfoList::TrackerInfoList(bool reversed, Callbacks callbacks, QWidget* pa
   setModel(model_);
   setUniformItemSizes(true);
   setItemDelegate(new TrackerInfoDelegate(this, static_cast<bool>(callbacks_.onClose)));
+  setFocusPolicy(Qt::StrongFocus);
+  // The viewport by a guard: the ring also changes while the list is being destroyed.
+  ring_ = FocusRing::track(this, [viewport = QPointer<QWidget>(viewport())] {
+    if (viewport) viewport->update();
+  });
   onThemeChanged(this, [this] {
     doItemsLayout();
     viewport()->update();
@@ -190,7 +204,117 @@ void TrackerInfoList::setItems(std::vector<TrackerInfo> items, bool keepPlace) {
   QSet<QString> ids;
   for (const auto& info : items) ids.insert(info.id);
   chipsOffsets_.removeIf([&](QHash<QString, int>::iterator entry) { return !ids.contains(entry.key()); });
+  // The keyboard stays on its record (and on the same part of it) when the rows are replaced.
+  const QModelIndex current = currentIndex();
+  const std::optional<QString> currentId =
+      current.isValid() ? std::optional(model_->at(current.row()).id) : std::nullopt;
+  const int part = part_;
   replaceRows([&] { model_->setItems(std::move(items)); }, keepPlace);
+  if (!currentId) return;
+  restoringCurrent_ = true;
+  bool found = false;
+  for (int row = 0; row < model_->rowCount() && !found; ++row) {
+    if (model_->at(row).id != *currentId) continue;
+    setCurrentIndex(model_->index(row));
+    part_ = part;
+    found = true;
+  }
+  // Its record left: the keyboard stays on the nearest row.
+  if (!found && model_->rowCount() > 0) setCurrentIndex(model_->index(std::min(current.row(), model_->rowCount() - 1)));
+  restoringCurrent_ = false;
+}
+
+void TrackerInfoList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (restoringCurrent_) return;
+  RowListView::scrollTo(index, hint);
+}
+
+void TrackerInfoList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  RowListView::currentChanged(current, previous);
+  part_ = -1;
+  viewport()->update();
+}
+
+std::optional<QRectF> TrackerInfoList::ringRect(const QModelIndex& index, const QRect& row) const {
+  if (!ring_->shown() || !index.isValid() || index != currentIndex()) return std::nullopt;
+  const TrackerInfo& info = model_->at(index.row());
+  const auto chips = chipRects(row, info);
+  const double gap = metrics::kFocusRingWidth;
+  if (part_ >= 0 && part_ < static_cast<int>(chips.size())) return chips[static_cast<std::size_t>(part_)];
+  if (part_ >= 0 && callbacks_.onClose) return QRectF(closeButtonRect(row));
+  return QRectF(row).adjusted(gap, gap, -gap, -gap - 1);
+}
+
+void TrackerInfoList::pressPart() {
+  const QModelIndex index = currentIndex();
+  if (!index.isValid()) return;
+  const TrackerInfo info = model_->at(index.row());
+  const int chips = static_cast<int>(info.chains.size());
+  if (part_ >= 0 && part_ < chips) {
+    if (callbacks_.onKeyword) callbacks_.onKeyword(info.chains[static_cast<std::size_t>(part_)]);
+  } else if (part_ >= chips && callbacks_.onClose) {
+    callbacks_.onClose(info);
+  } else if (callbacks_.onTap) {
+    callbacks_.onTap(info);
+  }
+}
+
+void TrackerInfoList::keyPressEvent(QKeyEvent* event) {
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  const QModelIndex index = currentIndex();
+  if (modifiers != Qt::NoModifier || model_->rowCount() == 0) {
+    RowListView::keyPressEvent(event);
+    return;
+  }
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      ring_->keyboardUsed();
+      RowListView::keyPressEvent(event);
+      return;
+    default:
+      break;
+  }
+  const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  const bool side = key == Qt::Key_Left || key == Qt::Key_Right;
+  const bool close = key == Qt::Key_Delete && callbacks_.onClose;
+  if (!press && !side && !close) {
+    RowListView::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  ring_->keyboardUsed();
+  if (!index.isValid()) {
+    // The first key shows where the keyboard is.
+    setCurrentIndex(model_->index(0));
+    return;
+  }
+  const TrackerInfo& info = model_->at(index.row());
+  if (side) {
+    const int last = static_cast<int>(info.chains.size()) - (callbacks_.onClose ? 0 : 1);
+    part_ = std::clamp(part_ + (key == Qt::Key_Right ? 1 : -1), -1, last);
+    // A chip scrolled out of its line comes into it.
+    const QRect row = visualRect(index);
+    if (part_ >= 0 && part_ < static_cast<int>(info.chains.size())) {
+      const QRectF chip = chipRects(row, info)[static_cast<std::size_t>(part_)];
+      const QRect line = chipsViewport(row);
+      if (chip.left() < line.left()) scrollChips(info, row, chipsOffset(info) - qCeil(line.left() - chip.left()));
+      if (chip.right() > line.right() + 1) scrollChips(info, row, chipsOffset(info) + qCeil(chip.right() - line.right() - 1));
+    }
+    viewport()->update();
+    return;
+  }
+  if (event->isAutoRepeat()) return;
+  if (close) {
+    callbacks_.onClose(info);
+    return;
+  }
+  pressPart();
 }
 
 QRect TrackerInfoList::closeButtonRect(const QRect& row) const {

@@ -42,6 +42,12 @@ class RowListView : public QListView {
   void replaceRows(const std::function<void()>& replace, bool keepPlace);
 };
 
+// By keyboard the list is one Tab stop whose current row shows the keyboard's
+// ring: Up and Down (Page Up, Page Down, Home, End) move between the rows,
+// Left and Right between the row, its chips and its close button, Return or
+// Space press what the ring is on (the row opens its details, a chip searches
+// for its name), and Delete closes the row's connection. The current row
+// stays on its record when new rows arrive.
 class TrackerInfoList final : public RowListView {
   Q_OBJECT
  public:
@@ -62,6 +68,11 @@ class TrackerInfoList final : public RowListView {
   // How far a record's chips are scrolled to the left, and how far they can be in `row`.
   [[nodiscard]] int chipsOffset(const TrackerInfo& info) const { return chipsOffsets_.value(info.id); }
   [[nodiscard]] int chipsRange(const QRect& row, const TrackerInfo& info) const;
+  // Which part of the current row the keyboard is on: the row itself (-1), a
+  // chip (its index) or the close button (the number of chips).
+  [[nodiscard]] int currentPart() const { return part_; }
+  // The rectangle of the keyboard's ring in `row`, when that row shows it.
+  [[nodiscard]] std::optional<QRectF> ringRect(const QModelIndex& index, const QRect& row) const;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -69,8 +80,14 @@ class TrackerInfoList final : public RowListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   // Sideways (or with Shift) over a chips' line, the wheel scrolls the chips.
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  // The keyboard's row brought back after new rows arrived does not move the list.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  private:
+  // Presses what the keyboard is on in the current row.
+  void pressPart();
   // Scrolls the chips of `info`, shown in `row`, to `offset` (clamped); false when they cannot move.
   bool scrollChips(const TrackerInfo& info, const QRect& row, int offset);
 
@@ -87,4 +104,7 @@ class TrackerInfoList final : public RowListView {
     bool moved = false;
   };
   std::optional<ChipsDrag> chipsDrag_;
+  class FocusRing* ring_;
+  int part_ = -1;
+  bool restoringCurrent_ = false;
 };

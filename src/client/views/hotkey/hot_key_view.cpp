@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <utility>
 
@@ -19,13 +21,17 @@
 #include "widgets/card/common_card.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
 #include "widgets/layout/flow_layout.h"
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/focus_metrics.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/theme/screen_metrics.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -128,7 +134,8 @@ HotKeyRecorder::HotKeyRecorder(HotKeyAction action, QWidget* parent) : QWidget(p
   setFocusPolicy(Qt::StrongFocus);
   setFixedWidth(screens::kHotKeyBodyWidth);
   auto* flow = new FlowLayout(this, screens::kHotKeySpacing, screens::kHotKeySpacing);
-  flow->setContentsMargins(0, 0, 0, 0);
+  flow->setContentsMargins(metrics::kFieldPaddingX, metrics::kFieldPaddingY, metrics::kFieldPaddingX,
+                           metrics::kFieldPaddingY);
   show(value_);
   qApp->installEventFilter(this);
 }
@@ -180,7 +187,24 @@ bool HotKeyRecorder::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void HotKeyRecorder::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = theme().scheme(this);
+  painter.setPen(QPen(s.outline, 1));
+  painter.setBrush(Qt::NoBrush);
+  const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.drawRoundedRect(frame, metrics::kFieldRadius, metrics::kFieldRadius);
+  if (!hasFocus()) return;
+  // Holding the keys: the keyboard's ring a ring's width inside the frame.
+  const double gap = metrics::kFocusRingWidth;
+  QPainterPath ring;
+  ring.addRoundedRect(QRectF(rect()).adjusted(gap, gap, -gap, -gap), metrics::kFieldRadius, metrics::kFieldRadius);
+  StateLayer::paintRing(painter, ring, s.primary);
+}
+
 bool HotKeyRecorder::event(QEvent* event) {
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
   // Keys pressed while recording belong to the recorder: no shortcut of the
   // application acts on them. Tab and Escape still move on or leave.
   const bool keyEvent = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress ||
@@ -200,6 +224,9 @@ QCoro::Task<> recordHotKey(QWidget* context, HotKeyAction action) {
   auto* remove = new TextButton(l10n.remove());
   auto* confirm = new TextButton(l10n.confirm());
   auto* dialog = new CommonDialog(hotActionName(action.action), recorder, {remove, confirm});
+  // Every key the recorder hears is recorded, Return too: no button is
+  // pressed by Return unless the keyboard is on it.
+  dialog->setDefaultAction(nullptr);
   QObject::connect(remove, &QAbstractButton::clicked, dialog, [dialog, recorder] {
     if (Navigator* n = Navigator::of(dialog))
       n->popRoute(Navigator::routeOf(dialog), std::any(RecorderResult{RecorderAnswer::remove, recorder->value()}));

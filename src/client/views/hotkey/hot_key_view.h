@@ -29,6 +29,8 @@ class HotKeyView final : public QWidget {
 
 // The recorder's body: it listens to every key event of the application while
 // it lives (without claiming any) and records the last combination pressed.
+// It is framed like a text field, whose frame turns to the keyboard's colour
+// while it holds the keyboard (the keys go to it then, Return too).
 class HotKeyRecorder final : public QWidget {
   Q_OBJECT
  public:
@@ -47,6 +49,7 @@ class HotKeyRecorder final : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void show(const HotKeyAction& value);

@@ -1,7 +1,9 @@
 #include "views/proxies/canvas.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -83,6 +85,151 @@ CardCanvas::CardCanvas(QWidget* parent, bool barAlways)
     const double value = scrollFrom_ + (scrollTo_ - scrollFrom_) * Curves::easeIn.transform(t);
     verticalScrollBar()->setValue(static_cast<int>(std::lround(value)));
   });
+  // One Tab stop; a click on a card takes the keyboard along too.
+  setFocusPolicy(Qt::StrongFocus);
+  // The viewport by a guard: the ring also changes while the canvas is being destroyed.
+  ring_ = FocusRing::track(this, [viewport = QPointer<QWidget>(viewport())] {
+    if (viewport) viewport->update();
+  });
+}
+
+// ---- keyboard ----
+
+QRectF CardCanvas::keyItemRect(int) const { return {}; }
+
+QString CardCanvas::keyItemKey(int) const { return {}; }
+
+void CardCanvas::pressKeyItem(int) {}
+
+int CardCanvas::keyItemIndex(const QString& key) const {
+  const int n = keyItemCount();
+  for (int i = 0; i < n; ++i) {
+    if (keyItemKey(i) == key) return i;
+  }
+  return -1;
+}
+
+std::optional<int> CardCanvas::currentItem() const {
+  if (!currentKey_) return std::nullopt;
+  const int index = keyItemIndex(*currentKey_);
+  return index < 0 ? std::nullopt : std::optional(index);
+}
+
+std::optional<QString> CardCanvas::ringedKey() const {
+  return ring_->shown() ? currentKey_ : std::nullopt;
+}
+
+std::optional<QRectF> CardCanvas::currentItemRect() const {
+  const auto index = currentItem();
+  if (!index) return std::nullopt;
+  return keyItemRect(*index).translated(0, -position());
+}
+
+void CardCanvas::resetKeyItem() {
+  currentKey_.reset();
+  const int n = keyItemCount();
+  if (hasFocus() && n > 0) currentKey_ = keyItemKey(std::clamp(keyItemStart(), 0, n - 1));
+  viewport()->update();
+}
+
+void CardCanvas::setCurrentItem(int index) {
+  currentKey_ = keyItemKey(index);
+  // Into view, whole, with the grid's inset around it.
+  const QRectF item = keyItemRect(index);
+  const double top = position() + keyViewTop();
+  const double bottom = position() + viewport()->height();
+  if (item.top() - kInset < top) {
+    jumpTo(item.top() - kInset - keyViewTop());
+  } else if (item.bottom() + kInset > bottom) {
+    jumpTo(item.bottom() + kInset - viewport()->height());
+  }
+  viewport()->update();
+}
+
+int CardCanvas::itemTowards(int from, int key) const {
+  const int n = keyItemCount();
+  switch (key) {
+    case Qt::Key_Left:
+      return std::max(0, from - 1);
+    case Qt::Key_Right:
+      return std::min(n - 1, from + 1);
+    case Qt::Key_Home:
+      return 0;
+    case Qt::Key_End:
+      return n - 1;
+    default:
+      break;
+  }
+  // Up and down go to the nearest row above or below (a page: a screen
+  // further), to the item of that row nearest the current one sideways.
+  const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
+  const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+  const QRectF at = keyItemRect(from);
+  const double reach = page ? std::max(viewport()->height() - keyViewTop() - at.height(), at.height()) : 0;
+  const double goal = down ? at.top() + reach : at.top() - reach;
+  // The nearest row beyond the current one, and for a page the farthest that does not pass the goal.
+  std::optional<double> nearest;
+  std::optional<double> paged;
+  for (int i = 0; i < n; ++i) {
+    const double top = keyItemRect(i).top();
+    const bool beyond = down ? top > at.top() + 0.5 : top < at.top() - 0.5;
+    if (!beyond) continue;
+    if (!nearest || (down ? top < *nearest : top > *nearest)) nearest = top;
+    const bool withinGoal = down ? top <= goal + 0.5 : top >= goal - 0.5;
+    if (page && withinGoal && (!paged || (down ? top > *paged : top < *paged))) paged = top;
+  }
+  const std::optional<double> row = paged ? paged : nearest;
+  if (!row) return from;
+  int best = from;
+  double distance = 0;
+  for (int i = 0; i < n; ++i) {
+    const QRectF r = keyItemRect(i);
+    if (std::abs(r.top() - *row) > 0.5) continue;
+    const double d = std::abs(r.center().x() - at.center().x());
+    if (best == from || d < distance) {
+      best = i;
+      distance = d;
+    }
+  }
+  return best;
+}
+
+void CardCanvas::keyPressEvent(QKeyEvent* event) {
+  const int n = keyItemCount();
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  const bool move = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+                    key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+  if (n == 0 || modifiers != Qt::NoModifier || (!press && !move)) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  ring_->keyboardUsed();
+  const auto current = currentItem();
+  if (!current) {
+    // The first key shows where the keyboard is; it moves or presses from there on.
+    setCurrentItem(std::clamp(keyItemStart(), 0, n - 1));
+    return;
+  }
+  if (press) {
+    if (!event->isAutoRepeat()) pressKeyItem(*current);
+    return;
+  }
+  setCurrentItem(itemTowards(*current, key));
+}
+
+void CardCanvas::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  const int n = keyItemCount();
+  if (n == 0) return;
+  if (!currentItem()) currentKey_ = keyItemKey(std::clamp(keyItemStart(), 0, n - 1));
+  // Brought by the keyboard: the current item comes into view with its ring.
+  if (ring_->shown()) {
+    if (const auto current = currentItem()) setCurrentItem(*current);
+  }
+  viewport()->update();
 }
 
 double CardCanvas::position() const { return verticalScrollBar()->value(); }
@@ -204,6 +351,7 @@ void CardCanvas::paintCards(QPainter& painter) {
     const QString key = layerKey(v.card);
     look.active = layers_->hoveredKey() == key || layers_->pressedKey() == key;
     look.layerOpacity = layers_->opacity(key);
+    look.focused = ringedKey() == key;
     painter.drawPixmap(v.rect.topLeft(), background(v.rect.size(), look, dpr));
     paintProxyCardLayer(painter, QRectF(v.rect), look);
     const auto textsKey = cardTextsKey(v.card, look, v.rect.size());
@@ -222,7 +370,12 @@ void CardCanvas::setHovered(std::optional<std::size_t> index) {
 void CardCanvas::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   pressed_ = cardAt(event->position().toPoint());
-  if (pressed_) layers_->setPressed(layerKey(watchers_.visible()[*pressed_].card));
+  if (pressed_) {
+    const QString key = layerKey(watchers_.visible()[*pressed_].card);
+    layers_->setPressed(key);
+    // The keyboard goes on from the card the pointer pressed.
+    currentKey_ = key;
+  }
 }
 
 void CardCanvas::mouseReleaseEvent(QMouseEvent* event) {

@@ -4,6 +4,12 @@
 // only the cards on screen (their watchers follow the scroll), animates the
 // scroll position on the frame clock and turns clicks on a card into the
 // select rule or a delay test.
+//
+// By keyboard it is one Tab stop whose current item (a card, a header) shows
+// the keyboard's ring: the arrow keys move between the items as they lie on
+// screen, Home and End go to the first and last, Page Up and Page Down a
+// screen at a time, and Space or Return presses the current item (a card
+// picks its proxy). It starts on the item its owner names (the selected proxy).
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
@@ -16,6 +22,7 @@
 #include "views/proxies/card.h"
 
 class AnimationController;
+class FocusRing;
 class StateLayerSet;
 
 namespace proxies {
@@ -105,6 +112,13 @@ class CardCanvas : public QAbstractScrollArea {
   [[nodiscard]] StateLayerSet* stateLayers() const { return layers_; }
   [[nodiscard]] static QString layerKey(const ProxyCard& card);
 
+  // The keyboard's current item (its index among the owner's items), if any.
+  [[nodiscard]] std::optional<int> currentItem() const;
+  // The layer key of the item that shows the keyboard's ring now, if any.
+  [[nodiscard]] std::optional<QString> ringedKey() const;
+  // The current item's rectangle in viewport coordinates, if any.
+  [[nodiscard]] std::optional<QRectF> currentItemRect() const;
+
  Q_SIGNALS:
   void scrolled(double position);
 
@@ -120,6 +134,23 @@ class CardCanvas : public QAbstractScrollArea {
   void paintCards(QPainter& painter);
   // A state layer moved: repaints what shows it (a visible card by default).
   virtual void layerChanged(const QString& key);
+
+  // The items the keyboard walks, in order: how many, each one's rectangle
+  // in content coordinates, its key (the key of its state layer, which
+  // outlives a new order of the items), and what pressing it does.
+  [[nodiscard]] virtual int keyItemCount() const { return 0; }
+  [[nodiscard]] virtual QRectF keyItemRect(int index) const;
+  [[nodiscard]] virtual QString keyItemKey(int index) const;
+  virtual void pressKeyItem(int index);
+  // The item the keyboard starts on.
+  [[nodiscard]] virtual int keyItemStart() const { return 0; }
+  // The top of the room where an item is seen whole (below a pinned header).
+  [[nodiscard]] virtual double keyViewTop() const { return 0; }
+  // The items changed (a new group): the keyboard starts again where the owner says.
+  void resetKeyItem();
+
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
   void scrollContentsBy(int dx, int dy) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -141,6 +172,11 @@ class CardCanvas : public QAbstractScrollArea {
   // The shared background picture of the cards of one size and state.
   QPixmap background(const QSize& size, const ProxyCardLook& look, qreal dpr);
   void setHovered(std::optional<std::size_t> index);
+  // Makes `index` the current item and scrolls it into view.
+  void setCurrentItem(int index);
+  [[nodiscard]] int keyItemIndex(const QString& key) const;
+  // The item the arrow `key` leads to from `from`, or `from`.
+  [[nodiscard]] int itemTowards(int from, int key) const;
   struct Background {
     quint64 generation = 0;
     QSize size;
@@ -153,6 +189,9 @@ class CardCanvas : public QAbstractScrollArea {
   AnimationController* scroll_;
   double scrollFrom_ = 0;
   double scrollTo_ = 0;
+  // The keyboard's current item, by key; the ring while the keyboard brought the focus.
+  std::optional<QString> currentKey_;
+  ::FocusRing* ring_;
 };
 
 }  // namespace proxies

@@ -19,6 +19,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/paint/shapes.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/proxies_metrics.h"
@@ -219,9 +220,16 @@ void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const Proxy
 }
 
 void paintProxyCardLayer(QPainter& painter, const QRectF& rect, const ProxyCardLook& look) {
-  if (look.layerOpacity <= 0) return;
+  if (look.layerOpacity <= 0 && !look.focused) return;
   const auto style = CommonCard::styleFor(look.colors(), CommonCardType::plain, look.selected, look.active);
   StateLayer::paintAt(painter, roundedRectPath(rect, parts::kCardRadius), style.foreground, look.layerOpacity);
+  if (!look.focused) return;
+  // The ring lies a ring's width inside the card's edge, in the colour of the
+  // card's name (a plain card's own muted colour would not stand out from its
+  // fill): the fill parts it from the page and from a selected card's border.
+  const double gap = metrics::kFocusRingWidth;
+  StateLayer::paintRing(painter, roundedRectPath(rect.adjusted(gap, gap, -gap, -gap), parts::kCardRadius - gap),
+                        look.colors().onSurface);
 }
 
 namespace {

@@ -52,6 +52,8 @@ struct ProxyCardLook {
   bool active = false;
   // The card's state layer now (0 at rest).
   double layerOpacity = 0;
+  // The keyboard's current card: its ring shows.
+  bool focused = false;
   double spinnerMs = 0;
   // While the delay element fades through from an earlier value: that value
   // and the progress (0..1) of the change.
@@ -98,7 +100,8 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCard& card
 // texts laid out beforehand) and the delay element (painted over them, as it
 // changes often) through paintProxyCardContents.
 void paintProxyCardBackground(QPainter& painter, const QRectF& rect, const ProxyCardLook& look);
-// The card's state layer at look.layerOpacity (nothing at rest).
+// The card's state layer at look.layerOpacity (nothing at rest) and the
+// keyboard's ring of the current card.
 void paintProxyCardLayer(QPainter& painter, const QRectF& rect, const ProxyCardLook& look);
 // The state bits of a card background (selected, active): with the size and
 // the theme, what its cached picture depends on. The state layer goes over it.

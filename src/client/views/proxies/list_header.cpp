@@ -14,6 +14,7 @@
 #include "widgets/icons/icon.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/paint/text_cache.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace proxies {
@@ -143,6 +144,18 @@ void paintListHeader(QPainter& painter, const QRectF& rect, const HeaderLook& lo
   const QRectF chevron(buttons.unfold.center().x() - kExpandIconSize / 2.0,
                        buttons.unfold.center().y() - kExpandIconSize / 2.0, kExpandIconSize, kExpandIconSize);
   CommonExpandIcon::paintAt(painter, chevron, look.turns, scheme.onSecondaryContainer);
+  // The keyboard's ring: a ring's width inside the card, or round its button.
+  if (look.ring == HeaderPart::card) {
+    const double gap = metrics::kFocusRingWidth;
+    StateLayer::paintRing(painter, roundedRectPath(rect.adjusted(gap, gap, -gap, -gap), radius - gap), scheme.onSurface);
+  } else if (look.ring) {
+    const auto button = *look.ring == HeaderPart::locate ? buttons.locate : buttons.test;
+    if (button) {
+      QPainterPath round;
+      round.addEllipse(*button);
+      StateLayer::paintRing(painter, round, scheme.onSurface);
+    }
+  }
   painter.restore();
 }
 

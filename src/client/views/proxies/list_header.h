@@ -50,6 +50,8 @@ struct HeaderLook {
   ProxiesIconStyle iconStyle = ProxiesIconStyle::standard;
   // The state layers' opacities, by HeaderPart.
   std::array<double, 4> layers{};
+  // The part that shows the keyboard's ring, if any.
+  std::optional<HeaderPart> ring;
 };
 
 void paintListHeader(QPainter& painter, const QRectF& card, const HeaderLook& look);

@@ -121,6 +121,7 @@ void ProxiesListView::relayout() {
 }
 
 void ProxiesListView::showLayout() {
+  keyItemsStale_ = true;
   setContentHeight(model_.contentHeight());
   empty_->setGeometry(rect());
   empty_->setVisible(model_.isEmpty());
@@ -201,10 +202,88 @@ HeaderLook ProxiesListView::headerLook(const Group& group) const {
   if (const auto found = headerSelected_.find(group.name); found != headerSelected_.end()) {
     look.selected = found->second;
   }
+  const auto ringed = ringedKey();
   for (const auto part : {HeaderPart::card, HeaderPart::locate, HeaderPart::test, HeaderPart::unfold}) {
-    look.layers[static_cast<std::size_t>(part)] = stateLayers()->opacity(headerLayerKey(group.name, part));
+    const QString key = headerLayerKey(group.name, part);
+    look.layers[static_cast<std::size_t>(part)] = stateLayers()->opacity(key);
+    if (ringed == key) look.ring = part;
   }
   return look;
+}
+
+// ---- keyboard ----
+
+const std::vector<ProxiesListView::KeyItem>& ProxiesListView::keyItems() const {
+  if (!keyItemsStale_) return keyItems_;
+  keyItemsStale_ = false;
+  keyItems_.clear();
+  const double width = viewport()->width();
+  const int columns = std::max(model_.state().columns, 1);
+  const double cw = cellWidth(width - 2.0 * kInset, columns);
+  const auto& groups = model_.state().groups;
+  for (const auto& item : model_.layout().items) {
+    const double y = kInset + item.offset;
+    const auto& group = groups[static_cast<std::size_t>(item.group)];
+    if (item.kind == ListItem::Kind::header) {
+      const QRectF card(kInset, y, width - 2.0 * kInset, model_.headerHeight());
+      const auto buttons = headerButtons(card, model_.isUnfolded(group.name));
+      // The card (it toggles, as its unfold button does), then its buttons, as one row.
+      const double cardRight = buttons.locate ? buttons.locate->left() : buttons.unfold.left();
+      keyItems_.push_back({.key = headerLayerKey(group.name, HeaderPart::card),
+                           .rect = QRectF(card.left(), card.top(), cardRight - card.left(), card.height()),
+                           .group = item.group,
+                           .part = HeaderPart::card});
+      for (const auto& [part, button] : {std::pair{HeaderPart::locate, buttons.locate}, std::pair{HeaderPart::test, buttons.test}}) {
+        if (!button) continue;
+        keyItems_.push_back({.key = headerLayerKey(group.name, part),
+                             .rect = QRectF(button->left(), card.top(), button->width(), card.height()),
+                             .group = item.group,
+                             .part = part});
+      }
+      continue;
+    }
+    if (item.kind != ListItem::Kind::row) continue;
+    for (int c = 0; c < columns; ++c) {
+      const auto index = static_cast<std::size_t>(item.row * columns + c);
+      if (index >= group.all.size()) break;
+      const QRectF cell(kInset + c * (cw + kGap), y, cw, item.extent);
+      keyItems_.push_back({.key = layerKey({.groupName = group.name, .proxy = group.all[index]}),
+                           .rect = QRectF(cardRect(cell)),
+                           .group = item.group,
+                           .proxy = index});
+    }
+  }
+  return keyItems_;
+}
+
+QRectF ProxiesListView::keyItemRect(int index) const { return keyItems()[static_cast<std::size_t>(index)].rect; }
+
+QString ProxiesListView::keyItemKey(int index) const { return keyItems()[static_cast<std::size_t>(index)].key; }
+
+void ProxiesListView::pressKeyItem(int index) {
+  const KeyItem item = keyItems()[static_cast<std::size_t>(index)];
+  const auto& group = model_.state().groups[static_cast<std::size_t>(item.group)];
+  if (!item.part) {
+    changeProxy(group.name, group.type, group.all[item.proxy].name);
+    return;
+  }
+  switch (*item.part) {
+    case HeaderPart::locate:
+      scrollToGroupSelected(group.name);
+      break;
+    case HeaderPart::test:
+      headerDelayTest(group.name);
+      break;
+    case HeaderPart::card:
+    case HeaderPart::unfold:
+      handleChange(group.name);
+      break;
+  }
+}
+
+double ProxiesListView::keyViewTop() const {
+  // The pinned header's box covers the top of the list.
+  return kInset + model_.headerHeight() + kStickyBottomInset;
 }
 
 void ProxiesListView::paintHeader(QPainter& painter, const QRectF& rect, const Group& group) {

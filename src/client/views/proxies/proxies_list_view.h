@@ -73,8 +73,27 @@ class ProxiesListView final : public CardCanvas {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void layerChanged(const QString& key) override;
+  // The keyboard walks the headers (the card toggles its group; locate and the
+  // delay test while unfolded) and the cards of the unfolded groups, below the
+  // pinned header.
+  [[nodiscard]] int keyItemCount() const override { return static_cast<int>(keyItems().size()); }
+  [[nodiscard]] QRectF keyItemRect(int index) const override;
+  [[nodiscard]] QString keyItemKey(int index) const override;
+  void pressKeyItem(int index) override;
+  [[nodiscard]] double keyViewTop() const override;
 
  private:
+  // One item the keyboard walks: a header part or a card, in content
+  // coordinates (a header's parts as slices of its height, so that they
+  // form one row).
+  struct KeyItem {
+    QString key;
+    QRectF rect;
+    int group = 0;
+    std::optional<HeaderPart> part;
+    std::size_t proxy = 0;
+  };
+  [[nodiscard]] const std::vector<KeyItem>& keyItems() const;
   void setState(const ProxiesListState& state);
   // Chevrons of headers on screen turn to their group's state in `next`.
   void turnChevrons(const ProxiesListState& next);
@@ -115,6 +134,8 @@ class ProxiesListView final : public CardCanvas {
   // Chevrons turning now, by group; the others rest at their group's state.
   std::map<QString, AnimationController*> turning_;
   NullStatus* empty_;
+  mutable std::vector<KeyItem> keyItems_;
+  mutable bool keyItemsStale_ = true;
 };
 
 }  // namespace proxies

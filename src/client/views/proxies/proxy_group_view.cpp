@@ -2,8 +2,11 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
+#include "cells/cell.h"
+#include "providers/computed_cells.h"
 #include "views/proxies/common.h"
 #include "views/proxies/page_storage.h"
 #include "widgets/effects/state_layer.h"
@@ -57,6 +60,26 @@ void ProxyGroupView::setGroup(Group group, int columns, ProxyCardType cardType, 
   storageKey_ = std::move(storageKey);
   if (!samePage) layers_->clear();
   relayout();
+  // Another group: the keyboard starts on its selected proxy.
+  if (!samePage) resetKeyItem();
+}
+
+QRectF ProxyGroupView::keyItemRect(int index) const { return QRectF(cardRect(geometry().cellRect(index))); }
+
+QString ProxyGroupView::keyItemKey(int index) const {
+  return layerKey({.groupName = group_.name, .proxy = group_.all[static_cast<std::size_t>(index)]});
+}
+
+void ProxyGroupView::pressKeyItem(int index) {
+  changeProxy(group_.name, group_.type, group_.all[static_cast<std::size_t>(index)].name);
+}
+
+int ProxyGroupView::keyItemStart() const {
+  const auto selected = cells::read(getSelectedProxyNameProvider()(group_.name));
+  if (!selected) return 0;
+  const auto& proxies = group_.all.items();
+  const auto found = std::find_if(proxies.begin(), proxies.end(), [&](const Proxy& p) { return p.name == *selected; });
+  return found == proxies.end() ? 0 : static_cast<int>(found - proxies.begin());
 }
 
 GridGeometry ProxyGroupView::geometry() const {

@@ -42,6 +42,13 @@ class ProxyGroupView final : public CardCanvas {
   void scrollToSelected();
 
  protected:
+  // The keyboard walks the cards; it starts on the selected proxy, and a
+  // press picks the card's proxy.
+  [[nodiscard]] int keyItemCount() const override { return static_cast<int>(group_.all.size()); }
+  [[nodiscard]] QRectF keyItemRect(int index) const override;
+  [[nodiscard]] QString keyItemKey(int index) const override;
+  void pressKeyItem(int index) override;
+  [[nodiscard]] int keyItemStart() const override;
   void syncVisible() override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

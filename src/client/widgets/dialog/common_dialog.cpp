@@ -14,6 +14,7 @@
 
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/common_scroll_view.h"
+#include "widgets/dialog/return_mark.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/texts.h"
 #include "widgets/paint/snapshot.h"
@@ -95,23 +96,21 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
   scroll_->viewport()->installEventFilter(follower);
   // Content taller than its box shows that it scrolls.
   scroll_->bar()->setThumbAlways(true);
+  mark_ = new ReturnMark(this, [this] { return defaultAction(); });
   // An action that turns off, shows or hides moves the mark.
   for (QWidget* action : actions_) {
-    if (auto* button = qobject_cast<QAbstractButton*>(action)) button->installEventFilter(this);
-    for (auto* button : action->findChildren<QAbstractButton*>()) button->installEventFilter(this);
+    if (auto* button = qobject_cast<QAbstractButton*>(action)) mark_->watch(button);
+    for (auto* button : action->findChildren<QAbstractButton*>()) mark_->watch(button);
   }
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    updateMark();
     if (now && content_ && content_->isAncestorOf(now)) queueFocusInView();
   });
-  updateMark();
 }
 
 CommonDialog::~CommonDialog() {
   // The parts go after this frame's own members: nothing they tell may reach it.
   disconnect(qApp, nullptr, this, nullptr);
-  for (auto* button : findChildren<QAbstractButton*>()) button->removeEventFilter(this);
-  if (default_) default_->removeEventFilter(this);
+  delete mark_;
 }
 
 void markFieldUnit(QWidget* part) {
@@ -120,18 +119,13 @@ void markFieldUnit(QWidget* part) {
 
 void CommonDialog::setDefaultAction(QAbstractButton* action) {
   default_ = action;
-  if (action) action->installEventFilter(this);
-  updateMark();
-}
-
-bool CommonDialog::eventFilter(QObject* watched, QEvent* event) {
-  const auto type = event->type();
-  if (type == QEvent::EnabledChange || type == QEvent::ShowToParent || type == QEvent::HideToParent) updateMark();
-  return QWidget::eventFilter(watched, event);
+  defaultSet_ = true;
+  if (action) mark_->watch(action);
+  mark_->update();
 }
 
 QAbstractButton* CommonDialog::defaultAction() const {
-  if (default_) return default_;
+  if (defaultSet_) return default_;
   if (actions_.empty()) return nullptr;
   QWidget* last = actions_.back();
   if (auto* button = qobject_cast<QAbstractButton*>(last)) return button;
@@ -142,51 +136,7 @@ QAbstractButton* CommonDialog::defaultAction() const {
   return nullptr;
 }
 
-QAbstractButton* CommonDialog::returnTarget() const {
-  const QWidget* focus = window()->focusWidget();
-  if (focus && isAncestorOf(focus)) {
-    if (auto* button = qobject_cast<QAbstractButton*>(const_cast<QWidget*>(focus))) {
-      return button->isCheckable() ? nullptr : button;
-    }
-    // A field passes Return on to the dialog; a multi-line text keeps it for its line breaks.
-    const bool field = focus->testAttribute(Qt::WA_InputMethodEnabled) &&
-                       !(focus->inputMethodHints() & Qt::ImhMultiLine);
-    if (!field) return nullptr;
-  }
-  QAbstractButton* action = defaultAction();
-  return action && !action->isHidden() && action->isEnabled() ? action : nullptr;
-}
-
-void CommonDialog::updateMark() {
-  QAbstractButton* target = returnTarget();
-  if (marked_ && marked_ != target) {
-    if (StateLayer* layer = StateLayer::of(marked_)) layer->setMarked(false);
-  }
-  marked_ = target;
-  // Set again when unchanged: a button that hid (the opening's picture) dropped its states.
-  if (target) {
-    if (StateLayer* layer = StateLayer::of(target)) layer->setMarked(true);
-  }
-}
-
-void CommonDialog::keyPressEvent(QKeyEvent* event) {
-  // Return that a field passed on presses the marked button (a focused button takes it itself).
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    QAbstractButton* target = returnTarget();
-    if (target && target->isVisible()) {
-      target->click();
-      event->accept();
-      return;
-    }
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void CommonDialog::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  updateMark();
-}
+QAbstractButton* CommonDialog::returnTarget() const { return mark_->target(); }
 
 void CommonDialog::queueFocusInView() {
   if (focusInViewQueued_) return;

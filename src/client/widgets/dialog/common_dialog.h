@@ -59,27 +59,20 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   [[nodiscard]] const std::vector<QWidget*>& actions() const { return actions_; }
   // The button Return presses while the keyboard is in a field: the last
   // action (the confirming one), or the last shown button of a row of actions,
-  // unless set here (a destructive question sets its safe action).
+  // unless set here (a destructive question sets its safe action; null: none,
+  // for a dialog whose part takes every key itself).
   void setDefaultAction(QAbstractButton* action);
   [[nodiscard]] QAbstractButton* defaultAction() const;
-  // The button Return presses now, which is the one marked: the focused button
-  // of the dialog; the default action while the keyboard is in a field of the
-  // dialog or outside it; none while a part that takes Return itself holds it
-  // (a row, a multi-line text, a key recorder).
+  // The button Return presses now, which is the one marked (ReturnMark).
   [[nodiscard]] QAbstractButton* returnTarget() const;
 
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applySize();
-  // Marks the button Return presses now, and only that one.
-  void updateMark();
   // Brings the part that holds the keyboard into the content's view, once
   // the layouts pending now have run.
   void queueFocusInView();
@@ -96,7 +89,8 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
   std::optional<int> maxContentHeight_;
   std::function<int(const QSize&)> widthRule_;
   QPointer<QAbstractButton> default_;
-  QPointer<QAbstractButton> marked_;
+  bool defaultSet_ = false;
+  class ReturnMark* mark_;
   bool focusInViewQueued_ = false;
 };
 

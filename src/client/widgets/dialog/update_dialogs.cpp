@@ -9,6 +9,7 @@
 
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_view.h"
+#include "widgets/dialog/return_mark.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
@@ -18,6 +19,7 @@
 #include "widgets/paint/rounded_clip.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/update_dialog_look.h"
@@ -287,7 +289,12 @@ void UpdateDialogButton::paintEvent(QPaintEvent*) {
   const QColor fg = updateDialogColors().onAccent;
   const QPainterPath shape = roundedRectPath(QRectF(rect()), height() / 2.0);
   painter.fillPath(shape, background_());
-  layer_->paint(painter, shape, fg);
+  // The ring lies a ring's width inside the pill, in a dark colour: a light
+  // ring at the edge would read as the dialog's own light ground.
+  const double inset = metrics::kFocusRingWidth;
+  const QPainterPath ring =
+      roundedRectPath(QRectF(rect()).adjusted(inset, inset, -inset, -inset), std::max(0.0, height() / 2.0 - inset));
+  layer_->paint(painter, shape, fg, ring, updateDialogColors().ring);
   const QFont font = theme().font(TextRole::labelLarge);
   const QFontMetricsF fm(font);
   const double room = width() - 2 * metrics::kButtonPaddingX;
@@ -332,6 +339,10 @@ UpdateDialog::UpdateDialog(UpdateDialogTexts texts, QWidget* parent) : QWidget(p
                                      [] { return updateDialogColors().success; });
   download_->setObjectName(QStringLiteral("updateDownload"));
   connect(download_, &QAbstractButton::clicked, this, [this] { Q_EMIT answered(true); });
+  // Return downloads; the dialog opens with the keyboard on that button.
+  auto* mark = new ReturnMark(this, [download = QPointer<QAbstractButton>(download_)] { return download.data(); });
+  mark->watch(download_);
+  if (cancel_) mark->watch(cancel_);
   content_ = new QWidget();
   Column{new UpdateDialogHeader(texts_.title, texts_.version),
          Column{Margins{metrics::kUpdateBodyPadding}, Spacing{metrics::kUpdateBodyGap}, warning, notes,
@@ -422,6 +433,8 @@ UpdateResultDialog::UpdateResultDialog(UpdateResultTexts texts, QWidget* parent)
   });
   confirm_->setObjectName(QStringLiteral("updateResultConfirm"));
   connect(confirm_, &QAbstractButton::clicked, this, [this] { Q_EMIT confirmed(); });
+  // Return confirms; the dialog opens with the keyboard on its one button.
+  new ReturnMark(this, [confirm = QPointer<QAbstractButton>(confirm_)] { return confirm.data(); });
   Column{Margins{metrics::kUpdateBodyPadding}, Spacing{metrics::kUpdateBodyGap}, Item{badge, 0, Qt::AlignHCenter},
          title, message, confirm_}
       .attachTo(this);

@@ -1,11 +1,15 @@
 #include "widgets/effects/row_drag.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
 #include "widgets/effects/press_effects.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/theme/metrics.h"
 
@@ -148,4 +152,106 @@ void RowReorder::lift() {
 void RowReorder::updateDrop() {
   const QRect first = rows_.rowRect(0);
   dropIndex_ = dropIndexAt(pointer_.y() - grabOffset_ - first.top(), first.height(), rows_.count());
+}
+
+RowKeys::RowKeys(QWidget* list, Rows rows) : QObject(list), list_(list), rows_(std::move(rows)) {
+  // By a guard: the ring also changes while the list (and this) is being destroyed.
+  ring_ = FocusRing::track(list, [self = QPointer<RowKeys>(this)] {
+    if (!self) return;
+    // Brought by the keyboard: the current row comes into view with its ring.
+    if (self->ring_->shown() && self->current_ >= 0 && self->rows_.show) self->rows_.show(self->current_);
+    self->list_->update();
+  });
+  list->installEventFilter(this);
+  rowsChanged();
+}
+
+bool RowKeys::ringShown() const { return ring_->shown() && current_ >= 0; }
+
+void RowKeys::setCurrent(int index) {
+  const int n = rows_.count();
+  current_ = n == 0 ? -1 : std::clamp(index, 0, n - 1);
+}
+
+void RowKeys::rowsChanged() {
+  const int n = rows_.count();
+  if (current_ >= n) current_ = n - 1;
+  // No rows: no Tab stop that would show nothing and do nothing.
+  list_->setFocusPolicy(n > 0 ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void RowKeys::moveTo(int index) {
+  setCurrent(index);
+  if (current_ >= 0 && rows_.show) rows_.show(current_);
+  list_->update();
+}
+
+bool RowKeys::key(QKeyEvent* event) {
+  const int n = rows_.count();
+  if (n == 0) return false;
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int k = event->key();
+  const bool plain = modifiers == Qt::NoModifier;
+  const bool moving = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End ||
+                      k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+  const bool reordering = modifiers == Qt::ControlModifier && (k == Qt::Key_Up || k == Qt::Key_Down);
+  const bool acting = plain && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete);
+  if (!(plain && moving) && !reordering && !acting) return false;
+  ring_->keyboardUsed();
+  if (current_ < 0) {
+    // The first key shows where the keyboard is.
+    moveTo(0);
+    return true;
+  }
+  const int page = std::max(1, rows_.pageRows ? rows_.pageRows() : 1);
+  if (reordering) {
+    if (!rows_.reorder) return true;
+    const bool down = k == Qt::Key_Down;
+    const int from = current_;
+    if ((down && from + 1 >= n) || (!down && from == 0)) return true;
+    rows_.reorder(from, down ? from + 2 : from - 1);
+    moveTo(down ? from + 1 : from - 1);
+    return true;
+  }
+  switch (k) {
+    case Qt::Key_Up:
+      moveTo(current_ - 1);
+      break;
+    case Qt::Key_Down:
+      moveTo(current_ + 1);
+      break;
+    case Qt::Key_Home:
+      moveTo(0);
+      break;
+    case Qt::Key_End:
+      moveTo(n - 1);
+      break;
+    case Qt::Key_PageUp:
+      moveTo(current_ - page);
+      break;
+    case Qt::Key_PageDown:
+      moveTo(current_ + page);
+      break;
+    default: {
+      if (event->isAutoRepeat()) return true;
+      // The action may change the rows (and this list) at once.
+      const int index = current_;
+      if (k == Qt::Key_Space) {
+        if (rows_.select) rows_.select(index);
+      } else if (k == Qt::Key_Delete) {
+        if (rows_.remove) rows_.remove(index);
+      } else if (rows_.press) {
+        rows_.press(index);
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+bool RowKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_) return false;
+  if (event->type() == QEvent::KeyPress) return key(static_cast<QKeyEvent*>(event));
+  if (event->type() == QEvent::FocusIn && current_ < 0 && rows_.count() > 0) setCurrent(0);
+  return false;
 }

@@ -11,6 +11,7 @@
 //                                  [&](int slot) { return rowRect(slot); }, paintRow);
 
 #include <QObject>
+#include <QWidget>
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -108,4 +109,52 @@ class RowReorder final : public QObject {
   int dragIndex_ = -1;
   int dropIndex_ = -1;
   bool pressCancelled_ = false;
+};
+
+// The keyboard on a painted list of rows: the list is one Tab stop whose
+// current row shows the keyboard's ring. Up and Down, Home and End, Page Up
+// and Page Down move the current row; Space selects it (its check box),
+// Return presses it (as a click does), Delete removes it, and Ctrl+Up or
+// Ctrl+Down move it one place (as a long press and drag does). A click on a
+// row makes it the current one. Actions the list does not offer are left out.
+//
+//   keys_ = new RowKeys(this, {.count = ..., .show = ..., .press = ...});
+//   if (keys_->ringShown() && i == keys_->current()) StateLayer::paintRing(...);
+class RowKeys final : public QObject {
+ public:
+  struct Rows {
+    std::function<int()> count;
+    // Brings a row into view (scrolling what holds the list) and repaints the list.
+    std::function<void(int index)> show;
+    // How many rows a page holds.
+    std::function<int()> pageRows;
+    std::function<void(int index)> select;
+    std::function<void(int index)> press;
+    std::function<void(int index)> remove;
+    // newIndex as a drop reports it: counted before the row is taken out.
+    std::function<void(int oldIndex, int newIndex)> reorder;
+  };
+
+  RowKeys(QWidget* list, Rows rows);
+
+  // The current row (-1: none).
+  [[nodiscard]] int current() const { return current_; }
+  // Makes `index` current (a click on it), without showing it.
+  void setCurrent(int index);
+  [[nodiscard]] bool ringShown() const;
+  // The rows changed: the current row stays within them; the list is a Tab
+  // stop only while it has rows.
+  void rowsChanged();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool key(class QKeyEvent* event);
+  void moveTo(int index);
+
+  QWidget* list_;
+  Rows rows_;
+  class FocusRing* ring_;
+  int current_ = -1;
 };

@@ -20,6 +20,71 @@
 #include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 
+namespace {
+
+// The last input the user gave: keys, or a press of the pointer.
+enum class LastInput { none, keyboard, pointer };
+
+class InputWatch final : public QObject {
+ public:
+  LastInput last = LastInput::none;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        // A modifier alone starts a Ctrl+click as often as a shortcut.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta &&
+            key != Qt::Key_AltGr)
+          last = LastInput::keyboard;
+        break;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        last = LastInput::pointer;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+// Watches the application's input from the first part that can show focus on.
+InputWatch& inputWatch() {
+  static QPointer<InputWatch> watch;
+  if (!watch) {
+    watch = new InputWatch();
+    if (auto* app = QCoreApplication::instance()) {
+      watch->setParent(app);
+      app->installEventFilter(watch);
+    }
+  }
+  return *watch;
+}
+
+}  // namespace
+
+bool StateLayer::focusShowsFor(Qt::FocusReason reason) {
+  const LastInput last = inputWatch().last;
+  switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+      // Handed on after a press of the pointer took its part away: no Tab was pressed.
+      return last != LastInput::pointer;
+    case Qt::MouseFocusReason:
+      return false;
+    default:
+      // Given back or given by the program: shown while the user is on the keys.
+      return last == LastInput::keyboard;
+  }
+}
+
+void StateLayer::forgetLastInput() { inputWatch().last = LastInput::none; }
+
 StateLayer::StateLayer(QObject* parent)
     : QObject(parent), fade_(new AnimationController(this, metrics::kStateLayerFade)) {
   connect(fade_, &AnimationController::valueChanged, this, &StateLayer::changed);
@@ -31,6 +96,7 @@ StateLayer* StateLayer::track(QWidget* widget, std::function<bool()> enabled, bo
   layer->trackPress_ = trackPress;
   widget->setAttribute(Qt::WA_Hover);
   widget->installEventFilter(layer);
+  inputWatch();
   connect(layer, &StateLayer::changed, widget, qOverload<>(&QWidget::update));
   return layer;
 }
@@ -70,8 +136,12 @@ bool StateLayer::isIdle() const { return states_ == 0 && fade_->value() <= 0 && 
 void StateLayer::set(State state, bool on) {
   const unsigned next = on ? (states_ | state) : (states_ & ~static_cast<unsigned>(state));
   if (next == states_) return;
+  const bool ringBefore = has(focused) || has(marked);
   states_ = next;
   retarget();
+  // The ring comes and goes at once, also where the veil keeps its opacity
+  // (the mark has none): the part is painted again.
+  if (ringBefore != (has(focused) || has(marked))) Q_EMIT changed();
 }
 
 void StateLayer::reset() {
@@ -146,12 +216,10 @@ bool StateLayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
       if (trackPress_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) setPressed(false);
       break;
-    case QEvent::FocusIn: {
-      // Only keyboard focus shows; a window's first focus or a click does not.
-      const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      setFocused(reacts() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
+    case QEvent::FocusIn:
+      // Only focus the keyboard brought shows; a window's first focus or a click does not.
+      setFocused(reacts() && focusShowsFor(static_cast<QFocusEvent*>(event)->reason()));
       break;
-    }
     case QEvent::FocusOut:
       setFocused(false);
       break;
@@ -172,6 +240,46 @@ bool StateLayer::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::EnabledChange:
       if (widget && !widget->isEnabled()) reset();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+FocusRing::FocusRing(QWidget* widget, std::function<void()> changed)
+    : QObject(widget), widget_(widget), changed_(std::move(changed)) {
+  widget->installEventFilter(this);
+  inputWatch();
+}
+
+FocusRing* FocusRing::track(QWidget* widget, std::function<void()> changed) {
+  return new FocusRing(widget, std::move(changed));
+}
+
+void FocusRing::keyboardUsed() {
+  if (widget_->hasFocus()) set(true);
+}
+
+void FocusRing::set(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  if (changed_) {
+    changed_();
+  } else {
+    widget_->update();
+  }
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != widget_) return false;
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      set(widget_->isEnabled() && StateLayer::focusShowsFor(static_cast<QFocusEvent*>(event)->reason()));
+      break;
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+      set(false);
       break;
     default:
       break;

@@ -82,6 +82,16 @@ class StateLayer final : public QObject {
   // The opacity of each state.
   [[nodiscard]] static double opacityOf(State state);
 
+  // Whether keyboard focus arriving now for `reason` shows the ring: it shows
+  // where the keyboard brought the focus (a Tab, the keyboard given back to a
+  // row after the page it opened was closed by a key), never where the pointer
+  // did. A part that the pointer pressed away (a button that hid under a
+  // click) hands the keyboard on as a Tab would, but no Tab was pressed: no
+  // ring then. One rule for every part that shows keyboard focus.
+  [[nodiscard]] static bool focusShowsFor(Qt::FocusReason reason);
+  // Forgets which input came last, as at start-up (tests: each begins afresh).
+  static void forgetLastInput();
+
  Q_SIGNALS:
   // The opacity moved (once per frame while it does).
   void changed();
@@ -124,6 +134,34 @@ class StateLayerSet final : public QObject {
   QHash<QString, StateLayer*> layers_;
   std::optional<QString> hovered_;
   std::optional<QString> pressed_;
+};
+
+// The keyboard's ring of a part that paints it itself (a painted list marks
+// its current row, a tab bar its tab): shown while the part has focus that
+// the keyboard brought (StateLayer::focusShowsFor). The part repaints on every
+// change (`changed`, else the whole part).
+//
+//   ring_ = FocusRing::track(this);
+//   if (ring_->shown()) StateLayer::paintRing(painter, currentRowShape, colour);
+class FocusRing final : public QObject {
+  Q_OBJECT
+ public:
+  static FocusRing* track(QWidget* widget, std::function<void()> changed = {});
+  [[nodiscard]] bool shown() const { return shown_; }
+  // A key moved or pressed something in the part: the ring shows from now on,
+  // also where the pointer gave it the focus.
+  void keyboardUsed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  FocusRing(QWidget* widget, std::function<void()> changed);
+  void set(bool shown);
+
+  QWidget* widget_;
+  std::function<void()> changed_;
+  bool shown_ = false;
 };
 
 // A part pressed as a whole (a row, a card, a banner) by keyboard: Return,

@@ -9,6 +9,7 @@
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
@@ -90,7 +91,13 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
   const auto& scheme = theme().scheme(this);
   const QPainterPath shape = roundedRectPath(QRectF(rect()), metrics::kFabRadius);
   painter.fillPath(shape, scheme.primaryContainer);
-  layer_->paint(painter, shape, scheme.onPrimaryContainer);
+  // The keyboard's ring lies a ring's width inside the edge, so that the
+  // button's own fill parts it from the page: at the edge, in the dark look,
+  // the light ring read as part of the page around it.
+  const double gap = metrics::kFocusRingWidth;
+  const QPainterPath ring =
+      roundedRectPath(QRectF(rect()).adjusted(gap, gap, -gap, -gap), std::max(0.0, metrics::kFabRadius - gap));
+  layer_->paint(painter, shape, scheme.onPrimaryContainer, ring, scheme.onPrimaryContainer);
   const double icon = metrics::kIconSize;
   if (playPause_) {
     const QRectF box(0, 0, metrics::kFabSize, metrics::kFabSize);

@@ -19,9 +19,16 @@
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/theme/theme.h"
 
 namespace {
+
+// Whether a text runs over more than one line.
+bool hasLineBreak(const QString& text) {
+  return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0x2028)) ||
+         text.contains(QChar(0x2029));
+}
 
 }  // namespace
 
@@ -264,10 +271,12 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(metrics::kFieldGap);
   if (options_.keyField) {
+    // A key is one line: Return in it presses Confirm (the marked action), and
+    // a line break pasted into it is refused, as no entry could ever match it.
     keyField_ = new OutlinedTextField({.label = options_.keyField->label,
                                        .text = options_.keyField->value,
-                                       .maxLines = metrics::kAddDialogMaxLines,
                                        .validator = [f = *options_.keyField, label = l10n.key()](const QString& t) {
+                                         if (hasLineBreak(t)) return std::optional(AppLocalizations::current().oneLineTip(label));
                                          return check(f, label, t);
                                        }});
     column->addWidget(keyField_);
@@ -290,7 +299,16 @@ void AddDialog::submit() {
   bool valid = true;
   if (keyField_) valid = keyField_->validate() && valid;
   valid = valueField_->validate() && valid;
-  if (!valid) return;
+  if (!valid) {
+    // The keyboard moves on to the first field to mend, with its message in view.
+    for (OutlinedTextField* field : {keyField_, valueField_}) {
+      if (field && field->error()) {
+        if (!field->editor()->hasFocus()) field->editor()->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+    }
+    return;
+  }
   close(Entry{keyField_ ? keyField_->text() : QString(), valueField_->text()});
 }
 
@@ -309,6 +327,8 @@ OptionsDialog::OptionsDialog(QString title, QStringList options, int current, QW
                               .delegate = RadioDelegate{.value = i, .onTap = [this, i] { close(i); }}});
     rows_.push_back(row);
     column->addWidget(row);
+    // The keyboard starts on the current choice.
+    if (i == current) markFocusStart(row);
   }
   setFrame(new CommonDialog(std::move(title), group, {},
                             QMargins(metrics::kOptionsInsetX, metrics::kOptionsInsetY, metrics::kOptionsInsetX,

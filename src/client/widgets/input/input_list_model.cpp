@@ -50,6 +50,11 @@ void InputListModel::deleteSelected() {
   selection_.clear();
 }
 
+void InputListModel::remove(quint64 id) {
+  std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+  selection_.erase(id);
+}
+
 bool InputListModel::isChanged() const {
   if (entries_.size() != origin_.size()) return true;
   for (std::size_t i = 0; i < entries_.size(); ++i) {

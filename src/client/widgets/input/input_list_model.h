@@ -47,6 +47,8 @@ class InputListModel {
   void clearSelection() { selection_.clear(); }
   // Removes the selected entries in one step and empties the selection.
   void deleteSelected();
+  // Removes one entry (and takes it out of the selection).
+  void remove(quint64 id);
 
   // Whether the entries differ from those the page was opened with: by text on
   // a list page; by entry identity on a map page (an edited entry counts as a

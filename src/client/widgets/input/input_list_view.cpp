@@ -9,7 +9,9 @@
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/effects/press_effects.h"
 #include "widgets/effects/row_drag.h"
+#include "widgets/effects/state_layer.h"
 #include "widgets/list/controls.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
@@ -41,8 +43,45 @@ InputListView::InputListView(const InputListModel* model, Text title, Text subti
   setVerticalScrollBar(new CommonScrollBar(Qt::Vertical, this));
   viewport()->setAutoFillBackground(false);
   viewport()->setMouseTracking(false);
+  keys_ = new RowKeys(
+      this, {.count = [this] { return model_->size(); },
+             .show = [this](int index) { showRow(index); },
+             .pageRows = [this] { return viewport()->height() / std::max(1, rowHeight()); },
+             .select =
+                 [this](int index) {
+                   if (callbacks_.onSelected) callbacks_.onSelected(idAt(index));
+                 },
+             .press =
+                 [this](int index) {
+                   // As a click: while selecting it selects.
+                   const auto& press = model_->isSelecting() ? callbacks_.onSelected : callbacks_.onPressed;
+                   if (press) press(idAt(index));
+                 },
+             .remove =
+                 [this](int index) {
+                   if (callbacks_.onDelete) callbacks_.onDelete(idAt(index));
+                 },
+             .reorder =
+                 [this](int from, int to) {
+                   if (callbacks_.onReorder) callbacks_.onReorder(from, to);
+                 }});
   connect(&theme(), &Theme::changed, this, [this] { modelChanged(); });
   updateRange();
+}
+
+int InputListView::currentRow() const { return keys_->current(); }
+
+quint64 InputListView::idAt(int index) const { return model_->entries()[static_cast<std::size_t>(index)].id; }
+
+void InputListView::showRow(int index) {
+  const QRect row = rowRect(index);
+  QScrollBar* bar = verticalScrollBar();
+  if (row.top() < metrics::kInputPagePadding) {
+    bar->setValue(bar->value() + row.top() - metrics::kInputPagePadding);
+  } else if (row.bottom() + metrics::kInputPagePadding > viewport()->height()) {
+    bar->setValue(bar->value() + row.bottom() + metrics::kInputPagePadding - viewport()->height());
+  }
+  viewport()->update();
 }
 
 bool InputListView::isDragging() const { return reorder_->isDragging(); }
@@ -77,6 +116,7 @@ int InputListView::indexAt(const QPoint& pos) const {
 
 void InputListView::modelChanged() {
   reorder_->rowsChanged();
+  keys_->rowsChanged();
   updateRange();
   viewport()->update();
 }
@@ -135,6 +175,14 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
   const QRect box(rect.right() - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
                   rect.top() + (rect.height() - metrics::kCheckBoxSize) / 2, metrics::kCheckBoxSize, metrics::kCheckBoxSize);
   CommonCheckBox::paint(painter, QRectF(box), selected);
+  if (!decorator && keys_->ringShown() && index == keys_->current()) {
+    // The keyboard's ring a ring's width inside the row, in its text colour.
+    const double gap = metrics::kFocusRingWidth;
+    StateLayer::paintRing(painter,
+                          roundedRectPath(QRectF(rect).adjusted(gap, gap, -gap, -gap), std::max(0.0, top - gap),
+                                          std::max(0.0, top - gap), std::max(0.0, bottom - gap), std::max(0.0, bottom - gap)),
+                          theme().scheme(this).onSurface);
+  }
   if (!decorator && !last) {
     painter.fillRect(QRect(rect.left() + parts::kInputDividerInset, rect.bottom(),
                            rect.width() - 2 * parts::kInputDividerInset, 1),
@@ -169,6 +217,7 @@ void InputListView::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const int index = reorder_->release(pos);
   if (index < 0) return;
+  keys_->setCurrent(index);
   const quint64 id = model_->entries()[static_cast<std::size_t>(index)].id;
   if (checkBoxRect(index).contains(pos) || model_->isSelecting()) {
     if (callbacks_.onSelected) callbacks_.onSelected(id);

@@ -4,6 +4,9 @@
 // drawn, so a page of tens of thousands of rules opens and scrolls at once.
 // Consecutive rows form one rounded block with thin separators and a check box
 // at the end. A long press lifts a row; dragging moves it and releasing drops it.
+// By keyboard it is one Tab stop (RowKeys): the arrow keys move the current
+// row, Space selects it, Return opens it (selects it while selecting), Delete
+// removes it, and Ctrl+Up or Ctrl+Down move it one place.
 
 #include <QAbstractScrollArea>
 #include <functional>
@@ -19,6 +22,7 @@ class InputListView final : public QAbstractScrollArea {
   struct Callbacks {
     std::function<void(quint64 id)> onSelected;   // the check box, or any press while selecting
     std::function<void(quint64 id)> onPressed;    // a press while nothing is selected
+    std::function<void(quint64 id)> onDelete;     // the Delete key on a row
     std::function<void(int oldIndex, int newIndex)> onReorder;  // newIndex as a list reports it
   };
 
@@ -38,6 +42,8 @@ class InputListView final : public QAbstractScrollArea {
   [[nodiscard]] int dropIndex() const;
   // Rows painted by the last paint (the virtualisation at work).
   [[nodiscard]] int lastPaintedRows() const { return lastPainted_; }
+  // The keyboard's current row (-1: none).
+  [[nodiscard]] int currentRow() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,11 +57,14 @@ class InputListView final : public QAbstractScrollArea {
   void updateRange();
   [[nodiscard]] int contentTop(int index) const;
   void paintRow(class QPainter& painter, int index, const QRect& rect, bool decorator) const;
+  void showRow(int index);
+  [[nodiscard]] quint64 idAt(int index) const;
 
   const InputListModel* model_;
   Text title_;
   Text subtitle_;
   Callbacks callbacks_;
   RowReorder* reorder_;
+  class RowKeys* keys_;
   int lastPainted_ = 0;
 };

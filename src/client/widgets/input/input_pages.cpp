@@ -9,6 +9,7 @@
 #include "widgets/empty/null_status.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/navigation/dialogs.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/setting/compact_buttons.h"
@@ -32,6 +33,7 @@ InputPage::InputPage(const QString& title, InputListModel model, InputListView::
   view_ = new InputListView(&model_, std::move(titleText), std::move(subtitleText),
                             {.onSelected = [this](quint64 id) { handleSelected(id); },
                              .onPressed = [this](quint64 id) { handleAddOrEdit(id); },
+                             .onDelete = [this](quint64 id) { handleDeleteOne(id); },
                              .onReorder = [this](int from, int to) { handleReorder(from, to); }});
   empty_ = new NullStatus(l10n.noData(), EmptyIllustration::data);
   body_ = new QStackedWidget();
@@ -70,6 +72,7 @@ InputPage::InputPage(const QString& title, InputListModel model, InputListView::
 bool InputPage::isShowingEmpty() const { return body_->currentWidget() == empty_; }
 
 void InputPage::refresh() {
+  const bool keyboardHere = holdsKeyboard(this);
   const bool selecting = model_.isSelecting();
   delete_->setVisible(selecting);
   deleteGap_->setVisible(selecting);
@@ -80,6 +83,8 @@ void InputPage::refresh() {
   add_->setVisible(!selecting);
   body_->setCurrentWidget(model_.size() == 0 ? static_cast<QWidget*>(empty_) : view_);
   view_->modelChanged();
+  // The keyboard stays on the page when its part goes: on the list, else on Add.
+  if (keyboardHere) keepKeyboard(this, {view_, add_});
   Q_EMIT changed();
 }
 
@@ -95,6 +100,11 @@ void InputPage::handleSelectAll() {
 
 void InputPage::handleDelete() {
   model_.deleteSelected();
+  refresh();
+}
+
+void InputPage::handleDeleteOne(quint64 id) {
+  model_.remove(id);
   refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -69,10 +70,13 @@ void CommonSwitch::paintEvent(QPaintEvent*) {
   // The state layer: a circle about the thumb, as high as the track.
   QPainterPath halo;
   halo.addEllipse(QPointF(cx, track.center().y()), r, r);
-  // The keyboard's ring runs inside the whole track, in a colour that stands
-  // out from its fill (a ring about the thumb would vanish in the filled track).
+  // The keyboard's ring runs inside the whole track, a ring's width in from
+  // its edge, in a colour that stands out from its fill (a ring about the thumb
+  // would vanish in the filled track; one at the edge of a light track, on a
+  // dark page, would read as the page).
+  const double gap = metrics::kFocusRingWidth;
   QPainterPath outline;
-  outline.addRoundedRect(track, r, r);
+  outline.addRoundedRect(track.adjusted(gap, gap, -gap, -gap), r - gap, r - gap);
   layer_->paint(painter, halo, t > 0.5 ? s.primary : s.onSurface, outline, t > 0.5 ? s.onPrimary : s.onSurface);
   painter.setPen(Qt::NoPen);
   painter.setBrush(t > 0.5 ? s.onPrimary : s.outline);

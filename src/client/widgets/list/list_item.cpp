@@ -261,12 +261,10 @@ QCoro::Task<> ListItem::openPage(OpenDelegate d) {
   SheetCloseBuilder builder = [this, page = d.page](SheetType, OpenContainer::Close close) {
     return SchemeScope::carry(this, page ? page(std::move(close)) : new QWidget());
   };
+  // The page is pushed: when it goes, the navigator gives the keyboard back to this row.
   const ExtendProps props{.maxWidth = d.maxWidth, .blur = d.blur, .forceFull = true};
-  const bool focused = hasFocus();
   auto result = co_await showExtendAny(this, std::move(builder), props);
   if (!self) co_return;
-  // The keyboard comes back to the row that opened the page.
-  if (focused && !hasFocus()) setFocus(Qt::OtherFocusReason);
   if (d.onChanged) d.onChanged(result);
 }
 

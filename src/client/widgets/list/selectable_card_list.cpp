@@ -14,6 +14,7 @@
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
@@ -42,8 +43,30 @@ SelectableCardList::SelectableCardList(Source source, Callbacks callbacks, Style
     const int index = key.toInt(&ok);
     if (ok && index < count()) update(rowRect(index));
   });
+  keys_ = new RowKeys(this, {.count = [this] { return count(); },
+                             .show = [this](int index) { showRow(index); },
+                             .pageRows =
+                                 [this] {
+                                   QScrollArea* area = scrollArea();
+                                   return area ? area->viewport()->height() / std::max(1, rowHeight()) : 1;
+                                 },
+                             .select = callbacks_.onSelected,
+                             .press = callbacks_.onPressed,
+                             .remove = callbacks_.onDelete,
+                             .reorder = callbacks_.onReorder});
   connect(&theme(), &Theme::changed, this, [this] { modelChanged(); });
   modelChanged();
+}
+
+int SelectableCardList::currentRow() const { return keys_->current(); }
+
+void SelectableCardList::showRow(int index) {
+  update();
+  QScrollArea* area = scrollArea();
+  if (!area || !area->widget() || index < 0 || index >= count()) return;
+  const QRect row = rowRect(index);
+  const QPoint centre = mapTo(area->widget(), row.center());
+  area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + parts::kSelectedItemMarginY);
 }
 
 bool SelectableCardList::isDragging() const { return reorder_->isDragging(); }
@@ -80,6 +103,7 @@ QSize SelectableCardList::minimumSizeHint() const { return {0, contentHeight()};
 void SelectableCardList::modelChanged() {
   if (hoverIndex_ >= count()) setHoverIndex(-1);
   reorder_->rowsChanged();
+  keys_->rowsChanged();
   setFixedHeight(contentHeight());
   updateGeometry();
   update();
@@ -132,6 +156,12 @@ void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rec
     painter.drawPath(path);
   }
   if (!lifted) StateLayer::paintAt(painter, path, card.foreground, layers_->opacity(QString::number(index)));
+  if (!lifted && keys_->ringShown() && index == keys_->current()) {
+    // The keyboard's ring a ring's width inside the card, in the text's colour.
+    const double gap = metrics::kFocusRingWidth;
+    StateLayer::paintRing(painter, roundedRectPath(shape.adjusted(gap, gap, -gap, -gap), parts::kSelectedItemRadius - gap),
+                          theme().scheme(this).onSurface);
+  }
   const QRect box(static_cast<int>(shape.right()) - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
                   static_cast<int>(shape.top() + (shape.height() - metrics::kCheckBoxSize) / 2), metrics::kCheckBoxSize,
                   metrics::kCheckBoxSize);
@@ -188,6 +218,7 @@ void SelectableCardList::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const int index = reorder_->release(pos);
   if (index < 0) return;
+  keys_->setCurrent(index);
   // The callbacks may change the rows (and this list) at once.
   QPointer<SelectableCardList> self(this);
   if (style_.trailingIcon.isEmpty() && checkBoxRect(index).contains(pos)) {

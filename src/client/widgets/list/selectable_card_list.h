@@ -8,7 +8,9 @@
 // scroll area near its edges) and releasing drops it.
 //
 // The list is as tall as its rows: put it in a scroll area or a page's
-// scrolling column.
+// scrolling column. By keyboard it is one Tab stop (RowKeys): the arrow keys
+// move the current row, Space turns its check box, Return presses it, Delete
+// removes it and Ctrl+Up or Ctrl+Down move it, where the owner gives those.
 //
 //   auto* list = new SelectableCardList({.count = ..., .text = ..., .selected = ...},
 //                                       {.onSelected = ..., .onPressed = ..., .onReorder = ...});
@@ -33,6 +35,7 @@ class SelectableCardList final : public QWidget {
   struct Callbacks {
     std::function<void(int index)> onSelected;  // the check box
     std::function<void(int index)> onPressed;   // the rest of the row
+    std::function<void(int index)> onDelete;    // the Delete key on a row
     // A drop: newIndex counted before the row is taken out (moving the first
     // of three rows to the end is (0, 3)).
     std::function<void(int oldIndex, int newIndex)> onReorder;
@@ -62,6 +65,8 @@ class SelectableCardList final : public QWidget {
   [[nodiscard]] int dropIndex() const;
   // Rows painted by the last paint (the virtualisation at work).
   [[nodiscard]] int lastPaintedRows() const { return lastPainted_; }
+  // The keyboard's current row (-1: none).
+  [[nodiscard]] int currentRow() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -91,12 +96,15 @@ class SelectableCardList final : public QWidget {
   [[nodiscard]] QScrollArea* scrollArea() const;
   void paintRow(class QPainter& painter, int index, const QRect& rect, bool lifted) const;
   bool autoScroll();
+  // Scrolls the enclosing scroll area so that a row shows whole.
+  void showRow(int index);
   void setHoverIndex(int index);
 
   Source source_;
   Callbacks callbacks_;
   Style style_;
   RowReorder* reorder_;
+  class RowKeys* keys_;
   // Hover and press of the rows, keyed by the row's index.
   StateLayerSet* layers_;
   int hoverIndex_ = -1;

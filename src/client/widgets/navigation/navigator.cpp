@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "models/app_state.h"
-#include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/return_mark.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
@@ -49,6 +49,10 @@ class PageFrame final : public RouteFrame {
     page_ = page;
   }
   [[nodiscard]] PageTransition transition() const { return transition_; }
+  // Where the keyboard was on the page below when this one was pushed: it goes
+  // back there when this page is popped (the row that opened it).
+  void setReturnFocus(QWidget* widget) { returnFocus_ = widget; }
+  [[nodiscard]] QWidget* returnFocus() const { return returnFocus_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -61,6 +65,7 @@ class PageFrame final : public RouteFrame {
  private:
   PageTransition transition_;
   QPointer<QWidget> page_;
+  QPointer<QWidget> returnFocus_;
 };
 
 QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
@@ -138,15 +143,26 @@ class StaleFrames final : public QObject {
 // Where the keyboard starts in a dialog without a field: the button its
 // Return presses (the confirming action, or the safe one of a destructive question).
 QWidget* defaultActionOf(QWidget* content) {
-  auto* dialog = qobject_cast<CommonDialog*>(content);
-  if (!dialog && content) dialog = content->findChild<CommonDialog*>();
-  return dialog ? dialog->defaultAction() : nullptr;
+  const ReturnMark* mark = ReturnMark::of(content);
+  return mark ? mark->defaultAction() : nullptr;
 }
 
 // Whether Tab may stop at `widget`, as the toolkit's own walk decides.
 bool isTabStop(const QWidget* widget, const QWidget* within) {
   return widget != within && within->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
          !widget->focusProxy() && widget->isVisibleTo(within) && widget->isEnabled() && !widget->isWindow();
+}
+
+// Where the keyboard starts in content without a field or a default action:
+// the stop it marked as its start, else its first stop.
+QWidget* focusStartOf(QWidget* content) {
+  for (QWidget* w : content->findChildren<QWidget*>()) {
+    if (isFocusStart(w) && isTabStop(w, content)) return w;
+  }
+  for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+    if (isTabStop(w, content)) return w;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -342,6 +358,8 @@ class ModalFrame final : public RouteFrame {
       QWidget* action = defaultActionOf(host_->child());
       if (action && action->isVisible() && action->isEnabled() && (action->focusPolicy() & Qt::TabFocus)) target = action;
     }
+    // Neither: the part the content names (a list's current choice), else its first stop.
+    if (!target) target = focusStartOf(host_);
     if (target) target->setFocus(Qt::OtherFocusReason);
   }
 
@@ -630,6 +648,8 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
   auto* frame = new PageFrame(route, page, transition, this);
   route->setFrame(frame);
   frame->setGeometry(rect());
+  if (QWidget* focused = QApplication::focusWidget(); from && focused && from->isAncestorOf(focused))
+    frame->setReturnFocus(focused);
   routes_.emplace_back(route);
   // Pages learn their place (a back button) before the transition takes their picture.
   Q_EMIT routesChanged();
@@ -689,11 +709,20 @@ void Navigator::removeRoute(Route* route, std::any result) {
     QWidget* below = topPageFrame();
     QPointer<QWidget> fromGuard(frame);
     QPointer<QWidget> toGuard(below);
+    QPointer<QWidget> returnFocus(frame ? frame->returnFocus() : nullptr);
     StaleFrames::of(this)->refresh(below);
-    const auto done = [fromGuard, toGuard] {
+    const auto done = [this, fromGuard, toGuard, returnFocus] {
       if (toGuard) {
         toGuard->show();
-        focusShownPage(toGuard);
+        // The keyboard goes back where it was, unless it was given elsewhere meanwhile.
+        const QWidget* focused = QApplication::focusWidget();
+        const bool stillOurs = !focused || focused == this || (fromGuard && fromGuard->isAncestorOf(focused));
+        if (returnFocus && stillOurs && toGuard->isAncestorOf(returnFocus) && returnFocus->isVisible() &&
+            returnFocus->isEnabled()) {
+          returnFocus->setFocus(Qt::OtherFocusReason);
+        } else {
+          focusShownPage(toGuard);
+        }
       }
       if (fromGuard) fromGuard->deleteLater();
     };

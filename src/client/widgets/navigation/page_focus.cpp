@@ -51,3 +51,29 @@ void showStackPage(QStackedLayout* stack, int index, StackFocus focus) {
   if (focus == StackFocus::asPush && !inside) coming->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+constexpr char kFocusStart[] = "dialogFocusStart";
+}  // namespace
+
+void markFocusStart(QWidget* part) {
+  if (part) part->setProperty(kFocusStart, true);
+}
+
+bool isFocusStart(const QWidget* part) { return part && part->property(kFocusStart).toBool(); }
+
+bool holdsKeyboard(const QWidget* page) {
+  const QWidget* focused = QApplication::focusWidget();
+  return page && focused && (focused == page || page->isAncestorOf(focused));
+}
+
+void keepKeyboard(QWidget* page, std::initializer_list<QWidget*> targets) {
+  if (!page || !page->isVisible()) return;
+  const QWidget* now = QApplication::focusWidget();
+  if (now && page->isAncestorOf(now) && now->isVisible() && (now->focusPolicy() & Qt::TabFocus)) return;
+  for (QWidget* target : targets) {
+    if (target && target->isVisible() && target->isEnabled() && (target->focusPolicy() & Qt::TabFocus)) {
+      target->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}

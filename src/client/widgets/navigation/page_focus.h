@@ -5,6 +5,8 @@
 // of pages) take it into their first field, as a person typing right after a
 // page opens expects.
 
+#include <initializer_list>
+
 class QStackedLayout;
 class QWidget;
 
@@ -27,3 +29,21 @@ enum class StackFocus {
 
 // Shows the page `index` of `stack`, which takes the keyboard as `focus` says.
 void showStackPage(QStackedLayout* stack, int index, StackFocus focus);
+
+// Marks `part` as where the keyboard starts in a dialog that has no field and
+// no default action (the current choice of a list of options).
+void markFocusStart(QWidget* part);
+[[nodiscard]] bool isFocusStart(const QWidget* part);
+
+// Whether the keyboard is on `page` or inside it.
+[[nodiscard]] bool holdsKeyboard(const QWidget* page);
+
+// After a change to `page` that may have hidden the part holding the keyboard
+// (an emptied list, a selection's buttons), for a page that held it before:
+// where the keyboard left the page or stands on a part that is no Tab stop
+// now, it goes to the first of `targets` that shows.
+//
+//   const bool here = holdsKeyboard(this);
+//   list_->setVisible(!rules.empty());
+//   if (here) keepKeyboard(this, {list_, add_});
+void keepKeyboard(QWidget* page, std::initializer_list<QWidget*> targets);

@@ -198,6 +198,7 @@ CommonTabBar::CommonTabBar(std::vector<TabSegment> segments, std::optional<QVari
   }
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFocusPolicy(Qt::TabFocus);
+  ring_ = FocusRing::track(this);
   [[maybe_unused]] static const bool accessibleInstalled = [] {
     QAccessible::installFactory(tabBarAccessibleFactory);
     return true;
@@ -517,16 +518,6 @@ void CommonTabBar::keyPressEvent(QKeyEvent* event) {
   if (to >= 0 && to < segmentCount()) report(to);
 }
 
-void CommonTabBar::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  update();
-}
-
-void CommonTabBar::focusOutEvent(QFocusEvent* event) {
-  QWidget::focusOutEvent(event);
-  update();
-}
-
 void CommonTabBar::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LayoutDirectionChange) {
     thumbTween_.reset();
@@ -583,5 +574,5 @@ void CommonTabBar::paintEvent(QPaintEvent*) {
     painter.restore();
   }
   // Only the keyboard focuses it (a click chooses without taking focus).
-  if (hasFocus()) StateLayer::paintRing(painter, outline, text);
+  if (ring_->shown()) StateLayer::paintRing(painter, outline, text);
 }

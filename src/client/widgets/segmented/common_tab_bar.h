@@ -81,8 +81,6 @@ class CommonTabBar final : public QWidget {
   // By keyboard: Tab reaches the control (a ring goes round it), the arrow keys
   // choose the segment beside the chosen one, Home and End the first and last.
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -132,6 +130,7 @@ class CommonTabBar final : public QWidget {
   QMargins padding_;
   bool fillHeight_ = false;
   std::function<void(const QVariant&)> onChanged_;
+  class FocusRing* ring_;
 
   AnimationController* thumbController_;
   // The running slide: from a rectangle to the target, over the controller's values from

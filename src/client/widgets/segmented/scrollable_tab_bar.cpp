@@ -1,5 +1,6 @@
 #include "widgets/segmented/scrollable_tab_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/paint/text_cache.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -20,6 +22,9 @@ ScrollableTabBar::ScrollableTabBar(QWidget* parent)
       layers_(new StateLayerSet(this, [this](const QString&) { update(); })),
       slide_(new AnimationController(this, metrics::kTabSlide)) {
   setMouseTracking(true);
+  // The keyboard reaches it by Tab; a click chooses without taking the focus.
+  setFocusPolicy(Qt::TabFocus);
+  ring_ = FocusRing::track(this);
   slide_->setValue(1);
   connect(slide_, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
   onThemeChanged(this, [this] { relayout(); });
@@ -126,6 +131,35 @@ void ScrollableTabBar::wheelEvent(QWheelEvent* event) {
   update();
 }
 
+void ScrollableTabBar::keyPressEvent(QKeyEvent* event) {
+  const int count = static_cast<int>(names_.size());
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || count == 0) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  int to = index_;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      to = index_ - 1;
+      break;
+    case Qt::Key_Right:
+      to = index_ + 1;
+      break;
+    case Qt::Key_Home:
+      to = 0;
+      break;
+    case Qt::Key_End:
+      to = count - 1;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  ring_->keyboardUsed();
+  if (to >= 0 && to < count && to != index_) Q_EMIT tabPressed(to);
+}
+
 std::optional<int> ScrollableTabBar::tabAt(const QPointF& point) const {
   for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
     if (tabRect(i).contains(point)) return i;
@@ -169,4 +203,12 @@ void ScrollableTabBar::paintEvent(QPaintEvent*) {
                    names_[static_cast<size_t>(i)], font);
   }
   if (!names_.empty()) painter.fillRect(indicatorRect(), scheme.primary);
+  // The keyboard's ring round the chosen tab, in its colour.
+  if (ring_->shown() && !names_.empty()) {
+    const QRectF tab = tabRect(index_).adjusted(metrics::kFocusRingWidth, metrics::kFocusRingWidth,
+                                                -metrics::kFocusRingWidth, -metrics::kFocusRingWidth);
+    QPainterPath ring;
+    ring.addRoundedRect(tab, metrics::kTabRingRadius, metrics::kTabRingRadius);
+    StateLayer::paintRing(painter, ring, scheme.primary);
+  }
 }

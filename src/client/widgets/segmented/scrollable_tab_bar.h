@@ -3,7 +3,9 @@
 // A row of tabs that scrolls sideways when it does not fit: each tab its label
 // in the title-small style (the selected one in the primary colour over a
 // line that slides to it), aligned to the start, with the state layer while
-// hovered. A press on a tab reports it; the owner sets the index.
+// hovered. A press on a tab reports it; the owner sets the index. By keyboard
+// it is one Tab stop: the chosen tab shows the keyboard's ring, and the arrow
+// keys (Home and End) report the tab beside it (the first, the last).
 //
 //   auto* bar = new ScrollableTabBar();
 //   bar->setTabs({"Proxy", "Auto"}, 0);
@@ -51,6 +53,7 @@ class ScrollableTabBar : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // Room at the right end where the row ends while it overflows (the owner's trailing part).
   [[nodiscard]] double endRoom() const;
 
@@ -70,6 +73,7 @@ class ScrollableTabBar : public QWidget {
   double insetRight_;
   double overflowRight_ = 0;
   StateLayerSet* layers_;
+  class FocusRing* ring_;
   // The line slides from the previous tab to the selected one.
   AnimationController* slide_;
   int slideFrom_ = 0;

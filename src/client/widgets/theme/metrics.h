@@ -53,11 +53,13 @@ inline constexpr int kListHeaderTop = 24;
 inline constexpr int kListHeaderRight = 8;
 inline constexpr int kListHeaderBottom = 8;
 // Scrollable tab bars: height, the row's insets, each tab's room beside its
-// label, the selected tab's line, and how long the line takes to slide.
+// label, the selected tab's line, the corners of the keyboard's ring round a
+// tab, and how long the line takes to slide.
 inline constexpr int kTabBarHeight = 48;
 inline constexpr int kTabBarInset = 16;
 inline constexpr int kTabPaddingX = 16;
 inline constexpr int kTabIndicator = 3;
+inline constexpr double kTabRingRadius = 8;
 inline constexpr Ms kTabSlide{300};
 // Dashboard card rows.
 inline constexpr int kWidgetRowHeight = 96;

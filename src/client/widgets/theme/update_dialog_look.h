@@ -18,6 +18,9 @@ struct UpdateDialogColors {
   QColor success;
   // Text and icons on the warning and success colours.
   QColor onAccent;
+  // The keyboard's ring inside a button of those colours: dark, so that it
+  // stands out from either of them (a light one would not).
+  QColor ring;
 };
 
 // The same in both brightnesses: the dialogs carry their own colours.
