@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 26);
+  EXPECT_EQ(withArgument, 28);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {
