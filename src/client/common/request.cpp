@@ -12,6 +12,7 @@
 
 #include "base/url_safety.h"
 #include "common/app_path.h"
+#include "common/body_unpack.h"
 #include "common/completer.h"
 #include "common/http_overrides.h"
 #include "common/package_info.h"
@@ -122,6 +123,27 @@ std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const
   return TransferFailure{Kind::broken, reason};
 }
 
+std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked, const QUrl& requested, qint64 sizeLimit) {
+  using Kind = TransferFailure::Kind;
+  const QString where = safeUrlForLog(requested);
+  switch (unpacked.failure) {
+    case UnpackedBody::Failure::none:
+      return std::nullopt;
+    case UnpackedBody::Failure::tooLarge:
+      return TransferFailure{Kind::tooLarge, QStringLiteral("the download of %1 is %2 and was stopped")
+                                                 .arg(where, downloadSizeText(sizeLimit))};
+    case UnpackedBody::Failure::corrupt:
+      return TransferFailure{Kind::unpack,
+                             QStringLiteral("the download of %1 could not be unpacked: %2").arg(where, unpacked.reason)};
+    case UnpackedBody::Failure::unknownEncoding:
+      return TransferFailure{
+          Kind::unpack,
+          QStringLiteral("the download of %1 could not be unpacked: it is packed as \"%2\", which the client does not unpack")
+              .arg(where, unpacked.reason)};
+  }
+  return std::nullopt;
+}
+
 std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
   for (const auto& [key, value] : headers)
     if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0) return value;
@@ -216,6 +238,10 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
   QNetworkRequest get(url);
   get.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
   get.setTransferTimeout(static_cast<int>(limits_.downloadInactivity.count()));
+  // Asked for by the client itself, a packed body arrives as it was sent and is
+  // unpacked below on a worker thread (the network access manager would unpack
+  // it on the interface thread as it arrives).
+  get.setRawHeader("Accept-Encoding", kAcceptedEncodings);
 
   ReplyPtr reply(downloadClient().get(get));
   const auto tooLarge = capDownloadSize(reply.get(), limits_.downloadSize);
@@ -265,7 +291,21 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
                            .toStdString());
   }
   body.append(reply->readAll());
-  co_return HttpResponse{status, reply->rawHeaderPairs(), std::move(body)};
+  const QByteArray encoding = reply->rawHeader("Content-Encoding");
+  auto headers = reply->rawHeaderPairs();
+  if (!encoding.trimmed().isEmpty()) {
+    auto unpacking = QtConcurrent::run([packed = std::move(body), encoding, limit = limits_.downloadSize] {
+      return unpackBody({packed}, encoding, limit);
+    });
+    UnpackedBody unpacked = co_await std::move(unpacking);
+    if (cancelToken && cancelToken->isCancelled()) throw givenUp();
+    if (auto failure = unpackedBodyFailure(unpacked, url, limits_.downloadSize)) {
+      if (failure->kind == TransferFailure::Kind::tooLarge) throw DownloadTooLargeError(failure->text.toStdString());
+      throw RequestError(failure->text.toStdString());
+    }
+    body = std::move(unpacked.body);
+  }
+  co_return HttpResponse{status, std::move(headers), std::move(body)};
 }
 
 QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::shared_ptr<CancelToken> cancelToken) {

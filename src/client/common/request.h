@@ -66,6 +66,13 @@ struct TransferWatch {
 [[nodiscard]] std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const QUrl& requested,
                                                              const TransferWatch& watch);
 
+struct UnpackedBody;
+
+// The failure of a packed body that `unpackBody` could not unpack for
+// `requested` (limited to `sizeLimit` bytes), or none when it unpacked.
+[[nodiscard]] std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked, const QUrl& requested,
+                                                                 qint64 sizeLimit);
+
 struct HttpResponse {
   int statusCode = 0;
   // As received; Qt joins a repeated header's values with ", ".
