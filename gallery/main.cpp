@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   const QString zh = QStringLiteral("zh_CN");
   // The longest texts: what does not fit shows here first.
   const QString ru = QStringLiteral("ru");
+  // Wide characters in another face, with their own line breaks.
+  const QString ja = QStringLiteral("ja");
   const ThemeInputs light{.brightness = Brightness::light};
   const ThemeInputs dark{.brightness = Brightness::dark};
   const ThemeInputs lightLarge{.brightness = Brightness::light, .textScale = metrics::kMaxTextScale};
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
       {dark, ru},
       {lightLarge, ru},
       {darkLarge, ru},
+      {light, ja},
+      {dark, ja},
+      {lightLarge, ja},
+      {darkLarge, ja},
       // Switched at run time while shown: the same as the pictures above.
       // Down to the common text scale and up to the largest, both ways of brightness.
       {dark, en, light},

@@ -6,18 +6,21 @@
 
 #include "common/detached.h"
 #include "gallery.h"
+#include "l10n/app_localizations.h"
 #include "manager/shell_dialogs.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "pages/home/home_page.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
 class ShellDemo final : public QWidget {
  public:
-  ShellDemo(QSize size, bool withToast) {
+  // `notice`: the toast's message key, with the Start action (the kernel-lost notice).
+  ShellDemo(QSize size, bool withToast, const char* notice = nullptr) {
     // The navigation follows the view size the window reports.
     viewSizeProvider().set(QSizeF(size));
     currentPageLabelProvider().set(PageLabel::dashboard);
@@ -31,21 +34,30 @@ class ShellDemo final : public QWidget {
       message.id = QStringLiteral("gallery");
       message.text = QStringLiteral("The profile was updated");
       message.actionState = MessageAction{QStringLiteral("Undo"), [] {}};
+      if (notice) {
+        message.text = AppLocalizations::messageForKey(QString::fromLatin1(notice));
+        message.actionState = MessageAction{AppLocalizations::current().start(), [] {}};
+      }
       toast_ = new Toast(message, this);
+      // Measured again at a new text scale, as the status manager does.
+      onThemeChanged(this, [this] { placeToast(); });
     }
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (toast_) {
-      const QSize s = toast_->sizeFor(width() - 24);
-      toast_->setGeometry(width() - 12 - s.width(), 48, s.width(), s.height());
-      toast_->raise();
-    }
+    placeToast();
   }
 
  private:
+  void placeToast() {
+    if (!toast_) return;
+    const QSize s = toast_->sizeFor(width() - 24, height() - 48 - 8);
+    toast_->setGeometry(width() - 12 - s.width(), 48, s.width(), s.height());
+    toast_->raise();
+  }
+
   Toast* toast_ = nullptr;
 };
 
@@ -76,6 +88,10 @@ void slideToProfile(Navigator&, QWidget* page) {
 const GalleryRegistration kPages{{
     {.name = "shell_desktop", .size = {900, 560}, .build = [] { return new ShellDemo({900, 560}, false); }},
     {.name = "shell_mobile", .size = {420, 700}, .build = [] { return new ShellDemo({420, 700}, true); }},
+    // The narrowest window: a notice that says what to do is shown whole.
+    {.name = "shell_notice_narrow",
+     .size = {380, 600},
+     .build = [] { return new ShellDemo({380, 600}, true, "kernelLost"); }},
     {.name = "shell_dialog_update",
      .size = {900, 560},
      .build = [] { return new ShellDemo({900, 560}, false); },

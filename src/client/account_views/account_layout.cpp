@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QPointer>
 
+#include "account_views/payment/account_dialogs.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
@@ -61,9 +62,7 @@ QWidget* emptyState(const QString& iconName, const QString& line) {
 
 std::function<void(const QString&, SnackbarTone)> snackbars(QWidget* owner) {
   QPointer<QWidget> shown(owner);
-  return [shown](const QString& text, SnackbarTone tone) {
-    if (shown) showSnackbar(shown, text, tone);
-  };
+  return [shown](const QString& text, SnackbarTone tone) { AccountDialogs::notify(shown, text, tone); };
 }
 
 }  // namespace account_layout

@@ -32,7 +32,8 @@ namespace account_layout {
 // Deletes every item of `layout` and its widget.
 void clear(QVBoxLayout* layout);
 
-// A page's notices as snackbars over `owner`'s window, while `owner` lives.
+// A page's notices as snackbars over `owner`'s window, while `owner` lives and
+// its session lasts (AccountDialogs::notify).
 [[nodiscard]] std::function<void(const QString&, SnackbarTone)> snackbars(QWidget* owner);
 // `steps` with the snackbars of `owner` where they bring no notice of their own.
 template <class Steps>

@@ -50,12 +50,14 @@ ButtonLook buttonLook(Look look) {
   switch (look) {
     case Look::primary:
     case Look::plan:
+      // The primary pill greys when disabled; the plan's follows its card.
       return {.role = TextRole::titleSmall,
               .weight = QFont::Bold,
               .icon = am::kTallButtonIcon,
               .gap = am::kTallButtonGap,
               .forwardArrow = true,
               .wholePixels = true,
+              .dimsWhenDisabled = look == Look::primary,
               .spinner = am::kTallButtonSpinner,
               .spinnerColor = &AppColors::onInk};
     case Look::secondary:
@@ -317,7 +319,7 @@ void AccountButton::paintEvent(QPaintEvent*) {
       frame = {.box = whole,
                .radius = whole.height() / 2,
                .fastFill = true,
-               .fill = busy_ ? colors.busy : colors.ink,
+               .fill = inert ? colors.busy : colors.ink,
                .layer = ink};
       break;
     case Look::plan: {

@@ -26,7 +26,7 @@ class AccountButton final : public QAbstractButton {
   Q_OBJECT
  public:
   enum class Look {
-    // A tall ink pill with the label and a forward arrow.
+    // A tall ink pill with the label and a forward arrow; grey and inert while disabled.
     primary,
     // The plan card's pill with the label and a forward arrow: the light ground
     // while the card is plain, ink while it is chosen, moving with its highlight.

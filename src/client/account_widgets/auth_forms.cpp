@@ -27,6 +27,11 @@ void LoginForm::clearError() {
   Q_EMIT changed();
 }
 
+void LoginForm::showNotice(const QString& text) {
+  notice_ = text;
+  Q_EMIT changed();
+}
+
 void LoginForm::setEmail(const QString& text) {
   if (text == email_) return;
   email_ = text;
@@ -52,6 +57,7 @@ QCoro::Task<> LoginForm::handleLogin() {
   QPointer<LoginForm> self(this);
   busy_ = true;
   error_.reset();
+  notice_.reset();
   Q_EMIT changed();
   auto signIn = flow_.signIn(email_.trimmed(), password_);
   const AuthOutcome outcome = co_await std::move(signIn);

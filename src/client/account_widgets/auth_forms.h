@@ -39,6 +39,11 @@ class LoginForm final : public QObject {
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const Errors& errors() const { return errors_; }
+  // Why the page shows (the login expired): in the banner until the user
+  // presses sign in (typing leaves it, so the fields stay where they are).
+  void showNotice(const QString& text);
+  // What the banner says: the last failure, else the notice.
+  [[nodiscard]] std::optional<QString> bannerText() const { return error_ ? error_ : notice_; }
 
   // Runs every field check; sends the login only when all pass.
   QCoro::Task<> handleLogin();
@@ -55,6 +60,7 @@ class LoginForm final : public QObject {
   bool busy_ = false;
   bool passwordHidden_ = true;
   std::optional<QString> error_;
+  std::optional<QString> notice_;
   Errors errors_;
 };
 

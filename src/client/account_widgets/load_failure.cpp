@@ -1,5 +1,9 @@
 #include "account_widgets/load_failure.h"
 
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
@@ -32,6 +36,7 @@ LoadFailure::LoadFailure(Place place, const QString& title, QWidget* parent) : Q
   retry_ = new AccountButton(QStringLiteral("重试"), AccountButton::Look::filled, QStringLiteral("refresh"));
   retry_->setObjectName(QStringLiteral("retry"));
   connect(retry_, &QAbstractButton::clicked, this, &LoadFailure::retryRequested);
+  retry_->installEventFilter(this);
   Column parts{Spacing{am::kLoadFailureGap},
                Item{mark, 0, Qt::AlignHCenter},
                title_,
@@ -73,3 +78,49 @@ QString LoadFailure::reason() const { return reason_->text(); }
 QString LoadFailure::title() const { return title_->text(); }
 
 void LoadFailure::setBusy(bool busy) { retry_->setBusy(busy); }
+
+bool LoadFailure::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == retry_) {
+    if (event->type() == QEvent::FocusIn) {
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      keyboardHeld_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      keyboardHeld_ = false;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void LoadFailure::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  handKeyboardOn();
+}
+
+void LoadFailure::handKeyboardOn() {
+  // Only when the failure itself goes and the part around it stays (a page
+  // that goes as a whole leaves the keyboard to whoever shows the next one).
+  QWidget* around = parentWidget();
+  if (!around || !around->isVisible()) return;
+  const QWidget* focused = window()->focusWidget();
+  if (!focused || !isAncestorOf(focused)) return;
+  // The part around holds it, so that it is not passed down the tab chain,
+  // while the page shows what came; then it goes to the first stop of what
+  // stands where the failure stood (or below), if there is one.
+  around->setFocus(Qt::OtherFocusReason);
+  const int top = mapTo(around, QPoint()).y();
+  const Qt::FocusReason reason = keyboardHeld_ ? Qt::TabFocusReason : Qt::OtherFocusReason;
+  QMetaObject::invokeMethod(
+      around,
+      [holder = QPointer<QWidget>(around), top, reason] {
+        // Moved meanwhile (by the user, or by the page): it stays there.
+        if (!holder || holder->window()->focusWidget() != holder) return;
+        for (QWidget* w = holder->nextInFocusChain(); w && w != holder; w = w->nextInFocusChain()) {
+          if (!holder->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+          if (!w->isVisible() || !w->isEnabled()) continue;
+          if (w->mapTo(holder, QPoint()).y() + w->height() <= top) continue;
+          w->setFocus(reason);
+          return;
+        }
+      },
+      Qt::QueuedConnection);
+}

@@ -15,10 +15,18 @@
 // `Place::card` is a card of its own in the place of the one part the answer
 // feeds, so the rest of the page stays usable; `Place::inset` is a compact
 // block inside a card or under a section's title.
+//
+// When a try brings the answer and the failure hides while the keyboard is in
+// it, the keyboard goes to what took its place: the first Tab stop of the part
+// around the failure that stands where the failure stood or below it, else
+// that part itself; never down the tab chain to an unrelated part. It shows
+// its ring there only when 重试 was reached and pressed from the keyboard.
 
 #include <QString>
 #include <QWidget>
 #include <functional>
+
+class QHideEvent;
 
 class AccountButton;
 class ThemedLabel;
@@ -41,7 +49,15 @@ class LoadFailure final : public QWidget {
  Q_SIGNALS:
   void retryRequested();
 
+ protected:
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void handKeyboardOn();
+
+  // 重试 holds the keyboard as the keyboard brought it (Tab), not a click.
+  bool keyboardHeld_ = false;
   ThemedLabel* title_;
   ThemedLabel* reason_;
   AccountButton* retry_;

@@ -64,7 +64,7 @@ LoginPage::LoginPage(OnLoginSuccess onLoginSuccess, AuthFormSteps steps, QWidget
 }
 
 void LoginPage::sync() {
-  banner_->setMessage(form_->error());
+  banner_->setMessage(form_->bannerText());
   email_->setMessage(form_->errors().email);
   password_->setMessage(form_->errors().password);
   password_->setHidden(form_->passwordHidden());

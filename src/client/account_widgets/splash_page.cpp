@@ -8,6 +8,8 @@
 #include "account_widgets/login_page.h"
 #include "common/detached.h"
 #include "common/url_launcher.h"
+#include "models/app_state.h"
+#include "providers/app_state_cells.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
@@ -95,6 +97,14 @@ AccelSplashPage* AccelSplashPage::of(const QWidget* widget) {
   return nullptr;
 }
 
+bool AccelSplashPage::isLeft(const QWidget* widget) {
+  const QWidget* screen = widget;
+  for (auto* w = widget ? widget->parentWidget() : nullptr; w; screen = w, w = w->parentWidget()) {
+    if (const auto* gate = qobject_cast<const AccelSplashPage*>(w)) return screen != gate->current_;
+  }
+  return false;
+}
+
 void AccelSplashPage::logout() { gate_->logout(); }
 
 LoginPage* AccelSplashPage::loginPage() const { return qobject_cast<LoginPage*>(current_.data()); }
@@ -104,6 +114,7 @@ void AccelSplashPage::apply() {
   // The loading screen follows its text; the other screens stay as built.
   if (shown_ == screen && screen != SplashGate::Screen::loading) return;
   QWidget* leaving = current_;
+  if (shown_ == SplashGate::Screen::home) homeLeft_ = true;
   shown_ = screen;
   current_ = build(screen);
   stack_->addWidget(current_);
@@ -122,17 +133,23 @@ QWidget* AccelSplashPage::build(SplashGate::Screen screen) {
     case SplashGate::Screen::error: return errorScreen();
     case SplashGate::Screen::forceUpdate: return updateScreen();
     case SplashGate::Screen::home:
+      // After a logout, Clear Data or a refused session the shell opens as at
+      // a first sign-in, not on the page the former session left.
+      if (homeLeft_) currentPageLabelProvider().set(AppState().pageLabel);
+      homeLeft_ = false;
       child_ = childBuilder_ ? childBuilder_() : new QWidget;
       return child_;
     case SplashGate::Screen::login:
       break;
   }
   QPointer<SplashGate> gate(gate_);
-  return new LoginPage(
+  auto* login = new LoginPage(
       [gate]() -> QCoro::Task<> {
         if (gate) co_await gate->handleLoginSuccess();
       },
       authSteps_);
+  if (gate_->sessionExpired()) login->form()->showNotice(QString::fromUtf8(SplashGate::kSessionExpired));
+  return login;
 }
 
 QWidget* AccelSplashPage::loadingScreen() {

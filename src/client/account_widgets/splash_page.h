@@ -2,8 +2,10 @@
 
 // The account module's gate over the whole window: the loading screen, the
 // error screen with "重新加载", the blocking update screen, the login page while
-// nobody is logged in, and the child (the home shell) once a login is known.
-// The child is built when a login is known and removed at a logout.
+// nobody is logged in (saying so when the panel refused the session), and the
+// child (the home shell) once a login is known. The child is built when a
+// login is known and removed at a logout; the next login opens it on its
+// first page.
 
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +32,9 @@ class AccelSplashPage final : public QWidget {
 
   // The gate that holds `widget`, or null outside one.
   [[nodiscard]] static AccelSplashPage* of(const QWidget* widget);
+  // `widget` belongs to a screen its gate has left (the home of a session
+  // that ended): what it still has to say is not for the user any more.
+  [[nodiscard]] static bool isLeft(const QWidget* widget);
 
   // Back to the login page; the caller has already removed the session.
   void logout();
@@ -53,6 +58,9 @@ class AccelSplashPage final : public QWidget {
   QStackedLayout* stack_;
   std::optional<SplashGate::Screen> shown_;
   bool started_ = false;
+  // A session ended since the home was last built: the next one opens on the
+  // first page, as a first sign-in does.
+  bool homeLeft_ = false;
   QPointer<QWidget> current_;
   QPointer<QWidget> child_;
 };

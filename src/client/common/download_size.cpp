@@ -19,11 +19,3 @@ std::shared_ptr<bool> capDownloadSize(QNetworkReply* reply, qint64 limit) {
   });
   return exceeded;
 }
-
-QString downloadSizeText(qint64 limit) {
-  constexpr qint64 kKiB = 1024;
-  constexpr qint64 kMiB = kKiB * kKiB;
-  if (limit >= kMiB && limit % kMiB == 0) return QStringLiteral("larger than %1 MiB").arg(limit / kMiB);
-  if (limit >= kKiB && limit % kKiB == 0) return QStringLiteral("larger than %1 KiB").arg(limit / kKiB);
-  return QStringLiteral("larger than %1 bytes").arg(limit);
-}

@@ -16,6 +16,3 @@ inline constexpr qint64 kDownloadSizeLimit = qint64{64} * 1024 * 1024;
 // `limit`. The flag turns true when that happened (the reply then ends with
 // an "operation cancelled" error).
 [[nodiscard]] std::shared_ptr<bool> capDownloadSize(QNetworkReply* reply, qint64 limit);
-
-// "larger than 64 MiB": the limit in the largest whole unit.
-[[nodiscard]] QString downloadSizeText(qint64 limit);

@@ -12,17 +12,45 @@
 #include "base/string_ext.h"
 #include "common/app_path.h"
 #include "common/download_size.h"
+#include "common/file_reasons.h"
 #include "common/qr_module.h"
 #include "l10n/app_localizations.h"
+#include "l10n/reason_texts.h"
 #include "platform/atomic_file.h"
 
 namespace {
 
-// A file read on a worker: its bytes, or why they were not read.
+// A file read on a worker: its bytes, or why they were not read (told in
+// words on the interface thread).
 struct PickedRead {
+  enum class Failure { none, tooLarge, missing, denied, other };
   QByteArray bytes;
-  QString error;
+  Failure failure = Failure::none;
+  // The system's own words, for `other`.
+  QString systemWords;
 };
+
+PickedRead unreadable(const QFile& file) {
+  const QFileInfo info(file.fileName());
+  if (!info.exists()) return {{}, PickedRead::Failure::missing, {}};
+  if (!info.isReadable()) return {{}, PickedRead::Failure::denied, {}};
+  return {{}, PickedRead::Failure::other, file.errorString()};
+}
+
+QString failureText(const PickedRead& read, const QString& path, qint64 limit) {
+  switch (read.failure) {
+    case PickedRead::Failure::tooLarge:
+      return reason_texts::fileTooLarge(path, limit);
+    case PickedRead::Failure::missing:
+      return reason_texts::fileMissing(path);
+    case PickedRead::Failure::denied:
+      return reason_texts::fileNotAllowed(path);
+    case PickedRead::Failure::other:
+    case PickedRead::Failure::none:
+      break;
+  }
+  return reason_texts::fileNotRead(path, read.systemWords);
+}
 
 class QtPickerDialogs final : public PickerDialogs {
  public:
@@ -69,18 +97,18 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() {
   // thread, and no further than the limit of a download.
   auto reading = QtConcurrent::run([path = *path, limit = kDownloadSizeLimit]() -> PickedRead {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    const QString tooLarge = QStringLiteral("the file %1 is %2 and was not read").arg(path, downloadSizeText(limit));
-    if (file.size() > limit) return {{}, tooLarge};
+    if (!file.open(QIODevice::ReadOnly)) return unreadable(file);
+    if (file.size() > limit) return {{}, PickedRead::Failure::tooLarge, {}};
     // The size a file gives is not always what it holds (a pipe, a file
     // that grows meanwhile).
     QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit) return {{}, tooLarge};
-    if (file.error() != QFileDevice::NoError) return {{}, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    return {std::move(bytes), {}};
+    if (bytes.size() > limit) return {{}, PickedRead::Failure::tooLarge, {}};
+    if (file.error() != QFileDevice::NoError) return unreadable(file);
+    return {std::move(bytes), PickedRead::Failure::none, {}};
   });
   PickedRead read = co_await std::move(reading);
-  if (!read.error.isEmpty()) throw PickerError(read.error.toStdString());
+  if (read.failure != PickedRead::Failure::none)
+    throw PickerError(failureText(read, *path, kDownloadSizeLimit).toStdString());
   co_return PickedFile{QFileInfo(*path).fileName(), *path, std::move(read.bytes)};
 }
 
@@ -89,7 +117,7 @@ QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArra
   const auto path = dialogs_->saveFile(appPath().downloadDirPath(), StringExtension::safeFileName(fileName));
   if (!path) co_return std::nullopt;
   if (const auto written = platform::writeFileAtomically(*path, bytes); !written)
-    throw PickerError(written.error.toStdString());
+    throw PickerError(fileWriteFailureText(*path, written).toStdString());
   co_return *path;
 }
 
@@ -104,7 +132,7 @@ QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
 std::optional<QString> Picker::readQrText(const QImage& image) {
   if (image.isNull()) return std::nullopt;
   const auto read = qrReader();
-  if (!read) throw PickerError("the QR code module cannot be loaded");
+  if (!read) throw PickerError(reason_texts::qrReaderMissing().toStdString());
   const auto gray = image.convertToFormat(QImage::Format_Grayscale8);
   std::string text;
   if (!read(gray.constBits(), gray.width(), gray.height(), static_cast<int>(gray.bytesPerLine()), &text))

@@ -133,8 +133,7 @@ bool Preferences::backUp(const char* key, std::string_view text) {
   }
   const QString path = backupPath(QString::fromLatin1(key));
   if (const auto written = platform::writeFileAtomically(path, text); !written) {
-    lastWriteError_ = written.error;
-    lastWriteCause_ = written.cause;
+    lastWrite_ = written;
     log(QStringLiteral("cannot write a backup of the unreadable \"%1\": %2").arg(QString::fromLatin1(key), written.error));
     return false;
   }
@@ -341,14 +340,12 @@ bool Preferences::commit(const std::function<void(Json&)>& change) {
   change(store);
   std::string bytes = dumpCompact(store, storeRoom(store));
   if (const auto written = platform::writeFileAtomically(filePath_, bytes); !written) {
-    lastWriteError_ = written.error;
-    lastWriteCause_ = written.cause;
+    lastWrite_ = written;
     log(written.error);
     if (own) store_ = onDisk_ ? parseStore(*onDisk_) : Json::object();
     return false;
   }
-  lastWriteError_.clear();
-  lastWriteCause_ = platform::FileWriteCause::none;
+  lastWrite_ = {};
   store_ = std::move(store);
   onDisk_ = std::move(bytes);
   return true;

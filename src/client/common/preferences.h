@@ -92,9 +92,11 @@ class Preferences {
 
   // Why the last write of the store failed ("cannot write <path>: <reason>");
   // empty once a write succeeded.
-  [[nodiscard]] const QString& lastWriteError() const { return lastWriteError_; }
+  [[nodiscard]] const QString& lastWriteError() const { return lastWrite_.error; }
   // The system's cause of that failure; none once a write succeeded.
-  [[nodiscard]] platform::FileWriteCause lastWriteCause() const { return lastWriteCause_; }
+  [[nodiscard]] platform::FileWriteCause lastWriteCause() const { return lastWrite_.cause; }
+  // All the system told of that failure.
+  [[nodiscard]] const platform::FileWriteResult& lastWrite() const { return lastWrite_; }
 
   // The backup files beside the store ("<name>.backup-<id>.json"): unreadable
   // settings and damaged stores kept aside. While one exists, settings they may
@@ -137,8 +139,7 @@ class Preferences {
   [[nodiscard]] QString backupPath(const QString& name) const;
 
   QString filePath_;
-  QString lastWriteError_;
-  platform::FileWriteCause lastWriteCause_ = platform::FileWriteCause::none;
+  platform::FileWriteResult lastWrite_;
   DataProtection protection_;
   Json store_ = Json::object();
   bool open_ = false;

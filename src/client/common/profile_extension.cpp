@@ -10,9 +10,13 @@
 
 #include "base/url_safety.h"
 #include "common/app_path.h"
+#include "common/config_check.h"
+#include "common/file_reasons.h"
+#include "common/print.h"
 #include "common/request.h"
 #include "common/utils.h"
 #include "l10n/app_localizations.h"
+#include "l10n/reason_texts.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -31,9 +35,14 @@ QCoro::Task<QString> validate(QByteArray bytes) {
   throw std::logic_error("the kernel's configuration check is not installed");
 }
 
-// Empty on success, else why the write failed.
-QString writeWhole(const QString& path, const QByteArray& bytes) {
-  return platform::writeFileAtomically(path, bytes).error;
+platform::FileWriteResult writeWhole(const QString& path, const QByteArray& bytes) {
+  return platform::writeFileAtomically(path, bytes);
+}
+
+// The name the user knows the profile by: its label, else what it came from.
+QString shownName(const Profile& profile, const QString& source) {
+  if (profile.label && !profile.label->isEmpty() && *profile.label != profile.id) return *profile.label;
+  return source.isEmpty() ? profile.name() : source;
 }
 
 // The kernel's reason with the temporary file it checked named as `source`:
@@ -70,18 +79,25 @@ QCoro::Task<bool> ProfileExtension::check(Profile profile) {
 QCoro::Task<QString> ProfileExtension::getFile(Profile profile) {
   const auto path = appPath().getProfilePath(profile.id);
   if (QFileInfo::exists(path)) co_return path;
-  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-    throw ProfileFileError(("cannot create the folder of " + path).toStdString());
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder))
+    throw ProfileFileError(reason_texts::profileFileNotCreated(path, reason_texts::folderNotCreated(folder)).toStdString());
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    throw ProfileFileError(("cannot create " + path + ": " + file.errorString()).toStdString());
+    throw ProfileFileError(reason_texts::profileFileNotCreated(path, file.errorString()).toStdString());
   co_return path;
 }
 
 QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes, StillStored stillStored,
                                                 QString source) {
-  auto check = validate(bytes);
-  const auto message = co_await std::move(check);
+  QString message;
+  try {
+    auto check = validate(bytes);
+    message = co_await std::move(check);
+  } catch (const ConfigCheckNotRunError& e) {
+    // The check's copy could not be written: said of the profile the user gave.
+    throw ProfileFileError(reason_texts::profileNotChecked(shownName(profile, source), e.cause()).toStdString());
+  }
   if (!message.isEmpty()) throw ProfileValidationError(namingSource(message, source).toStdString());
   // Deleted while it downloaded or the kernel checked it: a file written now
   // would belong to no profile.
@@ -91,8 +107,11 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
   // good configuration (and never leaves an empty file that would pass for one).
   const auto path = appPath().getProfilePath(profile.id);
   auto write = QtConcurrent::run(writeWhole, path, bytes);
-  const auto error = co_await std::move(write);
-  if (!error.isEmpty()) throw ProfileFileError(error.toStdString());
+  const platform::FileWriteResult written = co_await std::move(write);
+  if (!written) {
+    commonPrint().log(QStringLiteral("profile file not written: ") + written.error, LogLevel::warning);
+    throw ProfileFileError(reason_texts::profileNotSaved(shownName(profile, source), fileWriteCauseText(written)).toStdString());
+  }
 
   profile.lastUpdateDate = DateTime::now();
   co_return profile;

@@ -17,6 +17,7 @@
 #include "common/http_overrides.h"
 #include "common/package_info.h"
 #include "common/reply_wait.h"
+#include "l10n/reason_texts.h"
 
 namespace {
 
@@ -41,44 +42,47 @@ int statusOf(const QNetworkReply& reply) {
   return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// Qt's error texts may quote the whole address; keep only its safe form.
-QString redactedErrorText(const QNetworkReply& reply, const QUrl& requested) {
-  auto text = reply.errorString();
-  for (const auto& url : {requested, reply.url()}) {
-    const auto safe = safeUrlForLog(url);
-    for (const auto& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
-      if (!form.isEmpty()) text.replace(form, safe);
+// The cause of a network failure in the client's words (Qt's own texts are
+// English, and may quote the whole address).
+QString networkCause(QNetworkReply::NetworkError error) {
+  using E = QNetworkReply::NetworkError;
+  switch (error) {
+    case E::ConnectionRefusedError:
+      return reason_texts::connectionRefused();
+    case E::RemoteHostClosedError:
+      return reason_texts::connectionClosed();
+    case E::HostNotFoundError:
+      return reason_texts::hostNotFound();
+    case E::SslHandshakeFailedError:
+      return reason_texts::secureConnectionFailed();
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyNotFoundError:
+    case E::ProxyTimeoutError:
+    case E::ProxyAuthenticationRequiredError:
+    case E::UnknownProxyError:
+      return reason_texts::proxyFailed();
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError:
+      return reason_texts::networkUnavailable();
+    default:
+      return reason_texts::networkError(static_cast<int>(error));
   }
-  return text;
 }
 
-// A compressed body that could not be unpacked: none when the reply's failure
-// is another, else the reason. Qt stops a body that unpacks to far more than
-// it holds (a "bomb") without a reason of its own.
-std::optional<QString> unpackFailure(const QNetworkReply& reply) {
-  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-  if (encoding.isEmpty() || encoding == "identity" || reply.error() == QNetworkReply::NoError) return std::nullopt;
-  static const QRegularExpression prefix(QStringLiteral("^Decompression failed:\\s*"));
-  QString reason = reply.errorString();
-  if (!prefix.match(reason).hasMatch()) return std::nullopt;
-  reason.remove(prefix);
-  reason = reason.trimmed();
-  if (reason.isEmpty()) reason = QStringLiteral("it unpacks to far more than it holds and was stopped");
-  return reason;
-}
-
-// "after 1012 of 100000 bytes" for a body shorter than its announced length;
-// empty when the length was not announced or the body is whole.
-QString cutShortText(const QNetworkReply& reply, qint64 alreadyRead) {
+// How much of a body shorter than its announced length arrived, and that
+// length; none when the length was not announced or the body is whole.
+std::optional<std::pair<qint64, qint64>> cutShort(const QNetworkReply& reply, qint64 alreadyRead) {
   const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
-  if (!announced.isValid()) return {};
-  // A compressed body is announced in its packed size; what arrived is unpacked.
-  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-  if (!encoding.isEmpty() && encoding != "identity") return {};
+  if (!announced.isValid()) return std::nullopt;
+  // A packed body arrives as it was sent (the client asks for the encodings
+  // itself and unpacks it once whole), so it is counted in its packed size, as
+  // it was announced.
   const qint64 expected = announced.toLongLong();
   const qint64 arrived = alreadyRead + reply.bytesAvailable();
-  if (arrived >= expected) return {};
-  return QStringLiteral("after %1 of %2 bytes").arg(arrived).arg(expected);
+  if (arrived >= expected) return std::nullopt;
+  return std::pair{arrived, expected};
 }
 
 // The reading of one lookup reply, or none when it is not usable.
@@ -101,45 +105,37 @@ std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const
                                                const TransferWatch& watch) {
   using Kind = TransferFailure::Kind;
   const QString where = safeUrlForLog(requested);
-  if (watch.tooLarge)
-    return TransferFailure{Kind::tooLarge, QStringLiteral("the download of %1 is %2 and was stopped")
-                                               .arg(where, downloadSizeText(watch.sizeLimit))};
+  if (watch.tooLarge) return TransferFailure{Kind::tooLarge, reason_texts::downloadTooLarge(where, watch.sizeLimit)};
   const auto error = reply.error();
   if (watch.timedOut || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
-    return TransferFailure{Kind::timedOut, QStringLiteral("the download of %1 timed out").arg(where)};
-  if (const auto unpack = unpackFailure(reply))
-    return TransferFailure{Kind::unpack, QStringLiteral("the download of %1 could not be unpacked: %2").arg(where, *unpack)};
+    return TransferFailure{Kind::timedOut, reason_texts::downloadTimedOut(where)};
   if (error == QNetworkReply::NoError) return std::nullopt;
   const int status = statusOf(reply);
   // An error status is an answer of its own; with no status, or after a good
   // one, the transfer broke and the body is not the whole.
   if (status != 0 && (status < 200 || status > 299)) return std::nullopt;
-  const QString cut = status != 0 ? cutShortText(reply, watch.alreadyRead) : QString();
-  const QString reason = redactedErrorText(reply, requested);
-  if (!cut.isEmpty())
-    return TransferFailure{Kind::broken, QStringLiteral("the download of %1 broke off %2: %3").arg(where, cut, reason)};
-  if (status != 0)
-    return TransferFailure{Kind::broken, QStringLiteral("the download of %1 broke off: %2").arg(where, reason)};
-  return TransferFailure{Kind::broken, reason};
+  const QString cause = networkCause(error);
+  if (status == 0) return TransferFailure{Kind::broken, reason_texts::downloadFailed(where, cause)};
+  if (const auto cut = cutShort(reply, watch.alreadyRead))
+    return TransferFailure{Kind::broken, reason_texts::downloadBrokeOffAfter(where, cut->first, cut->second, cause)};
+  return TransferFailure{Kind::broken, reason_texts::downloadBrokeOff(where, cause)};
 }
 
-std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked, const QUrl& requested, qint64 sizeLimit) {
-  using Kind = TransferFailure::Kind;
+UnpackReasons unpackReasons(const QUrl& requested, qint64 sizeLimit) {
   const QString where = safeUrlForLog(requested);
+  return {reason_texts::downloadTooLarge(where, sizeLimit), reason_texts::downloadDamaged(where)};
+}
+
+std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked, const UnpackReasons& reasons) {
+  using Kind = TransferFailure::Kind;
   switch (unpacked.failure) {
     case UnpackedBody::Failure::none:
       return std::nullopt;
     case UnpackedBody::Failure::tooLarge:
-      return TransferFailure{Kind::tooLarge, QStringLiteral("the download of %1 is %2 and was stopped")
-                                                 .arg(where, downloadSizeText(sizeLimit))};
+      return TransferFailure{Kind::tooLarge, reasons.tooLarge};
     case UnpackedBody::Failure::corrupt:
-      return TransferFailure{Kind::unpack,
-                             QStringLiteral("the download of %1 could not be unpacked: %2").arg(where, unpacked.reason)};
     case UnpackedBody::Failure::unknownEncoding:
-      return TransferFailure{
-          Kind::unpack,
-          QStringLiteral("the download of %1 could not be unpacked: it is packed as \"%2\", which the client does not unpack")
-              .arg(where, unpacked.reason)};
+      return TransferFailure{Kind::unpack, reasons.damaged};
   }
   return std::nullopt;
 }
@@ -230,10 +226,8 @@ QCoro::Task<Result<IpInfo>> Request::checkIp(std::shared_ptr<CancelToken> cancel
 }
 
 QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToken> cancelToken) {
-  if (!isHttpUrl(url)) throw RequestError("only http and https addresses can be downloaded");
-  const auto givenUp = [&] {
-    return RequestError(QStringLiteral("the download of %1 was given up").arg(safeUrlForLog(url)).toStdString());
-  };
+  if (!isHttpUrl(url)) throw RequestError(reason_texts::downloadNotHttp().toStdString());
+  const auto givenUp = [&] { return RequestError(reason_texts::downloadGivenUp(safeUrlForLog(url)).toStdString()); };
   if (cancelToken && cancelToken->isCancelled()) throw givenUp();
   QNetworkRequest get(url);
   get.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
@@ -283,12 +277,10 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
   }
   const bool success = status >= 200 && status <= 299;
   if (!success) {
-    const auto reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    throw RequestError(QStringLiteral("the server answered %1 %2 for %3")
-                           .arg(status)
-                           .arg(reason, safeUrlForLog(url))
-                           .simplified()
-                           .toStdString());
+    // The status line is the server's own.
+    const auto phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QString statusLine = (QString::number(status) + QLatin1Char(' ') + phrase).simplified();
+    throw RequestError(reason_texts::serverAnswered(statusLine, safeUrlForLog(url)).toStdString());
   }
   body.append(reply->readAll());
   const QByteArray encoding = reply->rawHeader("Content-Encoding");
@@ -299,7 +291,7 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
     });
     UnpackedBody unpacked = co_await std::move(unpacking);
     if (cancelToken && cancelToken->isCancelled()) throw givenUp();
-    if (auto failure = unpackedBodyFailure(unpacked, url, limits_.downloadSize)) {
+    if (auto failure = unpackedBodyFailure(unpacked, unpackReasons(url, limits_.downloadSize))) {
       if (failure->kind == TransferFailure::Kind::tooLarge) throw DownloadTooLargeError(failure->text.toStdString());
       throw RequestError(failure->text.toStdString());
     }

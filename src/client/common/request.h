@@ -68,10 +68,21 @@ struct TransferWatch {
 
 struct UnpackedBody;
 
-// The failure of a packed body that `unpackBody` could not unpack for
-// `requested` (limited to `sizeLimit` bytes), or none when it unpacked.
-[[nodiscard]] std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked, const QUrl& requested,
-                                                                 qint64 sizeLimit);
+// What a packed body for one download fails with, in the window's language.
+// Made on the interface thread (the message tables live there), before the
+// body is unpacked, which may be on another thread.
+struct UnpackReasons {
+  // It unpacks past the size limit.
+  QString tooLarge;
+  // It cannot be unpacked: damaged, cut short, or in an encoding not asked for.
+  QString damaged;
+};
+[[nodiscard]] UnpackReasons unpackReasons(const QUrl& requested, qint64 sizeLimit);
+
+// The failure of a packed body that `unpackBody` could not unpack, or none
+// when it unpacked. Safe on any thread.
+[[nodiscard]] std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked,
+                                                                 const UnpackReasons& reasons);
 
 struct HttpResponse {
   int statusCode = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/app_path.h"
+#include "l10n/reason_texts.h"
 #include "platform/file_lock.h"
 
 namespace {
@@ -35,7 +36,7 @@ SingleInstanceLock::Acquisition SingleInstanceLock::acquire(Holder holder) {
   const auto path = appPath().lockFilePath();
   const auto folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder))
-    return {Kind::unavailable, QStringLiteral("the folder %1 cannot be created").arg(folder)};
+    return {Kind::unavailable, reason_texts::folderNotCreated(folder)};
   // The headless client's own lock comes first, so that whoever finds the
   // main lock held by it finds this one held too.
   if (holder == Holder::headless) {

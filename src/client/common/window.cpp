@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QWindowStateChangeEvent>
@@ -89,6 +90,8 @@ QCoro::Task<> Window::showMessageBox(QString title, QString message) {
   const auto platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) co_return;
   auto* box = new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok);
+  // Its one button in the user's language too (Qt's own text is English).
+  box->button(QMessageBox::Ok)->setText(AppLocalizations::messageForKey(QStringLiteral("confirm")));
   box->setAttribute(Qt::WA_DeleteOnClose);
   Completer<void> closed;
   QObject::connect(box, &QDialog::finished, box, [closed]() mutable { closed.complete(); });

@@ -8,6 +8,8 @@
 #include "l10n/app_localizations.h"
 #include "controller/proxy_listener.h"
 #include "core/controller.h"
+#include "core/service.h"
+#include "l10n/reason_texts.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 
@@ -15,7 +17,8 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
   QPointer<AppController> self(this);
   auto& state = globalState();
   // The exit shuts the kernel down itself: the end of its connection is no news.
-  if (!state.coreRestartPending && !exiting_ && options_.ports.window->isResumed()) state.showNotifier(message);
+  if (!state.coreRestartPending && !exiting_ && options_.ports.window->isResumed())
+    state.showNotifier(message == QLatin1String(kSocketDoneEvent) ? reason_texts::kernelSocketDone() : message);
   state.coreRestartPending = false;
   if (exiting_) co_return;
   if (coreStatusProvider().value() != CoreStatus::connected) co_return;

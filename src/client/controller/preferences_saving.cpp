@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 
 #include "common/preferences.h"
+#include "common/file_reasons.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
 #include "state/global_state.h"
@@ -26,7 +27,9 @@ QCoro::Task<> AppController::savePreferences() {
   // A store that did not open is the damaged-store question's matter.
   if (saveFailureTold_ || !store().isInit()) co_return;
   saveFailureTold_ = true;
-  globalState().showNotifier(AppLocalizations::current().settingsNotSaved(reason));
+  // Which file and why, in the window's language.
+  globalState().showNotifier(
+      AppLocalizations::current().settingsNotSaved(fileWriteFailureText(store().filePath(), store().lastWrite())));
 }
 
 void AppController::savePreferencesDebounce() {
@@ -53,7 +56,12 @@ QCoro::Task<std::optional<QString>> AppController::handleClear() {
         cause = AppLocalizations::messageForKey(QStringLiteral("storeWriteFailed"));
         break;
     }
-    co_return reason.isEmpty() ? cause : QStringLiteral("%1 (%2)").arg(cause, reason);
+    // The file it is about; with the reason the write gave where the cause
+    // above does not already say it.
+    const bool told = store().lastWriteCause() == platform::FileWriteCause::noSpace ||
+                      store().lastWriteCause() == platform::FileWriteCause::denied;
+    const QString detail = told ? store().filePath() : fileWriteFailureText(store().filePath(), store().lastWrite());
+    co_return QStringLiteral("%1 (%2)").arg(cause, detail);
   }
   commonPrint().log(QStringLiteral("clear preferences"));
   // Through the cells, so that no screen or computed cell keeps the old settings.

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "cells/cell.h"
+#include "common/file_reasons.h"
 #include "common/app_path.h"
 #include "common/picker.h"
 #include "controller/app_controller.h"
+#include "l10n/reason_texts.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "platform/atomic_file.h"
@@ -61,7 +63,8 @@ void setBusy(const QString& name, bool busy) {
 }
 
 void writeWhole(const QString& path, const QByteArray& bytes) {
-  if (const auto written = platform::writeFileAtomically(path, bytes); !written) throw ProviderFileError(written.error);
+  if (const auto written = platform::writeFileAtomically(path, bytes); !written)
+    throw ProviderFileError(fileWriteFailureText(path, written));
 }
 
 // One provider of an update-all run: its failure line, if any, joins `failures`
@@ -145,11 +148,10 @@ QCoro::Task<> sideLoad(AppController& controller, ExternalProvider provider, QBy
       const QString path = *provider.path;
       const auto folder = currentProviderFolder();
       if (!folder || !AppPath::isInside(path, *folder)) {
-        throw ProviderFileError(
-            QStringLiteral("%1 is not inside the current profile's provider folder").arg(path));
+        throw ProviderFileError(reason_texts::providerOutsideFolder(path));
       }
       const auto text = decodeUtf8(bytes);
-      if (!text) throw ProviderFileError(QStringLiteral("the file is not UTF-8 text"));
+      if (!text) throw ProviderFileError(reason_texts::providerNotText());
       auto load = controller.core().sideLoadExternalProvider(*text, provider.name);
       const QString message = co_await std::move(load);
       if (!message.isEmpty()) throw CoreKernelError(message);

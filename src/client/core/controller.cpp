@@ -12,10 +12,13 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/app_path.h"
+#include "common/config_check.h"
+#include "common/file_reasons.h"
 #include "common/print.h"
 #include "core/errors.h"
 #include "core/geo_data.h"
 #include "core/service.h"
+#include "l10n/reason_texts.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -31,25 +34,48 @@ Traffic readTraffic(const std::optional<QString>& reply) {
   return Traffic::fromJson(jsonio::parse(reply->toStdString()));
 }
 
-// Copies each data file missing from `home` out of `dirs`; the first failure's
-// text, or empty. Blocking: runs on a worker thread.
-QString copyMissingGeoData(const QString& home, const QStringList& dirs) {
-  if (!QDir().mkpath(home)) return QStringLiteral("cannot create %1").arg(home);
+// Why the geo data files could not be copied, told in words on the interface thread.
+struct GeoCopyFailure {
+  enum class Kind { none, folder, asset, write };
+  Kind kind = Kind::none;
+  // The asset's name, for `asset`.
+  QString name;
+  platform::FileWriteResult written;
+};
+
+// Copies each data file missing from `home` out of `dirs`; the first failure.
+// Blocking: runs on a worker thread.
+GeoCopyFailure copyMissingGeoData(const QString& home, const QStringList& dirs) {
+  if (!QDir().mkpath(home)) return {GeoCopyFailure::Kind::folder, {}, {}};
   for (const auto& name : kGeoDataFileNames) {
     const QString target = QDir(home).filePath(name);
     if (QFileInfo::exists(target)) continue;
     const auto bytes = loadGeoAsset(name, dirs);
-    if (!bytes) return QStringLiteral("no asset %1").arg(name);
+    if (!bytes) return {GeoCopyFailure::Kind::asset, name, {}};
     // Written whole or not at all: a half-written file would count as present next time.
-    if (const auto written = platform::writeFileAtomically(target, *bytes); !written) return written.error;
+    if (auto written = platform::writeFileAtomically(target, *bytes); !written)
+      return {GeoCopyFailure::Kind::write, name, std::move(written)};
   }
   return {};
 }
 
+QString geoCopyCause(const GeoCopyFailure& failure, const QString& home) {
+  switch (failure.kind) {
+    case GeoCopyFailure::Kind::folder:
+      return reason_texts::folderNotCreated(home);
+    case GeoCopyFailure::Kind::asset:
+      return reason_texts::geoAssetMissing(failure.name);
+    case GeoCopyFailure::Kind::write:
+    case GeoCopyFailure::Kind::none:
+      break;
+  }
+  return fileWriteCauseText(failure.written);
+}
+
 }  // namespace
 
-QString CoreController::writeCheckFile(const QString& path, const QByteArray& bytes) {
-  return platform::writeFileAtomically(path, bytes).error;
+platform::FileWriteResult CoreController::writeCheckFile(const QString& path, const QByteArray& bytes) {
+  return platform::writeFileAtomically(path, bytes);
 }
 
 CoreController& coreController() {
@@ -73,10 +99,11 @@ QCoro::Task<> CoreController::initGeo() {
   const QStringList dirs = options_.geoAssetDirs.isEmpty() ? defaultGeoAssetDirs() : options_.geoAssetDirs;
   // The files can be large: they are read and written on a worker thread.
   auto copying = QtConcurrent::run([home, dirs] { return copyMissingGeoData(home, dirs); });
-  const QString failure = co_await copying;
-  if (!failure.isEmpty()) {
-    commonPrint().log(QStringLiteral("Geo data: ") + failure, LogLevel::error);
-    throw CoreFatalError(QStringLiteral("the geo data files cannot be copied into %1 (%2)").arg(home, failure));
+  const GeoCopyFailure failure = co_await copying;
+  if (failure.kind != GeoCopyFailure::Kind::none) {
+    const QString why = reason_texts::geoDataNotCopied(home, geoCopyCause(failure, home));
+    commonPrint().log(QStringLiteral("Geo data: ") + why, LogLevel::error);
+    throw CoreFatalError(why);
   }
 }
 
@@ -100,8 +127,11 @@ QCoro::Task<QString> CoreController::validateConfigFormBytes(QByteArray bytes) {
   const QString path = appPath().validateFilePath();
   // Lambdas are made outside `co_await` expressions (GCC 12 destroys such temporaries twice).
   auto written = QtConcurrent::run([path, bytes] { return writeCheckFile(path, bytes); });
-  const QString writeError = co_await written;
-  if (!writeError.isEmpty()) throw CoreFileError(writeError);
+  const platform::FileWriteResult write = co_await written;
+  if (!write) {
+    commonPrint().log(QStringLiteral("the configuration check could not run: ") + write.error, LogLevel::warning);
+    throw ConfigCheckNotRunError(fileWriteCauseText(write));
+  }
 
   std::optional<QString> reply;
   std::exception_ptr failure;
@@ -113,7 +143,7 @@ QCoro::Task<QString> CoreController::validateConfigFormBytes(QByteArray bytes) {
   // The check file goes, whatever the answer.
   const bool removed = QFile::remove(path) || !QFileInfo::exists(path);
   if (failure) std::rethrow_exception(failure);
-  if (!removed) throw CoreFileError(QStringLiteral("Cannot remove the check file %1").arg(path));
+  if (!removed) throw CoreFileError(reason_texts::checkFileNotRemoved(path));
   co_return messageOf(reply, ActionMethod::validateConfig);
 }
 
@@ -254,6 +284,6 @@ QCoro::Task<QString> CoreController::setupConfig(SetupParams params) {
 
 QCoro::Task<QString> CoreController::deleteFile(QString path) {
   // The kernel deletes only inside the home directory; a path elsewhere is not sent.
-  if (!appPath().isInsideHome(path)) co_return QStringLiteral("%1 is not inside the home directory").arg(path);
+  if (!appPath().isInsideHome(path)) co_return reason_texts::notInsideHome(path);
   co_return messageOf(co_await interface_.deleteFile(std::move(path)), ActionMethod::deleteFile);
 }

@@ -28,6 +28,7 @@
 #include "models/group.h"
 #include "models/tracker_info.h"
 #include "models/traffic.h"
+#include "platform/atomic_file.h"
 
 class CoreController {
  public:
@@ -58,9 +59,10 @@ class CoreController {
   // is removed afterwards.
   [[nodiscard]] QCoro::Task<QString> validateConfig(QString data);
   [[nodiscard]] QCoro::Task<QString> validateConfigFormBytes(QByteArray bytes);
-  // Writes a check file with its folders (blocking: run it on a worker thread);
-  // the error's text, or empty.
-  [[nodiscard]] static QString writeCheckFile(const QString& path, const QByteArray& bytes);
+  // Writes a check file with its folders (blocking: run it on a worker thread).
+  // A check file that cannot be written throws ConfigCheckNotRunError from the
+  // checks above (common/config_check.h).
+  [[nodiscard]] static platform::FileWriteResult writeCheckFile(const QString& path, const QByteArray& bytes);
   [[nodiscard]] QCoro::Task<QString> updateConfig(UpdateParams params);
   // The profile's configuration as the kernel parses it (a JSON object).
   [[nodiscard]] QCoro::Task<Json> getConfig(QString profileId);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "enum/enums.h"
+#include "l10n/reason_texts.h"
 
 // A request that got no answer: no kernel connection in time, no result within
 // the limit, or the connection was shut down while it waited. An operation whose
@@ -15,7 +16,10 @@
 class CoreNoReplyError : public std::runtime_error {
  public:
   explicit CoreNoReplyError(ActionMethod method)
-      : std::runtime_error("the kernel gave no answer to \"" + std::string(enumJsonName(method)) + "\""),
+      : std::runtime_error(
+            reason_texts::kernelNoAnswer(QString::fromLatin1(enumJsonName(method).data(),
+                                                             static_cast<qsizetype>(enumJsonName(method).size())))
+                .toStdString()),
         method_(method) {}
   [[nodiscard]] ActionMethod method() const { return method_; }
 

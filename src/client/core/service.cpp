@@ -10,6 +10,7 @@
 #include "common/app_path.h"
 #include "common/detached.h"
 #include "common/print.h"
+#include "l10n/reason_texts.h"
 #include "common/retry.h"
 #include "common/with_timeout.h"
 #include "core/errors.h"
@@ -27,6 +28,20 @@ void logWarning(const QString& text) { commonPrint().log(text, LogLevel::warning
 
 QString seconds(std::chrono::milliseconds value) {
   return QString::number(static_cast<double>(value.count()) / 1000.0);
+}
+
+// Why the kernel socket could not be bound, in the client's words.
+QString bindCause(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::AddressInUseError:
+      return reason_texts::addressInUse();
+    case QAbstractSocket::SocketAccessError:
+      return reason_texts::notAllowedBySystem();
+    case QAbstractSocket::UnknownSocketError:
+      return reason_texts::noReasonGiven();
+    default:
+      return reason_texts::socketError(static_cast<int>(error));
+  }
 }
 
 // The platform's ordinary termination: a signal on Linux, process termination on
@@ -107,10 +122,8 @@ QCoro::Task<> CoreService::initServer() {
   if (!bound) {
     // No kernel can ever connect: every start fails with this, and the client
     // that awaits one tells it and ends (never as a success).
-    const QString reason = server_.errorString();
-    bindFailure_ = QStringLiteral("the kernel socket cannot be bound on 127.0.0.1") +
-                   (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")"));
-    commonPrint().log(bindFailure_, LogLevel::error);
+    bindFailure_ = reason_texts::kernelSocketNotBound(bindCause(server_.serverError()));
+    commonPrint().log(bindFailure_ + QStringLiteral(" (") + server_.errorString() + QStringLiteral(")"), LogLevel::error);
     serverReady_.complete(0);
     co_return;
   }
@@ -243,7 +256,7 @@ void CoreService::armDeadline(std::chrono::steady_clock::time_point deadline) {
 }
 
 void CoreService::handleInvokeCrashEvent() {
-  events().sendEvent(CoreEvent{CoreEventType::crash, "socket done"});
+  events().sendEvent(CoreEvent{CoreEventType::crash, kSocketDoneEvent});
 }
 
 // ---- Requests ----
@@ -397,7 +410,7 @@ QCoro::Task<> CoreService::startOnce() {
     logWarning(QStringLiteral("Helper service check failed: ") + QString::fromUtf8(e.what()));
   }
   if (!*alive) co_return;
-  if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
+  if (cancelled()) throw CoreStartError(reason_texts::kernelStartCancelled());
   if (viaHelper) {
     bool started = false;
     try {
@@ -406,7 +419,7 @@ QCoro::Task<> CoreService::startOnce() {
       logWarning(QStringLiteral("Helper service start failed: ") + QString::fromUtf8(e.what()));
     }
     if (!*alive) co_return;
-    if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
+    if (cancelled()) throw CoreStartError(reason_texts::kernelStartCancelled());
     if (started) {
       // Its kernel is accepted only within the start's limit.
       runDetached(closeHelperStart(outcome), QStringLiteral("Waiting for the helper's kernel"));
@@ -420,7 +433,7 @@ QCoro::Task<> CoreService::startOnce() {
       logWarning(QStringLiteral("Helper service stop failed: ") + QString::fromUtf8(e.what()));
     }
     if (!*alive) co_return;
-    if (cancelled()) throw CoreStartError(QStringLiteral("The kernel start was cancelled by a shutdown"));
+    if (cancelled()) throw CoreStartError(reason_texts::kernelStartCancelled());
   }
   if (outcome.isCompleted()) co_return;  // a kernel connected meanwhile
 
@@ -430,7 +443,7 @@ QCoro::Task<> CoreService::startOnce() {
   TimeLimit<QString> time;
   time.limit = limit;
   time.onTimeout = [limit] {
-    return QStringLiteral("The kernel did not connect within %1 s").arg(seconds(limit));
+    return reason_texts::kernelDidNotConnect(seconds(limit));
   };
   const QString failure = co_await withTimeout(outcome.future(), std::move(time));
   if (!*alive) co_return;
@@ -449,7 +462,7 @@ QCoro::Task<> CoreService::closeHelperStart(Completer<QString> outcome) {
   TimeLimit<QString> time;
   time.limit = limit;
   time.onTimeout = [limit] {
-    return QStringLiteral("The kernel did not connect within %1 s").arg(seconds(limit));
+    return reason_texts::kernelDidNotConnect(seconds(limit));
   };
   const QString failure = co_await withTimeout(outcome.future(), std::move(time));
   if (!*alive || failure.isEmpty() || outcome.isCompleted()) co_return;
@@ -471,13 +484,13 @@ void CoreService::startDirect(const QString& arg) {
   });
   connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
     if (process != process_ || !awaitingStart_) return;
-    failStart(status == QProcess::CrashExit
-                  ? QStringLiteral("The kernel crashed before connecting")
-                  : QStringLiteral("The kernel exited before connecting (exit code %1)").arg(exitCode));
+    failStart(status == QProcess::CrashExit ? reason_texts::kernelCrashedEarly()
+                                            : reason_texts::kernelExitedEarly(exitCode));
   });
   connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart || process != process_ || !awaitingStart_) return;
-    failStart(QStringLiteral("Cannot start the kernel program %1: %2").arg(process->program(), process->errorString()));
+    logWarning(QStringLiteral("Cannot start the kernel program: ") + process->errorString());
+    failStart(reason_texts::kernelNotStarted(process->program(), reason_texts::programMissing()));
   });
   process_ = process;
   process->start(QIODevice::ReadOnly);
@@ -508,7 +521,7 @@ QCoro::Task<bool> CoreService::shutdown() {
   const auto alive = alive_;
   destroySocket();
   clearCompleter();
-  if (awaitingStart_) failStart(QStringLiteral("The kernel start was cancelled by a shutdown"));
+  if (awaitingStart_) failStart(reason_texts::kernelStartCancelled());
   try {
     co_await helper().stopCoreByHelper();
   } catch (const std::exception& e) {

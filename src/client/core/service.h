@@ -29,6 +29,10 @@
 #include "core/interface.h"
 #include "core/kernel_connection.h"
 
+// The crash event's message when the kernel's connection ends: the bridge's own
+// words, not the kernel's (shown in the user's language: reason_texts::kernelSocketDone).
+inline constexpr char kSocketDoneEvent[] = "socket done";
+
 class CoreService : public QObject, public CoreHandlerInterface {
   Q_OBJECT
 

@@ -14,12 +14,14 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/app_path.h"
+#include "common/file_reasons.h"
 #include "common/package_info.h"
 #include "common/worker_result.h"
 #include "base/string_ext.h"
 #include "base/url_safety.h"
 #include "common/yaml.h"
 #include "core/controller.h"
+#include "l10n/reason_texts.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -54,7 +56,7 @@ std::vector<std::string> textList(const Json& map, const char* key, const char* 
   std::vector<std::string> values;
   const auto it = map.find(key);
   if (it == map.end() || it->is_null()) return values;
-  if (!it->is_array()) throw KernelConfigError(std::string(where) + " must be a list");
+  if (!it->is_array()) throw KernelConfigError(KernelConfigError::Cause::needsList, where);
   values.reserve(it->size());
   for (const auto& item : *it) values.push_back(textOf(item));
   return values;
@@ -197,7 +199,9 @@ struct Outcome {
 };
 
 struct WriteOutcome {
-  QString error;
+  // Why the text could not be made (the YAML writer's own fault).
+  QString encodeError;
+  platform::FileWriteResult write;
   bool existed = false;
   // The former content, when it could be read.
   std::optional<QByteArray> previous;
@@ -238,6 +242,27 @@ KernelConfigInputs KernelConfigInputs::fromSettings(const Config& config, const 
   return inputs;
 }
 
+KernelConfigError::KernelConfigError(Cause cause, const std::string& key)
+    : std::runtime_error(cause == Cause::notMap                    ? std::string("the profile's configuration is not a map")
+                         : cause == Cause::controlApiWithoutSecret ? std::string("the control API is open but no secret is stored for it")
+                                                                   : key + " must be a list"),
+      cause_(cause),
+      key_(key) {}
+
+QString KernelConfigError::told() const {
+  switch (cause_) {
+    case Cause::notMap:
+      return reason_texts::configNotMap();
+    case Cause::controlApiWithoutSecret:
+      return reason_texts::controlApiWithoutSecret();
+    case Cause::needsList:
+      return reason_texts::configNeedsList(QString::fromStdString(key_));
+    case Cause::told:
+      break;
+  }
+  return QString::fromUtf8(what());
+}
+
 namespace kernelconfig {
 
 SetupState getSetupState(const Config& config, const std::optional<QString>& profileId) {
@@ -268,14 +293,14 @@ SetupParams getSetupParams(const Config& config) {
 }
 
 Json mergeConfig(Json map, const MergeInputs& in) {
-  if (!map.is_object()) throw KernelConfigError("the profile's configuration is not a map");
+  if (!map.is_object()) throw KernelConfigError(KernelConfigError::Cause::notMap);
   if (!AppPath::isValidProfileId(in.profileId)) throw InvalidProfileIdError(in.profileId);
   const KarvoConfig& patch = in.patch;
 
   map["external-controller"] = std::string(enumJsonName(patch.externalController));
   if (patch.externalController == ExternalControllerStatus::open) {
     // An open control API never goes without the stored secret.
-    if (!patch.hasSecret()) throw KernelConfigError("the control API is open but no secret is stored for it");
+    if (!patch.hasSecret()) throw KernelConfigError(KernelConfigError::Cause::controlApiWithoutSecret);
     map["secret"] = str(*patch.secret);
   }
   map["external-ui"] = "";
@@ -380,7 +405,14 @@ QCoro::Task<Json> makeRealConfig(CoreController& core, KernelConfigInputs inputs
   };
   auto merging = takeWorkerResult(QtConcurrent::run(std::move(work)));
   Outcome<Json> merged = co_await std::move(merging);
-  if (merged.error) std::rethrow_exception(merged.error);
+  if (merged.error) {
+    try {
+      std::rethrow_exception(merged.error);
+    } catch (const KernelConfigError& e) {
+      if (e.cause() == KernelConfigError::Cause::told) throw;
+      throw KernelConfigError(e.told().toStdString());
+    }
+  }
   co_return std::move(merged.value);
 }
 
@@ -391,11 +423,11 @@ QString writeConfigFile(const QString& path, const Json& config) {
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   }
-  return writeConfigText(path, text);
+  return writeConfigText(path, text).error;
 }
 
-QString writeConfigText(const QString& path, const std::string& text) {
-  return platform::writeFileAtomically(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))).error;
+platform::FileWriteResult writeConfigText(const QString& path, const std::string& text) {
+  return platform::writeFileAtomically(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs, std::function<bool()> superseded) {
@@ -417,21 +449,22 @@ QCoro::Task<QString> setupConfig(CoreController& core, KernelConfigInputs inputs
     try {
       text = yaml().encode(config);
     } catch (const std::exception& e) {
-      outcome.error = QString::fromUtf8(e.what());
+      outcome.encodeError = QString::fromUtf8(e.what());
       return outcome;
     }
     QFile old(path);
     outcome.existed = old.exists();
     if (outcome.existed && old.open(QIODevice::ReadOnly)) outcome.previous = old.readAll();
-    outcome.error = writeConfigText(path, text);
+    outcome.write = writeConfigText(path, text);
     outcome.written = QByteArray::fromStdString(text);
     return outcome;
   };
   auto writing = QtConcurrent::run(std::move(write));
   const WriteOutcome written = co_await writing;
-  if (!written.error.isEmpty()) {
-    debugLine(QStringLiteral("[GlobalState] 写入 config.yaml 失败: ") + written.error);
-    throw KernelConfigError(written.error.toStdString());
+  if (!written.encodeError.isEmpty()) throw KernelConfigError(written.encodeError.toStdString());
+  if (!written.write) {
+    debugLine(QStringLiteral("[GlobalState] 写入 config.yaml 失败: ") + written.write.error);
+    throw KernelConfigError(fileWriteFailureText(path, written.write).toStdString());
   }
   debugLine(QStringLiteral("[GlobalState] config.yaml 写入成功"));
   const auto restore = [path, written]() -> QCoro::Task<> {
@@ -461,8 +494,8 @@ QCoro::Task<> genValidateFileFormBytes(QString path, QByteArray bytes) {
   // The lambda is made outside the `co_await` expression (GCC 12 destroys such temporaries twice).
   auto write = [path, bytes] { return CoreController::writeCheckFile(path, bytes); };
   auto writing = QtConcurrent::run(std::move(write));
-  const QString error = co_await writing;
-  if (!error.isEmpty()) throw KernelConfigError(error.toStdString());
+  const platform::FileWriteResult written = co_await writing;
+  if (!written) throw KernelConfigError(fileWriteFailureText(path, written).toStdString());
 }
 
 QCoro::Task<> genValidateFile(QString path, QString content) {

@@ -23,15 +23,29 @@
 #include "models/karvo_config.h"
 #include "models/rule.h"
 #include "models/view_models.h"
+#include "platform/atomic_file.h"
 #include "script/script_engine.h"
 
 class CoreController;
 
 // A step of the generation failed (a file not written, a part of the profile of
-// the wrong kind). The text is shown to the user.
+// the wrong kind). The text is shown to the user. A fault found on a worker
+// thread carries its cause, and is told in the user's language once it is back
+// on the interface thread (makeRealConfig does that).
 class KernelConfigError : public std::runtime_error {
  public:
+  enum class Cause { told, notMap, controlApiWithoutSecret, needsList };
+  // A text already in the user's language.
   using std::runtime_error::runtime_error;
+  // A fault to be told later; `key` is the configuration's key, for needsList.
+  explicit KernelConfigError(Cause cause, const std::string& key = {});
+  [[nodiscard]] Cause cause() const { return cause_; }
+  // The text in the current language (interface thread only).
+  [[nodiscard]] QString told() const;
+
+ private:
+  Cause cause_ = Cause::told;
+  std::string key_;
 };
 
 // A newer set-up was asked for while this one ran: it stopped before writing
@@ -107,8 +121,8 @@ namespace kernelconfig {
 // renamed over the old one: a failed write leaves the old file as it was. The
 // error's text, or empty.
 [[nodiscard]] QString writeConfigFile(const QString& path, const Json& config);
-// The same for text already encoded.
-[[nodiscard]] QString writeConfigText(const QString& path, const std::string& text);
+// The same for text already encoded, with what the system told of a failure.
+[[nodiscard]] platform::FileWriteResult writeConfigText(const QString& path, const std::string& text);
 
 // Builds the configuration, writes `config.yaml` (on a worker thread) and asks
 // the kernel to load it with the selections and the test URL. Gives the kernel's

@@ -9,6 +9,7 @@
 #include "l10n/locale_names.h"
 #include "l10n/message_catalog.h"
 #include "l10n/message_lookup.h"
+#include "l10n/message_text.h"
 
 namespace {
 
@@ -45,6 +46,15 @@ QString textWithCount(const QString& key, qint64 count) {
   const Message* message = currentMessage(key);
   if (!message || message->kind == Message::Kind::Plain) message = englishMessage(key);
   return message ? message->formatCount(count, MessageCatalog::instance().currentLocale()) : key;
+}
+
+// A text with text arguments (or none), falling back to the English one when the current
+// table lacks it or holds it in another kind.
+QString textWithArguments(const QString& key, const QStringList& arguments) {
+  const Message* message = currentMessage(key);
+  const Message* english = englishMessage(key);
+  if (!message || (english && message->kind != english->kind)) message = english;
+  return message ? message->format(arguments) : key;
 }
 
 void announceLanguageChange() {
@@ -182,3 +192,11 @@ namespace file_texts {
 QString importFileNotText(const QString& file) { return textWithArgument(QStringLiteral("importFileNotText"), file); }
 
 }  // namespace file_texts
+
+namespace message_text {
+
+QString sentence(const QString& key, const QStringList& arguments) { return textWithArguments(key, arguments); }
+
+QString count(const QString& key, qint64 value) { return textWithCount(key, value); }
+
+}  // namespace message_text

@@ -193,6 +193,32 @@ QString Message::format(const QString& argument) const {
   return filled(forms.other, argument);
 }
 
+QString Message::format(const QStringList& arguments) const {
+  const QString& pattern = kind == Kind::Plural ? forms.other : text;
+  if (kind == Kind::Plain) return text;
+  QString out;
+  out.reserve(pattern.size());
+  qsizetype i = 0;
+  while (i < pattern.size()) {
+    // "{" digits "}": the place of an argument.
+    if (pattern[i] == u'{') {
+      qsizetype end = i + 1;
+      while (end < pattern.size() && pattern[end].isDigit() && end - i <= 2) ++end;
+      if (end > i + 1 && end < pattern.size() && pattern[end] == u'}') {
+        const qsizetype index = QStringView(pattern).mid(i + 1, end - i - 1).toInt();
+        if (index < arguments.size()) {
+          out += arguments[index];
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    out += pattern[i];
+    ++i;
+  }
+  return out;
+}
+
 QString Message::formatCount(qint64 count, QStringView pluralLocale) const {
   const QString digits = QString::number(count);
   switch (kind) {

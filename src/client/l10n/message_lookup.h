@@ -9,17 +9,20 @@
 
 #include "l10n/plural_rules.h"
 
-// One entry of a message table: a fixed text, a text with one argument (written "{0}" in the
-// pattern), or the plural forms of a count (each a pattern with "{0}" where the count goes).
+// One entry of a message table: a fixed text, a text with arguments (written "{0}", "{1}" ... in
+// the pattern), or the plural forms of a count (each a pattern with "{0}" where the count goes).
 struct Message {
   enum class Kind { Plain, Argument, Plural };
 
   Kind kind = Kind::Plain;
-  QString text;       // Plain: the text. Argument: the pattern.
+  QString text;       // Plain: the text. Argument: the pattern (it holds "{0}").
   PluralForms forms;  // Plural: the pattern of each form.
 
   // The finished text for a text argument (a plain message ignores it).
   [[nodiscard]] QString format(const QString& argument) const;
+  // The finished text for text arguments: "{n}" takes the n-th, each inserted as it is (a
+  // "{1}" inside an argument stays as it is); a place with no argument stays as written.
+  [[nodiscard]] QString format(const QStringList& arguments) const;
   // The finished text for a count: a plural message picks its form by `pluralLocale`'s rules;
   // the count is written in plain decimal digits.
   [[nodiscard]] QString formatCount(qint64 count, QStringView pluralLocale) const;

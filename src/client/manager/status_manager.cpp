@@ -28,35 +28,43 @@ constexpr int kToastInsetX = 16;
 constexpr int kToastInsetY = 8;
 constexpr int kToastGap = 16;
 constexpr int kToastTop = 8;
-constexpr int kToastMaxLines = 3;
 constexpr int kLoadingSize = 32;
 constexpr std::chrono::milliseconds kLoadingSlide{200};
 constexpr std::chrono::milliseconds kAreaResize{100};
 // A sideways drag past this many pixels dismisses the toast.
 constexpr int kSwipeDistance = 80;
 
-// The text cut to at most three lines, the last ending with an ellipsis.
-QString fitLines(const QString& text, const QFont& font, int width) {
-  QFontMetrics metrics(font);
+// The text as the toast shows it: wrapped to `width` (at word boundaries, and
+// anywhere in a word longer than the line, such as an address), every line
+// whole while at most `maxLines` are needed. Only a text taller than the room
+// the window has is cut, its last line ending with an ellipsis.
+QStringList toastLines(const QString& text, const QFont& font, int width, int maxLines) {
   QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
   layout.beginLayout();
   QStringList lines;
-  int consumed = 0;
   while (true) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(width);
-    if (lines.size() == kToastMaxLines - 1) {
-      lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-      consumed = static_cast<int>(text.size());
-      break;
-    }
     lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    consumed = line.textStart() + line.textLength();
   }
   layout.endLayout();
-  Q_UNUSED(consumed);
-  return lines.join(QLatin1Char('\n'));
+  maxLines = std::max(maxLines, 1);
+  if (lines.size() > maxLines) {
+    QString rest;
+    for (qsizetype i = maxLines - 1; i < lines.size(); ++i) rest += lines[i] + QLatin1Char(' ');
+    lines.resize(maxLines);
+    lines.back() = QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width);
+  }
+  return lines;
+}
+
+// The lines that fit in `height` (the room below the toast's top).
+int linesWithin(int height, const QFont& font) {
+  return (height - 2 * kToastInsetY) / std::max(1, QFontMetrics(font).lineSpacing());
 }
 }  // namespace
 
@@ -74,14 +82,19 @@ Toast::Toast(CommonMessage message, QWidget* parent) : QWidget(parent), message_
 
 QSize Toast::sizeHint() const { return minimumSize(); }
 
-QSize Toast::sizeFor(int availableWidth) const {
+QSize Toast::sizeFor(int availableWidth, int availableHeight) const {
   const int width = std::min(availableWidth, kToastMaxWidth);
   const QFont font = theme().font(TextRole::labelLarge);
   int textWidth = width - 2 * kToastInsetX - (action_ ? action_->sizeHint().width() + kToastGap : 0);
   textWidth = std::max(textWidth, 1);
-  const QString shown = fitLines(message_.text, font, textWidth);
-  const QRect bound = QFontMetrics(font).boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, shown);
-  return {width, std::max(kToastMinHeight, bound.height() + 2 * kToastInsetY)};
+  const auto lines = toastLines(message_.text, font, textWidth, linesWithin(availableHeight, font));
+  const int textHeight = static_cast<int>(lines.size()) * QFontMetrics(font).lineSpacing();
+  return {width, std::max(kToastMinHeight, textHeight + 2 * kToastInsetY)};
+}
+
+QStringList Toast::shownLines() const {
+  const QFont font = theme().font(TextRole::labelLarge);
+  return toastLines(message_.text, font, textRect().width(), linesWithin(height(), font));
 }
 
 QRect Toast::textRect() const {
@@ -108,7 +121,14 @@ void Toast::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(scheme.onSurfaceVariant);
   const QRect box = textRect();
-  painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, fitLines(message_.text, font, box.width()));
+  const QStringList lines = shownLines();
+  const int spacing = QFontMetrics(font).lineSpacing();
+  // The lines as laid out for the size, centred as a block.
+  int y = box.top() + (box.height() - static_cast<int>(lines.size()) * spacing) / 2;
+  for (const QString& line : lines) {
+    painter.drawText(QRect(box.left(), y, box.width(), spacing), Qt::AlignVCenter | Qt::AlignLeft, line);
+    y += spacing;
+  }
 }
 
 void Toast::mousePressEvent(QMouseEvent* event) {
@@ -189,7 +209,7 @@ void StatusManager::showMessages(const std::vector<CommonMessage>& messages) {
   if (!box_) box_ = new FadeThroughBox(Qt::AlignRight | Qt::AlignVCenter, root_);
   {
     auto* toast = new Toast(messages.back());
-    toast->setFixedSize(toast->sizeFor(root_->width() - 2 * kToastMarginX));
+    toast->setFixedSize(toast->sizeFor(root_->width() - 2 * kToastMarginX, availableHeight()));
     toast_ = toast;
     connect(toast_, &Toast::dismissed, this, [this](const QString& id) { queue_.cancelMessage(id); });
     connect(toast_, &Toast::actionPressed, this, [this](const QString& id) {
@@ -226,7 +246,7 @@ void StatusManager::place() {
   const int top = static_cast<int>(cells::read(overlayTopOffsetProvider())) + kToastTop;
   int y = top;
   if (toast_ && box_) {
-    const QSize target = toast_->sizeFor(available);
+    const QSize target = toast_->sizeFor(available, availableHeight());
     toast_->setFixedSize(target);
     resizeArea(target);
   }
@@ -247,6 +267,12 @@ void StatusManager::place() {
 }
 
 QWidget* StatusManager::toastArea() const { return box_; }
+
+int StatusManager::availableHeight() const {
+  if (!root_) return 0;
+  const int top = static_cast<int>(cells::read(overlayTopOffsetProvider())) + kToastTop;
+  return root_->height() - top - kToastTop;
+}
 
 void StatusManager::resizeArea(QSize target) {
   if (target == areaTo_) return;

@@ -26,8 +26,11 @@ class Toast final : public QWidget {
   Toast(CommonMessage message, QWidget* parent = nullptr);
   [[nodiscard]] const CommonMessage& message() const { return message_; }
   [[nodiscard]] FilledButton* actionButton() const { return action_; }
-  // The card's size for the width the overlay offers.
-  [[nodiscard]] QSize sizeFor(int availableWidth) const;
+  // The card's size for the room the overlay offers: as wide as it can be up
+  // to its cap, as high as its whole text needs (cut only past `availableHeight`).
+  [[nodiscard]] QSize sizeFor(int availableWidth, int availableHeight) const;
+  // The text's lines as drawn at the card's present size.
+  [[nodiscard]] QStringList shownLines() const;
   QSize sizeHint() const override;
 
  Q_SIGNALS:
@@ -84,6 +87,8 @@ class StatusManager final : public QObject {
   void followVisibility();
   void updateLoading();
   void place();
+  // The height a toast may take: the window's below the overlay's top.
+  [[nodiscard]] int availableHeight() const;
   // Starts the area's move from its present size to `target`.
   void resizeArea(QSize target);
   [[nodiscard]] QSize areaSize() const;

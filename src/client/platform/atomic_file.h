@@ -24,6 +24,8 @@ enum class FileWriteCause { none, noSpace, denied, other };
 struct [[nodiscard]] FileWriteResult {
   QString error;
   FileWriteCause cause = FileWriteCause::none;
+  // The system's own words for the failure, when it gave an error of its own.
+  QString systemWords;
 
   [[nodiscard]] bool ok() const { return error.isEmpty(); }
   explicit operator bool() const { return ok(); }

@@ -38,7 +38,11 @@ FileWriteCause causeOf(int error) {
   }
 }
 
-FileWriteResult failure(const QString& path, int error) { return failure(path, reasonOf(error), causeOf(error)); }
+FileWriteResult failure(const QString& path, int error) {
+  FileWriteResult result = failure(path, reasonOf(error), causeOf(error));
+  result.systemWords = reasonOf(error);
+  return result;
+}
 
 // Writes every byte, going on after short writes and interruptions; a failure
 // sets `error`.

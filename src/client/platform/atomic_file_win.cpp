@@ -44,7 +44,11 @@ FileWriteCause causeOf(DWORD error) {
   }
 }
 
-FileWriteResult failure(const QString& path, DWORD error) { return failure(path, reasonOf(error), causeOf(error)); }
+FileWriteResult failure(const QString& path, DWORD error) {
+  FileWriteResult result = failure(path, reasonOf(error), causeOf(error));
+  result.systemWords = reasonOf(error);
+  return result;
+}
 
 std::wstring nativeName(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
 

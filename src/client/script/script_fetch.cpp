@@ -26,7 +26,8 @@ struct ScriptFetchBridge::Pending {
   // The fetch asked for packed bodies itself: the body is unpacked here, on
   // the script's thread (set before `answer` is).
   bool unpack = false;
-  QUrl url;
+  // Why it could not be, in the window's language (made on the interface thread).
+  UnpackReasons reasons;
   qint64 sizeLimit = 0;
 };
 
@@ -34,13 +35,13 @@ namespace {
 
 // The body of `response` unpacked as its Content-Encoding says, with the same
 // reasons as every other download of the client.
-void unpackInPlace(FetchResponse& response, const QUrl& url, qint64 sizeLimit) {
+void unpackInPlace(FetchResponse& response, const UnpackReasons& reasons, qint64 sizeLimit) {
   QByteArray encoding;
   for (const auto& [name, value] : response.headers)
     if (name.compare(QLatin1String("Content-Encoding"), Qt::CaseInsensitive) == 0) encoding = value.toLatin1();
   if (encoding.trimmed().isEmpty()) return;
   UnpackedBody unpacked = unpackBody({response.body}, encoding, sizeLimit);
-  if (const auto failure = unpackedBodyFailure(unpacked, url, sizeLimit))
+  if (const auto failure = unpackedBodyFailure(unpacked, reasons))
     throw FetchError(("fetch failed: " + failure->text).toStdString());
   response.body = std::move(unpacked.body);
 }
@@ -63,7 +64,7 @@ FetchFunction ScriptFetchBridge::fetchFunction() {
       if (limit.stopped() || Clock::now() >= limit.deadline) throw FetchError(kTimeText);
     }
     FetchResponse response = answer.get();
-    if (pending->unpack) unpackInPlace(response, pending->url, pending->sizeLimit);
+    if (pending->unpack) unpackInPlace(response, pending->reasons, pending->sizeLimit);
     return response;
   };
 }
@@ -79,8 +80,8 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
   if (!outgoing.hasRawHeader("Accept-Encoding")) {
     outgoing.setRawHeader("Accept-Encoding", kAcceptedEncodings);
     pending->unpack = true;
-    pending->url = outgoing.url();
     pending->sizeLimit = ::request().limits().downloadSize;
+    pending->reasons = unpackReasons(outgoing.url(), pending->sizeLimit);
   }
   outgoing.setTransferTimeout(static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX)));
   const QByteArray method = request.method.toUtf8();

@@ -202,6 +202,106 @@ TEST_F(ApiClientTest, ALateRefusalDropsOnlyTheSessionItChecked) {
   EXPECT_EQ(AuthService::token(), QStringLiteral("t-new"));
 }
 
+// A 401 or 403 to any call that carried the session ends that session, as
+// the start-up check ends a refused one: gone from memory and from the store,
+// told once however many calls the panel refused together. Every other
+// failure keeps it, and a refusal of a call that carried no session (a wrong
+// password) or an older session ends nothing.
+TEST_F(ApiClientTest, ARefusalOfASignedInCallEndsThatSessionOnce) {
+  auto late = [](fake::Response response) {
+    response.delayMs = 50;
+    return response;
+  };
+  struct Case {
+    const char* name;
+    std::optional<fake::Response> response;  // none: nobody listens
+    bool ends;
+  } cases[] = {
+      {"401", reply(401, R"({"message":"未登录"})"), true},
+      {"403 with the panel's envelope", reply(403, R"({"status":"fail","message":"未登录或登陆已过期"})"), true},
+      {"403 as an HTML page", reply(403, "<html>Forbidden</html>", "text/html"), true},
+      {"500", reply(500, R"({"message":"boom"})"), false},
+      {"502 HTML", reply(502, "<html/>", "text/html"), false},
+      {"HTML with 200", reply(200, "<html>portal</html>", "text/html"), false},
+      {"422", reply(422, R"({"message":"参数错误"})"), false},
+      {"a body cut short", fake::Response{200, {{"Content-Type", "application/json"}}, R"({"status":)", 0, false, 4096},
+       false},
+      {"no answer", fake::Response{200, {}, {}, 0, true}, false},
+      {"connection refused", std::nullopt, false},
+  };
+  int expired = 0;
+  int loggedOut = 0;
+  QObject watcher;
+  QObject::connect(&AuthService::events(), &AuthEvents::sessionExpired, &watcher, [&] { ++expired; });
+  QObject::connect(&AuthService::events(), &AuthEvents::loggedOut, &watcher, [&] { ++loggedOut; });
+  for (const auto& c : cases) {
+    std::unique_ptr<fake::HttpServer> server;
+    AppConfig config;
+    if (c.response) {
+      server = std::make_unique<fake::HttpServer>([&](const fake::Request&) { return late(*c.response); });
+      config.domain = {server->url(QString()).toString()};
+    } else {
+      config.domain = {QStringLiteral("http://127.0.0.1:1")};
+    }
+    AppConfigService::setConfigForTesting(config);
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    expired = loggedOut = 0;
+    // Three pages' calls at once, as the home loads.
+    auto info = UserApi::getUserInfo();
+    auto subscribe = UserApi::getSubscribe();
+    auto notices = UserApi::getNotices();
+    for (auto* call : {&info, &subscribe, &notices}) EXPECT_FALSE(awaitTask(*call).success) << c.name;
+    EXPECT_EQ(AuthService::isLoggedIn(), !c.ends) << c.name;
+    EXPECT_EQ(expired, c.ends ? 1 : 0) << c.name << ": one notice for the calls refused together";
+    EXPECT_EQ(loggedOut, c.ends ? 1 : 0) << c.name;
+    awaitTask(AuthService::loadAuthFromLocal());
+    EXPECT_EQ(AuthService::isLoggedIn(), !c.ends) << c.name << " (stored)";
+  }
+
+  fake::HttpServer refusing([&](const fake::Request&) { return late(reply(403, R"({"message":"未登录"})")); });
+  usePanel(refusing);
+  // No session sent (a sign-in page's call): nothing to end.
+  awaitTask(AuthService::logout());
+  expired = 0;
+  EXPECT_FALSE(awaitTask(UserApi::login(QStringLiteral("a@b.c"), QStringLiteral("wrong-password"))).success);
+  EXPECT_EQ(expired, 0);
+  // A new login while an older session's call is refused keeps the new one.
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer old"), QStringLiteral("t-old")));
+  auto old = UserApi::getOrders();
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer new"), QStringLiteral("t-new")));
+  EXPECT_FALSE(awaitTask(old).success);
+  EXPECT_EQ(AuthService::authData(), QStringLiteral("Bearer new"));
+  EXPECT_EQ(expired, 0);
+}
+
+// The panel's message reaches the pages bounded: a few lines of at most a
+// couple of hundred characters, cut ones ending in "…"; short ones as they are.
+TEST_F(ApiClientTest, APanelMessageIsShownBounded) {
+  const QString longText = QString(3000, QChar(0x9519));
+  const QString lines = QStringLiteral("一\n二\n三\n四\n五\n六");
+  struct Case {
+    const char* name;
+    QString message;
+    QString shown;
+  } cases[] = {
+      {"short", QStringLiteral("邮箱或密码错误"), QStringLiteral("邮箱或密码错误")},
+      {"3000 characters", longText, longText.left(ApiResponse::kShownMessageLength) + QStringLiteral("…")},
+      {"six lines", lines, QStringLiteral("一\n二\n三\n四…")},
+  };
+  for (const auto& c : cases) {
+    fake::HttpServer server([&](const fake::Request&) {
+      return reply(422, QByteArray::fromStdString(Json{{"message", c.message.toStdString()}}.dump()));
+    });
+    usePanel(server);
+    const auto response = awaitTask(ApiClient::instance().get(QStringLiteral("/user/info")));
+    EXPECT_EQ(response.message, c.shown) << c.name;
+    EXPECT_EQ(response.failureText(), c.shown) << c.name;
+  }
+  // Never half of a character outside the basic plane.
+  const QString faces = QString(200, QChar(0x0061)).left(ApiResponse::kShownMessageLength - 1) + QStringLiteral("😀😀");
+  EXPECT_EQ(ApiResponse::shownMessage(faces), faces.left(ApiResponse::kShownMessageLength - 1) + QStringLiteral("…"));
+}
+
 // A redirect re-sends the body and the "Authorization" value, so it is followed
 // only on the panel's own origin.
 TEST_F(ApiClientTest, RedirectsStayOnThePanelsOrigin) {

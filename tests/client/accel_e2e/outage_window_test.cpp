@@ -1,8 +1,10 @@
 // The window of a signed-in user while the panel fails the subscription's
-// call, and after Clear Data, against the stand-in panel and kernel: logout
-// and the tools stay reachable, the power button connects with the stored
-// subscription profile, and Clear Data ends on the sign-in page as a new
-// installation does.
+// call, ends the session, or after Clear Data, against the stand-in panel and
+// kernel: logout and the tools stay reachable, the power button connects with
+// the stored subscription profile, a session the panel ends signs the user out
+// with a notice, Clear Data ends on the sign-in page as a new installation
+// does, and every next sign-in opens on the first page. An account page's
+// dialog holds the whole window.
 
 #include <QLineEdit>
 #include <QPointer>
@@ -10,6 +12,8 @@
 
 #include "account_views/home/home_view.h"
 #include "account_views/user_center/user_center_view.h"
+#include "account_views/ticket/tickets_view.h"
+#include "account_widgets/account_banner.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
@@ -20,9 +24,15 @@
 #include "common/one_shot_timers.h"
 #include "common/window.h"
 #include "controller/clear_data.h"
+#include "common/detached.h"
+#include "common/preferences.h"
+#include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
+#include "pages/home/home_page.h"
 #include "views/tools/tool_pages.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/snackbar/snackbar.h"
 #include "views/tools/tools_view.h"
 #include "widgets/navigation/navigator.h"
 
@@ -86,6 +96,19 @@ class OutageWindow : public AccelFlow {
 
   [[nodiscard]] bool connected() const { return cells::read(isStartProvider()) && systemProxy.has_value(); }
 
+  // The shell shows `home` as its page, the first of the side bar.
+  [[nodiscard]] bool opensOnTheFirstPage(AccelHomeView* home) const {
+    return home && shell_->home() && shell_->home()->shownPage() == home && home->isVisible();
+  }
+
+  // The user centre, shown and loaded.
+  UserCenterView* openUserCentre() {
+    controller_->toPage(PageLabel::profile);
+    auto* centre = shown<UserCenterView>();
+    if (!centre || !QTest::qWaitFor([&] { return !centre->model()->loading(); }, 20000)) return nullptr;
+    return centre;
+  }
+
   platform::RecordingHotKeys keys_;
   std::unique_ptr<MessageQueue> queue_;
   std::unique_ptr<Application> shell_;
@@ -139,6 +162,11 @@ TEST_F(OutageWindow, WhileTheSubscriptionFailsLogoutAndTheToolsStayAndTheStoredP
   ASSERT_TRUE(login) << "the logout did not end on the sign-in page";
   EXPECT_TRUE(inWindow(login));
   EXPECT_FALSE(AuthService::isLoggedIn());
+  EXPECT_FALSE(login->banner()->isVisible()) << "a logout the user asked for needs no notice";
+
+  // The next sign-in opens on the first page, as a first sign-in does, not on
+  // the user centre the logout left.
+  ASSERT_TRUE(opensOnTheFirstPage(signInAsDemo()));
 }
 
 // Clear Data while signed in and connected: the proxy stops, the session goes
@@ -150,6 +178,8 @@ TEST_F(OutageWindow, ClearDataEndsOnTheSignInPage) {
   QTest::mouseClick(home->powerButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return connected(); }, 20000));
   const QPointer<AccelHomeView> former(home);
+  // Cleared from another page than the first.
+  ASSERT_TRUE(openUserCentre());
 
   awaitTask(clearAllData(*controller_));
   auto* login = shown<LoginPage>();
@@ -159,6 +189,90 @@ TEST_F(OutageWindow, ClearDataEndsOnTheSignInPage) {
   EXPECT_FALSE(cells::read(isStartProvider()));
   EXPECT_FALSE(systemProxy.has_value()) << "the system proxy still points at the stopped proxy";
   EXPECT_TRUE(globalState().config.profiles.empty());
+
+  // As after a new installation, the next sign-in opens on the first page.
+  ASSERT_TRUE(opensOnTheFirstPage(signInAsDemo()));
+}
+
+// The same account signs in elsewhere, and the panel refuses this window's
+// session from then on: the first page that asks (订单记录) ends it as the
+// start-up check would. The window is on the sign-in page, which says the
+// login expired; the stored session is gone; the pages of the ended session
+// say nothing more; the next sign-in opens on the first page.
+TEST_F(OutageWindow, ASessionThePanelEndsSignsTheUserOutWithANotice) {
+  ASSERT_TRUE(signInAsDemo());
+  auto* centre = openUserCentre();
+  ASSERT_TRUE(centre);
+  const QPointer<UserCenterView> former(centre);
+
+  const auto elsewhere = awaitTask(ApiClient::instance().post(
+      QStringLiteral("/passport/auth/login"), Json{{"email", "demo@lumvik.test"}, {"password", "demo12345"}}));
+  ASSERT_TRUE(elsewhere.success);
+  ASSERT_TRUE(AuthService::isLoggedIn()) << "nothing has told the window yet";
+
+  int expired = 0;
+  QObject watcher;
+  QObject::connect(&AuthService::events(), &AuthEvents::sessionExpired, &watcher, [&] { ++expired; });
+  auto* orders = centre->findChild<QWidget*>(QStringLiteral("订单记录"));
+  ASSERT_TRUE(orders);
+  QTest::mouseClick(orders, Qt::LeftButton, {}, orders->rect().center());
+  auto* login = shown<LoginPage>();
+  ASSERT_TRUE(login) << "the window stayed signed in";
+  EXPECT_TRUE(inWindow(login));
+  ASSERT_TRUE(login->banner()->isVisible());
+  EXPECT_EQ(login->banner()->message(), QStringLiteral("登录已失效，请重新登录"));
+  EXPECT_TRUE(inWindow(login->banner()));
+  EXPECT_FALSE(AuthService::isLoggedIn());
+  for (const char* key : {AuthService::kAuthDataKey, AuthService::kTokenKey, AuthService::kUserInfoKey})
+    EXPECT_FALSE(preferences().getString(QString::fromLatin1(key)).has_value()) << key;
+
+  // Once the ended session's pages have gone, nothing of theirs was said over the sign-in page.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }, 20000));
+  const Snackbar* said = shownSnackbar(shell_->window());
+  EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
+  EXPECT_EQ(expired, 1) << "one sign-out";
+
+  // The notice stays while the user types (the fields do not move under the
+  // pointer); the next sign-in opens on the first page.
+  const int passwordAt = login->passwordField()->mapTo(shell_->window(), QPoint()).y();
+  QTest::keyClicks(login->emailField()->editor(), QStringLiteral("demo@"));
+  EXPECT_TRUE(login->banner()->isVisible());
+  EXPECT_EQ(login->passwordField()->mapTo(shell_->window(), QPoint()).y(), passwordAt);
+  login->emailField()->editor()->clear();
+  ASSERT_TRUE(opensOnTheFirstPage(signInAsDemo()));
+}
+
+// A dialog of an account page holds the whole window, as the controller's
+// questions do: a press on the side bar under it changes no page, and the
+// side bar is live again once the dialog has gone.
+TEST_F(OutageWindow, AnAccountPagesDialogHoldsTheWholeWindow) {
+  ASSERT_TRUE(signInAsDemo());
+  auto* centre = openUserCentre();
+  ASSERT_TRUE(centre);
+  centre->tile(QStringLiteral("我的工单"))->click();
+  auto* tickets = shown<TicketsView>();
+  ASSERT_TRUE(tickets);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tickets->model()->listLoading(); }, 20000));
+  runDetached(tickets->showCreateTicketDialog(), QStringLiteral("test"));
+  auto* dialog = shown<CommonDialog>(QStringLiteral("createTicketDialog"));
+  ASSERT_TRUE(dialog);
+  Navigator* pages = Navigator::of(tickets);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pages->isAnimating(); }, 20000));
+
+  QWidget* side = shell_->home()->sideNavigation();
+  QAbstractButton* first = shell_->home()->buttons().front();
+  const QPoint onFirst = first->mapTo(shell_->window(), first->rect().center());
+  QWidget* hit = shell_->window()->childAt(onFirst);
+  ASSERT_TRUE(hit);
+  EXPECT_FALSE(side->isAncestorOf(hit)) << "the side bar lies under the dialog's barrier";
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(shell_->window(), onFirst));
+  EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::profile) << "the page did not change under the dialog";
+  // The press was one on the barrier: the dialog (which a tap outside closes) has gone.
+  const QPointer<CommonDialog> asked(dialog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.isNull(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->window()->childAt(onFirst) && side->isAncestorOf(shell_->window()->childAt(onFirst)); }, 20000));
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_EQ(cells::read(currentPageLabelProvider()), PageLabel::home);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/route.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/snackbar/snackbar.h"
 
 namespace {
 
@@ -319,6 +320,14 @@ TEST_P(AccountFailures, ShowsTheFailureWithRetryKeepsTheWayBackAndRetryShowsTheP
     EXPECT_EQ(shown->reason(), QStringLiteral("数据格式错误"));
   }
   for (const QString& text : shownTexts(top())) EXPECT_FALSE(statesAFact(text)) << "shown as a fact: " << text.toStdString();
+  if (std::string_view(page.name) == "plans") {
+    // The plan shop keeps its title over the failure.
+    QWidget* heading = nullptr;
+    for (auto* candidate : top()->findChildren<QWidget*>(QStringLiteral("plansHeading")))
+      if (candidate->isVisible()) heading = candidate;
+    ASSERT_TRUE(heading) << "the failure came without the page's title";
+    EXPECT_TRUE(shownTexts(heading).contains(QStringLiteral("套餐商城")));
+  }
 
   if (page.backArrow) {
     // The back arrow works while the page fails: the user centre, with logout and the tools.
@@ -362,6 +371,41 @@ INSTANTIATE_TEST_SUITE_P(Pages, AccountFailures, ::testing::Combine(::testing::V
 }  // namespace
 
 namespace {
+
+// A failed reload of the plan shop (its pull, or a return to the page) keeps
+// the plans on screen and says 刷新失败, as the other pages do; only a page
+// that never had them shows the failure in their place.
+TEST(AccountReloads, APlanShopReloadThatFailsKeepsThePlansAndSaysSo) {
+  accel_test::resetModule();
+  bool failing = false;
+  fake::HttpServer panel([&](const fake::Request& request) {
+    const QByteArray call = QUrl(QString::fromLatin1(request.target)).path().toLatin1();
+    if (failing && call == "/user/plan/fetch") return json(Json{{"status", "fail"}, {"message", "服务器繁忙"}}, 500);
+    return goodAnswer(call);
+  });
+  AppConfig config;
+  config.domain = {panel.url(QString()).toString()};
+  AppConfigService::setConfigForTesting(config);
+  QWidget window;
+  window.resize(900, 760);
+  auto* plans = new PlansView(true, &window);
+  plans->resize(window.size());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !plans->isLoading() && plans->cards().size() == 1; }, kWait));
+  QPointer<PlanCard> card = plans->cards().front();
+  ASSERT_TRUE(card->isVisible());
+
+  failing = true;
+  runDetached(plans->loadPlans(), QStringLiteral("test"));
+  EXPECT_TRUE(card->isVisible()) << "the plans stay on screen while the reload runs";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownSnackbar(plans) != nullptr; }, kWait));
+  EXPECT_EQ(shownSnackbar(plans)->text(), QStringLiteral("刷新失败: 服务器繁忙"));
+  EXPECT_FALSE(plans->isLoading());
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_TRUE(shownFailures(&window).empty()) << shownTexts(&window).join(QStringLiteral(" | ")).toStdString();
+  accel_test::resetModule();
+}
 
 // A load asked for while one runs starts none: the second ends at once and the
 // panel is asked once (a missing guard would wait for the panel's silence and ask twice).

@@ -22,7 +22,11 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "accel/accel_support.h"
 #include "accel_screens/chromed_window.h"
+#include "account_views/plans/purchase_sheet.h"
+#include "account_widgets/account_banner.h"
+#include "fake_http_server.h"
 #include "account_widgets/home_parts.h"
 #include "account_views/account_dialogs.h"
 #include "account_views/payment/account_dialogs.h"
@@ -30,6 +34,7 @@
 #include "account_views/user_center/user_center_view.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
+#include "account_widgets/load_failure.h"
 #include "account_widgets/sidebar.h"
 #include "common/detached.h"
 #include "dialog_sight.h"
@@ -525,5 +530,152 @@ TEST(AccountKeys, ABottomSheetShowsItsEdgeInBothLooks) {
   theme().setBrightness(Brightness::light);
 }
 
-}  // namespace
+// Where Tab goes from the keyboard's place, `count` times: each part it reached.
+std::vector<QWidget*> tabWalk(int count) {
+  std::vector<QWidget*> reached;
+  for (int i = 0; i < count; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached.push_back(QApplication::focusWidget());
+  }
+  return reached;
+}
 
+std::string partName(const QWidget* w) {
+  return w ? QStringLiteral("%1 %2 %3")
+                 .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                      qobject_cast<const QAbstractButton*>(w) ? static_cast<const QAbstractButton*>(w)->text() : QString())
+                 .toStdString()
+           : std::string("nothing");
+}
+
+// The purchase sheet is walked by Tab alone from top to bottom: the coupon,
+// 验证, each payment method, 确认支付. Methods that did not load leave
+// 确认支付 grey and inert (Tab passes it by, a press sends nothing); methods
+// with none chosen make it answer "请选择支付方式".
+TEST(AccountKeys, ThePurchaseSheetIsWalkedTopToBottomAndPaysOnlyWithAMethod) {
+  accel_test::resetModule();
+  int orders = 0;
+  fake::HttpServer panel([&](const fake::Request& request) {
+    if (request.target.startsWith("/user/order/save")) ++orders;
+    return fake::Response{500, {{"Content-Type", "text/html"}}, "<html>Bad Gateway</html>"};
+  });
+  AppConfig config;
+  config.domain = {panel.url(QString()).toString()};
+  AppConfigService::setConfigForTesting(config);
+  for (const char* methods : {"loaded", "failed", "none chosen"}) {
+    SCOPED_TRACE(methods);
+    const std::string_view kind(methods);
+    ChromedWindow shell({700, 800});
+    auto* page = new QWidget;
+    shell.navigator->setRoot(page);
+    ASSERT_TRUE(shell.show());
+    auto* sheet = new PurchaseSheet(Json{{"id", 1}, {"name", "Pro"}}, QStringLiteral("month_price"),
+                                    QStringLiteral("月付"), 1990, page, kind == "failed");
+    ASSERT_TRUE(AccountDialogs::showBottomSheet(page, sheet));
+    if (kind == "loaded")
+      sheet->setPaymentMethods(Json::array({Json{{"id", 1}, {"name", "支付宝"}}, Json{{"id", 2}, {"name", "微信"}}}));
+    if (kind == "none chosen") sheet->setPaymentMethods(Json::array({Json{{"name", "支付宝"}}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible() && !shell.navigator->isAnimating(); }));
+    if (kind == "failed") {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->methodsError().has_value(); }, 10000));
+    }
+    QCoreApplication::processEvents();
+
+    auto* verify = sheet->findChild<QWidget*>(QStringLiteral("verifyButton"));
+    auto* pay = sheet->payButton();
+    sheet->couponField()->editor()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> expected{verify};
+    if (kind == "failed") {
+      expected.push_back(sheet->findChild<LoadFailure*>()->retryButton());
+    } else {
+      for (auto* chip : sheet->findChildren<AccountButton*>(QStringLiteral("methodChip"))) expected.push_back(chip);
+      expected.push_back(pay);
+    }
+    const auto reached = tabWalk(static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(reached[i], expected[i]) << i << ": " << partName(reached[i]) << ", not " << partName(expected[i]);
+
+    if (kind == "failed") {
+      // Grey, as a pill that takes no press: not the ink of one that pays.
+      EXPECT_FALSE(pay->isEnabled());
+      const QImage look = pay->grab().toImage();
+      const QColor fill = look.pixelColor(pay->height() / 2 + 2, pay->height() / 2);
+      EXPECT_NE(fill.rgb(), appColors().ink.rgb()) << "确认支付 looks as if it paid";
+      EXPECT_NE(QApplication::focusWidget(), pay);
+      QTest::mouseClick(pay, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(orders, 0);
+      // 重试 pressed from the keyboard, and the methods come: the keyboard goes
+      // to the first of them, not back to the top of the sheet.
+      auto* retry = sheet->findChild<LoadFailure*>()->retryButton();
+      retry->setFocus(Qt::TabFocusReason);
+      AppConfig good;
+      fake::HttpServer methodsPanel([](const fake::Request&) {
+        return fake::Response{200, {{"Content-Type", "application/json"}},
+                              R"({"status":"success","data":[{"id":7,"name":"支付宝"}]})"};
+      });
+      good.domain = {methodsPanel.url(QString()).toString()};
+      AppConfigService::setConfigForTesting(good);
+      QTest::keyClick(retry, Qt::Key_Space);
+      QWidget* chip = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto chips = sheet->findChildren<AccountButton*>(QStringLiteral("methodChip"));
+        chip = chips.isEmpty() ? nullptr : chips.front();
+        return chip && chip->isVisible() && QApplication::focusWidget() == chip;
+      }, 10000)) << partName(QApplication::focusWidget());
+      EXPECT_TRUE(focusShows(chip));
+      EXPECT_TRUE(pay->isEnabled());
+      AppConfigService::setConfigForTesting(config);
+    } else if (kind == "none chosen") {
+      ASSERT_TRUE(pay->isEnabled());
+      QTest::keyClick(pay, Qt::Key_Space);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->submitError().has_value(); }));
+      EXPECT_EQ(sheet->submitError(), QStringLiteral("请选择支付方式"));
+      auto* box = sheet->findChild<AccountBanner*>(QStringLiteral("submitError"));
+      ASSERT_TRUE(box);
+      EXPECT_TRUE(box->isVisible());
+      EXPECT_EQ(orders, 0);
+    }
+    AccountDialogs::closeWith(sheet);
+  }
+  accel_test::resetModule();
+}
+
+// The new ticket dialog is walked by Tab alone, in the order it reads: the
+// subject, the priority, the message (where Tab leaves the field), 取消, 提交.
+TEST(AccountKeys, TheNewTicketDialogIsWalkedByTabInTheOrderItReads) {
+  TicketSteps steps;
+  steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::array()); };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  ChromedWindow shell({900, 700});
+  auto* view = new TicketsView(steps);
+  shell.navigator->setRoot(view);
+  ASSERT_TRUE(shell.show());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
+  runDetached(view->showCreateTicketDialog(), QStringLiteral("test"));
+  auto* dialog = shell.navigator->findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
+  ASSERT_TRUE(dialog);
+  auto* subject = dialog->findChild<QWidget*>(QStringLiteral("subject"));
+  ASSERT_TRUE(subject);
+  // It opens in its first field.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return QApplication::focusWidget() && subject->isAncestorOf(QApplication::focusWidget());
+  }));
+  auto* priority = dialog->findChild<QWidget*>(QStringLiteral("priority"));
+  auto* message = dialog->findChild<QWidget*>(QStringLiteral("message"));
+  auto* submit = dialog->findChild<QWidget*>(QStringLiteral("submit"));
+  QWidget* cancel = nullptr;
+  for (auto* button : dialog->findChildren<QAbstractButton*>())
+    if (button->text() == QStringLiteral("取消")) cancel = button;
+  ASSERT_TRUE(priority && message && submit && cancel);
+  const auto reached = tabWalk(5);
+  const auto within = [](QWidget* part, QWidget* focused) { return focused && (focused == part || part->isAncestorOf(focused)); };
+  EXPECT_TRUE(within(priority, reached[0])) << partName(reached[0]);
+  EXPECT_TRUE(within(message, reached[1])) << partName(reached[1]);
+  EXPECT_TRUE(within(cancel, reached[2])) << partName(reached[2]);
+  EXPECT_TRUE(within(submit, reached[3])) << partName(reached[3]);
+  EXPECT_TRUE(within(subject, reached[4])) << "Tab stays in the dialog: " << partName(reached[4]);
+  account_dialogs::close(dialog);
+}
+
+}  // namespace

@@ -108,11 +108,13 @@ TEST(UserCenterRules, ExpiryBadgeTrafficAndPlan) {
 TEST(UserCenterModel, ReloadsOnlyWhenTheLastLoadEndedFiveSecondsAgoAndNoneRuns) {
   Answers subscribe;
   long long clock = 0;
+  std::vector<std::pair<QString, SnackbarTone>> told;
   UserCenterSteps steps;
   steps.getSubscribe = [&] { return subscribe.next(); };
   steps.getCommConfig = []() -> QCoro::Task<ApiResponse> { co_return ok(Json{{"telegram_discuss_link", "https://t.me/x"}}); };
   steps.elapsedMs = [&] { return clock; };
   steps.now = [] { return 0LL; };
+  steps.notify = [&](const QString& text, SnackbarTone tone) { told.emplace_back(text, tone); };
   UserCenterModel model(steps);
   auto first = model.loadUserData();
   // A load that takes long is not followed by another while it runs.
@@ -126,12 +128,15 @@ TEST(UserCenterModel, ReloadsOnlyWhenTheLastLoadEndedFiveSecondsAgoAndNoneRuns) 
   clock += 4999;
   EXPECT_FALSE(model.loadUserDataIfNeeded());
   clock += 1;
-  subscribe.give(refused());
+  EXPECT_TRUE(told.empty());
+  subscribe.give(refused(QStringLiteral("服务器繁忙")));
   EXPECT_TRUE(model.loadUserDataIfNeeded());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }));
-  // A failed answer keeps the record.
+  // A failed reload keeps the record, as every page does, and says so.
   EXPECT_EQ(account_text::text(*model.subscription(), "email"), QStringLiteral("a@b.c"));
+  EXPECT_FALSE(model.error());
   EXPECT_EQ(model.loads(), 2);
+  EXPECT_EQ(told, (std::vector<std::pair<QString, SnackbarTone>>{{QStringLiteral("刷新失败: 服务器繁忙"), SnackbarTone::failure}}));
 }
 
 TEST(TrafficChartData, KeepsTheLatestFourteenDaysAndLabelsEveryOtherFromEight) {
@@ -275,6 +280,50 @@ TEST(InviteModel, PagesAdvanceOnlyAfterAnAnswerAndShortFiguresReadZero) {
             QStringLiteral("提现金额不能大于可提佣金"));
   EXPECT_EQ(InviteModel::checkTransfer(QStringLiteral("abc")), QStringLiteral("请输入有效金额"));
   EXPECT_EQ(InviteModel::checkTransfer(QStringLiteral("5")), std::nullopt);
+}
+
+// A refresh of the invitation records that fails keeps the records on screen
+// (and the page, with no page-wide failure) and says 刷新失败, once for the
+// whole refresh; the records stay on screen while it runs. A first load that
+// fails stands where the records would.
+TEST(InviteModel, AFailedRefreshKeepsTheRecordsAndSaysSo) {
+  Answers details;
+  std::vector<int> pages;
+  std::vector<QString> told;
+  auto steps = inviteSteps(details, pages);
+  steps.notify = [&](const QString& text, SnackbarTone tone) {
+    EXPECT_EQ(tone, SnackbarTone::failure);
+    told.push_back(text);
+  };
+  InviteModel model(steps);
+  details.give(refused(QStringLiteral("网络连接超时")));
+  awaitTask(model.loadData());
+  EXPECT_EQ(model.recordsError(), QStringLiteral("网络连接超时")) << "a first load's failure stands in the records' place";
+  EXPECT_TRUE(told.empty());
+  details.give(ok(Json{{"total", 2}, {"data", {{{"trade_no", "R1"}}, {{"trade_no", "R2"}}}}}));
+  awaitTask(model.loadDetails(true));
+  ASSERT_EQ(model.records().size(), 2u);
+
+  // The page's refresh; the records stay while it runs.
+  auto refresh = model.loadData();
+  EXPECT_EQ(model.records().size(), 2u);
+  details.give(refused(QStringLiteral("网络连接超时")));
+  awaitTask(refresh);
+  ASSERT_EQ(model.records().size(), 2u);
+  EXPECT_EQ(account_text::text(model.records().front(), "trade_no"), QStringLiteral("R1"));
+  EXPECT_FALSE(model.recordsError()) << "no failure in the place of records on screen";
+  EXPECT_FALSE(model.overviewError());
+  EXPECT_EQ(told, std::vector<QString>{QStringLiteral("刷新失败: 网络连接超时")});
+
+  // The records' own refresh too; one that brings an answer replaces them.
+  details.give(refused());
+  awaitTask(model.loadDetails(true));
+  EXPECT_EQ(model.records().size(), 2u);
+  EXPECT_EQ(told.size(), 2u);
+  details.give(ok(Json{{"total", 1}, {"data", {{{"trade_no", "R3"}}}}}));
+  awaitTask(model.loadDetails(true));
+  ASSERT_EQ(model.records().size(), 1u);
+  EXPECT_EQ(account_text::text(model.records().front(), "trade_no"), QStringLiteral("R3"));
 }
 
 TEST(InviteModel, CopiesTheLinkAsJoinedOrTheBareCode) {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QTest>
 #include <map>
@@ -20,6 +23,7 @@
 #include "account_widgets/home_parts.h"
 #include "account_widgets/load_failure.h"
 #include "await_task.h"
+#include "dialog_sight.h"
 #include "common/one_shot_timers.h"
 #include "fake_http_server.h"
 #include "views/tools/tool_pages.h"
@@ -290,6 +294,67 @@ TEST_F(PanelFailures, TheUserCentreFitsTheSmallestWindow) {
           EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
               << label->text().toStdString();
         }
+      }
+    }
+  }
+}
+
+// After a 重试 that brings the answer, the keyboard stays with what loaded: on
+// the user centre the first part of the cards that took the failure's place
+// (the e-mail's copy button), on the home the summary itself (it has no Tab
+// stop), never the next part of the window (a side bar after the page, where
+// Return would open another page). Its ring shows only where the keyboard
+// pressed 重试; a click leaves none.
+TEST_F(PanelFailures, AfterARetryTheKeyboardGoesToWhatLoaded) {
+  for (const bool home : {true, false}) {
+    for (const bool byKeyboard : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (home ? "home" : "user centre") << (byKeyboard ? ", keyboard" : ", mouse"));
+      subscribe = kPanelFailures[0].answer;
+      QWidget window;
+      window.resize(480, 1100);
+      auto* column = new QVBoxLayout(&window);
+      column->setContentsMargins(0, 0, 0, 0);
+      Navigator* navigator = new Navigator;
+      column->addWidget(navigator, 1);
+      AccelHomeView* homeView = nullptr;
+      UserCenterView* centre = nullptr;
+      if (home) {
+        navigator->setRoot(homeView = new AccelHomeView(homeSteps()));
+      } else {
+        navigator->setRoot(centre = new UserCenterView(centreSteps()));
+      }
+      // The part of the window that follows the page in the tab chain.
+      auto* side = new QPushButton(QStringLiteral("用户中心"));
+      column->addWidget(side);
+      window.show();
+      QApplication::setActiveWindow(&window);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      const auto loading = [&] { return home ? homeView->model()->loading() || homeView->model()->retrying() : centre->model()->loading(); };
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(); }, 10000));
+      LoadFailure* failure = home ? homeView->planFailure() : centre->failure();
+      ASSERT_TRUE(failure->isVisible());
+      auto* retry = failure->retryButton();
+
+      subscribe = panelJson(kPanelRecord);
+      if (byKeyboard) {
+        retry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(retry, Qt::Key_Space);
+      } else {
+        QTest::mouseClick(retry, Qt::LeftButton);
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !failure->isVisible() && !loading(); }, 10000));
+      auto* copy = home ? nullptr : centre->findChild<QWidget*>(QStringLiteral("copyEmail"));
+      if (copy) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == copy; }, 10000)) << "the keyboard reached the cards";
+      }
+      QWidget* focused = window.focusWidget();
+      ASSERT_TRUE(focused);
+      EXPECT_NE(focused, side) << "the keyboard left the page";
+      if (home) {
+        EXPECT_TRUE(homeView->isAncestorOf(focused)) << focused->metaObject()->className();
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(focused)) << "Return there would press " << focused->objectName().toStdString();
+      } else {
+        EXPECT_EQ(focusShows(copy), byKeyboard) << "a ring where the keyboard pressed 重试, none after a click";
       }
     }
   }

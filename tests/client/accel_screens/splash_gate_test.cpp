@@ -200,6 +200,8 @@ TEST(SplashGate, BackgroundSyncDropsOnlyARefusedLogin) {
     EXPECT_EQ(gate.screen(), c.screen);
     EXPECT_EQ(script.logouts, c.logouts);
     EXPECT_EQ(script.imports, c.imports);
+    // The login page says why it shows after a refusal.
+    EXPECT_EQ(gate.sessionExpired(), c.check == SessionCheck::refused);
   }
 }
 
@@ -246,6 +248,45 @@ TEST(SplashGate, ASessionForgottenElsewhereShowsTheLoginPage) {
   ASSERT_EQ(gate.screen(), Screen::home);
   Q_EMIT AuthService::events().loggedOut();
   EXPECT_EQ(gate.screen(), Screen::login);
+}
+
+// A refusal of the session while the home shows (any page's call) takes the
+// window to the login page, which says the login expired; a logout the user
+// asked for, or Clear Data, says nothing; a login clears the notice. A refusal
+// during the import after a login leaves the login page up.
+TEST(SplashGate, ARefusedSessionEndsOnALoginPageThatSaysSo) {
+  Script script;
+  SplashGate gate(script.steps());
+  awaitTask(gate.initApp());
+  awaitTask(gate.handleLoginSuccess());
+  ASSERT_EQ(gate.screen(), Screen::home);
+  // What the session store tells when the panel refused the session.
+  Q_EMIT AuthService::events().sessionExpired();
+  Q_EMIT AuthService::events().loggedOut();
+  EXPECT_EQ(gate.screen(), Screen::login);
+  EXPECT_TRUE(gate.sessionExpired());
+  EXPECT_EQ(QString::fromUtf8(SplashGate::kSessionExpired), QStringLiteral("登录已失效，请重新登录"));
+
+  awaitTask(gate.handleLoginSuccess());
+  ASSERT_EQ(gate.screen(), Screen::home);
+  EXPECT_FALSE(gate.sessionExpired());
+  Q_EMIT AuthService::events().loggedOut();
+  EXPECT_EQ(gate.screen(), Screen::login);
+  EXPECT_FALSE(gate.sessionExpired()) << "a logout the user asked for needs no notice";
+
+  Completer<bool> importing;
+  SplashGateSteps steps = script.steps();
+  steps.importSubscription = [&]() -> QCoro::Task<bool> { co_return co_await importing.future(); };
+  SplashGate syncing(steps);
+  awaitTask(syncing.initApp());
+  auto login = syncing.handleLoginSuccess();
+  ASSERT_EQ(syncing.screen(), Screen::loading);
+  Q_EMIT AuthService::events().sessionExpired();
+  Q_EMIT AuthService::events().loggedOut();
+  importing.complete(true);
+  awaitTask(login);
+  EXPECT_EQ(syncing.screen(), Screen::login);
+  EXPECT_TRUE(syncing.sessionExpired());
 }
 
 }  // namespace

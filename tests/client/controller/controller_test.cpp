@@ -14,6 +14,7 @@
 #include "controller/proxy_listener.h"
 #include "controller/service_entry.h"
 #include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "models/log.h"
 
 #include <tuple>
@@ -501,6 +502,25 @@ INSTANTIATE_TEST_SUITE_P(Starts, FatalFailure,
                                            FatalCase{"SocketWindow", false, true},
                                            FatalCase{"SocketHeadless", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The box that ends the client speaks the window's language whole: a Russian
+// window never reads "…закрыт: the geo data files cannot be copied into …".
+TEST_F(ControllerTest, TheFatalBoxSpeaksTheWindowsLanguageWhole) {
+  const QString home = appPath().homeDirPath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(home).absolutePath()));
+  QFile blocker(home);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  kernel_.answers[ActionMethod::getIsInit] = Json(false);
+  AppLocalizations::load(AppLocale{.languageCode = QStringLiteral("ru")});
+  auto& ctl = controller();
+  awaitTask(ctl.init());
+  EXPECT_EQ(exits, std::vector<int>{1});
+  ASSERT_EQ(dialogs.size(), 1U) << "the window did not say why";
+  const QString box = dialogs.front();
+  EXPECT_TRUE(box.contains(home)) << box.toStdString();
+  EXPECT_EQ(language_sight::englishWords(box, {home}), QStringList()) << box.toStdString();
+}
 
 // ---- a stop of the whole process group ----
 

@@ -16,6 +16,8 @@
 #include "core/errors.h"
 #include "core/geo_data.h"
 #include "fake_kernel.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 
 namespace {
 
@@ -152,6 +154,48 @@ TEST(KernelSocket, ABindThatFailsThreeTimesFailsEveryStartFatally) {
   }
   EXPECT_THROW(awaitTask(service.start()), CoreFatalError);
   EXPECT_TRUE(awaitTask(service.destroy()));
+}
+
+// The failures that end the client are told in the window's language: the
+// home folder and the loopback address are all they quote.
+TEST_F(ControllerTest, FatalFailuresAreToldInTheWindowsLanguage) {
+  QDir().mkpath(QFileInfo(homeDir()).absolutePath());
+  QFile blocker(homeDir());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  for (const auto& language : language_sight::otherLanguages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    CoreController controller(*bridge_.service, {QStringList{}});
+    QString geo;
+    try {
+      run(controller.init(10));
+    } catch (const CoreFatalError& e) {
+      geo = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(geo.contains(homeDir())) << geo.toStdString();
+    EXPECT_EQ(language_sight::englishWords(geo, {homeDir()}), QStringList()) << geo.toStdString();
+
+    FakeHelper helper;
+    CoreEventManager events;
+    CoreService::Options options;
+    options.corePath = QCoreApplication::applicationFilePath();
+    options.helper = &helper;
+    options.events = &events;
+    options.timeouts = quickTimeouts();
+    options.timeouts.bindRetry = 1ms;
+    options.listen = [](QTcpServer&) { return false; };
+    CoreService service(std::move(options));
+    QString bind;
+    try {
+      awaitTask(service.preload());
+    } catch (const CoreFatalError& e) {
+      bind = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(bind.contains(QStringLiteral("127.0.0.1"))) << bind.toStdString();
+    EXPECT_EQ(language_sight::englishWords(bind), QStringList()) << bind.toStdString();
+    EXPECT_TRUE(awaitTask(service.destroy()));
+  }
 }
 
 TEST_F(ControllerTest, ValidateConfigLeavesNoFileWhateverTheAnswer) {

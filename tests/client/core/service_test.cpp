@@ -16,6 +16,8 @@
 
 #include "common/detached.h"
 #include "core/errors.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "core/kernel_connection.h"
 #include "fake_kernel.h"
 #include "models/core/delay.h"
@@ -534,6 +536,30 @@ TEST(CoreService, AKernelThatExitsBeforeConnectingFailsTheStartAndItsErrorsAreLo
   const QString port = QString::number(bridge.port());
   EXPECT_TRUE(log.contains(QStringLiteral("[APP] cannot listen: ") + port + QLatin1Char('\n'), LogLevel::warning));
   EXPECT_FALSE(log.contains(QStringLiteral("on stdout")));
+}
+
+// Why a start failed, in the window's language: the program's path is all it
+// quotes as it came.
+TEST(CoreService, WhyAStartFailedIsInTheWindowsLanguage) {
+  QTemporaryDir dir;
+  const QString script = dir.filePath(QStringLiteral("lumvikCore"));
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\nexit 3\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString missing = QStringLiteral("/nonexistent/lumvikCore");
+  for (const auto& language : language_sight::languages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    for (const QString& program : {missing, script}) {
+      DirectBridge bridge(program);
+      const QString error = startError(*bridge.service);
+      EXPECT_FALSE(error.isEmpty());
+      if (language.name == std::string("en")) continue;
+      EXPECT_EQ(language_sight::englishWords(error, {program}), QStringList()) << error.toStdString();
+    }
+  }
 }
 
 TEST(CoreService, AShutdownDuringTheStartCancelsIt) {

@@ -14,10 +14,13 @@
 #include "common/picker.h"
 #include "common/request.h"
 #include "fake_http_server.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "pages/editor/editor_page.h"
 #include "widget_parts/fixture.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
+#include "widgets/popup/common_popup.h"
 
 namespace {
 
@@ -212,7 +215,7 @@ TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
   const Case cases[] = {
       {"a file past the size limit", large, QStringLiteral("larger than 64 MiB")},
       {"a binary file", binary, QStringLiteral("picture.png is not text")},
-      {"a file that is gone", dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("No such file")},
+      {"a file that is gone", dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("does not exist")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,6 +227,104 @@ TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
     ASSERT_NE(told, nullptr) << "nothing was said";
     EXPECT_TRUE(told->isVisible());
     EXPECT_TRUE(shownText().contains(c.says, Qt::CaseInsensitive)) << shownText().toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// In a Russian, Japanese or Chinese window the message says why in that
+// language: what it quotes (the address, the file, the server's status line)
+// is all that stays as it came.
+TEST_F(EditorImportTest, WhyNothingWasImportedIsInTheWindowsLanguage) {
+  fake::HttpServer host([](const fake::Request&) { return fake::text("no such file", 404); });
+  quint16 closedPort = 0;
+  {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    closedPort = taken.serverPort();
+  }
+  QTemporaryDir dir;
+  const QString gone = dir.filePath(QStringLiteral("gone.yaml"));
+  const QUrl missing = host.url(QStringLiteral("/missing.yaml"));
+  const QUrl refused(QStringLiteral("http://127.0.0.1:%1/p.yaml").arg(closedPort));
+  for (const auto& language : language_sight::otherLanguages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    const struct {
+      const char* name;
+      std::function<void(EditorPage*)> run;
+      QStringList quoted;
+    } cases[] = {
+        {"an error status", [&](EditorPage* page) { importFrom(page, missing); }, {missing.toString(), "404 Status"}},
+        {"a refused connection", [&](EditorPage* page) { importFrom(page, refused); }, {refused.toString()}},
+        {"a file that is gone", [&](EditorPage* page) { importFile(page, gone); }, {gone}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EditorPage* page = open();
+      if (!page->editor()) return;
+      c.run(page);
+      ASSERT_NE(top<CommonDialog>(), nullptr) << "nothing was said";
+      const QString shown = shownText();
+      for (const QString& part : c.quoted) EXPECT_TRUE(shown.contains(part)) << shown.toStdString();
+      EXPECT_EQ(language_sight::englishWords(shown, c.quoted), QStringList()) << shown.toStdString();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's menu at the common text scale, in every language: each entry's
+// label is drawn whole (its row is as wide as it asks), "Внешняя загрузка"
+// included, and the menu stays inside the window.
+TEST_F(EditorImportTest, TheMenuShowsEveryEntryWhole) {
+  navigator->resize(380, 600);
+  for (const auto& language : language_sight::languages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    EditorPage* page = open();
+    if (!page->editor()) return;
+    auto* box = qobject_cast<CommonPopupBox*>(page->menuButton());
+    ASSERT_NE(box, nullptr);
+    click(box->target());
+    settle();
+    auto* menu = qobject_cast<CommonPopupMenu*>(box->popup());
+    ASSERT_NE(menu, nullptr);
+    QWidget* host = menu->parentWidget();
+    EXPECT_TRUE(navigator->rect().contains(QRect(host->mapTo(navigator.get(), QPoint()), host->size())));
+    const QStringList labels{AppLocalizations::current().search(), AppLocalizations::current().undo(),
+                             AppLocalizations::current().redo(), AppLocalizations::current().externalFetch()};
+    ASSERT_EQ(menu->items()->rows().size(), 4U);
+    for (std::size_t i = 0; i < 4; ++i) {
+      QWidget* row = menu->items()->rows()[i];
+      EXPECT_EQ(menu->items()->shownLabel(i), labels[static_cast<qsizetype>(i)]) << "a label is cut";
+      EXPECT_TRUE(host->rect().contains(QRect(row->mapTo(host, QPoint()), row->size())));
+    }
+    // Its sub-menu: the title that names it and its own entries, whole too.
+    click(menu->items()->rows().back());
+    settle();
+    ASSERT_TRUE(menu->items()->isSubMenuShown());
+    const QString title = AppLocalizations::current().externalFetch();
+    QLabel* heading = nullptr;
+    for (auto* label : menu->findChildren<QLabel*>())
+      if (label->text() == title) heading = label;
+    ASSERT_NE(heading, nullptr);
+    EXPECT_GE(heading->width(), heading->sizeHint().width()) << "the sub-menu's title is cut";
+    EXPECT_TRUE(host->rect().contains(QRect(heading->mapTo(host, QPoint()), heading->size())));
+    const QStringList subLabels{AppLocalizations::current().importUrl(), AppLocalizations::current().importFile()};
+    PopupMenuItems* sub = menu->items()->subMenu();
+    ASSERT_EQ(sub->rows().size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+      QWidget* row = sub->rows()[i];
+      EXPECT_EQ(sub->shownLabel(i), subLabels[static_cast<qsizetype>(i)]) << "a label is cut";
+      EXPECT_TRUE(host->rect().contains(QRect(row->mapTo(host, QPoint()), row->size())));
+    }
+    QTest::mouseClick(navigator->topRoute()->frame(), Qt::LeftButton, {}, QPoint(5, 500));
+    settle();
   }
 }
 

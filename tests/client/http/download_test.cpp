@@ -9,6 +9,8 @@
 #include "await_task.h"
 #include "common/request.h"
 #include "fake_http_server.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 
 namespace {
 
@@ -267,6 +269,102 @@ TEST(Download, APackedAnswerUnpacksOrSaysWhyNot) {
     }
     ASSERT_EQ(host.requests().size(), 1U);
     EXPECT_EQ(host.requests().front().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+  }
+}
+
+// A compressed answer that cannot be unpacked (damaged) and one that unpacks
+// past the size limit (a "bomb": little on the wire, far more unpacked) both
+// fail, each with its own reason: the damaged one is not told as too large.
+TEST_F(LimitedDownloads, ADamagedCompressedBodyAndABombAreToldApart) {
+  const QByteArray unpacked(4 * 1024 * 1024, '\0');
+  // qCompress: four bytes of length, then a zlib stream (header, deflate data, Adler-32).
+  const QByteArray zlib = qCompress(unpacked, 9).mid(4);
+  QByteArray damaged = fake::gzip(QByteArray(4096, 'r'));
+  damaged[20] = static_cast<char>(damaged[20] ^ 0x5a);
+  damaged[21] = static_cast<char>(damaged[21] ^ 0x5a);
+  const struct {
+    const char* name;
+    const char* encoding;
+    QByteArray body;
+    const char* says;
+    const char* never;
+  } cases[] = {
+      {"a gzip bomb", "gzip", fake::gzip(unpacked), "is larger than 256 KiB and was stopped", "unpacked"},
+      {"a deflate bomb", "deflate", zlib, "is larger than 256 KiB and was stopped", "unpacked"},
+      {"a damaged gzip body", "gzip", damaged, "could not be unpacked: its compressed body is damaged", "larger"},
+      {"a body that is no gzip at all", "gzip", QByteArray("proxies: []\n"),
+       "could not be unpacked: its compressed body is damaged", "far more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::HttpServer host([&c](const fake::Request&) {
+      return fake::Response{200, {{"Content-Encoding", c.encoding}}, c.body};
+    });
+    const auto error = failureOf(host.url(QStringLiteral("/p?token=s3cret")));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find(c.never), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+  }
+  // A small compressed answer unpacks as before, and so does a large one
+  // within the limit, however well it packs.
+  for (const QByteArray& body : {QByteArray("proxies: []\n"), QByteArray(200 * 1024, 'a')}) {
+    fake::HttpServer host([&body](const fake::Request&) {
+      return fake::Response{200, {{"Content-Encoding", "deflate"}}, qCompress(body, 9).mid(4)};
+    });
+    EXPECT_EQ(awaitTask(request().getFileResponseForUrl(host.url(QStringLiteral("/small")))).body, body);
+  }
+}
+
+// Every reason a download gives is in the window's language, quoting the
+// address (in its safe form) and the server's own status line as they came.
+TEST_F(LimitedDownloads, EveryReasonIsInTheWindowsLanguage) {
+  fake::HttpServer host([](const fake::Request& r) {
+    if (r.target.startsWith("/missing")) return fake::text("no such file", 404);
+    if (r.target.startsWith("/damaged"))
+      return fake::Response{200, {{"Content-Encoding", "gzip"}}, QByteArray("not gzip at all")};
+    return fake::Response{200, {}, QByteArray(kLimit + 1, 'x')};
+  });
+  quint16 closedPort = 0;
+  {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    closedPort = taken.serverPort();
+  }
+  const QString closed = QStringLiteral("http://127.0.0.1:%1/p.yaml").arg(closedPort);
+  const struct {
+    const char* name;
+    QUrl url;
+    QString shownUrl;
+    QString englishSays;
+  } cases[] = {
+      {"an error status", host.url(QStringLiteral("/missing.yaml?token=s3cret")),
+       host.url(QStringLiteral("/missing.yaml")).toString(), QStringLiteral("the server answered 404 Status for")},
+      {"a refused connection", QUrl(closed), closed, QStringLiteral("failed: the server refused the connection")},
+      {"a damaged body", host.url(QStringLiteral("/damaged")), host.url(QStringLiteral("/damaged")).toString(),
+       QStringLiteral("could not be unpacked")},
+      {"a body past the limit", host.url(QStringLiteral("/big")), host.url(QStringLiteral("/big")).toString(),
+       QStringLiteral("is larger than 256 KiB and was stopped")},
+      {"an address that is not http", QUrl(QStringLiteral("ftp://127.0.0.1/x")), QString(),
+       QStringLiteral("only http and https addresses can be downloaded")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<QString> english;
+    for (const auto& language : language_sight::languages()) {
+      SCOPED_TRACE(language.name);
+      AppLocalizations::load(language.locale);
+      const QString error = QString::fromStdString(failureOf(c.url));
+      if (!english) {
+        english = error;
+        EXPECT_TRUE(error.contains(c.englishSays)) << error.toStdString();
+      } else {
+        EXPECT_NE(error, *english);
+        EXPECT_EQ(language_sight::englishWords(error, {c.shownUrl, QStringLiteral("404 Status")}), QStringList())
+            << error.toStdString();
+      }
+      EXPECT_TRUE(error.contains(c.shownUrl)) << error.toStdString();
+      EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << error.toStdString();
+    }
   }
 }
 

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 28);
+  EXPECT_EQ(withArgument, 62);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -8,6 +8,8 @@
 #include "common/detached.h"
 #include "features/overwrite/overwrite_view.h"
 #include "features/overwrite/rule_widgets.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "widgets/list/controls.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
@@ -18,6 +20,8 @@
 #include "widgets/paint/snapshot.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/setting/setting_cards.h"
+#include "widgets/input/input_dialogs.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -226,6 +230,64 @@ TEST_F(RulePagesTest, TheRuleListPaintsOnlyWhatIsShownAndMovesARowByLongPressAnd
   EXPECT_EQ(rulesProvider().value()[0].id, QStringLiteral("1"));
   EXPECT_EQ(rulesProvider().value()[1].id, QStringLiteral("2"));
   EXPECT_EQ(rulesProvider().value()[2].id, QStringLiteral("0"));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether `widget` is wholly inside `area` (both mapped to the navigator).
+bool whollyInside(const QWidget* widget, const QWidget* area, const QWidget* top) {
+  const QRect shown(widget->mapTo(top, QPoint()), widget->size());
+  const QRect room(area->mapTo(top, QPoint()), area->size());
+  return room.contains(shown);
+}
+
+// The rule dialog at the narrowest window and the largest text, in the
+// language with the longest words: each option card shows its whole label
+// (wrapped, never cut), inside the dialog; the target's drop-down arrow sits
+// inside its field's outline, on its middle line.
+TEST_F(RulePagesTest, TheRuleDialogShowsItsOptionsWholeAndTheArrowInItsField) {
+  navigator->resize(380, 600);
+  const struct {
+    const char* language;
+    double scale;
+  } looks[] = {{"ru", 1.4}, {"ru", 1.0}, {"en", 1.4}, {"ja", 1.4}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(std::string(look.language) + " " + std::to_string(look.scale));
+    for (const auto& language : language_sight::languages())
+      if (language.name == std::string(look.language)) AppLocalizations::load(language.locale);
+    theme().setTextScale(look.scale);
+    auto* root = new QWidget();
+    setRoot(root);
+    runDetached(showRuleDialog(root, rule(QStringLiteral("g"), QStringLiteral("GEOIP,CN,DIRECT"))),
+                QStringLiteral("dialog"));
+    settle();
+    auto* dialog = top<AddOrEditRuleDialog>();
+    ASSERT_NE(dialog, nullptr);
+    for (SettingTextCard* card : {dialog->sourceCard(), dialog->noResolveCard()}) {
+      auto* label = card->findChild<QLabel*>();
+      ASSERT_NE(label, nullptr);
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_TRUE(card->isVisible());
+      EXPECT_TRUE(whollyInside(card, dialog, navigator.get())) << "the card is cut by the dialog";
+      EXPECT_TRUE(whollyInside(label, card, navigator.get())) << "the label is cut by its card";
+      // Every line of the label, as it wraps at its width, has room.
+      const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                             Qt::TextWordWrap, label->text());
+      EXPECT_LE(needed.width(), label->width());
+      EXPECT_LE(needed.height(), label->height());
+    }
+    OutlinedTextField* field = dialog->targetField();
+    QWidget* arrow = dialog->targetMenuButton();
+    const QRect outline = field->frameRect();
+    const QRect at(arrow->mapTo(field, QPoint()), arrow->size());
+    EXPECT_TRUE(outline.contains(at)) << "the arrow stands outside its field";
+    EXPECT_LE(std::abs(at.center().y() - outline.center().y()), 1) << "the arrow is off the field's middle";
+    EXPECT_TRUE(whollyInside(field, dialog, navigator.get()));
+    navigator->popRoute(navigator->topRoute());
+    settle();
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 
 #include "common/detached.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "state/global_state.h"
 #include "providers/app_state_cells.h"
 #include "pages/editor/editor_page.h"
@@ -238,6 +240,41 @@ TEST_F(ProfileSyncE2E, SavingTheEditOfAProfileDeletedMeanwhileSaysSoAndWritesNot
   }
   globalState().setAppController(nullptr);
   frameClock().setManual(false);
+}
+
+// The profile edit page's editor save on a disk that refuses the kernel check's
+// copy: the message names the profile being edited, in the window's language,
+// never the client's own check file; the editor keeps the text.
+TEST_F(ProfileSyncE2E, TheEditorSaveNamesTheProfileWhenItsCheckCannotRun) {
+  start();
+  addProfiles();
+  globalState().setAppController(controller_.get());
+  // The check's folder cannot be made: a file stands where it goes.
+  const QString temp = QFileInfo(appPath().validateFilePath()).absolutePath();
+  QDir(temp).removeRecursively();
+  writeFile(temp, "in the way");
+  for (const auto& language : language_sight::languages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    dialogs.clear();
+    {
+      Navigator navigator;
+      navigator.resize(800, 600);
+      auto* view = new EditProfileView(stored(QStringLiteral("p3")));
+      navigator.setRoot(view);
+      navigator.show();
+      awaitTask(view->handleSaveEdit(view, QString::fromLatin1(kProfileYaml) + QStringLiteral("# edited\n")));
+    }
+    ASSERT_EQ(dialogs.size(), 1U) << "the failed check was not told";
+    const QString told = dialogs.front();
+    EXPECT_TRUE(told.contains(QStringLiteral("Local"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("validate"))) << told.toStdString();
+    if (language.name != std::string("en")) {
+      EXPECT_EQ(language_sight::englishWords(told, {QStringLiteral("Local")}), QStringList()) << told.toStdString();
+    }
+  }
+  QFile::remove(temp);
+  globalState().setAppController(nullptr);
 }
 
 // The preview of a profile in script mode runs its script before the editor

@@ -3,14 +3,19 @@
 #include <QCoreApplication>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "manager/shell_dialogs.h"
 #include "providers/state_fixture.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/update_dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
@@ -155,6 +160,73 @@ TEST_F(ShellDialogsPort, TheUpdateDialogsAreDrawnWithTheirHeaderBoxesAndButtons)
     dialog->confirmButton()->click();
     QCoro::waitFor(std::move(task));
     ASSERT_TRUE(QTest::qWaitFor([this] { return navigator.findChild<UpdateResultDialog*>() == nullptr; }));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+QRect inside(const QWidget* widget, const QWidget* top) { return {widget->mapTo(top, QPoint()), widget->size()}; }
+
+// The new-version dialog at the narrowest window and the largest text, in
+// every language: its download button shows its whole label (the two buttons
+// stand one above the other where one row cannot hold both), and long notes
+// are never cut mid-line: what does not fit scrolls, with its bar shown.
+TEST_F(ShellDialogsPort, TheUpdateDialogShowsItsButtonsWholeAndScrollsItsNotes) {
+  QString notes;
+  for (int i = 1; i <= 14; ++i) notes += QStringLiteral("- change number %1 of this release, told at length\n").arg(i);
+  // The narrowest window, at its usual height and at the lowest it may be.
+  for (const int height : {600, 400})
+  for (const double scale : {1.4, 1.0}) {
+    for (const auto& language : language_sight::languages()) {
+      SCOPED_TRACE(std::string(language.name) + " " + std::to_string(scale) + " " + std::to_string(height));
+      AppLocalizations::load(language.locale);
+      theme().setTextScale(scale);
+      ShellDialogs port(shownPage());
+      navigator.resize(380, height);
+      auto task = port.showUpdateDialog(false, QStringLiteral("1.3.0"), notes);
+      auto* dialog = navigator.findChild<UpdateDialog*>();
+      ASSERT_NE(dialog, nullptr);
+      // Shown and laid out.
+      ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->isVisible() && dialog->downloadButton()->width() > 0; }));
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(navigator.rect().contains(inside(dialog, &navigator))) << "the dialog leaves the window";
+      auto* download = qobject_cast<UpdateDialogButton*>(dialog->downloadButton());
+      ASSERT_NE(download, nullptr);
+      EXPECT_EQ(download->shownLabel(), AppLocalizations::current().goDownload()) << "the main button is cut";
+      QAbstractButton* cancel = dialog->cancelButton();
+      EXPECT_GE(cancel->width(), cancel->sizeHint().width()) << "the cancel button is cut";
+      // Every part can be seen: at once, or scrolled to where the window is too low for the whole dialog.
+      auto* whole = dialog->findChild<QScrollArea*>(QStringLiteral("updateScroll"));
+      ASSERT_NE(whole, nullptr);
+      auto* box = dialog->findChild<QWidget*>(QStringLiteral("updateNotes"));
+      ASSERT_NE(box, nullptr);
+      for (QWidget* part : {static_cast<QWidget*>(box), static_cast<QWidget*>(download), static_cast<QWidget*>(cancel)}) {
+        whole->ensureWidgetVisible(part, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(navigator.rect().contains(inside(part, &navigator))) << part->objectName().toStdString() << " is out of the window";
+        EXPECT_TRUE(inside(whole->viewport(), &navigator).contains(inside(part, &navigator)))
+            << part->objectName().toStdString() << " cannot be scrolled into sight";
+      }
+      // The notes: a box that shows a whole number of nothing cut, or scrolls.
+      auto* text = dialog->findChild<QLabel*>(QStringLiteral("updateNotesText"));
+      auto* scroll = text ? qobject_cast<QAbstractScrollArea*>(text->parentWidget()->parentWidget()->parentWidget())
+                          : nullptr;
+      ASSERT_NE(scroll, nullptr);
+      const int needed = text->heightForWidth(text->width());
+      EXPECT_GE(text->height(), needed) << "the notes' text is given less than it needs";
+      if (needed > scroll->viewport()->height()) {
+        auto* bar = scroll->findChild<CommonScrollBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible()) << "the notes are cut with no scroll bar";
+        EXPECT_GE(scroll->verticalScrollBar()->maximum(), needed - scroll->viewport()->height() - 1)
+            << "the end of the notes cannot be reached";
+      }
+      dialog->cancelButton()->click();
+      EXPECT_EQ(QCoro::waitFor(std::move(task)), std::optional<bool>(false));
+      ASSERT_TRUE(QTest::qWaitFor([this] { return navigator.findChild<UpdateDialog*>() == nullptr; }));
+    }
   }
 }
 

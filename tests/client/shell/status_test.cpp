@@ -3,12 +3,15 @@
 #include <QTest>
 #include <QWidget>
 
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "manager/status_manager.h"
 #include "providers/app_state_cells.h"
 #include "providers/state_fixture.h"
 #include "state/message_queue.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/setting/compact_buttons.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -98,10 +101,68 @@ TEST_F(StatusTest, ToastWidthIsCappedAndFollowsNarrowWindows) {
   root_->resize(380, 600);
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(toast->width(), 380 - 24);
-  // Three lines at most, whatever the length.
+  // A longer text takes more lines, up to the room the window has; only what
+  // would not fit in the window at all is cut, with an ellipsis.
   queue_->cancelMessage(toast->message().id);
   queue_->message(QString("long ").repeated(400));
-  EXPECT_EQ(status_->toast()->sizeFor(500).height(), threeLines);
+  EXPECT_GT(status_->toast()->sizeFor(500, 600).height(), threeLines);
+  EXPECT_LE(status_->toast()->sizeFor(500, 600).height(), 600);
+  EXPECT_LE(status_->toast()->sizeFor(500, 200).height(), 200);
+  status_->toast()->setFixedSize(status_->toast()->sizeFor(500, 200));
+  EXPECT_TRUE(status_->toast()->shownLines().back().endsWith(QChar(0x2026)));
+}
+
+// The notices that tell the user what to do are shown whole, wrapped in the
+// notice, at the narrowest window and the largest text: Russian and Japanese
+// at 380 px, English at 420 px. The last line says what to do; no "…".
+TEST_F(StatusTest, NoticesThatSayWhatToDoAreShownWhole) {
+  frameClock().setManual(true);
+  theme().setTextScale(1.4);
+  const struct {
+    const char* language;
+    int width;
+  } windows[] = {{"ru", 380}, {"ja", 380}, {"zh_CN", 380}, {"en", 420}};
+  for (const auto& window : windows) {
+    SCOPED_TRACE(window.language);
+    for (const auto& language : language_sight::languages())
+      if (language.name == std::string(window.language)) AppLocalizations::load(language.locale);
+    root_->resize(window.width, 600);
+    QCoreApplication::sendPostedEvents();
+    for (const char* key : {"kernelLost", "systemProxyNotSet"}) {
+      SCOPED_TRACE(key);
+      const QString text = AppLocalizations::messageForKey(QString::fromLatin1(key));
+      const bool withAction = key == std::string("kernelLost");
+      const auto id = queue_->message(text, withAction ? std::optional(MessageAction{AppLocalizations::current().start(), [] {}})
+                                                       : std::nullopt);
+      // The notice's area has grown to it.
+      frameClock().pump(150);
+      auto* toast = status_->toast();
+      ASSERT_NE(toast, nullptr);
+      ASSERT_EQ(toast->message().text, text);
+      const QStringList lines = toast->shownLines();
+      QString joined = lines.join(QString());
+      QString whole = text;
+      joined.remove(QLatin1Char(' '));
+      whole.remove(QLatin1Char(' '));
+      EXPECT_EQ(joined, whole) << "cut: " << lines.join(QLatin1Char('|')).toStdString();
+      EXPECT_FALSE(lines.join(QString()).contains(QChar(0x2026)));
+      // Every line is as wide as it is drawn, within the card, and the card is inside the window.
+      const QFontMetrics metrics(theme().font(TextRole::labelLarge));
+      const int right = toast->actionButton() ? toast->actionButton()->geometry().left() : toast->width();
+      for (const QString& line : lines) EXPECT_LE(16 + metrics.horizontalAdvance(line), right) << line.toStdString();
+      EXPECT_GE(toast->height(), static_cast<int>(lines.size()) * metrics.lineSpacing());
+      const QRect inWindow(toast->mapTo(root_.get(), QPoint()), toast->size());
+      EXPECT_TRUE(root_->rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
+                                                    << "x" << inWindow.height();
+      EXPECT_TRUE(status_->toastArea()->isVisible());
+      EXPECT_EQ(status_->toastArea()->size(), toast->size()) << "the notice is cut by its area";
+      if (toast->actionButton()) {
+        EXPECT_TRUE(toast->rect().contains(toast->actionButton()->geometry()));
+      }
+      queue_->cancelMessage(id);
+    }
+  }
+  frameClock().setManual(false);
 }
 
 TEST_F(StatusTest, LoadingCardOnlyInTheMobileView) {

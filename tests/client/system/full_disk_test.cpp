@@ -28,6 +28,9 @@
 #include "common/picker.h"
 #include "common/preferences.h"
 #include "common/profile_extension.h"
+#include "core/controller.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "kernel_config/kernel_config.h"
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
@@ -118,7 +121,7 @@ const Writer kWriters[] = {
        return told;
      }},
     {"KernelConfiguration", [] { return appPath().configFilePath(); }, "mixed-port: 7890\n",
-     [] { return kernelconfig::writeConfigText(appPath().configFilePath(), kNewContent.toStdString()); }},
+     [] { return kernelconfig::writeConfigText(appPath().configFilePath(), kNewContent.toStdString()).error; }},
     {"ExportedFile", [] { return home(QStringLiteral("export/profile.yaml")); }, "exported before\n",
      []() -> QString {
        auto dialogs = std::make_unique<SaveDialogTo>();
@@ -220,6 +223,67 @@ INSTANTIATE_TEST_SUITE_P(Writers, FullDisk, ::testing::ValuesIn(fullDiskCases())
                          [](const ::testing::TestParamInfo<FullDiskCase>& info) {
                            return std::string(info.param.refusal == Refusal::fullTmpfs ? "FullTmpfs_" : "FileSizeLimit_") +
                                   info.param.writer.name;
+                         });
+
+// An import on a full disk: the kernel's check cannot even write its copy of
+// the profile. The user is told of the profile they gave, in the window's
+// language, never of the client's own check file (temp/validate<id>.yaml).
+class FullDiskCheck : public FullDisk {};
+
+// No kernel answers: the check stops before it would ask one.
+class NoKernel final : public CoreHandlerInterface {
+ public:
+  QCoro::Task<QString> preload() override { co_return QString(); }
+  QCoro::Task<bool> shutdown() override { co_return true; }
+  QCoro::Task<bool> destroy() override { co_return true; }
+  bool isCompleted() const override { return false; }
+  const CoreTimeouts& timeouts() const override { return timeouts_; }
+  QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod, Json, std::optional<std::chrono::milliseconds>) override {
+    co_return std::nullopt;
+  }
+  QCoro::Task<bool> waitForConnection(std::chrono::milliseconds) override { co_return false; }
+
+ private:
+  CoreTimeouts timeouts_;
+};
+
+TEST_P(FullDiskCheck, AnImportNamesTheProfileTheUserGaveNotTheCheckFile) {
+  // The kernel's check as the client installs it, over no kernel.
+  NoKernel kernel;
+  CoreController core(kernel);
+  ProfileExtension::setValidator([&core](QByteArray bytes) { return core.validateConfigFormBytes(std::move(bytes)); });
+  const QString name = QStringLiteral("My subscription.yaml");
+  Profile profile = Profile::normal(name);
+  profile.id = QStringLiteral("imported");
+  for (const auto& language : language_sight::languages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    refuse();
+    QString told;
+    try {
+      awaitTask(ProfileExtension::saveFile(profile, kNewContent, {}, name));
+    } catch (const ProfileFileError& e) {
+      told = QString::fromUtf8(e.what());
+    }
+    allow();
+    EXPECT_TRUE(told.contains(name)) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("validate"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("temp"))) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(profile.id))) << "nothing is stored unchecked";
+    if (language.name != std::string("en")) {
+      // A file-size limit is the system's own words ("File too large").
+      EXPECT_EQ(language_sight::englishWords(told, {name, QString::fromLocal8Bit(std::strerror(EFBIG))}), QStringList())
+          << told.toStdString();
+    }
+  }
+  ProfileExtension::setValidator({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, FullDiskCheck,
+                         ::testing::Values(FullDiskCase{Refusal::fullTmpfs, kWriters[0]},
+                                           FullDiskCase{Refusal::fileSizeLimit, kWriters[0]}),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) {
+                           return std::string(info.param.refusal == Refusal::fullTmpfs ? "FullTmpfs" : "FileSizeLimit");
                          });
 
 // A written path that is a chain of links: the file at its end gets the bytes,

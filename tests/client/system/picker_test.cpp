@@ -17,6 +17,8 @@
 #include "await_task.h"
 #include "common/download_size.h"
 #include "common/picker.h"
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
 #include "system/temp_home.h"
 
 namespace {
@@ -147,6 +149,55 @@ TEST_F(PickerTest, APickedFilePastTheDownloadLimitIsRefused) {
   const auto picked = awaitTask(picker().pickerFile());
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->bytes.size(), kDownloadSizeLimit);
+}
+
+// Why a picked file was not read, and why a file was not saved, in the
+// window's language, naming the file.
+TEST_F(PickerTest, WhyAFileWasNotReadOrSavedIsInTheWindowsLanguage) {
+  QTemporaryDir dir;
+  const QString over = dir.filePath(QStringLiteral("huge.yaml"));
+  {
+    QFile file(over);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kDownloadSizeLimit + 1));
+  }
+  // A folder stands where the saved file goes, so its write fails.
+  const QString blocked = dir.filePath(QStringLiteral("blocked.yaml"));
+  ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    QString file;
+    QString englishSays;
+  } cases[] = {
+      {"a file past the limit", [&] { dialogs_->open = over; (void)awaitTask(picker().pickerFile()); }, over,
+       QStringLiteral("is larger than 64 MiB and was not read")},
+      {"a file that is gone", [&] { dialogs_->open = dir.filePath(QStringLiteral("gone.yaml")); (void)awaitTask(picker().pickerFile()); },
+       dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("does not exist")},
+      {"a file that cannot be saved", [&] { dialogs_->save = blocked; (void)awaitTask(picker().saveFile(QStringLiteral("p.yaml"), "a: 1\n")); },
+       blocked, QStringLiteral("could not be written")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& language : language_sight::languages()) {
+      SCOPED_TRACE(language.name);
+      AppLocalizations::load(language.locale);
+      QString error = QStringLiteral("no error");
+      try {
+        c.act();
+      } catch (const PickerError& e) {
+        error = QString::fromUtf8(e.what());
+      }
+      EXPECT_TRUE(error.contains(c.file)) << error.toStdString();
+      if (QLatin1String(language.name) == QLatin1String("en")) {
+        EXPECT_TRUE(error.contains(c.englishSays)) << error.toStdString();
+      } else {
+        // The system's own words for the failed save (a folder in the way) are its own.
+        EXPECT_EQ(language_sight::englishWords(error, {c.file, QStringLiteral("Is a directory")}), QStringList())
+            << error.toStdString();
+      }
+    }
+  }
 }
 
 // The file is read on a worker: while it is read (here a pipe whose writer

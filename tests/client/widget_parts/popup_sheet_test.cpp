@@ -5,6 +5,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "l10n/app_localizations.h"
+#include "language_sight.h"
+#include "widgets/theme/theme.h"
 #include "fixture.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
@@ -147,6 +150,52 @@ TEST_F(PopupTest, EntriesLeafClosesFirstSubMenuSlides) {
   EXPECT_TRUE(closedFirst);
   EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("edit")});
   EXPECT_FALSE(box->isOpen());
+}
+
+// The editor's menu in Russian, at the common and the largest text scale:
+// every entry's label is drawn whole (its row is as wide as it asks), and the
+// popup stays inside the window.
+TEST_F(PopupTest, EveryEntryIsShownWholeInEveryLanguageAndScale) {
+  for (const double scale : {1.0, 1.4}) {
+    for (const auto& language : language_sight::languages()) {
+      SCOPED_TRACE(std::string(language.name) + " " + std::to_string(scale));
+      AppLocalizations::load(language.locale);
+      theme().setTextScale(scale);
+      const auto l10n = AppLocalizations::current();
+      auto* page = new QWidget();
+      std::vector<PopupMenuItemData> items{
+          {.label = l10n.search(), .onPressed = [] {}, .icon = Icons::search},
+          {.label = l10n.undo(), .icon = QStringLiteral("undo")},
+          {.label = l10n.redo(), .icon = QStringLiteral("redo")},
+          {.label = l10n.externalFetch(),
+           .icon = QStringLiteral("arrow_downward"),
+           .subItems = {{.label = l10n.importUrl(), .onPressed = [] {}}, {.label = l10n.importFile(), .onPressed = [] {}}}},
+      };
+      box = new CommonPopupBox(
+          [](CommonPopupBox::Open open) {
+            auto* button = new IconButton(Icons::more);
+            QObject::connect(button, &QAbstractButton::clicked, [open] { open(QPoint()); });
+            return button;
+          },
+          [items] { return new CommonPopupMenu(items); }, page);
+      box->move(700, 10);
+      box->resize(box->sizeHint());
+      setRoot(page);
+      click(box->target());
+      settle();
+      auto* menu = qobject_cast<CommonPopupMenu*>(box->popup());
+      ASSERT_NE(menu, nullptr);
+      QWidget* host = popupHost();
+      EXPECT_TRUE(navigator->rect().contains(host->geometry()));
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        QWidget* row = menu->items()->rows()[i];
+        EXPECT_EQ(menu->items()->shownLabel(i), items[i].label) << "a label is cut";
+        EXPECT_TRUE(host->rect().contains(QRect(row->mapTo(host, QPoint()), row->size())));
+      }
+      QTest::mouseClick(navigator->topRoute()->frame(), Qt::LeftButton, {}, QPoint(5, 500));
+      settle();
+    }
+  }
 }
 
 TEST(CrossSlide, StartsAtOnceAndReversesFromWhereItIs) {

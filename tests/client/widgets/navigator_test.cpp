@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/back_block.h"
@@ -35,6 +38,22 @@ class NavigatorTest : public ::testing::Test {
     frameClock().pump(500);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+  }
+
+  // The window's root as the shell builds it: a side bar beside a page's own navigator.
+  [[nodiscard]] std::pair<QPushButton*, Navigator*> sideBarBesideANavigator() {
+    auto* shell = new QWidget;
+    auto* side = new QPushButton(QStringLiteral("仪表盘"));
+    side->setFixedWidth(200);
+    auto* inner = new Navigator;
+    auto* row = new QHBoxLayout(shell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(side);
+    row->addWidget(inner, 1);
+    inner->setRoot(new QLabel(QStringLiteral("page")));
+    navigator->setRoot(shell);
+    return {side, inner};
   }
 
   std::unique_ptr<Navigator> navigator;
@@ -262,6 +281,93 @@ TEST_F(NavigatorTest, EscapeDismissesTheTopDialog) {
   ASSERT_TRUE(out->finished);
   EXPECT_FALSE(out->value.has_value());
   EXPECT_EQ(navigator->depth(), 1);
+}
+
+// A dialog of a page's own navigator (beside a side bar) holds the whole
+// window, as a dialog of the window's navigator does: its barrier lies over
+// the side bar too, a press there is a press on the barrier, and the side bar
+// is live again once the dialog has gone.
+TEST_F(NavigatorTest, ADialogOfANestedNavigatorHoldsTheWholeWindow) {
+  const auto [side, inner] = sideBarBesideANavigator();
+  navigator->show();
+  settle();
+  int sidePresses = 0;
+  QObject::connect(side, &QAbstractButton::clicked, [&] { ++sidePresses; });
+  const QPoint onSide = side->mapTo(navigator.get(), side->rect().center());
+  // Beside the button's label, on its ground.
+  const QPoint ground = side->mapTo(navigator.get(), QPoint(side->width() / 2, 6));
+  const auto sideColour = [&] { return navigator->grab().toImage().pixelColor(ground); };
+  const QColor before = sideColour();
+
+  for (const bool dismissible : {true, false}) {
+    auto out = std::make_shared<Recorder<bool>>();
+    auto* dialog = new QLabel(QStringLiteral("dialog"));
+    dialog->setFixedSize(200, 100);
+    ModalOptions options = commonDialogOptions(false);
+    options.barrierDismissible = dismissible;
+    record(inner->showModal<bool>(dialog, options), out);
+    settle();
+    ASSERT_EQ(navigator->depth(), 1) << "the dialog stays its page's own";
+    EXPECT_LT(sideColour().lightness(), before.lightness()) << "the side bar lies under the barrier";
+    QWidget* hit = navigator->childAt(onSide);
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(navigator.get(), onSide));
+    EXPECT_EQ(sidePresses, 0) << "the side bar is not live under the dialog";
+    EXPECT_EQ(out->finished, dismissible) << "a press beside the page is one on the barrier";
+    // The page itself is no hole in the barrier's reach: the dialog takes its presses.
+    EXPECT_NE(navigator->childAt(inner->mapTo(navigator.get(), QPoint(5, 5))), hit);
+    if (!dismissible) inner->pop(true);
+    settle();
+    EXPECT_FALSE(navigator->findChild<QWidget*>(QStringLiteral("outerBarrier")));
+  }
+  QTest::mouseClick(side, Qt::LeftButton);
+  EXPECT_EQ(sidePresses, 1);
+  EXPECT_EQ(sideColour(), before);
+
+  // A page switched away with its dialog open takes the barrier with it.
+  auto* held = new QLabel(QStringLiteral("held"));
+  inner->showModalRoute(held, commonDialogOptions(false));
+  settle();
+  auto* barrier = navigator->findChild<QWidget*>(QStringLiteral("outerBarrier"));
+  ASSERT_TRUE(barrier);
+  EXPECT_TRUE(barrier->isVisible());
+  inner->hide();
+  EXPECT_FALSE(barrier->isVisible());
+  inner->show();
+  EXPECT_TRUE(barrier->isVisible());
+}
+
+// A press on that barrier keeps the keyboard in the dialog: Tab and Space
+// then never reach the side bar behind it.
+TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
+  const auto [side, inner] = sideBarBesideANavigator();
+  navigator->show();
+  navigator->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+  settle();
+  int sidePresses = 0;
+  QObject::connect(side, &QAbstractButton::clicked, [&] { ++sidePresses; });
+  auto* dialog = new QWidget;
+  auto* ok = new QPushButton(QStringLiteral("ok"), dialog);
+  dialog->setFixedSize(200, 100);
+  ModalOptions options = commonDialogOptions(false);
+  options.barrierDismissible = false;
+  inner->showModalRoute(dialog, options);
+  settle();
+  ok->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), ok);
+
+  const QPoint onSide = side->mapTo(navigator.get(), side->rect().center());
+  QWidget* hit = navigator->childAt(onSide);
+  ASSERT_TRUE(hit);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(navigator.get(), onSide));
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_FALSE(side->hasFocus()) << "no ring on the side bar behind the dialog";
+    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(sidePresses, 0);
+  }
 }
 
 TEST(PageTransitionTest, FollowsTheViewMode) {

@@ -26,7 +26,11 @@ Json decodeBody(const QByteArray& contentType, const QByteArray& body) {
 std::optional<QString> messageOf(const Json& object) {
   const auto found = object.find("message");
   if (found == object.end() || found->is_null()) return std::nullopt;
-  return accel_json::anyText(*found);
+  const QString whole = accel_json::anyText(*found);
+  QString shown = ApiResponse::shownMessage(whole);
+  // A message cut for the screen goes whole to the console.
+  if (shown != whole) accelLog(QStringLiteral("[ApiClient] 服务器消息: ") + whole);
+  return shown;
 }
 
 }  // namespace
@@ -77,6 +81,21 @@ ApiResponse ApiResponse::fromError(const accel_http::Outcome& outcome) {
     accelLog(QStringLiteral("[ApiClient] ") + outcome.errorText);
   response.message = accel_http::failureText(outcome);
   return response;
+}
+
+QString ApiResponse::shownMessage(const QString& message) {
+  const QStringList lines = message.split(QLatin1Char('\n'));
+  QString shown = lines.mid(0, kShownMessageLines).join(QLatin1Char('\n'));
+  bool cut = lines.size() > kShownMessageLines;
+  if (shown.size() > kShownMessageLength) {
+    qsizetype end = kShownMessageLength;
+    // Never half of a character made of two UTF-16 units.
+    if (shown.at(end - 1).isHighSurrogate()) --end;
+    shown.truncate(end);
+    cut = true;
+  }
+  if (!cut) return message;
+  return shown.trimmed() + QStringLiteral("…");
 }
 
 QString ApiResponse::failureText() const {
@@ -137,10 +156,17 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, ApiParams params, QByteAr
   request.setRawHeader("Accept", "application/json");
   if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(contentType));
   // Read at the moment of sending, so a login or logout counts from the next call.
-  if (const auto& auth = AuthService::authData(); auth && !auth->isEmpty())
-    request.setRawHeader("Authorization", auth->toUtf8());
+  const QString session = AuthService::isLoggedIn() ? *AuthService::authData() : QString();
+  if (!session.isEmpty()) request.setRawHeader("Authorization", session.toUtf8());
   auto call = accel_http::send(request, verb, body, limits_);
   const auto outcome = co_await std::move(call);
+  // The panel refused the session this call carried: it ends here, for every
+  // page and call alike, as the start-up check ends a refused one.
+  if (!session.isEmpty() && (outcome.status == 401 || outcome.status == 403)) {
+    accelLog(QStringLiteral("[ApiClient] 会话被拒绝: HTTP %1 %2").arg(outcome.status).arg(path.section(QLatin1Char('?'), 0, 0)));
+    auto drop = AuthService::dropRefusedSession(session);
+    co_await std::move(drop);
+  }
   if (outcome.replied() && outcome.status >= 200 && outcome.status <= 299)
     co_return ApiResponse::fromResponse(outcome.status, outcome.contentType, outcome.body);
   co_return ApiResponse::fromError(outcome);

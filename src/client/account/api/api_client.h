@@ -2,7 +2,9 @@
 
 // The one client of the panel API: base address + path, the session's
 // "Authorization" value, time limits, and every reply or transport failure
-// turned into an ApiResponse.
+// turned into an ApiResponse. A 401 or 403 to a call that carried the session
+// ends that session (AuthService::dropRefusedSession) before the answer is
+// handed back; the panel's messages reach the pages bounded in length.
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +38,12 @@ struct ApiResponse {
 
   // The panel refused the session (HTTP 401 or 403).
   [[nodiscard]] bool isAuthRefusal() const { return statusCode == 401 || statusCode == 403; }
+
+  // A panel message as the pages show it: at most kShownMessageLines lines of
+  // at most kShownMessageLength characters in all, cut ones ending in "…".
+  static constexpr qsizetype kShownMessageLength = 200;
+  static constexpr qsizetype kShownMessageLines = 4;
+  [[nodiscard]] static QString shownMessage(const QString& message);
 };
 
 // Thrown before anything is sent while no panel address is known.

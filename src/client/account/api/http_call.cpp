@@ -10,6 +10,7 @@
 #include "common/http_overrides.h"
 #include "common/reply_wait.h"
 #include "base/url_safety.h"
+#include "l10n/reason_texts.h"
 
 namespace accel_http {
 
@@ -140,7 +141,7 @@ QCoro::Task<Outcome> send(QNetworkRequest request, QByteArray verb, QByteArray b
   Outcome outcome;
   if (*tooLarge) {
     outcome.failure = Outcome::Failure::tooLarge;
-    outcome.errorText = QStringLiteral("the answer is %1 and was stopped").arg(downloadSizeText(limits.maxBytes));
+    outcome.errorText = QStringLiteral("the answer is larger than %1 and was stopped").arg(reason_texts::sizeLimit(limits.maxBytes));
     outcome.maxBytes = limits.maxBytes;
     co_return outcome;
   }

@@ -142,12 +142,14 @@ QCoro::Task<SessionCheck> checkLogin() {
     if (isLogin != response.data.end() && !isLogin->is_null())
       refused = isLogin->is_boolean() ? !isLogin->get<bool>() : Notice::_asInt(*isLogin) == 0;
   }
-  if (AuthService::authData() != checked) co_return SessionCheck::unknown;
   if (refused) {
-    auto logout = AuthService::logout();
-    co_await std::move(logout);
-    co_return SessionCheck::refused;
+    // A 401 or 403 has ended it already (the panel client ends every refused
+    // session); an answer that says not logged in ends it here.
+    auto drop = AuthService::dropRefusedSession(checked.value_or(QString()));
+    co_await std::move(drop);
+    co_return AuthService::isLoggedIn() ? SessionCheck::unknown : SessionCheck::refused;
   }
+  if (AuthService::authData() != checked) co_return SessionCheck::unknown;
   co_return response.success ? SessionCheck::valid : SessionCheck::unknown;
 }
 

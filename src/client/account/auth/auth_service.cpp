@@ -130,6 +130,18 @@ QCoro::Task<> AuthService::logout() {
   co_return;
 }
 
+QCoro::Task<bool> AuthService::dropRefusedSession(QString refused) {
+  // The session is forgotten before anyone hears of it, so nothing said
+  // below can send it again.
+  if (refused.isEmpty() || !isLoggedIn() || *session().authData != refused) co_return false;
+  accelLog(kAuthServiceTag + QStringLiteral("登录已失效"));
+  session().authData.reset();
+  Q_EMIT events().sessionExpired();
+  auto logout = AuthService::logout();
+  co_await std::move(logout);
+  co_return true;
+}
+
 AuthEvents& AuthService::events() {
   static AuthEvents instance;
   return instance;

@@ -14,6 +14,9 @@
 class AuthEvents final : public QObject {
   Q_OBJECT
  Q_SIGNALS:
+  // The panel refused the session held (HTTP 401 or 403, or an answer that
+  // says its login is over): told once, just before it is forgotten.
+  void sessionExpired();
   // The session was forgotten: a logout, a session the panel refused, or
   // everything the client keeps cleared.
   void loggedOut();
@@ -36,6 +39,12 @@ class AuthService {
   // Forgets both values and removes the session keys from the store, then
   // tells `events()`.
   static QCoro::Task<> logout();
+  // The panel refused `refused`, the session a call carried. While it is still
+  // the session held, `events()` hears `sessionExpired` and the session ends
+  // as at a logout. A refusal of a session already gone (an earlier refusal, a
+  // logout, a newer login) changes nothing, so calls refused together end it
+  // once. True when this refusal ended it.
+  static QCoro::Task<bool> dropRefusedSession(QString refused);
   [[nodiscard]] static AuthEvents& events();
 
   [[nodiscard]] static bool isLoggedIn();

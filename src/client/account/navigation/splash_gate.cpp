@@ -77,9 +77,13 @@ SplashGateSteps SplashGateSteps::defaults() {
 SplashGate::SplashGate(SplashGateSteps steps, QObject* parent)
     : QObject(parent), steps_(std::move(steps)), loadingText_(QString::fromUtf8(kInitialising)) {
   // A session forgotten elsewhere (Clear Data, a refusal) ends the home: no
-  // signed-in page stays up calling the panel without it.
+  // signed-in page stays up calling the panel without it. A refusal tells
+  // first, so that the login page says why it shows.
+  connect(&AuthService::events(), &AuthEvents::sessionExpired, this, [this] {
+    if (loggedIn_ || syncingLogin_) sessionExpired_ = true;
+  });
   connect(&AuthService::events(), &AuthEvents::loggedOut, this, [this] {
-    if (loggedIn_) logout();
+    if (loggedIn_ || syncingLogin_) logout();
   });
 }
 
@@ -171,8 +175,11 @@ QCoro::Task<> SplashGate::handleLoginSuccess() {
   update([this] {
     loading_ = true;
     loadingText_ = QString::fromUtf8(kSyncing);
+    sessionExpired_ = false;
+    syncingLogin_ = true;
     ++sessionEpoch_;
   });
+  const quint64 epoch = sessionEpoch_;
   try {
     auto import = steps.importSubscription();
     co_await std::move(import);
@@ -180,8 +187,12 @@ QCoro::Task<> SplashGate::handleLoginSuccess() {
     splashGateNote(QStringLiteral("同步订阅失败: ") + QString::fromUtf8(e.what()));
   }
   if (!self) co_return;
-  update([this] {
-    loggedIn_ = true;
+  // A session that ended during the import (the panel refused it) leaves the
+  // login page up.
+  const bool ended = sessionEpoch_ != epoch;
+  update([this, ended] {
+    syncingLogin_ = false;
+    loggedIn_ = !ended;
     loading_ = false;
   });
 }
@@ -218,6 +229,7 @@ QCoro::Task<> SplashGate::backgroundSync() {
       if (!current()) co_return;
       self->update([&] {
         self->loggedIn_ = false;
+        self->sessionExpired_ = true;
         ++self->sessionEpoch_;
       });
       co_return;

@@ -5,7 +5,9 @@
 // blocking update screen for a version that is no longer supported, the login
 // page while nobody is logged in, and the home page once a login is known. It
 // also brings the account's subscription into the client after a login and
-// checks a stored login against the panel in the background.
+// checks a stored login against the panel in the background. A session that
+// ends while the home shows (a logout, Clear Data, a refusal by the panel to
+// any call) takes the window back to the login page.
 //
 // The screen part (AccelSplashPage) draws `screen()` and calls the operations;
 // every step that reaches outside goes through `SplashGateSteps`, so tests run
@@ -50,6 +52,8 @@ class SplashGate final : public QObject {
   static constexpr auto kSyncing = "正在同步订阅...";
   static constexpr auto kNoConfig = "无法加载应用配置，请检查网络连接";
   static constexpr auto kInitFailed = "初始化失败: ";
+  // What the sign-in page says after the panel refused the session.
+  static constexpr auto kSessionExpired = "登录已失效，请重新登录";
 
   explicit SplashGate(SplashGateSteps steps = SplashGateSteps::defaults(), QObject* parent = nullptr);
 
@@ -62,6 +66,9 @@ class SplashGate final : public QObject {
   [[nodiscard]] const std::optional<UpdateCheckResult>& updateResult() const { return updateResult_; }
   [[nodiscard]] const std::optional<QString>& errorMessage() const { return errorMessage_; }
   [[nodiscard]] const QString& loadingText() const { return loadingText_; }
+  // The login page shows because the panel refused the session (a call of
+  // any page, or the start-up check); cleared by the next login.
+  [[nodiscard]] bool sessionExpired() const { return sessionExpired_; }
 
   // The start-up: the three loads at once, then the configuration, the update
   // check and the stored login decide the screen. Never fails.
@@ -74,8 +81,8 @@ class SplashGate final : public QObject {
   // Back to the login page; the caller has already removed the session.
   void logout();
   // After a stored login was found: the panel's check, then the import. Only a
-  // refusal of that same login sends the user back to the login page; an
-  // unanswered check keeps it. Never fails.
+  // refusal of that same login sends the user back to the login page, which
+  // then says the login expired; an unanswered check keeps it. Never fails.
   QCoro::Task<> backgroundSync();
 
  Q_SIGNALS:
@@ -91,6 +98,9 @@ class SplashGate final : public QObject {
   std::optional<UpdateCheckResult> updateResult_;
   std::optional<QString> errorMessage_;
   QString loadingText_;
+  bool sessionExpired_ = false;
+  // A login's subscription import runs; the session may still end under it.
+  bool syncingLogin_ = false;
   // Counts logins and logouts, so a late answer about an earlier login changes nothing.
   quint64 sessionEpoch_ = 0;
 };

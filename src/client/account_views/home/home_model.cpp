@@ -8,6 +8,7 @@
 
 #include "account/accel_log.h"
 #include "account/api/subscription_service.h"
+#include "account/auth/auth_service.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "controller/app_controller.h"
@@ -133,6 +134,9 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
   const AccelHomeSteps steps = steps_;
   if (showLoading) set([this] { loading_ = true; });
   homeModelNote(QStringLiteral("开始加载首页数据"));
+  // The session this load speaks for: one the panel ended meanwhile has the
+  // login page say so, and the refresh's outcome is no news.
+  const auto session = AuthService::authData();
   bool loaded = false;
   try {
     // All three are under way before the first is awaited.
@@ -176,13 +180,15 @@ QCoro::Task<> AccelHomeModel::loadUserData(bool refreshSubscriptionNodes, bool s
     homeModelNote(QStringLiteral("加载用户数据失败: ") + homeModelErrorText(e));
     if (self && !self->subscription_) self->set([&] { self->planFailure_ = homeModelErrorText(e); });
   }
-  if (loaded && refreshSubscriptionNodes) {
+  const auto sessionLasts = [&session] { return AuthService::authData() == session; };
+  if (loaded && refreshSubscriptionNodes && sessionLasts()) {
     try {
       auto refresh = steps.refreshSubscription();
       const bool replaced = co_await std::move(refresh);
-      steps.notify(replaced ? QStringLiteral("订阅节点已更新") : QStringLiteral("订阅节点更新失败"));
+      if (sessionLasts())
+        steps.notify(replaced ? QStringLiteral("订阅节点已更新") : QStringLiteral("订阅节点更新失败"));
     } catch (const std::exception& e) {
-      steps.notify(QStringLiteral("订阅节点更新失败: ") + homeModelErrorText(e));
+      if (sessionLasts()) steps.notify(QStringLiteral("订阅节点更新失败: ") + homeModelErrorText(e));
     }
   }
   if (self && showLoading) self->set([&] { self->loading_ = false; });

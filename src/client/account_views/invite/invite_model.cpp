@@ -86,24 +86,34 @@ QCoro::Task<> InviteModel::loadData() {
   }
   if (!self) co_return;
   const bool shown = inviteLoaded_ && configLoaded_;
-  if (failure) {
-    accelLog(QStringLiteral("加载邀请数据失败: ") + *failure);
-    if (shown) steps_.notify(account_load::reloadFailed(*failure), SnackbarTone::failure);
-  }
+  if (failure) accelLog(QStringLiteral("加载邀请数据失败: ") + *failure);
   overviewError_ = shown ? std::nullopt : failure;
-  // The records load on their own: they tell their own failure.
-  co_await loadDetails(true);
+  // The records load on their own and show their own first failure; a
+  // failed refresh of records on screen keeps them.
+  auto records = fetchDetails(true);
+  const auto recordsFailure = co_await std::move(records);
   if (!self) co_return;
+  // One notice for the refresh of what was on screen.
+  if (const auto reload = shown && failure ? failure : recordsFailure)
+    steps_.notify(account_load::reloadFailed(*reload), SnackbarTone::failure);
   running_ = false;
   loading_ = false;
   Q_EMIT changed();
 }
 
 QCoro::Task<> InviteModel::loadDetails(bool reset) {
-  if (loadingRecords_) co_return;
+  QPointer<InviteModel> self(this);
+  auto fetch = fetchDetails(reset);
+  const auto failure = co_await std::move(fetch);
+  if (self && failure) steps_.notify(account_load::reloadFailed(*failure), SnackbarTone::failure);
+}
+
+QCoro::Task<std::optional<QString>> InviteModel::fetchDetails(bool reset) {
+  if (loadingRecords_) co_return std::nullopt;
   QPointer<InviteModel> self(this);
   const int asked = reset ? 1 : page_ + 1;
-  if (reset) records_.clear();
+  // The records on screen stay until the first page's answer replaces them.
+  const bool held = reset && !records_.empty();
   loadingRecords_ = true;
   recordsError_.reset();
   Q_EMIT changed();
@@ -111,7 +121,7 @@ QCoro::Task<> InviteModel::loadDetails(bool reset) {
   try {
     auto call = steps_.getInviteDetails(asked);
     const ApiResponse answer = co_await std::move(call);
-    if (!self) co_return;
+    if (!self) co_return std::nullopt;
     std::optional<std::vector<Json>> rows;
     const Json* list = nullptr;
     if (answer.success && answer.data.is_object())
@@ -134,11 +144,14 @@ QCoro::Task<> InviteModel::loadDetails(bool reset) {
   } catch (...) {
     failure = account_load::failureOf(std::current_exception());
   }
-  if (!self) co_return;
+  if (!self) co_return std::nullopt;
   if (failure) accelLog(QStringLiteral("加载邀请详情失败: ") + *failure);
-  recordsError_ = failure;
+  // A failed refresh keeps the records shown and is told by the caller; any
+  // other failure stands where the records would.
+  recordsError_ = held ? std::nullopt : failure;
   loadingRecords_ = false;
   Q_EMIT changed();
+  co_return held ? failure : std::nullopt;
 }
 
 QCoro::Task<> InviteModel::generateCode() {

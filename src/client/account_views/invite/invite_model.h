@@ -65,8 +65,9 @@ class InviteModel final : public QObject {
   // Codes, statistics and settings at once, then the first records page.
   // Nothing while a load runs. Never fails.
   QCoro::Task<> loadData();
-  // The first page again (the held records go at once), or the next one; the
-  // page number moves only after an answer was read. Nothing while one runs.
+  // The first page again, or the next one; the page number moves only after
+  // an answer was read. The records shown stay until an answer replaces them:
+  // a failed refresh keeps them and says "刷新失败". Nothing while one runs.
   QCoro::Task<> loadDetails(bool reset);
   QCoro::Task<> generateCode();
 
@@ -87,6 +88,9 @@ class InviteModel final : public QObject {
 
  private:
   bool finish(const ApiResponse& answer, const QString& success, const QString& failure);
+  // loadDetails without its notice: the reason a refresh of records on
+  // screen failed, none otherwise.
+  QCoro::Task<std::optional<QString>> fetchDetails(bool reset);
 
   InviteSteps steps_;
   bool loading_ = true;

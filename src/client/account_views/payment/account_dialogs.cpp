@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "account_widgets/auth_parts.h"
+#include "account_widgets/splash_page.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
@@ -25,7 +26,9 @@ std::function<void(const QString&, SnackbarTone)>& notifySpy() {
 }  // namespace
 
 void notify(QWidget* context, const QString& text, SnackbarTone tone, std::chrono::milliseconds duration) {
-  if (!context || text.isEmpty()) return;
+  // A page of a session that ended (the login page shows now) says nothing
+  // more: its late answers would only repeat the refusal.
+  if (!context || text.isEmpty() || AccelSplashPage::isLeft(context)) return;
   if (notifySpy()) notifySpy()(text, tone);
   showSnackbar(context, text, tone, duration);
 }

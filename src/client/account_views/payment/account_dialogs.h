@@ -23,8 +23,9 @@ class QWidget;
 
 namespace AccountDialogs {
 
-// A result of the payment pages as a snackbar over `context`'s window. Pages
-// pass themselves through a guard: once `context` is gone (null), nothing shows.
+// A result of the account pages as a snackbar over `context`'s window. Pages
+// pass themselves through a guard: once `context` is gone (null), or its
+// session has ended and the gate shows the login page, nothing shows.
 void notify(QWidget* context, const QString& text, SnackbarTone tone = SnackbarTone::plain,
             std::chrono::milliseconds duration = metrics::kSnackbarDuration);
 // Tests see every snackbar shown through `spy` as well; empty removes it.

@@ -52,10 +52,30 @@ QWidget* PlansView::loadingView() {
   return view;
 }
 
+namespace {
+
+// The page's title and the line under it, above its content or its failure.
+QWidget* plansHeading() {
+  auto* heading =
+      Column{Spacing{account_page::kGap},
+             new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
+             new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted))}
+          .widget();
+  heading->setObjectName(QStringLiteral("plansHeading"));
+  return heading;
+}
+
+}  // namespace
+
 QWidget* PlansView::errorView() {
   failure_ = new LoadFailure(LoadFailure::Place::page, [this] { runDetached(loadPlans(), QStringLiteral("[套餐] 重试")); });
   failure_->setObjectName(QStringLiteral("plansError"));
-  return failure_;
+  // The page keeps its title over the failure.
+  auto* column = new QWidget;
+  column->setMaximumWidth(metrics::kPlansMaxWidth);
+  Column{plansHeading(), Item{failure_, 1}}.attachTo(column);
+  return Row{Margins{metrics::kAccountPageWideInset}, Stretch{}, Item{column, metrics::kPlansMaxWidth}, Stretch{}}
+      .widget();
 }
 
 QWidget* PlansView::contentView() {
@@ -79,8 +99,7 @@ QWidget* PlansView::contentView() {
   auto* column = new QWidget;
   column->setMaximumWidth(metrics::kPlansMaxWidth);
   Column{Spacing{account_page::kGap},
-         new ThemedLabel(QStringLiteral("套餐商城"), accelText(TextRole::headlineSmall, &AppColors::text, QFont::Bold)),
-         new ThemedLabel(QStringLiteral("选择适合你的订阅方案"), accelText(TextRole::bodyMedium, &AppColors::muted)),
+         plansHeading(),
          Space{account_page::kGap / 2},
          Row{Spacing{account_page::kGap / 2}, tabs},
          Space{account_page::kGap / 2},
@@ -103,7 +122,9 @@ QCoro::Task<> PlansView::loadPlans() {
   if (running_) co_return;
   QPointer<PlansView> self(this);
   running_ = true;
-  loading_ = true;
+  // Plans already shown stay while a reload runs (a pull shows its own ring);
+  // only a page without them shows the spinner.
+  loading_ = !loaded_;
   error_.reset();
   sync();
   std::optional<QString> failure;
@@ -120,13 +141,18 @@ QCoro::Task<> PlansView::loadPlans() {
   running_ = false;
   if (failure) {
     accelLog(QStringLiteral("[套餐] 加载失败: ") + *failure);
-    applyError(*failure);
+    // A failed reload keeps the plans shown and says so.
+    if (loaded_)
+      AccountDialogs::notify(this, account_load::reloadFailed(*failure), SnackbarTone::failure);
+    else
+      applyError(*failure);
   }
   Q_EMIT loaded();
 }
 
 void PlansView::applyPlans(Json plans) {
   plans_ = std::move(plans);
+  loaded_ = true;
   loading_ = false;
   error_.reset();
   initDefaultPrices();

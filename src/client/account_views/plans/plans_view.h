@@ -1,7 +1,8 @@
 #pragma once
 
 // The plan shop, the page of the account's `plans` item: loads the panel's
-// plans (again each time the page is shown), filters them into recurring and
+// plans (again each time the page is shown; a failed reload keeps the plans
+// shown and says 刷新失败), filters them into recurring and
 // one-time plans, and opens the purchase sheet for a card's chosen period.
 
 #include <map>
@@ -64,6 +65,8 @@ class PlansView final : public AccountPage {
 
   bool loading_ = true;
   bool running_ = false;
+  // A load brought the plans: a later failure keeps them on screen.
+  bool loaded_ = false;
   std::optional<QString> error_;
   Json plans_ = Json::array();
   std::map<long long, PlanRules::Period> selectedPeriods_;

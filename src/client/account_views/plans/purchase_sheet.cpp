@@ -73,6 +73,9 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
          Space{metrics::kAccountPageGap / 2},
          pay_}
       .attachTo(this);
+  // Tab follows the sheet from top to bottom (its parts are made in another order).
+  QWidget::setTabOrder(verify_, methodsFailure_->retryButton());
+  QWidget::setTabOrder(methodsFailure_->retryButton(), pay_);
   sync();
   if (loadMethods) runDetached(loadPaymentMethods(), QStringLiteral("[购买] 支付方式"));
 }
@@ -180,6 +183,13 @@ void PurchaseSheet::rebuildMethods() {
     chips_.push_back(chip);
     flow->addWidget(chip);
   }
+  // Tab follows the sheet from top to bottom: 验证, the choices, 确认支付.
+  QWidget* previous = verify_;
+  for (auto* chip : chips_) {
+    QWidget::setTabOrder(previous, chip);
+    previous = chip;
+  }
+  QWidget::setTabOrder(previous, pay_);
 }
 
 void PurchaseSheet::sync() {
@@ -215,6 +225,8 @@ void PurchaseSheet::sync() {
   if (submitError_)
     error_->setNote(QStringLiteral("error"), *submitError_, AccountBanner::Tone::error);
   pay_->setBusy(submitting_);
+  // Nothing to pay with (the methods did not load, or the panel has none): grey
+  // and inert. With methods but none chosen it answers "请选择支付方式".
   pay_->setEnabled(!methods_.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "account/accel_module.h"
 #include "account/api/user_api.h"
 #include "account/auth/auth_service.h"
+#include "account_views/account_load.h"
 #include "account_views/account_text.h"
 #include "common/detached.h"
 #include "common/url_launcher.h"
@@ -139,11 +140,12 @@ QCoro::Task<> UserCenterModel::loadUserData() {
     const ApiResponse record = co_await std::move(subscribe);
     const ApiResponse comm = co_await std::move(config);
     if (!self) co_return;
+    // Without a record there is nothing to show about the account yet (its
+    // defaults would read as an account without a plan); with one held, a
+    // failed reload keeps it and says so.
     if (record.success && record.data.is_object())
       subscription_ = record.data;
-    else if (!subscription_)
-      // Nothing to show about the account yet: its defaults would read as an
-      // account without a plan.
+    else
       failure = record.failureText();
     if (comm.success && !comm.data.is_null()) {
       const QString link = account_text::text(comm.data, "telegram_discuss_link");
@@ -154,11 +156,14 @@ QCoro::Task<> UserCenterModel::loadUserData() {
   }
   if (!self) co_return;
   if (failure) accelLog(QStringLiteral("[ProfileView] 加载失败: ") + *failure);
-  // Held until a load brings the record: a retry keeps it on screen while it runs.
-  if (subscription_)
+  // The failure is held until a load brings the record: a retry keeps it on
+  // screen while it runs.
+  if (subscription_) {
     error_.reset();
-  else if (failure)
+    if (failure) steps_.notify(account_load::reloadFailed(*failure), SnackbarTone::failure);
+  } else if (failure) {
     error_ = failure;
+  }
   --running_;
   loading_ = running_ > 0;
   lastLoadEnd_ = steps_.elapsedMs();
@@ -189,10 +194,13 @@ void UserCenterModel::notifyRedeemed(const ApiResponse& answer) {
 }
 
 QCoro::Task<std::optional<QString>> UserCenterModel::logout() {
+  // The steps outlive the page: the session may end under the full logout
+  // (the panel refused it), and the page with it.
+  const UserCenterSteps steps = steps_;
   try {
-    auto full = steps_.fullLogout();
+    auto full = steps.fullLogout();
     co_await std::move(full);
-    auto session = steps_.clearSession();
+    auto session = steps.clearSession();
     co_await std::move(session);
   } catch (const std::exception& e) {
     co_return QString::fromUtf8(e.what());

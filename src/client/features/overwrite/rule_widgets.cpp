@@ -92,16 +92,7 @@ bool AddOrEditRuleDialog::eventFilter(QObject* watched, QEvent* event) {
 QWidget* AddOrEditRuleDialog::buildTargetField() {
   const auto l10n = AppLocalizations::current();
   const auto armed = checked_;
-  targetField_ = new OutlinedTextField({.label = l10n.ruleTarget(),
-                                        .text = form_.target,
-                                        .mode = ValidationMode::onUnfocus,
-                                        .validator = [armed, this](const QString&) -> std::optional<QString> {
-                                          return *armed ? form_.targetError() : std::nullopt;
-                                        }});
-  connect(targetField_->editor(), &QPlainTextEdit::textChanged, this, [this] { form_.target = targetField_->text(); });
-  connect(targetField_, &OutlinedTextField::submitted, this, [this] { submit(); });
-  connect(targetField_, &OutlinedTextField::heightChanged, this, [this] { refit(); });
-  // The built-in targets open in a menu under the arrow; any other text may be typed.
+  // The built-in targets open in a menu under the arrow inside the field; any other text may be typed.
   auto* menu = new CommonPopupBox(
       [](const CommonPopupBox::Open& open) {
         auto* arrow = new IconButton(QStringLiteral("arrow_drop_down"));
@@ -116,10 +107,18 @@ QWidget* AddOrEditRuleDialog::buildTargetField() {
         return new CommonPopupMenu(std::move(items));
       });
   targetMenu_ = menu;
-  auto* box = new QWidget();
-  Row{Item{targetField_, 1}, Item{menu, 0, Qt::AlignBottom}}.attachTo(box);
-  box->setMaximumWidth(kTargetWidth + menu->sizeHint().width());
-  return box;
+  targetField_ = new OutlinedTextField({.label = l10n.ruleTarget(),
+                                        .text = form_.target,
+                                        .mode = ValidationMode::onUnfocus,
+                                        .validator = [armed, this](const QString&) -> std::optional<QString> {
+                                          return *armed ? form_.targetError() : std::nullopt;
+                                        },
+                                        .trailing = menu});
+  connect(targetField_->editor(), &QPlainTextEdit::textChanged, this, [this] { form_.target = targetField_->text(); });
+  connect(targetField_, &OutlinedTextField::submitted, this, [this] { submit(); });
+  connect(targetField_, &OutlinedTextField::heightChanged, this, [this] { refit(); });
+  targetField_->setMaximumWidth(kTargetWidth);
+  return targetField_;
 }
 
 void AddOrEditRuleDialog::showForm() {

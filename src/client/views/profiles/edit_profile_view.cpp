@@ -9,12 +9,14 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/app_path.h"
+#include "common/config_check.h"
 #include "common/detached.h"
 #include "common/picker.h"
 #include "controller/app_controller.h"
 #include "controller/profile_operations.h"
 #include "core/controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/reason_texts.h"
 #include "pages/editor/editor_page.h"
 #include "providers/settings_cells.h"
 #include "views/profiles/profiles_view.h"
@@ -209,10 +211,15 @@ QCoro::Task<> EditProfileView::handleSaveEdit(QPointer<QWidget> editor, QString 
   QPointer<EditProfileView> self(this);
   auto message = std::make_shared<QString>();
   QPointer<AppController> guard(controller);
-  std::function<QCoro::Task<>()> check = [guard, text, message]() -> QCoro::Task<> {
+  std::function<QCoro::Task<>()> check = [guard, text, message, name = profile_.name()]() -> QCoro::Task<> {
     if (!guard) co_return;
-    auto awaited6 = guard->core().validateConfig(text);
-    *message = co_await std::move(awaited6);
+    try {
+      auto awaited6 = guard->core().validateConfig(text);
+      *message = co_await std::move(awaited6);
+    } catch (const ConfigCheckNotRunError& e) {
+      // Said of the profile being edited, never of the check's own copy.
+      throw std::runtime_error(reason_texts::profileNotChecked(name, e.cause()).toStdString());
+    }
   };
   const auto l10n = AppLocalizations::current();
   auto awaited7 = controller->safeRun(std::move(check), {.silence = false, .title = l10n.tip()});

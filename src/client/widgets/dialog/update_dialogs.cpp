@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_view.h"
@@ -116,11 +117,24 @@ class UpdateNotesBox final : public QWidget {
     onThemeChanged(this, [this] { updateGeometry(); });
   }
 
+  // The most it may take: its own cap, or less where the window has no room
+  // for the whole dialog (what does not fit then scrolls).
+  void setLimit(int limit) {
+    limit = std::clamp(limit, smallestLimit(), metrics::kUpdateNotesMaxHeight);
+    if (limit == limit_) return;
+    limit_ = limit;
+    updateGeometry();
+  }
+  // Two lines of notes, whatever the room.
+  [[nodiscard]] int smallestLimit() const {
+    return std::min(metrics::kUpdateNotesMaxHeight, 2 * text_->fontMetrics().lineSpacing() + 2 * metrics::kUpdateBoxPadding);
+  }
+
   // As high as the wrapped notes at this width, up to the limit.
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override {
     const int inner = std::max(1, width - 2 * metrics::kUpdateBoxPadding - scroll_->gutter());
-    return std::min(metrics::kUpdateNotesMaxHeight, text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding);
+    return std::min(limit_, text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding);
   }
   [[nodiscard]] QSize sizeHint() const override {
     return {metrics::kUpdateDialogWidth, heightForWidth(metrics::kUpdateDialogWidth - 2 * metrics::kUpdateBodyPadding)};
@@ -138,6 +152,74 @@ class UpdateNotesBox final : public QWidget {
  private:
   ThemedLabel* text_;
   CommonScrollView* scroll_;
+  int limit_ = metrics::kUpdateNotesMaxHeight;
+};
+
+// The dialog's buttons in one row: cancel at its own width, the download
+// button taking the rest. Where the row is too narrow for both labels whole
+// (a long language, a large text), they stand one above the other, each as
+// wide as the dialog: the download button first.
+class UpdateButtonRow final : public QWidget {
+ public:
+  UpdateButtonRow(QWidget* cancel, QWidget* download) : cancel_(cancel), download_(download) {
+    setObjectName(QStringLiteral("updateButtons"));
+    for (QWidget* button : {cancel_, download_})
+      if (button) button->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    onThemeChanged(this, [this] {
+      updateGeometry();
+      place();
+    });
+  }
+
+  // Whether the buttons stand one above the other at `width`.
+  [[nodiscard]] bool stackedAt(int width) const {
+    if (!cancel_) return false;
+    return cancel_->sizeHint().width() + metrics::kUpdateBodyGap + download_->sizeHint().width() > width;
+  }
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override {
+    const int downloadHeight = download_->sizeHint().height();
+    if (!cancel_) return downloadHeight;
+    const int cancelHeight = std::max(cancel_->sizeHint().height(), cancel_->minimumHeight());
+    return stackedAt(width) ? downloadHeight + metrics::kUpdateBodyGap + cancelHeight
+                            : std::max(downloadHeight, cancelHeight);
+  }
+  [[nodiscard]] QSize sizeHint() const override {
+    const int width = (cancel_ ? cancel_->sizeHint().width() + metrics::kUpdateBodyGap : 0) +
+                      download_->sizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  void place() {
+    const int w = width();
+    const int downloadHeight = download_->sizeHint().height();
+    if (!cancel_) {
+      download_->setGeometry(0, 0, w, downloadHeight);
+      return;
+    }
+    const int cancelHeight = std::max(cancel_->sizeHint().height(), cancel_->minimumHeight());
+    if (stackedAt(w)) {
+      download_->setGeometry(0, 0, w, downloadHeight);
+      cancel_->setGeometry(0, downloadHeight + metrics::kUpdateBodyGap, w, cancelHeight);
+      return;
+    }
+    const int rowHeight = std::max(downloadHeight, cancelHeight);
+    const int cancelWidth = cancel_->sizeHint().width();
+    cancel_->setGeometry(0, 0, cancelWidth, rowHeight);
+    const int left = cancelWidth + metrics::kUpdateBodyGap;
+    download_->setGeometry(left, 0, w - left, rowHeight);
+  }
+
+  QWidget* cancel_;
+  QWidget* download_;
 };
 
 // The dialog's surface: its corners cut its children.
@@ -184,10 +266,19 @@ UpdateDialogButton::UpdateDialogButton(QString label, QString icon, std::functio
 }
 
 QSize UpdateDialogButton::sizeHint() const {
-  const QFontMetrics fm(theme().font(TextRole::labelLarge));
+  const QFontMetricsF fm(theme().font(TextRole::labelLarge));
   const int icon = icon_.isEmpty() ? 0 : theme().apInt(metrics::kUpdateButtonIcon) + metrics::kUpdateButtonGap;
-  return {icon + fm.horizontalAdvance(text()) + 2 * metrics::kButtonPaddingX,
-          std::max(metrics::kUpdateButtonHeight, fm.height())};
+  // The label's whole width, its fraction of a pixel rounded up: a button as
+  // wide as it asks shows it whole.
+  const int label = static_cast<int>(std::ceil(fm.horizontalAdvance(text())));
+  return {icon + label + 2 * metrics::kButtonPaddingX,
+          std::max(metrics::kUpdateButtonHeight, static_cast<int>(std::ceil(fm.height())))};
+}
+
+QString UpdateDialogButton::shownLabel() const {
+  const QFontMetricsF fm(theme().font(TextRole::labelLarge));
+  const double room = width() - 2 * metrics::kButtonPaddingX;
+  return fm.horizontalAdvance(text()) <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
 }
 
 void UpdateDialogButton::paintEvent(QPaintEvent*) {
@@ -198,16 +289,17 @@ void UpdateDialogButton::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, background_());
   layer_->paint(painter, shape, fg);
   const QFont font = theme().font(TextRole::labelLarge);
-  const QFontMetrics fm(font);
-  const int room = width() - 2 * metrics::kButtonPaddingX;
-  // A narrow button (large text) drops its symbol first, then shortens its label.
+  const QFontMetricsF fm(font);
+  const double room = width() - 2 * metrics::kButtonPaddingX;
+  // A narrow button drops its symbol first; only a button narrower than its
+  // label alone shortens it (the dialog stacks its buttons before that).
   const bool withIcon = !icon_.isEmpty() && theme().apInt(metrics::kUpdateButtonIcon) + metrics::kUpdateButtonGap +
                                                     fm.horizontalAdvance(text()) <=
                                                 room;
   const int iconSize = withIcon ? theme().apInt(metrics::kUpdateButtonIcon) : 0;
   const int gap = withIcon ? metrics::kUpdateButtonGap : 0;
-  const QString label = fm.elidedText(text(), Qt::ElideRight, std::max(0, room - iconSize - gap));
-  const int contentWidth = iconSize + gap + fm.horizontalAdvance(label);
+  const QString label = shownLabel();
+  const double contentWidth = iconSize + gap + fm.horizontalAdvance(label);
   double left = (width() - contentWidth) / 2.0;
   if (withIcon) {
     paintIcon(painter, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), icon_, fg);
@@ -226,7 +318,8 @@ UpdateDialog::UpdateDialog(UpdateDialogTexts texts, QWidget* parent) : QWidget(p
   QWidget* warning = texts_.warning ? new UpdateNoticeBox(QStringLiteral("warning_amber"), *texts_.warning,
                                                           updateDialogColors().warning)
                                     : nullptr;
-  QWidget* notes = texts_.notes.isEmpty() ? nullptr : new UpdateNotesBox(texts_.notes);
+  auto* notes = texts_.notes.isEmpty() ? nullptr : new UpdateNotesBox(texts_.notes);
+  notes_ = notes;
   if (texts_.cancel) {
     auto* cancel = new FilledButton(*texts_.cancel, FilledButton::Style::tonal);
     cancel->setObjectName(QStringLiteral("updateCancel"));
@@ -239,14 +332,37 @@ UpdateDialog::UpdateDialog(UpdateDialogTexts texts, QWidget* parent) : QWidget(p
                                      [] { return updateDialogColors().success; });
   download_->setObjectName(QStringLiteral("updateDownload"));
   connect(download_, &QAbstractButton::clicked, this, [this] { Q_EMIT answered(true); });
+  content_ = new QWidget();
   Column{new UpdateDialogHeader(texts_.title, texts_.version),
          Column{Margins{metrics::kUpdateBodyPadding}, Spacing{metrics::kUpdateBodyGap}, warning, notes,
-                Row{Spacing{metrics::kUpdateBodyGap}, Item{cancel_, 0}, Item{download_, 1}}}}
-      .attachTo(this);
+                new UpdateButtonRow(cancel_, download_)}}
+      .attachTo(content_);
+  // A window too low for the whole dialog, even with its notes shortened: it scrolls.
+  scroll_ = new CommonScrollView(content_);
+  scroll_->setObjectName(QStringLiteral("updateScroll"));
+  Column{scroll_}.attachTo(this);
 }
 
 QSize UpdateDialog::sizeHint() const {
-  return {metrics::kUpdateDialogWidth, layout()->heightForWidth(metrics::kUpdateDialogWidth)};
+  return {metrics::kUpdateDialogWidth, content_->layout()->heightForWidth(metrics::kUpdateDialogWidth)};
+}
+
+void UpdateDialog::setViewSize(const QSize& size) {
+  auto* notes = static_cast<UpdateNotesBox*>(notes_.data());
+  if (!notes) return;
+  // Measured with the notes at their cap; where that does not fit the window,
+  // the notes give up the difference and scroll.
+  const auto measure = [this] {
+    for (QLayout* layout : content_->findChildren<QLayout*>()) layout->invalidate();
+    content_->layout()->invalidate();
+    return content_->layout()->heightForWidth(metrics::kUpdateDialogWidth);
+  };
+  notes->setLimit(metrics::kUpdateNotesMaxHeight);
+  const int over = measure() - size.height();
+  if (over > 0) {
+    notes->setLimit(metrics::kUpdateNotesMaxHeight - over);
+    measure();
+  }
 }
 
 void UpdateDialog::paintEvent(QPaintEvent*) { paintUpdateSurface(this); }

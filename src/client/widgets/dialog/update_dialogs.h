@@ -14,6 +14,7 @@
 // green otherwise.
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "controller/update_check.h"
+#include "widgets/navigation/navigator.h"
 
 class ThemedLabel;
 class StateLayer;
@@ -44,6 +46,8 @@ class UpdateDialogButton final : public QAbstractButton {
  public:
   UpdateDialogButton(QString label, QString icon, std::function<QColor()> background, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // The label as drawn at the button's width: whole wherever it fits.
+  [[nodiscard]] QString shownLabel() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,7 +58,7 @@ class UpdateDialogButton final : public QAbstractButton {
   StateLayer* layer_;
 };
 
-class UpdateDialog final : public QWidget {
+class UpdateDialog final : public QWidget, public ViewSizeAware {
   Q_OBJECT
  public:
   explicit UpdateDialog(UpdateDialogTexts texts, QWidget* parent = nullptr);
@@ -63,6 +67,8 @@ class UpdateDialog final : public QWidget {
   [[nodiscard]] QAbstractButton* cancelButton() const { return cancel_; }
   [[nodiscard]] QAbstractButton* downloadButton() const { return download_; }
   QSize sizeHint() const override;
+  // A window too low for the whole dialog: the notes give up the difference and scroll.
+  void setViewSize(const QSize& size) override;
 
  Q_SIGNALS:
   void answered(bool download);
@@ -74,6 +80,9 @@ class UpdateDialog final : public QWidget {
   UpdateDialogTexts texts_;
   QAbstractButton* cancel_ = nullptr;
   QAbstractButton* download_ = nullptr;
+  QPointer<QWidget> notes_;
+  QWidget* content_ = nullptr;
+  class CommonScrollView* scroll_ = nullptr;
 };
 
 class UpdateResultDialog final : public QWidget {

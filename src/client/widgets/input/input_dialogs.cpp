@@ -59,6 +59,8 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
                                metrics::kFieldPaddingY);
   frameRow->addWidget(editor_, 1);
   frameRow->addWidget(suffix_);
+  if (options_.trailing) frameRow->addWidget(options_.trailing, 0, Qt::AlignVCenter);
+  frameRow_ = frameRow;
   column->addLayout(frameRow);
   column->addWidget(errorLabel_);
 
@@ -160,13 +162,20 @@ void OutlinedTextField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& s = theme().scheme(this);
-  const QRect frame = editor_->geometry().adjusted(-metrics::kFieldPaddingX, -metrics::kFieldPaddingY,
-                                                   width() - editor_->geometry().right() - 1, metrics::kFieldPaddingY);
+  const QRect frame = frameRect();
   const bool focused = editor_->hasFocus();
   const QColor color = error_ ? s.error : (focused ? s.primary : s.outline);
   painter.setPen(QPen(color, focused || error_ ? 2 : 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), metrics::kFieldRadius, metrics::kFieldRadius);
+}
+
+QRect OutlinedTextField::frameRect() const {
+  // The row inside the outline, with its paddings: the text, the suffix and the trailing control.
+  QRect frame = frameRow_->geometry();
+  frame.setLeft(0);
+  frame.setRight(width() - 1);
+  return frame;
 }
 
 void DialogShell::setFrame(CommonDialog* frame) {

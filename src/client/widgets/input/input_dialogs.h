@@ -44,6 +44,9 @@ class OutlinedTextField final : public QWidget {
     ValidationMode mode = ValidationMode::onUserInteraction;
     // Gives an error text, or none when valid.
     std::function<std::optional<QString>(const QString&)> validator;
+    // A control inside the frame at its end, centred on it (a drop-down's
+    // arrow); the field takes ownership.
+    QWidget* trailing = nullptr;
   };
   explicit OutlinedTextField(Options options, QWidget* parent = nullptr);
 
@@ -53,6 +56,8 @@ class OutlinedTextField final : public QWidget {
   bool validate();
   [[nodiscard]] std::optional<QString> error() const { return error_; }
   [[nodiscard]] QPlainTextEdit* editor() const { return editor_; }
+  // The outline's rectangle, in the field's coordinates.
+  [[nodiscard]] QRect frameRect() const;
 
  Q_SIGNALS:
   void submitted();
@@ -75,6 +80,7 @@ class OutlinedTextField final : public QWidget {
   QPlainTextEdit* editor_;
   QLabel* suffix_;
   QLabel* errorLabel_;
+  QLayout* frameRow_ = nullptr;
   std::optional<QString> error_;
   bool interacted_ = false;
 };

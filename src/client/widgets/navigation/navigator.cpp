@@ -240,6 +240,42 @@ class PageTransitionLayer final : public QWidget {
   std::function<void()> done_;
 };
 
+class ModalFrame;
+
+// What a modal layer of a nested navigator (a page's own, beside a side bar)
+// lays over the rest of the outermost navigator's area: the layer's barrier
+// goes on there, over the blurred picture of what lies below, so the whole
+// window waits for the layer as it does for a layer of the outermost
+// navigator. The nested navigator's own area is left out of it (the layer
+// covers that), and a press on it is a press on the barrier.
+class OuterBarrier final : public QWidget {
+ public:
+  OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer);
+
+  // A new picture of what lies below (a theme change, a new size).
+  void retake();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+
+  ModalFrame* frame_;
+  QPointer<Navigator> inner_;
+  QPointer<Navigator> outer_;
+  QImage background_;
+};
+
+// The outermost navigator above `navigator`, or null when it is outermost itself.
+Navigator* outermostAbove(const Navigator* navigator) {
+  Navigator* outer = nullptr;
+  for (Navigator* n = Navigator::of(navigator); n; n = Navigator::of(n)) outer = n;
+  return outer;
+}
+
 // A modal layer: the barrier (over the blurred page) and the content.
 class ModalFrame final : public RouteFrame {
  public:
@@ -272,13 +308,17 @@ class ModalFrame final : public RouteFrame {
     previousFocus_ = QApplication::focusWidget();
     setFocusPolicy(Qt::ClickFocus);
     setFocus();
+    if (Navigator* outer = outermostAbove(navigator)) outerBarrier_ = new OuterBarrier(this, navigator, outer);
     controller_->forward();
   }
+
+  ~ModalFrame() override { delete outerBarrier_.data(); }
 
   void close() {
     if (closing_) return;
     closing_ = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (outerBarrier_) outerBarrier_->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The keyboard goes back where it was, unless that place has gone from
     // sight or the keyboard was given elsewhere meanwhile (a page that showed
     // under the layer and took it).
@@ -310,7 +350,21 @@ class ModalFrame final : public RouteFrame {
   [[nodiscard]] bool isAnimating() const { return controller_->isAnimating(); }
   void setBackground(QImage background) {
     background_ = std::move(background);
+    if (outerBarrier_) outerBarrier_->retake();
     update();
+  }
+
+  // The barrier as painted now: its colour at the animation's value.
+  [[nodiscard]] QColor barrierNow() const {
+    QColor barrier = options_.barrierColor;
+    barrier.setAlphaF(barrier.alphaF() * controller_->value());
+    return barrier;
+  }
+  [[nodiscard]] double openness() const { return controller_->value(); }
+  // A press on the barrier (here or around the navigator).
+  void barrierPressed() {
+    if (closing_ || !options_.barrierDismissible) return;
+    navigator_->popRoute(route());
   }
 
   void place() {
@@ -332,9 +386,7 @@ class ModalFrame final : public RouteFrame {
       painter.drawImage(rect(), background_);
       painter.setOpacity(1);
     }
-    QColor barrier = options_.barrierColor;
-    barrier.setAlphaF(barrier.alphaF() * t);
-    painter.fillRect(rect(), barrier);
+    painter.fillRect(rect(), barrierNow());
     if (options_.elevation > 0) paintContentShadow(painter);
   }
 
@@ -370,8 +422,7 @@ class ModalFrame final : public RouteFrame {
 
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
-    if (closing_ || !options_.barrierDismissible) return;
-    if (!host_->geometry().contains(event->position().toPoint())) navigator_->popRoute(route());
+    if (!host_->geometry().contains(event->position().toPoint())) barrierPressed();
   }
 
  private:
@@ -386,6 +437,7 @@ class ModalFrame final : public RouteFrame {
       host_->setTransform(fadeScale(t, closing_));
     }
     update();
+    if (outerBarrier_) outerBarrier_->update();
   }
 
   // The content's shadow under the content's own transform.
@@ -417,9 +469,81 @@ class ModalFrame final : public RouteFrame {
   SnapshotHost* host_;
   AnimationController* controller_;
   QPointer<QWidget> previousFocus_;
+  QPointer<OuterBarrier> outerBarrier_;
   bool closing_ = false;
   bool focusGiven_ = false;
 };
+
+OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer)
+    : QWidget(outer), frame_(frame), inner_(inner), outer_(outer) {
+  setObjectName(QStringLiteral("outerBarrier"));
+  // A press here gives the keyboard to the layer, as a press on its own
+  // barrier does; it never falls to the outer navigator, from which Tab would
+  // reach the parts behind the barrier.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(frame);
+  // The hole follows the nested navigator wherever its parts move it.
+  for (QWidget* w = inner; w; w = w->parentWidget()) {
+    w->installEventFilter(this);
+    if (w == outer) break;
+  }
+  place();
+  retake();
+  setVisible(inner->isVisible());
+  raise();
+}
+
+void OuterBarrier::place() {
+  if (!outer_ || !inner_) return;
+  setGeometry(outer_->rect());
+  const QRect hole(inner_->mapTo(outer_, QPoint()), inner_->size());
+  setMask(QRegion(rect()).subtracted(QRegion(hole)));
+}
+
+void OuterBarrier::retake() {
+  background_ = {};
+  if (outer_ && frame_->blurs()) background_ = commonFilter(outer_->snapshotBelow(this));
+  update();
+}
+
+void OuterBarrier::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!background_.isNull()) {
+    painter.setOpacity(frame_->openness());
+    painter.drawImage(rect(), background_);
+    painter.setOpacity(1);
+  }
+  painter.fillRect(rect(), frame_->barrierNow());
+}
+
+void OuterBarrier::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  frame_->barrierPressed();
+}
+
+bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize:
+      place();
+      if (watched == outer_) retake();
+      break;
+    case QEvent::Move:
+      place();
+      break;
+    case QEvent::Show:
+    case QEvent::Hide:
+      // The nested navigator left the screen (its page was switched away by
+      // other means): so does the barrier around it.
+      if (watched == inner_) {
+        setVisible(event->type() == QEvent::Show);
+        if (isVisible()) raise();
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new PageTransitionLayer(this)) {
   // It holds the keys while no part of its pages does (Escape goes back), but

@@ -14,6 +14,10 @@
 // A back request (`handleBack()`) asks the top route's pop guards
 // (CommonPopScope) first; without guards it pops; at the root it emits
 // `backAtRoot()` unless the back block holds.
+//
+// A modal layer holds the whole window: one shown by a navigator inside
+// another (a page's own navigator beside a side bar) lays its barrier over the
+// rest of the outermost navigator's area too.
 
 #include <QColor>
 #include <QPointer>
@@ -127,6 +131,7 @@ class Navigator final : public QWidget {
 
  private:
   friend class ModalFrame;
+  friend class OuterBarrier;
   void removeRoute(Route* route, std::any result);
   void startPageTransition(QWidget* from, QWidget* to, PageTransition transition, bool popping,
                            std::function<void()> done);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "widgets/card/shape.h"
@@ -163,9 +164,21 @@ class PopupMenuRow final : public QAbstractButton {
     return {fg, bg};
   }
 
+  // The label as drawn at the row's width: whole wherever it fits, even by a
+  // fraction of a pixel; cut with an ellipsis only in a row narrower than it.
+  [[nodiscard]] QString shownLabel() const {
+    const QFontMetricsF fm(labelFont());
+    const double room = width() - textLeft() - metrics::kPopupItemRightPadding;
+    if (fm.horizontalAdvance(item_.label) <= room) return item_.label;
+    return fm.elidedText(item_.label, Qt::ElideRight, room);
+  }
+
   QSize sizeHint() const override {
     const QFontMetrics fm(labelFont());
-    int w = metrics::kPopupItemPadding + fm.horizontalAdvance(item_.label) + metrics::kPopupItemRightPadding;
+    // The label's whole width, its fraction of a pixel rounded up: a row as
+    // wide as it asks never cuts it.
+    const int label = static_cast<int>(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(item_.label)));
+    int w = metrics::kPopupItemPadding + label + metrics::kPopupItemRightPadding;
     if (item_.icon) w += iconSize() + metrics::kPopupIconGap;
     const int h = 2 * metrics::kPopupItemPadding + std::max(fm.height(), item_.icon ? iconSize() : 0);
     return {std::max(w, metrics::kPopupItemMinWidth), h};
@@ -180,20 +193,23 @@ class PopupMenuRow final : public QAbstractButton {
     clipToRoundedAncestors(painter, this);
     painter.fillRect(rect(), bg);
     layer_->paint(painter, QRectF(rect()), fg);
-    int x = metrics::kPopupItemPadding;
+    const int x = textLeft();
     if (item_.icon) {
       const int icon = iconSize();
-      paintIcon(painter, QRectF(x, (height() - icon) / 2.0, icon, icon), *item_.icon, fg);
-      x += icon + metrics::kPopupIconGap;
+      paintIcon(painter, QRectF(metrics::kPopupItemPadding, (height() - icon) / 2.0, icon, icon), *item_.icon, fg);
     }
     painter.setFont(labelFont());
     painter.setPen(fg);
-    const QRect textRect(x, 0, width() - x - metrics::kPopupItemRightPadding, height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(labelFont()).elidedText(item_.label, Qt::ElideRight, textRect.width()));
+    // Up to the row's end: a label that fits by a fraction is not clipped by its box.
+    const QRectF textRect(x, 0, width() - x, height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
   }
 
  private:
+  [[nodiscard]] int textLeft() const {
+    return metrics::kPopupItemPadding + (item_.icon ? iconSize() + metrics::kPopupIconGap : 0);
+  }
+
   PopupMenuItemData item_;
   StateLayer* layer_;
 };
@@ -260,6 +276,10 @@ PopupMenuItems::PopupMenuItems(std::vector<PopupMenuItemData> items, QWidget* pa
 }
 
 QSize PopupMenuItems::sizeHint() const { return slide_->sizeHint(); }
+
+QString PopupMenuItems::shownLabel(std::size_t index) const {
+  return index < rows_.size() ? static_cast<const PopupMenuRow*>(rows_[index])->shownLabel() : QString();
+}
 
 void PopupMenuItems::showSubMenu(const PopupMenuItemData& item) {
   subTitle_ = item.label;

@@ -100,6 +100,8 @@ class PopupMenuItems final : public QWidget {
   [[nodiscard]] bool isSubMenuShown() const { return subShown_; }
   [[nodiscard]] const QString& subTitle() const { return subTitle_; }
   [[nodiscard]] const std::vector<QWidget*>& rows() const { return rows_; }
+  // The label of the entry at `index` as its row draws it now.
+  [[nodiscard]] QString shownLabel(std::size_t index) const;
   [[nodiscard]] const std::vector<QWidget*>& dividers() const { return dividers_; }
   [[nodiscard]] PopupMenuItems* subMenu() const { return subMenu_; }
   [[nodiscard]] AnimatedCrossSlide* slide() const { return slide_; }

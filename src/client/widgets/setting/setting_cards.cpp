@@ -50,7 +50,11 @@ QWidget* textBox(const QString& text) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(parts::kSettingCardInset, parts::kSettingCardInset, parts::kSettingCardInset,
                           parts::kSettingCardInset);
-  row->addWidget(bodyLabel(text));
+  // A card narrower than its text (a long language, a large text scale) wraps
+  // it onto more lines rather than cutting it.
+  auto* label = bodyLabel(text);
+  label->setWordWrap(true);
+  row->addWidget(label);
   return box;
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+// The texts of message keys for the modules of texts beside AppLocalizations
+// (file_texts, count_texts, reason_texts): the current language's, else the
+// English, else the key. Used on the user-interface thread only.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace message_text {
+
+// The sentence of `key` with "{0}", "{1}" ... filled from `arguments`.
+[[nodiscard]] QString sentence(const QString& key, const QStringList& arguments);
+// The plural form of `key` for `value`, with the count in its place.
+[[nodiscard]] QString count(const QString& key, qint64 value);
+
+}  // namespace message_text

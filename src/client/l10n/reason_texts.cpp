@@ -1,0 +1,103 @@
+#include "l10n/reason_texts.h"
+
+#include "l10n/message_text.h"
+
+namespace reason_texts {
+namespace {
+
+QString text(const char* key, const QStringList& arguments = {}) {
+  return message_text::sentence(QString::fromLatin1(key), arguments);
+}
+
+QString number(qint64 value) { return QString::number(value); }
+
+}  // namespace
+
+QString sizeLimit(qint64 bytes) {
+  constexpr qint64 kKiB = 1024;
+  constexpr qint64 kMiB = kKiB * kKiB;
+  if (bytes >= kMiB && bytes % kMiB == 0) return text("reason_sizeMiB", {number(bytes / kMiB)});
+  if (bytes >= kKiB && bytes % kKiB == 0) return text("reason_sizeKiB", {number(bytes / kKiB)});
+  return message_text::count(QStringLiteral("reason_sizeBytes"), bytes);
+}
+
+QString downloadNotHttp() { return text("reason_downloadNotHttp"); }
+QString downloadGivenUp(const QString& url) { return text("reason_downloadGivenUp", {url}); }
+QString downloadTooLarge(const QString& url, qint64 limit) {
+  return text("reason_downloadTooLarge", {url, sizeLimit(limit)});
+}
+QString downloadTimedOut(const QString& url) { return text("reason_downloadTimedOut", {url}); }
+QString downloadDamaged(const QString& url) { return text("reason_downloadDamaged", {url}); }
+QString downloadBrokeOffAfter(const QString& url, qint64 arrived, qint64 announced, const QString& cause) {
+  return text("reason_downloadBrokeOffAfter", {url, number(arrived), number(announced), cause});
+}
+QString downloadBrokeOff(const QString& url, const QString& cause) {
+  return text("reason_downloadBrokeOff", {url, cause});
+}
+QString downloadFailed(const QString& url, const QString& cause) { return text("reason_downloadFailed", {url, cause}); }
+QString serverAnswered(const QString& statusLine, const QString& url) {
+  return text("reason_serverAnswered", {statusLine, url});
+}
+
+QString connectionRefused() { return text("reason_connectionRefused"); }
+QString hostNotFound() { return text("reason_hostNotFound"); }
+QString connectionClosed() { return text("reason_connectionClosed"); }
+QString secureConnectionFailed() { return text("reason_secureConnectionFailed"); }
+QString proxyFailed() { return text("reason_proxyFailed"); }
+QString networkUnavailable() { return text("reason_networkUnavailable"); }
+QString networkError(int code) { return text("reason_networkError", {number(code)}); }
+
+QString fileTooLarge(const QString& file, qint64 limit) { return text("reason_fileTooLarge", {file, sizeLimit(limit)}); }
+QString fileMissing(const QString& file) { return text("reason_fileMissing", {file}); }
+QString fileNotAllowed(const QString& file) { return text("reason_fileNotAllowed", {file}); }
+QString fileNotRead(const QString& file, const QString& systemWords) {
+  return text("reason_fileNotRead", {file, systemWords});
+}
+QString fileNotWritten(const QString& file, const QString& cause) { return text("reason_fileNotWritten", {file, cause}); }
+QString noSpaceLeft() { return text("reason_noSpaceLeft"); }
+QString writeDenied() { return text("reason_writeDenied"); }
+QString writeNotCompleted() { return text("reason_writeNotCompleted"); }
+QString folderNotCreated(const QString& folder) { return text("reason_folderNotCreated", {folder}); }
+QString qrReaderMissing() { return text("reason_qrReaderMissing"); }
+
+QString configNotChecked(const QString& cause) { return text("reason_configNotChecked", {cause}); }
+QString profileNotChecked(const QString& profile, const QString& cause) {
+  return text("reason_profileNotChecked", {profile, cause});
+}
+QString profileNotSaved(const QString& profile, const QString& cause) {
+  return text("reason_profileNotSaved", {profile, cause});
+}
+QString checkFileNotRemoved(const QString& path) { return text("reason_checkFileNotRemoved", {path}); }
+QString profileFileNotCreated(const QString& path, const QString& cause) {
+  return text("reason_profileFileNotCreated", {path, cause});
+}
+
+QString geoDataNotCopied(const QString& home, const QString& cause) {
+  return text("reason_geoDataNotCopied", {home, cause});
+}
+QString geoAssetMissing(const QString& name) { return text("reason_geoAssetMissing", {name}); }
+QString kernelSocketNotBound(const QString& cause) { return text("reason_kernelSocketNotBound", {cause}); }
+QString addressInUse() { return text("reason_addressInUse"); }
+QString notAllowedBySystem() { return text("reason_notAllowedBySystem"); }
+QString socketError(int code) { return text("reason_socketError", {number(code)}); }
+QString noReasonGiven() { return text("reason_noReasonGiven"); }
+QString kernelNoAnswer(const QString& method) { return text("reason_kernelNoAnswer", {method}); }
+QString kernelDidNotConnect(const QString& seconds) { return text("reason_kernelDidNotConnect", {seconds}); }
+QString kernelCrashedEarly() { return text("reason_kernelCrashedEarly"); }
+QString kernelExitedEarly(int exitCode) { return text("reason_kernelExitedEarly", {number(exitCode)}); }
+QString kernelNotStarted(const QString& program, const QString& cause) {
+  return text("reason_kernelNotStarted", {program, cause});
+}
+QString programMissing() { return text("reason_programMissing"); }
+QString kernelStartCancelled() { return text("reason_kernelStartCancelled"); }
+QString kernelSocketDone() { return text("reason_kernelSocketDone"); }
+QString notInsideHome(const QString& path) { return text("reason_notInsideHome", {path}); }
+
+QString configNotMap() { return text("reason_configNotMap"); }
+QString controlApiWithoutSecret() { return text("reason_controlApiWithoutSecret"); }
+QString configNeedsList(const QString& key) { return text("reason_configNeedsList", {key}); }
+
+QString providerOutsideFolder(const QString& path) { return text("reason_providerOutsideFolder", {path}); }
+QString providerNotText() { return text("reason_providerNotText"); }
+
+}  // namespace reason_texts

@@ -1,0 +1,153 @@
+#include "l10n/reason_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "l10n/app_localizations.h"
+#include "l10n/message_lookup.h"
+#include "language_sight.h"
+
+namespace {
+
+using language_sight::englishWords;
+
+// Several arguments go in by their numbers, each once and as it is.
+TEST(MessageArguments, EachPlaceTakesItsArgumentAsItIs) {
+  const Message message{Message::Kind::Argument, QStringLiteral("{1} before {0}, {0} again, {2} and {x}"), {}};
+  EXPECT_EQ(message.format(QStringList{QStringLiteral("a{1}"), QStringLiteral("b")}),
+            QStringLiteral("b before a{1}, a{1} again, {2} and {x}"));
+  const Message plain{Message::Kind::Plain, QStringLiteral("no {0} here"), {}};
+  EXPECT_EQ(plain.format(QStringList{QStringLiteral("x")}), QStringLiteral("no {0} here"));
+}
+
+// Every table holds each English text's places, each once: no argument is lost
+// or doubled in another language.
+TEST(MessageArguments, EveryTableKeepsTheEnglishPlaces) {
+  const MessageLookup* english = MessageLookup::findExact(u"en");
+  static const QRegularExpression place(QStringLiteral("\\{[0-9]+\\}"));
+  const auto places = [](const QString& text) {
+    QStringList found;
+    for (auto it = place.globalMatch(text); it.hasNext();) found << it.next().captured();
+    found.sort();
+    return found;
+  };
+  for (const QString& locale : MessageLookup::availableLocales()) {
+    const MessageLookup* table = MessageLookup::findExact(locale);
+    for (const QString& key : english->keys()) {
+      const Message& en = *english->message(key);
+      if (en.kind != Message::Kind::Argument) continue;
+      EXPECT_EQ(places(table->message(key)->text), places(en.text)) << (locale + "." + key).toStdString();
+    }
+  }
+}
+
+struct ReasonCase {
+  const char* name;
+  std::function<QString()> text;
+  // What the text quotes as it was given.
+  QStringList quoted;
+};
+
+const QString kUrl = QStringLiteral("http://example.test/profile.yaml");
+const QString kPath = QStringLiteral("/home/user/Downloads/profile.yaml");
+
+std::vector<ReasonCase> reasonCases() {
+  using namespace reason_texts;
+  return {
+      {"size in MiB", [] { return sizeLimit(64LL << 20); }, {}},
+      {"size in bytes", [] { return sizeLimit(3); }, {}},
+      {"not http", [] { return downloadNotHttp(); }, {}},
+      {"given up", [] { return downloadGivenUp(kUrl); }, {kUrl}},
+      {"too large", [] { return downloadTooLarge(kUrl, 64LL << 20); }, {kUrl}},
+      {"timed out", [] { return downloadTimedOut(kUrl); }, {kUrl}},
+      {"damaged", [] { return downloadDamaged(kUrl); }, {kUrl}},
+      {"broke off after", [] { return downloadBrokeOffAfter(kUrl, 17, 1000, connectionClosed()); }, {kUrl}},
+      {"broke off", [] { return downloadBrokeOff(kUrl, connectionClosed()); }, {kUrl}},
+      {"refused", [] { return downloadFailed(kUrl, connectionRefused()); }, {kUrl}},
+      {"host not found", [] { return downloadFailed(kUrl, hostNotFound()); }, {kUrl}},
+      {"secure connection", [] { return downloadFailed(kUrl, secureConnectionFailed()); }, {kUrl}},
+      {"proxy", [] { return downloadFailed(kUrl, proxyFailed()); }, {kUrl}},
+      {"offline", [] { return downloadFailed(kUrl, networkUnavailable()); }, {kUrl}},
+      {"network error", [] { return downloadFailed(kUrl, networkError(99)); }, {kUrl}},
+      {"status", [] { return serverAnswered(QStringLiteral("404 Not Found"), kUrl); }, {kUrl, "404 Not Found"}},
+      {"file too large", [] { return fileTooLarge(kPath, 64LL << 20); }, {kPath}},
+      {"file missing", [] { return fileMissing(kPath); }, {kPath}},
+      {"file not allowed", [] { return fileNotAllowed(kPath); }, {kPath}},
+      {"file not read", [] { return fileNotRead(kPath, QStringLiteral("Input/output error")); },
+       {kPath, "Input/output error"}},
+      {"disk full", [] { return fileNotWritten(kPath, noSpaceLeft()); }, {kPath}},
+      {"write denied", [] { return fileNotWritten(kPath, writeDenied()); }, {kPath}},
+      {"write stopped", [] { return fileNotWritten(kPath, writeNotCompleted()); }, {kPath}},
+      {"folder", [] { return folderNotCreated(kPath); }, {kPath}},
+      {"QR reader", [] { return qrReaderMissing(); }, {}},
+      {"configuration not checked", [] { return configNotChecked(noSpaceLeft()); }, {}},
+      {"profile not checked", [] { return profileNotChecked(QStringLiteral("Office"), noSpaceLeft()); }, {"Office"}},
+      {"profile not saved", [] { return profileNotSaved(QStringLiteral("Office"), writeDenied()); }, {"Office"}},
+      {"check file", [] { return checkFileNotRemoved(kPath); }, {kPath}},
+      {"profile file", [] { return profileFileNotCreated(kPath, folderNotCreated(kPath)); }, {kPath}},
+      {"geo data", [] { return geoDataNotCopied(kPath, geoAssetMissing(QStringLiteral("GeoIP.dat"))); },
+       {kPath, "GeoIP.dat"}},
+      {"socket in use", [] { return kernelSocketNotBound(addressInUse()); }, {}},
+      {"socket not allowed", [] { return kernelSocketNotBound(notAllowedBySystem()); }, {}},
+      {"socket without reason", [] { return kernelSocketNotBound(noReasonGiven()); }, {}},
+      {"socket error", [] { return kernelSocketNotBound(socketError(7)); }, {}},
+      {"no answer", [] { return kernelNoAnswer(QStringLiteral("validateConfig")); }, {"validateConfig"}},
+      {"not connected", [] { return kernelDidNotConnect(QStringLiteral("10")); }, {}},
+      {"crashed", [] { return kernelCrashedEarly(); }, {}},
+      {"exited", [] { return kernelExitedEarly(3); }, {}},
+      {"not started", [] { return kernelNotStarted(kPath, programMissing()); }, {kPath}},
+      {"cancelled", [] { return kernelStartCancelled(); }, {}},
+      {"socket done", [] { return kernelSocketDone(); }, {}},
+      {"outside home", [] { return notInsideHome(kPath); }, {kPath}},
+      {"not a map", [] { return configNotMap(); }, {}},
+      {"no secret", [] { return controlApiWithoutSecret(); }, {}},
+      {"not a list", [] { return configNeedsList(QStringLiteral("dns.nameserver")); }, {"dns.nameserver"}},
+      {"provider folder", [] { return providerOutsideFolder(kPath); }, {kPath}},
+      {"provider text", [] { return providerNotText(); }, {}},
+  };
+}
+
+// Every reason the client gives is read from the tables: in Japanese, Russian
+// and Chinese it holds no English word beyond what it quotes, and it quotes
+// every argument it was given.
+TEST(ReasonTexts, EveryReasonIsInTheWindowsLanguage) {
+  for (const auto& c : reasonCases()) {
+    SCOPED_TRACE(c.name);
+    AppLocalizations::load(language_sight::languages().front().locale);
+    const QString english = c.text();
+    EXPECT_FALSE(english.isEmpty());
+    EXPECT_FALSE(english.startsWith(QStringLiteral("reason_"))) << "no table holds it: " << english.toStdString();
+    for (const auto& language : language_sight::otherLanguages()) {
+      SCOPED_TRACE(language.name);
+      AppLocalizations::load(language.locale);
+      const QString text = c.text();
+      // A unit every language writes so ("64 MiB") may stay as it is.
+      if (!englishWords(english, c.quoted).isEmpty()) {
+        EXPECT_NE(text, english) << text.toStdString();
+      }
+      EXPECT_EQ(englishWords(text, c.quoted), QStringList()) << text.toStdString();
+      for (const QString& part : c.quoted) EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    }
+  }
+}
+
+// A size is written in the unit and the plural form of the language.
+TEST(ReasonTexts, SizesTakeTheLanguagesUnitAndForm) {
+  const struct {
+    const char* language;
+    qint64 bytes;
+    const char* says;
+  } cases[] = {
+      {"en", 64LL << 20, "64 MiB"},  {"en", 256 << 10, "256 KiB"}, {"en", 1, "1 byte"},  {"en", 3, "3 bytes"},
+      {"ru", 64LL << 20, "64 МиБ"},  {"ru", 3, "3 байта"},         {"ru", 5, "5 байт"},  {"ja", 3, "3 バイト"},
+      {"zh_CN", 64LL << 20, "64 MiB"}, {"zh_CN", 3, "3 字节"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& language : language_sight::languages())
+      if (QString::fromLatin1(language.name) == QLatin1String(c.language)) AppLocalizations::load(language.locale);
+    EXPECT_EQ(reason_texts::sizeLimit(c.bytes), QString::fromUtf8(c.says)) << c.language << " " << c.bytes;
+  }
+}
+
+}  // namespace
