@@ -10,7 +10,7 @@ packages=(
   qcoro-qt6-dev
   nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libmozjs-102-dev
-  libssl-dev libzxing-dev libqscintilla2-qt6-dev
+  libssl-dev libzxing-dev libqscintilla2-qt6-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libasio-dev libnghttp2-dev
   g++-mingw-w64-x86-64-posix wine wine64

@@ -65,8 +65,16 @@ QString AppPath::getProvidersDirPath(const QString& id) const {
 
 QString AppPath::configFilePath() const { return join(homeDirPath(), QStringLiteral("config.yaml")); }
 
+QString AppPath::tempPath() const { return join(homeDirPath(), QStringLiteral("temp")); }
+
 QString AppPath::validateFilePath() const {
-  return join(join(homeDirPath(), QStringLiteral("temp")), QStringLiteral("validate") + Utils::id() + QStringLiteral(".yaml"));
+  return join(tempPath(), QStringLiteral("validate") + Utils::id() + QStringLiteral(".yaml"));
+}
+
+bool AppPath::isValidateFileName(const QString& name) {
+  // An id is the microseconds since the epoch and eight small letters.
+  static const QRegularExpression pattern(QStringLiteral("\\Avalidate[0-9]{1,20}[a-z]{8}\\.yaml\\z"));
+  return pattern.match(name).hasMatch();
 }
 
 QString AppPath::sharedPreferencesPath() const {

@@ -30,8 +30,13 @@ class AppPath {
   // Throws InvalidProfileIdError unless `isValidProfileId(id)`.
   [[nodiscard]] QString getProvidersDirPath(const QString& id) const;
   [[nodiscard]] QString configFilePath() const;
+  // The folder of the configuration checks' files: home/temp.
+  [[nodiscard]] QString tempPath() const;
   // A new file name under home/temp on every call.
   [[nodiscard]] QString validateFilePath() const;
+  // Whether `name` has exactly the form of validateFilePath's names
+  // ("validate", an id and ".yaml").
+  [[nodiscard]] static bool isValidateFileName(const QString& name);
   [[nodiscard]] QString sharedPreferencesPath() const;
   [[nodiscard]] QString lockFilePath() const;
   [[nodiscard]] QString downloadDirPath() const;

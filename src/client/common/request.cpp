@@ -12,6 +12,7 @@
 
 #include "base/url_safety.h"
 #include "common/app_path.h"
+#include "common/body_unpack.h"
 #include "common/completer.h"
 #include "common/http_overrides.h"
 #include "common/package_info.h"
@@ -70,25 +71,14 @@ QString networkCause(QNetworkReply::NetworkError error) {
   }
 }
 
-// Whether the reply's failure is its compressed body that could not be
-// unpacked. Qt names no reason of its own for it; the downloads switch off
-// Qt's guess at a "bomb" (their size limit stops one, in unpacked bytes), so
-// what is left is a damaged body.
-bool unpackFailed(const QNetworkReply& reply) {
-  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-  if (encoding.isEmpty() || encoding == "identity" || reply.error() == QNetworkReply::NoError) return false;
-  static const QRegularExpression failure(QStringLiteral("^(Decompression failed|Failed to initialize decompression)"));
-  return failure.match(reply.errorString()).hasMatch();
-}
-
 // How much of a body shorter than its announced length arrived, and that
 // length; none when the length was not announced or the body is whole.
 std::optional<std::pair<qint64, qint64>> cutShort(const QNetworkReply& reply, qint64 alreadyRead) {
   const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
   if (!announced.isValid()) return std::nullopt;
-  // A compressed body is announced in its packed size; what arrived is unpacked.
-  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-  if (!encoding.isEmpty() && encoding != "identity") return std::nullopt;
+  // A packed body arrives as it was sent (the client asks for the encodings
+  // itself and unpacks it once whole), so it is counted in its packed size, as
+  // it was announced.
   const qint64 expected = announced.toLongLong();
   const qint64 arrived = alreadyRead + reply.bytesAvailable();
   if (arrived >= expected) return std::nullopt;
@@ -119,7 +109,6 @@ std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const
   const auto error = reply.error();
   if (watch.timedOut || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
     return TransferFailure{Kind::timedOut, reason_texts::downloadTimedOut(where)};
-  if (unpackFailed(reply)) return TransferFailure{Kind::unpack, reason_texts::downloadDamaged(where)};
   if (error == QNetworkReply::NoError) return std::nullopt;
   const int status = statusOf(reply);
   // An error status is an answer of its own; with no status, or after a good
@@ -130,6 +119,25 @@ std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const
   if (const auto cut = cutShort(reply, watch.alreadyRead))
     return TransferFailure{Kind::broken, reason_texts::downloadBrokeOffAfter(where, cut->first, cut->second, cause)};
   return TransferFailure{Kind::broken, reason_texts::downloadBrokeOff(where, cause)};
+}
+
+UnpackReasons unpackReasons(const QUrl& requested, qint64 sizeLimit) {
+  const QString where = safeUrlForLog(requested);
+  return {reason_texts::downloadTooLarge(where, sizeLimit), reason_texts::downloadDamaged(where)};
+}
+
+std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked, const UnpackReasons& reasons) {
+  using Kind = TransferFailure::Kind;
+  switch (unpacked.failure) {
+    case UnpackedBody::Failure::none:
+      return std::nullopt;
+    case UnpackedBody::Failure::tooLarge:
+      return TransferFailure{Kind::tooLarge, reasons.tooLarge};
+    case UnpackedBody::Failure::corrupt:
+    case UnpackedBody::Failure::unknownEncoding:
+      return TransferFailure{Kind::unpack, reasons.damaged};
+  }
+  return std::nullopt;
 }
 
 std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
@@ -223,10 +231,11 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
   if (cancelToken && cancelToken->isCancelled()) throw givenUp();
   QNetworkRequest get(url);
   get.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-  // The size limit below bounds the unpacked body; Qt's own guess at a
-  // compression "bomb" would only fail the transfer without saying so.
-  get.setDecompressedSafetyCheckThreshold(-1);
   get.setTransferTimeout(static_cast<int>(limits_.downloadInactivity.count()));
+  // Asked for by the client itself, a packed body arrives as it was sent and is
+  // unpacked below on a worker thread (the network access manager would unpack
+  // it on the interface thread as it arrives).
+  get.setRawHeader("Accept-Encoding", kAcceptedEncodings);
 
   ReplyPtr reply(downloadClient().get(get));
   const auto tooLarge = capDownloadSize(reply.get(), limits_.downloadSize);
@@ -274,7 +283,21 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
     throw RequestError(reason_texts::serverAnswered(statusLine, safeUrlForLog(url)).toStdString());
   }
   body.append(reply->readAll());
-  co_return HttpResponse{status, reply->rawHeaderPairs(), std::move(body)};
+  const QByteArray encoding = reply->rawHeader("Content-Encoding");
+  auto headers = reply->rawHeaderPairs();
+  if (!encoding.trimmed().isEmpty()) {
+    auto unpacking = QtConcurrent::run([packed = std::move(body), encoding, limit = limits_.downloadSize] {
+      return unpackBody({packed}, encoding, limit);
+    });
+    UnpackedBody unpacked = co_await std::move(unpacking);
+    if (cancelToken && cancelToken->isCancelled()) throw givenUp();
+    if (auto failure = unpackedBodyFailure(unpacked, unpackReasons(url, limits_.downloadSize))) {
+      if (failure->kind == TransferFailure::Kind::tooLarge) throw DownloadTooLargeError(failure->text.toStdString());
+      throw RequestError(failure->text.toStdString());
+    }
+    body = std::move(unpacked.body);
+  }
+  co_return HttpResponse{status, std::move(headers), std::move(body)};
 }
 
 QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::shared_ptr<CancelToken> cancelToken) {

@@ -66,6 +66,24 @@ struct TransferWatch {
 [[nodiscard]] std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const QUrl& requested,
                                                              const TransferWatch& watch);
 
+struct UnpackedBody;
+
+// What a packed body for one download fails with, in the window's language.
+// Made on the interface thread (the message tables live there), before the
+// body is unpacked, which may be on another thread.
+struct UnpackReasons {
+  // It unpacks past the size limit.
+  QString tooLarge;
+  // It cannot be unpacked: damaged, cut short, or in an encoding not asked for.
+  QString damaged;
+};
+[[nodiscard]] UnpackReasons unpackReasons(const QUrl& requested, qint64 sizeLimit);
+
+// The failure of a packed body that `unpackBody` could not unpack, or none
+// when it unpacked. Safe on any thread.
+[[nodiscard]] std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked,
+                                                                 const UnpackReasons& reasons);
+
 struct HttpResponse {
   int statusCode = 0;
   // As received; Qt joins a repeated header's values with ", ".

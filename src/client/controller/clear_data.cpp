@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <qcoro/qcorofuture.h>
 
@@ -13,20 +17,49 @@
 #include "common/print.h"
 #include "controller/app_controller.h"
 #include "controller/error_text.h"
+#include "controller/startup.h"
 #include "l10n/app_localizations.h"
 #include "providers/computed_cells.h"
 #include "state/global_state.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// Deletes `path` and, for a folder, everything in it; a link in it is removed,
+// never followed. Goes on past a failure, so that what can go goes; the first
+// failure's error, none when nothing stayed.
+std::error_code removeTree(const fs::path& path) {
+  std::error_code first;
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (error) return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
+  if (fs::is_directory(status)) {
+    fs::directory_iterator entries(path, error);
+    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+      if (const auto failed = removeTree(entries->path()); failed && !first) first = failed;
+    }
+    if (error && !first) first = error;
+  }
+  if (!fs::remove(path, error) && error && !first) first = error;
+  return first;
+}
+
 // Deletes a file or folder of the home directory; a path outside it (also one
-// that a link leads out of) is never touched. False when something stayed.
-bool deleteInsideHome(const QString& path, const QString& home) {
+// that a link leads out of) is never touched. Why something stayed, or none.
+std::optional<std::error_code> deleteInsideHome(const QString& path, const QString& home) {
   const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return true;
-  if (!AppPath::isInside(path, home)) return false;
-  if (info.isDir() && !info.isSymLink()) return QDir(path).removeRecursively();
-  return QFile::remove(path);
+  if (!info.exists() && !info.isSymLink()) return std::nullopt;
+  if (!AppPath::isInside(path, home)) return std::make_error_code(std::errc::operation_not_supported);
+  const std::error_code error = removeTree(info.filesystemFilePath());
+  if (!error) return std::nullopt;
+  return error;
+}
+
+// Whether the system refused the deletion: the user may not change the folder.
+bool isDenied(const std::error_code& error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::read_only_file_system;
 }
 
 void logClear(const QString& text, LogLevel level = LogLevel::info) {
@@ -76,17 +109,37 @@ QCoro::Task<> clearAllData(AppController& controller) {
   //    the former profile's nodes.
   QStringList paths{appPath().profilesPath()};
   if (!defaultsTaken) paths << appPath().configFilePath();
-  auto deleting = QtConcurrent::run([paths, home = appPath().homeDirPath()] {
-    QStringList kept;
+  auto deleting = QtConcurrent::run([paths, home = appPath().homeDirPath(), temp = appPath().tempPath()] {
+    std::vector<std::pair<QString, std::error_code>> kept;
     for (const auto& path : paths)
-      if (!deleteInsideHome(path, home)) kept << path;
+      if (const auto error = deleteInsideHome(path, home)) kept.emplace_back(path, *error);
+    // The checks' files a killed check left: whole copies of profiles. Only
+    // their exact names, only in the real temp folder.
+    removeOwnLeftovers(home, {temp});
     return kept;
   });
-  const QStringList kept = co_await std::move(deleting);
-  for (const auto& path : kept) logClear(QStringLiteral("could not delete ") + path, LogLevel::warning);
+  const auto kept = co_await std::move(deleting);
 
   // 4. The account's login held in memory; its end takes the window back to
-  //    the account gate's sign-in page.
+  //    the account gate's sign-in page. The store no longer holds it.
   co_await AuthService::logout();
-  logClear(QStringLiteral("profile files and the account's login cleared"));
+  if (kept.empty()) {
+    logClear(QStringLiteral("profile files and the account's login cleared"));
+    co_return;
+  }
+  // What stayed is told: the profiles' nodes and passwords are still on the disk.
+  QStringList keptPaths;
+  bool denied = false;
+  for (const auto& [path, error] : kept) {
+    logClear(QStringLiteral("could not delete %1: %2").arg(path, QString::fromLocal8Bit(error.message())),
+             LogLevel::warning);
+    keptPaths << path;
+    denied = denied || isDenied(error);
+  }
+  logClear(QStringLiteral("not finished: the settings and the account's login are reset, but %1 stayed")
+               .arg(keptPaths.join(QStringLiteral(", "))),
+           LogLevel::warning);
+  const auto l10n = AppLocalizations::current();
+  const QString listed = keptPaths.join(QStringLiteral(", "));
+  globalState().showNotifier(denied ? l10n.filesNotClearedDenied(listed) : l10n.filesNotClearedFailed(listed));
 }

@@ -19,5 +19,5 @@
 
 class AppController;
 
-// Never fails: a file that cannot be deleted is logged.
+// Never fails: a file that cannot be deleted is logged and told, with why.
 QCoro::Task<> clearAllData(AppController& controller);

@@ -72,17 +72,29 @@ void resetAppSettings() { replaceSettings(Config::freshInstall()); }
 
 QStringList interruptedWriteFolders() {
   const QString providers = appPath().getProvidersRootPath();
-  QStringList folders{appPath().homeDirPath(), appPath().profilesPath(), providers,
-                      QFileInfo(appPath().validateFilePath()).absolutePath()};
-  for (const auto& info : QDir(providers).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    // A provider folder that is a link leads out of the client's own folders.
-    if (!info.isSymLink()) folders << info.absoluteFilePath();
-  }
+  QStringList folders{appPath().homeDirPath(), appPath().profilesPath(), providers, appPath().tempPath()};
+  // Listed by name only: removeOwnFiles opens none that lies behind a link.
+  for (const auto& name : QDir(providers).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+    folders << QDir(providers).filePath(name);
   return folders;
 }
 
+QStringList removeOwnLeftovers(const QString& root, const QStringList& folders) {
+  const QString temp = QDir::cleanPath(appPath().tempPath());
+  const auto isTemporary = [](const QString& name) { return platform::isLeftoverTempName(name); };
+  QStringList removed = platform::removeOwnFiles(root, folders, isTemporary);
+  if (folders.contains(temp)) {
+    // A configuration check's file left by a kill: a whole copy of a profile.
+    removed += platform::removeOwnFiles(root, {temp}, [](const QString& name) { return AppPath::isValidateFileName(name); });
+  }
+  return removed;
+}
+
 QStringList cleanUpInterruptedWrites(const QStringList& moreFolders) {
-  const QStringList removed = platform::removeLeftoverTempFiles(interruptedWriteFolders() + moreFolders);
+  QStringList removed = removeOwnLeftovers(appPath().homeDirPath(), interruptedWriteFolders());
+  // A further folder is the client's own, not the one it lies in: only it is listed.
+  for (const auto& folder : moreFolders)
+    removed += removeOwnLeftovers(QFileInfo(QDir::cleanPath(folder)).absolutePath(), {QDir::cleanPath(folder)});
   for (const auto& path : removed)
     commonPrint().log(QStringLiteral("removed the leftover of an interrupted write: ") + path);
   return removed;

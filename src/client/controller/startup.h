@@ -50,12 +50,19 @@ void resetAppSettings();
 // the profiles folder, the provider folders and the check files' folder.
 [[nodiscard]] QStringList interruptedWriteFolders();
 
-// Removes the temporary files that writes interrupted by a killed process left
-// in the client's own folders (only the write's own temporary names); the
-// removed paths. Run once the single-instance lock is held and before anything
-// writes: a write under way has such a file too. A few folder listings: it
-// runs in place. `moreFolders` are further folders of the client's own (the
-// icon cache, which this layer does not know).
+// Removes, from `folders` inside `root`, the temporary files that writes
+// interrupted by a killed process left there (only the write's own temporary
+// names), and from the check files' folder the check files a killed check left
+// (only their exact names): only in real folders, never behind a link
+// (platform::removeOwnFiles). The removed paths.
+QStringList removeOwnLeftovers(const QString& root, const QStringList& folders);
+
+// Removes what writes and checks interrupted by a killed process left in the
+// client's own folders (removeOwnLeftovers); the removed paths. Run once the
+// single-instance lock is held and before anything writes: a write under way
+// has such a file too. A few folder listings: it runs in place. `moreFolders`
+// are further folders of the client's own (the icon cache, which this layer
+// does not know), each listed alone.
 QStringList cleanUpInterruptedWrites(const QStringList& moreFolders = {});
 
 // The window's single-instance lock, taken before anything else starts

@@ -141,6 +141,12 @@ QString AppLocalizations::settingsNotSaved(const QString& reason) const {
 QString AppLocalizations::storeNotCleared(const QString& reason) const {
   return textWithArgument(QStringLiteral("storeNotCleared"), reason);
 }
+QString AppLocalizations::filesNotClearedDenied(const QString& paths) const {
+  return textWithArgument(QStringLiteral("filesNotClearedDenied"), paths);
+}
+QString AppLocalizations::filesNotClearedFailed(const QString& paths) const {
+  return textWithArgument(QStringLiteral("filesNotClearedFailed"), paths);
+}
 QString AppLocalizations::lockUnavailable(const QString& reason) const {
   return textWithArgument(QStringLiteral("lockUnavailable"), reason);
 }

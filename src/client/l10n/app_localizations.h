@@ -59,6 +59,10 @@ class AppLocalizations {
   [[nodiscard]] QString settingsNotSaved(const QString& reason) const;
   // Clearing the data could not empty the store; `reason` is the write's error.
   [[nodiscard]] QString storeNotCleared(const QString& reason) const;
+  // Clearing the data could not delete `paths` (the profile files' folder, or
+  // config.yaml): the system refused it, or it failed for another reason.
+  [[nodiscard]] QString filesNotClearedDenied(const QString& paths) const;
+  [[nodiscard]] QString filesNotClearedFailed(const QString& paths) const;
   // The single-instance lock could not be opened; `reason` names the file and why.
   [[nodiscard]] QString lockUnavailable(const QString& reason) const;
   // A failure the client cannot run past ends it; `reason` says what failed.

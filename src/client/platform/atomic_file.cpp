@@ -1,29 +1,26 @@
 #include "platform/atomic_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace platform {
+namespace {
 
-bool isLeftoverTempName(const QString& name) {
-  // "<name>.tmp-" and a random 64-bit number in base 36, as the write names it.
-  static const QRegularExpression pattern(QStringLiteral("^.+\\.tmp-[0-9a-z]{1,13}$"));
-  return pattern.match(name).hasMatch();
+// The client's own mark in a temporary name, and the random part's length.
+constexpr QLatin1String kTempMark(".norvale-tmp-");
+constexpr int kRandomDigits = 16;
+
+}  // namespace
+
+QString temporaryNameBeside(const QString& target) {
+  return target + kTempMark +
+         QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), kRandomDigits, 16, QLatin1Char('0'));
 }
 
-QStringList removeLeftoverTempFiles(const QStringList& folders) {
-  QStringList removed;
-  for (const auto& folder : folders) {
-    const QDir dir(folder);
-    for (const auto& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-      // A link is never a temporary file of the write, whatever its name.
-      if (info.isSymLink() || !info.isFile() || !isLeftoverTempName(info.fileName())) continue;
-      if (QFile::remove(info.absoluteFilePath())) removed << info.absoluteFilePath();
-    }
-  }
-  return removed;
+bool isLeftoverTempName(const QString& name) {
+  // Exactly the form temporaryNameBeside gives, after a name of the file's own.
+  static const QRegularExpression pattern(QStringLiteral("\\A.+\\.norvale-tmp-[0-9a-f]{16}\\z"));
+  return pattern.match(name).hasMatch();
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // The client's one way to replace a file that holds user data (the preference
@@ -36,18 +37,32 @@ struct [[nodiscard]] FileWriteResult {
 // when the links loop or exceed the system's own limit (40 on Linux).
 [[nodiscard]] std::optional<QString> linkChainTarget(const QString& path);
 
-// Whether `name` is one of this write's temporary files ("<file>.tmp-<random>").
+// The name of a new temporary file of this write beside `target`: the file's
+// own name, the client's mark and a random part
+// ("<file>.norvale-tmp-<16 hexadecimal digits>"). No name a user gives a file
+// has that form by chance, so only the client's own leftovers are taken for
+// leftovers.
+[[nodiscard]] QString temporaryNameBeside(const QString& target);
+
+// Whether `name` is the name of one of this write's temporary files.
 [[nodiscard]] bool isLeftoverTempName(const QString& name);
 
-// Removes the temporary files a write left in `folders` when the process was
-// killed before its rename (only names of that form, only regular files, not
-// in subfolders); the removed paths. Run at start-up, while no write of this
-// client can be under way.
-QStringList removeLeftoverTempFiles(const QStringList& folders);
+// Removes the files of `folders` whose names `isOwn` accepts: regular files
+// only, not in subfolders, and only in the client's own real folders. Each
+// folder is `root` or lies inside it, and is reached from `root` through real
+// folders only: a folder that is a link, or lies behind one, is not listed, so
+// the files of another folder a link leads to are never removed (`root` itself
+// may be a link, as the client's home may be). The removed paths.
+QStringList removeOwnFiles(const QString& root, const QStringList& folders,
+                           const std::function<bool(const QString& name)>& isOwn);
 
-// Replaces `path` (or creates it, with its missing folders) with `bytes`. A
-// replaced file keeps its permissions; a chain of symbolic links is followed to
-// the file at its end, and the links stay. Safe to call from worker threads.
+// Replaces `path` (or creates it) with `bytes`. A replaced file keeps its
+// permissions (on Windows its security and attributes); a chain of symbolic
+// links is followed to the file at its end, and the links stay. The folders of
+// `path` that do not exist yet are made, but never through a link: where a
+// link leads to a folder that does not exist (a link to nothing, a drive not
+// mounted), the write fails as the system's own would. Safe to call from
+// worker threads.
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes);
 
 }  // namespace platform

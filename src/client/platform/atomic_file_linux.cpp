@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -79,11 +79,18 @@ int syncFolder(const QByteArray& folder) {
 // The system's own limit on the links one path lookup follows (MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
 
+// One component of a path still to be walked, and whether a link's text
+// named it (rather than the path the caller gave).
+struct Component {
+  QByteArray name;
+  bool fromLink = false;
+};
+
 // A path's components; "" and "." dropped.
-void pushComponents(const QByteArray& path, std::deque<QByteArray>& pending) {
-  std::vector<QByteArray> parts;
+void pushComponents(const QByteArray& path, bool fromLink, std::deque<Component>& pending) {
+  std::vector<Component> parts;
   for (const auto& part : path.split('/'))
-    if (!part.isEmpty() && part != ".") parts.push_back(part);
+    if (!part.isEmpty() && part != ".") parts.push_back({part, fromLink});
   pending.insert(pending.begin(), parts.begin(), parts.end());
 }
 
@@ -97,53 +104,125 @@ QByteArray parentOf(const QByteArray& path) {
   return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-}  // namespace
+// Where a path leads, as the system walks it.
+struct Walk {
+  // The file the path finally names (it need not exist yet).
+  QString target;
+  // A folder on the way to it that does not exist was named by a link: the
+  // system would not open the path, and no write may make that folder.
+  bool missingFolderBehindLink = false;
+};
 
-std::optional<QString> linkChainTarget(const QString& path) {
+// The walk the system makes when it opens `path`: component by component from
+// the root, each link's text read and resolved against the real folder the link
+// lives in, every link counted against the system's limit. None when the links
+// loop or exceed that limit.
+std::optional<Walk> walkPath(const QString& path) {
   QByteArray start = QFile::encodeName(path);
   if (!start.startsWith('/')) start = QFile::encodeName(QDir::currentPath()) + '/' + start;
-  // The walk the system makes when it opens the path: component by component
-  // from the root, each link's text read and resolved against the real folder
-  // the link lives in, every link counted against the system's limit.
-  std::deque<QByteArray> pending;
-  pushComponents(start, pending);
+  std::deque<Component> pending;
+  pushComponents(start, false, pending);
   QByteArray resolved = "/";
   int links = 0;
   while (!pending.empty()) {
-    const QByteArray name = pending.front();
+    const Component component = pending.front();
     pending.pop_front();
-    if (name == "..") {
+    if (component.name == "..") {
       resolved = parentOf(resolved);
       continue;
     }
-    const QByteArray candidate = joined(resolved, name);
+    const QByteArray candidate = joined(resolved, component.name);
     struct stat status {};
     if (::lstat(candidate.constData(), &status) != 0) {
       // The rest does not exist yet (the file to be created, maybe its
-      // folders): it is taken as written.
+      // folders): it is taken as written. The folders in it are this one and
+      // every component after it but the last.
+      Walk walk;
+      walk.missingFolderBehindLink = !pending.empty() && component.fromLink;
       QByteArray rest = candidate;
-      for (const auto& part : pending) rest = joined(rest, part);
-      return QDir::cleanPath(QFile::decodeName(rest));
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (i + 1 < pending.size() && pending[i].fromLink) walk.missingFolderBehindLink = true;
+        rest = joined(rest, pending[i].name);
+      }
+      walk.target = QDir::cleanPath(QFile::decodeName(rest));
+      return walk;
     }
     if (!S_ISLNK(status.st_mode)) {
       resolved = candidate;
       continue;
     }
     if (++links > kMaxLinks) return std::nullopt;
-    QByteArray target(static_cast<qsizetype>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
-    const ssize_t length = ::readlink(candidate.constData(), target.data(), static_cast<std::size_t>(target.size()));
-    if (length <= 0 || length >= target.size()) return std::nullopt;
-    target.truncate(length);
-    if (target.startsWith('/')) resolved = "/";
-    pushComponents(target, pending);
+    QByteArray text(static_cast<qsizetype>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(candidate.constData(), text.data(), static_cast<std::size_t>(text.size()));
+    if (length <= 0 || length >= text.size()) return std::nullopt;
+    text.truncate(length);
+    if (text.startsWith('/')) resolved = "/";
+    pushComponents(text, true, pending);
   }
-  return QFile::decodeName(resolved);
+  return Walk{QFile::decodeName(resolved), false};
+}
+
+}  // namespace
+
+std::optional<QString> linkChainTarget(const QString& path) {
+  const auto walk = walkPath(path);
+  if (!walk) return std::nullopt;
+  return walk->target;
+}
+
+QStringList removeOwnFiles(const QString& root, const QStringList& folders,
+                           const std::function<bool(const QString& name)>& isOwn) {
+  QStringList removed;
+  const QString base = QDir::cleanPath(root);
+  // The root is the client's own wherever it lies; below it every folder is
+  // opened without following a link, each from the one before, so that no
+  // link, made before or during the clean-up, leads it elsewhere.
+  const int rootFd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return removed;
+  for (const auto& folder : folders) {
+    const QString clean = QDir::cleanPath(folder);
+    QStringList parts;
+    if (clean != base) {
+      if (!clean.startsWith(base + QLatin1Char('/'))) continue;
+      parts = clean.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    }
+    int fd = ::openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& part : parts) {
+      if (fd < 0) break;
+      const int next = part == QLatin1String("..")
+                           ? -1
+                           : ::openat(fd, QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    if (fd < 0) continue;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+      ::close(fd);
+      continue;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+      const QString name = QFile::decodeName(entry->d_name);
+      if (!isOwn(name)) continue;
+      // A link, a folder or anything else by such a name is not the write's file.
+      struct stat status {};
+      if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
+      if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) removed << clean + QLatin1Char('/') + name;
+    }
+    ::closedir(dir);
+  }
+  ::close(rootFd);
+  return removed;
 }
 
 FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
-  const auto resolved = linkChainTarget(path);
-  if (!resolved) return failure(path, ELOOP);
-  const QString& target = *resolved;
+  const auto walk = walkPath(path);
+  if (!walk) return failure(path, ELOOP);
+  // A link to a folder that is not there (a link to nothing, a drive not
+  // mounted): the system would not open the path, and the write does not make
+  // the folder in its place.
+  if (walk->missingFolderBehindLink) return failure(path, ENOENT);
+  const QString& target = walk->target;
   const QString folder = QFileInfo(target).absolutePath();
   if (!QDir().mkpath(folder)) {
     const int error = errno;
@@ -158,7 +237,7 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
   QByteArray tempName;
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    tempName = targetName + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    tempName = QFile::encodeName(temporaryNameBeside(target));
     fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return failure(path, errno);
   }

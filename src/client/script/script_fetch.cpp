@@ -6,6 +6,7 @@
 #include <climits>
 #include <future>
 
+#include "common/body_unpack.h"
 #include "common/download_size.h"
 #include "common/http_overrides.h"
 #include "common/request.h"
@@ -22,7 +23,30 @@ constexpr auto kTimeText = "fetch: the request did not finish within the script'
 
 struct ScriptFetchBridge::Pending {
   std::promise<FetchResponse> answer;
+  // The fetch asked for packed bodies itself: the body is unpacked here, on
+  // the script's thread (set before `answer` is).
+  bool unpack = false;
+  // Why it could not be, in the window's language (made on the interface thread).
+  UnpackReasons reasons;
+  qint64 sizeLimit = 0;
 };
+
+namespace {
+
+// The body of `response` unpacked as its Content-Encoding says, with the same
+// reasons as every other download of the client.
+void unpackInPlace(FetchResponse& response, const UnpackReasons& reasons, qint64 sizeLimit) {
+  QByteArray encoding;
+  for (const auto& [name, value] : response.headers)
+    if (name.compare(QLatin1String("Content-Encoding"), Qt::CaseInsensitive) == 0) encoding = value.toLatin1();
+  if (encoding.trimmed().isEmpty()) return;
+  UnpackedBody unpacked = unpackBody({response.body}, encoding, sizeLimit);
+  if (const auto failure = unpackedBodyFailure(unpacked, reasons))
+    throw FetchError(("fetch failed: " + failure->text).toStdString());
+  response.body = std::move(unpacked.body);
+}
+
+}  // namespace
 
 ScriptFetchBridge::ScriptFetchBridge() = default;
 
@@ -39,7 +63,9 @@ FetchFunction ScriptFetchBridge::fetchFunction() {
     while (answer.wait_for(kPollInterval) != std::future_status::ready) {
       if (limit.stopped() || Clock::now() >= limit.deadline) throw FetchError(kTimeText);
     }
-    return answer.get();
+    FetchResponse response = answer.get();
+    if (pending->unpack) unpackInPlace(response, pending->reasons, pending->sizeLimit);
+    return response;
   };
 }
 
@@ -48,9 +74,16 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
   if (!client_) client_ = norvaleHttpOverrides().createHttpClient();
   QNetworkRequest outgoing{QUrl(request.url)};
   for (const auto& [name, value] : request.headers) outgoing.setRawHeader(name.toUtf8(), value.toUtf8());
+  // Unless the script asks for encodings of its own (and reads the body as
+  // sent), packed bodies are asked for here and unpacked on the script's
+  // thread, not by the network access manager on the interface thread.
+  if (!outgoing.hasRawHeader("Accept-Encoding")) {
+    outgoing.setRawHeader("Accept-Encoding", kAcceptedEncodings);
+    pending->unpack = true;
+    pending->sizeLimit = ::request().limits().downloadSize;
+    pending->reasons = unpackReasons(outgoing.url(), pending->sizeLimit);
+  }
   outgoing.setTransferTimeout(static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX)));
-  // The size limit bounds the unpacked body, as for every download.
-  outgoing.setDecompressedSafetyCheckThreshold(-1);
   const QByteArray method = request.method.toUtf8();
   QNetworkReply* reply = request.body ? client_->sendCustomRequest(outgoing, method, *request.body)
                                       : client_->sendCustomRequest(outgoing, method);

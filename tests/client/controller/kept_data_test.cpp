@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,11 +25,13 @@
 
 #include "account/auth/auth_service.h"
 #include "common/app_path.h"
+#include "common/print.h"
 #include "common/preferences.h"
 #include "controller/clear_data.h"
 #include "controller/scripted_kernel.h"
 #include "controller/startup.h"
 #include "l10n/app_localizations.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -153,42 +157,138 @@ TEST(StoreCleanUp, RunsOnlyAfterANormalLoadWithNoSettingsBackup) {
 // ---- what an interrupted write left ----
 
 // A write interrupted by SIGKILL leaves its whole temporary copy beside the
-// file. The start-up removes those of the client's own folders, by the write's
-// own temporary names only; anything else stays.
+// file, and a configuration check its check file. The start-up removes those of
+// the client's own real folders, by their exact names only; anything else
+// stays, above all a user's file whose name merely looks like one.
 TEST_F(ControllerTest, TheStartUpRemovesOnlyTheLeftoversOfItsOwnWrites) {
   const QString home = appPath().homeDirPath();
+  const QString temp = appPath().tempPath();
   const QString outside = home_.filePath(QStringLiteral("outside"));
+  const QString written = home + QStringLiteral("/registry.json");
   const QStringList leftovers{
-      home + QStringLiteral("/registry.json.tmp-3k2j1x9q0b7a"),
-      home + QStringLiteral("/config.yaml.tmp-0"),
-      appPath().profilesPath() + QStringLiteral("/p1.yaml.tmp-zz"),
-      appPath().getProvidersDirPath(QStringLiteral("p1")) + QStringLiteral("/rules.yaml.tmp-abc123"),
-      QFileInfo(appPath().validateFilePath()).absolutePath() + QStringLiteral("/validate1.yaml.tmp-9"),
+      platform::temporaryNameBeside(written),
+      home + QStringLiteral("/config.yaml.norvale-tmp-0000000000000000"),
+      appPath().profilesPath() + QStringLiteral("/p1.yaml.norvale-tmp-0123456789abcdef"),
+      appPath().getProvidersDirPath(QStringLiteral("p1")) + QStringLiteral("/rules.yaml.norvale-tmp-fedcba9876543210"),
+      temp + QStringLiteral("/validate1.yaml.norvale-tmp-00000000000000ff"),
+      // A check file a killed check left: a whole copy of a profile.
+      temp + QStringLiteral("/validate1718000000123456qwertyui.yaml"),
+      QFileInfo(appPath().validateFilePath()).absoluteFilePath(),
       // A folder named by the caller: the icon cache.
-      home + QStringLiteral("/icons/3fa1c0.tmp-k2"),
+      home + QStringLiteral("/icons/3fa1c0.norvale-tmp-aaaaaaaaaaaaaaaa"),
   };
   const QStringList kept{
-      home + QStringLiteral("/registry.json"),
-      // Not the write's names: no random part, capitals, more after it, too long.
-      home + QStringLiteral("/config.yaml.tmp-"),
-      home + QStringLiteral("/notes.tmp-ABC"),
-      home + QStringLiteral("/file.tmp-abc.bak"),
-      home + QStringLiteral("/x.tmp-abcdefghijklmn"),
+      written,
+      // A user's own names that only look like a leftover, and the names
+      // earlier writes used, which a user's name can have by chance.
+      home + QStringLiteral("/notes.txt.tmp-mine"),
+      appPath().profilesPath() + QStringLiteral("/p1.yaml.tmp-backup"),
+      home + QStringLiteral("/registry.json.tmp-3k2j1x9q0b7a"),
+      // Not the write's exact form: no random part, capitals, one digit short,
+      // more after it, no name before it.
+      home + QStringLiteral("/config.yaml.norvale-tmp-"),
+      home + QStringLiteral("/x.norvale-tmp-0123456789ABCDEF"),
+      home + QStringLiteral("/x.norvale-tmp-0123456789abcde"),
+      home + QStringLiteral("/x.norvale-tmp-0123456789abcdef.bak"),
+      home + QStringLiteral("/.norvale-tmp-0123456789abcdef"),
+      // Not a check file's exact form, or not in the checks' folder: a
+      // profile's id may look like one.
+      temp + QStringLiteral("/validate.yaml"),
+      temp + QStringLiteral("/validate1234.yaml"),
+      temp + QStringLiteral("/validate1718000000123456qwertyu.yaml"),
+      temp + QStringLiteral("/validate1718000000123456qwertyui.yml"),
+      appPath().profilesPath() + QStringLiteral("/validate1718000000123456qwertyui.yaml"),
+      home + QStringLiteral("/validate1718000000123456qwertyui.yaml"),
       // Not the client's own folders.
-      home + QStringLiteral("/mine/a.json.tmp-abc"),
-      outside + QStringLiteral("/elsewhere.yaml.tmp-abc"),
+      home + QStringLiteral("/mine/a.json.norvale-tmp-0123456789abcdef"),
+      outside + QStringLiteral("/elsewhere.yaml.norvale-tmp-0123456789abcdef"),
   };
   for (const auto& path : leftovers + kept) keptPlace(path, "a whole copy\n");
-  // A folder and a link by such a name are no temporary files either.
-  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/folder.tmp-abc")));
-  ASSERT_TRUE(QFile::link(outside + QStringLiteral("/elsewhere.yaml.tmp-abc"), home + QStringLiteral("/link.tmp-abc")));
+  // A folder and a link by such a name are no leftovers either.
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/folder.norvale-tmp-0123456789abcdef")));
+  ASSERT_TRUE(QFile::link(outside + QStringLiteral("/elsewhere.yaml.norvale-tmp-0123456789abcdef"),
+                          home + QStringLiteral("/link.norvale-tmp-0123456789abcdef")));
 
   const QStringList removed = cleanUpInterruptedWrites({home + QStringLiteral("/icons")});
   EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(leftovers.begin(), leftovers.end()));
   for (const auto& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString() << " stayed";
   for (const auto& path : kept) EXPECT_EQ(keptBytes(path), "a whole copy\n") << path.toStdString() << " was removed";
-  EXPECT_TRUE(QFileInfo(home + QStringLiteral("/folder.tmp-abc")).isDir());
-  EXPECT_TRUE(QFileInfo(home + QStringLiteral("/link.tmp-abc")).isSymLink());
+  EXPECT_TRUE(QFileInfo(home + QStringLiteral("/folder.norvale-tmp-0123456789abcdef")).isDir());
+  EXPECT_TRUE(QFileInfo(home + QStringLiteral("/link.norvale-tmp-0123456789abcdef")).isSymLink());
+}
+
+// The home's temp/ and profiles/ (or a provider folder) are links to folders of
+// other programs, /tmp-like folders whose files have names of every form, the
+// client's own included: the clean-up lists no folder behind a link, and every
+// file there stays.
+TEST_F(ControllerTest, TheStartUpListsNoFolderBehindALink) {
+  const QString home = appPath().homeDirPath();
+  const QString sharedTemp = home_.filePath(QStringLiteral("shared-tmp"));
+  const QString otherProfiles = home_.filePath(QStringLiteral("other-profiles"));
+  const QString otherProvider = home_.filePath(QStringLiteral("other-provider"));
+  const QStringList others{
+      sharedTemp + QStringLiteral("/session.log.tmp-1"),
+      sharedTemp + QStringLiteral("/x.tmp-1"),
+      sharedTemp + QStringLiteral("/cache.bin.norvale-tmp-0123456789abcdef"),
+      sharedTemp + QStringLiteral("/validate1718000000123456qwertyui.yaml"),
+      otherProfiles + QStringLiteral("/p1.yaml.norvale-tmp-0123456789abcdef"),
+      otherProfiles + QStringLiteral("/providers/p2/rules.yaml.norvale-tmp-0123456789abcdef"),
+      otherProvider + QStringLiteral("/rules.yaml.norvale-tmp-0123456789abcdef"),
+  };
+  for (const auto& path : others) keptPlace(path, "another program's\n");
+  const QString ours = home + QStringLiteral("/registry.json.norvale-tmp-0123456789abcdef");
+
+  struct Case {
+    const char* name;
+    // The folders of the home that are links, and where each leads.
+    std::vector<std::pair<QString, QString>> links;
+    bool relative = false;
+  };
+  const Case cases[] = {
+      {"temp/ is a link", {{QStringLiteral("temp"), sharedTemp}}},
+      {"profiles/ is a link", {{QStringLiteral("profiles"), otherProfiles}}},
+      {"a provider folder is a link", {{QStringLiteral("profiles/providers/p3"), otherProvider}}},
+      {"both, by relative links", {{QStringLiteral("temp"), sharedTemp}, {QStringLiteral("profiles"), otherProfiles}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& folder : {QStringLiteral("temp"), QStringLiteral("profiles")}) {
+      const QString path = home + QLatin1Char('/') + folder;
+      if (!QFile::remove(path)) QDir(path).removeRecursively();
+    }
+    for (const auto& [folder, target] : c.links) {
+      const QString link = home + QLatin1Char('/') + folder;
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+      const QString named = c.relative ? QFileInfo(link).dir().relativeFilePath(target) : target;
+      ASSERT_EQ(::symlink(QFile::encodeName(named).constData(), QFile::encodeName(link).constData()), 0);
+    }
+    keptPlace(ours, "a whole copy\n");
+
+    const QStringList removed = cleanUpInterruptedWrites();
+    EXPECT_EQ(removed, QStringList{ours}) << removed.join(QLatin1Char(' ')).toStdString();
+    for (const auto& path : others) EXPECT_EQ(keptBytes(path), "another program's\n") << path.toStdString() << " was removed";
+  }
+}
+
+// The start-up's own folders, with the client's home a link: the real folders
+// behind it are cleaned, the linked ones not.
+TEST_F(ControllerTest, TheStartUpCleansTheFoldersOfAHomeThatIsALink) {
+  const QString home = appPath().homeDirPath();
+  const QString real = home_.filePath(QStringLiteral("real-home"));
+  const QString shared = home_.filePath(QStringLiteral("shared-tmp"));
+  ASSERT_TRUE(QDir().mkpath(real));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(home).absolutePath()));
+  ASSERT_TRUE(QFile::link(real, home));
+  ASSERT_TRUE(QFile::link(shared, real + QStringLiteral("/temp")));
+  const QString ours = appPath().profilesPath() + QStringLiteral("/p1.yaml.norvale-tmp-0123456789abcdef");
+  const QString theirs = shared + QStringLiteral("/x.norvale-tmp-0123456789abcdef");
+  keptPlace(ours, "a whole copy\n");
+  keptPlace(theirs, "another program's\n");
+
+  const QStringList removed = cleanUpInterruptedWrites();
+  EXPECT_EQ(removed, QStringList{ours});
+  EXPECT_FALSE(QFileInfo::exists(ours));
+  EXPECT_EQ(keptBytes(theirs), "another program's\n");
 }
 
 // ---- clearing data ----
@@ -202,6 +302,8 @@ TEST_F(ControllerTest, ClearingDataDeletesTheProfileFilesAndForgetsTheLogin) {
   keptPlace(provider, "payload: []\n");
   keptPlace(appPath().configFilePath(), "mixed-port: 7890\n");
   keptPlace(outside, "not the client's\n");
+  const QString check = appPath().tempPath() + QStringLiteral("/validate1718000000123456qwertyui.yaml");
+  keptPlace(check, "proxies: []\n");
   // A link inside the profiles folder that leads out of the home directory.
   ASSERT_TRUE(QFile::link(QFileInfo(outside).absolutePath(), appPath().profilesPath() + QStringLiteral("/outlink")));
   awaitTask(AuthService::saveAuth(QStringLiteral("Bearer auth"), QStringLiteral("token")));
@@ -215,6 +317,67 @@ TEST_F(ControllerTest, ClearingDataDeletesTheProfileFilesAndForgetsTheLogin) {
   EXPECT_FALSE(AuthService::isLoggedIn()) << "the account's login stayed in memory";
   EXPECT_FALSE(AuthService::authData().has_value());
   EXPECT_EQ(keptBytes(outside), "not the client's\n") << "a file outside the home directory was deleted";
+  EXPECT_FALSE(QFileInfo::exists(check)) << "the check file of a killed check stayed";
+  EXPECT_EQ(globalState().config, Config::freshInstall());
+}
+
+// The profiles folder cannot be changed (read-only; for root, which may change
+// a read-only folder, a read-only file system): the store and the login go,
+// but the user is told what stayed and why, the log never calls it cleared,
+// and the profile file with its nodes' passwords is where it was. A check file
+// a killed check left goes either way.
+TEST_F(ControllerTest, ClearingDataSaysWhatCouldNotBeDeletedAndWhy) {
+  auto& ctl = controller();
+  const QString profiles = appPath().profilesPath();
+  const QString profile = appPath().getProfilePath(QStringLiteral("p1"));
+  const QString check = appPath().tempPath() + QStringLiteral("/validate1718000000123456qwertyui.yaml");
+  const QString usersOwn = appPath().tempPath() + QStringLiteral("/validate.yaml");
+  keptPlace(check, "proxies: []\n");
+  keptPlace(usersOwn, "mine\n");
+  ASSERT_TRUE(QDir().mkpath(profiles));
+  bool mounted = false;
+  if (::geteuid() == 0) {
+    if (::mount("tmpfs", QFile::encodeName(profiles).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted = true;
+  }
+  keptPlace(profile, "proxies: [{name: a, password: secret}]\n");
+  if (mounted) {
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(profiles).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
+        << std::strerror(errno);
+  } else {
+    ASSERT_TRUE(QFile::setPermissions(profiles, QFile::ReadOwner | QFile::ExeOwner));
+  }
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer auth"), QStringLiteral("token")));
+  QStringList logged;
+  commonPrint().setSink([&logged](const QString& line, LogLevel) { logged << line; });
+
+  awaitTask(clearAllData(ctl));
+  commonPrint().setSink({});
+  // Every notice, each taken off in turn as the user would close it (the
+  // kernel of this fixture answers no set-up, which is told too).
+  std::vector<QString> told;
+  for (int shown = 0; shown < 8 && !queue_.shownMessages().value().empty(); ++shown) {
+    const CommonMessage message = queue_.shownMessages().value().front();
+    told.push_back(message.text);
+    queue_.cancelMessage(message.id);
+  }
+  const QByteArray stayed = keptBytes(profile);
+  if (mounted) {
+    ::umount2(QFile::encodeName(profiles).constData(), MNT_DETACH);
+  } else {
+    QFile::setPermissions(profiles, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  EXPECT_EQ(stayed, "proxies: [{name: a, password: secret}]\n");
+  EXPECT_EQ(std::count(told.begin(), told.end(), AppLocalizations::current().filesNotClearedDenied(profiles)), 1)
+      << "the user was not told";
+  for (const auto& line : logged)
+    EXPECT_FALSE(line.contains(QStringLiteral("login cleared"))) << "called cleared: " << line.toStdString();
+  EXPECT_TRUE(logged.join(QLatin1Char('\n')).contains(QStringLiteral("could not delete ") + profiles))
+      << logged.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(check)) << "the check file of a killed check stayed";
+  EXPECT_EQ(keptBytes(usersOwn), "mine\n");
+  EXPECT_FALSE(AuthService::isLoggedIn());
   EXPECT_EQ(globalState().config, Config::freshInstall());
 }
 
@@ -448,6 +611,34 @@ TEST(KeptData, SettingsKeptInABackupCostNoProfileFile) {
     EXPECT_TRUE(QFileInfo::exists(profile)) << "the profile file was deleted";
     EXPECT_TRUE(QFileInfo::exists(provider)) << "the provider file was deleted";
   }
+}
+
+// The real client, its home's temp/ a link to a folder of other programs: at
+// its start it removes its own leftover from its profiles folder, and every
+// file of the linked folder stays, whatever its name.
+TEST(KeptData, TheClientsStartLeavesTheFilesOfALinkedTempFolderAlone) {
+  if (keptClientProgram().isEmpty()) GTEST_SKIP() << "the client and the stand-in kernel are not built beside the tests";
+  QTemporaryDir home;
+  const QString data = dataFolderOf(home.path());
+  const QString shared = home.filePath(QStringLiteral("shared-tmp"));
+  const QStringList others{shared + QStringLiteral("/x.tmp-1"), shared + QStringLiteral("/session.log.tmp-1"),
+                           shared + QStringLiteral("/a.norvale-tmp-0123456789abcdef"),
+                           shared + QStringLiteral("/validate1718000000123456qwertyui.yaml")};
+  for (const auto& path : others) keptPlace(path, "another program's\n");
+  const QString mine = data + QStringLiteral("/profiles/notes.txt.tmp-mine");
+  keptPlace(mine, "the user's\n");
+  const QString leftover = data + QStringLiteral("/profiles/p1.yaml.norvale-tmp-0123456789abcdef");
+  keptPlace(leftover, "a whole copy\n");
+  ASSERT_TRUE(QFile::link(shared, data + QStringLiteral("/temp")));
+
+  const auto run = runClientUntil(home.path(), {}, [](const QByteArray& output) {
+    return output.contains("the clean-up of profile files");
+  });
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(leftover)) << run.output.toStdString();
+  for (const auto& path : others) EXPECT_EQ(keptBytes(path), "another program's\n") << path.toStdString() << " was removed";
+  EXPECT_EQ(keptBytes(mine), "the user's\n");
+  EXPECT_TRUE(QFileInfo(data + QStringLiteral("/temp")).isSymLink());
 }
 
 // A lock file that cannot be opened: as a folder in its place (refused even to

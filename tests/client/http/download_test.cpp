@@ -210,6 +210,68 @@ TEST_F(LimitedDownloads, EveryDownloadStopsPastTheSizeLimit) {
   }
 }
 
+// A packed answer is taken as it was sent (the client asks for gzip and
+// deflate itself) and unpacked away from the interface thread: every form of
+// the two encodings unpacks, one that unpacks past the size limit (a "bomb")
+// is stopped at the limit as too large, and one that cannot be unpacked says so.
+TEST(Download, APackedAnswerUnpacksOrSaysWhyNot) {
+  const QByteArray text = "proxies:\n  - name: \"中文\"\n    type: ss\n";
+  // qCompress: four bytes of length, then a zlib stream (header, deflate data, Adler-32).
+  const QByteArray zlib = qCompress(text, 9).mid(4);
+  const QByteArray rawDeflate = zlib.mid(2, zlib.size() - 6);
+  const QByteArray gzip = fake::gzip(text);
+  const QByteArray bomb(Request::Limits{}.downloadSize + 1, '\0');
+  struct Case {
+    const char* name;
+    QByteArray encoding;
+    QByteArray body;
+    // The body it unpacks to, or the words of its failure.
+    std::optional<QByteArray> unpacked;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"gzip", "gzip", gzip, text, {}},
+      {"gzip, in capitals", "GZIP", gzip, text, {}},
+      {"gzip by its old name", "x-gzip", gzip, text, {}},
+      {"two gzip members", "gzip", gzip + fake::gzip("more\n"), text + "more\n", {}},
+      {"deflate as zlib", "deflate", zlib, text, {}},
+      {"deflate raw, as some servers send it", "deflate", rawDeflate, text, {}},
+      {"identity", "identity", text, text, {}},
+      {"a gzip bomb", "gzip", fake::gzip(bomb), std::nullopt, "is larger than 64 MiB and was stopped"},
+      {"a deflate bomb", "deflate", qCompress(bomb, 9).mid(4), std::nullopt, "is larger than 64 MiB and was stopped"},
+      {"a gzip stream cut short", "gzip", gzip.left(gzip.size() / 2), std::nullopt, "could not be unpacked"},
+      {"not gzip at all", "gzip", "proxies: []\n", std::nullopt, "could not be unpacked"},
+      {"an encoding not asked for", "br", "\x0b\x02\x80proxies", std::nullopt, "could not be unpacked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::HttpServer host([&c](const fake::Request&) {
+      return fake::Response{200, {{"Content-Encoding", c.encoding}}, c.body};
+    });
+    const QUrl url = host.url(QStringLiteral("/profile?token=s3cret"));
+    if (c.unpacked) {
+      EXPECT_EQ(awaitTask(request().getFileResponseForUrl(url)).body, *c.unpacked);
+    } else {
+      std::string error = "no error";
+      bool tooLarge = false;
+      try {
+        (void)awaitTask(request().getFileResponseForUrl(url));
+      } catch (const DownloadTooLargeError& e) {
+        error = e.what();
+        tooLarge = true;
+      } catch (const RequestError& e) {
+        error = e.what();
+      }
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+      EXPECT_EQ(tooLarge, c.says.find("larger") != std::string::npos) << error;
+      EXPECT_NE(error.back(), ' ') << "the reason is missing: " << error;
+      EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    }
+    ASSERT_EQ(host.requests().size(), 1U);
+    EXPECT_EQ(host.requests().front().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+  }
+}
+
 // A compressed answer that cannot be unpacked (damaged) and one that unpacks
 // past the size limit (a "bomb": little on the wire, far more unpacked) both
 // fail, each with its own reason: the damaged one is not told as too large.

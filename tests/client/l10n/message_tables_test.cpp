@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 65);
+  EXPECT_EQ(withArgument, 67);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

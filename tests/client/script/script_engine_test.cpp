@@ -278,6 +278,15 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       {"join of an array shared many times", "const a = Array(4096).fill('x'.repeat(4096)); [a, a, a].join()"},
       {"toString of an array of arrays", "const a = Array(4096).fill('x'.repeat(4096)); String([a, a, a])"},
       {"toLocaleString of a sparse array", "Array(2 ** 26).toLocaleString()"},
+      {"join of objects", "Array(2 ** 22).fill({}).join()"},
+      {"join of objects whose own text is long", "Array(64).fill({ toString() { return 'x'.repeat(2 ** 20); } }).join()"},
+      {"join of long numbers", "Array(2 ** 21).fill(Math.PI).join()"},
+      {"a template text of an array of objects", "`${Array(2 ** 22).fill({})}`"},
+      {"toLocaleString of objects", "Array(2 ** 22).fill({}).toLocaleString()"},
+      {"join of a typed array", "new Float64Array(2 ** 21).fill(Math.PI).join()"},
+      {"join of a typed array with a long separator", "new Uint8Array(2 ** 20).join('x'.repeat(64))"},
+      {"toString of a typed array", "String(new Float64Array(2 ** 21).fill(Math.PI))"},
+      {"toLocaleString of a typed array", "new Uint8Array(2 ** 24).fill(200).toLocaleString()"},
       {"fill over a long length", "Array(2 ** 23).fill(0)"},
       {"slice of an array-like", "Array.prototype.slice.call({length: 2 ** 23})"},
       {"concat of one array many times", "const a = Array(2 ** 20).fill(0); a.concat(a, a, a, a)"},
@@ -313,6 +322,17 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
     const auto error = errorOf(handleEvaluate(script, kConfig, limits));
     EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
   }
+  // At the scripts' own limit, joins past the longest text the engine can make
+  // end in the memory notice too, never in the engine's own failure.
+  const std::vector<std::pair<const char*, const char*>> longest = {
+      {"a billion characters joined from objects", "Array(2 ** 12).fill({ toString() { return 'x'.repeat(2 ** 18); } }).join()"},
+      {"a billion characters joined from a typed array", "new Uint8Array(2 ** 26).join('x'.repeat(15))"},
+  };
+  for (const auto& [name, step] : longest) {
+    const QString script = QStringLiteral("function main(c) { try { %1; } catch (e) {} return c; }").arg(QLatin1String(step));
+    const auto error = errorOf(handleEvaluate(script, kConfig));
+    EXPECT_NE(error.find("memory limit of 256 MiB"), std::string::npos) << name << ": " << error;
+  }
   // Below the limit these built-ins give what they always gave.
   const QString ordinary = QStringLiteral(
       "class Bytes extends Uint8Array {}\n"
@@ -332,6 +352,11 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       "    sameConstructor: typed.constructor === Uint8Array, buffer: new ArrayBuffer(8).byteLength,\n"
       "    subclass: new Bytes(2) instanceof Uint8Array && new Bytes(2) instanceof Bytes, view: new Uint16Array(new ArrayBuffer(8)).length,\n"
       "    symbolSplit, called, joinLength: Array.prototype.join.length, fillName: Array.prototype.fill.name,\n"
+      "    objects: [{}, {toString() { return 'o'; }}, undefined, 1.5, [2, [3]]].join(';'), typedJoin: typed.join('-'),\n"
+      "    typedText: String(typed), typedLocale: typed.toLocaleString(), emptyTyped: new Uint8Array(0).join(),\n"
+      "    onString: Array.prototype.join.call('ab', '+'), notTyped: (() => { try { Int8Array.prototype.join.call([1]); return 'none'; } catch (e) { return e.name; } })(),\n"
+      "    onNull: (() => { try { Array.prototype.join.call(null); return 'none'; } catch (e) { return e.name; } })(),\n"
+      "    typedJoinLength: Uint8Array.prototype.join.length, typedJoinName: Uint8Array.prototype.join.name,\n"
       "    uri: encodeURIComponent('a b/\u00e9') + encodeURI('a b/?#') + escape('a b\u0100'), uriLength: encodeURI.length,\n"
       "    parsed: JSON.parse('[1,{\"k\":2}]', (k, v) => (typeof v === 'number' ? v * 10 : v)), controls: JSON.stringify('\\u0001\"\\\\'),\n"
       "    chars: [...'a\u00e9'], matched: 'a1b22'.match(/\\d+/g), replaced: 'abc'.replace(/b/, '[$&]'), found: 'abc'.search(/c/),\n"
@@ -345,6 +370,9 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
                         R"("byFunction":"{\n \"a\": 2,\n \"b\": [\n  3,\n  \"x\"\n ]\n}",)"
                         R"("typed":[2,3],"sliceKind":true,"sameConstructor":true,"buffer":8,"subclass":true,"view":4,)"
                         R"("symbolSplit":"TypeError","called":"TypeError","joinLength":1,"fillName":"fill",)"
+                        R"("objects":"[object Object];o;;1.5;2,3","typedJoin":"1-2-3","typedText":"1,2,3","typedLocale":"1,2,3",)"
+                        R"("emptyTyped":"","onString":"a+b","notTyped":"TypeError","onNull":"TypeError",)"
+                        R"("typedJoinLength":1,"typedJoinName":"join",)"
                         R"("uri":"a%20b%2F%C3%A9a%20b/?#a%20b%u0100","uriLength":1,"parsed":[10,{"k":20}],)"
                         R"("controls":"\"\\u0001\\\"\\\\\"","chars":["a","é"],"matched":["1","22"],"replaced":"a[b]c","found":2})"));
   // Texts below the limit, and the ordinary errors of these steps, as before.

@@ -6,6 +6,7 @@
 // writer that finds out only when it closes the file is caught too.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -202,7 +203,7 @@ TEST_P(FullDisk, ARefusedWriteKeepsTheOldFileAndTellsTheWriter) {
   allow();
   EXPECT_FALSE(told.isEmpty()) << "the writer was told the write succeeded";
   EXPECT_EQ(fullDiskRead(path), writer.old) << "the old file was not kept whole";
-  QDirIterator leftovers(QFileInfo(path).absolutePath(), {QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+  QDirIterator leftovers(QFileInfo(path).absolutePath(), {QStringLiteral("*.norvale-tmp-*")}, QDir::Files | QDir::Hidden);
   EXPECT_FALSE(leftovers.hasNext()) << "a temporary file was left: " << leftovers.next().toStdString();
 
   // Once there is room again, the same write goes through.
@@ -396,6 +397,85 @@ TEST(AtomicWrite, AChainAsLongAsTheSystemFollowsIsWrittenOneLinkMoreIsRefused) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), c.links + 1)
         << "a file was made beside the chain";
+  }
+}
+
+// A link that leads into a folder that does not exist (a link to nothing, a
+// drive not mounted, an export onto such a link): the write fails as the
+// system's own open fails, and makes no folder. Where a link leads into a
+// folder that exists, the file is made as the system would make it, and the
+// folders a path names itself, with no link to lead them, are made.
+TEST(AtomicWrite, MakesNoFolderThatALinkLeadsInto) {
+  // Unique, so that nothing of another run or program is in the way.
+  const QString rootFolder = QStringLiteral("/nonexistent-norvale-%1").arg(::getpid());
+  struct Case {
+    const char* name;
+    // Links to make, each (link, target); relative link paths are inside the
+    // case's folder, targets are written as given (%R: the case's folder).
+    std::vector<std::pair<QString, QString>> links;
+    // The path written, inside the case's folder; the file that gets the bytes.
+    QString written;
+    QString madeFile;
+    // A folder that must not be made.
+    QString notMade;
+    // Whether the system's own open of `written` would create the file.
+    bool systemCreates;
+  };
+  const Case cases[] = {
+      {"an export onto a link to nothing", {{QStringLiteral("export.yaml"), QStringLiteral("%R/gone/dir/export.yaml")}},
+       QStringLiteral("export.yaml"), {}, QStringLiteral("%R/gone"), false},
+      {"a folder that is a link to a drive not mounted",
+       {{QStringLiteral("home/temp"), QStringLiteral("%R/media/usb/temp")}}, QStringLiteral("home/temp/validate1.yaml"), {},
+       QStringLiteral("%R/media/usb/temp"), false},
+      {"a folder that is a link to a missing folder at the root",
+       {{QStringLiteral("home/temp"), rootFolder + QStringLiteral("/dir")}}, QStringLiteral("home/temp/validate1.yaml"), {},
+       rootFolder, false},
+      {"a relative link to a file in a missing folder", {{QStringLiteral("cfg.yaml"), QStringLiteral("sub/cfg.yaml")}},
+       QStringLiteral("cfg.yaml"), {}, QStringLiteral("%R/sub"), false},
+      {"a link to a new file in a folder that exists", {{QStringLiteral("new.yaml"), QStringLiteral("%R/real/new.yaml")}},
+       QStringLiteral("new.yaml"), QStringLiteral("%R/real/new.yaml"), {}, true},
+      {"folders the path names itself", {}, QStringLiteral("a/b/c.yaml"), QStringLiteral("%R/a/b/c.yaml"), {}, false},
+      {"folders the path names below a linked folder that exists",
+       {{QStringLiteral("home"), QStringLiteral("%R/real-home")}}, QStringLiteral("home/profiles/p1.yaml"),
+       QStringLiteral("%R/real-home/profiles/p1.yaml"), {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto at = [&dir](QString path) { return path.replace(QStringLiteral("%R"), dir.path()); };
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real-home"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("media"))));
+    for (const auto& [link, target] : c.links) {
+      const QString path = dir.filePath(link);
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+      ASSERT_EQ(::symlink(QFile::encodeName(at(target)).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    const QString written = dir.filePath(c.written);
+    // The system's own verdict, with what it made taken away again (no O_EXCL:
+    // with it the system refuses every link, whatever it leads to).
+    const int fd = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_CREAT, 0600);
+    EXPECT_EQ(fd >= 0, c.systemCreates) << "the system's own open differs here";
+    if (fd >= 0) {
+      ::close(fd);
+      ASSERT_EQ(::unlink(QFile::encodeName(platform::linkChainTarget(written).value_or(written)).constData()), 0);
+    }
+
+    const auto result = platform::writeFileAtomically(written, "new");
+    if (c.madeFile.isEmpty()) {
+      EXPECT_FALSE(result.ok()) << "the write made what the system would not open";
+      EXPECT_TRUE(result.error.contains(written)) << result.error.toStdString();
+      EXPECT_TRUE(result.error.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << result.error.toStdString();
+    } else {
+      EXPECT_TRUE(result.ok()) << result.error.toStdString();
+      EXPECT_EQ(fullDiskRead(at(c.madeFile)), "new");
+    }
+    if (!c.notMade.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(at(c.notMade))) << "a folder a link leads into was made";
+      QDir(at(c.notMade)).removeRecursively();
+    }
+    for (const auto& [link, target] : c.links) EXPECT_TRUE(QFileInfo(dir.filePath(link)).isSymLink()) << "a link was replaced";
   }
 }
 

@@ -139,20 +139,20 @@ delete globalThis.__request;
 // inside a call, and some build in a buffer no count holds until they return):
 // each is measured before it runs, and a result past the limit stops the script
 // at once. They are the ones whose result can be far larger than what the
-// script already holds: repeat and pad, join and toLocaleString (a long
-// separator, a sparse array, arrays shared many times), fill and slice over a
-// long length, concat of one array many times, split into characters, the keys
-// and values of a long text, JSON of shared objects or of texts that grow when
-// escaped, JSON parsed into many values, URI encoding and escape, and typed
-// arrays and buffers made from a length. Every method of a text, iterating it
-// and the regular expressions' methods measure the text they read, as a text
-// joined in pieces is made whole there. The measure is a lower bound: an
-// element that is an object counts nothing unless it is an array. A text
-// joined in pieces that the script indexes, compares or uses as a key is made
-// whole by the engine itself, with no call to measure; the next look at the
-// memory counts it. `measure` gives the length of
-// every text and key that the result of `main` holds, before it is written as
-// JSON (texts joined while the script ran cost nothing until then).
+// script already holds: repeat and pad, fill and slice over a long length,
+// concat of one array many times, split into characters, the keys and values of
+// a long text, JSON of shared objects or of texts that grow when escaped, JSON
+// parsed into many values, URI encoding and escape, and typed arrays and
+// buffers made from a length. Join and toLocaleString, of arrays and typed
+// arrays, cannot be measured before (an element's text is known only once its
+// own toString made it): they run in measured steps instead. Every method of a
+// text, iterating it and the regular expressions' methods measure the text they
+// read, as a text joined in pieces is made whole there. The measure is a lower
+// bound. A text joined in pieces that the script indexes, compares or uses as a
+// key is made whole by the engine itself, with no call to measure; the next
+// look at the memory counts it. `measure` gives the length of every text and
+// key that the result of `main` holds, before it is written as JSON (texts
+// joined while the script ran cost nothing until then).
 constexpr const char* kMemoryPrelude = R"JS(
 (function (stop, limit) {
   "use strict";
@@ -182,6 +182,7 @@ constexpr const char* kMemoryPrelude = R"JS(
   const namesOf = Object.getOwnPropertyNames;
   const StringObject = String;
   const ProxyOf = Proxy;
+  const Refused = TypeError;
   const global = globalThis;
   // What one element of an array holds, and what one key or one-character text
   // made for an index of a text holds with it.
@@ -216,26 +217,6 @@ constexpr const char* kMemoryPrelude = R"JS(
     }[name];
     defineProperty(guarded, "length", { value: original.length });
     defineProperty(holder, name, { value: guarded, writable: true, configurable: true });
-  };
-
-  // At least the length of the text that join makes of `array`, one count per
-  // occurrence of a shared array (`sizes` keeps each array's); an array that
-  // contains itself adds nothing there, as in join.
-  const joinedLength = (array, separatorLength, sizes) => {
-    if (call(mapHas, sizes, array)) return call(mapGet, sizes, array);
-    call(mapSet, sizes, array, 0);
-    const n = lengthOf(array);
-    let total = checked(n > 1 ? (n - 1) * separatorLength : 0);
-    for (let i = 0; i < n; i++) {
-      const item = array[i];
-      const type = typeof item;
-      if (type === "string") total += item.length;
-      else if (type === "number" || type === "boolean" || type === "bigint") total += 1;
-      else if (item !== null && type === "object" && isArray(item)) total += joinedLength(item, 1, sizes);
-      checked(total);
-    }
-    call(mapSet, sizes, array, total);
-    return total;
   };
 
   // The length of what a built-in writes for `text`, at `unitLength(code)` for
@@ -339,15 +320,87 @@ constexpr const char* kMemoryPrelude = R"JS(
     });
 
   const arrayProto = Array.prototype;
-  guard(arrayProto, "join", (self, args) => {
-    if (self === null || self === undefined) return undefined;
-    const separator = args[0] === undefined ? "," : textOf(args[0]);
-    joinedLength(objectOf(self), separator.length, new SizeMap());
-    return [separator];
+  // Join (and toString and template texts through it) and toLocaleString, of
+  // arrays and of typed arrays, in measured steps: each element's text is made
+  // once, in the order and the way the built-in makes it, and counted as it
+  // comes; the texts are joined a bounded piece at a time, and the pieces
+  // (held beside the whole text while it is made) counted once more before the
+  // last step. No element's text can pass the limit unseen, whatever makes it
+  // (an object's own toString, a long number). An array that meets itself
+  // while it is joined adds nothing there, as in the built-in.
+  const setDelete = Set.prototype.delete;
+  const nativeJoin = arrayProto.join;
+  const joining = new SeenSet();
+  const pieceItems = 4096;
+  const pieceLength = 1 << 20;
+  const joinInSteps = (object, length, separator, textOfItem) => {
+    if (call(has, joining, object)) return "";
+    call(add, joining, object);
+    try {
+      let total = checked(length > 1 ? (length - 1) * separator.length : 0);
+      const pieces = [];
+      let piece = [];
+      let pieceSize = 0;
+      for (let i = 0; i < length; i++) {
+        const item = object[i];
+        const text = item === undefined || item === null ? "" : textOfItem(item);
+        total = checked(total + text.length);
+        piece[piece.length] = text;
+        pieceSize += text.length;
+        if (piece.length >= pieceItems || pieceSize >= pieceLength) {
+          pieces[pieces.length] = apply(nativeJoin, piece, [separator]);
+          piece = [];
+          pieceSize = 0;
+        }
+      }
+      if (pieces.length === 0) return apply(nativeJoin, piece, [separator]);
+      if (piece.length > 0) pieces[pieces.length] = apply(nativeJoin, piece, [separator]);
+      checked(2 * total);
+      return apply(nativeJoin, pieces, [separator]);
+    } finally {
+      call(setDelete, joining, object);
+    }
+  };
+  const separatorOf = (value) => (value === undefined ? "," : textOf(value));
+  const localeTextOf = (args) => (item) => textOf(apply(item.toLocaleString, item, args));
+  // Replaces holder[name] with `implementation`, keeping the name and length.
+  const replace = (holder, name, implementation) => {
+    const length = holder[name].length;
+    const replaced = {
+      [name](...args) {
+        return implementation(this, args);
+      },
+    }[name];
+    defineProperty(replaced, "length", { value: length });
+    defineProperty(holder, name, { value: replaced, writable: true, configurable: true });
+  };
+  const requireObject = (self, name) => {
+    if (self === null || self === undefined) throw new Refused(`Array.prototype.${name} called on null or undefined`);
+    return objectOf(self);
+  };
+  replace(arrayProto, "join", (self, args) => {
+    const object = requireObject(self, "join");
+    const length = lengthOf(object);
+    return joinInSteps(object, length, separatorOf(args[0]), textOf);
   });
-  guard(arrayProto, "toLocaleString", (self) => {
-    if (self !== null && self !== undefined) joinedLength(objectOf(self), 1, new SizeMap());
+  replace(arrayProto, "toLocaleString", (self, args) => {
+    const object = requireObject(self, "toLocaleString");
+    return joinInSteps(object, lengthOf(object), ",", localeTextOf(args));
   });
+  // A typed array's length is its own, and only a typed array is taken (an
+  // empty or detached one goes to the built-in, with its answer or its error).
+  const typedProto = Object.getPrototypeOf(Int8Array.prototype);
+  const typedLength = Object.getOwnPropertyDescriptor(typedProto, "length").get;
+  for (const name of ["join", "toLocaleString"]) {
+    const native = typedProto[name];
+    replace(typedProto, name, (self, args) => {
+      const length = call(typedLength, self);
+      if (length === 0) return apply(native, self, args);
+      return name === "join"
+        ? joinInSteps(self, length, separatorOf(args[0]), textOf)
+        : joinInSteps(self, length, ",", localeTextOf(args));
+    });
+  }
   guard(arrayProto, "fill", (self, args) => {
     if (self !== null && self !== undefined) checked(rangeLength(lengthOf(objectOf(self)), [args[1], args[2]]) * slotBytes);
   });
