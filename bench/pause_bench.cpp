@@ -281,20 +281,23 @@ std::unique_ptr<EditorPage> openEditor(const QString& text) {
 }
 
 // Keystrokes in the editor holding a long profile: each arrives as the window
-// gets it, a little after the one before.
+// gets it, a little after the one before. With "returns", every other one
+// starts a new line (which adds to the editor's tables of lines).
 void BM_LongProfileKeystrokesPause(benchmark::State& state) {
   bench::ensureApplication();
   const auto page = openEditor(QString::fromUtf8(profileBytes()));
   QWidget* target = page->editor()->widget();
   target->setFocus();
   const int keystrokes = static_cast<int>(state.range(0));
+  const bool returns = state.range(1) != 0;
   LongestPause longest;
   for (auto _ : state) {
     int typed = 0;
     PauseProbe probe;
     for (int i = 0; i < keystrokes; ++i) {
-      QTimer::singleShot(std::chrono::milliseconds(20 * i), target, [target, &typed] {
-        QTest::keyClick(target, Qt::Key_A);
+      const Qt::Key key = returns && i % 2 == 1 ? Qt::Key_Return : Qt::Key_A;
+      QTimer::singleShot(std::chrono::milliseconds(20 * i), target, [target, key, &typed] {
+        QTest::keyClick(target, key);
         ++typed;
       });
     }
@@ -351,5 +354,11 @@ BENCHMARK(BM_LongProfileDownloadPause)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LongProfileKeystrokesPause)->Arg(12)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongProfileKeystrokesPause)
+    ->ArgNames({"keystrokes", "returns"})
+    ->Args({12, 0})
+    ->Args({24, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongProfileImportIntoEditorPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -243,18 +243,18 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
   // waits while the piece is unread): reading tens of megabytes in one go would
   // hold the window for that long.
   reply->setReadBufferSize(kDownloadReadPiece);
-  QByteArray body;
-  // The readers below end with this frame, before the reply is let go (it is
+  // The pieces as they arrived, joined on a worker thread at the end: one
+  // buffer that grows with them is copied whole into a larger one again and
+  // again, tens of megabytes at a time for a body of unannounced length.
+  QByteArrayList pieces;
+  qint64 received = 0;
+  // The reader below ends with this frame, before the reply is let go (it is
   // deleted later, and may still signal until then).
   QObject reading;
-  QObject::connect(reply.get(), &QIODevice::readyRead, &reading, [&body, raw = reply.get()] { body.append(raw->readAll()); });
-  // Room for an announced body is made once, so the body is never copied
-  // whole into a larger buffer as it grows.
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &reading,
-                   [&body, raw = reply.get(), limit = limits_.downloadSize] {
-                     const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                     if (announced > body.capacity() && announced <= limit) body.reserve(announced);
-                   });
+  QObject::connect(reply.get(), &QIODevice::readyRead, &reading, [&pieces, &received, raw = reply.get()] {
+    pieces.append(raw->readAll());
+    received += pieces.constLast().size();
+  });
   bool timedOut = false;
   QTimer deadline;
   deadline.setSingleShot(true);
@@ -271,7 +271,7 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
   if (cancelToken && cancelToken->isCancelled()) throw givenUp();
 
   const auto status = statusOf(*reply);
-  if (auto failure = transferFailure(*reply, url, {*tooLarge, limits_.downloadSize, timedOut, body.size()})) {
+  if (auto failure = transferFailure(*reply, url, {*tooLarge, limits_.downloadSize, timedOut, received})) {
     if (failure->kind == TransferFailure::Kind::tooLarge) throw DownloadTooLargeError(failure->text.toStdString());
     throw RequestError(failure->text.toStdString());
   }
@@ -282,12 +282,16 @@ QCoro::Task<HttpResponse> Request::download(QUrl url, std::shared_ptr<CancelToke
     const QString statusLine = (QString::number(status) + QLatin1Char(' ') + phrase).simplified();
     throw RequestError(reason_texts::serverAnswered(statusLine, safeUrlForLog(url)).toStdString());
   }
-  body.append(reply->readAll());
+  pieces.append(reply->readAll());
   const QByteArray encoding = reply->rawHeader("Content-Encoding");
   auto headers = reply->rawHeaderPairs();
-  if (!encoding.trimmed().isEmpty()) {
-    auto unpacking = QtConcurrent::run([packed = std::move(body), encoding, limit = limits_.downloadSize] {
-      return unpackBody({packed}, encoding, limit);
+  pieces.removeAll(QByteArray());
+  QByteArray body;
+  if (pieces.size() <= 1 && encoding.trimmed().isEmpty()) {
+    body = pieces.value(0);
+  } else {
+    auto unpacking = QtConcurrent::run([packed = std::move(pieces), encoding, limit = limits_.downloadSize] {
+      return unpackBody(packed, encoding, limit);
     });
     UnpackedBody unpacked = co_await std::move(unpacking);
     if (cancelToken && cancelToken->isCancelled()) throw givenUp();

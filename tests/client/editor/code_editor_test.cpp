@@ -43,6 +43,43 @@ TEST_F(CodeEditorTest, AnImportIsOneStepThatUndoTakesBack) {
   EXPECT_EQ(editor_->text(), QStringLiteral("# 中文注释\nb: 2\nc: 3\n"));
 }
 
+// A text given or imported keeps room to type in: keystrokes well past a few
+// (where the editor once had to move the whole text) land where they are typed,
+// in a long text as in a short one, and undo takes each back to the text given.
+TEST_F(CodeEditorTest, ManyKeystrokesInAGivenOrImportedTextLandWhereTyped) {
+  QString longText;
+  for (int i = 0; longText.size() < 256 * 1024; ++i) longText += QStringLiteral("名前%1: value\n").arg(i);
+  const struct {
+    const char* name;
+    QString text;
+    bool imported;
+  } cases[] = {{"a short text given", QStringLiteral("a: 1\n"), false},
+               {"a long text given", longText, false},
+               {"a long text imported", longText, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.imported) {
+      editor_->setText(QStringLiteral("x: 0\n"));
+      editor_->replaceText(c.text);
+    } else {
+      editor_->setText(c.text);
+    }
+    editor_->widget()->setFocus();
+    QString expected = c.text;
+    const int middle = static_cast<int>(c.text.indexOf(QLatin1Char('\n'), c.text.size() / 2) + 1);
+    for (const int at : {0, middle}) {
+      editor_->setSelection(at, at);
+      QTest::keyClicks(editor_->widget(), QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
+      expected.insert(at, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
+    }
+    EXPECT_EQ(editor_->text(), expected);
+    EXPECT_TRUE(editor_->isModified());
+    while (editor_->text() != c.text && editor_->canUndo()) editor_->undo();
+    EXPECT_EQ(editor_->text(), c.text);
+    EXPECT_EQ(editor_->isModified(), c.imported) << "only the import itself is left to undo";
+  }
+}
+
 // The change check compares with the given text inside the editor: an edit
 // that brings the text back to it is no change, whatever the history says.
 TEST_F(CodeEditorTest, TheChangeCheckComparesWithTheGivenText) {

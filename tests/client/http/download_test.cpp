@@ -141,6 +141,57 @@ TEST(Download, ABrokenTransferIsAnError) {
   EXPECT_NE(error.find("broke off after 17 of 1000 bytes"), std::string::npos) << error;
 }
 
+// A body of many read pieces arrives whole and in order however it is framed:
+// with its length announced, chunked, or ended by the connection's close, plain
+// or packed (the pieces are put together away from the interface thread).
+TEST(Download, ABodyOfManyPiecesArrivesWholeInOrder) {
+  QByteArray text;
+  for (int i = 0; text.size() < 5 * 1024 * 1024 + 123; ++i) text += "  - name: \"proxy " + QByteArray::number(i) + "\"\n";
+  const QByteArray packed = fake::gzip(text);
+  enum class Framing { announced, chunked, closed };
+  const struct {
+    const char* name;
+    Framing framing;
+    bool gzip;
+  } cases[] = {{"length announced", Framing::announced, false}, {"chunked", Framing::chunked, false},
+               {"ended by the close", Framing::closed, false}, {"gzip, length announced", Framing::announced, true},
+               {"gzip, chunked", Framing::chunked, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray body = c.gzip ? packed : text;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &body, &c] {
+      while (auto* socket = server.nextPendingConnection()) {
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received, &body, &c] {
+          received->append(socket->readAll());
+          if (!received->contains("\r\n\r\n") || received->endsWith("sent")) return;
+          received->append("sent");
+          QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+          if (c.gzip) head += "Content-Encoding: gzip\r\n";
+          if (c.framing == Framing::announced) head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+          if (c.framing == Framing::chunked) head += "Transfer-Encoding: chunked\r\n";
+          socket->write(head + "\r\n");
+          constexpr qsizetype kChunk = 300 * 1024;
+          for (qsizetype at = 0; at < body.size(); at += kChunk) {
+            const QByteArray piece = body.mid(at, kChunk);
+            socket->write(c.framing == Framing::chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n"
+                                                        : piece);
+          }
+          if (c.framing == Framing::chunked) socket->write("0\r\n\r\n");
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+    const auto response = awaitTask(
+        request().getFileResponseForUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/p").arg(server.serverPort()))));
+    EXPECT_EQ(response.body.size(), text.size());
+    EXPECT_TRUE(response.body == text) << "the pieces came together out of order";
+  }
+}
+
 // A server that sends `size` bytes of body, announcing the length or not (then
 // the body ends when the connection closes).
 class BodyServer {

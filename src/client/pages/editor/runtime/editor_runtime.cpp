@@ -22,6 +22,10 @@ using editor_runtime::CodeLanguage;
 constexpr int kLineNumberMargin = 0;
 constexpr int kFoldMargin = 2;
 constexpr int kFoldMarginWidth = 20;
+// Typing room kept in the document's buffers beyond a text given or imported:
+// a share of its length, as the editor itself grows them, and at least this.
+constexpr qsizetype kMinimumTypingRoom = 64 * 1024;
+constexpr qsizetype kTypingRoomShare = 6;
 
 void styleYaml(QsciLexerYAML& lexer, const CodePalette& palette) {
   lexer.setColor(palette.comment, QsciLexerYAML::Comment);
@@ -173,6 +177,8 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     const bool readOnly = isReadOnly();
     QsciScintilla::setReadOnly(false);
     given_ = text.toUtf8();
+    SendScintilla(SCI_CLEARALL);
+    reserveFor(given_.size());
     SendScintilla(SCI_SETTEXT, 0UL, given_.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -190,9 +196,11 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
 
   void replaceText(const QString& text) override {
     if (isReadOnly()) return;
+    const QByteArray bytes = text.toUtf8();
     beginUndoAction();
-    QsciScintilla::selectAll(true);
-    replaceSelectedText(text);
+    SendScintilla(SCI_CLEARALL);
+    reserveFor(bytes.size());
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     endUndoAction();
     setCursorPosition(0, 0);
   }
@@ -248,6 +256,16 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     const auto height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
     const QPoint origin = viewport()->mapTo(this, QPoint(x, y));
     return {origin, QSize(1, height)};
+  }
+
+  // Makes the empty document's buffers (its text and its colours) hold `bytes`
+  // and room to type beyond them. Filled exactly, as they otherwise would be,
+  // the buffers have a few bytes to spare, and a keystroke past them copies the
+  // whole text into larger ones: a pause of a second for a long profile.
+  // Emptying the document frees its buffers, so this comes after that.
+  void reserveFor(qsizetype bytes) {
+    const qsizetype room = std::max(kMinimumTypingRoom, bytes / kTypingRoomShare);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes + room));
   }
 
   // Room for every digit of the last line number and one more.
