@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QTest>
@@ -198,6 +199,34 @@ TEST_F(CodeEditorTest, TheChangeCheckComparesWithTheGivenText) {
   EXPECT_TRUE(editor_->isModified());
   editor_->undo();
   EXPECT_FALSE(editor_->isModified()) << "the import undone";
+}
+
+// An imported text is shown as the same text given: coloured by its language,
+// its wide characters whole, its lines numbered, with the same marks beside them.
+TEST_F(CodeEditorTest, AnImportedTextLooksAndSelectsAsAGivenOne) {
+  const QString text = QStringLiteral("# 注释\nname: 名前 😀\nports:\n  - 443\n  - 8443\n");
+  window_->resize(400, 300);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const auto shown = [this] {
+    QApplication::processEvents();
+    return editor_->widget()->grab().toImage();
+  };
+  editor_->setText(text);
+  const QImage given = shown();
+  editor_->setText(QStringLiteral("x: 0\n"));
+  replaceAndWait(editor_, text.toUtf8());
+  const QImage imported = shown();
+  EXPECT_EQ(imported, given) << "the imported text is drawn otherwise than the same text given";
+  int commentPixels = 0;
+  for (int y = 0; y < imported.height(); ++y) {
+    for (int x = 0; x < imported.width(); ++x) commentPixels += imported.pixelColor(x, y) == atomOneLight().comment;
+  }
+  EXPECT_GT(commentPixels, 0) << "the comment is not coloured";
+  const int at = static_cast<int>(text.indexOf(QStringLiteral("8443")));
+  editor_->setSelection(at, at + 4);
+  EXPECT_EQ(editor_->selectedText(), QStringLiteral("8443"));
+  EXPECT_EQ(editor_->selection(), std::make_pair(at, at + 4));
 }
 
 TEST_F(CodeEditorTest, SelectionsCountUtf16UnitsAcrossWideCharacters) {
