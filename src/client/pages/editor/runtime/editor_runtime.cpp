@@ -256,11 +256,10 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     }
     // The document is laid out (its buffers, its line table) on a worker,
     // with no history; meanwhile the text shown stays as it is, read-only.
+    // Its buffers are made there too: made here, filling them with zeros
+    // would hold the window.
     auto pending = std::make_shared<PendingDocument>();
-    const auto bytes = static_cast<qsizetype>(utf8.size());
-    const qsizetype room = std::max(kMinimumTypingRoom, bytes / kTypingRoomShare);
-    pending->loader = reinterpret_cast<ILoader*>(
-        static_cast<quintptr>(SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(bytes + room), 0L)));
+    pending->loader = reinterpret_cast<ILoader*>(static_cast<quintptr>(SendScintilla(SCI_CREATELOADER, 0UL, 0L)));
     loading_ = pending;
     loadShown_ = std::move(shown);
     QsciScintilla::setReadOnly(true);
@@ -270,7 +269,13 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     }
     QPointer<QsciScintilla> self(this);
     QThreadPool::globalInstance()->start([self, pending, utf8 = std::move(utf8)]() mutable {
-      pending->filled = pending->loader->AddData(utf8.constData(), utf8.size()) == SC_STATUS_OK;
+      // All but the last bytes, then those: the buffers grow for the last
+      // ones by a share of the whole, as the editor grows them, which leaves
+      // room to type in (never a copy of the whole text on a keystroke).
+      const qsizetype last = std::min(utf8.size(), kMinimumTypingRoom);
+      const qsizetype first = utf8.size() - last;
+      pending->filled = (first == 0 || pending->loader->AddData(utf8.constData(), first) == SC_STATUS_OK) &&
+                        pending->loader->AddData(utf8.constData() + first, last) == SC_STATUS_OK;
       utf8 = QByteArray();
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
