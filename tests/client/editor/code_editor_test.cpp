@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -13,6 +15,19 @@ namespace {
 
 using editor_runtime::CodeEditor;
 using editor_runtime::CodeLanguage;
+
+// Replaces the editor's text and waits until the new text is shown.
+void replaceAndWait(CodeEditor* editor, const QByteArray& utf8) {
+  bool replaced = false;
+  editor->replaceText(utf8, [&replaced] { replaced = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&replaced] { return replaced; }, 20000)) << "the import never ended";
+}
+
+// Presses the platform's own keys for `key` (undo, redo).
+void press(QWidget* widget, QKeySequence::StandardKey key) {
+  const QKeyCombination combination = QKeySequence::keyBindings(key).value(0)[0];
+  QTest::keyClick(widget, combination.key(), combination.keyboardModifiers());
+}
 
 // The editor module loaded beside the tests, inside a window of its own.
 class CodeEditorTest : public ::testing::Test {
@@ -32,7 +47,7 @@ class CodeEditorTest : public ::testing::Test {
 TEST_F(CodeEditorTest, AnImportIsOneStepThatUndoTakesBack) {
   editor_->setText(QStringLiteral("a: 1\n"));
   EXPECT_FALSE(editor_->canUndo()) << "the history starts with the given text";
-  editor_->replaceText(QStringLiteral("# 中文注释\nb: 2\nc: 3\n"));
+  replaceAndWait(editor_, QStringLiteral("# 中文注释\nb: 2\nc: 3\n").toUtf8());
   EXPECT_EQ(editor_->text(), QStringLiteral("# 中文注释\nb: 2\nc: 3\n"));
   ASSERT_TRUE(editor_->canUndo());
   editor_->undo();
@@ -42,6 +57,74 @@ TEST_F(CodeEditorTest, AnImportIsOneStepThatUndoTakesBack) {
   editor_->redo();
   EXPECT_EQ(editor_->text(), QStringLiteral("# 中文注释\nb: 2\nc: 3\n"));
 }
+
+// A long import is built away from the window and shown at once; nothing
+// typed or undone gets in meanwhile, and it stays one step for undo and redo,
+// by the menu's calls and by the keys alike. A change made after undoing it
+// ends the redo.
+TEST_F(CodeEditorTest, AnImportIsOneStepForUndoAndRedoByCallAndByKey) {
+  editor_->setText(QStringLiteral("a: 1\n"));
+  int changes = 0;
+  editor_->setHandlers({.textChanged = [&changes] { ++changes; }});
+  QByteArray text;
+  for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) text += "名前" + QByteArray::number(i) + ": value\n";
+  bool replaced = false;
+  editor_->replaceText(text, [&replaced] { replaced = true; });
+  EXPECT_FALSE(replaced) << "told of an end before the text is shown";
+  QTest::keyClick(editor_->widget(), Qt::Key_Z);
+  editor_->undo();
+  EXPECT_EQ(editor_->text(), QStringLiteral("a: 1\n")) << "something got in while the import ran";
+  ASSERT_TRUE(QTest::qWaitFor([&replaced] { return replaced; }, 20000));
+  EXPECT_EQ(editor_->text().toUtf8(), text);
+  EXPECT_GE(changes, 1) << "the change is told";
+  EXPECT_TRUE(editor_->isModified());
+  ASSERT_TRUE(editor_->canUndo());
+  editor_->undo();
+  EXPECT_EQ(editor_->text(), QStringLiteral("a: 1\n"));
+  EXPECT_FALSE(editor_->canUndo());
+  ASSERT_TRUE(editor_->canRedo());
+  press(editor_->widget(), QKeySequence::Redo);
+  EXPECT_EQ(editor_->text().toUtf8(), text) << "the redo key brings the import back";
+  // Typed into the imported text, the import's own steps undo first.
+  editor_->setSelection(0, 0);
+  QTest::keyClick(editor_->widget(), Qt::Key_X);
+  EXPECT_EQ(editor_->text().toUtf8(), "x" + text);
+  press(editor_->widget(), QKeySequence::Undo);
+  EXPECT_EQ(editor_->text().toUtf8(), text);
+  press(editor_->widget(), QKeySequence::Undo);
+  EXPECT_EQ(editor_->text(), QStringLiteral("a: 1\n")) << "the undo key goes back across the import";
+  // A change here ends what could be redone.
+  QTest::keyClick(editor_->widget(), Qt::Key_B);
+  EXPECT_FALSE(editor_->canRedo());
+  editor_->redo();
+  EXPECT_FALSE(editor_->text().toUtf8().contains("名前")) << "an import came back after a change";
+  // The owner's new text starts the history again.
+  editor_->setText(QStringLiteral("c: 3\n"));
+  EXPECT_FALSE(editor_->canUndo());
+  EXPECT_FALSE(editor_->canRedo());
+  EXPECT_FALSE(editor_->isModified());
+}
+
+// A new import takes over from one under way (whose waiter hears that it
+// ended), and an editor closed during an import still lets its waiter go on.
+TEST_F(CodeEditorTest, AnImportUnderWayEndsWhenANewOneStartsOrTheEditorCloses) {
+  const QByteArray longText(4 * 1024 * 1024, 'x');
+  std::vector<QString> ended;
+  editor_->setText(QStringLiteral("a: 1\n"));
+  editor_->replaceText(longText, [&ended] { ended.push_back(QStringLiteral("first")); });
+  editor_->replaceText("b: 2\n", [&ended] { ended.push_back(QStringLiteral("second")); });
+  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended.size() == 2; }, 20000));
+  EXPECT_EQ(ended, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+  EXPECT_EQ(editor_->text(), QStringLiteral("b: 2\n"));
+  editor_->undo();
+  EXPECT_EQ(editor_->text(), QStringLiteral("a: 1\n")) << "the import taken over left a step behind";
+
+  editor_->replaceText(longText, [&ended] { ended.push_back(QStringLiteral("closed")); });
+  window_.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended.size() == 3; }, 20000));
+  EXPECT_EQ(ended.back(), QStringLiteral("closed"));
+}
+
 
 // A text given or imported keeps room to type in: keystrokes well past a few
 // (where the editor once had to move the whole text) land where they are typed,
@@ -60,7 +143,7 @@ TEST_F(CodeEditorTest, ManyKeystrokesInAGivenOrImportedTextLandWhereTyped) {
     SCOPED_TRACE(c.name);
     if (c.imported) {
       editor_->setText(QStringLiteral("x: 0\n"));
-      editor_->replaceText(c.text);
+      replaceAndWait(editor_, c.text.toUtf8());
     } else {
       editor_->setText(c.text);
     }
@@ -112,8 +195,38 @@ TEST_F(CodeEditorTest, TheChangeCheckComparesWithTheGivenText) {
   }
   while (editor_->canUndo()) editor_->undo();
   EXPECT_FALSE(editor_->isModified()) << "undone back to the given text";
-  editor_->replaceText(QStringLiteral("x"));
+  replaceAndWait(editor_, "x");
   EXPECT_TRUE(editor_->isModified());
+  editor_->undo();
+  EXPECT_FALSE(editor_->isModified()) << "the import undone";
+}
+
+// An imported text is shown as the same text given: coloured by its language,
+// its wide characters whole, its lines numbered, with the same marks beside them.
+TEST_F(CodeEditorTest, AnImportedTextLooksAndSelectsAsAGivenOne) {
+  const QString text = QStringLiteral("# 注释\nname: 名前 😀\nports:\n  - 443\n  - 8443\n");
+  window_->resize(400, 300);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const auto shown = [this] {
+    QApplication::processEvents();
+    return editor_->widget()->grab().toImage();
+  };
+  editor_->setText(text);
+  const QImage given = shown();
+  editor_->setText(QStringLiteral("x: 0\n"));
+  replaceAndWait(editor_, text.toUtf8());
+  const QImage imported = shown();
+  EXPECT_EQ(imported, given) << "the imported text is drawn otherwise than the same text given";
+  int commentPixels = 0;
+  for (int y = 0; y < imported.height(); ++y) {
+    for (int x = 0; x < imported.width(); ++x) commentPixels += imported.pixelColor(x, y) == atomOneLight().comment;
+  }
+  EXPECT_GT(commentPixels, 0) << "the comment is not coloured";
+  const int at = static_cast<int>(text.indexOf(QStringLiteral("8443")));
+  editor_->setSelection(at, at + 4);
+  EXPECT_EQ(editor_->selectedText(), QStringLiteral("8443"));
+  EXPECT_EQ(editor_->selection(), std::make_pair(at, at + 4));
 }
 
 TEST_F(CodeEditorTest, SelectionsCountUtf16UnitsAcrossWideCharacters) {
@@ -139,7 +252,7 @@ TEST_F(CodeEditorTest, ClipboardOperationsAndReadOnly) {
   editor_->setReadOnly(true);
   editor_->selectAll();
   editor_->cut();
-  editor_->replaceText(QStringLiteral("other"));
+  replaceAndWait(editor_, "other");
   EXPECT_EQ(editor_->text(), QStringLiteral("key: value")) << "a read-only text never changes";
   editor_->setText(QStringLiteral("given: again"));
   EXPECT_EQ(editor_->text(), QStringLiteral("given: again")) << "its owner can still give it a text";
@@ -150,7 +263,7 @@ TEST_F(CodeEditorTest, TellsAboutEveryChange) {
   int selections = 0;
   editor_->setHandlers({.textChanged = [&] { ++texts; }, .selectionChanged = [&] { ++selections; }});
   editor_->setText(QStringLiteral("x"));
-  editor_->replaceText(QStringLiteral("y"));
+  replaceAndWait(editor_, "y");
   editor_->selectAll();
   EXPECT_GE(texts, 2);
   EXPECT_GE(selections, 1);

@@ -86,8 +86,8 @@ TEST_F(EditorPageTest, SaveFollowsTextAndTitleAndAFileImportIsOneUndoStep) {
   if (!page->editor()) return;
   EXPECT_FALSE(page->saveButton()->isEnabled());
   page->editor()->setSelection(5, 5);
-  page->editor()->replaceText(QStringLiteral("a: 1\nb"));
-  EXPECT_TRUE(page->saveButton()->isEnabled());
+  page->editor()->replaceText("a: 1\nb");
+  EXPECT_TRUE(QTest::qWaitFor([page] { return page->saveButton()->isEnabled(); }, 5000));
   page->editor()->undo();
   EXPECT_FALSE(page->saveButton()->isEnabled()) << "back to the text it was given";
   page->titleField()->setText(QStringLiteral("t2"));

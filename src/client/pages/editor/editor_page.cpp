@@ -1,6 +1,8 @@
 #include "pages/editor/editor_page.h"
 
+#include <QFuture>
 #include <QLineEdit>
+#include <QPromise>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,12 +65,9 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
-// The text of a downloaded answer or a picked file, or none when it is not
-// text: not UTF-8, or holding NUL characters (which no configuration or script has).
-std::optional<QString> decodeText(const QByteArray& bytes) {
-  if (bytes.contains('\0')) return std::nullopt;
-  return decodeUtf8(bytes);
-}
+// Whether a downloaded answer or a picked file is text: UTF-8 with no NUL
+// characters (which no configuration or script has).
+bool isText(const QByteArray& bytes) { return !bytes.contains('\0') && decodeUtf8(bytes).has_value(); }
 
 }  // namespace
 
@@ -247,8 +246,14 @@ std::vector<PopupMenuItemData> EditorPage::menuItems() {
   return items;
 }
 
-void EditorPage::replaceText(const QString& text) {
-  if (editor_) editor_->replaceText(text);
+QCoro::Task<> EditorPage::replaceText(QByteArray utf8) {
+  if (!editor_) co_return;
+  // Told when the text is shown, or when the editor closes first.
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> shown = promise->future();
+  promise->start();
+  editor_->replaceText(std::move(utf8), [promise] { promise->finish(); });
+  co_await shown;
 }
 
 QCoro::Task<> EditorPage::importFromUrl() {
@@ -271,11 +276,13 @@ QCoro::Task<> EditorPage::importFromUrl() {
     HttpResponse response = co_await std::move(fetch);
     if (!self) co_return;
     // A body of many megabytes is checked and decoded away from the interface thread.
-    auto decoding = QtConcurrent::run([body = std::move(response.body)] { return decodeText(body); });
-    const auto text = co_await std::move(decoding);
+    QByteArray body = std::move(response.body);
+    auto checking = QtConcurrent::run([&body] { return isText(body); });
+    const bool text = co_await std::move(checking);
     if (!self) co_return;
     if (text) {
-      self->replaceText(*text);
+      auto replacing = self->replaceText(std::move(body));
+      co_await std::move(replacing);
       co_return;
     }
     refusal = AppLocalizations::current().importNotText();
@@ -298,11 +305,12 @@ QCoro::Task<> EditorPage::importFromFile() {
     std::optional<PickedFile> picked = co_await std::move(dialog);
     if (!self || !picked) co_return;
     // A file of many megabytes is checked and decoded away from the interface thread.
-    auto decoding = QtConcurrent::run([bytes = std::move(picked->bytes)] { return decodeText(bytes); });
-    const auto text = co_await std::move(decoding);
+    auto checking = QtConcurrent::run([bytes = &picked->bytes] { return isText(*bytes); });
+    const bool text = co_await std::move(checking);
     if (!self) co_return;
     if (text) {
-      self->replaceText(*text);
+      auto replacing = self->replaceText(std::move(picked->bytes));
+      co_await std::move(replacing);
       co_return;
     }
     refusal = file_texts::importFileNotText(picked->name);

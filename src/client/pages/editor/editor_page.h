@@ -77,7 +77,8 @@ class EditorPage final : public QWidget {
   void onTextChanged();
   void onSelectionChanged();
   void refreshSave();
-  void replaceText(const QString& text);
+  // The text replaced by `utf8`; ends when the new text is shown.
+  QCoro::Task<> replaceText(QByteArray utf8);
   void runTextAction(TextMenuAction action);
 
   Options options_;

@@ -5,15 +5,35 @@
 #include "pages/editor/runtime/editor_runtime.h"
 
 #include <QContextMenuEvent>
-#include <algorithm>
-#include <cstring>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QtGlobal>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexeryaml.h>
 #include <Qsci/qsciscintilla.h>
+
+// The editor library's document loader (SCI_CREATELOADER), declared as the
+// library declares it (its header is not installed): a document of its own,
+// filled on any thread, that SCI_SETDOCPOINTER then shows at once.
+class ILoader {
+ public:
+  virtual int Release() = 0;
+  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+  virtual void* ConvertToDocument() = 0;
+
+ protected:
+  ~ILoader() = default;
+};
 
 namespace {
 
@@ -26,6 +46,22 @@ constexpr int kFoldMarginWidth = 20;
 // a share of its length, as the editor itself grows them, and at least this.
 constexpr qsizetype kMinimumTypingRoom = 64 * 1024;
 constexpr qsizetype kTypingRoomShare = 6;
+// The undo history's mark for "the text before an import" (its own token).
+constexpr unsigned long kSwapToken = 0x6e76;
+// The lexers' keyword sets, numbered from 1 by the lexers and from 0 by the editor.
+constexpr int kKeywordSets = 9;
+
+// One import's document, built on a worker; released unless it was shown.
+struct PendingDocument {
+  ILoader* loader = nullptr;
+  bool filled = false;
+  PendingDocument() = default;
+  PendingDocument(const PendingDocument&) = delete;
+  PendingDocument& operator=(const PendingDocument&) = delete;
+  ~PendingDocument() {
+    if (loader) loader->Release();
+  }
+};
 
 void styleYaml(QsciLexerYAML& lexer, const CodePalette& palette) {
   lexer.setColor(palette.comment, QsciLexerYAML::Comment);
@@ -97,6 +133,7 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     // The page shows its own menu.
     setContextMenuPolicy(Qt::DefaultContextMenu);
     QObject::connect(this, &QsciScintilla::textChanged, this, [this] {
+      dropUnreachableDocuments();
       fitLineNumbers();
       if (handlers_.textChanged) handlers_.textChanged();
     });
@@ -106,6 +143,19 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     QObject::connect(this, &QsciScintilla::cursorPositionChanged, this, [this] {
       if (handlers_.selectionChanged) handlers_.selectionChanged();
     });
+    // An import's mark undone or redone: the other document is shown once the
+    // undo or redo has returned.
+    QObject::connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+                     [this](int, int type, const char*, int, int, int, int, int, int token, int) {
+                       if (swapping_ || (type & SC_MOD_CONTAINER) == 0 || token != static_cast<int>(kSwapToken)) return;
+                       if ((type & SC_PERFORMED_UNDO) != 0) step_ = -1;
+                       if ((type & SC_PERFORMED_REDO) != 0) step_ = 1;
+                     });
+  }
+
+  ~ScintillaEditor() override {
+    endLoad();
+    dropOtherDocuments();
   }
 
   QWidget* widget() override { return this; }
@@ -169,12 +219,16 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
 
   void setRightPadding(int pixels) override { SendScintilla(SCI_SETMARGINRIGHT, 0UL, static_cast<long>(pixels)); }
 
-  void setReadOnly(bool readOnly) override { QsciScintilla::setReadOnly(readOnly); }
+  void setReadOnly(bool readOnly) override {
+    readOnly_ = readOnly;
+    QsciScintilla::setReadOnly(readOnly_ || loading_ != nullptr);
+  }
 
   QString text() const override { return QsciScintilla::text(); }
 
   void setText(const QString& text) override {
-    const bool readOnly = isReadOnly();
+    endLoad();
+    dropOtherDocuments();
     QsciScintilla::setReadOnly(false);
     given_ = text.toUtf8();
     SendScintilla(SCI_CLEARALL);
@@ -182,7 +236,7 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     SendScintilla(SCI_SETTEXT, 0UL, given_.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
-    QsciScintilla::setReadOnly(readOnly);
+    QsciScintilla::setReadOnly(readOnly_);
   }
 
   bool isModified() const override {
@@ -194,21 +248,55 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     return bytes == nullptr || std::memcmp(bytes, given_.constData(), static_cast<std::size_t>(length)) != 0;
   }
 
-  void replaceText(const QString& text) override {
-    if (isReadOnly()) return;
-    const QByteArray bytes = text.toUtf8();
-    beginUndoAction();
-    SendScintilla(SCI_CLEARALL);
-    reserveFor(bytes.size());
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    endUndoAction();
-    setCursorPosition(0, 0);
+  void replaceText(QByteArray utf8, std::function<void()> shown) override {
+    endLoad();
+    if (readOnly_) {
+      if (shown) shown();
+      return;
+    }
+    // The document is laid out (its buffers, its line table) on a worker,
+    // with no history; meanwhile the text shown stays as it is, read-only.
+    // Its buffers are made there too: made here, filling them with zeros
+    // would hold the window.
+    auto pending = std::make_shared<PendingDocument>();
+    pending->loader = reinterpret_cast<ILoader*>(static_cast<quintptr>(SendScintilla(SCI_CREATELOADER, 0UL, 0L)));
+    loading_ = pending;
+    loadShown_ = std::move(shown);
+    QsciScintilla::setReadOnly(true);
+    if (!pending->loader) {
+      endLoad();
+      return;
+    }
+    QPointer<QsciScintilla> self(this);
+    QThreadPool::globalInstance()->start([self, pending, utf8 = std::move(utf8)]() mutable {
+      // All but the last bytes, then those: the buffers grow for the last
+      // ones by a share of the whole, as the editor grows them, which leaves
+      // room to type in (never a copy of the whole text on a keystroke).
+      const qsizetype last = std::min(utf8.size(), kMinimumTypingRoom);
+      const qsizetype first = utf8.size() - last;
+      pending->filled = (first == 0 || pending->loader->AddData(utf8.constData(), first) == SC_STATUS_OK) &&
+                        pending->loader->AddData(utf8.constData() + first, last) == SC_STATUS_OK;
+      utf8 = QByteArray();
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, pending = std::move(pending)] {
+            if (auto* editor = static_cast<ScintillaEditor*>(self.data())) editor->showLoaded(pending);
+          },
+          Qt::QueuedConnection);
+    });
   }
-
-  bool canUndo() const override { return isUndoAvailable(); }
-  bool canRedo() const override { return isRedoAvailable(); }
-  void undo() override { QsciScintilla::undo(); }
-  void redo() override { QsciScintilla::redo(); }
+  bool canUndo() const override { return !loading_ && isUndoAvailable(); }
+  bool canRedo() const override { return !loading_ && isRedoAvailable(); }
+  void undo() override {
+    if (loading_) return;
+    QsciScintilla::undo();
+    takeStep();
+  }
+  void redo() override {
+    if (loading_) return;
+    QsciScintilla::redo();
+    takeStep();
+  }
 
   std::pair<int, int> selection() const override {
     const auto start = SendScintilla(SCI_GETSELECTIONSTART);
@@ -236,12 +324,157 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   void selectAll() override { QsciScintilla::selectAll(true); }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QsciScintilla::keyPressEvent(event);
+    takeStep();
+  }
+
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (handlers_.contextMenu) handlers_.contextMenu(event->pos());
     event->accept();
   }
 
  private:
+  // Ends the replacement under way, if any: its document is dropped and its
+  // waiter told.
+  void endLoad() {
+    if (!loading_) return;
+    loading_.reset();
+    QsciScintilla::setReadOnly(readOnly_);
+    if (auto shown = std::exchange(loadShown_, {})) shown();
+  }
+
+  // The worker's document, shown in place of the current one: the current one
+  // is kept, and a mark in each history leads from one to the other.
+  void showLoaded(const std::shared_ptr<PendingDocument>& pending) {
+    if (pending != loading_) return;
+    if (!pending->filled) {
+      endLoad();
+      return;
+    }
+    void* next = std::exchange(pending->loader, nullptr)->ConvertToDocument();
+    const auto current = static_cast<long>(SendScintilla(SCI_GETDOCPOINTER));
+    if (documents_.empty()) {
+      SendScintilla(SCI_ADDREFDOCUMENT, 0UL, current);
+      documents_.push_back(current);
+      shown_ = 0;
+    }
+    // Documents beyond the current one could only be reached by redo, which this import ends.
+    while (documents_.size() > shown_ + 1) {
+      SendScintilla(SCI_RELEASEDOCUMENT, 0UL, documents_.back());
+      documents_.pop_back();
+    }
+    swapping_ = true;
+    QsciScintilla::setReadOnly(false);
+    // The current document's mark waits undone: redo leads forward from it.
+    SendScintilla(SCI_ADDUNDOACTION, kSwapToken, 0L);
+    SendScintilla(SCI_UNDO);
+    const DocumentSettings settings = documentSettings();
+    documents_.push_back(reinterpret_cast<long>(next));
+    shown_ = documents_.size() - 1;
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, reinterpret_cast<long>(next));
+    setDocumentSettings(settings);
+    setUpLexer();
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    // The new document's mark stands done: undo leads back from it.
+    SendScintilla(SCI_ADDUNDOACTION, kSwapToken, 0L);
+    swapping_ = false;
+    loading_.reset();
+    QsciScintilla::setReadOnly(readOnly_);
+    setCursorPosition(0, 0);
+    shownDocumentChanged();
+    if (auto shown = std::exchange(loadShown_, {})) shown();
+  }
+
+  // After an undo or a redo that reached an import's mark: the document
+  // before or after it is shown, with its own mark set to lead back.
+  void takeStep() {
+    const int step = std::exchange(step_, 0);
+    if (step == 0 || documents_.empty()) return;
+    const auto target = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(shown_) + step);
+    if (target >= documents_.size()) return;
+    swapping_ = true;
+    const bool readOnly = isReadOnly();
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, documents_[target]);
+    shown_ = target;
+    setUpLexer();
+    QsciScintilla::setReadOnly(false);
+    SendScintilla(step < 0 ? SCI_UNDO : SCI_REDO);
+    QsciScintilla::setReadOnly(readOnly);
+    swapping_ = false;
+    shownDocumentChanged();
+  }
+
+  // The settings each document keeps itself, passed from the document shown
+  // to a new one.
+  struct DocumentSettings {
+    long codePage = 0;
+    long eolMode = 0;
+    long tabWidth = 0;
+    long indent = 0;
+    long useTabs = 0;
+  };
+  DocumentSettings documentSettings() const {
+    return {.codePage = SendScintilla(SCI_GETCODEPAGE),
+            .eolMode = SendScintilla(SCI_GETEOLMODE),
+            .tabWidth = SendScintilla(SCI_GETTABWIDTH),
+            .indent = SendScintilla(SCI_GETINDENT),
+            .useTabs = SendScintilla(SCI_GETUSETABS)};
+  }
+  void setDocumentSettings(const DocumentSettings& settings) {
+    SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(settings.codePage));
+    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(settings.eolMode));
+    SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(settings.tabWidth));
+    SendScintilla(SCI_SETINDENT, static_cast<unsigned long>(settings.indent));
+    SendScintilla(SCI_SETUSETABS, static_cast<unsigned long>(settings.useTabs));
+  }
+
+  // The lexer's state is the shown document's own: given again to a document
+  // newly shown. Its colours stay with the editor, and only the text in view
+  // is coloured, as it is shown.
+  void setUpLexer() {
+    QsciLexer* lexer = this->lexer();
+    if (!lexer) {
+      SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(SCLEX_CONTAINER));
+      return;
+    }
+    if (lexer->lexer()) {
+      SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, lexer->lexer());
+    } else {
+      SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(lexer->lexerId()));
+    }
+    SendScintilla(SCI_SETPROPERTY, "fold", "1");
+    for (int set = 0; set < kKeywordSets; ++set) {
+      const char* words = lexer->keywords(set + 1);
+      SendScintilla(SCI_SETKEYWORDS, static_cast<unsigned long>(set), words ? words : "");
+    }
+    lexer->refreshProperties();
+  }
+
+  void shownDocumentChanged() {
+    // Beyond the shown document only redo leads; a change there ends it.
+    fitLineNumbers();
+    if (handlers_.textChanged) handlers_.textChanged();
+    if (handlers_.selectionChanged) handlers_.selectionChanged();
+  }
+
+  // Documents only redo led to, let go once a change has ended the redo.
+  void dropUnreachableDocuments() {
+    if (swapping_ || shown_ + 1 >= documents_.size() || isRedoAvailable()) return;
+    while (documents_.size() > shown_ + 1) {
+      SendScintilla(SCI_RELEASEDOCUMENT, 0UL, documents_.back());
+      documents_.pop_back();
+    }
+  }
+
+  // Every document but the shown one (the editor's own) let go.
+  void dropOtherDocuments() {
+    for (const auto document : documents_) SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    documents_.clear();
+    shown_ = 0;
+  }
+
   static int utf16Position(const QByteArray& bytes, long position) {
     return static_cast<int>(QString::fromUtf8(bytes.left(position)).size());
   }
@@ -297,6 +530,19 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   CodeLanguage language_ = CodeLanguage::plain;
   // The text as setText gave it, in the editor's own encoding.
   QByteArray given_;
+  // The owner's read-only setting (an import under way adds its own).
+  bool readOnly_ = false;
+  // The import under way and its waiter.
+  std::shared_ptr<PendingDocument> loading_;
+  std::function<void()> loadShown_;
+  // The documents an import's marks lead between, in order (each held once
+  // here), and the one shown; empty before the first import.
+  std::vector<long> documents_;
+  std::size_t shown_ = 0;
+  // An import's mark undone (-1) or redone (1), to be followed after the call.
+  int step_ = 0;
+  // The marks' own undo and redo while documents change.
+  bool swapping_ = false;
 };
 
 }  // namespace

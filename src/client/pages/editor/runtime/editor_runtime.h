@@ -6,6 +6,7 @@
 //
 // Positions and lengths are in UTF-16 code units of the whole text, as QString counts them.
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QPoint>
@@ -55,8 +56,12 @@ class CodeEditor {
   // was given (also after undoing back to it), and a byte comparison only
   // when the length is the same again.
   [[nodiscard]] virtual bool isModified() const = 0;
-  // The whole text replaced as one step that undo takes back.
-  virtual void replaceText(const QString& text) = 0;
+  // The whole text replaced by `utf8` as one step that undo takes back and
+  // redo brings again. A long text is laid out away from the window, which
+  // shows the text as it was, read-only, meanwhile; `shown` is called once the
+  // new text is shown, or when the replacement ends without it (a read-only
+  // editor, a newer replacement taking over, the editor closing).
+  virtual void replaceText(QByteArray utf8, std::function<void()> shown = {}) = 0;
 
   [[nodiscard]] virtual bool canUndo() const = 0;
   [[nodiscard]] virtual bool canRedo() const = 0;
