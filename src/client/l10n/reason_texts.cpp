@@ -99,4 +99,30 @@ QString configNeedsList(const QString& key) { return text("reason_configNeedsLis
 QString providerOutsideFolder(const QString& path) { return text("reason_providerOutsideFolder", {path}); }
 QString providerNotText() { return text("reason_providerNotText"); }
 
+QString scriptEngineDown() { return text("reason_scriptEngineDown"); }
+QString scriptThrewAtLine(const QString& thrown, int line) {
+  return text("reason_scriptThrewAtLine", {thrown, number(line)});
+}
+QString scriptNotObject(const QString& returned) { return text("reason_scriptNotObject", {returned}); }
+QString scriptReturnedNull() { return text("reason_scriptReturnedNull"); }
+QString scriptReturnedUndefined() { return text("reason_scriptReturnedUndefined"); }
+QString scriptReturnedArray() { return text("reason_scriptReturnedArray"); }
+QString scriptReturnedFunction() { return text("reason_scriptReturnedFunction"); }
+QString scriptReturnedObject() { return text("reason_scriptReturnedObject"); }
+QString scriptReturnedString() { return text("reason_scriptReturnedString"); }
+QString scriptReturnedNumber() { return text("reason_scriptReturnedNumber"); }
+QString scriptReturnedBoolean() { return text("reason_scriptReturnedBoolean"); }
+QString scriptReturnedOther() { return text("reason_scriptReturnedOther"); }
+QString scriptNotJson() { return text("reason_scriptNotJson"); }
+QString scriptNeverSettled() { return text("reason_scriptNeverSettled"); }
+QString scriptTimeLimit(double seconds) { return text("reason_scriptTimeLimit", {QString::number(seconds)}); }
+QString scriptMemoryLimit(qint64 bytes) { return text("reason_scriptMemoryLimit", {sizeLimit(bytes)}); }
+QString scriptEngineOutOfMemory() { return text("reason_scriptEngineOutOfMemory"); }
+QString scriptStopped() { return text("reason_scriptStopped"); }
+QString scriptFailed() { return text("reason_scriptFailed"); }
+QString scriptFetchNotHttp() { return text("reason_scriptFetchNotHttp"); }
+QString scriptFetchTimedOut() { return text("reason_scriptFetchTimedOut"); }
+QString scriptFetchNoAnswer() { return text("reason_scriptFetchNoAnswer"); }
+QString scriptFetchFailed(const QString& cause) { return text("reason_scriptFetchFailed", {cause}); }
+
 }  // namespace reason_texts

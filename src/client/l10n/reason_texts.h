@@ -101,4 +101,33 @@ namespace reason_texts {
 [[nodiscard]] QString providerOutsideFolder(const QString& path);
 [[nodiscard]] QString providerNotText();
 
+// ---- user scripts; the script's own words (what it threw) go in as given ----
+
+[[nodiscard]] QString scriptEngineDown();
+[[nodiscard]] QString scriptThrewAtLine(const QString& thrown, int line);
+// `returned` is one of the scriptReturned… texts below.
+[[nodiscard]] QString scriptNotObject(const QString& returned);
+[[nodiscard]] QString scriptReturnedNull();
+[[nodiscard]] QString scriptReturnedUndefined();
+[[nodiscard]] QString scriptReturnedArray();
+[[nodiscard]] QString scriptReturnedFunction();
+[[nodiscard]] QString scriptReturnedObject();
+[[nodiscard]] QString scriptReturnedString();
+[[nodiscard]] QString scriptReturnedNumber();
+[[nodiscard]] QString scriptReturnedBoolean();
+[[nodiscard]] QString scriptReturnedOther();
+[[nodiscard]] QString scriptNotJson();
+[[nodiscard]] QString scriptNeverSettled();
+[[nodiscard]] QString scriptTimeLimit(double seconds);
+[[nodiscard]] QString scriptMemoryLimit(qint64 bytes);
+[[nodiscard]] QString scriptEngineOutOfMemory();
+[[nodiscard]] QString scriptStopped();
+[[nodiscard]] QString scriptFailed();
+// What the script's `fetch` throws (its TypeError's message).
+[[nodiscard]] QString scriptFetchNotHttp();
+[[nodiscard]] QString scriptFetchTimedOut();
+[[nodiscard]] QString scriptFetchNoAnswer();
+// `cause` is one of the download reasons above.
+[[nodiscard]] QString scriptFetchFailed(const QString& cause);
+
 }  // namespace reason_texts

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "base/url_safety.h"
 #include "common/module_library.h"
 #include "common/worker_result.h"
+#include "l10n/reason_texts.h"
 #include "script/runtime/script_runtime.h"
 #include "script/script_fetch.h"
 
@@ -52,6 +52,95 @@ const Runtime* runtime() {
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1; }
 
+ScriptFailure failureOfKind(ScriptFailure::Kind kind) {
+  ScriptFailure failure;
+  failure.kind = kind;
+  return failure;
+}
+
+// For logs on the worker thread: the script's own words, or the kind.
+std::string logText(const ScriptFailure& failure) {
+  using Kind = ScriptFailure::Kind;
+  switch (failure.kind) {
+    case Kind::threw:
+      return failure.line > 0 ? failure.thrown + " (line " + std::to_string(failure.line) + ")" : failure.thrown;
+    case Kind::engineDown:
+      return "script engine not started";
+    case Kind::notObject:
+      return "main returned no object";
+    case Kind::notJson:
+      return "main returned no JSON object";
+    case Kind::neverSettled:
+      return "main's promise never settled";
+    case Kind::timeLimit:
+      return "script time limit reached";
+    case Kind::memoryLimit:
+      return "script memory limit reached";
+    case Kind::engineOutOfMemory:
+      return "script engine out of memory";
+    case Kind::stopped:
+      return "script stopped";
+    case Kind::failed:
+      break;
+  }
+  return "script failed";
+}
+
+QString returnedText(ScriptFailure::Returned returned) {
+  using Returned = ScriptFailure::Returned;
+  switch (returned) {
+    case Returned::null:
+      return reason_texts::scriptReturnedNull();
+    case Returned::undefined:
+      return reason_texts::scriptReturnedUndefined();
+    case Returned::array:
+      return reason_texts::scriptReturnedArray();
+    case Returned::function:
+      return reason_texts::scriptReturnedFunction();
+    case Returned::object:
+      return reason_texts::scriptReturnedObject();
+    case Returned::string:
+      return reason_texts::scriptReturnedString();
+    case Returned::number:
+      return reason_texts::scriptReturnedNumber();
+    case Returned::boolean:
+      return reason_texts::scriptReturnedBoolean();
+    case Returned::other:
+      break;
+  }
+  return reason_texts::scriptReturnedOther();
+}
+
+// Why the evaluation failed, in the user's language (interface thread).
+QString toldText(const ScriptFailure& failure, const ScriptLimits& limits) {
+  using Kind = ScriptFailure::Kind;
+  switch (failure.kind) {
+    case Kind::threw: {
+      const QString thrown = QString::fromStdString(failure.thrown);
+      return failure.line > 0 ? reason_texts::scriptThrewAtLine(thrown, failure.line) : thrown;
+    }
+    case Kind::engineDown:
+      return reason_texts::scriptEngineDown();
+    case Kind::notObject:
+      return reason_texts::scriptNotObject(returnedText(failure.returned));
+    case Kind::notJson:
+      return reason_texts::scriptNotJson();
+    case Kind::neverSettled:
+      return reason_texts::scriptNeverSettled();
+    case Kind::timeLimit:
+      return reason_texts::scriptTimeLimit(static_cast<double>(limits.timeLimit.count()) / 1000.0);
+    case Kind::memoryLimit:
+      return reason_texts::scriptMemoryLimit(static_cast<qint64>(limits.memoryLimit));
+    case Kind::engineOutOfMemory:
+      return reason_texts::scriptEngineOutOfMemory();
+    case Kind::stopped:
+      return reason_texts::scriptStopped();
+    case Kind::failed:
+      break;
+  }
+  return reason_texts::scriptFailed();
+}
+
 }  // namespace
 
 std::string script::evaluationSource(const std::string& scriptContent, const std::string& configJson) {
@@ -68,24 +157,22 @@ std::string script::evaluationSource(const std::string& scriptContent, const std
 Json script::evaluateMain(const std::string& scriptContent, const Json& config, const ScriptLimits& limits,
                           const FetchFunction& fetch) {
   const auto* engine = runtime();
-  if (!engine) throw ScriptError("The script engine could not start.");
+  if (!engine) {
+    const ScriptFailure failure = failureOfKind(ScriptFailure::Kind::engineDown);
+    throw ScriptError(failure, logText(failure));
+  }
   const std::string source =
       evaluationSource(scriptContent, config.dump(-1, ' ', false, Json::error_handler_t::replace));
-  // The script's requests reach http and https addresses only.
-  const FetchFunction checked = [&fetch](const FetchRequest& request, const FetchLimit& limit) {
-    if (!isHttpUrl(request.url)) throw FetchError("fetch: only http and https addresses can be fetched");
-    return fetch(request, limit);
-  };
   Json result;
-  std::string error;
+  ScriptFailure failure;
   script::RuntimeCall call;
   call.source = &source;
   call.scriptLines = lineCount(scriptContent);
   call.limits = &limits;
-  call.fetch = &checked;
+  call.fetch = &fetch;
   call.result = &result;
-  call.error = &error;
-  if (!engine->evaluate(call)) throw ScriptError(error);
+  call.failure = &failure;
+  if (!engine->evaluate(call)) throw ScriptError(failure, logText(failure));
   return result;
 }
 
@@ -110,6 +197,12 @@ QCoro::Task<Json> handleEvaluate(QString scriptContent, Json config, ScriptLimit
   };
   auto running = takeWorkerResult(QtConcurrent::run(&scriptPool(), std::move(work)));
   Outcome outcome = co_await std::move(running);
-  if (outcome.error) std::rethrow_exception(outcome.error);
+  if (outcome.error) {
+    try {
+      std::rethrow_exception(outcome.error);
+    } catch (const ScriptError& e) {
+      throw ScriptError(e.failure(), toldText(e.failure(), limits).toStdString());
+    }
+  }
   co_return std::move(outcome.value);
 }

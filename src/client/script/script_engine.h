@@ -21,11 +21,51 @@
 
 #include "base/json_io.h"
 
-// The engine's error text: a syntax error, an exception, no `main`, a result that
-// is not an object, or a script stopped at its time or memory limit.
+// Why an evaluation failed, as the engine's module reports it. The client words
+// it for the user (handleEvaluate); the module runs on a worker thread and
+// speaks no language of its own.
+struct ScriptFailure {
+  enum class Kind {
+    // The engine could not start (module missing, context not made).
+    engineDown,
+    // The script threw, or main's promise was rejected: `thrown` is the
+    // engine's text for the value (a syntax error, "ReferenceError: …").
+    threw,
+    // main gave something other than an object: `returned` says what.
+    notObject,
+    // main gave an object that JSON cannot hold.
+    notJson,
+    // main's promise never settled.
+    neverSettled,
+    timeLimit,
+    memoryLimit,
+    // The engine itself ran out of memory before the script's limit.
+    engineOutOfMemory,
+    // Stopped from outside (the client is ending).
+    stopped,
+    // The engine gave no reason.
+    failed,
+  };
+  enum class Returned { null, undefined, array, function, object, string, number, boolean, other };
+
+  Kind kind = Kind::failed;
+  std::string thrown;
+  // The script's line the exception came from, 0 when it is not the script's.
+  int line = 0;
+  Returned returned = Returned::other;
+};
+
+// A failed evaluation. Thrown by handleEvaluate, what() is the reason in the
+// user's language; thrown by evaluateMain (a worker thread), it is the
+// engine's own text or the failure's kind, for logs.
 class ScriptError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ScriptError(ScriptFailure failure, const std::string& text)
+      : std::runtime_error(text), failure_(std::move(failure)) {}
+  [[nodiscard]] const ScriptFailure& failure() const { return failure_; }
+
+ private:
+  ScriptFailure failure_;
 };
 
 struct ScriptLimits {
@@ -72,7 +112,7 @@ struct FetchLimit {
 };
 
 // Carries out one request of a script's `fetch` on the evaluation's thread and
-// gives up at the limit. Only ever asked for `http` and `https` addresses.
+// gives up at the limit. Refuses any address but `http` and `https` itself.
 // Throws FetchError.
 using FetchFunction = std::function<FetchResponse(const FetchRequest& request, const FetchLimit& limit)>;
 

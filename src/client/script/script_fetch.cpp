@@ -6,10 +6,12 @@
 #include <climits>
 #include <future>
 
+#include "base/url_safety.h"
 #include "common/body_unpack.h"
 #include "common/download_size.h"
 #include "common/http_overrides.h"
 #include "common/request.h"
+#include "l10n/reason_texts.h"
 
 namespace {
 
@@ -17,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kPollInterval = 20ms;
-constexpr auto kTimeText = "fetch: the request did not finish within the script's time limit";
 
 }  // namespace
 
@@ -26,7 +27,7 @@ struct ScriptFetchBridge::Pending {
   // The fetch asked for packed bodies itself: the body is unpacked here, on
   // the script's thread (set before `answer` is).
   bool unpack = false;
-  // Why it could not be, in the window's language (made on the interface thread).
+  // Why it could not be, as the script's fetch says it (made on the interface thread).
   UnpackReasons reasons;
   qint64 sizeLimit = 0;
 };
@@ -41,27 +42,30 @@ void unpackInPlace(FetchResponse& response, const UnpackReasons& reasons, qint64
     if (name.compare(QLatin1String("Content-Encoding"), Qt::CaseInsensitive) == 0) encoding = value.toLatin1();
   if (encoding.trimmed().isEmpty()) return;
   UnpackedBody unpacked = unpackBody({response.body}, encoding, sizeLimit);
-  if (const auto failure = unpackedBodyFailure(unpacked, reasons))
-    throw FetchError(("fetch failed: " + failure->text).toStdString());
+  if (const auto failure = unpackedBodyFailure(unpacked, reasons)) throw FetchError(failure->text.toStdString());
   response.body = std::move(unpacked.body);
 }
 
 }  // namespace
 
-ScriptFetchBridge::ScriptFetchBridge() = default;
+ScriptFetchBridge::ScriptFetchBridge()
+    : notHttpText_(reason_texts::scriptFetchNotHttp().toStdString()),
+      timedOutText_(reason_texts::scriptFetchTimedOut().toStdString()) {}
 
 ScriptFetchBridge::~ScriptFetchBridge() = default;
 
 FetchFunction ScriptFetchBridge::fetchFunction() {
   return [this](const FetchRequest& request, const FetchLimit& limit) -> FetchResponse {
+    // A script reaches http and https addresses only.
+    if (!isHttpUrl(request.url)) throw FetchError(notHttpText_);
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now());
-    if (remaining <= 0ms) throw FetchError(kTimeText);
+    if (remaining <= 0ms) throw FetchError(timedOutText_);
     auto pending = std::make_shared<Pending>();
     auto answer = pending->answer.get_future();
     QMetaObject::invokeMethod(
         this, [this, request, remaining, pending] { start(request, remaining, pending); }, Qt::QueuedConnection);
     while (answer.wait_for(kPollInterval) != std::future_status::ready) {
-      if (limit.stopped() || Clock::now() >= limit.deadline) throw FetchError(kTimeText);
+      if (limit.stopped() || Clock::now() >= limit.deadline) throw FetchError(timedOutText_);
     }
     FetchResponse response = answer.get();
     if (pending->unpack) unpackInPlace(response, pending->reasons, pending->sizeLimit);
@@ -81,7 +85,8 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
     outgoing.setRawHeader("Accept-Encoding", kAcceptedEncodings);
     pending->unpack = true;
     pending->sizeLimit = ::request().limits().downloadSize;
-    pending->reasons = unpackReasons(outgoing.url(), pending->sizeLimit);
+    const UnpackReasons reasons = unpackReasons(outgoing.url(), pending->sizeLimit);
+    pending->reasons = {reason_texts::scriptFetchFailed(reasons.tooLarge), reason_texts::scriptFetchFailed(reasons.damaged)};
   }
   outgoing.setTransferTimeout(static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX)));
   const QByteArray method = request.method.toUtf8();
@@ -91,18 +96,19 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
   // other download of the client.
   const qint64 sizeLimit = ::request().limits().downloadSize;
   const auto tooLarge = capDownloadSize(reply, sizeLimit);
-  connect(reply, &QNetworkReply::finished, this, [reply, pending, tooLarge, sizeLimit] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, pending, tooLarge, sizeLimit] {
     reply->deleteLater();
     if (const auto failure = transferFailure(*reply, reply->request().url(), {*tooLarge, sizeLimit, false})) {
       const std::string text = failure->kind == TransferFailure::Kind::timedOut
-                                   ? std::string(kTimeText)
-                                   : ("fetch failed: " + failure->text).toStdString();
+                                   ? timedOutText_
+                                   : reason_texts::scriptFetchFailed(failure->text).toStdString();
       pending->answer.set_exception(std::make_exception_ptr(FetchError(text)));
       return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-      pending->answer.set_exception(std::make_exception_ptr(FetchError("fetch failed: no answer came")));
+      pending->answer.set_exception(
+          std::make_exception_ptr(FetchError(reason_texts::scriptFetchNoAnswer().toStdString())));
       return;
     }
     FetchResponse response;

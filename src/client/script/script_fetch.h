@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <memory>
+#include <string>
 
 #include "script/script_engine.h"
 
@@ -28,4 +29,7 @@ class ScriptFetchBridge : public QObject {
   void start(const FetchRequest& request, std::chrono::milliseconds limit, const std::shared_ptr<Pending>& pending);
 
   std::unique_ptr<QNetworkAccessManager> client_;
+  // What fetch throws, in the user's language; made here, read on the script's thread.
+  const std::string notHttpText_;
+  const std::string timedOutText_;
 };

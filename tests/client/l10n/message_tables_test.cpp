@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 67);
+  EXPECT_EQ(withArgument, 72);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -5,6 +5,7 @@
 
 #include "await_task.h"
 #include "fake_http_server.h"
+#include "language_sight.h"
 #include "common/request.h"
 #include "script/script_engine.h"
 
@@ -388,6 +389,69 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
 TEST(ScriptEngine, SourceWrapsTheScriptAndCallsMain) {
   EXPECT_EQ(script::evaluationSource("function main(c) { return c; }", R"({"a":1})"),
             "      function main(c) { return c; }\n      main({\"a\":1})\n    ");
+}
+
+// Every way a script can fail is told in the window's language: the engine's
+// own reasons (its limits, what main gave) and what the script's fetch throws.
+// Only the script's own words, the names it uses and the engine's error name
+// stay as they are.
+TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    closedPort = taken.serverPort();
+  }
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort) + "/rules";
+  const struct {
+    const char* name;
+    std::string script;
+    const char* englishSays;
+    // Where the script must run into its memory limit first.
+    std::chrono::milliseconds timeLimit = 300ms;
+  } cases[] = {
+      {"thrown at a line", "function main(c) {\n  throw new Error('boom');\n}", "Error: boom (line 2)"},
+      {"a number", "function main() { return 42; }", "main must return an object, but it returned a number."},
+      {"an array", "function main(c) { return [c]; }", "but it returned an array."},
+      {"a function", "function main(c) { return main; }", "but it returned a function."},
+      {"a string", "function main(c) { return 'x'; }", "but it returned a string."},
+      {"a boolean", "function main(c) { return true; }", "but it returned a boolean."},
+      {"null", "function main(c) { return null; }", "but it returned null."},
+      {"undefined", "async function main() {}", "but it returned undefined."},
+      {"not JSON", "function main(c) { return {toJSON() { return 1; }}; }", "an object that can be written as JSON."},
+      {"never settled", "function main() { return new Promise(() => {}); }", "never settled."},
+      {"time limit", "function main() { for (;;) {} }", "longer than its time limit of 0.3 s and was stopped."},
+      {"memory limit", "function main(c) { const a = []; for (;;) a.push(1.5); }",
+       "more than its memory limit of 32 MiB and was stopped.", ScriptLimits::kDefaultTimeLimit},
+      {"fetch not http", "async function main(c) { await fetch('file:///etc/passwd'); return c; }",
+       "TypeError: fetch: only http and https addresses can be fetched"},
+      {"fetch refused", "async function main(c) { await fetch('" + closed + "'); return c; }",
+       "TypeError: fetch failed: the download of"},
+  };
+  const QStringList quoted{QStringLiteral("TypeError"), QStringLiteral("Error: boom"), QStringLiteral("main"),
+                           QStringLiteral("fetch"),     QStringLiteral("null"),        QStringLiteral("undefined"),
+                           QStringLiteral("JSON"),      QString::fromStdString(closed)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptLimits limits;
+    limits.timeLimit = c.timeLimit;
+    limits.memoryLimit = std::size_t{32} * 1024 * 1024;
+    std::optional<QString> english;
+    for (const auto& language : language_sight::languages()) {
+      SCOPED_TRACE(language.name);
+      AppLocalizations::load(language.locale);
+      const QString error =
+          QString::fromStdString(errorOf(handleEvaluate(QString::fromStdString(c.script), kConfig, limits)));
+      if (!english) {
+        english = error;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.englishSays))) << error.toStdString();
+        continue;
+      }
+      EXPECT_NE(error, *english);
+      EXPECT_EQ(language_sight::englishWords(error, quoted), QStringList()) << error.toStdString();
+    }
+  }
+  AppLocalizations::load(language_sight::languages().front().locale);
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Thrown inside the module and handed to the client, which words it.
+ScriptFailure failure(ScriptFailure::Kind kind) {
+  ScriptFailure failed;
+  failed.kind = kind;
+  return failed;
+}
+
 constexpr std::size_t kNativeStackQuotaBytes = 4u * 1024 * 1024;
 // The engine's own ceiling on its object heap stands above the script's memory
 // limit, so the limit's check (with its clear message) comes first.
@@ -593,12 +600,12 @@ class Evaluation {
 
   void start() {
     cx_ = JS_NewContext(heapCeiling(memoryLimit_));
-    if (!cx_) throw ScriptError("The script engine could not start.");
+    if (!cx_) throw failure(ScriptFailure::Kind::engineDown);
     JS_SetNativeStackQuota(cx_, kNativeStackQuotaBytes);
     JS_SetContextPrivate(cx_, this);
     // The internal job queue runs the promise jobs of async functions.
     if (!js::UseInternalJobQueues(cx_) || !JS::InitSelfHostedCode(cx_))
-      throw ScriptError("The script engine could not start.");
+      throw failure(ScriptFailure::Kind::engineDown);
     JS_AddInterruptCallback(cx_, &Evaluation::onInterrupt);
     Engine::instance().enter(this);
     watch_ = std::thread([this] { watch(); });
@@ -808,8 +815,6 @@ bool collectJson(const char16_t* buffer, uint32_t length, void* data) {
   return true;
 }
 
-QString seconds(std::chrono::milliseconds limit) { return QString::number(static_cast<double>(limit.count()) / 1000.0); }
-
 class Runner {
  public:
   Runner(Evaluation& evaluation, const ScriptLimits& limits, int scriptLines)
@@ -850,10 +855,10 @@ class Runner {
           case JS::PromiseState::Rejected: {
             JS::RootedValue reason(cx_, JS::GetPromiseResult(object));
             JS::RootedObject stack(cx_, JS::GetPromiseResolutionSite(object));
-            throw ScriptError(describe(reason, stack));
+            throw describe(reason, stack);
           }
           case JS::PromiseState::Pending:
-            throw ScriptError("The promise that main returned never settled.");
+            throw failure(ScriptFailure::Kind::neverSettled);
         }
       }
     }
@@ -878,72 +883,73 @@ class Runner {
     bool isArray = false;
     if (!value.isObject() || !JS::IsArrayObject(cx_, value, &isArray) || isArray ||
         JS::IsCallable(&value.toObject()))
-      throw ScriptError(QStringLiteral("main must return an object, but it returned %1.")
-                            .arg(typeName(value))
-                            .toStdString());
+    {
+      ScriptFailure notObject = failure(ScriptFailure::Kind::notObject);
+      notObject.returned = returned(value);
+      throw notObject;
+    }
     std::u16string text;
     JS::RootedValue copy(cx_, value);
     if (!JS_Stringify(cx_, &copy, nullptr, JS::NullHandleValue, &collectJson, &text)) fail();
     const QString utf16 = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     Json object = Json::parse(utf16.toStdString(), nullptr, false);
-    if (!object.is_object()) throw ScriptError("main must return an object that can be written as JSON.");
+    if (!object.is_object()) throw failure(ScriptFailure::Kind::notJson);
     return object;
   }
 
-  QString typeName(JS::HandleValue value) {
-    if (value.isNull()) return QStringLiteral("null");
-    if (value.isUndefined()) return QStringLiteral("undefined");
+  ScriptFailure::Returned returned(JS::HandleValue value) {
+    using Returned = ScriptFailure::Returned;
+    if (value.isNull()) return Returned::null;
+    if (value.isUndefined()) return Returned::undefined;
     if (value.isObject()) {
       bool isArray = false;
-      if (JS::IsArrayObject(cx_, value, &isArray) && isArray) return QStringLiteral("an array");
-      if (JS::IsCallable(&value.toObject())) return QStringLiteral("a function");
-      return QStringLiteral("an object");
+      if (JS::IsArrayObject(cx_, value, &isArray) && isArray) return Returned::array;
+      if (JS::IsCallable(&value.toObject())) return Returned::function;
+      return Returned::object;
     }
-    if (value.isString()) return QStringLiteral("a string");
-    if (value.isNumber()) return QStringLiteral("a number");
-    if (value.isBoolean()) return QStringLiteral("a boolean");
-    return QStringLiteral("a value of another kind");
+    if (value.isString()) return Returned::string;
+    if (value.isNumber()) return Returned::number;
+    if (value.isBoolean()) return Returned::boolean;
+    return Returned::other;
   }
 
   // Throws the reason the engine stopped.
   [[noreturn]] void fail() {
     if (evaluation_.timedOut()) {
       JS_ClearPendingException(cx_);
-      throw ScriptError(QStringLiteral("The script ran longer than its time limit of %1 s and was stopped.")
-                            .arg(seconds(limits_.timeLimit))
-                            .toStdString());
+      throw failure(ScriptFailure::Kind::timeLimit);
     }
     if (evaluation_.outOfMemory() || JS_IsThrowingOutOfMemory(cx_)) {
       JS_ClearPendingException(cx_);
-      throw ScriptError(QStringLiteral("The script used more than its memory limit of %1 MiB and was stopped.")
-                            .arg(evaluation_.memoryLimit() / (1024 * 1024))
-                            .toStdString());
+      throw failure(ScriptFailure::Kind::memoryLimit);
     }
     if (evaluation_.stopped()) {
       JS_ClearPendingException(cx_);
-      throw ScriptError("The script was stopped.");
+      throw failure(ScriptFailure::Kind::stopped);
     }
-    if (!JS_IsExceptionPending(cx_)) throw ScriptError("The script engine stopped the script (out of memory).");
+    if (!JS_IsExceptionPending(cx_)) throw failure(ScriptFailure::Kind::engineOutOfMemory);
     JS::ExceptionStack exception(cx_);
-    if (!JS::StealPendingExceptionStack(cx_, &exception)) throw ScriptError("The script failed.");
-    throw ScriptError(describe(exception.exception(), exception.stack()));
+    if (!JS::StealPendingExceptionStack(cx_, &exception)) throw failure(ScriptFailure::Kind::failed);
+    throw describe(exception.exception(), exception.stack());
   }
 
   // The engine's text for a thrown value, with the script's line when known.
-  std::string describe(JS::HandleValue value, JS::HandleObject stack) {
+  ScriptFailure describe(JS::HandleValue value, JS::HandleObject stack) {
     JS::ExceptionStack exception(cx_, value, stack);
     JS::ErrorReportBuilder builder(cx_);
     if (!builder.init(cx_, exception, JS::ErrorReportBuilder::WithSideEffects)) {
       JS_ClearPendingException(cx_);
       if (evaluation_.timedOut()) fail();
-      return "The script failed.";
+      return failure(ScriptFailure::Kind::failed);
     }
-    std::string text = builder.toStringResult().c_str() ? builder.toStringResult().c_str() : "The script failed.";
+    if (!builder.toStringResult().c_str()) return failure(ScriptFailure::Kind::failed);
+    ScriptFailure threw = failure(ScriptFailure::Kind::threw);
+    threw.thrown = builder.toStringResult().c_str();
     const JSErrorReport* report = builder.report();
     if (report && report->filename && std::strcmp(report->filename, "script") == 0 && report->lineno >= 1 &&
         static_cast<int>(report->lineno) <= scriptLines_)
-      text += " (line " + std::to_string(report->lineno) + ")";
-    return text;
+      threw.line = static_cast<int>(report->lineno);
+    return threw;
   }
 
   Evaluation& evaluation_;
@@ -958,16 +964,18 @@ extern "C" Q_DECL_EXPORT bool norvale_script_ready() { return Engine::instance()
 
 extern "C" Q_DECL_EXPORT bool norvale_script_evaluate(const script::RuntimeCall& call) {
   try {
-    if (!Engine::instance().ready()) throw ScriptError("The script engine could not start.");
+    if (!Engine::instance().ready()) throw failure(ScriptFailure::Kind::engineDown);
     Evaluation evaluation(Clock::now() + call.limits->timeLimit, call.limits->memoryLimit, *call.fetch);
     evaluation.start();
     Runner runner(evaluation, *call.limits, call.scriptLines);
     *call.result = runner.run(*call.source);
     return true;
-  } catch (const std::exception& e) {
-    *call.error = e.what();
+  } catch (const ScriptFailure& failed) {
+    *call.failure = failed;
+  } catch (const std::bad_alloc&) {
+    *call.failure = failure(ScriptFailure::Kind::engineOutOfMemory);
   } catch (...) {
-    *call.error = "The script failed.";
+    *call.failure = failure(ScriptFailure::Kind::failed);
   }
   return false;
 }

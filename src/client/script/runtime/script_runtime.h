@@ -17,8 +17,8 @@ struct RuntimeCall {
   const FetchFunction* fetch = nullptr;
   // Set on success: the object `main` gave.
   Json* result = nullptr;
-  // Set on failure: the engine's error text.
-  std::string* error = nullptr;
+  // Set on failure: why.
+  ScriptFailure* failure = nullptr;
 };
 
 // bool norvale_script_ready(): starts the engine once; false when it cannot run.
