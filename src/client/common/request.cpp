@@ -123,7 +123,8 @@ std::optional<TransferFailure> transferFailure(const QNetworkReply& reply, const
 
 UnpackReasons unpackReasons(const QUrl& requested, qint64 sizeLimit) {
   const QString where = safeUrlForLog(requested);
-  return {reason_texts::downloadTooLarge(where, sizeLimit), reason_texts::downloadDamaged(where)};
+  return {reason_texts::downloadTooLarge(where, sizeLimit), reason_texts::downloadDamaged(where),
+          reason_texts::downloadPackedUnasked(where)};
 }
 
 std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked, const UnpackReasons& reasons) {
@@ -134,8 +135,9 @@ std::optional<TransferFailure> unpackedBodyFailure(const UnpackedBody& unpacked,
     case UnpackedBody::Failure::tooLarge:
       return TransferFailure{Kind::tooLarge, reasons.tooLarge};
     case UnpackedBody::Failure::corrupt:
-    case UnpackedBody::Failure::unknownEncoding:
       return TransferFailure{Kind::unpack, reasons.damaged};
+    case UnpackedBody::Failure::unknownEncoding:
+      return TransferFailure{Kind::unpack, reasons.unknownEncoding};
   }
   return std::nullopt;
 }

@@ -74,8 +74,10 @@ struct UnpackedBody;
 struct UnpackReasons {
   // It unpacks past the size limit.
   QString tooLarge;
-  // It cannot be unpacked: damaged, cut short, or in an encoding not asked for.
+  // It cannot be unpacked: damaged or cut short.
   QString damaged;
+  // It came packed in an encoding the client did not ask for.
+  QString unknownEncoding;
 };
 [[nodiscard]] UnpackReasons unpackReasons(const QUrl& requested, qint64 sizeLimit);
 

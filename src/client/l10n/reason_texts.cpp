@@ -28,6 +28,7 @@ QString downloadTooLarge(const QString& url, qint64 limit) {
 }
 QString downloadTimedOut(const QString& url) { return text("reason_downloadTimedOut", {url}); }
 QString downloadDamaged(const QString& url) { return text("reason_downloadDamaged", {url}); }
+QString downloadPackedUnasked(const QString& url) { return text("reason_downloadPackedUnasked", {url}); }
 QString downloadBrokeOffAfter(const QString& url, qint64 arrived, qint64 announced, const QString& cause) {
   return text("reason_downloadBrokeOffAfter", {url, number(arrived), number(announced), cause});
 }

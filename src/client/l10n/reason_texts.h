@@ -27,6 +27,8 @@ namespace reason_texts {
 // A compressed body that cannot be unpacked (one that unpacks past the size
 // limit is too large, as any other).
 [[nodiscard]] QString downloadDamaged(const QString& url);
+// A body packed in an encoding the client did not ask for.
+[[nodiscard]] QString downloadPackedUnasked(const QString& url);
 // The transfer broke after the status; `cause` is one of the network causes below.
 [[nodiscard]] QString downloadBrokeOffAfter(const QString& url, qint64 arrived, qint64 announced, const QString& cause);
 [[nodiscard]] QString downloadBrokeOff(const QString& url, const QString& cause);

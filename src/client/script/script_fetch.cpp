@@ -86,7 +86,8 @@ void ScriptFetchBridge::start(const FetchRequest& request, std::chrono::millisec
     pending->unpack = true;
     pending->sizeLimit = ::request().limits().downloadSize;
     const UnpackReasons reasons = unpackReasons(outgoing.url(), pending->sizeLimit);
-    pending->reasons = {reason_texts::scriptFetchFailed(reasons.tooLarge), reason_texts::scriptFetchFailed(reasons.damaged)};
+    pending->reasons = {reason_texts::scriptFetchFailed(reasons.tooLarge), reason_texts::scriptFetchFailed(reasons.damaged),
+                        reason_texts::scriptFetchFailed(reasons.unknownEncoding)};
   }
   outgoing.setTransferTimeout(static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX)));
   const QByteArray method = request.method.toUtf8();

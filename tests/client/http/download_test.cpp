@@ -323,9 +323,9 @@ TEST(Download, APackedAnswerUnpacksOrSaysWhyNot) {
   }
 }
 
-// A compressed answer that cannot be unpacked (damaged) and one that unpacks
-// past the size limit (a "bomb": little on the wire, far more unpacked) both
-// fail, each with its own reason: the damaged one is not told as too large.
+// A compressed answer that cannot be unpacked (damaged, or packed in an
+// encoding not asked for) and one that unpacks past the size limit (a "bomb":
+// little on the wire, far more unpacked) all fail, each with its own reason.
 TEST_F(LimitedDownloads, ADamagedCompressedBodyAndABombAreToldApart) {
   const QByteArray unpacked(4 * 1024 * 1024, '\0');
   // qCompress: four bytes of length, then a zlib stream (header, deflate data, Adler-32).
@@ -345,6 +345,9 @@ TEST_F(LimitedDownloads, ADamagedCompressedBodyAndABombAreToldApart) {
       {"a damaged gzip body", "gzip", damaged, "could not be unpacked: its compressed body is damaged", "larger"},
       {"a body that is no gzip at all", "gzip", QByteArray("proxies: []\n"),
        "could not be unpacked: its compressed body is damaged", "far more"},
+      // Packed in an encoding it was not asked for: nothing is damaged.
+      {"a brotli body", "br", QByteArray("\x1b\x0b\x00\xf8proxies", 11),
+       "could not be unpacked: the server packed it in an encoding the client did not ask for", "damaged"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 72);
+  EXPECT_EQ(withArgument, 73);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {
