@@ -14,6 +14,7 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 #include "controller/error_text.h"
@@ -80,7 +81,7 @@ QCoro::Task<> AppController::initCore() {
   if (failure) {
     const StartFailure why{StartStep::initialise, *failure};
     commonPrint().log(why.logLine(), LogLevel::warning);
-    globalState().showNotifier(why.reason());
+    globalState().showNotifier(message_text::alone(why.reason()));
     co_return;
   }
   co_await applyProfile(false);
@@ -150,7 +151,7 @@ QCoro::Task<bool> AppController::restartKernel(bool apply) {
                     StartFailure{StartStep::kernel, *down}.logLine(),
                 startAgain());
     } else {
-      globalState().showNotifier(StartFailure{StartStep::kernel, *down}.reason());
+      globalState().showNotifier(message_text::alone(StartFailure{StartStep::kernel, *down}.reason()));
     }
     co_return false;
   }
@@ -174,7 +175,8 @@ QCoro::Task<bool> AppController::restartKernel(bool apply) {
     co_await initCore();
   } else {
     const auto failure = co_await initialiseKernel();
-    if (failure && self) globalState().showNotifier(StartFailure{StartStep::initialise, *failure}.reason());
+    if (failure && self)
+      globalState().showNotifier(message_text::alone(StartFailure{StartStep::initialise, *failure}.reason()));
   }
   if (!self) co_return false;
   initProvider().set(true);

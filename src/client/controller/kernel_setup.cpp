@@ -16,6 +16,7 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "kernel_config/kernel_config.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -196,6 +197,6 @@ QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
     failure = QString::fromUtf8(e.what());
   }
   commonPrint().log(QStringLiteral("getConfigMap ") + profileId + QStringLiteral(": ") + failure, LogLevel::warning);
-  globalState().showNotifier(failure);
+  globalState().showNotifier(message_text::alone(failure));
   co_return Json::object();
 }

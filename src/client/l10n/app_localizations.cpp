@@ -216,4 +216,14 @@ QString sentence(const QString& key, const QStringList& arguments) { return text
 
 QString count(const QString& key, qint64 value) { return textWithCount(key, value); }
 
+QString alone(const QString& clause) {
+  if (clause.isEmpty() || !clause.front().isLower()) return clause;
+  const qsizetype end = clause.indexOf(QLatin1Char(' '));
+  for (const QChar c : QStringView(clause).left(end < 0 ? clause.size() : end))
+    if (!c.isLetter()) return clause;
+  QString text = clause;
+  text[0] = text.front().toUpper();
+  return text;
+}
+
 }  // namespace message_text

@@ -14,5 +14,10 @@ namespace message_text {
 [[nodiscard]] QString sentence(const QString& key, const QStringList& arguments);
 // The plural form of `key` for `value`, with the count in its place.
 [[nodiscard]] QString count(const QString& key, qint64 value);
+// A reason clause shown as a sentence by itself: its first letter upper-case
+// ("the server refused the connection" → "The server …"). A text that opens
+// with something other than a plain word (an address, a path, a file name, a
+// figure) is left as it is. Safe on any thread.
+[[nodiscard]] QString alone(const QString& clause);
 
 }  // namespace message_text

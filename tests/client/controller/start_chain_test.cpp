@@ -420,4 +420,46 @@ INSTANTIATE_TEST_SUITE_P(Steps, StartChain, ::testing::ValuesIn(allCases()), [](
   return std::string(faultName(info.param.fault)) + "_" + entryName(info.param.entry);
 });
 
+// A kernel that cannot be initialised while no start was asked for is told by
+// itself, as a sentence of its own in the window's language.
+class KernelNotInitialisedAtRest : public ControllerE2E {
+ protected:
+  void SetUp() override {
+    ControllerE2E::SetUp();
+    if (IsSkipped()) return;
+    faults_ = home_.filePath(QStringLiteral("faults"));
+    QFile file(faults_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("initKarvo\n");
+    file.close();
+    qputenv("LUMVIK_STANDIN_FAULTS_FILE", faults_.toUtf8());
+    globalState().setMessageQueue(&queue_);
+    Config config = settings();
+    config.appSetting.autoRun = false;
+    replaceSettings(config);
+  }
+  void TearDown() override {
+    globalState().setAppController(nullptr);
+    globalState().setMessageQueue(nullptr);
+    qunsetenv("LUMVIK_STANDIN_FAULTS_FILE");
+    AppLocalizations::load(AppLocale{.languageCode = QStringLiteral("en")});
+    ControllerE2E::TearDown();
+  }
+
+  QString faults_;
+  ManualTimers clock_;
+  MessageQueue queue_{clock_};
+};
+
+TEST_F(KernelNotInitialisedAtRest, IsToldAsASentenceOfItsOwn) {
+  AppLocalizations::load(AppLocale{.languageCode = QStringLiteral("ru")});
+  makeController();
+  globalState().setAppController(controller_.get());
+  awaitTask(controller_->init());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !queue_.shownMessages().value().empty(); }, kChainGuardMs));
+  EXPECT_EQ(queue_.shownMessages().value().front().text,
+            QStringLiteral("Не удалось инициализировать ядро (stand-in fault: initKarvo)"));
+  EXPECT_EQ(controller_->runState(), ProxyRunState::stopped);
+}
+
 }  // namespace

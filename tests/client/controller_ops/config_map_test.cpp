@@ -1,4 +1,6 @@
 #include "controller_ops/ops_fixture.h"
+#include "language_sight.h"
+#include "models/script.h"
 #include "state/message_queue.h"
 
 namespace {
@@ -74,6 +76,42 @@ TEST_F(ConfigMapE2E, AFailureIsShownAsANoticeAndGivesAnEmptyMap) {
   ASSERT_EQ(notices().size(), 1U);
   EXPECT_FALSE(notices().front().isEmpty());
   EXPECT_TRUE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("p2"))));
+}
+
+// A profile whose script fails: the notice says why on its own, as a sentence
+// in the window's language, from its first letter.
+TEST_F(ConfigMapE2E, AFailingScriptIsToldAsASentenceInTheWindowsLanguage) {
+  start();
+  const Script script = Script::create(QStringLiteral("Broken"), QStringLiteral("function main(c) { return 42; }"));
+  scriptsProvider().setScript(script);
+  const auto stored = ProfilesExt::getProfile(profilesProvider().value(), QStringLiteral("p1"));
+  ASSERT_TRUE(stored);
+  Profile scripted = *stored;
+  scripted.overwrite.type = OverwriteType::script;
+  scripted.overwrite.scriptOverwrite.scriptId = script.id;
+  profilesProvider().setProfile(scripted);
+  const struct {
+    const char* language;
+    const char* opens;
+  } cases[] = {
+      {"en", "The function main must return an object, but it returned a number."},
+      {"ru", "Функция main должна вернуть объект, но вернула число."},
+      {"ja", "関数 main はオブジェクトを返す必要がありますが、数値を返しました。"},
+      {"zh_CN", "函数 main 必须返回一个对象，但它返回了数字。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    for (const auto& language : language_sight::languages())
+      if (QLatin1String(language.name) == QLatin1String(c.language)) AppLocalizations::load(language.locale);
+    const Json map = awaitTask(controller_->getConfigMap(QStringLiteral("p1")));
+    EXPECT_TRUE(map.is_object() && map.empty());
+    ASSERT_EQ(notices().size(), 1U);
+    EXPECT_EQ(notices().front(), QString::fromUtf8(c.opens));
+    const auto shown = queue.shownMessages().value();
+    queue.cancelMessage(shown.front().id);
+    EXPECT_EQ(queue.queuedCount(), 0U);
+  }
+  AppLocalizations::load(language_sight::languages().front().locale);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/message_lookup.h"
+#include "l10n/message_text.h"
 #include "language_sight.h"
 
 namespace {
@@ -140,6 +141,27 @@ TEST(ReasonTexts, EveryReasonIsInTheWindowsLanguage) {
       for (const QString& part : c.quoted) EXPECT_TRUE(text.contains(part)) << text.toStdString();
     }
   }
+}
+
+// A reason shown by itself opens as a sentence; what it quotes first (an
+// address, a path, a file name, a figure) is never changed.
+TEST(ReasonTexts, AReasonShownAloneOpensAsASentence) {
+  const struct {
+    const char* clause;
+    const char* shown;
+  } cases[] = {
+      {"the server refused the connection", "The server refused the connection"},
+      {"не удалось применить профиль (x)", "Не удалось применить профиль (x)"},
+      {"http://example.test/p.yaml is not inside the folder", "http://example.test/p.yaml is not inside the folder"},
+      {"/home/user/p.yaml could not be read", "/home/user/p.yaml could not be read"},
+      {"profile.yaml could not be read", "profile.yaml could not be read"},
+      {"0.3 s passed", "0.3 s passed"},
+      {"服务器拒绝了连接", "服务器拒绝了连接"},
+      {"Already a sentence.", "Already a sentence."},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(message_text::alone(QString::fromUtf8(c.clause)), QString::fromUtf8(c.shown)) << c.clause;
 }
 
 // A size is written in the unit and the plural form of the language.
