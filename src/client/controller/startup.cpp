@@ -91,7 +91,14 @@ QStringList removeOwnLeftovers(const QString& root, const QStringList& folders) 
 }
 
 QStringList cleanUpInterruptedWrites(const QStringList& moreFolders) {
-  QStringList removed = removeOwnLeftovers(appPath().homeDirPath(), interruptedWriteFolders());
+  const QStringList folders = interruptedWriteFolders();
+  // A folder of the home that is a link leads elsewhere: nothing there is
+  // the client's to remove, and whatever a killed write left there stays.
+  for (const auto& folder : folders.mid(1))
+    if (QFileInfo(folder).isSymLink())
+      commonPrint().log(QStringLiteral("not cleaned up, as it is a link to another folder: ") + folder,
+                        LogLevel::warning);
+  QStringList removed = removeOwnLeftovers(appPath().homeDirPath(), folders);
   // A further folder is the client's own, not the one it lies in: only it is listed.
   for (const auto& folder : moreFolders)
     removed += removeOwnLeftovers(QFileInfo(QDir::cleanPath(folder)).absolutePath(), {QDir::cleanPath(folder)});

@@ -264,9 +264,18 @@ TEST_F(ControllerTest, TheStartUpListsNoFolderBehindALink) {
     }
     keptPlace(ours, "a whole copy\n");
 
+    std::vector<QString> logged;
+    commonPrint().setSink([&logged](const QString& line, LogLevel) { logged.push_back(line); });
     const QStringList removed = cleanUpInterruptedWrites();
+    commonPrint().setSink(nullptr);
     EXPECT_EQ(removed, QStringList{ours}) << removed.join(QLatin1Char(' ')).toStdString();
     for (const auto& path : others) EXPECT_EQ(keptBytes(path), "another program's\n") << path.toStdString() << " was removed";
+    // What stays behind a link is told in the log, folder by folder.
+    for (const auto& [folder, target] : c.links) {
+      const QString told = QStringLiteral("not cleaned up, as it is a link to another folder: ") + home + QLatin1Char('/') + folder;
+      EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&told](const QString& line) { return line.endsWith(told); }))
+          << told.toStdString();
+    }
   }
 }
 
