@@ -785,4 +785,61 @@ TEST(AccountKeys, TheNewTicketDialogIsWalkedByTabInTheOrderItReads) {
   account_dialogs::close(dialog);
 }
 
+// A tap beside the new ticket dialog closes it and loses nothing: what was
+// typed is there when it opens again. 取消 clears it.
+TEST(AccountKeys, ATapBesideTheNewTicketDialogKeepsWhatWasTyped) {
+  TicketSteps steps;
+  steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::array()); };
+  steps.notify = [](const QString&, SnackbarTone) {};
+  ChromedWindow shell({900, 700});
+  auto* view = new TicketsView(steps);
+  shell.navigator->setRoot(view);
+  ASSERT_TRUE(shell.show());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
+  const auto open = [&]() -> CommonDialog* {
+    runDetached(view->showCreateTicketDialog(), QStringLiteral("test"));
+    CommonDialog* dialog = nullptr;
+    const bool opened = QTest::qWaitFor([&] {
+      dialog = shell.navigator->findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
+      return dialog && dialog->isVisible() && !shell.navigator->isAnimating();
+    });
+    return opened ? dialog : nullptr;
+  };
+  const auto field = [](CommonDialog* dialog, const char* name) {
+    return dialog->findChild<OutlinedTextField*>(QString::fromLatin1(name));
+  };
+
+  CommonDialog* dialog = open();
+  ASSERT_TRUE(dialog);
+  QTest::keyClicks(field(dialog, "subject")->editor(), QStringLiteral("VPN drops"));
+  QTest::keyClicks(field(dialog, "message")->editor(), QStringLiteral("Every hour it stops."));
+  // The window's corner lies under the dialog's barrier.
+  const QPoint corner(4, shell.navigator->height() - 4);
+  QWidget* hit = shell.navigator->childAt(corner);
+  ASSERT_TRUE(hit);
+  ASSERT_FALSE(dialog->isAncestorOf(hit));
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(shell.navigator, corner));
+  const QPointer<CommonDialog> tapped(dialog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tapped.isNull(); }));
+
+  dialog = open();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(field(dialog, "subject")->text(), QStringLiteral("VPN drops"));
+  EXPECT_EQ(field(dialog, "message")->text(), QStringLiteral("Every hour it stops."));
+  EXPECT_EQ(field(dialog, "subject")->editor()->toPlainText(), QStringLiteral("VPN drops")) << "the field shows it";
+  QAbstractButton* cancel = nullptr;
+  for (auto* button : dialog->findChildren<QAbstractButton*>())
+    if (button->text() == QStringLiteral("取消")) cancel = button;
+  ASSERT_TRUE(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  const QPointer<CommonDialog> cancelled(dialog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.isNull(); }));
+
+  dialog = open();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(field(dialog, "subject")->text().isEmpty());
+  EXPECT_TRUE(field(dialog, "message")->text().isEmpty());
+  account_dialogs::close(dialog);
+}
+
 }  // namespace

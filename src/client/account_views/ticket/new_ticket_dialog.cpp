@@ -1,5 +1,6 @@
 #include "account_views/ticket/new_ticket_dialog.h"
 
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <memory>
 
@@ -28,19 +29,30 @@ using account_layout::text;
 QCoro::Task<> showNewTicketDialog(QWidget* host, TicketsModel* model) {
   QPointer<QWidget> self(host);
   const QString key = model->steps().imageKey ? model->steps().imageKey() : QString();
-  auto* subject = new OutlinedTextField({.hintText = QStringLiteral("请输入工单主题")});
+  const TicketsModel::Draft kept = model->draft();
+  QPointer<TicketsModel> owner(model);
+  auto* subject = new OutlinedTextField({.text = kept.subject, .hintText = QStringLiteral("请输入工单主题")});
   subject->setObjectName(QStringLiteral("subject"));
-  auto level = std::make_shared<long long>(0);
-  auto* levels = new CommonTabBar({{0, QStringLiteral("低")}, {1, QStringLiteral("中")}, {2, QStringLiteral("高")}}, QVariant(0),
-                                  theme().scheme().secondaryContainer);
+  auto level = std::make_shared<long long>(kept.priority);
+  auto* levels = new CommonTabBar({{0, QStringLiteral("低")}, {1, QStringLiteral("中")}, {2, QStringLiteral("高")}},
+                                  QVariant(kept.priority), theme().scheme().secondaryContainer);
   levels->setObjectName(QStringLiteral("priority"));
   onThemeChanged(levels, [levels] { levels->setThumbColor(theme().scheme().secondaryContainer); });
-  levels->setOnChanged([level, levels](const QVariant& value) {
+  levels->setOnChanged([level, levels, owner](const QVariant& value) {
     *level = value.toLongLong();
     levels->setSelected(value);
+    if (owner) owner->draft().priority = *level;
   });
-  auto* message = new OutlinedTextField({.hintText = QStringLiteral("请详细描述您的问题"), .maxLines = 5});
+  auto* message =
+      new OutlinedTextField({.text = kept.message, .hintText = QStringLiteral("请详细描述您的问题"), .maxLines = 5});
   message->setObjectName(QStringLiteral("message"));
+  // What is typed is kept as it is typed: however the dialog closes, nothing is lost.
+  QObject::connect(subject->editor(), &QPlainTextEdit::textChanged, subject, [owner, subject] {
+    if (owner) owner->draft().subject = subject->text();
+  });
+  QObject::connect(message->editor(), &QPlainTextEdit::textChanged, message, [owner, message] {
+    if (owner) owner->draft().message = message->text();
+  });
   auto* content = Column{Spacing{metrics::kNewTicketFieldGap}, subject,
                          text(QStringLiteral("优先级"), TextRole::labelLarge, &AppColors::muted),
                          levels, message}
@@ -67,7 +79,10 @@ QCoro::Task<> showNewTicketDialog(QWidget* host, TicketsModel* model) {
     return width - 2 * metrics::kDialogPadding;
   });
   QPointer<CommonDialog> guard(dialog);
-  QObject::connect(cancel, &QAbstractButton::clicked, dialog, [guard] { account_dialogs::close(guard); });
+  QObject::connect(cancel, &QAbstractButton::clicked, dialog, [guard, owner] {
+    if (owner) owner->draft() = {};
+    account_dialogs::close(guard);
+  });
   if (picture) {
     QObject::connect(picture, &QAbstractButton::clicked, dialog, [self, model, guard, picture, message, key] {
       if (!self || !guard || picture->busy()) return;
@@ -99,6 +114,7 @@ QCoro::Task<> showNewTicketDialog(QWidget* host, TicketsModel* model) {
       // A dialog dismissed meanwhile says nothing and fetches nothing.
       if (!shown || !m) co_return;
       if (answer.success) {
+        m->draft() = {};
         account_dialogs::close(shown);
         steps.notify(QStringLiteral("工单创建成功"), SnackbarTone::success);
         runDetached(m->loadTickets(), QStringLiteral("[TicketsView] list"));

@@ -82,6 +82,16 @@ class TicketsModel final : public QObject {
   [[nodiscard]] bool polling() const { return poll_.isActive(); }
   [[nodiscard]] const TicketSteps& steps() const { return steps_; }
 
+  // What the new-ticket dialog holds while no ticket came of it: a tap beside
+  // the dialog closes it and keeps what was typed for its next opening; 取消
+  // and a ticket made clear it.
+  struct Draft {
+    QString subject;
+    QString message;
+    long long priority = 0;
+  };
+  [[nodiscard]] Draft& draft() { return draft_; }
+
   // Loads the list; nothing while a load of it runs.
   QCoro::Task<> loadTickets();
   // Detail mode for `ticket`; its poll runs unless it is closed.
@@ -108,6 +118,7 @@ class TicketsModel final : public QObject {
   void writeStatus(const Json& detail);
 
   TicketSteps steps_;
+  Draft draft_;
   bool listLoading_ = true;
   bool listRunning_ = false;
   bool listLoaded_ = false;
