@@ -411,6 +411,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
     std::chrono::milliseconds timeLimit = 300ms;
   } cases[] = {
       {"thrown at a line", "function main(c) {\n  throw new Error('boom');\n}", "Error: boom (line 2)"},
+      // A thrown value that is no error object is the script's own words alone.
+      {"a thrown text", "function main(c) {\n  throw 'boom';\n}", "boom (line 2)"},
+      {"a rejected text", "async function main(c) {\n  await null;\n  throw 'boom';\n}", "boom"},
       {"a number", "function main() { return 42; }", "main must return an object, but it returned a number."},
       {"an array", "function main(c) { return [c]; }", "but it returned an array."},
       {"a function", "function main(c) { return main; }", "but it returned a function."},
@@ -428,7 +431,7 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
       {"fetch refused", "async function main(c) { await fetch('" + closed + "'); return c; }",
        "TypeError: fetch failed: the download of"},
   };
-  const QStringList quoted{QStringLiteral("TypeError"), QStringLiteral("Error: boom"), QStringLiteral("main"),
+  const QStringList quoted{QStringLiteral("TypeError"), QStringLiteral("Error: boom"), QStringLiteral("boom"), QStringLiteral("main"),
                            QStringLiteral("fetch"),     QStringLiteral("null"),        QStringLiteral("undefined"),
                            QStringLiteral("JSON"),      QString::fromStdString(closed)};
   for (const auto& c : cases) {

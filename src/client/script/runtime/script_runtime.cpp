@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #ifdef _WIN32
@@ -37,6 +38,7 @@
 #include <js/Context.h>
 #include <js/Conversions.h>
 #include <js/ErrorReport.h>
+#include <js/friend/ErrorMessages.h>
 #include <js/Exception.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
@@ -946,6 +948,14 @@ class Runner {
     ScriptFailure threw = failure(ScriptFailure::Kind::threw);
     threw.thrown = builder.toStringResult().c_str();
     const JSErrorReport* report = builder.report();
+    // A thrown value that is no error object (a text, a number, a plain
+    // object) comes wrapped in the engine's own English words; the script's
+    // words are the value's text after them.
+    if (report && report->errorNumber == JSMSG_UNCAUGHT_EXCEPTION) {
+      constexpr std::string_view kUncaught = "uncaught exception: ";
+      if (std::string_view(threw.thrown).starts_with(kUncaught)) threw.thrown.erase(0, kUncaught.size());
+      if (threw.thrown.empty()) return failure(ScriptFailure::Kind::failed);
+    }
     if (report && report->filename && std::strcmp(report->filename, "script") == 0 && report->lineno >= 1 &&
         static_cast<int>(report->lineno) <= scriptLines_)
       threw.line = static_cast<int>(report->lineno);
