@@ -150,6 +150,9 @@ TEST_F(DialogMarks, TheHostsKeyIsOneLineAndReturnMovesOnOrSubmitsThroughTheMarke
   EXPECT_EQ(dialog->keyField()->text(), QStringLiteral("c.test")) << "no line break in the key";
   ASSERT_FALSE(answer->has_value()) << "an empty value is not submitted";
   ASSERT_EQ(focused(), dialog->valueField()->editor()) << "the keyboard moved on to the value";
+  EXPECT_FALSE(dialog->valueField()->error().has_value()) << "the value is blamed before it was reached";
+  for (auto* label : dialog->valueField()->findChildren<QLabel*>())
+    EXPECT_FALSE(label->isVisible() && label->text() == l10n.emptyTip(l10n.value())) << "its error line shows";
   expectOneMark(dialog, confirm, "in the value");
   QTest::keyClicks(focused(), QStringLiteral("4.4.4.4"));
   press(Qt::Key_Return);

@@ -271,8 +271,8 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(metrics::kFieldGap);
   if (options_.keyField) {
-    // A key is one line: Return in it presses Confirm (the marked action), and
-    // a line break pasted into it is refused, as no entry could ever match it.
+    // A key is one line: Return in it confirms (Confirm is marked), and a
+    // line break pasted into it is refused, as no entry could ever match it.
     keyField_ = new OutlinedTextField({.label = options_.keyField->label,
                                        .text = options_.keyField->value,
                                        .validator = [f = *options_.keyField, label = l10n.key()](const QString& t) {
@@ -280,6 +280,15 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
                                          return check(f, label, t);
                                        }});
     column->addWidget(keyField_);
+    // Return in the key while the value is still empty moves on to the
+    // value: a field the user has not reached yet is no field to mend.
+    connect(keyField_, &OutlinedTextField::submitted, this, [this] {
+      if (!valueField_->text().isEmpty()) {
+        submit();
+      } else if (keyField_->validate()) {
+        valueField_->editor()->setFocus(Qt::OtherFocusReason);
+      }
+    });
   }
   valueField_ = new OutlinedTextField({.label = options_.valueField.label,
                                        .text = options_.valueField.value,
