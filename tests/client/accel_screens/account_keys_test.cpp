@@ -748,19 +748,38 @@ TEST(AccountKeys, ThePurchaseSheetIsWalkedTopToBottomAndPaysOnlyWithAMethod) {
   accel_test::resetModule();
 }
 
+// An empty tickets page in a window, and the new ticket dialog opened from it.
+class NewTicket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TicketSteps steps;
+    steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::array()); };
+    steps.notify = [](const QString&, SnackbarTone) {};
+    view_ = new TicketsView(steps);
+    shell_.navigator->setRoot(view_);
+    ASSERT_TRUE(shell_.show());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->model()->listLoading(); }));
+  }
+
+  // The dialog once it has come in, or null.
+  CommonDialog* open() {
+    runDetached(view_->showCreateTicketDialog(), QStringLiteral("test"));
+    CommonDialog* dialog = nullptr;
+    const bool opened = QTest::qWaitFor([&] {
+      dialog = shell_.navigator->findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
+      return dialog && dialog->isVisible() && !shell_.navigator->isAnimating();
+    });
+    return opened ? dialog : nullptr;
+  }
+
+  ChromedWindow shell_{QSize(900, 700)};
+  TicketsView* view_ = nullptr;
+};
+
 // The new ticket dialog is walked by Tab alone, in the order it reads: the
 // subject, the priority, the message (where Tab leaves the field), 取消, 提交.
-TEST(AccountKeys, TheNewTicketDialogIsWalkedByTabInTheOrderItReads) {
-  TicketSteps steps;
-  steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::array()); };
-  steps.notify = [](const QString&, SnackbarTone) {};
-  ChromedWindow shell({900, 700});
-  auto* view = new TicketsView(steps);
-  shell.navigator->setRoot(view);
-  ASSERT_TRUE(shell.show());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
-  runDetached(view->showCreateTicketDialog(), QStringLiteral("test"));
-  auto* dialog = shell.navigator->findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
+TEST_F(NewTicket, TheDialogIsWalkedByTabInTheOrderItReads) {
+  auto* dialog = open();
   ASSERT_TRUE(dialog);
   auto* subject = dialog->findChild<QWidget*>(QStringLiteral("subject"));
   ASSERT_TRUE(subject);
@@ -787,24 +806,7 @@ TEST(AccountKeys, TheNewTicketDialogIsWalkedByTabInTheOrderItReads) {
 
 // A tap beside the new ticket dialog closes it and loses nothing: what was
 // typed is there when it opens again. 取消 clears it.
-TEST(AccountKeys, ATapBesideTheNewTicketDialogKeepsWhatWasTyped) {
-  TicketSteps steps;
-  steps.getTickets = []() -> QCoro::Task<ApiResponse> { co_return keysOk(Json::array()); };
-  steps.notify = [](const QString&, SnackbarTone) {};
-  ChromedWindow shell({900, 700});
-  auto* view = new TicketsView(steps);
-  shell.navigator->setRoot(view);
-  ASSERT_TRUE(shell.show());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->listLoading(); }));
-  const auto open = [&]() -> CommonDialog* {
-    runDetached(view->showCreateTicketDialog(), QStringLiteral("test"));
-    CommonDialog* dialog = nullptr;
-    const bool opened = QTest::qWaitFor([&] {
-      dialog = shell.navigator->findChild<CommonDialog*>(QStringLiteral("createTicketDialog"));
-      return dialog && dialog->isVisible() && !shell.navigator->isAnimating();
-    });
-    return opened ? dialog : nullptr;
-  };
+TEST_F(NewTicket, ATapBesideTheDialogKeepsWhatWasTyped) {
   const auto field = [](CommonDialog* dialog, const char* name) {
     return dialog->findChild<OutlinedTextField*>(QString::fromLatin1(name));
   };
@@ -814,11 +816,11 @@ TEST(AccountKeys, ATapBesideTheNewTicketDialogKeepsWhatWasTyped) {
   QTest::keyClicks(field(dialog, "subject")->editor(), QStringLiteral("VPN drops"));
   QTest::keyClicks(field(dialog, "message")->editor(), QStringLiteral("Every hour it stops."));
   // The window's corner lies under the dialog's barrier.
-  const QPoint corner(4, shell.navigator->height() - 4);
-  QWidget* hit = shell.navigator->childAt(corner);
+  const QPoint corner(4, shell_.navigator->height() - 4);
+  QWidget* hit = shell_.navigator->childAt(corner);
   ASSERT_TRUE(hit);
   ASSERT_FALSE(dialog->isAncestorOf(hit));
-  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(shell.navigator, corner));
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(shell_.navigator, corner));
   const QPointer<CommonDialog> tapped(dialog);
   ASSERT_TRUE(QTest::qWaitFor([&] { return tapped.isNull(); }));
 
