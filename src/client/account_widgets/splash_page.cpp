@@ -14,6 +14,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/theme/account_metrics.h"
 
 namespace am = account_metrics;
@@ -115,6 +116,14 @@ void AccelSplashPage::apply() {
   if (shown_ == screen && screen != SplashGate::Screen::loading) return;
   QWidget* leaving = current_;
   if (shown_ == SplashGate::Screen::home) homeLeft_ = true;
+  // The screen that comes takes the keyboard from the one that goes (or from
+  // nobody), as a pushed page does; one the user holds above the gate stays.
+  const QWidget* focused = window()->focusWidget();
+  const bool leavingHolds = focused && leaving && (focused == leaving || leaving->isAncestorOf(focused));
+  const bool takesKeyboard = !focused || focused == this || leavingHolds;
+  // Held here meanwhile, so that the toolkit does not pass it down the tab
+  // chain to the first stop of the new screen (a side bar's last card).
+  if (leavingHolds) setFocus(Qt::OtherFocusReason);
   shown_ = screen;
   current_ = build(screen);
   stack_->addWidget(current_);
@@ -125,6 +134,7 @@ void AccelSplashPage::apply() {
     leaving->hide();
     leaving->deleteLater();
   }
+  if (takesKeyboard) focusShownPage(current_);
 }
 
 QWidget* AccelSplashPage::build(SplashGate::Screen screen) {
