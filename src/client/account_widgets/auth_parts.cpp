@@ -222,6 +222,12 @@ QSize AuthInput::sizeHint() const {
   return {AuthPageFrame::kMaxWidth, height};
 }
 
+QSize AuthInput::minimumSizeHint() const {
+  const bool trails = options_.trailing && !options_.trailing->isHidden();
+  const int trailing = trails ? options_.trailing->sizeHint().width() : 0;
+  return {2 * am::kFieldInset + fieldIcon() + am::kFieldGap + trailing, sizeHint().height()};
+}
+
 void AuthInput::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();

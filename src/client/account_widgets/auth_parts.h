@@ -118,7 +118,8 @@ class AuthInput final : public QWidget {
   [[nodiscard]] QLineEdit* editor() const { return edit_; }
 
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  // As tall as its hint; in a narrow window only the text's room shrinks.
+  QSize minimumSizeHint() const override;
 
  Q_SIGNALS:
   void textChanged(const QString& text);

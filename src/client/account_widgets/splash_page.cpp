@@ -1,6 +1,7 @@
 #include "account_widgets/splash_page.h"
 
 #include <QPainter>
+#include <QShowEvent>
 #include <QStackedLayout>
 
 #include "account_widgets/account_button.h"
@@ -14,6 +15,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/theme/account_metrics.h"
 
 namespace am = account_metrics;
@@ -115,6 +117,15 @@ void AccelSplashPage::apply() {
   if (shown_ == screen && screen != SplashGate::Screen::loading) return;
   QWidget* leaving = current_;
   if (shown_ == SplashGate::Screen::home) homeLeft_ = true;
+  // The screen that comes takes the keyboard from the one that goes, or from
+  // nobody (nothing, or what holds the gate: a page above it that closed gave
+  // it back there), as a pushed page does; one the user holds above the gate stays.
+  const QWidget* focused = window()->focusWidget();
+  const bool leavingHolds = focused && leaving && (focused == leaving || leaving->isAncestorOf(focused));
+  const bool takesKeyboard = !focused || focused == this || focused->isAncestorOf(this) || leavingHolds;
+  // Held here meanwhile, so that the toolkit does not pass it down the tab
+  // chain to the first stop of the new screen (a side bar's last card).
+  if (leavingHolds) setFocus(Qt::OtherFocusReason);
   shown_ = screen;
   current_ = build(screen);
   stack_->addWidget(current_);
@@ -125,6 +136,21 @@ void AccelSplashPage::apply() {
     leaving->hide();
     leaving->deleteLater();
   }
+  if (takesKeyboard) takeKeyboard();
+}
+
+void AccelSplashPage::takeKeyboard() {
+  keyboardPending_ = !current_->isVisible();
+  if (!keyboardPending_) focusShownPage(current_);
+}
+
+void AccelSplashPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!keyboardPending_ || event->spontaneous()) return;
+  keyboardPending_ = false;
+  // Unless the user put it somewhere meanwhile.
+  const QWidget* focused = window()->focusWidget();
+  if (!focused || focused == this || focused->isAncestorOf(this)) takeKeyboard();
 }
 
 QWidget* AccelSplashPage::build(SplashGate::Screen screen) {

@@ -45,8 +45,13 @@ class AccelSplashPage final : public QWidget {
   [[nodiscard]] QWidget* child() const { return child_; }
   [[nodiscard]] LoginPage* loginPage() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void apply();
+  // The shown screen takes the keyboard (or does so once it shows).
+  void takeKeyboard();
   QWidget* build(SplashGate::Screen screen);
   QWidget* loadingScreen();
   QWidget* errorScreen();
@@ -61,6 +66,9 @@ class AccelSplashPage final : public QWidget {
   // A session ended since the home was last built: the next one opens on the
   // first page, as a first sign-in does.
   bool homeLeft_ = false;
+  // A screen came while the gate was covered (a page above it closing): it
+  // takes the keyboard when the gate shows again.
+  bool keyboardPending_ = false;
   QPointer<QWidget> current_;
   QPointer<QWidget> child_;
 };

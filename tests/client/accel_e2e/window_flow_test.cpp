@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QFile>
@@ -8,15 +9,18 @@
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/login_page.h"
+#include "account_widgets/sidebar.h"
 #include "account_widgets/splash_page.h"
 #include "accel_e2e/flow_fixture.h"
 #include "app/application.h"
 #include "common/one_shot_timers.h"
 #include "common/window.h"
+#include "dialog_sight.h"
 #include "manager/status_manager.h"
 #include "pages/home/home_page.h"
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/segmented/common_tab_bar.h"
 #include "widgets/theme/app_colors.h"
@@ -138,6 +142,50 @@ TEST_F(WindowFlow, SignInStartTheProxyAndOpenTheProxiesPage) {
     return shell_->window()->rect().contains(inWindow);
   };
   EXPECT_TRUE(QTest::qWaitFor(fits, 20000));
+}
+
+// A sign-in by keys alone leaves the keyboard on the page that opened, not on
+// the side bar's user card that Qt would pick as the next stop: the first
+// notice opens above the page, and 我知道了 (by Return) gives the keyboard back
+// to the page, with its ring, inside the window.
+TEST_F(WindowFlow, AfterASignInByKeysTheKeyboardIsOnTheOpenedPage) {
+  shell_->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell_->window()));
+  auto* login = waitFor<LoginPage>(shell_->window());
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == login->emailField()->editor(); }, 20000))
+      << "the sign-in page opens with the keyboard in its first field";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo@lumvik.test"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), login->passwordField()->editor());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo12345"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  auto* home = waitFor<AccelHomeView>(shell_->window());
+  ASSERT_TRUE(home && shell_->home());
+  auto* side = qobject_cast<AccelSidebar*>(shell_->home()->sideNavigation());
+  ASSERT_TRUE(side);
+  const auto onThePage = [&] {
+    QWidget* at = QApplication::focusWidget();
+    return at && home->isAncestorOf(at) && at->isVisible() && shell_->window()->rect().contains(rectInWindow(at));
+  };
+  auto* notice = waitFor<CommonDialog>(shell_->window(), QStringLiteral("popupNotice"));
+  ASSERT_TRUE(notice) << "the first notice opens after the sign-in";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isAncestorOf(QApplication::focusWidget()); }, 20000));
+  auto* gotIt = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  ASSERT_TRUE(gotIt);
+  EXPECT_EQ(gotIt->text(), QStringLiteral("我知道了"));
+  const QPointer<CommonDialog> open(notice);
+  QTest::keyClick(gotIt, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 20000)) << "我知道了 closes the notice";
+  QCoreApplication::processEvents();
+  QWidget* at = QApplication::focusWidget();
+  EXPECT_NE(at, side->userCard()) << "the keyboard is on the side bar's user card";
+  EXPECT_TRUE(onThePage()) << "the keyboard is on " << (at ? at->metaObject()->className() : "nothing") << " "
+                           << (at ? at->objectName().toStdString() : std::string());
+  // The ring fades in on the frame clock.
+  EXPECT_TRUE(at && QTest::qWaitFor([&] { return focusShows(at); }, 20000))
+      << "the keys brought the keyboard there, yet no ring shows on it";
 }
 
 // The power button against a kernel that does not start its listener: the

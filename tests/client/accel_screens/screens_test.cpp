@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "accel_screens/chromed_window.h"
+#include "account_widgets/account_divider.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/forgot_password_page.h"
 #include "account_widgets/login_page.h"
@@ -126,6 +128,72 @@ TEST_F(AccelScreens, TheLoadingScreenShowsWholeInTheSmallestWindowAtEveryTextSca
       EXPECT_GT(paintedPixels(picture, appColors().page), 0);
     }
   }
+  theme().setTextScale(1.0);
+}
+
+// The sign-in page in the smallest window, light and dark, at the plain and
+// the largest text: nothing the user reads or presses is cut at the window's
+// sides or wider than the page, each line shows whole, and a page taller than
+// the window scrolls to its last part.
+TEST_F(AccelScreens, TheLoginPageFitsTheSmallestWindow) {
+  Loads loads;
+  loads.config = true;
+  const QSize smallest = Window::kMinimumSize - QSize(0, metrics::kHeaderHeight);
+  ChromedWindow shown(smallest);
+  auto* gate = new AccelSplashPage([] { return new QWidget; }, loads.steps());
+  shown.navigator->setRoot(gate);
+  ASSERT_TRUE(shown.show());
+  LoginPage* login = gate->loginPage();
+  ASSERT_TRUE(login);
+  auto* frame = login->findChild<AuthPageFrame*>();
+  ASSERT_TRUE(frame && frame->scrollArea());
+  QScrollBar* bar = frame->scrollArea()->verticalScrollBar();
+  const QRect page = rectInWindow(shown.navigator);
+  const QRect box = rectInWindow(frame->scrollArea()->viewport());
+  const std::vector<QWidget*> parts{login->emailField(), login->passwordField(), login->loginButton(),
+                                    login->findChild<AuthTopIcon*>(), login->findChild<AccountDivider*>(),
+                                    login->findChild<QWidget*>(QStringLiteral("authTitle")),
+                                    login->findChild<QWidget*>(QStringLiteral("authSubtitle"))};
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    for (const double scale : {1.0, metrics::kMaxTextScale}) {
+      SCOPED_TRACE(testing::Message() << (brightness == Brightness::dark ? "dark" : "light") << " " << scale);
+      theme().setBrightness(brightness);
+      theme().setTextScale(scale);
+      // The page lays itself out again for the new text.
+      for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+      }
+      EXPECT_TRUE(page.contains(box)) << "the page's scrolling box lies in the window";
+      EXPECT_EQ(frame->scrollArea()->horizontalScrollBar()->maximum(), 0) << "the page is wider than the window";
+      std::vector<QWidget*> pressable = parts;
+      for (auto* button : login->findChildren<QAbstractButton*>()) pressable.push_back(button);
+      for (QWidget* part : pressable) {
+        ASSERT_TRUE(part);
+        if (!part->isVisible()) continue;
+        // Scrolled to it, the part lies whole inside the box.
+        frame->scrollArea()->ensureWidgetVisible(part, 0, 0);
+        frame->scrollArea()->horizontalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        const QRect at = rectInWindow(part);
+        EXPECT_TRUE(box.contains(at)) << part->metaObject()->className() << " " << part->objectName().toStdString()
+                                      << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                      << " outside " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                      << box.height();
+      }
+      for (auto* label : login->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        if (label->wordWrap()) {
+          EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        } else {
+          EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+              << label->text().toStdString();
+        }
+      }
+      bar->setValue(0);
+    }
+  }
+  theme().setBrightness(Brightness::light);
   theme().setTextScale(1.0);
 }
 

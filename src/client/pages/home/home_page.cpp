@@ -21,6 +21,7 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/paint/snapshot.h"
@@ -214,6 +215,14 @@ void HomePage::keyPressEvent(QKeyEvent* event) {
   }
   if (Navigator* navigator = pageNavigator(shown_); navigator && navigator->canPop()) navigator->handleBack();
   event->accept();
+}
+
+void HomePage::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  QWidget* page = pageNavigator(shown_);
+  if (!page || !page->isVisible()) return;
+  QWidget* start = focusStartOf(page);
+  (start ? start : page)->setFocus(event->reason());
 }
 
 void HomePage::resizeEvent(QResizeEvent* event) {

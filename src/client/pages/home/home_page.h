@@ -108,6 +108,9 @@ class HomePage final : public QWidget {
   // Escape closes a route of the current page; it is no back request of the
   // whole window, so it never hides it or exits.
   void keyPressEvent(QKeyEvent* event) override;
+  // The shell itself is no place for the keyboard (given to it when it comes
+  // in place of the sign-in): it goes on to the shown page's first stop.
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   struct Page {

@@ -147,24 +147,6 @@ QWidget* defaultActionOf(QWidget* content) {
   return mark ? mark->defaultAction() : nullptr;
 }
 
-// Whether Tab may stop at `widget`, as the toolkit's own walk decides.
-bool isTabStop(const QWidget* widget, const QWidget* within) {
-  return widget != within && within->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
-         !widget->focusProxy() && widget->isVisibleTo(within) && widget->isEnabled() && !widget->isWindow();
-}
-
-// Where the keyboard starts in content without a field or a default action:
-// the stop it marked as its start, else its first stop.
-QWidget* focusStartOf(QWidget* content) {
-  for (QWidget* w : content->findChildren<QWidget*>()) {
-    if (isFocusStart(w) && isTabStop(w, content)) return w;
-  }
-  for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
-    if (isTabStop(w, content)) return w;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // Paints the two pages of a page transition from their snapshots.

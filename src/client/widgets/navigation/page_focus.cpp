@@ -61,6 +61,22 @@ void markFocusStart(QWidget* part) {
 
 bool isFocusStart(const QWidget* part) { return part && part->property(kFocusStart).toBool(); }
 
+bool isTabStop(const QWidget* widget, const QWidget* within) {
+  return widget != within && within->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+         !widget->focusProxy() && widget->isVisibleTo(within) && widget->isEnabled() && !widget->isWindow();
+}
+
+QWidget* focusStartOf(QWidget* content) {
+  if (!content) return nullptr;
+  for (QWidget* w : content->findChildren<QWidget*>()) {
+    if (isFocusStart(w) && isTabStop(w, content)) return w;
+  }
+  for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+    if (isTabStop(w, content)) return w;
+  }
+  return nullptr;
+}
+
 bool holdsKeyboard(const QWidget* page) {
   const QWidget* focused = QApplication::focusWidget();
   return page && focused && (focused == page || page->isAncestorOf(focused));

@@ -35,6 +35,13 @@ void showStackPage(QStackedLayout* stack, int index, StackFocus focus);
 void markFocusStart(QWidget* part);
 [[nodiscard]] bool isFocusStart(const QWidget* part);
 
+// Whether Tab may stop at `widget` inside `within`, as the toolkit's own walk decides.
+[[nodiscard]] bool isTabStop(const QWidget* widget, const QWidget* within);
+
+// Where the keyboard starts in `content` without a field or a default action:
+// the stop it marked as its start, else its first stop; null when it has none.
+[[nodiscard]] QWidget* focusStartOf(QWidget* content);
+
 // Whether the keyboard is on `page` or inside it.
 [[nodiscard]] bool holdsKeyboard(const QWidget* page);
 
