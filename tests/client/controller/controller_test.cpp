@@ -21,6 +21,12 @@
 
 namespace {
 
+// A file in the home directory's place: no geo data file can be copied there.
+bool takeTheHomesPlace(const QString& home) {
+  QFile blocker(home);
+  return QDir().mkpath(QFileInfo(home).absolutePath()) && blocker.open(QIODevice::WriteOnly);
+}
+
 using namespace std::chrono_literals;
 
 // ---- the kernel going away ----
@@ -456,12 +462,8 @@ TEST_P(FatalFailure, IsToldAndEndsTheClientWithCodeOne) {
     expectedCause = QStringLiteral("the kernel socket cannot be bound on 127.0.0.1 (refused here)");
     kernel_.fatalStart = expectedCause;
   } else {
-    // The home directory's place is taken by a file: no geo data file can be copied there.
     const QString home = appPath().homeDirPath();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(home).absolutePath()));
-    QFile blocker(home);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(takeTheHomesPlace(home));
     kernel_.answers[ActionMethod::getIsInit] = Json(false);
     expectedCause = home;
   }
@@ -509,10 +511,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, FatalFailure,
 // window never reads "…закрыт: the geo data files cannot be copied into …".
 TEST_F(ControllerTest, TheFatalBoxSpeaksTheWindowsLanguageWhole) {
   const QString home = appPath().homeDirPath();
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(home).absolutePath()));
-  QFile blocker(home);
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
+  ASSERT_TRUE(takeTheHomesPlace(home));
   kernel_.answers[ActionMethod::getIsInit] = Json(false);
   AppLocalizations::load(AppLocale{.languageCode = QStringLiteral("ru")});
   auto& ctl = controller();

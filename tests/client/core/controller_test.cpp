@@ -126,21 +126,27 @@ TEST_F(ControllerTest, AMissingGeoAssetIsAFatalFailure) {
 // A kernel socket that cannot be bound: no kernel can ever connect, so every
 // start fails with a failure the client cannot run past (never an exit from
 // the bridge), and the bridge still shuts down.
-TEST(KernelSocket, ABindThatFailsThreeTimesFailsEveryStartFatally) {
-  FakeHelper helper;
-  CoreEventManager events;
+// A bridge whose kernel socket is never bound: `listen` is each try, and refuses.
+CoreService::Options unboundSocket(FakeHelper& helper, CoreEventManager& events,
+                                   std::function<bool(QTcpServer&)> listen) {
   CoreService::Options options;
   options.corePath = QCoreApplication::applicationFilePath();
   options.helper = &helper;
   options.events = &events;
   options.timeouts = quickTimeouts();
   options.timeouts.bindRetry = 1ms;
+  options.listen = std::move(listen);
+  return options;
+}
+
+TEST(KernelSocket, ABindThatFailsThreeTimesFailsEveryStartFatally) {
+  FakeHelper helper;
+  CoreEventManager events;
   int attempts = 0;
-  options.listen = [&attempts](QTcpServer&) {
+  CoreService service(unboundSocket(helper, events, [&attempts](QTcpServer&) {
     ++attempts;
     return false;
-  };
-  CoreService service(std::move(options));
+  }));
   EXPECT_EQ(awaitTask(service.serverPort()), 0);
   EXPECT_EQ(attempts, 3);
   for (int start = 0; start < 2; ++start) {
@@ -178,14 +184,7 @@ TEST_F(ControllerTest, FatalFailuresAreToldInTheWindowsLanguage) {
 
     FakeHelper helper;
     CoreEventManager events;
-    CoreService::Options options;
-    options.corePath = QCoreApplication::applicationFilePath();
-    options.helper = &helper;
-    options.events = &events;
-    options.timeouts = quickTimeouts();
-    options.timeouts.bindRetry = 1ms;
-    options.listen = [](QTcpServer&) { return false; };
-    CoreService service(std::move(options));
+    CoreService service(unboundSocket(helper, events, [](QTcpServer&) { return false; }));
     QString bind;
     try {
       awaitTask(service.preload());
