@@ -398,7 +398,7 @@ QCoro::Task<> fetchShort(QUrl url, bool* ended) {
 
 class UrlImport final : public PauseWork {
  public:
-  explicit UrlImport(const BodyServer& server) : url_(server.url().toString()) {
+  explicit UrlImport(const BodyServer& server) : url_(server.url().toString()), home_(qgetenv("HOME")) {
     client_.start([](bench::RunningController& made) {
       CoreController* core = made.core.get();
       ProfileExtension::setValidator([core](QByteArray bytes) -> QCoro::Task<QString> {
@@ -413,7 +413,15 @@ class UrlImport final : public PauseWork {
     auto warm = fetchShort(server.shortUrl(), &fetched);
     if (!runUntil([&fetched] { return fetched; }, 0ms)) client_.error = QStringLiteral("the short request did not end");
   }
-  ~UrlImport() override { ProfileExtension::setValidator({}); }
+  // Nothing of this client is left to what runs next: its settings and state
+  // go back to a fresh installation's, and HOME to the program's.
+  ~UrlImport() override {
+    client_.controller.reset();
+    ProfileExtension::setValidator({});
+    globalState().useDefaults();
+    replaceSettings(Config::freshInstall());
+    qputenv("HOME", home_);
+  }
   [[nodiscard]] QString error() const { return client_.error; }
 
   void start() override { importing_.emplace(importByUrl(*client_.controller, url_, &ended_)); }
@@ -436,6 +444,7 @@ class UrlImport final : public PauseWork {
  private:
   bench::RunningController client_;
   QString url_;
+  QByteArray home_;
   bool ended_ = false;
   std::optional<QCoro::Task<>> importing_;
 };
