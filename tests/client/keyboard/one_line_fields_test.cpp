@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <functional>
@@ -264,6 +265,32 @@ TEST_F(OneLineFields, APastedLineWithItsBreakShowsItsTextAndGoesOnceTheBreakGoes
   rest(12);
   ASSERT_TRUE(answer->has_value());
   EXPECT_EQ(answer->value(), AddDialog::Entry(QStringLiteral("*.example"), QStringLiteral("5.5.5.5")));
+}
+
+// A paste from an empty clipboard (nothing copied yet, or the program that
+// copied it gone) brings nothing, and the field goes on taking keys.
+TEST_F(OneLineFields, APasteFromAnEmptyClipboardBringsNothing) {
+  auto answer = std::make_shared<std::optional<std::optional<QString>>>();
+  auto asked = [](QWidget* context, std::shared_ptr<std::optional<std::optional<QString>>> out) -> QCoro::Task<> {
+    InputDialog::Options options{.title = QStringLiteral("Listen"), .value = QStringLiteral("a.test")};
+    auto shown = showInputDialog(context, std::move(options));
+    *out = co_await std::move(shown);
+  };
+  runDetached(asked(root_, answer), QStringLiteral("input"));
+  rest(12);
+  auto* dialog = top<InputDialog>();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(focused(), dialog->field()->editor());
+  // What the system gives when the program that copied has gone: data in no format.
+  QGuiApplication::clipboard()->setMimeData(new QMimeData);
+  press(Qt::Key_V, Qt::ControlModifier);
+  rest(3);
+  EXPECT_EQ(dialog->field()->text(), QStringLiteral("a.test"));
+  QTest::keyClicks(focused(), QStringLiteral(".x"));
+  press(Qt::Key_Return);
+  rest(12);
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_EQ(answer->value(), std::optional(QStringLiteral("a.test.x")));
 }
 
 // Texts stored with line breaks by an older version: the row shows one line,

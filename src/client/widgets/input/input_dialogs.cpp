@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -25,11 +26,32 @@
 #include "widgets/navigation/page_focus.h"
 #include "widgets/theme/theme.h"
 
+namespace {
+
+// The field's editor. Qt 6.4 reads the first format of pasted data without
+// asking whether there is one, so a paste of data in no format (what the
+// system clipboard gives once the program that copied has gone) would crash:
+// such data brings nothing.
+class FieldEditor final : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override {
+    return source && !source->formats().isEmpty() && QPlainTextEdit::canInsertFromMimeData(source);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && !source->formats().isEmpty()) QPlainTextEdit::insertFromMimeData(source);
+  }
+};
+
+}  // namespace
+
 OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       label_(new QLabel(options_.label, this)),
-      editor_(new QPlainTextEdit(this)),
+      editor_(new FieldEditor(this)),
       suffix_(new QLabel(options_.suffixText, this)),
       errorLabel_(new QLabel(this)) {
   editor_->setFrameShape(QFrame::NoFrame);
