@@ -295,6 +295,24 @@ TEST(MergeConfig, MinimalProfileGivesTheWholeDocument) {
   EXPECT_EQ(document.dump(), expected.dump());
 }
 
+// The test URL the kernel is set up with is one line, also when an older
+// version stored it with line breaks: its one line, else the default.
+TEST(MergeConfig, TheSetUpTestUrlIsOneLine) {
+  const struct {
+    QString stored;
+    QString given;
+  } cases[] = {
+      {QStringLiteral("https://a.test/204"), QStringLiteral("https://a.test/204")},
+      {QStringLiteral("https://a.test/204\r\n"), QStringLiteral("https://a.test/204")},
+      {QStringLiteral("https://a.test/204\nhttps://b.test/204"), AppSettingProps::defaultTestUrl()},
+  };
+  for (const auto& c : cases) {
+    Config config;
+    config.appSetting.testUrl = c.stored;
+    EXPECT_EQ(kernelconfig::getSetupParams(config).testUrl, c.given) << c.stored.toStdString();
+  }
+}
+
 TEST(MergeConfig, WithoutAddedRulesTheProfileListStaysAsItIs) {
   EXPECT_EQ(mergeAndReadBack(Json::object(), testMergeInputs())["rules"], Json::array());
   const Json rules = Json::parse(R"(["DOMAIN,a.test,DIRECT","MATCH,Proxy"])");
