@@ -17,7 +17,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/string_ext.h"
 #include "common/detached.h"
+#include "features/overwrite/rule_widgets.h"
 #include "keyboard/keys.h"
 #include "l10n/app_localizations.h"
 #include "providers/settings_cells.h"
@@ -26,6 +28,7 @@
 #include "views/config/general_items.h"
 #include "views/config/network_items.h"
 #include "views/config/port_dialog.h"
+#include "views/profiles/edit_profile_view.h"
 #include "views/resources/resources_view.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
@@ -231,6 +234,55 @@ TEST_F(OneLineFields, ThePortsAndTheGeoAddressesRefuseALineBreak) {
   press(Qt::Key_Escape);
   rest(12);
   EXPECT_TRUE(stored() == before);
+}
+
+// The rule dialog's content and target, and the profile page's name, URL and
+// interval, are one line in their rows and cards too: a line break is refused
+// there, and no rule or profile of two lines comes out.
+TEST_F(OneLineFields, TheRuleDialogAndTheProfilePageRefuseALineBreak) {
+  const auto l10n = AppLocalizations::current();
+  auto answer = std::make_shared<std::optional<std::optional<Rule>>>();
+  auto asked = [](QWidget* context, std::shared_ptr<std::optional<std::optional<Rule>>> out) -> QCoro::Task<> {
+    auto shown = showRuleDialog(context, std::nullopt);
+    *out = co_await std::move(shown);
+  };
+  runDetached(asked(root_, answer), QStringLiteral("rule"));
+  rest(12);
+  auto* rule = top<AddOrEditRuleDialog>();
+  ASSERT_NE(rule, nullptr);
+  auto* confirm = qobject_cast<QAbstractButton*>(rule->confirmButton());
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "pasted");
+    expectRefused(rule->contentField(), l10n.content(), confirm, rule->frame(), typed);
+    rule->contentField()->setText(QStringLiteral("a.test"));
+    expectRefused(rule->targetField(), l10n.ruleTarget(), confirm, rule->frame(), typed);
+    rule->targetField()->setText(QStringLiteral("DIRECT"));
+  }
+  EXPECT_FALSE(answer->has_value()) << "a rule of two lines was given back";
+  press(Qt::Key_Escape);
+  rest(12);
+
+  auto* page = new EditProfileView(Profile::normal(QStringLiteral("sub"), QStringLiteral("https://sub.test/s")));
+  navigator_->setRoot(page);
+  rest(12);
+  const std::pair<OutlinedTextField*, QString> fields[] = {
+      {page->nameField(), l10n.name()}, {page->urlField(), l10n.url()}, {page->intervalField(), l10n.autoUpdateInterval()}};
+  for (const auto& [field, name] : fields) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_NE(field, nullptr);
+    field->editor()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_End, Qt::ControlModifier);
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field->editor(), QStringLiteral("2"));
+    rest(3);
+    ASSERT_TRUE(StringExtension::hasLineBreak(field->text()));
+    EXPECT_EQ(field->error(), std::optional(l10n.oneLineTip(name))) << "a line break was taken";
+    EXPECT_TRUE(showsEveryLine(field)) << "the field hides a line it holds";
+  }
+  // Saving checks every field again: each still tells its line break.
+  runDetached(page->handleConfirm(), QStringLiteral("save"));
+  rest(12);
+  for (const auto& [field, name] : fields) EXPECT_EQ(field->error(), std::optional(l10n.oneLineTip(name))) << name.toStdString();
 }
 
 // A pasted entry that ends with its line break (a copied line) shows its text
