@@ -319,6 +319,42 @@ TEST_F(OneLineFields, APastedLineWithItsBreakShowsItsTextAndGoesOnceTheBreakGoes
   EXPECT_EQ(answer->value(), AddDialog::Entry(QStringLiteral("*.example"), QStringLiteral("5.5.5.5")));
 }
 
+// An address long enough to wrap, pasted with a line break (or a line break
+// typed at its end): the field grows and shows it from its start, not its
+// head scrolled away above an empty line.
+TEST_F(OneLineFields, AWrappingAddressWithALineBreakShowsFromItsStart) {
+  const auto l10n = AppLocalizations::current();
+  const QString address = QStringLiteral("https://www.gstatic.com/generate_204/") + QString(24, QLatin1Char('a'));
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "pasted");
+    auto asked = [](QWidget* context, InputDialog::Options options) -> QCoro::Task<> {
+      auto shown = showInputDialog(context, std::move(options));
+      co_await std::move(shown);
+    };
+    runDetached(asked(root_, {.title = l10n.testUrl(), .value = typed ? address : QString()}), QStringLiteral("input"));
+    rest(12);
+    auto* dialog = top<InputDialog>();
+    ASSERT_NE(dialog, nullptr);
+    OutlinedTextField* field = dialog->field();
+    ASSERT_EQ(focused(), field->editor());
+    if (typed) {
+      press(Qt::Key_End, Qt::ControlModifier);
+      press(Qt::Key_Return, Qt::ShiftModifier);
+      QTest::keyClicks(field->editor(), QStringLiteral("x"));
+    } else {
+      QGuiApplication::clipboard()->setText(address + QStringLiteral("\nhttps://b.test/x"));
+      press(Qt::Key_V, Qt::ControlModifier);
+    }
+    rest(12);
+    const QTextLayout* first = field->editor()->document()->begin().layout();
+    ASSERT_TRUE(first && first->lineCount() >= 2) << "the address does not wrap in this dialog";
+    EXPECT_EQ(field->error(), std::optional(l10n.oneLineTip(l10n.value())));
+    EXPECT_TRUE(showsEveryLine(field)) << "the field hides a line it holds";
+    press(Qt::Key_Escape);
+    rest(12);
+  }
+}
+
 // A paste from an empty clipboard (nothing copied yet, or the program that
 // copied it gone) brings nothing, and the field goes on taking keys.
 TEST_F(OneLineFields, APasteFromAnEmptyClipboardBringsNothing) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "base/string_ext.h"
 #include "l10n/app_localizations.h"
@@ -129,7 +130,12 @@ void OutlinedTextField::fitHeight() {
   // A one-line field never shows a bar, even when a fallback font's glyphs stand taller than the line.
   const bool scrolls = maxLines > 1 && lines >= maxLines;
   editor_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  const int height = lines * fm.lineSpacing() + 2;
+  // The editor lays each line out as tall as the font (ascent and descent),
+  // which may stand taller than the line spacing: a field of several lines
+  // that counted by the spacing alone would cut its last line and scroll its
+  // first away.
+  const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(editor_->font()).height()));
+  const int height = std::max(lines * fm.lineSpacing() + 2, lines * lineHeight);
   if (editor_->height() == height && editor_->minimumHeight() == height) return;
   editor_->setFixedHeight(height);
   Q_EMIT heightChanged();
