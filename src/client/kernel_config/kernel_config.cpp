@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <exception>
 #include <set>
@@ -201,11 +202,18 @@ void mergeRules(Json& map, const MergeInputs& in) {
   std::vector<std::string> profileRules = textList(map, "rules", "rules");
   map.erase("rules");
 
+  // A rule stored with a line break (the rule dialog of older versions took
+  // one) names no rule the kernel could read: it is left out.
+  std::vector<Rule> added;
+  added.reserve(in.addedRules.size());
+  std::copy_if(in.addedRules.begin(), in.addedRules.end(), std::back_inserter(added),
+               [](const Rule& rule) { return !StringExtension::hasLineBreak(rule.value); });
+
   Json rules = Json::array();
-  if (!in.addedRules.empty()) {
+  if (!added.empty()) {
     std::vector<ParsedRule> parsed;
-    parsed.reserve(in.addedRules.size());
-    for (const auto& rule : in.addedRules) parsed.push_back(ParsedRule::parseString(rule.value));
+    parsed.reserve(added.size());
+    for (const auto& rule : added) parsed.push_back(ParsedRule::parseString(rule.value));
 
     std::optional<QString> matchTarget;
     if (std::any_of(parsed.begin(), parsed.end(), [](const ParsedRule& r) { return isMatchTarget(r.ruleTarget); })) {
@@ -223,7 +231,7 @@ void mergeRules(Json& map, const MergeInputs& in) {
         retargeted.ruleTarget = matchTarget;
         rules.push_back(str(retargeted.value()));
       } else {
-        rules.push_back(str(in.addedRules[i].value));
+        rules.push_back(str(added[i].value));
       }
     }
   }

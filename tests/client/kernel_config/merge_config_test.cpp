@@ -139,6 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"rules", Json::parse(R"(["DOMAIN,a.test,DIRECT"])")}},
                   [](MergeInputs& in) { in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,x.test,match")}}; },
                   {{"/rules", Json::parse(R"(["DOMAIN,x.test,match","DOMAIN,a.test,DIRECT"])")}}},
+        // An added rule stored with a line break (the rule dialog of older versions took one) names no
+        // rule the kernel could read: it is left out, the others stay.
+        MergeCase{"AnAddedRuleOfSeveralLinesIsLeftOut",
+                  {{"rules", Json::parse(R"(["MATCH,DIRECT"])")}},
+                  [](MergeInputs& in) {
+                    in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,a.test\nb.test,DIRECT")},
+                                     Rule{QStringLiteral("2"), QStringLiteral("DOMAIN,c.test,REJECT")}};
+                  },
+                  {{"/rules", Json::parse(R"(["DOMAIN,c.test,REJECT","MATCH,DIRECT"])")}}},
         // Keys the profile has keep their place with the client's values; "rules" goes last.
         MergeCase{"ProfileKeysKeepTheirPlace",
                   {{"rules", Json::parse(R"(["MATCH,DIRECT"])")}, {"mode", "global"}, {"mixed-port", 1234},
