@@ -32,6 +32,34 @@ QStringList splitByMultipleSeparators(const QString& text) {
   return text.split(separators, Qt::SkipEmptyParts);
 }
 
+namespace {
+
+// PCRE's vertical white space: line feed, vertical tab, form feed, carriage
+// return, next line, and the line and paragraph separators.
+const QRegularExpression& lineBreaks() {
+  static const QRegularExpression pattern(QStringLiteral("\\v"));
+  return pattern;
+}
+
+}  // namespace
+
+bool hasLineBreak(const QString& text) { return text.contains(lineBreaks()); }
+
+QStringList linesOf(const QString& text) { return text.split(lineBreaks(), Qt::SkipEmptyParts); }
+
+std::vector<QString> entriesByLine(const std::vector<QString>& entries) {
+  std::vector<QString> lines;
+  lines.reserve(entries.size());
+  for (const QString& entry : entries) {
+    if (!hasLineBreak(entry)) {
+      lines.push_back(entry);
+      continue;
+    }
+    for (const QString& line : linesOf(entry)) lines.push_back(line);
+  }
+  return lines;
+}
+
 QString safeFileName(const QString& name) {
   QString cleaned;
   cleaned.reserve(name.size());

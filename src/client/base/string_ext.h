@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace StringExtension {
 
@@ -17,6 +18,16 @@ namespace StringExtension {
 [[nodiscard]] QString toMd5(const QString& text);
 // Split at every run of commas, blanks and semicolons, without empty parts.
 [[nodiscard]] QStringList splitByMultipleSeparators(const QString& text);
+// Whether a text runs over more than one line: it holds a line break (line
+// feed, carriage return, vertical tab, form feed, next line, or Unicode's line
+// or paragraph separator).
+[[nodiscard]] bool hasLineBreak(const QString& text);
+// The lines of a text, without empty ones.
+[[nodiscard]] QStringList linesOf(const QString& text);
+// A list whose entries each hold one line, read from entries that may hold
+// several (stored by a version whose fields took line breaks): an entry of
+// several lines stands for its lines.
+[[nodiscard]] std::vector<QString> entriesByLine(const std::vector<QString>& entries);
 // A file name that is safe to propose in a save dialog: path separators,
 // control and format characters (such as a right-to-left override) and the characters Windows refuses become "_", ".." runs
 // and leading or trailing dots and blanks go, and a reserved device name

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <exception>
 #include <set>
@@ -70,14 +71,61 @@ Json& mapAt(Json& map, const char* key) {
   return value;
 }
 
+// Settings stored by versions whose fields took line breaks reach the kernel
+// one line per text: a list's entry of several lines stands for its lines
+// (StringExtension::entriesByLine), a map value's lines are more of its
+// addresses; a single text of several lines names nothing the kernel could
+// use, so a map entry under such a key is left out and a setting falls back to
+// its default. A text of one line with a break at its end is that line.
+std::optional<QString> oneLine(const QString& text) {
+  if (!StringExtension::hasLineBreak(text)) return text;
+  const QStringList lines = StringExtension::linesOf(text);
+  if (lines.size() != 1) return std::nullopt;
+  return lines.front();
+}
+
+QString oneLineOr(const QString& text, const QString& fallback) { return oneLine(text).value_or(fallback); }
+
 // Hosts and name-server policy values: several addresses separated by commas,
-// blanks or semicolons become a list; one address stays the text as written.
-Json splitValue(const QString& value) {
+// blanks, semicolons or line breaks become a list; one address stays the text
+// as written.
+Json splitValue(QString value) {
+  if (StringExtension::hasLineBreak(value)) value = StringExtension::linesOf(value).join(QLatin1Char(' '));
   const QStringList parts = StringExtension::splitByMultipleSeparators(value);
   if (parts.size() <= 1) return str(value);
   Json list = Json::array();
   for (const auto& part : parts) list.push_back(str(part));
   return list;
+}
+
+// A map of names to addresses (hosts, name-server policy) as the kernel reads it.
+Json addressMap(const TextMap& map) {
+  Json written = Json::object();
+  for (const auto& [key, value] : map) {
+    if (const auto name = oneLine(key)) written[str(*name)] = splitValue(value);
+  }
+  return written;
+}
+
+Dns oneLineDns(Dns dns) {
+  const Dns defaults;
+  dns.listen = oneLineOr(dns.listen, defaults.listen);
+  dns.fakeIpRange = oneLineOr(dns.fakeIpRange, defaults.fakeIpRange);
+  dns.fallbackFilter.geoipCode = oneLineOr(dns.fallbackFilter.geoipCode, defaults.fallbackFilter.geoipCode);
+  for (auto* list : {&dns.defaultNameserver, &dns.fakeIpFilter, &dns.nameserver, &dns.fallback,
+                     &dns.proxyServerNameserver, &dns.fallbackFilter.geosite, &dns.fallbackFilter.ipcidr,
+                     &dns.fallbackFilter.domain})
+    *list = StringExtension::entriesByLine(*list);
+  return dns;
+}
+
+GeoXUrl oneLineGeoXUrl(GeoXUrl urls) {
+  const GeoXUrl defaults;
+  urls.mmdb = oneLineOr(urls.mmdb, defaults.mmdb);
+  urls.asn = oneLineOr(urls.asn, defaults.asn);
+  urls.geoip = oneLineOr(urls.geoip, defaults.geoip);
+  urls.geosite = oneLineOr(urls.geosite, defaults.geosite);
+  return urls;
 }
 
 // Whether a listen address's host stands for every interface: the any-address
@@ -125,12 +173,10 @@ void mergeDns(Json& map, const MergeInputs& in) {
   const auto enable = profileDns.find("enable");
   const bool profileEnabled = enable != profileDns.end() && enable->is_boolean() && enable->get<bool>();
   if (in.overrideDns || !profileEnabled) {
-    Dns dns = patch.dns;
+    Dns dns = oneLineDns(patch.dns);
     if (!profileEnabled) dns.nameserver.emplace_back(QString::fromLatin1(kSystemDns));
     Json written = dns.toJson();
-    Json policy = Json::object();
-    for (const auto& [pattern, value] : dns.nameserverPolicy) policy[str(pattern)] = splitValue(value);
-    written["nameserver-policy"] = std::move(policy);
+    written["nameserver-policy"] = addressMap(dns.nameserverPolicy);
     profileDns = std::move(written);
   }
   if (in.appendSystemDns) {
@@ -156,11 +202,18 @@ void mergeRules(Json& map, const MergeInputs& in) {
   std::vector<std::string> profileRules = textList(map, "rules", "rules");
   map.erase("rules");
 
+  // A rule stored with a line break (the rule dialog of older versions took
+  // one) names no rule the kernel could read: it is left out.
+  std::vector<Rule> added;
+  added.reserve(in.addedRules.size());
+  std::copy_if(in.addedRules.begin(), in.addedRules.end(), std::back_inserter(added),
+               [](const Rule& rule) { return !StringExtension::hasLineBreak(rule.value); });
+
   Json rules = Json::array();
-  if (!in.addedRules.empty()) {
+  if (!added.empty()) {
     std::vector<ParsedRule> parsed;
-    parsed.reserve(in.addedRules.size());
-    for (const auto& rule : in.addedRules) parsed.push_back(ParsedRule::parseString(rule.value));
+    parsed.reserve(added.size());
+    for (const auto& rule : added) parsed.push_back(ParsedRule::parseString(rule.value));
 
     std::optional<QString> matchTarget;
     if (std::any_of(parsed.begin(), parsed.end(), [](const ParsedRule& r) { return isMatchTarget(r.ruleTarget); })) {
@@ -178,7 +231,7 @@ void mergeRules(Json& map, const MergeInputs& in) {
         retargeted.ruleTarget = matchTarget;
         rules.push_back(str(retargeted.value()));
       } else {
-        rules.push_back(str(in.addedRules[i].value));
+        rules.push_back(str(added[i].value));
       }
     }
   }
@@ -288,7 +341,7 @@ SetupState getSetupState(const Config& config, const std::optional<QString>& pro
 SetupParams getSetupParams(const Config& config) {
   SetupParams params;
   if (const auto profile = ConfigExt::currentProfile(config)) params.selectedMap = profile->selectedMap;
-  params.testUrl = config.appSetting.testUrl;
+  params.testUrl = oneLineOr(config.appSetting.testUrl, AppSettingProps::defaultTestUrl());
   return params;
 }
 
@@ -349,11 +402,12 @@ Json mergeConfig(Json map, const MergeInputs& in) {
   setProviderPaths(map, "rule-providers", "rules", in);
   // Selections come back through the set-up parameters.
   mapAt(map, "profile")["store-selected"] = false;
-  map["geox-url"] = patch.geoXUrl.toJson();
+  map["geox-url"] = oneLineGeoXUrl(patch.geoXUrl).toJson();
   map["global-ua"] = str(patch.globalUa.value_or(in.userAgent));
 
   Json& hosts = mapAt(map, "hosts");
-  for (const auto& [host, value] : patch.hosts) hosts[str(host)] = splitValue(value);
+  Json patchHosts = addressMap(patch.hosts);
+  for (auto& [host, value] : patchHosts.items()) hosts[host] = std::move(value);
 
   mergeDns(map, in);
   mergeRules(map, in);

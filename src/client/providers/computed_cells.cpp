@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "account/accel_module.h"
+#include "base/string_ext.h"
 #include "common/proxy_groups.h"
 #include "models/text_form.h"
 #include "providers/app_state_cells.h"
@@ -208,7 +209,8 @@ const Computed<ProxyState>& proxyStateProvider() {
     state.isStart = r.watch(proxyRunStateProvider()) == ProxyRunState::running;
     const auto& network = r.watch(networkSettingProvider());
     state.systemProxy = network.systemProxy;
-    state.bassDomain = network.bypassDomain;
+    // One domain per entry, also from entries stored when they could hold line breaks.
+    state.bassDomain = StringExtension::entriesByLine(network.bypassDomain);
     state.port = r.select(patchKarvoConfigProvider(), [](const KarvoConfig& c) { return c.mixedPort; });
     return state;
   });

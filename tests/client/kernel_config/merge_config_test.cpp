@@ -139,6 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"rules", Json::parse(R"(["DOMAIN,a.test,DIRECT"])")}},
                   [](MergeInputs& in) { in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,x.test,match")}}; },
                   {{"/rules", Json::parse(R"(["DOMAIN,x.test,match","DOMAIN,a.test,DIRECT"])")}}},
+        // An added rule stored with a line break (the rule dialog of older versions took one) names no
+        // rule the kernel could read: it is left out, the others stay.
+        MergeCase{"AnAddedRuleOfSeveralLinesIsLeftOut",
+                  {{"rules", Json::parse(R"(["MATCH,DIRECT"])")}},
+                  [](MergeInputs& in) {
+                    in.addedRules = {Rule{QStringLiteral("1"), QStringLiteral("DOMAIN,a.test\nb.test,DIRECT")},
+                                     Rule{QStringLiteral("2"), QStringLiteral("DOMAIN,c.test,REJECT")}};
+                  },
+                  {{"/rules", Json::parse(R"(["DOMAIN,c.test,REJECT","MATCH,DIRECT"])")}}},
         // Keys the profile has keep their place with the client's values; "rules" goes last.
         MergeCase{"ProfileKeysKeepTheirPlace",
                   {{"rules", Json::parse(R"(["MATCH,DIRECT"])")}, {"mode", "global"}, {"mixed-port", 1234},
@@ -171,8 +180,30 @@ INSTANTIATE_TEST_SUITE_P(
                     in.patch.hosts = TextMap{{QStringLiteral("evil: {x"), QStringLiteral("true")},
                                              {QStringLiteral("n.test"), QStringLiteral("1.2.3.4\nmode: global")}};
                   },
-                  {{"/hosts", Json::parse(R"({"evil: {x":"true","n.test":["1.2.3.4\nmode:","global"]})")},
-                   {"/mode", "rule"}}}),
+                  {{"/hosts", Json::parse(R"({"evil: {x":"true","n.test":["1.2.3.4","mode:","global"]})")},
+                   {"/mode", "rule"}}},
+        // Texts stored with line breaks (fields of older versions took them) reach the kernel one line each:
+        // a value's lines are more addresses, a list entry's lines more entries; a key or a single setting
+        // of several lines names nothing: the entry goes, the setting takes its default.
+        MergeCase{"StoredLineBreaksReachTheKernelAsLines", Json::object(),
+                  [](MergeInputs& in) {
+                    in.patch.hosts = TextMap{{QStringLiteral("d.test"), QStringLiteral("5.5.5.5\n6.6.6.6")},
+                                             {QStringLiteral("e.test\r\n"), QStringLiteral("7.7.7.7\n")},
+                                             {QStringLiteral("two\nnames"), QStringLiteral("8.8.8.8")}};
+                    in.patch.dns.nameserverPolicy = TextMap{{QStringLiteral("+.x.test"), QStringLiteral("1.1.1.1\n8.8.8.8")}};
+                    in.patch.dns.fakeIpFilter = {QStringLiteral("*.example\n*.test"), QStringLiteral("*.lan")};
+                    in.patch.dns.nameserver = {QString::fromUtf8("tls://1.1.1.1\u2028tls://8.8.8.8")};
+                    in.patch.dns.listen = QStringLiteral("0.0.0.0:1053\n");
+                    in.patch.dns.fakeIpRange = QStringLiteral("198.18.0.1/16\n10.0.0.0/8");
+                    in.patch.geoXUrl.geoip = QStringLiteral("https://geo.test/a.dat\nhttps://geo.test/b.dat");
+                  },
+                  {{"/hosts", Json::parse(R"({"d.test":["5.5.5.5","6.6.6.6"],"e.test":"7.7.7.7"})")},
+                   {"/dns/nameserver-policy", Json::parse(R"({"+.x.test":["1.1.1.1","8.8.8.8"]})")},
+                   {"/dns/fake-ip-filter", Json::parse(R"(["*.example","*.test","*.lan"])")},
+                   {"/dns/nameserver", Json::parse(R"(["tls://1.1.1.1","tls://8.8.8.8","system://"])")},
+                   {"/dns/listen", "127.0.0.1:1053"},
+                   {"/dns/fake-ip-range", "198.18.0.1/16"},
+                   {"/geox-url/geoip", GeoXUrl{}.geoip.toStdString()}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every spelling of "every interface" keeps the DNS listener on loopback while
@@ -271,6 +302,24 @@ TEST(MergeConfig, MinimalProfileGivesTheWholeDocument) {
   EXPECT_EQ(document, expected);
   // Same order of keys at every depth.
   EXPECT_EQ(document.dump(), expected.dump());
+}
+
+// The test URL the kernel is set up with is one line, also when an older
+// version stored it with line breaks: its one line, else the default.
+TEST(MergeConfig, TheSetUpTestUrlIsOneLine) {
+  const struct {
+    QString stored;
+    QString given;
+  } cases[] = {
+      {QStringLiteral("https://a.test/204"), QStringLiteral("https://a.test/204")},
+      {QStringLiteral("https://a.test/204\r\n"), QStringLiteral("https://a.test/204")},
+      {QStringLiteral("https://a.test/204\nhttps://b.test/204"), AppSettingProps::defaultTestUrl()},
+  };
+  for (const auto& c : cases) {
+    Config config;
+    config.appSetting.testUrl = c.stored;
+    EXPECT_EQ(kernelconfig::getSetupParams(config).testUrl, c.given) << c.stored.toStdString();
+  }
 }
 
 TEST(MergeConfig, WithoutAddedRulesTheProfileListStaysAsItIs) {

@@ -18,11 +18,13 @@
 #include "l10n/app_localizations.h"
 #include "providers/settings_cells.h"
 #include "providers/state_fixture.h"
+#include "views/config/network_items.h"
 #include "views/config/port_dialog.h"
 #include "views/hotkey/hot_key_view.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/update_dialogs.h"
 #include "widgets/input/input_dialogs.h"
+#include "widgets/list/list_item.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/theme.h"
@@ -127,10 +129,11 @@ TEST_F(DialogMarks, ThePortDialogMarksOneButtonAtEveryStepAndReturnPressesIt) {
   }
 }
 
-// Hosts → Add: the key is one line. Return in it presses Confirm (marked);
-// with the value empty that moves the keyboard on to the value; Return in the
-// value submits. A line break pasted into the key is refused with an error
-// line, and nothing is stored.
+// Hosts → Add: the key is one line. While the value is empty Return in the
+// key moves the keyboard on to the value, and nothing is marked meanwhile;
+// once the value holds a text Return in either field presses Confirm, which
+// is marked. A line break pasted into the key is refused with an error line,
+// and nothing is stored.
 TEST_F(DialogMarks, TheHostsKeyIsOneLineAndReturnMovesOnOrSubmitsThroughTheMarkedConfirm) {
   const auto l10n = AppLocalizations::current();
   auto answer = std::make_shared<std::optional<std::optional<AddDialog::Entry>>>();
@@ -143,8 +146,10 @@ TEST_F(DialogMarks, TheHostsKeyIsOneLineAndReturnMovesOnOrSubmitsThroughTheMarke
   ASSERT_NE(dialog, nullptr);
   auto* confirm = qobject_cast<QAbstractButton*>(dialog->confirmButton());
   ASSERT_EQ(focused(), dialog->keyField()->editor()) << "the dialog opens in the key";
-  expectOneMark(dialog, confirm, "in the key");
+  expectOneMark(dialog, nullptr, "in the key, the value empty: Return moves on");
   QTest::keyClicks(focused(), QStringLiteral("c.test"));
+  rest(2);
+  expectOneMark(dialog, nullptr, "in the key typed, the value empty: Return moves on");
   press(Qt::Key_Return);
   rest();
   EXPECT_EQ(dialog->keyField()->text(), QStringLiteral("c.test")) << "no line break in the key";
@@ -155,6 +160,10 @@ TEST_F(DialogMarks, TheHostsKeyIsOneLineAndReturnMovesOnOrSubmitsThroughTheMarke
     EXPECT_FALSE(label->isVisible() && label->text() == l10n.emptyTip(l10n.value())) << "its error line shows";
   expectOneMark(dialog, confirm, "in the value");
   QTest::keyClicks(focused(), QStringLiteral("4.4.4.4"));
+  press(Qt::Key_Backtab);
+  rest(2);
+  ASSERT_EQ(focused(), dialog->keyField()->editor());
+  expectOneMark(dialog, confirm, "back in the key, the value given: Return confirms");
   press(Qt::Key_Return);
   rest();
   ASSERT_TRUE(answer->has_value());
@@ -184,6 +193,50 @@ TEST_F(DialogMarks, TheHostsKeyIsOneLineAndReturnMovesOnOrSubmitsThroughTheMarke
   confirm->click();
   rest();
   EXPECT_FALSE(answer->has_value()) << "a key of two lines was taken";
+}
+
+// Network → Stack mode, an options dialog by keys: it opens on the current
+// choice; Up and Down move the keyboard between the choices with its ring
+// (round from the last to the first), Tab as well; nothing is marked, as
+// Return picks the choice that holds the keyboard, and it does.
+TEST_F(DialogMarks, AnOptionsDialogMovesBetweenItsChoicesByTheArrowsAndReturnPicksOne) {
+  const auto l10n = AppLocalizations::current();
+  patchKarvoConfigProvider().updateState([](KarvoConfig config) {
+    config.tun.stack = TunStack::gvisor;
+    return config;
+  });
+  navigator_->setRoot(new NetworkListView());
+  rest();
+  ListItem* stack = nullptr;
+  for (ListItem* row : navigator_->findChildren<ListItem*>())
+    if (keys::rowTitle(row) == l10n.stackMode()) stack = row;
+  ASSERT_NE(stack, nullptr);
+  stack->setFocus(Qt::TabFocusReason);
+  press(Qt::Key_Return);
+  rest();
+  auto* dialog = navigator_->findChild<OptionsDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  const auto& rows = dialog->rows();
+  ASSERT_EQ(rows.size(), 3U);
+  ASSERT_EQ(focused(), rows[0]) << "the dialog opens on the current choice";
+  struct Step {
+    Qt::Key key;
+    std::size_t row;
+  };
+  const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 0}, {Qt::Key_Up, 2},
+                        {Qt::Key_Up, 1},   {Qt::Key_Tab, 2},  {Qt::Key_Up, 1}};
+  for (const Step& step : steps) {
+    press(step.key);
+    rest(2);
+    ASSERT_EQ(focused(), rows[step.row]) << "after key " << step.key << ": " << nameOf(focused());
+    EXPECT_TRUE(ringStandsOut(rows[step.row])) << "no ring on choice " << step.row;
+    expectOneMark(dialog, nullptr, "on a choice");
+  }
+  EXPECT_EQ(patchKarvoConfigProvider().value().tun.stack, TunStack::gvisor) << "moving chose";
+  press(Qt::Key_Return);
+  rest();
+  EXPECT_EQ(patchKarvoConfigProvider().value().tun.stack, TunStack::system) << "Return picks the choice it is on";
+  EXPECT_EQ(navigator_->findChild<OptionsDialog*>(), nullptr);
 }
 
 // The update check's result dialog opens with the keyboard on its one button,

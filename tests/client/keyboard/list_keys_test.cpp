@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,6 +44,16 @@ using keys::nameOf;
 using keys::press;
 using keys::rest;
 using keys::rowTitle;
+
+// Whether a check box's picture turned: an eighth of it or more (its fill,
+// not a stray edge) stands out (3:1) from its picture before.
+bool boxTurned(const QImage& now, const QImage& before) {
+  if (now.isNull() || now.size() != before.size()) return false;
+  int changed = 0;
+  for (int y = 0; y < now.height(); ++y)
+    for (int x = 0; x < now.width(); ++x) changed += contrastOf(now.pixelColor(x, y), before.pixelColor(x, y)) >= 3.0;
+  return changed * 8 >= now.width() * now.height();
+}
 
 class ListKeys : public keys::KeysWindow {
  protected:
@@ -264,13 +275,22 @@ TEST_F(ListKeys, AProfilesAddedRulesAreTurnedMovedAndDeletedByKeysAlone) {
     list->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(markShows(ringed, plain)) << "no ring on the current rule";
   }
-  press(Qt::Key_Space);
-  rest();
+  // Space turns the check box: it shows, and the rule is selected (the delete button comes).
   auto* header = navigator_->findChild<StandardContent*>();
   ASSERT_NE(header, nullptr);
-  ASSERT_EQ(focused(), list);
+  const auto selection = [header] { return selectedItemsProvider(header->selectionKey()).value(); };
+  const QImage off = pictureOf(list, list->checkBoxRect(0));
   press(Qt::Key_Space);
   rest();
+  ASSERT_EQ(focused(), list);
+  EXPECT_TRUE(boxTurned(pictureOf(list, list->checkBoxRect(0)), off)) << "the check box shows no change";
+  EXPECT_EQ(selection(), std::set<QString>{QStringLiteral("r1")});
+  EXPECT_TRUE(header->deleteButton()->isVisible()) << "the selection's delete button";
+  press(Qt::Key_Space);
+  rest();
+  EXPECT_EQ(pictureOf(list, list->checkBoxRect(0)), off) << "the check box shows it on";
+  EXPECT_TRUE(selection().empty());
+  EXPECT_FALSE(header->deleteButton()->isVisible());
   press(Qt::Key_Return);
   rest();
   ASSERT_NE(navigator_->findChild<AddOrEditRuleDialog*>(), nullptr) << "Return opened the rule";
@@ -290,6 +310,96 @@ TEST_F(ListKeys, AProfilesAddedRulesAreTurnedMovedAndDeletedByKeysAlone) {
   press(Qt::Key_Return);
   rest();
   EXPECT_EQ(rules(), (std::vector<QString>{QStringLiteral("r2")})) << "the current rule is deleted";
+}
+
+// A list page with entries selected: Delete removes the selection, as the
+// delete button does (after the same question, where the button asks one),
+// never the entry that only holds the keyboard's ring.
+TEST_F(ListKeys, DeleteWithEntriesSelectedRemovesTheSelection) {
+  const auto l10n = AppLocalizations::current();
+  const std::vector<Rule> three = {Rule{.id = QStringLiteral("r1"), .value = QStringLiteral("DOMAIN,a.test,DIRECT")},
+                                   Rule{.id = QStringLiteral("r2"), .value = QStringLiteral("DOMAIN,b.test,DIRECT")},
+                                   Rule{.id = QStringLiteral("r3"), .value = QStringLiteral("DOMAIN,c.test,DIRECT")}};
+  const auto values = [](const std::vector<Rule>& rules) {
+    QStringList list;
+    for (const Rule& r : rules) list << r.value;
+    return list;
+  };
+  struct Case {
+    const char* name;
+    // Opens the page and gives its list.
+    std::function<QWidget*(Navigator*)> open;
+    // The entries as they are now.
+    std::function<QStringList()> entries;
+    // The delete button's question, if it asks one.
+    std::optional<QString> question;
+  };
+  const Case cases[] = {
+      {"a settings list page",
+       [](Navigator* navigator) -> QWidget* {
+         navigator->setRoot(new QWidget);
+         auto* page = new ListInputPage(QStringLiteral("Domains"), {QStringLiteral("DOMAIN,a.test,DIRECT"),
+                                                                    QStringLiteral("DOMAIN,b.test,DIRECT"),
+                                                                    QStringLiteral("DOMAIN,c.test,DIRECT")});
+         navigator->pushRoute(page, PageTransition::none);
+         return page->view();
+       },
+       [this] {
+         auto* page = navigator_->findChild<ListInputPage*>();
+         return page ? page->model().list() : QStringList();
+       },
+       std::nullopt},
+      {"the added rules",
+       [three](Navigator* navigator) -> QWidget* {
+         rulesProvider().set(three);
+         navigator->setRoot(new QWidget);
+         auto* page = new AddedRulesView();
+         navigator->pushRoute(page, PageTransition::none);
+         return page->findChild<SelectableCardList*>();
+       },
+       [values] { return values(rulesProvider().value()); }, l10n.deleteMultipTip(l10n.rule())},
+      {"a profile's added rules",
+       [three](Navigator* navigator) -> QWidget* {
+         Profile profile;
+         profile.id = QStringLiteral("p1");
+         profile.overwrite.standardOverwrite.addedRules = three;
+         profilesProvider().set({profile});
+         auto* page = new OverwriteView(QStringLiteral("p1"));
+         navigator->setRoot(page);
+         return page->findChild<SelectableCardList*>();
+       },
+       [values] { return values(profilesProvider().value().front().overwrite.standardOverwrite.addedRules); },
+       l10n.deleteMultipTip(l10n.rule())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* list = c.open(navigator_.get());
+    rest();
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::TabFocusReason);
+    rest(2);
+    // The first and the last selected; the ring on the middle one.
+    press(Qt::Key_Space);
+    press(Qt::Key_End);
+    press(Qt::Key_Space);
+    press(Qt::Key_Up);
+    rest();
+    press(Qt::Key_Delete);
+    rest();
+    if (c.question) {
+      auto* question = navigator_->findChildren<CommonDialog*>().last();
+      ASSERT_NE(question, nullptr);
+      ASSERT_TRUE(question->isAncestorOf(focused())) << "no question";
+      bool asked = false;
+      for (auto* label : question->findChildren<QLabel*>()) asked = asked || label->text() == *c.question;
+      EXPECT_TRUE(asked) << "not the delete button's question";
+      press(Qt::Key_Tab);
+      press(Qt::Key_Return);
+      rest();
+    }
+    EXPECT_EQ(c.entries(), QStringList{QStringLiteral("DOMAIN,b.test,DIRECT")});
+    EXPECT_EQ(focused(), list) << nameOf(focused());
+  }
 }
 
 // The profiles' sort sheet: its list takes the keyboard and Ctrl+Down moves a profile.

@@ -249,6 +249,9 @@ TEST(AppLocalizations, SentencesWithAnArgument) {
       {kChinese, &AppLocalizations::deleteMultipTip, "规则", "确定删除选中的规则吗？"},
       {kEnglish, &AppLocalizations::oneLineTip, "Key", "Key must be on one line"},
       {kChinese, &AppLocalizations::oneLineTip, "键", "键只能为一行"},
+      // Agrees with a label of any gender: the field is named, not made the subject.
+      {kRussian, &AppLocalizations::oneLineTip, "Ключ", "Поле «Ключ» должно быть в одну строку"},
+      {kRussian, &AppLocalizations::oneLineTip, "Значение", "Поле «Значение» должно быть в одну строку"},
   };
   for (const auto& c : cases) {
     const auto l10n = use(c.locale);

@@ -92,6 +92,17 @@ TEST_F(ComputedCells, RunningFollowsTheProxysState) {
   runTimeProvider().set(std::nullopt);
 }
 
+// The system proxy gets one domain per entry, also from bypass entries stored
+// with line breaks by a version whose fields took them.
+TEST_F(ComputedCells, TheSystemProxyGetsOneBypassDomainPerLine) {
+  networkSettingProvider().updateState([](NetworkProps props) {
+    props.bypassDomain = {QStringLiteral("*.example\n*.test\n"), QStringLiteral("localhost")};
+    return props;
+  });
+  EXPECT_EQ(cells::read(proxyStateProvider()).bassDomain,
+            (std::vector<QString>{QStringLiteral("*.example"), QStringLiteral("*.test"), QStringLiteral("localhost")}));
+}
+
 TEST_F(ComputedCells, ViewModeBandsNotifyOnlyAcrossTheirEdges) {
   struct Case {
     double width;

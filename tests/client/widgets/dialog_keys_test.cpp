@@ -186,10 +186,10 @@ TEST_F(DialogKeys, AOneFieldDialogOpensInItsFieldAndReturnSubmits) {
 }
 
 // The blurred picture of the page below is taken again after a theme change;
-// the dialog over it keeps the keyboard focus, and with it the caret of its
-// field or the ring of the button reached by Tab.
+// the dialog over it keeps the keyboard focus, and with it the ring of its
+// field or of the button reached by Tab, standing out (3:1) in the new look.
 TEST_F(DialogKeys, AThemeChangeLeavesTheFocusWhereItWasInAnOpenDialog) {
-  // A caret that does not blink, so that a picture shows it whenever the field has the focus.
+  // A caret that does not blink, so that two pictures of a field differ by its ring alone.
   const int flash = QApplication::cursorFlashTime();
   QApplication::setCursorFlashTime(0);
   struct Case {
@@ -197,9 +197,11 @@ TEST_F(DialogKeys, AThemeChangeLeavesTheFocusWhereItWasInAnOpenDialog) {
     std::function<void(QWidget* root)> open;
     // The widget that holds the focus once the dialog is open, and the part that shows it.
     std::function<std::pair<QWidget*, QWidget*>(Navigator* navigator)> focused;
+    // Where the part draws its ring, in its coordinates.
+    std::function<QRect(QWidget* part)> edge;
   };
   const Case cases[] = {
-      {"a one-field dialog: its field and caret",
+      {"a one-field dialog: its field's ring",
        [](QWidget* context) {
          InputDialog::Options options{.title = QStringLiteral("Name"), .value = QStringLiteral("abc")};
          keep(showInputDialog(context, std::move(options)), std::make_shared<std::optional<std::optional<QString>>>());
@@ -208,7 +210,8 @@ TEST_F(DialogKeys, AThemeChangeLeavesTheFocusWhereItWasInAnOpenDialog) {
          auto* dialog = navigator->findChild<InputDialog*>();
          if (!dialog) return {};
          return {dialog->field()->editor(), dialog->field()};
-       }},
+       },
+       [](QWidget* part) { return static_cast<OutlinedTextField*>(part)->frameRect(); }},
       {"a message whose other action was reached by Tab: its ring",
        [](QWidget* context) {
          keep(showMessageDialog(context, QStringLiteral("Reset every port?"), QStringLiteral("Tip")),
@@ -220,7 +223,8 @@ TEST_F(DialogKeys, AThemeChangeLeavesTheFocusWhereItWasInAnOpenDialog) {
          auto* dialog = navigator->findChild<CommonDialog*>();
          if (!dialog) return {};
          return {dialog->actions().front(), dialog->actions().front()};
-       }},
+       },
+       [](QWidget* part) { return part->rect(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,12 +239,13 @@ TEST_F(DialogKeys, AThemeChangeLeavesTheFocusWhereItWasInAnOpenDialog) {
     theme().setBrightness(Brightness::dark);
     open();
     EXPECT_EQ(QApplication::focusWidget(), target) << "the focus stayed in the dialog";
-    // What the user sees: the part shows the focus (caret, ring) as it does when given it in this look.
-    const QImage shown = part->grab().toImage();
+    // What the user sees: the part's ring stands out along its edge from the part without the focus.
+    const QRect edge = c.edge(part);
+    const QImage shown = pictureOf(part, edge);
     target->clearFocus();
     open();
-    const QImage unfocused = part->grab().toImage();
-    EXPECT_NE(shown, unfocused) << "the focus showed after the switch";
+    const QImage unfocused = pictureOf(part, edge);
+    EXPECT_TRUE(markShows(shown, unfocused)) << "no ring that stands out after the switch to dark";
     navigator->popRoute(Navigator::routeOf(part));
     open();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

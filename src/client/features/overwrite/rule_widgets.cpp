@@ -49,6 +49,8 @@ AddOrEditRuleDialog::AddOrEditRuleDialog(std::optional<Rule> rule, QWidget* pare
   const auto armed = checked_;
   contentField_ = new OutlinedTextField({.label = l10n.content(),
                                          .text = form_.content,
+                                         // A rule is one line: its row shows it so, and the kernel reads it so.
+                                         .oneLine = l10n.content(),
                                          .mode = ValidationMode::onUnfocus,
                                          .validator = [armed, this](const QString&) -> std::optional<QString> {
                                            return *armed ? form_.contentError() : std::nullopt;
@@ -109,6 +111,7 @@ QWidget* AddOrEditRuleDialog::buildTargetField() {
   targetMenu_ = menu;
   targetField_ = new OutlinedTextField({.label = l10n.ruleTarget(),
                                         .text = form_.target,
+                                        .oneLine = l10n.ruleTarget(),
                                         .mode = ValidationMode::onUnfocus,
                                         .validator = [armed, this](const QString&) -> std::optional<QString> {
                                           return *armed ? form_.targetError() : std::nullopt;

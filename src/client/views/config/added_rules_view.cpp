@@ -45,6 +45,11 @@ AddedRulesView::AddedRulesView(QWidget* parent)
                             .onReorder = [this](int from, int to) { reorder(from, to); },
                             .onDelete =
                                 [this](const QString& id) {
+                                  // With rules selected, the key deletes them, as the delete button does.
+                                  if (!selectedItemsProvider(selectionKey_).value().empty()) {
+                                    runDetached(deleteSelected(), QStringLiteral("delete"));
+                                    return;
+                                  }
                                   const auto l10n = AppLocalizations::current();
                                   runDetached(deleteRules({id}, l10n.deleteTip(l10n.rule())),
                                               QStringLiteral("deleteRule"));

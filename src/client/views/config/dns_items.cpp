@@ -56,7 +56,7 @@ QWidget* switchItem(const QString& title, std::optional<QString> subtitle, DnsFi
   });
 }
 
-// A text row: the dialog refuses an empty text; what is typed is stored as typed.
+// A text row: the dialog refuses an empty text and a line break; what is typed is stored as typed.
 QWidget* textItem(const QString& title, DnsField<QString> field) {
   return patchRow(field.get, [=](const QString& value) {
     InputDelegate input{.title = title,
@@ -70,7 +70,7 @@ QWidget* textItem(const QString& title, DnsField<QString> field) {
                           return std::nullopt;
                         }};
     return ListItem::Options{.title = ListItem::text(title),
-                             .subtitle = ListItem::subtitleText(value),
+                             .subtitle = ListItem::subtitleText(shownOnOneLine(value)),
                              .delegate = std::move(input)};
   });
 }

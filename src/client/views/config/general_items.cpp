@@ -147,7 +147,7 @@ QWidget* testUrlItem() {
                         .resetValue = AppSettingProps::defaultTestUrl()};
     return ListItem::Options{.leading = icon("timeline"),
                              .title = ListItem::text(l10n.testUrl()),
-                             .subtitle = ListItem::subtitleText(url),
+                             .subtitle = ListItem::subtitleText(shownOnOneLine(url)),
                              .delegate = std::move(input)};
   });
 }

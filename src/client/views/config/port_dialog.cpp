@@ -79,6 +79,7 @@ PortDialog::PortDialog(QWidget* parent) : QWidget(parent) {
     fields_[index] = new OutlinedTextField(
         {.label = label,
          .text = QString::number(ports.*kFields[i]),
+         .oneLine = label,
          .validator = [this, index, label](const QString& text) {
            std::array<QString, 4> others;
            std::size_t n = 0;

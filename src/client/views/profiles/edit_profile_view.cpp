@@ -51,6 +51,8 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
   const auto checked = checked_;
   name_ = new OutlinedTextField({.label = l10n.name(),
                                  .text = start.label,
+                                 // The profile's card shows its name on one line.
+                                 .oneLine = l10n.name(),
                                  .mode = ValidationMode::onUnfocus,
                                  .validator = [checked](const QString& text) -> std::optional<QString> {
                                    if (!*checked) return std::nullopt;
@@ -60,6 +62,8 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
     url_ = new OutlinedTextField({.label = l10n.url(),
                                   .text = start.url,
                                   .maxLines = kUrlLines,
+                                  // An address of one line, however many it wraps over.
+                                  .oneLine = l10n.url(),
                                   .mode = ValidationMode::onUnfocus,
                                   .validator = [checked](const QString& text) -> std::optional<QString> {
                                     if (!*checked) return std::nullopt;
@@ -75,6 +79,7 @@ EditProfileView::EditProfileView(Profile profile, QWidget* parent)
                                                               .onChanged = [this](bool value) { setAutoUpdate(value); }}});
     interval_ = new OutlinedTextField({.label = l10n.autoUpdateInterval(),
                                        .text = start.interval,
+                                       .oneLine = l10n.autoUpdateInterval(),
                                        .mode = ValidationMode::onUnfocus,
                                        .validator = [checked](const QString& text) -> std::optional<QString> {
                                          if (!*checked) return std::nullopt;

@@ -249,7 +249,7 @@ class GeoUrlDialog final : public DialogShell {
 QCoro::Task<std::optional<QString>> showGeoUrlDialog(QWidget* context, QString label, QString url,
                                                      std::optional<QString> defaultUrl) {
   const auto l10n = AppLocalizations::current();
-  auto* field = new OutlinedTextField({.label = label, .text = url, .maxLines = kUrlMaxLines});
+  auto* field = new OutlinedTextField({.label = label, .text = url, .maxLines = kUrlMaxLines, .oneLine = label});
   field->setObjectName(QStringLiteral("geoUrlField"));
   std::vector<QWidget*> actions;
   auto dialog = std::make_shared<QPointer<CommonDialog>>();
@@ -268,7 +268,7 @@ QCoro::Task<std::optional<QString>> showGeoUrlDialog(QWidget* context, QString l
   auto* submit = new TextButton(l10n.submit());
   submit->setObjectName(QStringLiteral("geoUrlSubmit"));
   QObject::connect(submit, &QAbstractButton::clicked, submit, [close, field] {
-    if (!field->text().isEmpty()) close(field->text());
+    if (field->validate() && !field->text().isEmpty()) close(field->text());
   });
   QObject::connect(field, &OutlinedTextField::submitted, submit, &QAbstractButton::click);
   actions.push_back(submit);

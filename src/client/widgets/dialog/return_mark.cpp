@@ -32,6 +32,11 @@ void ReturnMark::watch(QAbstractButton* button) {
   update();
 }
 
+void ReturnMark::takeReturnIn(QWidget* field, std::function<bool()> ownStep) {
+  ownSteps_.push_back({field, std::move(ownStep)});
+  update();
+}
+
 QAbstractButton* ReturnMark::defaultAction() const {
   QAbstractButton* action = defaultAction_ ? defaultAction_() : nullptr;
   return action && !action->isHidden() && action->isEnabled() ? action : nullptr;
@@ -49,6 +54,9 @@ QAbstractButton* ReturnMark::target() const {
     const bool field = focus->testAttribute(Qt::WA_InputMethodEnabled) &&
                        !(focus->inputMethodHints() & Qt::ImhMultiLine);
     if (!field) return nullptr;
+    for (const OwnStep& step : ownSteps_) {
+      if (step.field == focus && step.taken && step.taken()) return nullptr;
+    }
   } else if (focus && !focus->isAncestorOf(dialog_)) {
     // The keyboard is in another dialog (a question this one asked): Return is that one's.
     return nullptr;

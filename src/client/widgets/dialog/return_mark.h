@@ -5,9 +5,11 @@
 // dialog's default action while the keyboard is in a one-line field of the
 // dialog (Return there presses it) or not yet in the dialog; nothing while a
 // part that takes Return itself holds the keyboard (a multi-line text, a row,
-// a key recorder). Exactly one button carries the mark, or none.
+// a key recorder, a field whose Return takes a step of its own). Exactly one
+// button carries the mark, or none.
 //
 //   new ReturnMark(dialog, [this] { return confirm_; });
+//   mark->takeReturnIn(key->editor(), [this] { return value->text().isEmpty(); });
 //
 // The layer that opens a dialog finds its mark (ReturnMark::of) and gives the
 // keyboard to the default action when the dialog has no field.
@@ -15,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QWidget;
@@ -37,6 +40,10 @@ class ReturnMark final : public QObject {
   [[nodiscard]] QAbstractButton* target() const;
   // An action that turns off, shows or hides moves the mark.
   void watch(QAbstractButton* button);
+  // While `field` holds the keyboard and `ownStep` answers true, Return there
+  // takes a step of the field's own (moving on to the next field): nothing is
+  // marked. Call update() when what `ownStep` reads changes.
+  void takeReturnIn(QWidget* field, std::function<bool()> ownStep);
   // Marks the button Return presses now, and only that one.
   void update();
 
@@ -47,4 +54,9 @@ class ReturnMark final : public QObject {
   QWidget* dialog_;
   std::function<QAbstractButton*()> defaultAction_;
   QPointer<QAbstractButton> marked_;
+  struct OwnStep {
+    QPointer<QWidget> field;
+    std::function<bool()> taken;
+  };
+  std::vector<OwnStep> ownSteps_;
 };

@@ -114,9 +114,11 @@ class RowReorder final : public QObject {
 // The keyboard on a painted list of rows: the list is one Tab stop whose
 // current row shows the keyboard's ring. Up and Down, Home and End, Page Up
 // and Page Down move the current row; Space selects it (its check box),
-// Return presses it (as a click does), Delete removes it, and Ctrl+Up or
-// Ctrl+Down move it one place (as a long press and drag does). A click on a
-// row makes it the current one. Actions the list does not offer are left out.
+// Return presses it (as a click does), Delete removes it (a list with a
+// selection removes the selection, as its delete button does: the owner's
+// `remove` decides), and Ctrl+Up or Ctrl+Down move it one place (as a long
+// press and drag does). A click on a row makes it the current one. Actions
+// the list does not offer are left out.
 //
 //   keys_ = new RowKeys(this, {.count = ..., .show = ..., .press = ...});
 //   if (keys_->ringShown() && i == keys_->current()) StateLayer::paintRing(...);
@@ -130,6 +132,7 @@ class RowKeys final : public QObject {
     std::function<int()> pageRows;
     std::function<void(int index)> select;
     std::function<void(int index)> press;
+    // The Delete key on a row: that row, or the list's selection while it has one.
     std::function<void(int index)> remove;
     // newIndex as a drop reports it: counted before the row is taken out.
     std::function<void(int oldIndex, int newIndex)> reorder;

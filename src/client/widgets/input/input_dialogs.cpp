@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -11,8 +12,12 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "base/string_ext.h"
 #include "l10n/app_localizations.h"
+#include "widgets/dialog/return_mark.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
@@ -24,11 +29,22 @@
 
 namespace {
 
-// Whether a text runs over more than one line.
-bool hasLineBreak(const QString& text) {
-  return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0x2028)) ||
-         text.contains(QChar(0x2029));
-}
+// The field's editor. Qt 6.4 reads the first format of pasted data without
+// asking whether there is one, so a paste of data in no format (what the
+// system clipboard gives once the program that copied has gone) would crash:
+// such data brings nothing.
+class FieldEditor final : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override {
+    return source && !source->formats().isEmpty() && QPlainTextEdit::canInsertFromMimeData(source);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && !source->formats().isEmpty()) QPlainTextEdit::insertFromMimeData(source);
+  }
+};
 
 }  // namespace
 
@@ -36,7 +52,7 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       label_(new QLabel(options_.label, this)),
-      editor_(new QPlainTextEdit(this)),
+      editor_(new FieldEditor(this)),
       suffix_(new QLabel(options_.suffixText, this)),
       errorLabel_(new QLabel(this)) {
   editor_->setFrameShape(QFrame::NoFrame);
@@ -77,6 +93,8 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
     if (options_.mode == ValidationMode::onUserInteraction) {
       interacted_ = true;
       validate();
+    } else {
+      showLineBreak();
     }
   });
   bindText(label_, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
@@ -87,6 +105,8 @@ OutlinedTextField::OutlinedTextField(Options options, QWidget* parent)
   clear.setColor(QPalette::Base, Qt::transparent);
   editor_->setPalette(clear);
   onThemeChanged(this, [this] { fitHeight(); });
+  // A text kept from before fields held one line shows its fault at once.
+  showLineBreak();
 }
 
 QString OutlinedTextField::text() const { return editor_->toPlainText(); }
@@ -104,11 +124,18 @@ void OutlinedTextField::fitHeight() {
   for (QTextBlock block = editor_->document()->begin(); block.isValid(); block = block.next()) {
     lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
   }
-  lines = std::clamp(lines, 1, std::max(1, options_.maxLines));
+  // A refused line break shows with the lines around it, never as the empty line after it.
+  const int maxLines = lineBreakError() ? std::max(options_.maxLines, metrics::kRefusedBreakMaxLines) : options_.maxLines;
+  lines = std::clamp(lines, 1, std::max(1, maxLines));
   // A one-line field never shows a bar, even when a fallback font's glyphs stand taller than the line.
-  const bool scrolls = options_.maxLines > 1 && lines >= options_.maxLines;
+  const bool scrolls = maxLines > 1 && lines >= maxLines;
   editor_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  const int height = lines * fm.lineSpacing() + 2;
+  // The editor lays each line out as tall as the font (ascent and descent),
+  // which may stand taller than the line spacing: a field of several lines
+  // that counted by the spacing alone would cut its last line and scroll its
+  // first away.
+  const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(editor_->font()).height()));
+  const int height = std::max(lines * fm.lineSpacing() + 2, lines * lineHeight);
   if (editor_->height() == height && editor_->minimumHeight() == height) return;
   editor_->setFixedHeight(height);
   Q_EMIT heightChanged();
@@ -119,8 +146,27 @@ bool OutlinedTextField::submits() const {
 }
 
 bool OutlinedTextField::validate() {
-  showError(options_.validator ? options_.validator(text()) : std::nullopt);
+  if (auto broken = lineBreakError()) {
+    showError(std::move(broken));
+  } else {
+    showError(options_.validator ? options_.validator(text()) : std::nullopt);
+  }
   return !error_;
+}
+
+std::optional<QString> OutlinedTextField::lineBreakError() const {
+  if (!options_.oneLine || !StringExtension::hasLineBreak(text())) return std::nullopt;
+  return AppLocalizations::current().oneLineTip(*options_.oneLine);
+}
+
+void OutlinedTextField::showLineBreak() {
+  if (!options_.oneLine) return;
+  if (auto broken = lineBreakError()) {
+    showError(std::move(broken));
+  } else if (error_ && *error_ == AppLocalizations::current().oneLineTip(*options_.oneLine)) {
+    // Any other fault is told when this field's checks run.
+    showError(std::nullopt);
+  }
 }
 
 void OutlinedTextField::showError(std::optional<QString> error) {
@@ -143,7 +189,7 @@ bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
       // Nobody submits from here: a text of several lines takes the line
       // break; a one-line field passes Return on to the dialog around it,
       // which presses its marked button.
-      if (options_.maxLines > 1) return false;
+      if (options_.maxLines > 1 && !options_.oneLine) return false;
       key->ignore();
       return true;
     }
@@ -156,7 +202,8 @@ bool OutlinedTextField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_ && event->type() == QEvent::FocusIn) {
     // Whether Return belongs to the text (a line break) or to the dialog, told as the toolkit tells it.
     const Qt::InputMethodHints hints = editor_->inputMethodHints() & ~Qt::ImhMultiLine;
-    editor_->setInputMethodHints(!submits() && options_.maxLines > 1 ? hints | Qt::ImhMultiLine : hints);
+    editor_->setInputMethodHints(!submits() && options_.maxLines > 1 && !options_.oneLine ? hints | Qt::ImhMultiLine
+                                                                                          : hints);
   }
   if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     if (event->type() == QEvent::FocusOut && options_.mode == ValidationMode::onUnfocus) validate();
@@ -229,6 +276,8 @@ InputDialog::InputDialog(Options options, QWidget* parent) : DialogShell(parent)
                                   .suffixText = options_.suffixText.value_or(QString()),
                                   .suffixFor = options_.suffixFor,
                                   .maxLines = metrics::kInputDialogMaxLines,
+                                  // One text: a name, an address, a number.
+                                  .oneLine = options_.labelText.value_or(l10n.value()),
                                   .mode = options_.mode,
                                   .validator = [v = options_.validator](const QString& text) {
                                     return v ? v(text) : std::nullopt;
@@ -270,13 +319,14 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(metrics::kFieldGap);
+  // Both are one line: the key could never match a name of two lines, and a
+  // row shows a value on one line. Return in the value, or in the key once the
+  // value holds a text, confirms (Confirm is marked).
   if (options_.keyField) {
-    // A key is one line: Return in it confirms (Confirm is marked), and a
-    // line break pasted into it is refused, as no entry could ever match it.
     keyField_ = new OutlinedTextField({.label = options_.keyField->label,
                                        .text = options_.keyField->value,
+                                       .oneLine = l10n.key(),
                                        .validator = [f = *options_.keyField, label = l10n.key()](const QString& t) {
-                                         if (hasLineBreak(t)) return std::optional(AppLocalizations::current().oneLineTip(label));
                                          return check(f, label, t);
                                        }});
     column->addWidget(keyField_);
@@ -293,6 +343,7 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
   valueField_ = new OutlinedTextField({.label = options_.valueField.label,
                                        .text = options_.valueField.value,
                                        .maxLines = metrics::kAddDialogMaxLines,
+                                       .oneLine = l10n.value(),
                                        .validator = [f = options_.valueField, label = l10n.value()](const QString& t) {
                                          return check(f, label, t);
                                        }});
@@ -302,6 +353,14 @@ AddDialog::AddDialog(Options options, QWidget* parent) : DialogShell(parent), op
   connect(confirm, &QAbstractButton::clicked, this, [this] { submit(); });
   confirmButton_ = confirm;
   setFrame(new CommonDialog(options_.title, content, {confirm}));
+  if (keyField_) {
+    // Meanwhile Return is the key's own step, and Confirm is not marked.
+    ReturnMark* mark = ReturnMark::of(frame());
+    mark->takeReturnIn(keyField_->editor(), [value = QPointer<OutlinedTextField>(valueField_)] {
+      return value && value->text().isEmpty();
+    });
+    connect(valueField_->editor(), &QPlainTextEdit::textChanged, mark, &ReturnMark::update);
+  }
 }
 
 void AddDialog::submit() {
@@ -335,6 +394,7 @@ OptionsDialog::OptionsDialog(QString title, QStringList options, int current, QW
                               .horizontalTitleGap = metrics::kOptionTitleGap,
                               .delegate = RadioDelegate{.value = i, .onTap = [this, i] { close(i); }}});
     rows_.push_back(row);
+    row->installEventFilter(this);
     column->addWidget(row);
     // The keyboard starts on the current choice.
     if (i == current) markFocusStart(row);
@@ -351,6 +411,36 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size()) || !frame()) return;
     frame()->scrollArea()->ensureWidgetVisible(rows_[static_cast<std::size_t>(current_)], 0, 0);
   });
+}
+
+bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return DialogShell::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const auto row = std::find(rows_.begin(), rows_.end(), watched);
+  if (row == rows_.end() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return DialogShell::eventFilter(watched, event);
+  const int n = static_cast<int>(rows_.size());
+  const int at = static_cast<int>(row - rows_.begin());
+  int next = -1;
+  switch (key->key()) {
+    case Qt::Key_Up:
+      next = (at + n - 1) % n;
+      break;
+    case Qt::Key_Down:
+      next = (at + 1) % n;
+      break;
+    case Qt::Key_Home:
+      next = 0;
+      break;
+    case Qt::Key_End:
+      next = n - 1;
+      break;
+    default:
+      return DialogShell::eventFilter(watched, event);
+  }
+  // The keyboard moves; the choice is made by Space or Return, which close the dialog.
+  rows_[static_cast<std::size_t>(next)]->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 QCoro::Task<std::optional<QString>> showInputDialog(QWidget* context, InputDialog::Options options) {

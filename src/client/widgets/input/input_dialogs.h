@@ -29,6 +29,12 @@ enum class ValidationMode { onUserInteraction, onUnfocus };
 
 // An outlined text field of one to `maxLines` lines with a label above the
 // frame and the validator's message below it. Enter submits.
+//
+// A field whose row shows one line (a key, a list entry, an address, a URL)
+// holds one line, however many it wraps over: it is given `oneLine`, the name
+// its message uses. A line break typed or pasted is refused with the one-line
+// tip ("<name> must be on one line") before any other check, and while the
+// text holds one the field shows every line it holds, not the last alone.
 class OutlinedTextField final : public QWidget {
   Q_OBJECT
  public:
@@ -41,6 +47,9 @@ class OutlinedTextField final : public QWidget {
     // form the typed number takes).
     std::function<QString(const QString& text)> suffixFor;
     int maxLines = 1;
+    // The name of a one-line field in its message; none: line breaks belong
+    // to the text (a message of several lines).
+    std::optional<QString> oneLine;
     ValidationMode mode = ValidationMode::onUserInteraction;
     // Gives an error text, or none when valid.
     std::function<std::optional<QString>(const QString&)> validator;
@@ -71,6 +80,10 @@ class OutlinedTextField final : public QWidget {
  private:
   void fitHeight();
   void showError(std::optional<QString> error);
+  // The one-line tip, when a one-line field holds a line break.
+  [[nodiscard]] std::optional<QString> lineBreakError() const;
+  // Tells a line break at once, and takes its message away once the break went.
+  void showLineBreak();
   void showSuffix();
   // Whether anyone submits on Return in this field.
   [[nodiscard]] bool submits() const;
@@ -167,7 +180,10 @@ class AddDialog final : public DialogShell {
 };
 
 // Picks one of the options; tapping a row closes with its index (also the
-// current one); switching the current radio off closes with none.
+// current one); switching the current radio off closes with none. By keys the
+// choices are a radio group: Up and Down move between them (round from the
+// last to the first), Home and End go to the first and the last, Space or
+// Return picks; Tab moves on as well.
 class OptionsDialog final : public DialogShell {
   Q_OBJECT
  public:
@@ -176,6 +192,7 @@ class OptionsDialog final : public DialogShell {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::vector<class ListItem*> rows_;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "base/string_ext.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_bar.h"
@@ -15,6 +16,11 @@
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/parts_metrics.h"
 #include "widgets/theme/theme.h"
+
+QString shownOnOneLine(const QString& text) {
+  if (!StringExtension::hasLineBreak(text)) return text;
+  return StringExtension::linesOf(text).join(QStringLiteral(" \u21B5 "));
+}
 
 InputListView::InputListView(const InputListModel* model, Text title, Text subtitle, Callbacks callbacks,
                              QWidget* parent)
@@ -162,7 +168,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
   painter.setFont(titleFont);
   painter.setPen(theme().scheme(this).onSurface);
   painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(title_(entry), Qt::ElideRight, textWidth));
+                   titleMetrics.elidedText(shownOnOneLine(title_(entry)), Qt::ElideRight, textWidth));
   if (subtitle_) {
     y += titleMetrics.height();
     const QFont subFont = theme().font(TextRole::bodyMedium);
@@ -170,7 +176,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
     painter.setFont(subFont);
     painter.setPen(theme().scheme(this).onSurfaceVariant);
     painter.drawText(QRect(textLeft, y, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     subMetrics.elidedText(subtitle_(entry), Qt::ElideRight, textWidth));
+                     subMetrics.elidedText(shownOnOneLine(subtitle_(entry)), Qt::ElideRight, textWidth));
   }
   const QRect box(rect.right() - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
                   rect.top() + (rect.height() - metrics::kCheckBoxSize) / 2, metrics::kCheckBoxSize, metrics::kCheckBoxSize);

@@ -6,7 +6,8 @@
 // at the end. A long press lifts a row; dragging moves it and releasing drops it.
 // By keyboard it is one Tab stop (RowKeys): the arrow keys move the current
 // row, Space selects it, Return opens it (selects it while selecting), Delete
-// removes it, and Ctrl+Up or Ctrl+Down move it one place.
+// removes it (or, while entries are selected, the selection), and Ctrl+Up or
+// Ctrl+Down move it one place.
 
 #include <QAbstractScrollArea>
 #include <functional>
@@ -15,6 +16,10 @@
 
 class RowReorder;
 
+// A text as a row shows it, on one line: a line break (kept from a version
+// whose fields took them) shows as "↵".
+[[nodiscard]] QString shownOnOneLine(const QString& text);
+
 class InputListView final : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -22,7 +27,7 @@ class InputListView final : public QAbstractScrollArea {
   struct Callbacks {
     std::function<void(quint64 id)> onSelected;   // the check box, or any press while selecting
     std::function<void(quint64 id)> onPressed;    // a press while nothing is selected
-    std::function<void(quint64 id)> onDelete;     // the Delete key on a row
+    std::function<void(quint64 id)> onDelete;     // the Delete key on a row (the page removes its selection, if any)
     std::function<void(int oldIndex, int newIndex)> onReorder;  // newIndex as a list reports it
   };
 

@@ -33,7 +33,7 @@ InputPage::InputPage(const QString& title, InputListModel model, InputListView::
   view_ = new InputListView(&model_, std::move(titleText), std::move(subtitleText),
                             {.onSelected = [this](quint64 id) { handleSelected(id); },
                              .onPressed = [this](quint64 id) { handleAddOrEdit(id); },
-                             .onDelete = [this](quint64 id) { handleDeleteOne(id); },
+                             .onDelete = [this](quint64 id) { handleDeleteKey(id); },
                              .onReorder = [this](int from, int to) { handleReorder(from, to); }});
   empty_ = new NullStatus(l10n.noData(), EmptyIllustration::data);
   body_ = new QStackedWidget();
@@ -103,7 +103,12 @@ void InputPage::handleDelete() {
   refresh();
 }
 
-void InputPage::handleDeleteOne(quint64 id) {
+void InputPage::handleDeleteKey(quint64 id) {
+  // A selection is what the page acts on: the key removes it, as the delete button does.
+  if (model_.isSelecting()) {
+    handleDelete();
+    return;
+  }
   model_.remove(id);
   refresh();
 }

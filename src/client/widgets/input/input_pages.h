@@ -41,8 +41,9 @@ class InputPage : public QWidget {
   void handleSelected(quint64 id);
   void handleSelectAll();
   void handleDelete();
-  // The Delete key on an entry: that entry goes.
-  void handleDeleteOne(quint64 id);
+  // The Delete key on an entry: the selection goes when there is one (as by
+  // the delete button), else that entry.
+  void handleDeleteKey(quint64 id);
   QCoro::Task<> handleReset();
   void handleReorder(int oldIndex, int newIndex);
   QCoro::Task<> handleAddOrEdit(std::optional<quint64> editing);

@@ -245,6 +245,8 @@ inline constexpr int kFieldErrorGap = 4;
 inline constexpr int kFieldLabelInset = 4;
 inline constexpr int kAddDialogMaxLines = 3;
 inline constexpr int kInputDialogMaxLines = 5;
+// The lines a one-line field shows at most while it holds a refused line break.
+inline constexpr int kRefusedBreakMaxLines = 3;
 inline constexpr int kOptionsInsetX = 8;
 inline constexpr int kOptionsInsetY = 16;
 inline constexpr int kOptionRowLeft = 12;
