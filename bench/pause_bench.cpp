@@ -1,6 +1,6 @@
 // The longest pause of the interface thread while the client takes in a long
-// profile: downloaded by URL (plain, gzip-compressed, chunked, both), typed in
-// the editor, and imported from a file into the editor. A timer on the
+// profile: downloaded by URL (plain, gzip-compressed, chunked, both), opened
+// in the editor, typed in the editor, and imported from a file into the editor. A timer on the
 // interface thread ticks every millisecond while the work runs; the longest gap
 // between two ticks (or between the start and the first, or the last and the
 // end) is the longest time the window could not answer: "longestPauseMs", the
@@ -265,7 +265,8 @@ void BM_LongProfileDownloadPause(benchmark::State& state) {
   state.counters["sentMB"] = static_cast<double>(sent.size()) / 1e6;
 }
 
-std::unique_ptr<EditorPage> openEditor(const QString& text) {
+// The editor page with `text`, shown, once the text is shown in it.
+std::unique_ptr<EditorPage> makeEditor(const QString& text) {
   AppLocalizations::load(AppLocale{QStringLiteral("en")});
   auto page = std::make_unique<EditorPage>(EditorPage::Options{
       .title = QStringLiteral("profile"),
@@ -276,8 +277,33 @@ std::unique_ptr<EditorPage> openEditor(const QString& text) {
   });
   page->resize(900, 640);
   page->show();
-  runUntil([] { return true; });
+  runUntil([&page] { return page->opened().isFinished(); });
   return page;
+}
+
+// Whether the editor shows exactly `bytes` (read after the measure).
+bool showsText(EditorPage& page, const QByteArray& bytes) {
+  return page.editor() && page.editor()->text().toUtf8() == bytes;
+}
+
+// Opening the editor with a long profile, from building the page until the
+// text is shown in it (the text itself was read beforehand, as the profile
+// page reads it).
+void BM_LongProfileOpenEditorPause(benchmark::State& state) {
+  bench::ensureApplication();
+  const QString text = QString::fromUtf8(profileBytes());
+  LongestPause longest;
+  for (auto _ : state) {
+    PauseProbe probe;
+    auto page = makeEditor(text);
+    const auto pause = probe.stop();
+    if (!showsText(*page, profileBytes())) {
+      state.SkipWithError("the editor does not show the profile");
+      return;
+    }
+    longest.add(pause, state);
+  }
+  longest.report(state);
 }
 
 // Keystrokes in the editor holding a long profile: each arrives as the window
@@ -285,7 +311,7 @@ std::unique_ptr<EditorPage> openEditor(const QString& text) {
 // starts a new line (which adds to the editor's tables of lines).
 void BM_LongProfileKeystrokesPause(benchmark::State& state) {
   bench::ensureApplication();
-  const auto page = openEditor(QString::fromUtf8(profileBytes()));
+  const auto page = makeEditor(QString::fromUtf8(profileBytes()));
   QWidget* target = page->editor()->widget();
   target->setFocus();
   const int keystrokes = static_cast<int>(state.range(0));
@@ -333,7 +359,7 @@ void BM_LongProfileImportIntoEditorPause(benchmark::State& state) {
   picker().setDialogs(std::move(dialogs));
   LongestPause longest;
   for (auto _ : state) {
-    const auto page = openEditor(QStringLiteral("proxies: []\n"));
+    const auto page = makeEditor(QStringLiteral("proxies: []\n"));
     PauseProbe probe;
     auto importing = page->importFromFile();
     runUntil([&] { return importing.isReady(); });
@@ -354,6 +380,7 @@ BENCHMARK(BM_LongProfileDownloadPause)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongProfileOpenEditorPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongProfileKeystrokesPause)
     ->ArgNames({"keystrokes", "returns"})
     ->Args({12, 0})
