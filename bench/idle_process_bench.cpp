@@ -7,8 +7,11 @@
 // - BM_IdleProcess/rest: the window as the start-up leaves it (the login page);
 // - BM_IdleProcess/dialog: a message dialog open over it;
 // - BM_IdleProcess/tray: the window hidden to the tray;
-// - BM_IdleProcess/proxy: the proxy started, the stand-in kernel's traffic
-//   polled as the client polls it.
+// - BM_IdleProcess/proxy: the proxy on as a user turns it on (signed in with
+//   the stand-in panel's demo account, the account's subscription profile
+//   imported by the home's power button and started on the stand-in kernel),
+//   its traffic polled as the client polls it.
+// A case the client does not reach (it says at which step) is an error, never a figure.
 // Counter "corePercent": per cent of one core over the idle stretch (goal at
 // most 1 in each case). The time is an absolute share of one core: idle work
 // has no baseline but none.
@@ -129,6 +132,7 @@ struct IdleRun {
   double processor = 0;  // seconds of processor time
   double wall = 0;       // seconds of wall time
   bool ok = false;
+  std::string failure;   // why not, when not ok
 };
 
 IdleRun runIdle(const std::string& name) {
@@ -139,7 +143,10 @@ IdleRun runIdle(const std::string& name) {
   extra.push_back("NORVALE_BENCH_IDLE_CASE=" + name);
   const auto child = bench::child::spawn(bench::child::programBeside("norvale_bench_idle_client"),
                                          bench::child::environment(home.path(), extra));
-  if (child.report < 0) return run;
+  if (child.report < 0) {
+    run.failure = "the client did not start";
+    return run;
+  }
   QByteArray received;
   const long long deadline = monotonicNanoseconds() + kStartLimitNs;
   bool open = true;
@@ -154,6 +161,11 @@ IdleRun runIdle(const std::string& name) {
     run.wall = static_cast<double>(monotonicNanoseconds() - start) / 1e9;
     run.processor = after - before;
     run.ok = before >= 0 && after >= before;
+    if (!run.ok) run.failure = "the client's processor clock could not be read";
+  } else if (const auto step = bench::child::reportedValue(received, "failed"); step >= 0) {
+    run.failure = "the client did not reach the case (it failed at step " + std::to_string(step) + ")";
+  } else {
+    run.failure = "the client did not reach the case (no word from it in time)";
   }
   stop(child.pid);
   ::close(child.report);
@@ -169,7 +181,7 @@ void BM_IdleProcess(benchmark::State& state, const char* name) {
   for (auto _ : state) {
     const auto run = runIdle(name);
     if (!run.ok) {
-      state.SkipWithError("the client did not reach the case");
+      state.SkipWithError(run.failure.c_str());
       return;
     }
     processor += run.processor;

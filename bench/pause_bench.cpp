@@ -1,13 +1,30 @@
 // The longest pause of the interface thread while the client takes in a long
-// profile: downloaded by URL (plain, gzip-compressed, chunked, both), opened
-// in the editor, typed in the editor, and imported from a file into the editor. A timer on the
-// interface thread ticks every millisecond while the work runs; the longest gap
-// between two ticks (or between the start and the first, or the last and the
-// end) is the longest time the window could not answer: "longestPauseMs", the
-// longest of every iteration of the run, and "longestBusyMs", the interface
-// thread's own processor time in that longest stretch of work (what a machine
-// busy with other programs does not lengthen). A window that answers within
-// 100 ms feels immediate: each figure should stay under it.
+// profile (50 MB): imported by URL as the user imports it (downloaded plain,
+// gzip-compressed, chunked or both, checked by the stand-in kernel, written,
+// stored and applied, until the kernel runs it), opened in the editor, typed
+// in the editor, and imported from a file into the editor.
+//
+// A timer on the interface thread ticks every millisecond while the work runs
+// in the client's own kind of event loop (one that sleeps until an event
+// comes); the longest gap between two ticks (or between the start and the
+// first, or the last and the end) is the longest time the window could not
+// answer: "longestPauseMs", the longest of every iteration of the run, and
+// "longestBusyMs", the most processor time the interface thread itself took
+// between two ticks (what a machine busy with other programs does not
+// lengthen). A window
+// that answers within 100 ms feels immediate: each figure should stay under it.
+// The baseline, "idlePauseMs" and "idleBusyMs", is the same measure in the
+// same iterations, for as long as the work took, with the interface thread
+// doing nothing but the same event loop: what the loop, the timer and the
+// machine cost by themselves.
+//
+// Every case is a PauseWork, measured by measurePauses: its state is made
+// afresh for every iteration before the measure starts (its own home and
+// kernel, its own editor), so that no case or iteration carries over anything
+// a user taking the profile in would not have; once the work has ended, what
+// it should bring is checked (the profile stored and run by the kernel, the
+// keys and the text in the editor), and a case where it did not arrive is an
+// error, never a figure.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,39 +43,66 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <zlib.h>
 
 #include <qcoro/qcorotask.h>
 
 #include "bench_app.h"
+#include "bench_controller.h"
+#include "cells/cell.h"
+#include "common/app_path.h"
 #include "common/picker.h"
+#include "common/profile_extension.h"
 #include "common/request.h"
+#include "controller/profile_operations.h"
 #include "l10n/app_localizations.h"
 #include "pages/editor/editor_page.h"
+#include "providers/computed_cells.h"
+#include "state/global_state.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr qsizetype kLongProfileBytes = qsizetype{50} * 1000 * 1000;
+// After the work has ended, the loop runs this much longer: what the work
+// posted (painting, deferred deletions) is part of it.
+constexpr std::chrono::milliseconds kSettle = 200ms;
+// How often the loop asks whether the work has ended.
+constexpr std::chrono::milliseconds kEndCheck = 5ms;
+// A case whose work has not ended by then is an error.
+constexpr std::chrono::milliseconds kWorkLimit = 600s;
+// The long profile's proxies, all in its one group.
+constexpr int kProfileProxies = 10'000;
+const QString kGroupName = QStringLiteral("Proxy");
 
-// A long profile as subscriptions send them: many proxies with their own
-// names, hosts and passwords (so that it packs about as well as a real one).
+// A long profile as subscriptions send them: proxies with their own names,
+// hosts and passwords, one group that lists them all, and a long list of
+// rules (what makes a real profile long), each with its own domain, so that it
+// packs about as well as a real one.
 QByteArray longProfile(qsizetype bytes) {
-  QByteArray text = "mixed-port: 7890\nproxies:\n";
+  QByteArray text = "mixed-port: 7890\nmode: rule\nproxies:\n";
   text.reserve(bytes + 512);
   auto* random = QRandomGenerator::global();
-  for (int i = 0; text.size() < bytes; ++i) {
-    const QByteArray secret = QByteArray::number(random->generate64(), 36) + QByteArray::number(random->generate64(), 36);
-    text += "  - name: \"proxy " + QByteArray::number(i) + " " + QByteArray::number(random->generate(), 36) +
-            "\"\n    type: ss\n    server: host" + QByteArray::number(random->bounded(1000000)) +
+  const auto token = [random] { return QByteArray::number(random->generate64(), 36).left(10); };
+  QByteArray names;
+  for (int i = 0; i < kProfileProxies; ++i) {
+    const QByteArray name = "proxy " + QByteArray::number(i) + " " + token();
+    text += "  - name: \"" + name + "\"\n    type: ss\n    server: host" + QByteArray::number(random->bounded(1000000)) +
             ".example.com\n    port: " + QByteArray::number(1000 + random->bounded(60000)) +
-            "\n    cipher: aes-128-gcm\n    password: \"" + secret + "\"\n";
+            "\n    cipher: aes-128-gcm\n    password: \"" + token() + token() + "\"\n";
+    names += "      - \"" + name + "\"\n";
   }
-  return text;
+  const QByteArray group = kGroupName.toUtf8();
+  text += "proxy-groups:\n  - name: " + group + "\n    type: select\n    proxies:\n" + names + "rules:\n";
+  const QByteArray last = "  - MATCH," + group + "\n";
+  while (text.size() + last.size() < bytes) text += "  - DOMAIN-SUFFIX," + token() + ".example," + group + "\n";
+  return text + last;
 }
 
 const QByteArray& profileBytes() {
@@ -128,30 +172,116 @@ class PauseProbe {
   qint64 longestCpu_ = 0;
 };
 
-// The longest pauses of a benchmark's iterations, as its counters.
+// The longest pauses of a benchmark's iterations.
 struct LongestPause {
   PauseProbe::Pause most;
-  void add(const PauseProbe::Pause& pause, benchmark::State& state) {
+  void add(const PauseProbe::Pause& pause) {
     most.wallMs = std::max(most.wallMs, pause.wallMs);
     most.busyMs = std::max(most.busyMs, pause.busyMs);
-    state.SetIterationTime(pause.wallMs / 1000);
-  }
-  void report(benchmark::State& state) const {
-    state.counters["longestPauseMs"] = most.wallMs;
-    state.counters["longestBusyMs"] = most.busyMs;
   }
 };
 
-// Runs the interface thread's event loop until `done` holds, then `settle`
-// longer (what the work posted, such as painting, runs too).
-void runUntil(const std::function<bool()>& done, std::chrono::milliseconds settle = 200ms) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  const auto end = Clock::now() + settle;
-  while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+// Runs an event loop on the interface thread, as the client's own runs (it
+// sleeps until an event comes), until `done` holds, then `settle` longer;
+// false when `done` did not come within the limit.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds settle = kSettle) {
+  QEventLoop loop;
+  bool ended = false;
+  QTimer check;
+  check.setInterval(kEndCheck);
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (!done()) return;
+    ended = true;
+    check.stop();
+    limit.stop();
+    QTimer::singleShot(settle, &loop, &QEventLoop::quit);
+  });
+  check.start();
+  limit.start(kWorkLimit);
+  loop.exec();
+  return ended;
+}
+
+// What a case leaves behind once dropped (deferred deletions, the last
+// events) is gone before anything else is measured.
+void drain() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  runUntil([] { return true; }, kSettle);
+}
+
+// One iteration's work of a case: made afresh for it before the measure (its
+// state owned by it), started with the measure running, ended when `ended`
+// says so, and then asked what did not arrive.
+class PauseWork {
+ public:
+  PauseWork() = default;
+  PauseWork(const PauseWork&) = delete;
+  PauseWork& operator=(const PauseWork&) = delete;
+  virtual ~PauseWork() = default;
+  virtual void start() = 0;
+  [[nodiscard]] virtual bool ended() const = 0;
+  // Once the work has ended: what should have arrived and did not; nothing
+  // when everything did. Not measured.
+  [[nodiscard]] virtual std::optional<std::string> missing() = 0;
+};
+
+// Makes one iteration's work (not measured); none, with the reason in `why`,
+// when it cannot be made.
+using MakeWork = std::function<std::unique_ptr<PauseWork>(std::string& why)>;
+
+// Every iteration: the work made, measured until it has ended, checked and
+// dropped; then the idle baseline for as long. The iteration's time is the
+// work's longest pause.
+void measurePauses(benchmark::State& state, const MakeWork& make) {
+  bench::ensureApplication();
+  LongestPause work;
+  LongestPause idle;
+  for (auto _ : state) {
+    std::string why;
+    std::unique_ptr<PauseWork> job = make(why);
+    if (!job) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    drain();
+    QElapsedTimer took;
+    took.start();
+    PauseProbe probe;
+    job->start();
+    const bool ended = runUntil([&job] { return job->ended(); });
+    const auto pause = probe.stop();
+    const auto stretch = std::chrono::milliseconds(took.elapsed());
+    if (!ended) {
+      state.SkipWithError("the work did not end in time");
+      return;
+    }
+    if (const auto missing = job->missing()) {
+      state.SkipWithError(missing->c_str());
+      return;
+    }
+    job.reset();
+    drain();
+    // The same loop for as long, with nothing to do.
+    QElapsedTimer quiet;
+    quiet.start();
+    PauseProbe baseline;
+    runUntil([&] { return std::chrono::milliseconds(quiet.elapsed()) + kSettle >= stretch; });
+    idle.add(baseline.stop());
+    work.add(pause);
+    state.SetIterationTime(pause.wallMs / 1000);
+  }
+  state.counters["longestPauseMs"] = work.most.wallMs;
+  state.counters["longestBusyMs"] = work.most.busyMs;
+  state.counters["idlePauseMs"] = idle.most.wallMs;
+  state.counters["idleBusyMs"] = idle.most.busyMs;
 }
 
 // An HTTP server on its own thread, so that serving costs the interface thread
-// nothing: it answers each connection with `body` once, as given.
+// nothing: it answers each request for the profile with `body` once, as given,
+// and any other request with a short text.
 class BodyServer {
  public:
   BodyServer(QByteArray body, bool gzip, bool chunked) : body_(std::move(body)), gzip_(gzip), chunked_(chunked) {
@@ -172,14 +302,23 @@ class BodyServer {
     ::close(listener_);
     thread_.join();
   }
-  [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/profile.yaml").arg(port_)); }
+  BodyServer(const BodyServer&) = delete;
+  BodyServer& operator=(const BodyServer&) = delete;
+  [[nodiscard]] QUrl url() const { return at(kProfilePath); }
+  // A short answer, from the same server.
+  [[nodiscard]] QUrl shortUrl() const { return at("/hello"); }
 
  private:
+  static constexpr const char* kProfilePath = "/profile.yaml";
+
+  [[nodiscard]] QUrl at(const char* path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path)));
+  }
+
   void serve() {
     while (!stopping_) {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
-      // The request's head; its content does not matter here.
       QByteArray request;
       char buffer[4096];
       while (!request.contains("\r\n\r\n")) {
@@ -187,26 +326,33 @@ class BodyServer {
         if (read <= 0) break;
         request.append(buffer, read);
       }
-      QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/yaml\r\nConnection: close\r\n";
-      if (gzip_) head += "Content-Encoding: gzip\r\n";
-      head += chunked_ ? QByteArray("Transfer-Encoding: chunked\r\n") : "Content-Length: " + QByteArray::number(body_.size()) + "\r\n";
-      head += "\r\n";
-      send(client, head);
-      constexpr qsizetype kChunk = 16 * 1024;
-      for (qsizetype at = 0; at < body_.size(); at += kChunk) {
-        const QByteArray piece = body_.mid(at, kChunk);
-        if (chunked_) {
-          send(client, QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
-        } else {
-          send(client, piece);
-        }
+      if (request.startsWith(QByteArray("GET ") + kProfilePath + ' ')) {
+        sendBody(client);
+      } else {
+        send(client, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok");
       }
-      if (chunked_) send(client, "0\r\n\r\n");
       ::shutdown(client, SHUT_WR);
       while (::recv(client, buffer, sizeof buffer, 0) > 0) {
       }
       ::close(client);
     }
+  }
+  void sendBody(int client) const {
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/yaml\r\nConnection: close\r\n";
+    if (gzip_) head += "Content-Encoding: gzip\r\n";
+    head += chunked_ ? QByteArray("Transfer-Encoding: chunked\r\n") : "Content-Length: " + QByteArray::number(body_.size()) + "\r\n";
+    head += "\r\n";
+    send(client, head);
+    constexpr qsizetype kChunk = 16 * 1024;
+    for (qsizetype at = 0; at < body_.size(); at += kChunk) {
+      const QByteArray piece = body_.mid(at, kChunk);
+      if (chunked_) {
+        send(client, QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+      } else {
+        send(client, piece);
+      }
+    }
+    if (chunked_) send(client, "0\r\n\r\n");
   }
   static void send(int socket, const QByteArray& bytes) {
     qsizetype at = 0;
@@ -226,46 +372,104 @@ class BodyServer {
   std::thread thread_;
 };
 
-// Downloads `url` as the profile import does: the body (freed by the caller
-// once the measure ended, as the import keeps it), or why there is none.
-QCoro::Task<> fetchInto(QUrl url, std::optional<QByteArray>* received, QString* failure) {
-  try {
-    auto fetch = request().getFileResponseForUrl(std::move(url));
-    HttpResponse response = co_await std::move(fetch);
-    *received = std::move(response.body);
-  } catch (const std::exception& error) {
-    *failure = QString::fromUtf8(error.what());
-    *received = QByteArray();
+// The user's import by URL into a client that has no profile yet, as the
+// profiles page's import runs it: the download, the kernel's check, the file
+// written and the profile stored, which makes it the current one; then, as
+// the client's listener on the current profile does, the profile applied
+// (config.yaml written and loaded, the groups read back).
+QCoro::Task<> importByUrl(AppController& controller, QString url, bool* ended) {
+  auto import = ProfileOperations(controller).addProfileFormURL(std::move(url));
+  co_await std::move(import);
+  if (cells::read(currentProfileProvider())) {
+    auto apply = controller.applyProfile(false);
+    co_await std::move(apply);
   }
+  *ended = true;
 }
 
-// A long profile by URL: the download as the profile import runs it.
-void BM_LongProfileDownloadPause(benchmark::State& state) {
+QCoro::Task<> fetchShort(QUrl url, bool* ended) {
+  try {
+    auto fetch = request().getFileResponseForUrl(std::move(url));
+    co_await std::move(fetch);
+  } catch (const std::exception&) {
+  }
+  *ended = true;
+}
+
+class UrlImport final : public PauseWork {
+ public:
+  explicit UrlImport(const BodyServer& server) : url_(server.url().toString()), home_(qgetenv("HOME")) {
+    client_.start([](bench::RunningController& made) {
+      CoreController* core = made.core.get();
+      ProfileExtension::setValidator([core](QByteArray bytes) -> QCoro::Task<QString> {
+        auto check = core->validateConfigFormBytes(std::move(bytes));
+        co_return co_await std::move(check);
+      });
+    });
+    if (!client_.error.isEmpty()) return;
+    // The running client has spoken HTTP already (the panel, the remote
+    // configuration): the request layer is warm, as for the user.
+    bool fetched = false;
+    auto warm = fetchShort(server.shortUrl(), &fetched);
+    if (!runUntil([&fetched] { return fetched; }, 0ms)) client_.error = QStringLiteral("the short request did not end");
+  }
+  // Nothing of this client is left to what runs next: its settings and state
+  // go back to a fresh installation's, and HOME to the program's.
+  ~UrlImport() override {
+    client_.controller.reset();
+    ProfileExtension::setValidator({});
+    globalState().useDefaults();
+    replaceSettings(Config::freshInstall());
+    qputenv("HOME", home_);
+  }
+  [[nodiscard]] QString error() const { return client_.error; }
+
+  void start() override { importing_.emplace(importByUrl(*client_.controller, url_, &ended_)); }
+  [[nodiscard]] bool ended() const override { return ended_; }
+  std::optional<std::string> missing() override {
+    const auto profile = cells::read(currentProfileProvider());
+    if (!profile) return "the import stored no profile";
+    QFile file(appPath().getProfilePath(profile->id));
+    if (!file.open(QIODevice::ReadOnly) || file.readAll() != profileBytes())
+      return "the stored profile's file is not the profile sent";
+    const auto& applied = globalState().appliedSetupState;
+    if (!applied || applied->profileId != profile->id) return "the kernel does not run the imported profile";
+    const auto& groups = globalState().appState.groups;
+    const auto group = std::find_if(groups.begin(), groups.end(), [](const Group& g) { return g.name == kGroupName; });
+    if (group == groups.end() || group->all.size() != std::size_t{kProfileProxies})
+      return "the groups shown do not hold every proxy of the profile";
+    return std::nullopt;
+  }
+
+ private:
+  bench::RunningController client_;
+  QString url_;
+  QByteArray home_;
+  bool ended_ = false;
+  std::optional<QCoro::Task<>> importing_;
+};
+
+// A long profile imported by URL.
+void BM_LongProfileUrlImportPause(benchmark::State& state) {
   bench::ensureApplication();
   const bool gzip = state.range(0) != 0;
   const bool chunked = state.range(1) != 0;
   const QByteArray& plain = profileBytes();
   const QByteArray sent = gzip ? gzipped(plain) : plain;
-  BodyServer server(sent, gzip, chunked);
-  LongestPause longest;
-  for (auto _ : state) {
-    std::optional<QByteArray> received;
-    QString failure;
-    PauseProbe probe;
-    auto download = fetchInto(server.url(), &received, &failure);
-    runUntil([&] { return received.has_value(); }, 0ms);
-    const auto pause = probe.stop();
-    if (received->size() != plain.size()) {
-      state.SkipWithError(("the download failed: " + failure.toStdString()).c_str());
-      return;
+  const BodyServer server(sent, gzip, chunked);
+  measurePauses(state, [&server](std::string& why) -> std::unique_ptr<PauseWork> {
+    auto work = std::make_unique<UrlImport>(server);
+    if (!work->error().isEmpty()) {
+      why = work->error().toStdString();
+      return nullptr;
     }
-    longest.add(pause, state);
-  }
-  longest.report(state);
+    return work;
+  });
   state.counters["sentMB"] = static_cast<double>(sent.size()) / 1e6;
 }
 
-// The editor page with `text`, shown, once the text is shown in it.
+// The editor page with `text`, shown; its text is laid out away from the
+// window and shown once it is ready.
 std::unique_ptr<EditorPage> makeEditor(const QString& text) {
   AppLocalizations::load(AppLocale{QStringLiteral("en")});
   auto page = std::make_unique<EditorPage>(EditorPage::Options{
@@ -277,60 +481,81 @@ std::unique_ptr<EditorPage> makeEditor(const QString& text) {
   });
   page->resize(900, 640);
   page->show();
-  runUntil([&page] { return page->opened().isFinished(); });
   return page;
 }
 
-// Whether the editor shows exactly `bytes` (read after the measure).
-bool showsText(EditorPage& page, const QByteArray& bytes) {
-  return page.editor() && page.editor()->text().toUtf8() == bytes;
+// The editor page with `text`, once the text is shown in it.
+std::unique_ptr<EditorPage> openEditor(const QString& text) {
+  auto page = makeEditor(text);
+  runUntil([&page] { return page->opened().isFinished(); });
+  return page;
 }
 
 // Opening the editor with a long profile, from building the page until the
 // text is shown in it (the text itself was read beforehand, as the profile
 // page reads it).
-void BM_LongProfileOpenEditorPause(benchmark::State& state) {
-  bench::ensureApplication();
-  const QString text = QString::fromUtf8(profileBytes());
-  LongestPause longest;
-  for (auto _ : state) {
-    PauseProbe probe;
-    auto page = makeEditor(text);
-    const auto pause = probe.stop();
-    if (!showsText(*page, profileBytes())) {
-      state.SkipWithError("the editor does not show the profile");
-      return;
-    }
-    longest.add(pause, state);
+class OpenEditor final : public PauseWork {
+ public:
+  void start() override { page_ = makeEditor(QString::fromUtf8(profileBytes())); }
+  [[nodiscard]] bool ended() const override { return page_ && page_->opened().isFinished(); }
+  std::optional<std::string> missing() override {
+    if (!page_->editor() || page_->editor()->text() != QString::fromUtf8(profileBytes()))
+      return "the editor does not show the profile";
+    return std::nullopt;
   }
-  longest.report(state);
+
+ private:
+  std::unique_ptr<EditorPage> page_;
+};
+
+void BM_LongProfileOpenEditorPause(benchmark::State& state) {
+  measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<OpenEditor>(); });
 }
 
 // Keystrokes in the editor holding a long profile: each arrives as the window
 // gets it, a little after the one before. With "returns", every other one
 // starts a new line (which adds to the editor's tables of lines).
-void BM_LongProfileKeystrokesPause(benchmark::State& state) {
-  bench::ensureApplication();
-  const auto page = makeEditor(QString::fromUtf8(profileBytes()));
-  QWidget* target = page->editor()->widget();
-  target->setFocus();
-  const int keystrokes = static_cast<int>(state.range(0));
-  const bool returns = state.range(1) != 0;
-  LongestPause longest;
-  for (auto _ : state) {
-    int typed = 0;
-    PauseProbe probe;
-    for (int i = 0; i < keystrokes; ++i) {
-      const Qt::Key key = returns && i % 2 == 1 ? Qt::Key_Return : Qt::Key_A;
-      QTimer::singleShot(std::chrono::milliseconds(20 * i), target, [target, key, &typed] {
+class Keystrokes final : public PauseWork {
+ public:
+  Keystrokes(int keystrokes, bool returns)
+      : page_(openEditor(QString::fromUtf8(profileBytes()))), keystrokes_(keystrokes), returns_(returns) {
+    page_->editor()->widget()->setFocus();
+    at_ = page_->editor()->selection().first;
+  }
+  void start() override {
+    QWidget* target = page_->editor()->widget();
+    for (int i = 0; i < keystrokes_; ++i) {
+      const Qt::Key key = returns_ && i % 2 == 1 ? Qt::Key_Return : Qt::Key_A;
+      QTimer::singleShot(std::chrono::milliseconds(20 * i), target, [this, target, key] {
         QTest::keyClick(target, key);
-        ++typed;
+        ++typed_;
       });
     }
-    runUntil([&] { return typed == keystrokes; });
-    longest.add(probe.stop(), state);
   }
-  longest.report(state);
+  [[nodiscard]] bool ended() const override { return typed_ == keystrokes_; }
+  std::optional<std::string> missing() override {
+    QString keys;
+    for (int i = 0; i < keystrokes_; ++i) keys += returns_ && i % 2 == 1 ? QLatin1Char('\n') : QLatin1Char('a');
+    QString expected = QString::fromUtf8(profileBytes());
+    expected.insert(at_, keys);
+    if (page_->editor()->text() != expected) return "the editor does not hold the profile with the keys typed";
+    return std::nullopt;
+  }
+
+ private:
+  std::unique_ptr<EditorPage> page_;
+  int keystrokes_;
+  bool returns_;
+  int at_ = 0;
+  int typed_ = 0;
+};
+
+void BM_LongProfileKeystrokesPause(benchmark::State& state) {
+  const int keystrokes = static_cast<int>(state.range(0));
+  const bool returns = state.range(1) != 0;
+  measurePauses(state, [keystrokes, returns](std::string&) -> std::unique_ptr<PauseWork> {
+    return std::make_unique<Keystrokes>(keystrokes, returns);
+  });
 }
 
 // The user picks the long profile's file.
@@ -343,6 +568,26 @@ struct PickLongProfile final : PickerDialogs {
 
 // Importing a long profile's file into the editor, from the pick until the
 // text is shown.
+class FileIntoEditor final : public PauseWork {
+ public:
+  explicit FileIntoEditor(const QString& path) : page_(openEditor(QStringLiteral("proxies: []\n"))) {
+    auto dialogs = std::make_unique<PickLongProfile>();
+    dialogs->path = path;
+    picker().setDialogs(std::move(dialogs));
+  }
+  ~FileIntoEditor() override { picker().setDialogs(nullptr); }
+  void start() override { importing_.emplace(page_->importFromFile()); }
+  [[nodiscard]] bool ended() const override { return importing_ && importing_->isReady(); }
+  std::optional<std::string> missing() override {
+    if (page_->editor()->text() != QString::fromUtf8(profileBytes())) return "the editor does not show the file's text";
+    return std::nullopt;
+  }
+
+ private:
+  std::unique_ptr<EditorPage> page_;
+  std::optional<QCoro::Task<>> importing_;
+};
+
 void BM_LongProfileImportIntoEditorPause(benchmark::State& state) {
   bench::ensureApplication();
   QTemporaryDir dir;
@@ -354,24 +599,14 @@ void BM_LongProfileImportIntoEditorPause(benchmark::State& state) {
       return;
     }
   }
-  auto dialogs = std::make_unique<PickLongProfile>();
-  dialogs->path = path;
-  picker().setDialogs(std::move(dialogs));
-  LongestPause longest;
-  for (auto _ : state) {
-    const auto page = makeEditor(QStringLiteral("proxies: []\n"));
-    PauseProbe probe;
-    auto importing = page->importFromFile();
-    runUntil([&] { return importing.isReady(); });
-    longest.add(probe.stop(), state);
-  }
-  picker().setDialogs(nullptr);
-  longest.report(state);
+  measurePauses(state, [&path](std::string&) -> std::unique_ptr<PauseWork> {
+    return std::make_unique<FileIntoEditor>(path);
+  });
 }
 
 }  // namespace
 
-BENCHMARK(BM_LongProfileDownloadPause)
+BENCHMARK(BM_LongProfileUrlImportPause)
     ->ArgNames({"gzip", "chunked"})
     ->Args({0, 0})
     ->Args({1, 0})

@@ -133,8 +133,9 @@ Json typedScalar(const yaml_event_t& event, std::size_t line) {
 constexpr std::size_t kMaxDepth = 512;
 
 // Reads the first document of a stream event by event (libyaml) into JSON:
-// anchors are kept converted and copied where they are named, counting their
-// nodes against the bound.
+// anchors are kept converted and copied where they are named, the copies'
+// nodes counted against the bound (the document's own nodes are bounded by
+// its text).
 class Reader {
  public:
   Reader(std::string_view text, std::size_t maxNodes) : maxNodes_(maxNodes) {
@@ -177,9 +178,14 @@ class Reader {
 
   [[nodiscard]] std::size_t line() const { return event_.start_mark.line + 1; }
 
-  void count(std::size_t nodes) {
-    nodes_ += nodes;
-    if (nodes_ > maxNodes_) throw ConfigError("configuration too large after alias expansion");
+  // Nodes read; an anchor's size is what it added to this count.
+  void count(std::size_t nodes) { nodes_ += nodes; }
+
+  // Nodes an alias copies in.
+  void copy(std::size_t nodes) {
+    count(nodes);
+    copied_ += nodes;
+    if (copied_ > maxNodes_) throw ConfigError("configuration too large after alias expansion");
   }
 
   static std::string text(const yaml_char_t* value) {
@@ -200,7 +206,7 @@ class Reader {
           throw ConfigError("yaml: line " + std::to_string(line()) + ": unknown anchor '" +
                             text(event_.data.alias.anchor) + "' referenced");
         }
-        count(found->second.nodes);
+        copy(found->second.nodes);
         return found->second.value;
       }
       case YAML_SCALAR_EVENT: {
@@ -308,6 +314,7 @@ class Reader {
   bool hasEvent_ = false;
   std::size_t maxNodes_;
   std::size_t nodes_ = 0;
+  std::size_t copied_ = 0;
   std::unordered_map<std::string, Anchored> anchors_;
 };
 

@@ -20,8 +20,8 @@ class ConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Aliases let a small text stand for a huge tree; a document that expands to more nodes
-// than this is refused.
+// Aliases let a small text stand for a huge tree; a document whose aliases copy in more
+// nodes than this is refused. What is written out in full is bounded by its text.
 inline constexpr std::size_t kMaxYamlNodes = 1'000'000;
 
 // Parses YAML text; an empty document gives JSON null. Throws ConfigError.

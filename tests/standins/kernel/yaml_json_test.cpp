@@ -102,6 +102,15 @@ TEST(ParseYaml, BoundsAliasExpansion) {
   } catch (const ConfigError& error) {
     EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
   }
+
+  // A long document written out in full (a subscription with many proxies)
+  // stands for no more than its text: the bound is on what aliases add.
+  std::string written = "proxies:\n";
+  for (int i = 0; i < 2'000; ++i) written += "  - {name: p" + std::to_string(i) + ", port: 1}\n";
+  std::size_t read = 0;
+  EXPECT_NO_THROW(read = parseYaml(written, 5'000)["proxies"].size())
+      << "a long document without aliases refused as an alias bomb";
+  EXPECT_EQ(read, 2'000u);
 }
 
 TEST(LoadConfigDocument, NeedsANonEmptyMapping) {
