@@ -492,19 +492,25 @@ std::unique_ptr<EditorPage> openEditor(const QString& text) {
 }
 
 // Opening the editor with a long profile, from building the page until the
-// text is shown in it (the text itself was read beforehand, as the profile
-// page reads it).
+// text is shown in it. The text was read and decoded beforehand, away from the
+// window, as the profile page reads it: only what the page does is measured.
 class OpenEditor final : public PauseWork {
  public:
-  void start() override { page_ = makeEditor(QString::fromUtf8(profileBytes())); }
+  OpenEditor() : text_(QString::fromUtf8(profileBytes())) {}
+  void start() override { page_ = makeEditor(text_); }
   [[nodiscard]] bool ended() const override { return page_ && page_->opened().isFinished(); }
   std::optional<std::string> missing() override {
-    if (!page_->editor() || page_->editor()->text() != QString::fromUtf8(profileBytes()))
-      return "the editor does not show the profile";
+    // What the editor shows (its text() answers with the text given while
+    // that is still being laid out, or could not be).
+    editor_runtime::CodeEditor* editor = page_->editor();
+    if (!editor) return "the editor does not show the profile";
+    editor->selectAll();
+    if (editor->selectedText() != text_) return "the editor does not show the profile";
     return std::nullopt;
   }
 
  private:
+  QString text_;
   std::unique_ptr<EditorPage> page_;
 };
 
