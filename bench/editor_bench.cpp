@@ -2,6 +2,7 @@
 // each against a plain QScintilla editor with the same text and colouring,
 // measured in the same iterations. Figures are ratios.
 
+#include <QEventLoop>
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -66,6 +67,8 @@ struct PageEditor {
     });
     page->resize(900, 640);
     page->show();
+    // The text is laid out away from the window and shown when it is ready.
+    while (!page->opened().isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     page->grab();
   }
@@ -82,7 +85,8 @@ void typeOne(QWidget* target) {
   QCoreApplication::processEvents();
 }
 
-// Opening: building, showing and painting the editor with the text.
+// Opening: building, showing and painting the editor with the text (from the
+// page's start until its text is shown and painted).
 void BM_EditorOpenLongProfile(benchmark::State& state) {
   ensurePageApplication();
   const QString text = longProfile(static_cast<int>(state.range(0)));

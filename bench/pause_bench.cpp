@@ -1,8 +1,8 @@
 // The longest pause of the interface thread while the client takes in a long
 // profile (50 MB): imported by URL as the user imports it (downloaded plain,
 // gzip-compressed, chunked or both, checked by the stand-in kernel, written,
-// stored and applied, until the kernel runs it), typed in the editor, and
-// imported from a file into the editor.
+// stored and applied, until the kernel runs it), opened in the editor, typed
+// in the editor, and imported from a file into the editor.
 //
 // A timer on the interface thread ticks every millisecond while the work runs
 // in the client's own kind of event loop (one that sleeps until an event
@@ -468,7 +468,9 @@ void BM_LongProfileUrlImportPause(benchmark::State& state) {
   state.counters["sentMB"] = static_cast<double>(sent.size()) / 1e6;
 }
 
-std::unique_ptr<EditorPage> openEditor(const QString& text) {
+// The editor page with `text`, shown; its text is laid out away from the
+// window and shown once it is ready.
+std::unique_ptr<EditorPage> makeEditor(const QString& text) {
   AppLocalizations::load(AppLocale{QStringLiteral("en")});
   auto page = std::make_unique<EditorPage>(EditorPage::Options{
       .title = QStringLiteral("profile"),
@@ -479,8 +481,41 @@ std::unique_ptr<EditorPage> openEditor(const QString& text) {
   });
   page->resize(900, 640);
   page->show();
-  runUntil([] { return true; });
   return page;
+}
+
+// The editor page with `text`, once the text is shown in it.
+std::unique_ptr<EditorPage> openEditor(const QString& text) {
+  auto page = makeEditor(text);
+  runUntil([&page] { return page->opened().isFinished(); });
+  return page;
+}
+
+// Opening the editor with a long profile, from building the page until the
+// text is shown in it. The text was read and decoded beforehand, away from the
+// window, as the profile page reads it: only what the page does is measured.
+class OpenEditor final : public PauseWork {
+ public:
+  OpenEditor() : text_(QString::fromUtf8(profileBytes())) {}
+  void start() override { page_ = makeEditor(text_); }
+  [[nodiscard]] bool ended() const override { return page_ && page_->opened().isFinished(); }
+  std::optional<std::string> missing() override {
+    // What the editor shows (its text() answers with the text given while
+    // that is still being laid out, or could not be).
+    editor_runtime::CodeEditor* editor = page_->editor();
+    if (!editor) return "the editor does not show the profile";
+    editor->selectAll();
+    if (editor->selectedText() != text_) return "the editor does not show the profile";
+    return std::nullopt;
+  }
+
+ private:
+  QString text_;
+  std::unique_ptr<EditorPage> page_;
+};
+
+void BM_LongProfileOpenEditorPause(benchmark::State& state) {
+  measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<OpenEditor>(); });
 }
 
 // Keystrokes in the editor holding a long profile: each arrives as the window
@@ -586,6 +621,7 @@ BENCHMARK(BM_LongProfileUrlImportPause)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongProfileOpenEditorPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongProfileKeystrokesPause)
     ->ArgNames({"keystrokes", "returns"})
     ->Args({12, 0})

@@ -2,6 +2,8 @@
 // add and edit sheets; the override page with its global rules; the added
 // rules page with the rule dialog; the scripts page and the text editor.
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -134,7 +136,10 @@ QWidget* editor(bool readOnly) {
     options.content = scriptsProvider().value().front().content;
     options.onSave = [](QWidget*, const QString&, const QString&) {};
   }
-  return new EditorPage(std::move(options));
+  auto* page = new EditorPage(std::move(options));
+  // The text is laid out away from the window: the picture waits for it.
+  while (!page->opened().isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return page;
 }
 
 const GalleryRegistration kPages{{

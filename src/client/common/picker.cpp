@@ -23,7 +23,7 @@ namespace {
 // A file read on a worker: its bytes, or why they were not read (told in
 // words on the interface thread).
 struct PickedRead {
-  enum class Failure { none, tooLarge, missing, denied, other };
+  enum class Failure { none, tooLarge, missing, folder, denied, other };
   QByteArray bytes;
   Failure failure = Failure::none;
   // The system's own words, for `other`.
@@ -33,6 +33,7 @@ struct PickedRead {
 PickedRead unreadable(const QFile& file) {
   const QFileInfo info(file.fileName());
   if (!info.exists()) return {{}, PickedRead::Failure::missing, {}};
+  if (info.isDir()) return {{}, PickedRead::Failure::folder, {}};
   if (!info.isReadable()) return {{}, PickedRead::Failure::denied, {}};
   return {{}, PickedRead::Failure::other, file.errorString()};
 }
@@ -43,6 +44,8 @@ QString failureText(const PickedRead& read, const QString& path, qint64 limit) {
       return reason_texts::fileTooLarge(path, limit);
     case PickedRead::Failure::missing:
       return reason_texts::fileMissing(path);
+    case PickedRead::Failure::folder:
+      return reason_texts::fileIsFolder(path);
     case PickedRead::Failure::denied:
       return reason_texts::fileNotAllowed(path);
     case PickedRead::Failure::other:

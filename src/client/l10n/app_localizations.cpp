@@ -208,6 +208,8 @@ namespace file_texts {
 
 QString importFileNotText(const QString& file) { return textWithArgument(QStringLiteral("importFileNotText"), file); }
 
+QString importFailed(const QString& reason) { return textWithArgument(QStringLiteral("importFailed"), reason); }
+
 }  // namespace file_texts
 
 namespace message_text {

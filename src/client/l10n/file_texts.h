@@ -8,5 +8,7 @@ namespace file_texts {
 
 // A picked file that is no text (not UTF-8, or holding NUL characters); `file` is its name.
 [[nodiscard]] QString importFileNotText(const QString& file);
+// Nothing was imported into the editor, for `reason` (a clause of reason_texts).
+[[nodiscard]] QString importFailed(const QString& reason);
 
 }  // namespace file_texts

@@ -50,6 +50,7 @@ QString networkError(int code) { return text("reason_networkError", {number(code
 
 QString fileTooLarge(const QString& file, qint64 limit) { return text("reason_fileTooLarge", {file, sizeLimit(limit)}); }
 QString fileMissing(const QString& file) { return text("reason_fileMissing", {file}); }
+QString fileIsFolder(const QString& file) { return text("reason_fileIsFolder", {file}); }
 QString fileNotAllowed(const QString& file) { return text("reason_fileNotAllowed", {file}); }
 QString fileNotRead(const QString& file, const QString& systemWords) {
   return text("reason_fileNotRead", {file, systemWords});

@@ -50,6 +50,8 @@ namespace reason_texts {
 
 [[nodiscard]] QString fileTooLarge(const QString& file, qint64 limit);
 [[nodiscard]] QString fileMissing(const QString& file);
+// A folder picked where a file is wanted.
+[[nodiscard]] QString fileIsFolder(const QString& file);
 [[nodiscard]] QString fileNotAllowed(const QString& file);
 // `systemWords`: the system's own reason.
 [[nodiscard]] QString fileNotRead(const QString& file, const QString& systemWords);

@@ -16,6 +16,13 @@ namespace {
 using editor_runtime::CodeEditor;
 using editor_runtime::CodeLanguage;
 
+// Gives the editor a text and waits until it is shown.
+void giveAndWait(CodeEditor* editor, const QString& text) {
+  bool shown = false;
+  editor->setText(text, [&shown] { shown = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown; }, 20000)) << "the text given never came";
+}
+
 // Replaces the editor's text and waits until the new text is shown.
 void replaceAndWait(CodeEditor* editor, const QByteArray& utf8) {
   bool replaced = false;
@@ -45,7 +52,7 @@ class CodeEditorTest : public ::testing::Test {
 };
 
 TEST_F(CodeEditorTest, AnImportIsOneStepThatUndoTakesBack) {
-  editor_->setText(QStringLiteral("a: 1\n"));
+  giveAndWait(editor_, QStringLiteral("a: 1\n"));
   EXPECT_FALSE(editor_->canUndo()) << "the history starts with the given text";
   replaceAndWait(editor_, QStringLiteral("# 中文注释\nb: 2\nc: 3\n").toUtf8());
   EXPECT_EQ(editor_->text(), QStringLiteral("# 中文注释\nb: 2\nc: 3\n"));
@@ -63,7 +70,7 @@ TEST_F(CodeEditorTest, AnImportIsOneStepThatUndoTakesBack) {
 // by the menu's calls and by the keys alike. A change made after undoing it
 // ends the redo.
 TEST_F(CodeEditorTest, AnImportIsOneStepForUndoAndRedoByCallAndByKey) {
-  editor_->setText(QStringLiteral("a: 1\n"));
+  giveAndWait(editor_, QStringLiteral("a: 1\n"));
   int changes = 0;
   editor_->setHandlers({.textChanged = [&changes] { ++changes; }});
   QByteArray text;
@@ -99,7 +106,7 @@ TEST_F(CodeEditorTest, AnImportIsOneStepForUndoAndRedoByCallAndByKey) {
   editor_->redo();
   EXPECT_FALSE(editor_->text().toUtf8().contains("名前")) << "an import came back after a change";
   // The owner's new text starts the history again.
-  editor_->setText(QStringLiteral("c: 3\n"));
+  giveAndWait(editor_, QStringLiteral("c: 3\n"));
   EXPECT_FALSE(editor_->canUndo());
   EXPECT_FALSE(editor_->canRedo());
   EXPECT_FALSE(editor_->isModified());
@@ -110,7 +117,7 @@ TEST_F(CodeEditorTest, AnImportIsOneStepForUndoAndRedoByCallAndByKey) {
 TEST_F(CodeEditorTest, AnImportUnderWayEndsWhenANewOneStartsOrTheEditorCloses) {
   const QByteArray longText(4 * 1024 * 1024, 'x');
   std::vector<QString> ended;
-  editor_->setText(QStringLiteral("a: 1\n"));
+  giveAndWait(editor_, QStringLiteral("a: 1\n"));
   editor_->replaceText(longText, [&ended] { ended.push_back(QStringLiteral("first")); });
   editor_->replaceText("b: 2\n", [&ended] { ended.push_back(QStringLiteral("second")); });
   ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended.size() == 2; }, 20000));
@@ -125,6 +132,39 @@ TEST_F(CodeEditorTest, AnImportUnderWayEndsWhenANewOneStartsOrTheEditorCloses) {
   EXPECT_EQ(ended.back(), QStringLiteral("closed"));
 }
 
+
+// A text given is laid out away from the window too: until it is shown the
+// editor takes no keys and offers no undo, its text is the one given and it is
+// unchanged; an import asked for meanwhile follows it as a step of its own,
+// and a text given over an import under way ends that import.
+TEST_F(CodeEditorTest, AGivenTextIsLaidOutAwayFromTheWindowAndAnImportFollowsIt) {
+  QString longText;
+  for (int i = 0; longText.size() < 4 * 1024 * 1024; ++i) longText += QStringLiteral("名前%1: value\n").arg(i);
+  std::vector<QString> ended;
+  editor_->setText(longText, [&ended] { ended.push_back(QStringLiteral("given")); });
+  EXPECT_EQ(editor_->text(), longText);
+  EXPECT_FALSE(editor_->isModified());
+  QTest::keyClick(editor_->widget(), Qt::Key_Z);
+  EXPECT_FALSE(editor_->canUndo());
+  editor_->replaceText("b: 2\n", [&ended] { ended.push_back(QStringLiteral("import")); });
+  EXPECT_EQ(editor_->text(), longText) << "the import came before the text given";
+  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended.size() == 2; }, 20000));
+  EXPECT_EQ(ended, (std::vector<QString>{QStringLiteral("given"), QStringLiteral("import")}));
+  EXPECT_EQ(editor_->text(), QStringLiteral("b: 2\n"));
+  EXPECT_TRUE(editor_->isModified());
+  editor_->undo();
+  EXPECT_TRUE(editor_->text() == longText) << "the undo did not lead back to the text given";
+  EXPECT_FALSE(editor_->isModified());
+  EXPECT_FALSE(editor_->canUndo());
+
+  ended.clear();
+  editor_->replaceText(longText.toUtf8(), [&ended] { ended.push_back(QStringLiteral("import")); });
+  editor_->setText(QStringLiteral("c: 3\n"), [&ended] { ended.push_back(QStringLiteral("given")); });
+  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended.size() == 2; }, 20000));
+  EXPECT_EQ(ended, (std::vector<QString>{QStringLiteral("import"), QStringLiteral("given")}));
+  EXPECT_EQ(editor_->text(), QStringLiteral("c: 3\n"));
+  EXPECT_FALSE(editor_->canUndo()) << "the import taken over left a step behind";
+}
 
 // A text given or imported keeps room to type in: keystrokes well past a few
 // (where the editor once had to move the whole text) land where they are typed,
@@ -142,10 +182,10 @@ TEST_F(CodeEditorTest, ManyKeystrokesInAGivenOrImportedTextLandWhereTyped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.imported) {
-      editor_->setText(QStringLiteral("x: 0\n"));
+      giveAndWait(editor_, QStringLiteral("x: 0\n"));
       replaceAndWait(editor_, c.text.toUtf8());
     } else {
-      editor_->setText(c.text);
+      giveAndWait(editor_, c.text);
     }
     editor_->widget()->setFocus();
     QString expected = c.text;
@@ -166,7 +206,7 @@ TEST_F(CodeEditorTest, ManyKeystrokesInAGivenOrImportedTextLandWhereTyped) {
 // The change check compares with the given text inside the editor: an edit
 // that brings the text back to it is no change, whatever the history says.
 TEST_F(CodeEditorTest, TheChangeCheckComparesWithTheGivenText) {
-  editor_->setText(QStringLiteral("名前: a\n"));
+  giveAndWait(editor_, QStringLiteral("名前: a\n"));
   EXPECT_FALSE(editor_->isModified());
   const int end = static_cast<int>(QStringLiteral("名前: a").size());
   struct Step {
@@ -212,9 +252,9 @@ TEST_F(CodeEditorTest, AnImportedTextLooksAndSelectsAsAGivenOne) {
     QApplication::processEvents();
     return editor_->widget()->grab().toImage();
   };
-  editor_->setText(text);
+  giveAndWait(editor_, text);
   const QImage given = shown();
-  editor_->setText(QStringLiteral("x: 0\n"));
+  giveAndWait(editor_, QStringLiteral("x: 0\n"));
   replaceAndWait(editor_, text.toUtf8());
   const QImage imported = shown();
   EXPECT_EQ(imported, given) << "the imported text is drawn otherwise than the same text given";
@@ -231,7 +271,7 @@ TEST_F(CodeEditorTest, AnImportedTextLooksAndSelectsAsAGivenOne) {
 
 TEST_F(CodeEditorTest, SelectionsCountUtf16UnitsAcrossWideCharacters) {
   const QString text = QStringLiteral("名前: 😀 proxy\nproxy: 2");
-  editor_->setText(text);
+  giveAndWait(editor_, text);
   const int start = static_cast<int>(text.indexOf(QStringLiteral("proxy")));
   editor_->setSelection(start, start + 5);
   EXPECT_EQ(editor_->selection(), std::make_pair(start, start + 5));
@@ -240,7 +280,7 @@ TEST_F(CodeEditorTest, SelectionsCountUtf16UnitsAcrossWideCharacters) {
 }
 
 TEST_F(CodeEditorTest, ClipboardOperationsAndReadOnly) {
-  editor_->setText(QStringLiteral("key: value"));
+  giveAndWait(editor_, QStringLiteral("key: value"));
   editor_->setSelection(5, 10);
   editor_->copy();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("value"));
@@ -254,7 +294,7 @@ TEST_F(CodeEditorTest, ClipboardOperationsAndReadOnly) {
   editor_->cut();
   replaceAndWait(editor_, "other");
   EXPECT_EQ(editor_->text(), QStringLiteral("key: value")) << "a read-only text never changes";
-  editor_->setText(QStringLiteral("given: again"));
+  giveAndWait(editor_, QStringLiteral("given: again"));
   EXPECT_EQ(editor_->text(), QStringLiteral("given: again")) << "its owner can still give it a text";
 }
 
@@ -262,7 +302,7 @@ TEST_F(CodeEditorTest, TellsAboutEveryChange) {
   int texts = 0;
   int selections = 0;
   editor_->setHandlers({.textChanged = [&] { ++texts; }, .selectionChanged = [&] { ++selections; }});
-  editor_->setText(QStringLiteral("x"));
+  giveAndWait(editor_, QStringLiteral("x"));
   replaceAndWait(editor_, "y");
   editor_->selectAll();
   EXPECT_GE(texts, 2);

@@ -54,6 +54,7 @@ class EditorImportTest : public PartsTest {
     runDetached(navigator->push<bool>(page), QStringLiteral("editor"));
     settle();
     if (!page->editor()) ADD_FAILURE() << "the editor module is not built beside the tests";
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->opened().isFinished(); }, 20000)) << "the text never came";
     return page;
   }
 
@@ -101,6 +102,15 @@ class EditorImportTest : public PartsTest {
         },
         20000));
     settle();
+  }
+
+  // The message of the dialog on top, as it is shown.
+  QString toldMessage() const {
+    auto* dialog = top<CommonDialog>();
+    if (!dialog || !dialog->content()) return {};
+    if (auto* label = qobject_cast<QLabel*>(dialog->content())) return label->text();
+    auto* label = dialog->content()->findChild<QLabel*>();
+    return label ? label->text() : QString();
   }
 
   // Every text shown in the top route.
@@ -216,6 +226,7 @@ TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
       {"a file past the size limit", large, QStringLiteral("larger than 64 MiB")},
       {"a binary file", binary, QStringLiteral("picture.png is not text")},
       {"a file that is gone", dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("does not exist")},
+      {"a folder", dir.path(), QStringLiteral("is a folder")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,9 +245,9 @@ TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
 
 namespace {
 
-// In a Russian, Japanese or Chinese window the message says why in that
-// language: what it quotes (the address, the file, the server's status line)
-// is all that stays as it came.
+// In every window the message says why in a sentence of its language (opening
+// as a sentence does, ending with its stop): what it quotes (the address, the
+// file, the server's status line) is all that stays as it came.
 TEST_F(EditorImportTest, WhyNothingWasImportedIsInTheWindowsLanguage) {
   fake::HttpServer host([](const fake::Request&) { return fake::text("no such file", 404); });
   quint16 closedPort = 0;
@@ -249,7 +260,8 @@ TEST_F(EditorImportTest, WhyNothingWasImportedIsInTheWindowsLanguage) {
   const QString gone = dir.filePath(QStringLiteral("gone.yaml"));
   const QUrl missing = host.url(QStringLiteral("/missing.yaml"));
   const QUrl refused(QStringLiteral("http://127.0.0.1:%1/p.yaml").arg(closedPort));
-  for (const auto& language : language_sight::otherLanguages()) {
+  const QString folder = dir.path();
+  for (const auto& language : language_sight::languages()) {
     SCOPED_TRACE(language.name);
     AppLocalizations::load(language.locale);
     const struct {
@@ -260,6 +272,7 @@ TEST_F(EditorImportTest, WhyNothingWasImportedIsInTheWindowsLanguage) {
         {"an error status", [&](EditorPage* page) { importFrom(page, missing); }, {missing.toString(), "404 Status"}},
         {"a refused connection", [&](EditorPage* page) { importFrom(page, refused); }, {refused.toString()}},
         {"a file that is gone", [&](EditorPage* page) { importFile(page, gone); }, {gone}},
+        {"a folder", [&](EditorPage* page) { importFile(page, folder); }, {folder}},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
@@ -267,9 +280,15 @@ TEST_F(EditorImportTest, WhyNothingWasImportedIsInTheWindowsLanguage) {
       if (!page->editor()) return;
       c.run(page);
       ASSERT_NE(top<CommonDialog>(), nullptr) << "nothing was said";
-      const QString shown = shownText();
-      for (const QString& part : c.quoted) EXPECT_TRUE(shown.contains(part)) << shown.toStdString();
-      EXPECT_EQ(language_sight::englishWords(shown, c.quoted), QStringList()) << shown.toStdString();
+      const QString told = toldMessage();
+      for (const QString& part : c.quoted) EXPECT_TRUE(told.contains(part)) << told.toStdString();
+      ASSERT_FALSE(told.isEmpty());
+      EXPECT_FALSE(told.front().isLower()) << "opens as no sentence does: " << told.toStdString();
+      EXPECT_TRUE(told.endsWith(QLatin1Char('.')) || told.endsWith(QChar(u'。'))) << "no full stop: " << told.toStdString();
+      EXPECT_EQ(language_sight::wordsNotIn(language, told, c.quoted).join(u' ').toStdString(), "") << told.toStdString();
+      if (QLatin1String(language.name) != QLatin1String("en")) {
+        EXPECT_EQ(language_sight::englishWords(told, c.quoted), QStringList()) << told.toStdString();
+      }
     }
   }
 }

@@ -51,6 +51,7 @@ class EditorPageTest : public PartsTest {
     runDetached(navigator->push<bool>(page), QStringLiteral("editor"));
     settle();
     if (!page->editor()) ADD_FAILURE() << "the editor module is not built beside the tests";
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->opened().isFinished(); }, 20000)) << "the text never came";
     return page;
   }
 

@@ -29,7 +29,10 @@ void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
 std::string errorOf(QCoro::Task<Json> task) {
   try {
     const Json value = awaitTask(std::move(task));
-    return "no error, got " + value.dump();
+    // A long result is cut: what matters is that there was one.
+    constexpr std::size_t kShown = 300;
+    const std::string text = value.dump();
+    return "no error, got " + (text.size() > kShown ? text.substr(0, kShown) + "…" : text);
   } catch (const ScriptError& e) {
     return e.what();
   }
@@ -266,6 +269,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       {"a padded text", "function main(c) { return {at: ''.padEnd(2 ** 27, 'ab').indexOf('c')}; }"},
       {"a text doubled until returned", "function main(c) { let s = 'x'; for (let i = 0; i < 27; i++) s += s; return {s}; }"},
       {"caught by the script", "function main(c) { try { 'x'.repeat(2 ** 27); } catch (e) {} return c; }"},
+      {"a result whose toJSON is long", "function main(c) { c.big = Array(2 ** 20).fill({ toJSON() { return 'x'.repeat(64); } }); return c; }"},
   };
   for (const auto& [name, script] : scripts) {
     const auto error = errorOf(handleEvaluate(QString::fromLatin1(script), kConfig, limits));
@@ -313,6 +317,12 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       {"an array from a length", "Array.from({length: 2 ** 23})"},
       {"a text assigned key by key", "Object.assign({}, 'x'.repeat(2 ** 22))"},
       {"JSON through a replacer", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a), (k, v) => v)"},
+      {"JSON through a list of keys", "const a = Array(1024).fill('x'.repeat(1024)); JSON.stringify(Array(64).fill(a), ['k'])"},
+      {"JSON of objects whose toJSON gives a text", "JSON.stringify(Array(2 ** 20).fill({ toJSON() { return 'x'.repeat(64); } }))"},
+      {"JSON of objects whose toJSON gives an object", "JSON.stringify(Array(2 ** 16).fill({ toJSON() { return {k: 'x'.repeat(1024)}; } }))"},
+      {"JSON of a boxed text shared many times", "JSON.stringify(Array(2 ** 16).fill(new String('x'.repeat(1024))))"},
+      {"JSON of toJSON through a list of keys", "JSON.stringify(Array(2 ** 20).fill({ toJSON() { return 'x'.repeat(64); } }), ['k'])"},
+      {"JSON of toJSON through a replacer", "JSON.stringify(Array(2 ** 20).fill({ toJSON() { return 'x'.repeat(64); } }), (k, v) => v)"},
       {"a typed array of a length", "new Uint8Array(2 ** 26)"},
       {"a typed array of an array-like", "new Float64Array({length: 2 ** 23})"},
       {"a typed array through its prototype", "new (new Int32Array(1).constructor)(2 ** 24)"},
@@ -328,6 +338,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
   const std::vector<std::pair<const char*, const char*>> longest = {
       {"a billion characters joined from objects", "Array(2 ** 12).fill({ toString() { return 'x'.repeat(2 ** 18); } }).join()"},
       {"a billion characters joined from a typed array", "new Uint8Array(2 ** 26).join('x'.repeat(15))"},
+      {"a billion characters of JSON from objects", "JSON.stringify(Array(2 ** 20).fill({ toJSON() { return 'x'.repeat(2 ** 10); } }))"},
   };
   for (const auto& [name, step] : longest) {
     const QString script = QStringLiteral("function main(c) { try { %1; } catch (e) {} return c; }").arg(QLatin1String(step));
@@ -348,6 +359,10 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
       "    concat: [1].concat([2], 3), split: 'a,b,,c'.split(','), limited: 'abc'.split('', 2),\n"
       "    regex: 'a1b2c'.split(/\\d/), keys: Object.keys('ab'), entries: Object.entries({k: 1}),\n"
       "    json: JSON.stringify({a: [1, 'x', undefined], d: new Date(0)}), replaced: JSON.stringify({a: 1, b: 2}, ['a']),\n"
+      "    listed: JSON.stringify({b: {c: 1, 2: 'two', a: 0}, 1: 'one', a: [{a: 1, b: 2}], s: new String('s'), n: new Number(3)}, ['b', 2, new String('1'), 'a', 'x', 'b']),\n"
+      "    listedInherited: JSON.stringify(Object.create({a: 'inherited'}), ['a']), listedToJSON: JSON.stringify({a: {toJSON(k) { return {a: k, b: 1}; }}}, ['a']),\n"
+      "    listedCycle: (() => { const o = {}; o.a = o; try { return JSON.stringify(o, ['a']); } catch (e) { return e.name; } })(),\n"
+      "    spaced: JSON.stringify({a: [1], b: {toJSON() { return 'B'; }}}, null, '-'), keptUndefined: JSON.stringify({a: undefined, f() {}, b: [undefined]}),\n"
       "    byFunction: JSON.stringify({a: 1, b: [2, 'x']}, function (k, v) { return typeof v === 'number' ? v + 1 : v; }, 1),\n"
       "    typed: Array.from(typed.slice(1)), sliceKind: typed.slice(1) instanceof Uint8Array,\n"
       "    sameConstructor: typed.constructor === Uint8Array, buffer: new ArrayBuffer(8).byteLength,\n"
@@ -368,6 +383,9 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
                         R"("slice":[2,3],"concat":[1,2,3],"split":["a","b","","c"],"limited":["a","b"],)"
                         R"("regex":["a","b","c"],"keys":["0","1"],"entries":[["k",1]],)"
                         R"("json":"{\"a\":[1,\"x\",null],\"d\":\"1970-01-01T00:00:00.000Z\"}","replaced":"{\"a\":1}",)"
+                        R"("listed":"{\"b\":{\"2\":\"two\",\"a\":0},\"1\":\"one\",\"a\":[{\"b\":2,\"a\":1}]}",)"
+                        R"("listedInherited":"{\"a\":\"inherited\"}","listedToJSON":"{\"a\":{\"a\":\"a\"}}",)"
+                        R"("listedCycle":"TypeError","spaced":"{\n-\"a\": [\n--1\n-],\n-\"b\": \"B\"\n}","keptUndefined":"{\"b\":[null]}",)"
                         R"("byFunction":"{\n \"a\": 2,\n \"b\": [\n  3,\n  \"x\"\n ]\n}",)"
                         R"("typed":[2,3],"sliceKind":true,"sameConstructor":true,"buffer":8,"subclass":true,"view":4,)"
                         R"("symbolSplit":"TypeError","called":"TypeError","joinLength":1,"fillName":"fill",)"
@@ -414,6 +432,12 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
       // A thrown value that is no error object is the script's own words alone.
       {"a thrown text", "function main(c) {\n  throw 'boom';\n}", "boom (line 2)"},
       {"a rejected text", "async function main(c) {\n  await null;\n  throw 'boom';\n}", "boom"},
+      // A thrown object is told by its message, else by its JSON form.
+      {"a thrown object", "function main(c) {\n  throw {code: 7, reason: 'no nodes'};\n}",
+       "{\"code\":7,\"reason\":\"no nodes\"} (line 2)"},
+      {"a thrown object with a message", "function main(c) {\n  throw {message: 'no nodes', code: 7};\n}",
+       "no nodes (line 2)"},
+      {"a rejected object", "async function main(c) {\n  await null;\n  throw {code: 7};\n}", "{\"code\":7}"},
       {"a number", "function main() { return 42; }", "main must return an object, but it returned a number."},
       {"an array", "function main(c) { return [c]; }", "but it returned an array."},
       {"a function", "function main(c) { return main; }", "but it returned a function."},
@@ -431,7 +455,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
       {"fetch refused", "async function main(c) { await fetch('" + closed + "'); return c; }",
        "TypeError: fetch failed: the download of"},
   };
-  const QStringList quoted{QStringLiteral("TypeError"), QStringLiteral("Error: boom"), QStringLiteral("boom"), QStringLiteral("main"),
+  const QStringList quoted{QStringLiteral("{\"code\":7,\"reason\":\"no nodes\"}"), QStringLiteral("{\"code\":7}"),
+                           QStringLiteral("no nodes"),
+                           QStringLiteral("TypeError"), QStringLiteral("Error: boom"), QStringLiteral("boom"), QStringLiteral("main"),
                            QStringLiteral("fetch"),     QStringLiteral("null"),        QStringLiteral("undefined"),
                            QStringLiteral("JSON"),      QString::fromStdString(closed)};
   for (const auto& c : cases) {
@@ -445,6 +471,8 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
       AppLocalizations::load(language.locale);
       const QString error =
           QString::fromStdString(errorOf(handleEvaluate(QString::fromStdString(c.script), kConfig, limits)));
+      // Every word is the window's own language's, whichever it is.
+      EXPECT_EQ(language_sight::wordsNotIn(language, error, quoted).join(u' ').toStdString(), "") << error.toStdString();
       if (!english) {
         english = error;
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.englishSays))) << error.toStdString();

@@ -35,6 +35,15 @@
 
 namespace {
 
+// A future that the returned callback finishes (also when the callback is
+// only dropped unrun, as an editor that closes first may do).
+std::pair<QFuture<void>, std::function<void()>> whenCalled() {
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
+  promise->start();
+  return {future, [promise] { promise->finish(); }};
+}
+
 constexpr int kTitleMaxLength = 20;
 constexpr int kRightPadding = 16;
 constexpr int kActionGap = 4;
@@ -95,10 +104,14 @@ EditorPage::EditorPage(Options options, QWidget* parent)
       editor_->setStyle(codeLanguage(options_.languages), font, atomOneLight());
     });
     // The colouring is set up before the text arrives: set up afterwards, it
-    // would colour the whole text once more (seconds for a long profile).
-    editor_->setText(options_.content);
+    // would colour the whole text once more (seconds for a long profile). The
+    // text is laid out away from the window, as an import is.
+    auto [opened, shown] = whenCalled();
+    opened_ = opened;
+    editor_->setText(options_.content, std::move(shown));
     Column{Margins{0}, findPanel_, Item{view, 1}}.attachTo(body);
   } else {
+    opened_ = QtFuture::makeReadyFuture();
     Column{Margins{0}, findPanel_, Stretch{}}.attachTo(body);
   }
   if (editor_) {
@@ -249,10 +262,8 @@ std::vector<PopupMenuItemData> EditorPage::menuItems() {
 QCoro::Task<> EditorPage::replaceText(QByteArray utf8) {
   if (!editor_) co_return;
   // Told when the text is shown, or when the editor closes first.
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> shown = promise->future();
-  promise->start();
-  editor_->replaceText(std::move(utf8), [promise] { promise->finish(); });
+  auto [shown, tell] = whenCalled();
+  editor_->replaceText(std::move(utf8), std::move(tell));
   co_await shown;
 }
 
@@ -288,8 +299,8 @@ QCoro::Task<> EditorPage::importFromUrl() {
     refusal = AppLocalizations::current().importNotText();
   } catch (const std::exception& error) {
     // A failed download (an error status, a refused connection, a body past
-    // the limit) leaves the text as it was.
-    refusal = QString::fromUtf8(error.what());
+    // the limit) leaves the text as it was; its reason is a clause.
+    refusal = file_texts::importFailed(QString::fromUtf8(error.what()));
   }
   if (!self) co_return;
   // The text stays; the user learns why nothing was imported.
@@ -315,8 +326,9 @@ QCoro::Task<> EditorPage::importFromFile() {
     }
     refusal = file_texts::importFileNotText(picked->name);
   } catch (const std::exception& error) {
-    // A file that cannot be read (missing, not allowed, past the size limit).
-    refusal = QString::fromUtf8(error.what());
+    // A file that cannot be read (missing, a folder, not allowed, past the
+    // size limit); its reason is a clause.
+    refusal = file_texts::importFailed(QString::fromUtf8(error.what()));
   }
   if (!self) co_return;
   // The text stays; the user learns why nothing was imported.

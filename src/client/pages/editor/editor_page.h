@@ -11,6 +11,7 @@
 //       .onSave = [](QWidget* page, const QString&, const QString& text) { ... Navigator::of(page)->pop(text); },
 //   }));
 
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -48,6 +49,9 @@ class EditorPage final : public QWidget {
   ~EditorPage() override;
 
   [[nodiscard]] bool readOnly() const { return readOnly_; }
+  // Finished once the text given is shown: a long text is laid out away from
+  // the window, which shows the page at once and the text when it is ready.
+  [[nodiscard]] QFuture<void> opened() const { return opened_; }
   [[nodiscard]] QString currentTitle() const;
   [[nodiscard]] QString text() const;
   // Whether the text or the title differ from what the page was given.
@@ -93,4 +97,5 @@ class EditorPage final : public QWidget {
   // The selection toolbar's first rebuild after showing keeps it open.
   bool textMenuFirstShow_ = true;
   bool settingSelection_ = false;
+  QFuture<void> opened_;
 };

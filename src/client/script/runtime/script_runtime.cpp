@@ -71,6 +71,8 @@ constexpr std::size_t kNativeStackQuotaBytes = 4u * 1024 * 1024;
 constexpr std::size_t kHeapCeilingMargin = 64u * 1024 * 1024;
 // How often a running script's memory is looked at.
 constexpr auto kMemoryCheckInterval = std::chrono::milliseconds(50);
+// The longest JSON form of a thrown object told to the user, in UTF-16 units.
+constexpr qsizetype kThrownJsonLength = 300;
 
 std::uint32_t heapCeiling(std::size_t memoryLimit) {
   const std::size_t ceiling = memoryLimit + kHeapCeilingMargin;
@@ -150,18 +152,18 @@ delete globalThis.__request;
 // at once. They are the ones whose result can be far larger than what the
 // script already holds: repeat and pad, fill and slice over a long length,
 // concat of one array many times, split into characters, the keys and values of
-// a long text, JSON of shared objects or of texts that grow when escaped, JSON
-// parsed into many values, URI encoding and escape, and typed arrays and
-// buffers made from a length. Join and toLocaleString, of arrays and typed
-// arrays, cannot be measured before (an element's text is known only once its
-// own toString made it): they run in measured steps instead. Every method of a
-// text, iterating it and the regular expressions' methods measure the text they
-// read, as a text joined in pieces is made whole there. The measure is a lower
-// bound. A text joined in pieces that the script indexes, compares or uses as a
-// key is made whole by the engine itself, with no call to measure; the next
-// look at the memory counts it. `measure` gives the length of every text and
-// key that the result of `main` holds, before it is written as JSON (texts
-// joined while the script ran cost nothing until then).
+// a long text, JSON parsed into many values, URI encoding and escape, and typed
+// arrays and buffers made from a length. Join and toLocaleString, of arrays and
+// typed arrays, and JSON.stringify cannot be measured before (an element's
+// text is known only once its own toString or toJSON made it): they count what
+// they write as they write it instead. Every method of a text, iterating it
+// and the regular expressions' methods measure the text they read, as a text
+// joined in pieces is made whole there. The measure is a lower bound. A text
+// joined in pieces that the script indexes, compares or uses as a key is made
+// whole by the engine itself, with no call to measure; the next look at the
+// memory counts it. The prelude gives `write`, which writes the result of
+// `main` (or a thrown object) as JSON through the same counted JSON.stringify
+// (texts joined while the script ran cost nothing until then).
 constexpr const char* kMemoryPrelude = R"JS(
 (function (stop, limit) {
   "use strict";
@@ -438,56 +440,98 @@ constexpr const char* kMemoryPrelude = R"JS(
     checked(indexCount(args[0]) * keyBytes);
   });
 
-  // At least the length of the JSON text of `value`, one count per occurrence
-  // of a shared object. A value with toJSON counts nothing.
-  const jsonLength = (value, sizes) => {
-    const type = typeof value;
-    if (type === "string") return jsonTextLength(value);
-    if (type === "number" || type === "boolean") return 1;
-    if (value === null) return 4;
-    if (type !== "object") return 0;
-    if (value instanceof StringObject) return jsonTextLength(toText(value));
-    if (typeof value.toJSON === "function") return 0;
-    if (call(mapHas, sizes, value)) return call(mapGet, sizes, value);
-    call(mapSet, sizes, value, 0);
-    let total = 2;
-    if (isArray(value)) {
-      const n = lengthOf(value);
-      total = checked(total + max(n - 1, 0));
-      for (let i = 0; i < n; i++) total = checked(total + max(jsonLength(value[i], sizes), 1));
-    } else {
-      const names = keys(value);
-      for (let i = 0; i < names.length; i++) {
-        const size = jsonLength(value[names[i]], sizes);
-        if (size > 0) total = checked(total + names[i].length + 3 + size);
+  // JSON.stringify counts what it writes as it writes it: each value as the
+  // serializer takes it (after its toJSON and the script's replacer), with
+  // the key it stands under, and stops once past the limit. A value written at
+  // many places (a shared object or text, what a toJSON gives each time) is
+  // counted at each. It runs with a replacer of its own: the script's function
+  // is called inside it, and a list of keys is kept by writing, for each
+  // object, a stand-in that has those keys alone, in the list's order (one
+  // stand-in for each object, so that a cycle is still found). Punctuation
+  // and indentation are not counted; what is written counts twice, as the text
+  // being written and the text made of it are held at once before the call
+  // returns (as a join's pieces and its whole text are).
+  const nativeStringify = JSON.stringify;
+  const NumberObject = Number;
+  const BooleanObject = Boolean;
+  const BigIntObject = BigInt;
+  const numberValueOf = Number.prototype.valueOf;
+  // Whether `value` holds the primitive that `valueOf` reads (a boxed text or number).
+  const holds = (valueOf, value) => {
+    try {
+      call(valueOf, value);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  };
+  // The keys of a list, as JSON.stringify reads them.
+  const keyList = (list) => {
+    const names = [];
+    const seen = new SeenSet();
+    const n = lengthOf(list);
+    for (let i = 0; i < n; i++) {
+      const item = list[i];
+      let name;
+      if (typeof item === "string") name = item;
+      else if (typeof item === "number") name = textOf(item);
+      else if (item !== null && typeof item === "object" && (holds(stringValueOf, item) || holds(numberValueOf, item)))
+        name = textOf(item);
+      else continue;
+      if (!call(has, seen, name)) {
+        call(add, seen, name);
+        names[names.length] = name;
       }
     }
-    call(mapSet, sizes, value, total);
-    return total;
+    return names;
   };
-  // Without a replacer the text is measured before it is written. A replacer
-  // function decides what is written: what it gives (a text, a number, a key
-  // of an object) is counted as it gives it, and the count stops the script
-  // once past the limit. A list of keys only leaves things out.
-  guard(JSON, "stringify", (self, args) => {
-    const replacer = args[1];
-    if (replacer === undefined || replacer === null) {
-      jsonLength(args[0], new SizeMap());
-      return undefined;
-    }
-    if (typeof replacer !== "function") return undefined;
-    let written = 0;
-    const counting = function (key, value) {
-      const given = call(replacer, this, key, value);
-      const type = typeof given;
-      if (type === "string") written += jsonTextLength(given);
-      else if (type === "number" || type === "boolean" || given === null) written += 1;
-      if (!isArray(this)) written += textOf(key).length + 3;
-      checked(written);
-      return given;
+  // Written as the primitive it holds, not as an object with keys.
+  const boxed = (value) =>
+    value instanceof StringObject || value instanceof NumberObject || value instanceof BooleanObject ||
+    value instanceof BigIntObject;
+  const keptKeys = (names) => {
+    const standIns = new SizeMap();
+    const handler = { ownKeys: () => names };
+    return (value) => {
+      if (value === null || typeof value !== "object" || isArray(value) || boxed(value)) return value;
+      if (call(mapHas, standIns, value)) return call(mapGet, standIns, value);
+      const held = {};
+      for (let i = 0; i < names.length; i++)
+        defineProperty(held, names[i], { value: value[names[i]], enumerable: true, writable: true, configurable: true });
+      const standIn = new ProxyOf(held, handler);
+      call(mapSet, standIns, value, standIn);
+      return standIn;
     };
-    return [args[0], counting, args[2]];
-  });
+  };
+  // What `value` adds when written: nothing for what is left out (undefined,
+  // a function, a symbol), a text's escaped length, at least 1 otherwise.
+  const writtenSize = (value) => {
+    const type = typeof value;
+    if (type === "string") return jsonTextLength(value);
+    if (value === null) return 4;
+    if (type === "object") {
+      if (value instanceof StringObject && holds(stringValueOf, value)) return jsonTextLength(call(stringValueOf, value));
+      return 1;
+    }
+    return type === "number" || type === "boolean" || type === "bigint" ? 1 : 0;
+  };
+  const stringify = (value, replacer, space) => {
+    const given = typeof replacer === "function" ? replacer : undefined;
+    const keep = given === undefined && isArray(replacer) ? keptKeys(keyList(replacer)) : undefined;
+    let written = 0;
+    const counting = function (key, item) {
+      let value = given === undefined ? item : call(given, this, key, item);
+      if (keep !== undefined) value = keep(value);
+      let size = writtenSize(value);
+      // A key is written with its value ("key":), the whole value's none.
+      if (size > 0 && key !== "" && !isArray(this)) size += textOf(key).length + 3;
+      written += size;
+      checked(2 * written);
+      return value;
+    };
+    return apply(nativeStringify, JSON, [value, counting, space]);
+  };
+  replace(JSON, "stringify", (self, args) => stringify(args[0], args[1], args[2]));
 
   // Parsing JSON makes at least a slot for each value of an array or an
   // object, and values stand between commas: "[0,0,…]" holds four times its
@@ -530,29 +574,8 @@ constexpr const char* kMemoryPrelude = R"JS(
       return count * target.BYTES_PER_ELEMENT;
     });
 
-  return function measure(value) {
-    let total = 0;
-    const seen = new SeenSet();
-    const pending = [value];
-    while (pending.length > 0) {
-      const item = pending[pending.length - 1];
-      pending.length -= 1;
-      if (typeof item === "string") {
-        total += item.length;
-      } else if (item !== null && typeof item === "object" && !call(has, seen, item)) {
-        call(add, seen, item);
-        if (isArray(item)) {
-          for (let i = 0; i < item.length; i++) pending[pending.length] = item[i];
-        } else {
-          const names = keys(item);
-          for (let i = 0; i < names.length; i++) {
-            total += names[i].length;
-            pending[pending.length] = item[names[i]];
-          }
-        }
-      }
-      if (total > limit) stop();
-    }
+  return function write(value) {
+    return stringify(value);
   };
 })(globalThis.__stopForMemory, globalThis.__memoryLimit);
 )JS";
@@ -831,12 +854,13 @@ class Runner {
     if (!JS_DefineFunction(cx_, global, "__request", &nativeRequest, 4, 0)) fail();
     JS::RootedValue ignored(cx_);
     if (!evaluate(kFetchPrelude, "fetch", &ignored)) fail();
-    JS::RootedValue measure(cx_);
     if (limits_.measureSteps) {
       if (!JS_DefineFunction(cx_, global, "__stopForMemory", &nativeStopForMemory, 0, 0) ||
           !JS_DefineProperty(cx_, global, "__memoryLimit", static_cast<double>(evaluation_.memoryLimit()), 0))
         fail();
-      if (!evaluate(kMemoryPrelude, "memory", &measure) || !measure.isObject()) fail();
+      JS::RootedValue write(cx_);
+      if (!evaluate(kMemoryPrelude, "memory", &write) || !write.isObject()) fail();
+      write_.init(cx_, write);
       if (!JS_DeleteProperty(cx_, global, "__stopForMemory") || !JS_DeleteProperty(cx_, global, "__memoryLimit"))
         fail();
     }
@@ -864,11 +888,6 @@ class Runner {
         }
       }
     }
-    if (measure.isObject()) {
-      JS::RootedValueArray<1> measured(cx_);
-      measured[0].set(result);
-      if (!JS_CallFunctionValue(cx_, nullptr, measure, measured, &ignored)) fail();
-    }
     return readObject(result);
   }
 
@@ -890,13 +909,31 @@ class Runner {
       notObject.returned = returned(value);
       throw notObject;
     }
-    std::u16string text;
-    JS::RootedValue copy(cx_, value);
-    if (!JS_Stringify(cx_, &copy, nullptr, JS::NullHandleValue, &collectJson, &text)) fail();
-    const QString utf16 = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    Json object = Json::parse(utf16.toStdString(), nullptr, false);
+    const std::optional<std::string> text = writeJson(value);
+    if (!text) fail();
+    Json object = Json::parse(*text, nullptr, false);
     if (!object.is_object()) throw failure(ScriptFailure::Kind::notJson);
     return object;
+  }
+
+  // `value` as JSON text in UTF-8, written through the prelude's counted
+  // writer when steps are measured (the JSON.stringify the script had at its
+  // start); empty for a value JSON leaves out; none when writing failed (an
+  // exception pending, or the script stopped).
+  std::optional<std::string> writeJson(JS::HandleValue value) {
+    if (write_.initialized()) {
+      JS::RootedValueArray<1> arguments(cx_);
+      arguments[0].set(value);
+      JS::RootedValue written(cx_);
+      if (!JS_CallFunctionValue(cx_, nullptr, write_, arguments, &written)) return std::nullopt;
+      if (!written.isString()) return std::string();
+      JS::RootedString text(cx_, written.toString());
+      return toUtf8(cx_, text);
+    }
+    std::u16string text;
+    JS::RootedValue copy(cx_, value);
+    if (!JS_Stringify(cx_, &copy, nullptr, JS::NullHandleValue, &collectJson, &text)) return std::nullopt;
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
   }
 
   ScriptFailure::Returned returned(JS::HandleValue value) {
@@ -950,10 +987,14 @@ class Runner {
     const JSErrorReport* report = builder.report();
     // A thrown value that is no error object (a text, a number, a plain
     // object) comes wrapped in the engine's own English words; the script's
-    // words are the value's text after them.
+    // words are the value's text after them. An object's text says nothing
+    // ("[object Object]"): it is told by its message or its JSON form.
     if (report && report->errorNumber == JSMSG_UNCAUGHT_EXCEPTION) {
       constexpr std::string_view kUncaught = "uncaught exception: ";
       if (std::string_view(threw.thrown).starts_with(kUncaught)) threw.thrown.erase(0, kUncaught.size());
+      if (value.isObject() && !JS::IsCallable(&value.toObject())) {
+        if (auto told = objectText(value)) threw.thrown = std::move(*told);
+      }
       if (threw.thrown.empty()) return failure(ScriptFailure::Kind::failed);
     }
     if (report && report->filename && std::strcmp(report->filename, "script") == 0 && report->lineno >= 1 &&
@@ -962,10 +1003,37 @@ class Runner {
     return threw;
   }
 
+  // A thrown object's own words: its message when that is a text, else its
+  // JSON form (cut to what a notice can show) when that has more to say than
+  // "{}"; none otherwise. Reading either may run the script's code (a getter,
+  // a toJSON): a limit it meets stops the script as anywhere else.
+  std::optional<std::string> objectText(JS::HandleValue value) {
+    JS::RootedObject object(cx_, &value.toObject());
+    JS::RootedValue message(cx_);
+    if (JS_GetProperty(cx_, object, "message", &message) && message.isString()) {
+      JS::RootedString text(cx_, message.toString());
+      std::string words = toUtf8(cx_, text);
+      if (!words.empty()) return words;
+    }
+    if (evaluation_.stopped()) fail();
+    JS_ClearPendingException(cx_);
+    const std::optional<std::string> json = writeJson(value);
+    if (evaluation_.stopped()) fail();
+    JS_ClearPendingException(cx_);
+    if (!json || json->empty() || *json == "{}") return std::nullopt;
+    const QString text = qText(*json);
+    if (text.size() <= kThrownJsonLength) return *json;
+    // Cut between characters, never inside a pair of surrogates.
+    const qsizetype cut = text.at(kThrownJsonLength - 1).isHighSurrogate() ? kThrownJsonLength - 1 : kThrownJsonLength;
+    return (text.left(cut) + QChar(0x2026)).toStdString();
+  }
+
   Evaluation& evaluation_;
   JSContext* cx_;
   const ScriptLimits& limits_;
   int scriptLines_;
+  // The prelude's writer of JSON, when steps are measured.
+  JS::PersistentRootedValue write_;
 };
 
 }  // namespace

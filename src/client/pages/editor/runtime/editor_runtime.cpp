@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <Qsci/qscilexerjavascript.h>
@@ -43,18 +44,24 @@ constexpr int kLineNumberMargin = 0;
 constexpr int kFoldMargin = 2;
 constexpr int kFoldMarginWidth = 20;
 // Typing room kept in the document's buffers beyond a text given or imported:
-// a share of its length, as the editor itself grows them, and at least this.
+// the last bytes are added on their own, and the buffers grow for them by a
+// share of the whole, as the editor itself grows them, so a keystroke never
+// copies a long text into larger buffers.
 constexpr qsizetype kMinimumTypingRoom = 64 * 1024;
-constexpr qsizetype kTypingRoomShare = 6;
-// The undo history's mark for "the text before an import" (its own token).
+// The undo history's mark where one document leads to another (its own token).
 constexpr unsigned long kSwapToken = 0x6e76;
 // The lexers' keyword sets, numbered from 1 by the lexers and from 0 by the editor.
 constexpr int kKeywordSets = 9;
 
-// One import's document, built on a worker; released unless it was shown.
+// One document laid out on a worker (a text given, or an import); released
+// unless it was shown.
 struct PendingDocument {
   ILoader* loader = nullptr;
   bool filled = false;
+  // A text given (not an import), and its bytes once made: the text the
+  // changes are measured against.
+  bool given = false;
+  QByteArray givenBytes;
   PendingDocument() = default;
   PendingDocument(const PendingDocument&) = delete;
   PendingDocument& operator=(const PendingDocument&) = delete;
@@ -155,6 +162,7 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
 
   ~ScintillaEditor() override {
     endLoad();
+    dropQueuedImport();
     dropOtherDocuments();
   }
 
@@ -221,27 +229,33 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
 
   void setReadOnly(bool readOnly) override {
     readOnly_ = readOnly;
-    QsciScintilla::setReadOnly(readOnly_ || loading_ != nullptr);
+    followReadOnly();
   }
 
-  QString text() const override { return QsciScintilla::text(); }
+  QString text() const override { return opening_ ? *opening_ : QsciScintilla::text(); }
 
-  void setText(const QString& text) override {
+  void setText(const QString& text, std::function<void()> shown) override {
     endLoad();
+    dropQueuedImport();
     dropOtherDocuments();
-    QsciScintilla::setReadOnly(false);
-    given_ = text.toUtf8();
-    SendScintilla(SCI_CLEARALL);
-    reserveFor(given_.size());
-    SendScintilla(SCI_SETTEXT, 0UL, given_.constData());
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETSAVEPOINT);
-    QsciScintilla::setReadOnly(readOnly_);
+    // An empty document stands in until the text is laid out.
+    const DocumentSettings settings = documentSettings();
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, 0L);
+    setDocumentSettings(settings);
+    given_.clear();
+    opening_ = text;
+    shownDocumentChanged();
+    // The text is encoded there too: for a long text that takes a while.
+    startLoad(true, [text] { return text.toUtf8(); }, std::move(shown));
   }
 
   bool isModified() const override {
-    // The save point is where setText left the text: back there, it is the same.
-    if (!SendScintilla(SCI_GETMODIFY)) return false;
+    if (opening_) return false;
+    // The given text's own document is at its save point only where setText
+    // left it: back there, the text is the same. Any other document (an
+    // import's) is compared whole.
+    const bool givenDocument = documents_.empty() || shown_ == 0;
+    if (givenDocument && !SendScintilla(SCI_GETMODIFY)) return false;
     const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
     if (length != given_.size()) return true;
     const auto* bytes = reinterpret_cast<const char*>(static_cast<quintptr>(SendScintilla(SCI_GETCHARACTERPOINTER)));
@@ -249,51 +263,33 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   }
 
   void replaceText(QByteArray utf8, std::function<void()> shown) override {
-    endLoad();
     if (readOnly_) {
       if (shown) shown();
       return;
     }
-    // The document is laid out (its buffers, its line table) on a worker,
-    // with no history; meanwhile the text shown stays as it is, read-only.
-    // Its buffers are made there too: made here, filling them with zeros
-    // would hold the window.
-    auto pending = std::make_shared<PendingDocument>();
-    pending->loader = reinterpret_cast<ILoader*>(static_cast<quintptr>(SendScintilla(SCI_CREATELOADER, 0UL, 0L)));
-    loading_ = pending;
-    loadShown_ = std::move(shown);
-    QsciScintilla::setReadOnly(true);
-    if (!pending->loader) {
-      endLoad();
+    if (opening_) {
+      // A text given and still being laid out comes first; one that could
+      // not be laid out takes no import (nothing it would lead back to).
+      if (loading_) {
+        dropQueuedImport();
+        queued_ = QueuedImport{std::move(utf8), std::move(shown)};
+      } else if (shown) {
+        shown();
+      }
       return;
     }
-    QPointer<QsciScintilla> self(this);
-    QThreadPool::globalInstance()->start([self, pending, utf8 = std::move(utf8)]() mutable {
-      // All but the last bytes, then those: the buffers grow for the last
-      // ones by a share of the whole, as the editor grows them, which leaves
-      // room to type in (never a copy of the whole text on a keystroke).
-      const qsizetype last = std::min(utf8.size(), kMinimumTypingRoom);
-      const qsizetype first = utf8.size() - last;
-      pending->filled = (first == 0 || pending->loader->AddData(utf8.constData(), first) == SC_STATUS_OK) &&
-                        pending->loader->AddData(utf8.constData() + first, last) == SC_STATUS_OK;
-      utf8 = QByteArray();
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, pending = std::move(pending)] {
-            if (auto* editor = static_cast<ScintillaEditor*>(self.data())) editor->showLoaded(pending);
-          },
-          Qt::QueuedConnection);
-    });
+    endLoad();
+    startLoad(false, [utf8 = std::move(utf8)] { return utf8; }, std::move(shown));
   }
-  bool canUndo() const override { return !loading_ && isUndoAvailable(); }
-  bool canRedo() const override { return !loading_ && isRedoAvailable(); }
+  bool canUndo() const override { return !waiting() && isUndoAvailable(); }
+  bool canRedo() const override { return !waiting() && isRedoAvailable(); }
   void undo() override {
-    if (loading_) return;
+    if (waiting()) return;
     QsciScintilla::undo();
     takeStep();
   }
   void redo() override {
-    if (loading_) return;
+    if (waiting()) return;
     QsciScintilla::redo();
     takeStep();
   }
@@ -335,24 +331,118 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   }
 
  private:
-  // Ends the replacement under way, if any: its document is dropped and its
+  // An import asked for while a given text is laid out, started once it is shown.
+  struct QueuedImport {
+    QByteArray utf8;
+    std::function<void()> shown;
+  };
+
+  // A text being laid out, or a given text that could not be: no input.
+  [[nodiscard]] bool waiting() const { return loading_ != nullptr || opening_.has_value(); }
+  void followReadOnly() { QsciScintilla::setReadOnly(readOnly_ || waiting()); }
+
+  // The document of `bytes` is laid out (its buffers, its line table) on a
+  // worker, with no history; meanwhile the text shown stays as it is,
+  // read-only. Its buffers are made there too: made here, filling them with
+  // zeros would hold the window.
+  void startLoad(bool given, std::function<QByteArray()> bytes, std::function<void()> shown) {
+    auto pending = std::make_shared<PendingDocument>();
+    pending->given = given;
+    pending->loader = reinterpret_cast<ILoader*>(static_cast<quintptr>(SendScintilla(SCI_CREATELOADER, 0UL, 0L)));
+    loading_ = pending;
+    loadShown_ = std::move(shown);
+    followReadOnly();
+    if (!pending->loader) {
+      endLoad();
+      return;
+    }
+    QPointer<QsciScintilla> self(this);
+    QThreadPool::globalInstance()->start([self, pending, bytes = std::move(bytes)]() mutable {
+      QByteArray utf8 = bytes();
+      bytes = {};
+      // All but the last bytes, then those: the buffers grow for the last
+      // ones by a share of the whole, which leaves room to type in.
+      const qsizetype last = std::min(utf8.size(), kMinimumTypingRoom);
+      const qsizetype first = utf8.size() - last;
+      pending->filled = (first == 0 || pending->loader->AddData(utf8.constData(), first) == SC_STATUS_OK) &&
+                        pending->loader->AddData(utf8.constData() + first, last) == SC_STATUS_OK;
+      if (pending->given) pending->givenBytes = std::move(utf8);
+      utf8 = QByteArray();
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, pending = std::move(pending)] {
+            if (auto* editor = static_cast<ScintillaEditor*>(self.data())) editor->showLoaded(pending);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
+  // Ends the text being laid out, if any: its document is dropped and its
   // waiter told.
   void endLoad() {
     if (!loading_) return;
     loading_.reset();
-    QsciScintilla::setReadOnly(readOnly_);
+    followReadOnly();
     if (auto shown = std::exchange(loadShown_, {})) shown();
   }
 
-  // The worker's document, shown in place of the current one: the current one
-  // is kept, and a mark in each history leads from one to the other.
+  void dropQueuedImport() {
+    if (!queued_) return;
+    auto shown = std::move(queued_->shown);
+    queued_.reset();
+    if (shown) shown();
+  }
+
+  // The worker's document, shown at once: a given text with a history of its
+  // own, or an import after the current text.
   void showLoaded(const std::shared_ptr<PendingDocument>& pending) {
     if (pending != loading_) return;
     if (!pending->filled) {
       endLoad();
+      dropQueuedImport();
       return;
     }
     void* next = std::exchange(pending->loader, nullptr)->ConvertToDocument();
+    if (pending->given) {
+      showGiven(next, std::move(pending->givenBytes));
+    } else {
+      showImported(next);
+    }
+    loading_.reset();
+    followReadOnly();
+    setCursorPosition(0, 0);
+    shownDocumentChanged();
+    if (auto shown = std::exchange(loadShown_, {})) shown();
+    if (queued_) {
+      QueuedImport import = std::move(*queued_);
+      queued_.reset();
+      replaceText(std::move(import.utf8), std::move(import.shown));
+    }
+  }
+
+  // A given text's document in place of the one that stood in: the editor
+  // holds it alone, its history starts empty and its save point is here.
+  void showGiven(void* document, QByteArray bytes) {
+    const DocumentSettings settings = documentSettings();
+    const auto pointer = reinterpret_cast<long>(document);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, pointer);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, pointer);
+    setDocumentSettings(settings);
+    setUpLexer();
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    given_ = std::move(bytes);
+    opening_.reset();
+  }
+
+  // An import's document in place of the current one, which is kept: the
+  // current history ends with a mark that leads on to the new document, and
+  // the new history starts with one that leads back. Undoing the new mark
+  // shows the current document and undoes its mark there (nothing typed
+  // before it), and redoing the current mark shows the new document and
+  // redoes its mark there, so undo and redo walk the same steps.
+  void showImported(void* next) {
     const auto current = static_cast<long>(SendScintilla(SCI_GETDOCPOINTER));
     if (documents_.empty()) {
       SendScintilla(SCI_ADDREFDOCUMENT, 0UL, current);
@@ -366,9 +456,8 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     }
     swapping_ = true;
     QsciScintilla::setReadOnly(false);
-    // The current document's mark waits undone: redo leads forward from it.
+    // A step of its own (not one that coalesces with typing), done.
     SendScintilla(SCI_ADDUNDOACTION, kSwapToken, 0L);
-    SendScintilla(SCI_UNDO);
     const DocumentSettings settings = documentSettings();
     documents_.push_back(reinterpret_cast<long>(next));
     shown_ = documents_.size() - 1;
@@ -377,18 +466,13 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     setUpLexer();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
-    // The new document's mark stands done: undo leads back from it.
     SendScintilla(SCI_ADDUNDOACTION, kSwapToken, 0L);
     swapping_ = false;
-    loading_.reset();
-    QsciScintilla::setReadOnly(readOnly_);
-    setCursorPosition(0, 0);
-    shownDocumentChanged();
-    if (auto shown = std::exchange(loadShown_, {})) shown();
   }
 
   // After an undo or a redo that reached an import's mark: the document
-  // before or after it is shown, with its own mark set to lead back.
+  // before or after it is shown, and its own mark there undone (the one that
+  // led on from it) or redone (the one that leads back to it).
   void takeStep() {
     const int step = std::exchange(step_, 0);
     if (step == 0 || documents_.empty()) return;
@@ -491,16 +575,6 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     return {origin, QSize(1, height)};
   }
 
-  // Makes the empty document's buffers (its text and its colours) hold `bytes`
-  // and room to type beyond them. Filled exactly, as they otherwise would be,
-  // the buffers have a few bytes to spare, and a keystroke past them copies the
-  // whole text into larger ones: a pause of a second for a long profile.
-  // Emptying the document frees its buffers, so this comes after that.
-  void reserveFor(qsizetype bytes) {
-    const qsizetype room = std::max(kMinimumTypingRoom, bytes / kTypingRoomShare);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes + room));
-  }
-
   // Room for every digit of the last line number and one more.
   void fitLineNumbers() {
     const int digits = static_cast<int>(QString::number(std::max(1, lines())).size());
@@ -528,13 +602,16 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   QFont font_;
   bool styled_ = false;
   CodeLanguage language_ = CodeLanguage::plain;
-  // The text as setText gave it, in the editor's own encoding.
+  // The text as setText gave it, in the editor's own encoding, once shown.
   QByteArray given_;
-  // The owner's read-only setting (an import under way adds its own).
+  // The text setText gave while it is laid out (or when it could not be).
+  std::optional<QString> opening_;
+  // The owner's read-only setting (a text laid out adds its own).
   bool readOnly_ = false;
-  // The import under way and its waiter.
+  // The text being laid out and its waiter, and an import that waits for a given text.
   std::shared_ptr<PendingDocument> loading_;
   std::function<void()> loadShown_;
+  std::optional<QueuedImport> queued_;
   // The documents an import's marks lead between, in order (each held once
   // here), and the one shown; empty before the first import.
   std::vector<long> documents_;

@@ -49,18 +49,25 @@ class CodeEditor {
 
   // The whole text, copied: long for a long text, so not for every keystroke.
   [[nodiscard]] virtual QString text() const = 0;
-  // A new text with an empty history.
-  virtual void setText(const QString& text) = 0;
+  // A new text with an empty history, laid out away from the window as an
+  // import is and shown at once when it is ready: the window never waits for
+  // a long text. Meanwhile the editor shows no text and takes no input,
+  // text() gives the new text, isModified() is false, and an import asked for
+  // follows the text. `shown` is called once the text is shown, or when the
+  // editor closes or is given another text first.
+  virtual void setText(const QString& text, std::function<void()> shown = {}) = 0;
   // Whether the text differs from the one setText gave, compared inside the
-  // editor without copying: no work at all while the text stands where it
-  // was given (also after undoing back to it), and a byte comparison only
-  // when the length is the same again.
+  // editor without copying: no work at all while the given text stands where
+  // it was given (also after undoing back to it), and a byte comparison only
+  // when the length is the same as the given text's.
   [[nodiscard]] virtual bool isModified() const = 0;
-  // The whole text replaced by `utf8` as one step that undo takes back and
-  // redo brings again. A long text is laid out away from the window, which
-  // shows the text as it was, read-only, meanwhile; `shown` is called once the
-  // new text is shown, or when the replacement ends without it (a read-only
-  // editor, a newer replacement taking over, the editor closing).
+  // The whole text replaced by `utf8` as one step of its own, after what was
+  // typed before it: undo gives back exactly the text before it, redo brings
+  // it again, and undo and redo walk the same steps across any number of
+  // imports. The text is laid out away from the window, which shows the text
+  // as it was, read-only, meanwhile; `shown` is called once the new text is
+  // shown, or when the replacement ends without it (a read-only editor, a
+  // newer replacement or a new text taking over, the editor closing).
   virtual void replaceText(QByteArray utf8, std::function<void()> shown = {}) = 0;
 
   [[nodiscard]] virtual bool canUndo() const = 0;
