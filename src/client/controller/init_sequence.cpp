@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "account/auth/auth_service.h"
 #include "common/auto_launch.h"
 #include "common/detached.h"
 #include "common/link_manager.h"
@@ -43,9 +44,16 @@ QCoro::Task<> AppController::init() {
     if (run_.state() == ProxyRunState::starting) {
       // The start under way brings the kernel up itself.
     } else if (startWanted) {
-      run_.failed(run_.askStart(), failure, startAgain());
+      // Auto-run's start, for a signed-in account only.
+      const std::uint64_t request = run_.askStart();
+      auto allowed = accountAllowsStart(request);
+      if (co_await std::move(allowed)) run_.failed(request, failure, startAgain());
+      if (!self) co_return;
     } else {
-      run_.tell(AppLocalizations::current().proxyStateNoKernel(*down), startAgain(),
+      // Whether a Start can be offered: the stored login is read first.
+      if (options_.accountWindow) co_await AuthService::whenKnown();
+      if (!self) co_return;
+      run_.tell(AppLocalizations::current().proxyStateNoKernel(*down), startOffer(),
                 MessageQueue::Stay::untilDismissed);
     }
   } else {

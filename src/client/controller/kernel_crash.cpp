@@ -36,9 +36,10 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
     case ProxyRunState::stopped:
     case ProxyRunState::stopping:
       // Nothing to stop; the next start brings a kernel up. The notice goes
-      // once the state changes (that start).
+      // once the state changes (that start); a signed-out window is offered
+      // no Start.
       if (options_.ports.window->isResumed())
-        run_.tell(AppLocalizations::current().proxyStateKernelStopped(), startAgain(),
+        run_.tell(AppLocalizations::current().proxyStateKernelStopped(), startOffer(),
                   MessageQueue::Stay::untilDismissed);
       co_return;
     case ProxyRunState::running:
