@@ -11,6 +11,7 @@
 #include "common/detached.h"
 #include "common/print.h"
 #include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
 
 void AppController::watchAccount() {
   if (!options_.accountWindow) return;
@@ -51,4 +52,8 @@ QCoro::Task<> AppController::startupProfile() {
 std::optional<MessageAction> AppController::startOffer() {
   if (options_.accountWindow && !AuthService::isLoggedIn()) return std::nullopt;
   return startAgain();
+}
+
+bool AppController::autoRunWanted() const {
+  return appSettingProvider().value().autoRun && (!options_.accountWindow || AuthService::isLoggedIn());
 }

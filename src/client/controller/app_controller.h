@@ -292,6 +292,9 @@ class AppController final : public QObject {
   QCoro::Task<> startupProfile();
   // The notice's Start, none over a signed-out window.
   [[nodiscard]] std::optional<MessageAction> startOffer();
+  // Auto-run asks for a start at start-up: it is on and, in a window of the
+  // account module, someone is signed in (once the stored login is known).
+  [[nodiscard]] bool autoRunWanted() const;
 
   // ---- tun_rights.cpp ----
   // The TUN setting to send when `wanted` is asked for: off in service mode,

@@ -14,6 +14,7 @@
 #include "common/preferences.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
@@ -37,24 +38,24 @@ QCoro::Task<> AppController::init() {
   // A failure the client cannot run past has ended it.
   if (!self || exitCode_ != 0) co_return;
   // A start asked for (auto-run, or a screen during the start-up) applies the
-  // profile as one of its steps and tells its own failure.
-  const bool startWanted = !pressStarts(run_.state()) || appSettingProvider().value().autoRun;
+  // profile as one of its steps and tells its own failure. A signed-out
+  // window runs none: the stored login is read first.
+  if (options_.accountWindow) {
+    co_await AuthService::whenKnown();
+    if (!self) co_return;
+  }
+  const bool startWanted = !pressStarts(run_.state()) || autoRunWanted();
   if (down) {
     const StartFailure failure{StartStep::kernel, *down};
     if (run_.state() == ProxyRunState::starting) {
       // The start under way brings the kernel up itself.
     } else if (startWanted) {
-      // Auto-run's start, for a signed-in account only.
-      const std::uint64_t request = run_.askStart();
-      auto allowed = accountAllowsStart(request);
-      if (co_await std::move(allowed)) run_.failed(request, failure, startAgain());
-      if (!self) co_return;
+      run_.failed(run_.askStart(), failure, startAgain());
     } else {
-      // Whether a Start can be offered: the stored login is read first.
-      if (options_.accountWindow) co_await AuthService::whenKnown();
-      if (!self) co_return;
-      run_.tell(AppLocalizations::current().proxyStateNoKernel(*down), startOffer(),
-                MessageQueue::Stay::untilDismissed);
+      auto offer = startOffer();
+      run_.tell(offer ? AppLocalizations::current().proxyStateNoKernel(*down)
+                      : message_text::sentence(QStringLiteral("proxyStateNoKernelSignedOut"), {*down}),
+                std::move(offer), MessageQueue::Stay::untilDismissed);
     }
   } else {
     if (!startWanted) co_await initCore();

@@ -32,7 +32,7 @@ constexpr int kSetupTries = 3;
 
 QCoro::Task<> AppController::initStatus() {
   // A screen that started the proxy during the start-up keeps it started.
-  const bool wanted = !pressStarts(run_.state()) || appSettingProvider().value().autoRun;
+  const bool wanted = !pressStarts(run_.state()) || autoRunWanted();
   if (wanted) {
     co_await startProxy();
     co_return;

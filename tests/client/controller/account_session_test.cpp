@@ -18,6 +18,7 @@
 #include "controller/clear_data.h"
 #include "controller/state_listeners.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 
 namespace {
 
@@ -106,22 +107,68 @@ TEST_F(AccountWindow, ASignedOutWindowRunsNoConnectionWhateverStartsIt) {
   }
 }
 
-// The kernel lost while the proxy is off: over a signed-out window the notice
-// offers no Start; signed in, it does.
-TEST_F(AccountWindow, TheKernelLostOverASignedOutWindowOffersNoStart) {
-  for (const bool signedIn : {false, true}) {
-    SCOPED_TRACE(signedIn ? "signed in" : "signed out");
-    if (signedIn) {
+// Auto-run at the start-up of a signed-out window starts nothing, yet the
+// kernel is initialised as without auto-run: a sign-in that follows has its
+// subscription checked by it.
+TEST_F(AccountWindow, AutoRunOfASignedOutWindowStartsNothingAndInitialisesTheKernel) {
+  awaitTask(AuthService::logout());
+  Config config = globalState().config;
+  config.appSetting.autoRun = true;
+  replaceSettings(config);
+  kernel_.answers[ActionMethod::getIsInit] = Json(false);
+  kernel_.answers[ActionMethod::initKarvo] = Json(true);
+  auto& ctl = kernelUp();
+  awaitTask(ctl.init());
+  EXPECT_EQ(kernel_.count(ActionMethod::initKarvo), 1) << "the kernel was left uninitialised";
+  EXPECT_EQ(kernel_.count(ActionMethod::startListener), 0);
+  EXPECT_EQ(ctl.runState(), ProxyRunState::stopped);
+  EXPECT_FALSE(proxySet());
+  EXPECT_EQ(startsOffered(), 0);
+}
+
+// The kernel lost while the proxy is off, or not started at start-up: over a
+// signed-out window the notice offers no Start and asks for none; signed in,
+// it does.
+TEST_F(AccountWindow, AKernelNoticeOverASignedOutWindowOffersNoStart) {
+  const auto l10n = AppLocalizations::current();
+  const QString why = QStringLiteral("The kernel exited before connecting (exit code 1)");
+  struct Case {
+    const char* name;
+    bool signedIn;
+    std::function<void(AppController&)> lose;
+    QString told;
+  };
+  const auto lost = [](AppController& ctl) {
+    coreStatusProvider().set(CoreStatus::connected);
+    awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  };
+  const auto notStarted = [this, why](AppController& ctl) {
+    kernel_.connected = false;
+    kernel_.startError = why;
+    awaitTask(ctl.init());
+    kernel_.startError.reset();
+  };
+  const Case cases[] = {
+      {"lost, signed out", false, lost, AppLocalizations::messageForKey(QStringLiteral("proxyStateKernelStoppedSignedOut"))},
+      {"lost, signed in", true, lost, l10n.proxyStateKernelStopped()},
+      {"not started, signed out", false, notStarted,
+       message_text::sentence(QStringLiteral("proxyStateNoKernelSignedOut"), {why})},
+      {"not started, signed in", true, notStarted, l10n.proxyStateNoKernel(why)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.signedIn) {
       signIn();
     } else {
       awaitTask(AuthService::logout());
     }
     auto& ctl = kernelUp();
-    awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+    c.lose(ctl);
     ASSERT_EQ(queue_.shownMessages().value().size(), 1U);
     const CommonMessage shown = queue_.shownMessages().value().front();
-    EXPECT_EQ(shown.text, AppLocalizations::current().proxyStateKernelStopped());
-    EXPECT_EQ(startsOffered(), signedIn ? 1 : 0);
+    EXPECT_EQ(shown.text, c.told);
+    EXPECT_FALSE(shown.text.startsWith(QStringLiteral("proxyState"))) << "the text is missing from the messages";
+    EXPECT_EQ(startsOffered(), c.signedIn ? 1 : 0);
     queue_.cancelMessage(shown.id);
     dropController();
   }
