@@ -17,8 +17,13 @@ void AppController::watchAccount() {
   if (!options_.accountWindow) return;
   // Every end of a session passes here: a logout, a session the panel
   // refused (any page's call, or the start-up check), Clear Data.
-  connect(&AuthService::events(), &AuthEvents::loggedOut, this,
-          [this] { runDetached(handleSessionEnd(), QStringLiteral("Ending the session's proxy")); });
+  connect(&AuthService::events(), &AuthEvents::loggedOut, this, [this] {
+    runDetached(handleSessionEnd(), QStringLiteral("Ending the session's proxy"));
+    runDetached(updateTray(), QStringLiteral("Tray update"));
+  });
+  // The tray offers Start to a signed-in window only.
+  connect(&AuthService::events(), &AuthEvents::signedIn, this,
+          [this] { runDetached(updateTray(), QStringLiteral("Tray update")); });
 }
 
 QCoro::Task<> AppController::handleSessionEnd() {
@@ -49,8 +54,10 @@ QCoro::Task<> AppController::startupProfile() {
   co_await SubscriptionService::instance().startupImportSettled();
 }
 
+bool AppController::offersStart() const { return !options_.accountWindow || AuthService::isLoggedIn(); }
+
 std::optional<MessageAction> AppController::startOffer() {
-  if (options_.accountWindow && !AuthService::isLoggedIn()) return std::nullopt;
+  if (!offersStart()) return std::nullopt;
   return startAgain();
 }
 

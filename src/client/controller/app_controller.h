@@ -125,6 +125,8 @@ class AppController final : public QObject {
   // The stored files stay. A window of the account module calls it on every
   // end of a session; the logout and Clear Data await it before they delete.
   QCoro::Task<> handleSessionEnd();
+  // A start may be offered: not in a signed-out window of the account module.
+  [[nodiscard]] bool offersStart() const;
 
   // ---- TUN rights (tun_rights.cpp) ----
   // Error with an empty message when the kernel was restarted

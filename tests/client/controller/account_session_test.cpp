@@ -10,15 +10,19 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "account/api/subscription_service.h"
 #include "account/auth/auth_service.h"
+#include "app/application.h"
 #include "common/detached.h"
 #include "controller/clear_data.h"
 #include "controller/state_listeners.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_text.h"
+#include "manager/tray_manager.h"
 
 namespace {
 
@@ -105,6 +109,50 @@ TEST_F(AccountWindow, ASignedOutWindowRunsNoConnectionWhateverStartsIt) {
     EXPECT_FALSE(proxySet()) << "the system proxy was set for a signed-out window";
     EXPECT_EQ(startsOffered(), 0);
   }
+}
+
+// The tray as the desktop shows it: the last state it was given.
+class ShownTray final : public TrayPort {
+ public:
+  [[nodiscard]] bool available() const override { return true; }
+  QCoro::Task<> update(TrayState state) override {
+    shown = std::move(state);
+    ++updates;
+    co_return;
+  }
+  std::optional<TrayState> shown;
+  int updates = 0;
+};
+
+// The tray's menu offers Start to a signed-in window only: over the sign-in
+// page it offers none (a press would run nothing and say nothing), and it
+// follows a sign-in and a sign-out as they happen.
+TEST_F(AccountWindow, TheTrayOffersStartOnlyWhileSignedIn) {
+  auto tray = std::make_shared<ShownTray>();
+  configure = [tray](AppControllerOptions& options) {
+    options.accountWindow = true;
+    options.ports.tray = tray;
+  };
+  awaitTask(AuthService::logout());
+  auto& ctl = kernelUp();
+  awaitTask(ctl.updateTray());
+  const auto offersStart = [&] {
+    const auto items = TrayMenu::build(tray->shown.value(), Application::trayActions(ctl));
+    return std::any_of(items.begin(), items.end(),
+                       [](const TrayMenuItem& item) { return item.label == AppLocalizations::current().start(); });
+  };
+  ASSERT_TRUE(tray->shown);
+  EXPECT_FALSE(offersStart()) << "Start over the sign-in page";
+
+  int seen = tray->updates;
+  signIn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tray->updates > seen; }, 20000)) << "the tray kept its signed-out menu";
+  EXPECT_TRUE(offersStart());
+
+  seen = tray->updates;
+  awaitTask(AuthService::logout());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tray->updates > seen; }, 20000)) << "the tray kept its signed-in menu";
+  EXPECT_FALSE(offersStart()) << "Start after the sign-out";
 }
 
 // Auto-run at the start-up of a signed-out window starts nothing, yet the

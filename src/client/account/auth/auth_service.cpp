@@ -99,6 +99,7 @@ QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::option
       {kAuthDataKey, authData ? authData : unsavedValue(kAuthDataKey)},
   };
   known().complete();
+  if (isLoggedIn()) Q_EMIT events().signedIn();
   for (const auto& [key, value] : values) {
     if (!value) continue;
     try {
@@ -122,6 +123,7 @@ QCoro::Task<> AuthService::loadAuthFromLocal() {
   load(kTokenKey, session().token);
   load(kAuthDataKey, session().authData);
   known().complete();
+  if (isLoggedIn()) Q_EMIT events().signedIn();
   co_return;
 }
 

@@ -20,6 +20,8 @@ class AuthEvents final : public QObject {
   // The session was forgotten: a logout, a session the panel refused, or
   // everything the client keeps cleared.
   void loggedOut();
+  // Someone is signed in: a login saved, or the stored one read at start-up.
+  void signedIn();
 };
 
 class AuthService {
