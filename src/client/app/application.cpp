@@ -120,6 +120,7 @@ TrayActions Application::trayActions(AppController& controller) {
   a.toggleStart = [c] {
     if (c) c->updateStart();
   };
+  a.startOffered = [c] { return c && c->offersStart(); };
   a.changeMode = [c](Mode mode) {
     if (c) SelectionOperations(*c).changeMode(mode);
   };

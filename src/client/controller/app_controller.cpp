@@ -30,6 +30,7 @@ AppController::AppController(AppControllerOptions options, QObject* parent)
   // The update loop's kernel listener goes to this controller's kernel.
   CoreController* core = core_;
   globalState().useListenerCalls([core] { return core->startListener(); }, [this] { return stopListenerBounded(); });
+  watchAccount();
 }
 
 AppController::~AppController() {

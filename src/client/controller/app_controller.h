@@ -54,6 +54,10 @@ struct AppControllerOptions {
   // The least time a kernel connection step takes (none in service mode).
   std::chrono::milliseconds minimumConnectWait{300};
   bool serviceMode = false;
+  // The window of the account module: the proxy runs only for a signed-in
+  // account, and a session that ends stops it (account_session.cpp). Off for
+  // the headless entry, which has no account.
+  bool accountWindow = false;
   // The exit ends the process after this long even when a step hangs.
   std::chrono::milliseconds exitWatchdog{3000};
   // A stop waits this long for the kernel to stop its connection listener; a
@@ -113,6 +117,16 @@ class AppController final : public QObject {
   // kernel lost for good (stopped, system proxy cleared, told with Start). A
   // kernel lost while the proxy is off is told; the next start brings one up.
   QCoro::Task<> handleCoreCrash(QString message);
+
+  // ---- the account's session (account_session.cpp) ----
+  // The account's session ended (a logout, the panel refusing it, the
+  // start-up check, Clear Data): the proxy stops (a start under way too) and
+  // the system proxy is cleared; what was said about the proxy goes with it.
+  // The stored files stay. A window of the account module calls it on every
+  // end of a session; the logout and Clear Data await it before they delete.
+  QCoro::Task<> handleSessionEnd();
+  // A start may be offered: not in a signed-out window of the account module.
+  [[nodiscard]] bool offersStart() const;
 
   // ---- TUN rights (tun_rights.cpp) ----
   // Error with an empty message when the kernel was restarted
@@ -266,6 +280,23 @@ class AppController final : public QObject {
   // Stops the kernel's connection listener; a kernel that does not answer in
   // a short time is ended.
   QCoro::Task<bool> stopListenerBounded();
+
+  // ---- account_session.cpp ----
+  // Hears the end of every session of a window of the account module.
+  void watchAccount();
+  // A start for a signed-out window runs nothing: once the stored login is
+  // known (the start-up reads it), true when someone is signed in; otherwise
+  // the start `request` ends stopped, quietly (the sign-in page shows). False
+  // too when a newer request overtook it meanwhile.
+  QCoro::Task<bool> accountAllowsStart(std::uint64_t request);
+  // With no profile to run, a signed-in window's start waits for the
+  // start-up's import of the account's subscription, which brings one.
+  QCoro::Task<> startupProfile();
+  // The notice's Start, none over a signed-out window.
+  [[nodiscard]] std::optional<MessageAction> startOffer();
+  // Auto-run asks for a start at start-up: it is on and, in a window of the
+  // account module, someone is signed in (once the stored login is known).
+  [[nodiscard]] bool autoRunWanted() const;
 
   // ---- tun_rights.cpp ----
   // The TUN setting to send when `wanted` is asked for: off in service mode,

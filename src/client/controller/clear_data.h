@@ -9,7 +9,9 @@
 // then the profile files and their provider folders are deleted, inside the
 // home directory only, and the account's login held in memory is forgotten,
 // which takes the window back to the account gate's sign-in page. A running
-// proxy is stopped first (the system proxy cleared with it).
+// proxy is stopped first (the system proxy cleared with it), and the notices
+// about the proxy go. A link in the home directory is removed, never
+// followed: what it leads to stays, and the user is told where.
 // config.yaml then holds what the new settings write; when the kernel did not
 // take that set-up, config.yaml is deleted instead.
 //
@@ -19,5 +21,6 @@
 
 class AppController;
 
-// Never fails: a file that cannot be deleted is logged and told, with why.
+// Never fails: a file that cannot be deleted is logged and told, with why, in
+// a notice that stays until the user closes it.
 QCoro::Task<> clearAllData(AppController& controller);

@@ -7,12 +7,14 @@
 #include <exception>
 #include <utility>
 
+#include "account/auth/auth_service.h"
 #include "common/auto_launch.h"
 #include "common/detached.h"
 #include "common/link_manager.h"
 #include "common/preferences.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
@@ -36,8 +38,13 @@ QCoro::Task<> AppController::init() {
   // A failure the client cannot run past has ended it.
   if (!self || exitCode_ != 0) co_return;
   // A start asked for (auto-run, or a screen during the start-up) applies the
-  // profile as one of its steps and tells its own failure.
-  const bool startWanted = !pressStarts(run_.state()) || appSettingProvider().value().autoRun;
+  // profile as one of its steps and tells its own failure. A signed-out
+  // window runs none: the stored login is read first.
+  if (options_.accountWindow) {
+    co_await AuthService::whenKnown();
+    if (!self) co_return;
+  }
+  const bool startWanted = !pressStarts(run_.state()) || autoRunWanted();
   if (down) {
     const StartFailure failure{StartStep::kernel, *down};
     if (run_.state() == ProxyRunState::starting) {
@@ -45,8 +52,10 @@ QCoro::Task<> AppController::init() {
     } else if (startWanted) {
       run_.failed(run_.askStart(), failure, startAgain());
     } else {
-      run_.tell(AppLocalizations::current().proxyStateNoKernel(*down), startAgain(),
-                MessageQueue::Stay::untilDismissed);
+      auto offer = startOffer();
+      run_.tell(offer ? AppLocalizations::current().proxyStateNoKernel(*down)
+                      : message_text::sentence(QStringLiteral("proxyStateNoKernelSignedOut"), {*down}),
+                std::move(offer), MessageQueue::Stay::untilDismissed);
     }
   } else {
     if (!startWanted) co_await initCore();

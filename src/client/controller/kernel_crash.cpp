@@ -5,6 +5,8 @@
 
 #include "controller/app_controller.h"
 
+#include <utility>
+
 #include "common/print.h"
 #include "core/controller.h"
 #include "l10n/app_localizations.h"
@@ -36,10 +38,14 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
     case ProxyRunState::stopped:
     case ProxyRunState::stopping:
       // Nothing to stop; the next start brings a kernel up. The notice goes
-      // once the state changes (that start).
-      if (options_.ports.window->isResumed())
-        run_.tell(AppLocalizations::current().proxyStateKernelStopped(), startAgain(),
-                  MessageQueue::Stay::untilDismissed);
+      // once the state changes (that start); a signed-out window is offered
+      // no Start.
+      if (options_.ports.window->isResumed()) {
+        auto offer = startOffer();
+        run_.tell(offer ? AppLocalizations::current().proxyStateKernelStopped()
+                        : AppLocalizations::messageForKey(QStringLiteral("proxyStateKernelStoppedSignedOut")),
+                  std::move(offer), MessageQueue::Stay::untilDismissed);
+      }
       co_return;
     case ProxyRunState::running:
       // A stop asked for while the kernel was shut down has the last word.

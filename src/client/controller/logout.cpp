@@ -83,10 +83,11 @@ LogoutOperation::LogoutOperation(AppController& controller, Options options)
     : controller_(&controller), options_(std::move(options)) {
   if (!options_.timers) options_.timers = &eventLoopTimers();
   const QPointer<AppController> owner = controller_;
-  // The proxy's owner stops it (a start under way too) and clears the system proxy.
+  // The proxy's owner stops it (a start under way too), clears the system
+  // proxy and drops its notices, as at every end of a session.
   if (!options_.stop) {
     options_.stop = [owner]() -> QCoro::Task<> {
-      if (owner) co_await owner->updateStatus(false);
+      if (owner) co_await owner->handleSessionEnd();
     };
   }
   if (!options_.save) {

@@ -21,7 +21,7 @@ class LogoutOperation {
     std::chrono::milliseconds saveLimit{2000};
     // Default: the event loop's timers.
     OneShotTimers* timers = nullptr;
-    // Default: AppController.updateStatus(false) and AppController.savePreferences.
+    // Default: AppController.handleSessionEnd and AppController.savePreferences.
     std::function<QCoro::Task<>()> stop;
     std::function<QCoro::Task<>()> save;
   };

@@ -14,6 +14,8 @@ OperationHooks::~OperationHooks() {
 
 void OperationHooks::install(AppControllerOptions& options) {
   const auto controller = controller_;
+  // The window runs the proxy for its signed-in account; the headless entry has none.
+  options.accountWindow = !options.serviceMode;
   options.addProfileFormURL = [controller](QString url) -> QCoro::Task<> {
     const QPointer<AppController> owner = *controller;
     if (!owner) co_return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Connects the operations to the controller's start-up hooks (deep-link import,
-// automatic profile update, start-up update check) and serves the account
+// automatic profile update, start-up update check), makes a window's
+// controller run the proxy for its signed-in account, and serves the account
 // module's host. `install` fills the options before the controller exists;
 // `bind` names the controller once it does.
 

@@ -5,6 +5,7 @@
 #include "common/print.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
 #include "state/global_state.h"
 
 namespace {
@@ -56,6 +57,14 @@ ProxyRun::ProxyRun(std::function<bool()> clearSystemProxy) : clearSystemProxy_(s
   // A new controller runs no proxy yet.
   proxyRunStateProvider().set(ProxyRunState::stopped);
   startEnded_.complete();
+  watchProfile();
+}
+
+void ProxyRun::watchProfile() {
+  scope_.listen(currentProfileIdProvider(), [this](const std::optional<QString>&, const std::optional<QString>& next) {
+    // "No profile" is no longer true.
+    if (next && noticeNoProfile_) dropNotice();
+  });
 }
 
 ProxyRun::~ProxyRun() {
@@ -66,7 +75,7 @@ ProxyRun::~ProxyRun() {
 void ProxyRun::enter(ProxyRunState next) {
   const ProxyRunState previous = state();
   // What the user was told described the state that ends now.
-  globalState().cancelNotifier(std::exchange(noticeId_, QString()));
+  dropNotice();
   if (next == ProxyRunState::starting && previous != ProxyRunState::starting) startEnded_ = Completer<void>();
   if (next != ProxyRunState::starting) startEnded_.complete();
   if (next != previous)
@@ -130,6 +139,7 @@ void ProxyRun::failed(std::uint64_t request, const StartFailure& failure, std::o
   stopHere();
   tell(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + failure.reason(), std::move(again),
        MessageQueue::Stay::untilDismissed);
+  noticeNoProfile_ = failure.step == StartStep::noProfile;
 }
 
 void ProxyRun::lost(std::uint64_t request, const QString& why, MessageAction again) {
@@ -148,8 +158,13 @@ bool ProxyRun::takeRestart() {
 }
 
 void ProxyRun::tell(const QString& text, std::optional<MessageAction> action, MessageQueue::Stay stay) {
-  globalState().cancelNotifier(noticeId_);
+  dropNotice();
   noticeId_ = globalState().showNotifier(text, std::move(action), stay);
+}
+
+void ProxyRun::dropNotice() {
+  noticeNoProfile_ = false;
+  globalState().cancelNotifier(std::exchange(noticeId_, QString()));
 }
 
 QCoro::Task<> ProxyRun::settled() {

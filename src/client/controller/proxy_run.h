@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "cells/cell.h"
 #include "common/completer.h"
 #include "models/common_message.h"
 #include "state/message_queue.h"
@@ -93,6 +94,10 @@ class ProxyRun {
   void tell(const QString& text, std::optional<MessageAction> action = std::nullopt,
             MessageQueue::Stay stay = MessageQueue::Stay::briefly);
 
+  // The notice about the proxy's state goes (the session it was told to has
+  // ended); the state stays.
+  void dropNotice();
+
   // Completes once no start is under way.
   QCoro::Task<> settled();
 
@@ -103,9 +108,15 @@ class ProxyRun {
   void stopHere();
 
   std::function<bool()> clearSystemProxy_;
+  // A notice that says there is no profile goes once a profile is chosen.
+  void watchProfile();
+
   std::uint64_t wanted_ = 0;
   bool restart_ = false;
   bool restartUsed_ = false;
   QString noticeId_;
+  // The notice shown says that no profile could be run.
+  bool noticeNoProfile_ = false;
   Completer<void> startEnded_;
+  cells::Scope scope_;
 };

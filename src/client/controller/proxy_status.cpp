@@ -32,7 +32,7 @@ constexpr int kSetupTries = 3;
 
 QCoro::Task<> AppController::initStatus() {
   // A screen that started the proxy during the start-up keeps it started.
-  const bool wanted = !pressStarts(run_.state()) || appSettingProvider().value().autoRun;
+  const bool wanted = !pressStarts(run_.state()) || autoRunWanted();
   if (wanted) {
     co_await startProxy();
     co_return;
@@ -68,13 +68,15 @@ QCoro::Task<AppController::StartResult> AppController::startProxy() {
     case ProxyRunState::stopping:
       break;
   }
+  const std::uint64_t request = run_.askStart();
+  auto allowed = accountAllowsStart(request);
+  if (!co_await std::move(allowed)) co_return StartResult{};
   if (!networkSettingProvider().value().systemProxy) {
     networkSettingProvider().update([](NetworkProps props) {
       props.systemProxy = true;
       return props;
     });
   }
-  const std::uint64_t request = run_.askStart();
   StartResult result = co_await runStart(request);
   if (!self) co_return result;
   if (result.failure) {
@@ -116,7 +118,10 @@ QCoro::Task<AppController::StartResult> AppController::runStart(std::uint64_t re
   initProvider().set(true);
   if (uninitialised) co_return failedAt(StartStep::initialise, *uninitialised);
 
-  // 3. The current profile applied: config.yaml written and loaded.
+  // 3. The current profile applied: config.yaml written and loaded. The
+  //    account's subscription may be on its way.
+  co_await startupProfile();
+  if (!goesOn()) co_return StartResult{};
   if (auto failure = co_await applyForStart(request)) co_return failedAt(failure->step, failure->detail);
   if (!goesOn()) co_return StartResult{};
 

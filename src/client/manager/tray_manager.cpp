@@ -32,10 +32,12 @@ std::vector<TrayMenuItem> TrayMenu::build(const TrayState& state, const TrayActi
   using Type = TrayMenuItem::Type;
   std::vector<TrayMenuItem> items;
   items.push_back({Type::normal, text("show"), false, {}, [a] { call(a.show); }});
-  items.push_back({Type::checkbox, text(state.isStart ? "stop" : "start"), state.isStart, {}, [a] {
-                     call(a.renderResume);
-                     call(a.toggleStart);
-                   }});
+  // Stop stays while the proxy runs; Start only where a start may run.
+  if (state.isStart || !a.startOffered || a.startOffered())
+    items.push_back({Type::checkbox, text(state.isStart ? "stop" : "start"), state.isStart, {}, [a] {
+                       call(a.renderResume);
+                       call(a.toggleStart);
+                     }});
   items.push_back(separator());
   for (const Mode mode : {Mode::rule, Mode::global, Mode::direct}) {
     const QString key = mode == Mode::rule ? QStringLiteral("rule")

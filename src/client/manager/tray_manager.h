@@ -32,6 +32,9 @@ struct TrayMenuItem {
 struct TrayActions {
   std::function<void()> show;
   std::function<void()> toggleStart;
+  // Whether a start may be offered (a signed-out window of the account module
+  // runs none, so its menu has no Start); absent: always.
+  std::function<bool()> startOffered;
   std::function<void(Mode)> changeMode;
   std::function<void(QString group, QString proxy)> selectProxy;
   std::function<void()> toggleTun;

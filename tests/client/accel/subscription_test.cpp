@@ -307,13 +307,18 @@ TEST_F(SubscriptionTest, AnImportThatEndsAfterTheSessionChangedStoresNothing) {
   }
 }
 
+// One import at a time: a second call while one runs (the start-up's, when
+// the power button is pressed) waits for it and answers with its result,
+// never a failure at once.
 TEST_F(SubscriptionTest, OneImportAtATime) {
   fake::HttpServer host([](const fake::Request&) { return subscription(kYaml, 300); });
   panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
   auto first = service_.autoImportSubscription();
   EXPECT_TRUE(service_.isImporting());
-  EXPECT_FALSE(awaitTask(service_.autoImportSubscription()));
-  EXPECT_FALSE(awaitTask(service_.forceRefreshAndReplaceSubscription()));
+  auto second = service_.autoImportSubscription();
+  auto refresh = service_.forceRefreshAndReplaceSubscription();
+  EXPECT_FALSE(second.isReady()) << "answered before the import under way ended";
+  EXPECT_FALSE(refresh.isReady()) << "answered before the import under way ended";
   // The latest subscription for a profile may run beside it.
   const auto latest = awaitTask(AccelModule::fetchLatestSubscription(urlProfile(QStringLiteral("x"), QString())));
   ASSERT_TRUE(latest.has_value());
@@ -321,6 +326,8 @@ TEST_F(SubscriptionTest, OneImportAtATime) {
   EXPECT_EQ(latest->profile.url, host.url(QStringLiteral("/s")).toString());
   EXPECT_EQ(latest->profile.label, QStringLiteral("我的.yaml"));
   EXPECT_TRUE(awaitTask(first));
+  EXPECT_TRUE(awaitTask(second));
+  EXPECT_TRUE(awaitTask(refresh));
   EXPECT_FALSE(service_.isImporting());
   // The import stored its profile; the latest subscription stored nothing
   // (the import may have ended before it, so only the total tells).

@@ -65,6 +65,8 @@ class AccelFlow : public ControllerE2E {
       return true;
     });
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // The window's controller runs the proxy for the signed-in account, as the client's does.
+    configure = [](AppControllerOptions& options) { options.accountWindow = true; };
     makeController();
     CoreController* core = core_.get();
     ProfileExtension::setValidator([core](QByteArray bytes) -> QCoro::Task<QString> {
@@ -78,6 +80,8 @@ class AccelFlow : public ControllerE2E {
   }
 
   void TearDown() override {
+    // The session's end below finds the proxy off: nothing is left stopping.
+    if (controller_ && controller_->runState() != ProxyRunState::stopped) awaitTask(controller_->updateStatus(false));
     globalState().setAppController(nullptr);
     UrlLauncher::setOpener({});
     ProfileExtension::setValidator({});

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "account/api/subscription_service.h"
 #include "account_views/home/home_view.h"
 #include "account_views/user_center/user_center_view.h"
 #include "account_views/ticket/tickets_view.h"
@@ -29,6 +30,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
+#include "manager/status_manager.h"
 #include "pages/home/home_page.h"
 #include "views/tools/tool_pages.h"
 #include "widgets/dialog/common_dialog.h"
@@ -194,13 +196,18 @@ TEST_F(OutageWindow, ClearDataEndsOnTheSignInPage) {
   ASSERT_TRUE(opensOnTheFirstPage(signInAsDemo()));
 }
 
-// The same account signs in elsewhere, and the panel refuses this window's
-// session from then on: the first page that asks (订单记录) ends it as the
-// start-up check would. The window is on the sign-in page, which says the
-// login expired; the stored session is gone; the pages of the ended session
-// say nothing more; the next sign-in opens on the first page.
+// The same account signs in elsewhere while this window is connected, and the
+// panel refuses this window's session from then on: the first page that asks
+// (订单记录) ends it as the start-up check would. The window is on the sign-in
+// page, which says the login expired; the proxy has stopped and the system
+// proxy is cleared; the stored session is gone; the pages of the ended session
+// say nothing more, and no notice offers a Start; the next sign-in opens on
+// the first page, not connected.
 TEST_F(OutageWindow, ASessionThePanelEndsSignsTheUserOutWithANotice) {
-  ASSERT_TRUE(signInAsDemo());
+  auto* first = signInAsDemo();
+  ASSERT_TRUE(first);
+  QTest::mouseClick(first->powerButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connected() && first->powerButton()->running(); }, 20000));
   auto* centre = openUserCentre();
   ASSERT_TRUE(centre);
   const QPointer<UserCenterView> former(centre);
@@ -225,12 +232,22 @@ TEST_F(OutageWindow, ASessionThePanelEndsSignsTheUserOutWithANotice) {
   EXPECT_FALSE(AuthService::isLoggedIn());
   for (const char* key : {AuthService::kAuthDataKey, AuthService::kTokenKey, AuthService::kUserInfoKey})
     EXPECT_FALSE(preferences().getString(QString::fromLatin1(key)).has_value()) << key;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return controller_->runState() == ProxyRunState::stopped && !cells::read(isStartProvider()) && !systemProxy;
+      },
+      20000))
+      << "the proxy runs behind the sign-in page";
+  EXPECT_FALSE(globalState().config.profiles.empty()) << "the stored profile stays, as the start-up check keeps it";
 
   // Once the ended session's pages have gone, nothing of theirs was said over the sign-in page.
   ASSERT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }, 20000));
   const Snackbar* said = shownSnackbar(shell_->window());
   EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
   EXPECT_EQ(expired, 1) << "one sign-out";
+  for (auto* toast : shell_->window()->findChildren<Toast*>())
+    EXPECT_FALSE(toast->isVisible() && toast->message().actionState)
+        << "a Start over the sign-in page: " << toast->message().text.toStdString();
 
   // The notice stays while the user types (the fields do not move under the
   // pointer); the next sign-in opens on the first page.
@@ -239,7 +256,48 @@ TEST_F(OutageWindow, ASessionThePanelEndsSignsTheUserOutWithANotice) {
   EXPECT_TRUE(login->banner()->isVisible());
   EXPECT_EQ(login->passwordField()->mapTo(shell_->window(), QPoint()).y(), passwordAt);
   login->emailField()->editor()->clear();
-  ASSERT_TRUE(opensOnTheFirstPage(signInAsDemo()));
+  auto* next = signInAsDemo();
+  ASSERT_TRUE(opensOnTheFirstPage(next));
+  EXPECT_FALSE(next->powerButton()->running());
+  EXPECT_EQ(next->powerButton()->title(), QStringLiteral("未连接"));
+}
+
+// A stored login and no profile: the start-up imports the account's
+// subscription. A press of the power button while that import runs (the
+// subscription's download is slow) waits for it and connects with what it
+// brought; nothing says the nodes could not be loaded.
+TEST_F(OutageWindow, APressDuringTheStartUpsImportConnectsWithItsProfile) {
+  ASSERT_TRUE(signInAsDemo());
+  // The profiles emptied, the login kept; the next start of the window.
+  profilesProvider().set({});
+  currentProfileIdProvider().set(std::nullopt);
+  shell_.reset();
+  answerWith("/api/v1/client/subscribe", Json{{"delayMs", 1500}});
+  shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
+  window().attach(shell_->window());
+  shell_->window()->resize(1000, 720);
+  shell_->window()->show();
+
+  auto* home = shown<AccelHomeView>();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !home->model()->loading() && home->model()->hasValidPlan() &&
+               SubscriptionService::instance().isImporting();
+      },
+      20000));
+  ASSERT_TRUE(globalState().config.profiles.empty());
+  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+  const Snackbar* said = nullptr;
+  const bool connects = QTest::qWaitFor(
+      [&] {
+        said = shownSnackbar(shell_->window());
+        return said || (connected() && home->powerButton()->running());
+      },
+      20000);
+  EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
+  EXPECT_TRUE(connects && !said) << "the press did not connect with the start-up's import";
+  answerWith("/api/v1/client/subscribe");
 }
 
 // With a plan and no subscription stored, the press imports the account's

@@ -220,6 +220,7 @@ class ControllerE2E : public ::testing::Test {
       ++systemProxyClears;
       return true;
     };
+    if (configure) configure(options);
     controller_ = std::make_unique<AppController>(std::move(options));
     listeners_ = std::make_unique<ControllerListeners>(*controller_, bridge_->events, nullptr);
   }
@@ -249,6 +250,8 @@ class ControllerE2E : public ::testing::Test {
     std::vector<QString>& shown_;
   };
 
+  // Changes the options before the controller is made.
+  std::function<void(AppControllerOptions&)> configure;
   QString program_;
   QTemporaryDir home_;
   std::unique_ptr<TestBridge> bridge_;

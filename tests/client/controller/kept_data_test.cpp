@@ -30,7 +30,9 @@
 #include "controller/clear_data.h"
 #include "controller/scripted_kernel.h"
 #include "controller/startup.h"
+#include "common/one_shot_timers.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -302,6 +304,18 @@ TEST_F(ControllerTest, TheStartUpCleansTheFoldersOfAHomeThatIsALink) {
 
 // ---- clearing data ----
 
+// The notices shown or waiting in `queue`, each closed in turn as the user
+// would close it.
+std::vector<QString> closeEach(MessageQueue& queue) {
+  std::vector<QString> told;
+  for (int shown = 0; shown < 8 && !queue.shownMessages().value().empty(); ++shown) {
+    const CommonMessage message = queue.shownMessages().value().front();
+    told.push_back(message.text);
+    queue.cancelMessage(message.id);
+  }
+  return told;
+}
+
 TEST_F(ControllerTest, ClearingDataDeletesTheProfileFilesAndForgetsTheLogin) {
   auto& ctl = controller();
   const QString profile = appPath().getProfilePath(QStringLiteral("p1"));
@@ -360,17 +374,17 @@ TEST_F(ControllerTest, ClearingDataSaysWhatCouldNotBeDeletedAndWhy) {
   awaitTask(AuthService::saveAuth(QStringLiteral("Bearer auth"), QStringLiteral("token")));
   QStringList logged;
   commonPrint().setSink([&logged](const QString& line, LogLevel) { logged << line; });
+  ManualTimers clock;
+  MessageQueue shown(clock);
+  globalState().setMessageQueue(&shown);
 
   awaitTask(clearAllData(ctl));
   commonPrint().setSink({});
-  // Every notice, each taken off in turn as the user would close it (the
-  // kernel of this fixture answers no set-up, which is told too).
-  std::vector<QString> told;
-  for (int shown = 0; shown < 8 && !queue_.shownMessages().value().empty(); ++shown) {
-    const CommonMessage message = queue_.shownMessages().value().front();
-    told.push_back(message.text);
-    queue_.cancelMessage(message.id);
-  }
+  // Long after a brief notice has gone, what stayed is still told: every
+  // notice left, each taken off in turn as the user would close it.
+  clock.advance(CommonMessage::kDefaultDuration * 20);
+  const std::vector<QString> told = closeEach(shown);
+  globalState().setMessageQueue(&queue_);
   const QByteArray stayed = keptBytes(profile);
   if (mounted) {
     ::umount2(QFile::encodeName(profiles).constData(), MNT_DETACH);
@@ -386,6 +400,44 @@ TEST_F(ControllerTest, ClearingDataSaysWhatCouldNotBeDeletedAndWhy) {
       << logged.join(QLatin1Char('\n')).toStdString();
   EXPECT_FALSE(QFileInfo::exists(check)) << "the check file of a killed check stayed";
   EXPECT_EQ(keptBytes(usersOwn), "mine\n");
+  EXPECT_FALSE(AuthService::isLoggedIn());
+  EXPECT_EQ(globalState().config, Config::freshInstall());
+}
+
+// The profiles folder is a link to a folder elsewhere: the client removes
+// its link, never what lies behind it, and says in a notice that stays until
+// closed that the folder it led to was left with its files, and where. The
+// log never calls it cleared.
+TEST_F(ControllerTest, ClearingDataRemovesALinkedProfilesFolderOnlyAndSaysWhereItsFilesStayed) {
+  auto& ctl = controller();
+  const QString profiles = appPath().profilesPath();
+  const QString elsewhere = home_.filePath(QStringLiteral("elsewhere/profiles"));
+  const QString kept = elsewhere + QStringLiteral("/p1.yaml");
+  keptPlace(kept, "proxies: [{name: a, password: secret}]\n");
+  QDir(profiles).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(profiles).absolutePath()));
+  ASSERT_TRUE(QFile::link(elsewhere, profiles));
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer auth"), QStringLiteral("token")));
+  QStringList logged;
+  commonPrint().setSink([&logged](const QString& line, LogLevel) { logged << line; });
+  ManualTimers clock;
+  MessageQueue shown(clock);
+  globalState().setMessageQueue(&shown);
+
+  awaitTask(clearAllData(ctl));
+  commonPrint().setSink({});
+  clock.advance(CommonMessage::kDefaultDuration * 20);
+  const std::vector<QString> told = closeEach(shown);
+  globalState().setMessageQueue(&queue_);
+
+  EXPECT_FALSE(QFileInfo(profiles).isSymLink() || QFileInfo::exists(profiles)) << "the client's link stayed";
+  EXPECT_EQ(keptBytes(kept), "proxies: [{name: a, password: secret}]\n") << "deleted through the link";
+  const QString where = QFileInfo(elsewhere).canonicalFilePath();
+  const QString expected = message_text::sentence(QStringLiteral("filesNotClearedLink"), {profiles, where});
+  EXPECT_NE(expected, QStringLiteral("filesNotClearedLink")) << "the text is missing from the messages";
+  EXPECT_EQ(std::count(told.begin(), told.end(), expected), 1) << "the user was not told where the files stayed";
+  for (const auto& line : logged)
+    EXPECT_FALSE(line.contains(QStringLiteral("login cleared"))) << "called cleared: " << line.toStdString();
   EXPECT_FALSE(AuthService::isLoggedIn());
   EXPECT_EQ(globalState().config, Config::freshInstall());
 }
@@ -418,14 +470,21 @@ TEST_F(ControllerTest, ClearingDataOnAFullDiskChangesNothingAndSaysWhy) {
     while (filler.write(block) == block.size()) {
     }
   }
+  // Notices on a clock of the test's own: one that stays outlasts a brief one.
+  ManualTimers clock;
+  MessageQueue shown(clock);
+  globalState().setMessageQueue(&shown);
   std::vector<QString> told;
   cells::Scope scope;
-  scope.watch(queue_.shownMessages(), [&told](const std::vector<CommonMessage>& shown) {
-    for (const auto& message : shown) told.push_back(message.text);
+  scope.watch(shown.shownMessages(), [&told](const std::vector<CommonMessage>& now) {
+    for (const auto& message : now) told.push_back(message.text);
   });
 
   awaitTask(clearAllData(ctl));
   QFile::remove(disk + QStringLiteral("/filler"));
+  clock.advance(CommonMessage::kDefaultDuration * 20);
+  EXPECT_EQ(closeEach(shown), told) << "the notice did not stay until closed";
+  globalState().setMessageQueue(&queue_);
   ASSERT_EQ(told.size(), 1U) << "the user was not told";
   const QString expected = AppLocalizations::current().storeNotCleared(QString());
   EXPECT_TRUE(told.front().startsWith(expected.left(expected.indexOf(QLatin1Char('('))))) << told.front().toStdString();

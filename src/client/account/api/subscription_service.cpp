@@ -61,23 +61,46 @@ QCoro::Task<> dropFileOf(QString profileId) {
   co_await std::move(removal);
 }
 
-// Clears the in-progress flag on every way out.
-class ImportGuard {
- public:
-  explicit ImportGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~ImportGuard() { flag_ = false; }
-  ImportGuard(const ImportGuard&) = delete;
-  ImportGuard& operator=(const ImportGuard&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
+
+SubscriptionService::SubscriptionService() { startupImport_.complete(); }
 
 SubscriptionService& SubscriptionService::instance() {
   static SubscriptionService service;
   return service;
+}
+
+void SubscriptionService::expectStartupImport() {
+  if (startupImport_.isCompleted()) startupImport_ = Completer<void>();
+}
+
+void SubscriptionService::startupImportEnded() { startupImport_.complete(); }
+
+QCoro::Task<> SubscriptionService::startupImportSettled() const {
+  const Completer<void> settled = startupImport_;
+  co_await settled.future();
+}
+
+QCoro::Task<bool> SubscriptionService::importAlone(QCoro::Task<bool> (SubscriptionService::*import)()) {
+  if (importing_) {
+    // The one under way brings the subscription: its result is this call's.
+    subscriptionServiceNote(QStringLiteral("正在导入中，等待其结果"));
+    const Completer<bool> running = *importing_;
+    co_return co_await running.future();
+  }
+  Completer<bool> done;
+  importing_ = done;
+  bool result = false;
+  try {
+    auto run = (this->*import)();
+    result = co_await std::move(run);
+  } catch (const std::exception& error) {
+    subscriptionServiceNote(QStringLiteral("导入订阅异常: ") + subscriptionServiceErrorText(error));
+  }
+  // Cleared on every way out, before anyone waiting hears the result.
+  importing_.reset();
+  done.complete(result);
+  co_return result;
 }
 
 Profile SubscriptionService::_withSubscription(Profile profile, const SubscribeResult& result) {
@@ -240,11 +263,14 @@ QCoro::Task<> SubscriptionService::_reportClient() {
 }
 
 QCoro::Task<bool> SubscriptionService::autoImportSubscription() {
-  if (isImporting_) {
-    subscriptionServiceNote(QStringLiteral("正在导入中，跳过"));
-    co_return false;
-  }
-  ImportGuard guard(isImporting_);
+  return importAlone(&SubscriptionService::autoImportSteps);
+}
+
+QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
+  return importAlone(&SubscriptionService::forceRefreshSteps);
+}
+
+QCoro::Task<bool> SubscriptionService::autoImportSteps() {
   subscriptionServiceNote(QStringLiteral("开始自动导入订阅"));
   try {
     auto fetch = fetchFastestSubscribeUrl();
@@ -277,12 +303,7 @@ QCoro::Task<bool> SubscriptionService::autoImportSubscription() {
   }
 }
 
-QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
-  if (isImporting_) {
-    subscriptionServiceNote(QStringLiteral("正在导入中，跳过"));
-    co_return false;
-  }
-  ImportGuard guard(isImporting_);
+QCoro::Task<bool> SubscriptionService::forceRefreshSteps() {
   try {
     auto fetch = fetchFastestSubscribeUrl();
     const auto result = co_await std::move(fetch);

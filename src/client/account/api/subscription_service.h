@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/completer.h"
 #include "common/request.h"
 #include "models/profile.h"
 
@@ -32,16 +33,28 @@ class SubscriptionService {
 
   static SubscriptionService& instance();
 
-  [[nodiscard]] bool isImporting() const { return isImporting_; }
+  [[nodiscard]] bool isImporting() const { return importing_.has_value(); }
 
   // The first complete download of the account's subscription, or none. Never fails.
   [[nodiscard]] QCoro::Task<std::optional<SubscribeResult>> fetchFastestSubscribeUrl();
   // Updates the first profile with a URL that takes the download, else adds a
   // new profile. True when one was updated or added. Never fails.
+  // One import runs at a time (this or the forced refresh): a call while one
+  // runs waits for it and answers with its result.
   [[nodiscard]] QCoro::Task<bool> autoImportSubscription();
   // Replaces the content of the profile that holds the subscription (the first
   // profile with a URL), or adds a new profile when there is none. Never fails.
+  // A call while an import runs waits for it and answers with its result.
   [[nodiscard]] QCoro::Task<bool> forceRefreshAndReplaceSubscription();
+
+  // The start-up's import: the account gate, from the moment it is built,
+  // reads the stored login and, with one, imports the account's subscription.
+  // `expectStartupImport` marks it coming, `startupImportEnded` marks it done
+  // (or not to run: nobody signed in, the panel refused the login).
+  void expectStartupImport();
+  void startupImportEnded();
+  // Completes once no start-up import is coming or running.
+  [[nodiscard]] QCoro::Task<> startupImportSettled() const;
 
   [[nodiscard]] QCoro::Task<std::optional<SubscribeResult>> _raceSubscribeUrls(std::vector<QString> addresses);
   [[nodiscard]] QCoro::Task<bool> _importFromResult(SubscribeResult result);
@@ -56,8 +69,16 @@ class SubscriptionService {
   [[nodiscard]] static Profile _withSubscription(Profile profile, const SubscribeResult& result);
 
  private:
-  SubscriptionService() = default;
-  bool isImporting_ = false;
+  SubscriptionService();
+  // Runs `import` as the one import under way; a call while one runs waits
+  // for that one's result instead.
+  [[nodiscard]] QCoro::Task<bool> importAlone(QCoro::Task<bool> (SubscriptionService::*import)());
+  [[nodiscard]] QCoro::Task<bool> autoImportSteps();
+  [[nodiscard]] QCoro::Task<bool> forceRefreshSteps();
+
+  // The result of the import under way.
+  std::optional<Completer<bool>> importing_;
+  Completer<void> startupImport_;
 };
 
 namespace AccelControllerExt {

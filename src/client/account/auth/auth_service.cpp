@@ -5,6 +5,7 @@
 #include <string>
 
 #include "account/accel_log.h"
+#include "common/completer.h"
 #include "common/data_protection.h"
 #include "common/preferences.h"
 
@@ -21,6 +22,12 @@ struct Session {
 Session& session() {
   static Session instance;
   return instance;
+}
+
+// Completed once the session is known (read, saved or forgotten).
+Completer<void>& known() {
+  static Completer<void> completer;
+  return completer;
 }
 
 const QString kAuthServiceTag = QStringLiteral("[AuthService] ");
@@ -91,6 +98,8 @@ QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::option
       {kTokenKey, token ? token : unsavedValue(kTokenKey)},
       {kAuthDataKey, authData ? authData : unsavedValue(kAuthDataKey)},
   };
+  known().complete();
+  if (isLoggedIn()) Q_EMIT events().signedIn();
   for (const auto& [key, value] : values) {
     if (!value) continue;
     try {
@@ -113,6 +122,8 @@ QCoro::Task<> AuthService::loadAuthFromLocal() {
   };
   load(kTokenKey, session().token);
   load(kAuthDataKey, session().authData);
+  known().complete();
+  if (isLoggedIn()) Q_EMIT events().signedIn();
   co_return;
 }
 
@@ -126,6 +137,7 @@ QCoro::Task<> AuthService::logout() {
     if (!preferences().remove(name)) ok = false;
   }
   if (!ok) accelLog(kAuthServiceTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
+  known().complete();
   Q_EMIT events().loggedOut();
   co_return;
 }
@@ -140,6 +152,11 @@ QCoro::Task<bool> AuthService::dropRefusedSession(QString refused) {
   auto logout = AuthService::logout();
   co_await std::move(logout);
   co_return true;
+}
+
+QCoro::Task<> AuthService::whenKnown() {
+  const Completer<void> completer = known();
+  co_await completer.future();
 }
 
 AuthEvents& AuthService::events() {

@@ -20,6 +20,8 @@ class AuthEvents final : public QObject {
   // The session was forgotten: a logout, a session the panel refused, or
   // everything the client keeps cleared.
   void loggedOut();
+  // Someone is signed in: a login saved, or the stored one read at start-up.
+  void signedIn();
 };
 
 class AuthService {
@@ -46,6 +48,10 @@ class AuthService {
   // once. True when this refusal ended it.
   static QCoro::Task<bool> dropRefusedSession(QString refused);
   [[nodiscard]] static AuthEvents& events();
+  // Completes once the session is known: the stored login read
+  // (loadAuthFromLocal), or a login saved or forgotten since the process began.
+  // What runs for the account only (the proxy) waits for it at start-up.
+  [[nodiscard]] static QCoro::Task<> whenKnown();
 
   [[nodiscard]] static bool isLoggedIn();
   [[nodiscard]] static const std::optional<QString>& authData();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <exception>
+#include <utility>
 
 #include "account/accel_log.h"
 #include "account/api/subscription_service.h"
@@ -76,6 +77,7 @@ SplashGateSteps SplashGateSteps::defaults() {
 
 SplashGate::SplashGate(SplashGateSteps steps, QObject* parent)
     : QObject(parent), steps_(std::move(steps)), loadingText_(QString::fromUtf8(kInitialising)) {
+  SubscriptionService::instance().expectStartupImport();
   // A session forgotten elsewhere (Clear Data, a refusal) ends the home: no
   // signed-in page stays up calling the panel without it. A refusal tells
   // first, so that the login page says why it shows.
@@ -85,6 +87,13 @@ SplashGate::SplashGate(SplashGateSteps steps, QObject* parent)
   connect(&AuthService::events(), &AuthEvents::loggedOut, this, [this] {
     if (loggedIn_ || syncingLogin_) logout();
   });
+}
+
+SplashGate::~SplashGate() { endStartupImport(); }
+
+void SplashGate::endStartupImport() {
+  if (!std::exchange(startupImportOpen_, false)) return;
+  SubscriptionService::instance().startupImportEnded();
 }
 
 SplashGate::Screen SplashGate::screen() const {
@@ -103,6 +112,15 @@ void SplashGate::update(const std::function<void()>& change) {
 QCoro::Task<> SplashGate::initApp() {
   QPointer<SplashGate> self(this);
   const SplashGateSteps steps = steps_;
+  // Without a stored login (or without a configuration) no start-up import runs.
+  bool syncing = false;
+  struct EndsStartup {
+    const QPointer<SplashGate>& gate;
+    const bool& syncing;
+    ~EndsStartup() {
+      if (gate && !syncing) gate->endStartupImport();
+    }
+  } endsStartup{self, syncing};
   update([this] { loadingText_ = QString::fromUtf8(kInitialising); });
   splashGateNote(QStringLiteral("开始并行初始化..."));
   try {
@@ -143,6 +161,7 @@ QCoro::Task<> SplashGate::initApp() {
         loading_ = false;
         ++sessionEpoch_;
       });
+      syncing = true;
       runDetached(backgroundSync(), QStringLiteral("[AccelSplashPage] background sync"));
       co_return;
     }
@@ -211,6 +230,13 @@ QCoro::Task<> SplashGate::backgroundSync() {
   const quint64 epoch = sessionEpoch_;
   // Still this login on the home page: nobody logged out or in meanwhile.
   const auto current = [&] { return self && self->sessionEpoch_ == epoch && self->loggedIn_; };
+  // The start-up's import ends with this sync, whichever way it goes.
+  struct EndsStartup {
+    const QPointer<SplashGate>& gate;
+    ~EndsStartup() {
+      if (gate) gate->endStartupImport();
+    }
+  } endsStartup{self};
   splashGateNote(QStringLiteral("后台开始同步..."));
   try {
     SessionCheck check = SessionCheck::unknown;

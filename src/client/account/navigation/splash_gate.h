@@ -55,7 +55,11 @@ class SplashGate final : public QObject {
   // What the sign-in page says after the panel refused the session.
   static constexpr auto kSessionExpired = "登录已失效，请重新登录";
 
+  // From now until the start-up has read the stored login and, with one,
+  // ended its import of the subscription, the start-up import is expected
+  // (SubscriptionService): a start of the proxy that needs its profile waits.
   explicit SplashGate(SplashGateSteps steps = SplashGateSteps::defaults(), QObject* parent = nullptr);
+  ~SplashGate() override;
 
   // The first match of: loading, error, forced update, logged in (home), else login.
   [[nodiscard]] Screen screen() const;
@@ -90,6 +94,8 @@ class SplashGate final : public QObject {
 
  private:
   void update(const std::function<void()>& change);
+  // The start-up's import has ended, or will not run.
+  void endStartupImport();
 
   SplashGateSteps steps_;
   bool loading_ = true;
@@ -103,4 +109,6 @@ class SplashGate final : public QObject {
   bool syncingLogin_ = false;
   // Counts logins and logouts, so a late answer about an earlier login changes nothing.
   quint64 sessionEpoch_ = 0;
+  // The start-up's import is still expected of this gate.
+  bool startupImportOpen_ = true;
 };

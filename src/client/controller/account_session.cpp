@@ -1,0 +1,66 @@
+// AppController: the proxy and the account's session. In a window of the
+// account module the proxy runs for a signed-in account only: a start for a
+// signed-out window runs nothing, whatever began it (the power button, the
+// tray, a hot key, a notice's Start, auto-run), and a session that ends, by
+// any road, stops the proxy and clears the system proxy.
+
+#include "controller/app_controller.h"
+
+#include "account/api/subscription_service.h"
+#include "account/auth/auth_service.h"
+#include "common/detached.h"
+#include "common/print.h"
+#include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
+
+void AppController::watchAccount() {
+  if (!options_.accountWindow) return;
+  // Every end of a session passes here: a logout, a session the panel
+  // refused (any page's call, or the start-up check), Clear Data.
+  connect(&AuthService::events(), &AuthEvents::loggedOut, this, [this] {
+    runDetached(handleSessionEnd(), QStringLiteral("Ending the session's proxy"));
+    runDetached(updateTray(), QStringLiteral("Tray update"));
+  });
+  // The tray offers Start to a signed-in window only.
+  connect(&AuthService::events(), &AuthEvents::signedIn, this,
+          [this] { runDetached(updateTray(), QStringLiteral("Tray update")); });
+}
+
+QCoro::Task<> AppController::handleSessionEnd() {
+  // What was said about the proxy was said to the account that has gone.
+  run_.dropNotice();
+  // A stop under way is overtaken by this one, so that the caller's wait ends
+  // once the proxy is off.
+  if (exiting_ || run_.state() == ProxyRunState::stopped) co_return;
+  commonPrint().log(QStringLiteral("the account's session ended: the proxy stops"));
+  co_await stopProxy();
+}
+
+QCoro::Task<bool> AppController::accountAllowsStart(std::uint64_t request) {
+  if (!options_.accountWindow) co_return true;
+  QPointer<AppController> self(this);
+  // At start-up the stored login may not be read yet.
+  co_await AuthService::whenKnown();
+  if (!self || !run_.current(request) || exiting_) co_return false;
+  if (AuthService::isLoggedIn()) co_return true;
+  commonPrint().log(QStringLiteral("the proxy was not started: nobody is signed in"));
+  run_.ended(request);
+  co_return false;
+}
+
+QCoro::Task<> AppController::startupProfile() {
+  if (!options_.accountWindow || !AuthService::isLoggedIn() || cells::read(currentProfileProvider())) co_return;
+  commonPrint().log(QStringLiteral("the start waits for the account's subscription"));
+  co_await SubscriptionService::instance().startupImportSettled();
+}
+
+bool AppController::offersStart() const { return !options_.accountWindow || AuthService::isLoggedIn(); }
+
+std::optional<MessageAction> AppController::startOffer() {
+  if (!offersStart()) return std::nullopt;
+  return startAgain();
+}
+
+bool AppController::autoRunWanted() const {
+  return appSettingProvider().value().autoRun && (!options_.accountWindow || AuthService::isLoggedIn());
+}
