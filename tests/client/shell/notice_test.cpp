@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "account_views/home/home_view.h"
@@ -34,10 +36,12 @@
 #include "widgets/list/controls.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/theme/theme.h"
 
-namespace {
+// Named: the shell's tests are built as one unit.
+namespace notice_shell {
 
 // A gate that finds a stored login at once, so the home shell shows from the start.
 SplashGateSteps signedIn() {
@@ -53,7 +57,9 @@ SplashGateSteps signedIn() {
   return steps;
 }
 
-QRect inWindow(const QWidget* part) { return {part->mapTo(part->window(), QPoint()), part->size()}; }
+QRect inWindow(const QWidget* part) {
+  return {part->mapTo(part->window(), QPoint()), part->size()};
+}
 
 // What the window shows of `part`: its rectangle cut by every parent's (a
 // row scrolled out of its list shows nothing).
@@ -70,7 +76,8 @@ std::string controlsUnder(const QWidget* card, const QWidget* page) {
   for (const QWidget* w : page->findChildren<QWidget*>()) {
     if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
     if (shownRect(w).intersects(cardRect))
-      covered << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+      covered << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                     w->objectName();
   }
   return covered.join(QStringLiteral(", ")).toStdString();
 }
@@ -149,9 +156,10 @@ class NoticeShell : public ControllerE2E {
 
   // The notice of a lost kernel, with its Start, as the controller raises it.
   QString raiseStayingNotice() {
-    const QString id = globalState().showNotifier(AppLocalizations::messageForKey(QStringLiteral("kernelLost")),
-                                                  MessageAction{AppLocalizations::current().start(), [this] { ++starts_; }},
-                                                  MessageQueue::Stay::untilDismissed);
+    const QString id = globalState().showNotifier(
+        AppLocalizations::messageForKey(QStringLiteral("kernelLost")),
+        MessageAction{AppLocalizations::current().start(), [this] { ++starts_; }},
+        MessageQueue::Stay::untilDismissed);
     rest();
     return id;
   }
@@ -183,8 +191,9 @@ struct Look {
 // The narrowest window with the largest text (the longest lines: Russian) and
 // the widest with the common text, each light and dark.
 const Look kLooks[] = {
-    {"ru", 380, 1.4, Brightness::dark},  {"ru", 380, 1.4, Brightness::light}, {"ja", 380, 1.4, Brightness::dark},
-    {"zh_CN", 380, 1.0, Brightness::light}, {"en", 600, 1.4, Brightness::dark}, {"en", 1024, 1.0, Brightness::light},
+    {"ru", 380, 1.4, Brightness::dark},     {"ru", 380, 1.4, Brightness::light},
+    {"ja", 380, 1.4, Brightness::dark},     {"zh_CN", 380, 1.0, Brightness::light},
+    {"en", 600, 1.4, Brightness::dark},     {"en", 1024, 1.0, Brightness::light},
     {"zh_CN", 1024, 1.4, Brightness::dark},
 };
 
@@ -193,17 +202,20 @@ const Look kLooks[] = {
 // whole.
 TEST_F(NoticeShell, AStayingNoticeCoversNoControlOfThePage) {
   for (const Look& l : kLooks) {
-    SCOPED_TRACE(std::string(l.language) + " " + std::to_string(l.width) + " px, " + std::to_string(l.scale) +
-                 (l.brightness == Brightness::dark ? " dark" : " light"));
+    SCOPED_TRACE(std::string(l.language) + " " + std::to_string(l.width) + " px, " +
+                 std::to_string(l.scale) + (l.brightness == Brightness::dark ? " dark" : " light"));
     look(l.language, l.width, l.scale, l.brightness);
     const QString id = raiseStayingNotice();
     Toast* shown = card();
     ASSERT_NE(shown, nullptr) << "no notice shows";
     ASSERT_NE(power(), nullptr);
-    EXPECT_FALSE(shownRect(power()).intersects(inWindow(shown))) << "the notice lies over the power button";
-    EXPECT_EQ(controlsUnder(shown, shell_->navigator()), "") << "controls of the home under the notice";
+    EXPECT_FALSE(shownRect(power()).intersects(inWindow(shown)))
+        << "the notice lies over the power button";
+    EXPECT_EQ(controlsUnder(shown, shell_->navigator()), "")
+        << "controls of the home under the notice";
     EXPECT_TRUE(shell_->window()->rect().contains(inWindow(shown)));
-    EXPECT_FALSE(shown->shownLines().join(QString()).contains(QChar(0x2026))) << "the notice's text is cut";
+    EXPECT_FALSE(shown->shownLines().join(QString()).contains(QChar(0x2026)))
+        << "the notice's text is cut";
 
     // A settings page opened from the tools: its first switch too.
     Navigator* pages = shell_->home()->pageNavigator(shell_->home()->shownLabel());
@@ -212,8 +224,10 @@ TEST_F(NoticeShell, AStayingNoticeCoversNoControlOfThePage) {
     rest();
     const auto switches = settings->frame()->findChildren<CommonSwitch*>();
     ASSERT_FALSE(switches.isEmpty());
-    EXPECT_FALSE(shownRect(switches.first()).intersects(inWindow(shown))) << "the notice lies over the first switch";
-    EXPECT_EQ(controlsUnder(shown, settings->frame()), "") << "controls of the settings page under the notice";
+    EXPECT_FALSE(shownRect(switches.first()).intersects(inWindow(shown)))
+        << "the notice lies over the first switch";
+    EXPECT_EQ(controlsUnder(shown, settings->frame()), "")
+        << "controls of the settings page under the notice";
     pages->popRoute(settings);
     rest();
     queue_->cancelMessage(id);
@@ -232,7 +246,8 @@ TEST_F(NoticeShell, TheCloseControlClosesTheNoticeByKeysAndPointer) {
   const Case cases[] = {
       {"Return", [](QAbstractButton* close, Toast*) { QTest::keyClick(close, Qt::Key_Return); }},
       {"Space", [](QAbstractButton* close, Toast*) { QTest::keyClick(close, Qt::Key_Space); }},
-      {"Escape on the close control", [](QAbstractButton* close, Toast*) { QTest::keyClick(close, Qt::Key_Escape); }},
+      {"Escape on the close control",
+       [](QAbstractButton* close, Toast*) { QTest::keyClick(close, Qt::Key_Escape); }},
       {"Escape on the action",
        [](QAbstractButton*, Toast* card) {
          auto* action = static_cast<QWidget*>(card->actionButton());
@@ -255,9 +270,21 @@ TEST_F(NoticeShell, TheCloseControlClosesTheNoticeByKeysAndPointer) {
       power()->setFocus(Qt::TabFocusReason);
       QTest::keyClick(power(), Qt::Key_Tab);
       int tabs = 0;
-      while (QApplication::focusWidget() != close && QApplication::focusWidget() != power() && ++tabs < 60)
+      while (QApplication::focusWidget() != close && QApplication::focusWidget() != power() &&
+             ++tabs < 60)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       ASSERT_EQ(QApplication::focusWidget(), close) << "Tab never reaches the close control";
+      // The notice comes first, before the page: Tab goes on to the window's
+      // first stop, and Shift+Tab from there comes back.
+      QWidget* first = shell_->window()->nextInFocusChain();
+      while (first != shell_->window() && !isTabStop(first, shell_->window()))
+        first = first->nextInFocusChain();
+      QTest::keyClick(close, Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), first)
+          << "Tab left the notice for elsewhere than the window's first stop";
+      EXPECT_TRUE(shell_->navigator()->isAncestorOf(QApplication::focusWidget()));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+      EXPECT_EQ(QApplication::focusWidget(), close);
       rest();
       EXPECT_TRUE(ringStandsOut(close)) << "no ring shows on the close control";
       // The keyboard came into the notice from the power button.
@@ -268,7 +295,8 @@ TEST_F(NoticeShell, TheCloseControlClosesTheNoticeByKeysAndPointer) {
       EXPECT_FALSE(queue_->holds(id)) << "the notice stays";
       EXPECT_EQ(card(), nullptr);
       EXPECT_EQ(starts_, 0) << "closing ran the action";
-      EXPECT_EQ(QApplication::focusWidget(), power()) << "the keyboard went elsewhere than where it came from";
+      EXPECT_EQ(QApplication::focusWidget(), power())
+          << "the keyboard went elsewhere than where it came from";
     }
   }
 }
@@ -292,18 +320,26 @@ TEST_F(NoticeShell, AfterTheNoticesStartTheKeyboardIsOnThePowerButton) {
     ASSERT_NE(shown, nullptr) << "the refused start tells nothing";
     QWidget* start = shown->actionButton();
     ASSERT_NE(start, nullptr);
-    // The user came to the notice by Shift+Tab from the page.
+    // The user came to the notice by Shift+Tab from the foot of the page,
+    // scrolled to its end.
+    for (QWidget* p = power()->parentWidget(); p; p = p->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(p))
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    }
     start->setFocus(Qt::BacktabFocusReason);
     QTest::keyClick(start, Qt::Key_Return);
     rest();
     EXPECT_EQ(card(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), power())
         << "the keyboard is on "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
-    ASSERT_TRUE(QTest::qWaitFor([] { return cells::read(isStartProvider()); }, 20000)) << "Start started nothing";
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+    EXPECT_EQ(shownRect(power()), inWindow(power())) << "the power button is not wholly in view";
+    ASSERT_TRUE(QTest::qWaitFor([] { return cells::read(isStartProvider()); }, 20000))
+        << "Start started nothing";
     awaitTask(controller_->updateStatus(false));
     rest();
   }
 }
 
-}  // namespace
+}  // namespace notice_shell
