@@ -16,11 +16,11 @@
 #include <QWindow>
 
 #include "models/common_message.h"
+#include "widgets/notice/notice_room.h"
 #include "widgets/notice/toast.h"
 
 class MessageQueue;
 class CommonCircleLoading;
-class NoticeRoom;
 class AnimationController;
 
 class LoadingCard final : public QWidget {
