@@ -139,7 +139,7 @@ Toast::Parts Toast::partsFor(int width, int availableHeight) const {
 }
 
 QSize Toast::sizeFor(int availableWidth, int availableHeight) const {
-  const int width = std::max(1, std::min(availableWidth, metrics::kToastMaxWidth));
+  const int width = std::max(1, std::min(availableWidth, theme().apInt(metrics::kToastMaxWidth)));
   return {width, partsFor(width, availableHeight).height};
 }
 

@@ -7,7 +7,7 @@
 
 namespace metrics {
 
-// The card: widest, lowest, corners.
+// The card: widest and lowest (lengths the text scale stretches), corners.
 inline constexpr int kToastMaxWidth = 500;
 inline constexpr int kToastMinHeight = 54;
 inline constexpr double kToastRadius = 14;
