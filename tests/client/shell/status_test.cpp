@@ -294,6 +294,13 @@ TEST_F(StatusTest, TheKeyboardLeavesAClosingNoticeForWhereItCameFrom) {
        [](Toast* t) { QTest::keyClick(t->actionButton(), Qt::Key_Return); }, came},
       {"an action that names the part that shows it", false, QStringLiteral("switch"),
        [](Toast* t) { QTest::keyClick(t->actionButton(), Qt::Key_Return); }, target},
+      {"an action whose part is not on the page shown", false, QStringLiteral("switch"),
+       [target](Toast* t) {
+         target->hide();
+         QTest::keyClick(t->actionButton(), Qt::Key_Return);
+         target->show();
+       },
+       came},
       {"its sender taking it back", false, {}, [this](Toast* t) { queue_->cancelMessage(t->message().id); }, came},
       {"the part it came from gone", true, {}, [](Toast* t) { QTest::keyClick(t->closeButton(), Qt::Key_Escape); },
        first},
