@@ -257,8 +257,11 @@ TEST_F(StatusTest, ANoticeTakesRoomAboveThePage) {
   EXPECT_EQ(page_->geometry().top(), room_->height());
   EXPECT_EQ(page_->height(), root_->height() - room_->height());
   EXPECT_GE(room_->height(), toast->height());
+  const QPointer<Toast> gone(toast);
   queue_->cancelMessage(id);
   frameClock().pump(150);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull()) << "the closed card is kept";
   EXPECT_EQ(room_->height(), 0);
   EXPECT_EQ(page_->geometry(), root_->rect()) << "the page did not get its room back";
   frameClock().setManual(false);

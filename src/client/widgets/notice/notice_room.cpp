@@ -30,8 +30,11 @@ QWidget* NoticeRoom::area() const {
 }
 
 void NoticeRoom::setCard(Toast* card) {
+  const QPointer<QWidget> old = box_->child();
   card_ = card;
   box_->setChild(card, card ? QVariant(card->message().id) : QVariant());
+  // The box keeps a card it switches to nothing; the room has no use for it.
+  if (!card && old) old->deleteLater();
   follow(true);
 }
 
