@@ -267,6 +267,45 @@ TEST_F(StatusTest, ANoticeTakesRoomAboveThePage) {
   frameClock().setManual(false);
 }
 
+// The window narrowed or widened, or the text scale changed, while a notice
+// shows: the card takes its new height and the room follows it, so the page
+// covers no part of the card (its last lines and its Start) nor the card the page.
+TEST_F(StatusTest, ANoticesRoomFollowsTheWindowAndTheTextWhileItShows) {
+  frameClock().setManual(true);
+  queue_->message(QString("long ").repeated(30), MessageAction{"Start", [] {}},
+                  MessageQueue::Stay::untilDismissed);
+  frameClock().pump(150);
+  struct Step {
+    const char* what;
+    int width;
+    double scale;
+  };
+  const Step steps[] = {{"narrowed", 380, 1.0},     {"widened", 900, 1.0},
+                        {"narrowed again", 380, 1.0}, {"a larger text", 380, 1.4},
+                        {"a smaller text", 380, 1.0},  {"widened with a large text", 900, 1.4}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    theme().setTextScale(s.scale);
+    root_->resize(s.width, 600);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    frameClock().pump(150);
+    QCoreApplication::sendPostedEvents();
+    Toast* toast = status_->toast();
+    ASSERT_NE(toast, nullptr);
+    const QRect card(toast->mapTo(root_.get(), QPoint()), toast->size());
+    EXPECT_EQ(toast->size(), toast->sizeFor(s.width - 24, 600)) << "the card kept its old size";
+    EXPECT_LE(card.bottom(), page_->geometry().top()) << "the page covers the card's foot";
+    EXPECT_TRUE(room_->geometry().contains(card)) << "the card is cut by its room";
+    const QRect action(toast->actionButton()->mapTo(root_.get(), QPoint()),
+                       toast->actionButton()->size());
+    EXPECT_TRUE(card.contains(action));
+    EXPECT_EQ(page_->geometry().bottom(), root_->rect().bottom());
+  }
+  theme().setTextScale(1.0);
+  frameClock().setManual(false);
+}
+
 // Where the keyboard goes when the notice that holds it goes: back to the part
 // it came from, else to the page's first stop; after an action that names a
 // part that shows it, there.

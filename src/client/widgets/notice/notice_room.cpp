@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QScopedValueRollback>
 #include <cmath>
 
 #include "widgets/motion/animation_controller.h"
@@ -90,8 +91,12 @@ void NoticeRoom::place() {
   if (height == height_) return;
   height_ = height;
   setFixedHeight(height_);
-  // The page below gives the room up now, not on the next turn of the event loop.
-  if (auto* column = parentWidget() ? parentWidget()->layout() : nullptr) column->activate();
+  // The page below gives the room up now, not on the next turn of the event
+  // loop. Not from inside the column's pass that resized us: a pass run there
+  // would mark the column laid out, and the rest of the outer pass would put
+  // the page back over the card.
+  auto* column = parentWidget() ? parentWidget()->layout() : nullptr;
+  if (column && !inLayoutPass_) column->activate();
   Q_EMIT heightChanged(height_);
 }
 
@@ -102,6 +107,7 @@ bool NoticeRoom::event(QEvent* event) {
 }
 
 void NoticeRoom::resizeEvent(QResizeEvent*) {
+  const QScopedValueRollback inPass(inLayoutPass_, true);
   if (width() != measuredWidth_) {
     follow(false);
   } else {

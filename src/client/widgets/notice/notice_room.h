@@ -58,4 +58,7 @@ class NoticeRoom final : public QWidget {
   QSize to_{0, 0};
   int height_ = 0;
   int measuredWidth_ = -1;
+  // Inside the column's own layout pass (our resize): the height set then is
+  // laid out by the pass that the change asks for, never by one run inside it.
+  bool inLayoutPass_ = false;
 };
