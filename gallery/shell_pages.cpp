@@ -1,6 +1,7 @@
 // Gallery pages of the application shell: the header over the home shell in the
-// wide and the narrow view, a toast with an action, the controller's message
-// dialogs over the shell, and the narrow view's page slide half-way.
+// wide and the narrow view, a notice with an action in the room it takes above
+// the page, the controller's message dialogs over the shell, and the narrow
+// view's page slide half-way.
 
 #include <QVBoxLayout>
 
@@ -8,18 +9,19 @@
 #include "gallery.h"
 #include "l10n/app_localizations.h"
 #include "manager/shell_dialogs.h"
-#include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "pages/home/home_page.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
+#include "widgets/notice/notice_room.h"
+#include "widgets/notice/toast.h"
 #include "widgets/theme/theme.h"
 
 namespace {
 
 class ShellDemo final : public QWidget {
  public:
-  // `notice`: the toast's message key, with the Start action (the kernel-lost notice).
+  // `notice`: the notice's message key, with the Start action (the kernel-lost notice).
   ShellDemo(QSize size, bool withToast, const char* notice = nullptr) {
     // The navigation follows the view size the window reports.
     viewSizeProvider().set(QSizeF(size));
@@ -28,6 +30,9 @@ class ShellDemo final : public QWidget {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new WindowHeader({}, this));
+    // As the window stacks them: the notices' room between the header and the page.
+    auto* room = new NoticeRoom(this);
+    column->addWidget(room);
     column->addWidget(new HomePage({}, this), 1);
     if (withToast) {
       CommonMessage message;
@@ -38,27 +43,9 @@ class ShellDemo final : public QWidget {
         message.text = AppLocalizations::messageForKey(QString::fromLatin1(notice));
         message.actionState = MessageAction{AppLocalizations::current().start(), [] {}};
       }
-      toast_ = new Toast(message, this);
-      // Measured again at a new text scale, as the status manager does.
-      onThemeChanged(this, [this] { placeToast(); });
+      room->setCard(new Toast(message));
     }
   }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    placeToast();
-  }
-
- private:
-  void placeToast() {
-    if (!toast_) return;
-    const QSize s = toast_->sizeFor(width() - 24, height() - 48 - 8);
-    toast_->setGeometry(width() - 12 - s.width(), 48, s.width(), s.height());
-    toast_->raise();
-  }
-
-  Toast* toast_ = nullptr;
 };
 
 // A question of the controller, as the update check asks it.

@@ -48,6 +48,7 @@
 #include "views/profiles/profiles_view.h"
 #include "views/proxies/proxies_view.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/notice/notice_room.h"
 #include "widgets/theme/theme.h"
 
 namespace {
@@ -198,6 +199,8 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   header_ = new WindowHeader(backOrExit, window_);
+  // Notices take room between the header and the page, never over the page.
+  auto* noticeRoom = new NoticeRoom(window_);
   navigator_ = new Navigator(window_);
   gate_ = new AccelSplashPage(
       [this, backOrExit] {
@@ -213,9 +216,10 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   }
   navigator_->setRoot(gate_);
   column->addWidget(header_);
+  column->addWidget(noticeRoom);
   column->addWidget(navigator_, 1);
   EnvBanner::attachIfPreRelease(window_, globalState().preReleaseBuild);
-  status_ = new StatusManager(queue, window_);
+  status_ = new StatusManager(queue, window_, noticeRoom, navigator_);
 
   WindowManager::Hooks windowHooks;
   windowHooks.backOrExit = backOrExit;

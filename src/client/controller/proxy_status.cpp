@@ -238,10 +238,13 @@ QCoro::Task<> AppController::resumeAfterSetup(std::uint64_t request, std::option
 
 MessageAction AppController::startAgain() {
   QPointer<AppController> self(this);
-  return MessageAction{AppLocalizations::current().start(), [self] {
+  // The keyboard that pressed it goes on to the control that shows the start.
+  return MessageAction{AppLocalizations::current().start(),
+                       [self] {
                          if (self && !self->exiting_)
                            runDetached(self->updateStatus(true), QStringLiteral("Starting the proxy again"));
-                       }};
+                       },
+                       QString::fromLatin1(kProxySwitchTarget)};
 }
 
 QCoro::Task<> AppController::updateRunTime() {

@@ -1,11 +1,14 @@
 #pragma once
 
-// Draws the message queue's shown notice as a toast at the top right of the
-// window (swipe it sideways to dismiss; its action button dismisses and runs
-// the action) and, in the mobile view, the loading card below it. While the
-// window cannot be seen (hidden, minimised, or shown but not yet on screen)
-// it holds the queue, so a notice waits for the user instead of running out
-// unseen.
+// Shows the message queue's shown notice as a card in the notice room above
+// the page (the page gives the card's height up while it shows, so a notice
+// covers no control) and, in the mobile view, the loading card at the top of
+// the page. A card closes by its close button, Escape or a sideways drag; its
+// action button closes it and runs the action. The keyboard that was on a
+// card goes back where it came from (or to the page's first stop), or, after
+// the action, to the control that shows what the action did. While the window
+// cannot be seen (hidden, minimised, or shown but not yet on screen) it holds
+// the queue, so a notice waits for the user instead of running out unseen.
 
 #include <QObject>
 #include <QPointer>
@@ -13,46 +16,12 @@
 #include <QWindow>
 
 #include "models/common_message.h"
+#include "widgets/notice/notice_room.h"
+#include "widgets/notice/toast.h"
 
 class MessageQueue;
-class FilledButton;
 class CommonCircleLoading;
-class FadeThroughBox;
 class AnimationController;
-
-class Toast final : public QWidget {
-  Q_OBJECT
- public:
-  Toast(CommonMessage message, QWidget* parent = nullptr);
-  [[nodiscard]] const CommonMessage& message() const { return message_; }
-  [[nodiscard]] FilledButton* actionButton() const { return action_; }
-  // The card's size for the room the overlay offers: as wide as it can be up
-  // to its cap, as high as its whole text needs (cut only past `availableHeight`).
-  [[nodiscard]] QSize sizeFor(int availableWidth, int availableHeight) const;
-  // The text's lines as drawn at the card's present size.
-  [[nodiscard]] QStringList shownLines() const;
-  QSize sizeHint() const override;
-
- Q_SIGNALS:
-  void dismissed(QString id);
-  void actionPressed(QString id);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  void placeAction();
-  [[nodiscard]] QRect textRect() const;
-
-  CommonMessage message_;
-  FilledButton* action_ = nullptr;
-  std::optional<int> pressX_;
-  int offset_ = 0;
-};
 
 class LoadingCard final : public QWidget {
  public:
@@ -68,12 +37,14 @@ class LoadingCard final : public QWidget {
 
 class StatusManager final : public QObject {
  public:
-  // Draws over `root`, which it follows as it resizes.
-  StatusManager(MessageQueue& queue, QWidget* root);
+  // Notices go into `room`, which stands in `root`'s column above `page`; the
+  // loading card is drawn over `root`, which it follows as it resizes.
+  StatusManager(MessageQueue& queue, QWidget* root, NoticeRoom* room, QWidget* page);
 
   [[nodiscard]] Toast* toast() const { return toast_; }
-  // The toast area: it follows a change of its content's size over 100 ms
-  // (shrinking to nothing when the last toast goes). Absent until first used.
+  [[nodiscard]] NoticeRoom* room() const { return room_; }
+  // The box that holds the card: it follows its card's size over 100 ms
+  // (shrinking to nothing when the last card goes).
   [[nodiscard]] QWidget* toastArea() const;
   // Absent until it is first shown.
   [[nodiscard]] LoadingCard* loading() const { return loading_; }
@@ -83,25 +54,28 @@ class StatusManager final : public QObject {
 
  private:
   void showMessages(const std::vector<CommonMessage>& messages);
+  void runAction(const QString& id);
+  // Before the card that holds the keyboard goes: the keyboard goes to
+  // `preferred` when it can take it, else where it was before it came into
+  // the card, else to the page's first stop.
+  void giveKeyboardBack(QWidget* preferred = nullptr);
+  // The card's buttons are the window's first Tab stops (the header has
+  // none): Shift+Tab from the page's first stop reaches them.
+  void placeInTabChain(Toast* card);
   // Holds the queue unless the window is shown, not minimised and on screen.
   void followVisibility();
   void updateLoading();
   void place();
-  // The height a toast may take: the window's below the overlay's top.
-  [[nodiscard]] int availableHeight() const;
-  // Starts the area's move from its present size to `target`.
-  void resizeArea(QSize target);
-  [[nodiscard]] QSize areaSize() const;
 
   MessageQueue& queue_;
   QPointer<QWidget> root_;
+  QPointer<NoticeRoom> room_;
+  QPointer<QWidget> page_;
   // The window's surface, once it has one: its exposure tells when it is on screen.
   QPointer<QWindow> surface_;
-  QPointer<FadeThroughBox> box_;
   QPointer<Toast> toast_;
+  // Where the keyboard was before it came into the card shown.
+  QPointer<QWidget> returnTo_;
   QPointer<LoadingCard> loading_;
   AnimationController* slide_;
-  AnimationController* areaResize_;
-  QSize areaFrom_{0, 0};
-  QSize areaTo_{0, 0};
 };

@@ -8,9 +8,18 @@
 
 #include "models/shared_function.h"
 
+// The name of the controls that show the proxy's state and start it (the
+// account home's power button, the dashboard's start button): a notice's
+// Start hands the keyboard to the one that shows.
+inline constexpr char kProxySwitchTarget[] = "proxySwitch";
+
 struct MessageAction {
   QString label;
   SharedFunction<void()> action;
+  // The name of the control that shows what the action did (marked with
+  // markActionTarget): when the action was pressed on the keyboard, the
+  // keyboard goes there if it shows. Empty: back where it came from.
+  QString focusAfter;
 
   bool operator==(const MessageAction&) const = default;
   [[nodiscard]] QString toString() const;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
@@ -10,6 +14,7 @@
 #include "providers/state_fixture.h"
 #include "state/message_queue.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/notice/notice_room.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/theme/theme.h"
 
@@ -23,8 +28,16 @@ class StatusTest : public StateTest {
     StateTest::SetUp();
     root_ = std::make_unique<QWidget>();
     root_->resize(900, 600);
+    // As the window stacks them: the notices' room above the page.
+    auto* column = new QVBoxLayout(root_.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    room_ = new NoticeRoom(root_.get());
+    page_ = new QWidget(root_.get());
+    column->addWidget(room_);
+    column->addWidget(page_, 1);
     queue_ = std::make_unique<MessageQueue>(clock_);
-    status_ = new StatusManager(*queue_, root_.get());
+    status_ = new StatusManager(*queue_, root_.get(), room_, page_);
     // Notices wait until the window is on screen.
     EXPECT_TRUE(queue_->held());
     root_->show();
@@ -39,6 +52,8 @@ class StatusTest : public StateTest {
   [[nodiscard]] QString shown() const { return status_->toast() ? status_->toast()->message().text : QString(); }
 
   std::unique_ptr<QWidget> root_;
+  NoticeRoom* room_ = nullptr;
+  QWidget* page_ = nullptr;
   std::unique_ptr<MessageQueue> queue_;
   StatusManager* status_ = nullptr;
 };
@@ -146,10 +161,13 @@ TEST_F(StatusTest, NoticesThatSayWhatToDoAreShownWhole) {
       whole.remove(QLatin1Char(' '));
       EXPECT_EQ(joined, whole) << "cut: " << lines.join(QLatin1Char('|')).toStdString();
       EXPECT_FALSE(lines.join(QString()).contains(QChar(0x2026)));
-      // Every line is as wide as it is drawn, within the card, and the card is inside the window.
+      // Every line is as wide as it is drawn, clear of the buttons beside
+      // it, and the card is inside the window.
       const QFontMetrics metrics(theme().font(TextRole::labelLarge));
-      const int right = toast->actionButton() ? toast->actionButton()->geometry().left() : toast->width();
-      for (const QString& line : lines) EXPECT_LE(16 + metrics.horizontalAdvance(line), right) << line.toStdString();
+      int right = toast->closeButton()->geometry().left();
+      if (toast->actionButton() && !toast->actionBelow()) right = toast->actionButton()->geometry().left();
+      for (const QString& line : lines)
+        EXPECT_LE(theme().apInt(16) + metrics.horizontalAdvance(line), right) << line.toStdString();
       EXPECT_GE(toast->height(), static_cast<int>(lines.size()) * metrics.lineSpacing());
       const QRect inWindow(toast->mapTo(root_.get(), QPoint()), toast->size());
       EXPECT_TRUE(root_->rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
@@ -222,6 +240,132 @@ TEST_F(StatusTest, ToastAreaFollowsItsContentsSizeOverATenthOfASecond) {
   queue_->cancelMessage(status_->toast()->message().id);
   frameClock().advance(100);
   EXPECT_FALSE(status_->toastArea()->isVisible());
+  frameClock().setManual(false);
+}
+
+// A notice takes its room above the page, which gives that height up while it
+// shows and takes it back after: the card lies over no part of the page.
+TEST_F(StatusTest, ANoticeTakesRoomAboveThePage) {
+  frameClock().setManual(true);
+  const auto id = queue_->message(QString("long ").repeated(100), MessageAction{"Start", [] {}},
+                                  MessageQueue::Stay::untilDismissed);
+  frameClock().pump(150);
+  auto* toast = status_->toast();
+  ASSERT_NE(toast, nullptr);
+  const QRect card(toast->mapTo(root_.get(), QPoint()), toast->size());
+  EXPECT_FALSE(card.intersects(page_->geometry())) << "the notice lies over the page";
+  EXPECT_EQ(page_->geometry().top(), room_->height());
+  EXPECT_EQ(page_->height(), root_->height() - room_->height());
+  EXPECT_GE(room_->height(), toast->height());
+  const QPointer<Toast> gone(toast);
+  queue_->cancelMessage(id);
+  frameClock().pump(150);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull()) << "the closed card is kept";
+  EXPECT_EQ(room_->height(), 0);
+  EXPECT_EQ(page_->geometry(), root_->rect()) << "the page did not get its room back";
+  frameClock().setManual(false);
+}
+
+// The window narrowed or widened, or the text scale changed, while a notice
+// shows: the card takes its new height and the room follows it, so the page
+// covers no part of the card (its last lines and its Start) nor the card the page.
+TEST_F(StatusTest, ANoticesRoomFollowsTheWindowAndTheTextWhileItShows) {
+  frameClock().setManual(true);
+  queue_->message(QString("long ").repeated(30), MessageAction{"Start", [] {}},
+                  MessageQueue::Stay::untilDismissed);
+  frameClock().pump(150);
+  struct Step {
+    const char* what;
+    int width;
+    double scale;
+  };
+  const Step steps[] = {{"narrowed", 380, 1.0},     {"widened", 900, 1.0},
+                        {"narrowed again", 380, 1.0}, {"a larger text", 380, 1.4},
+                        {"a smaller text", 380, 1.0},  {"widened with a large text", 900, 1.4}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    theme().setTextScale(s.scale);
+    root_->resize(s.width, 600);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    frameClock().pump(150);
+    QCoreApplication::sendPostedEvents();
+    Toast* toast = status_->toast();
+    ASSERT_NE(toast, nullptr);
+    const QRect card(toast->mapTo(root_.get(), QPoint()), toast->size());
+    EXPECT_EQ(toast->size(), toast->sizeFor(s.width - 24, 600)) << "the card kept its old size";
+    EXPECT_LE(card.bottom(), page_->geometry().top()) << "the page covers the card's foot";
+    EXPECT_TRUE(room_->geometry().contains(card)) << "the card is cut by its room";
+    const QRect action(toast->actionButton()->mapTo(root_.get(), QPoint()),
+                       toast->actionButton()->size());
+    EXPECT_TRUE(card.contains(action));
+    EXPECT_EQ(page_->geometry().bottom(), root_->rect().bottom());
+  }
+  theme().setTextScale(1.0);
+  frameClock().setManual(false);
+}
+
+// Where the keyboard goes when the notice that holds it goes: back to the part
+// it came from, else to the page's first stop; after an action that names a
+// part that shows it, there.
+TEST_F(StatusTest, TheKeyboardLeavesAClosingNoticeForWhereItCameFrom) {
+  frameClock().setManual(true);
+  root_->activateWindow();
+  QApplication::setActiveWindow(root_.get());
+  auto* column = new QVBoxLayout(page_);
+  auto* first = new QPushButton("first", page_);
+  auto* came = new QPushButton("came from", page_);
+  auto* target = new QPushButton("shows the start", page_);
+  for (QWidget* w : {first, came, target}) {
+    column->addWidget(w);
+    w->show();
+  }
+  markActionTarget(target, QStringLiteral("switch"));
+  struct Case {
+    const char* how;
+    bool cameFromGone;
+    QString focusAfter;
+    std::function<void(Toast*)> end;
+    QPushButton* expected;
+  };
+  const Case cases[] = {
+      {"Escape", false, {}, [](Toast* t) { QTest::keyClick(t->closeButton(), Qt::Key_Escape); }, came},
+      {"the close control", false, {}, [](Toast* t) { QTest::keyClick(t->closeButton(), Qt::Key_Return); }, came},
+      {"an action without a part of its own", false, {},
+       [](Toast* t) { QTest::keyClick(t->actionButton(), Qt::Key_Return); }, came},
+      {"an action that names the part that shows it", false, QStringLiteral("switch"),
+       [](Toast* t) { QTest::keyClick(t->actionButton(), Qt::Key_Return); }, target},
+      {"an action whose part is not on the page shown", false, QStringLiteral("switch"),
+       [target](Toast* t) {
+         target->hide();
+         QTest::keyClick(t->actionButton(), Qt::Key_Return);
+         target->show();
+       },
+       came},
+      {"its sender taking it back", false, {}, [this](Toast* t) { queue_->cancelMessage(t->message().id); }, came},
+      {"the part it came from gone", true, {}, [](Toast* t) { QTest::keyClick(t->closeButton(), Qt::Key_Escape); },
+       first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    QPointer<QPushButton> from = c.cameFromGone ? new QPushButton("brief", page_) : came;
+    from->show();
+    MessageAction action{"Start", [] {}};
+    action.focusAfter = c.focusAfter;
+    queue_->message("notice", action, MessageQueue::Stay::untilDismissed);
+    frameClock().pump(400);
+    Toast* toast = status_->toast();
+    ASSERT_NE(toast, nullptr);
+    from->setFocus(Qt::TabFocusReason);
+    toast->actionButton()->setFocus(Qt::TabFocusReason);
+    if (c.cameFromGone) delete from.data();
+    c.end(toast);
+    frameClock().pump(400);
+    EXPECT_EQ(status_->toast(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), c.expected)
+        << "on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  }
   frameClock().setManual(false);
 }
 

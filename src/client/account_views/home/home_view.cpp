@@ -29,6 +29,7 @@
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/page_table.h"
+#include "widgets/notice/toast.h"
 #include "widgets/segmented/common_tab_bar.h"
 #include "widgets/snackbar/snackbar.h"
 #include "widgets/theme/account_page_metrics.h"
@@ -137,6 +138,8 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
 
 QWidget* AccelHomeView::buildContent() {
   power_ = new PowerButton;
+  // A notice's Start pressed on the keyboard hands the keyboard on to it.
+  markActionTarget(power_, QString::fromLatin1(kProxySwitchTarget));
   // A tap while a start is under way stops it, as a tap on a running proxy does.
   connect(power_, &QAbstractButton::clicked, this,
           [this] { model_->handlePowerTap(power_->running() || power_->starting()); });

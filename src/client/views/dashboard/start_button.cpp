@@ -16,6 +16,7 @@
 #include "widgets/icons/floating_button.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/notice/toast.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/screen_metrics.h"
 #include "widgets/theme/theme.h"
@@ -39,6 +40,8 @@ StartButton::StartButton(QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(button_);
+  // A notice's Start pressed on the keyboard hands the keyboard on to it.
+  markActionTarget(button_, QString::fromLatin1(kProxySwitchTarget));
   controller_->setValue(isStart_ ? 1 : 0);
   connect(controller_, &AnimationController::valueChanged, this, [this] { applyForm(); });
   connect(button_, &FloatingActionButton::clicked, this, [this] { handleSwitchStart(); });
