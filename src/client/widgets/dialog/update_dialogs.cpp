@@ -1,13 +1,20 @@
 #include "widgets/dialog/update_dialogs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "widgets/card/shape.h"
+#include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/dialog/return_mark.h"
 #include "widgets/effects/state_layer.h"
@@ -100,7 +107,9 @@ class UpdateNoticeBox final : public QWidget {
   QColor color_;
 };
 
-// The notes in a box of the surface's variant colour that scrolls past its height limit.
+// The notes in a box of the surface's variant colour that scrolls past its
+// height limit. A box that scrolls ends under the last line it shows whole
+// (never across a line) and shows its scroll bar at rest: more follows.
 class UpdateNotesBox final : public QWidget {
  public:
   explicit UpdateNotesBox(const QString& notes) {
@@ -111,7 +120,9 @@ class UpdateNotesBox final : public QWidget {
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* content = Column{Margins{metrics::kUpdateBoxPadding}, text_}.widget();
     scroll_ = new CommonScrollView(content);
+    scroll_->setObjectName(QStringLiteral("updateNotesScroll"));
     scroll_->setParent(this);
+    scroll_->bar()->setThumbAlways(true);
     // No layout: the dialog's layout asks this box itself for its height at a width.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -132,11 +143,19 @@ class UpdateNotesBox final : public QWidget {
     return std::min(metrics::kUpdateNotesMaxHeight, 2 * text_->fontMetrics().lineSpacing() + 2 * metrics::kUpdateBoxPadding);
   }
 
-  // As high as the wrapped notes at this width, up to the limit.
+  // As high as the wrapped notes at this width, up to the limit; a box that
+  // scrolls as high as its whole lines within the limit.
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override {
     const int inner = std::max(1, width - 2 * metrics::kUpdateBoxPadding - scroll_->gutter());
-    return std::min(limit_, text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding);
+    const int whole = text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding;
+    if (whole <= limit_) return whole;
+    int shown = 0;
+    for (const int bottom : lineBottoms(inner)) {
+      if (metrics::kUpdateBoxPadding + bottom > limit_) break;
+      shown = metrics::kUpdateBoxPadding + bottom;
+    }
+    return shown > 0 ? shown : limit_;
   }
   [[nodiscard]] QSize sizeHint() const override {
     return {metrics::kUpdateDialogWidth, heightForWidth(metrics::kUpdateDialogWidth - 2 * metrics::kUpdateBodyPadding)};
@@ -152,9 +171,34 @@ class UpdateNotesBox final : public QWidget {
   }
 
  private:
+  // Where each line of the notes ends below the text's top at `inner` width,
+  // laid out as the label lays them (a document of its plain text in its font).
+  [[nodiscard]] const std::vector<int>& lineBottoms(int inner) const {
+    const auto key = std::make_tuple(inner, theme().generation(), text_->text());
+    if (key == bottomsKey_) return bottoms_;
+    bottomsKey_ = key;
+    bottoms_.clear();
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(text_->font());
+    document.setPlainText(text_->text());
+    document.setTextWidth(inner);
+    document.documentLayout()->documentSize();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      const QTextLayout* layout = block.layout();
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        bottoms_.push_back(static_cast<int>(std::ceil(layout->position().y() + line.y() + line.height())));
+      }
+    }
+    return bottoms_;
+  }
+
   ThemedLabel* text_;
   CommonScrollView* scroll_;
   int limit_ = metrics::kUpdateNotesMaxHeight;
+  mutable std::tuple<int, quint64, QString> bottomsKey_{-1, 0, QString()};
+  mutable std::vector<int> bottoms_;
 };
 
 // The dialog's buttons in one row: cancel at its own width, the download
