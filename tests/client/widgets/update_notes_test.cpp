@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -93,6 +94,25 @@ TEST(UpdateNotes, LongNotesEndOnAWholeLineAndShowTheirScrollBarAtRest) {
       EXPECT_DOUBLE_EQ(bar->visibility(), 1.0) << "no scroll bar shows at rest";
       EXPECT_GT(paintedPixels(bar, theme().scheme(scroll).surfaceContainerHighest), 0) << "the bar paints nothing";
       EXPECT_TRUE(rectInWindow(scroll).contains(rectInWindow(bar))) << "the bar lies outside the notes";
+      // The keys reach the notes: Tab round the dialog stops at them, a ring
+      // shows along the box, and the page keys scroll them to their end.
+      dialog->downloadButton()->setFocus(Qt::TabFocusReason);
+      bool reached = false;
+      for (int i = 0; i < 6 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == scroll;
+      }
+      ASSERT_TRUE(reached) << "Tab never reaches the notes";
+      const QImage ringed = pictureOf(notesBox);
+      scroll->clearFocus();
+      QCoreApplication::processEvents();
+      const QImage plain = pictureOf(notesBox);
+      scroll->setFocus(Qt::TabFocusReason);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(markShows(ringed, plain)) << "the notes take the keys with no ring";
+      for (int i = 0; i < 20; ++i) QTest::keyClick(scroll, Qt::Key_PageDown);
+      EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum())
+          << "the page keys do not reach the notes' end";
       dialog->cancelButton()->click();
       EXPECT_EQ(QCoro::waitFor(std::move(answer)), std::optional<bool>(false));
     }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -123,6 +124,13 @@ class UpdateNotesBox final : public QWidget {
     scroll_->setObjectName(QStringLiteral("updateNotesScroll"));
     scroll_->setParent(this);
     scroll_->bar()->setThumbAlways(true);
+    // Notes that scroll are a Tab stop of their own: the arrow and page keys
+    // scroll them, and the box shows the keyboard's ring along its edge.
+    ring_ = FocusRing::track(scroll_, [this] { update(); });
+    scroll_->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+      scroll_->setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    });
     // No layout: the dialog's layout asks this box itself for its height at a width.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -166,8 +174,13 @@ class UpdateNotesBox final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kUpdateBoxRadius),
-                     theme().scheme(this).surfaceContainerHighest);
+    const QPainterPath box = roundedRectPath(QRectF(rect()), metrics::kUpdateBoxRadius);
+    painter.fillPath(box, theme().scheme(this).surfaceContainerHighest);
+    if (ring_->shown()) StateLayer::paintRing(painter, box, theme().scheme(this).onSurface);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == scroll_ && event->type() == QEvent::KeyPress) ring_->keyboardUsed();
+    return QWidget::eventFilter(watched, event);
   }
 
  private:
@@ -196,6 +209,7 @@ class UpdateNotesBox final : public QWidget {
 
   ThemedLabel* text_;
   CommonScrollView* scroll_;
+  FocusRing* ring_;
   int limit_ = metrics::kUpdateNotesMaxHeight;
   mutable std::tuple<int, quint64, QString> bottomsKey_{-1, 0, QString()};
   mutable std::vector<int> bottoms_;
