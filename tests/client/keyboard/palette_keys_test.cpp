@@ -129,10 +129,12 @@ TEST_F(PaletteKeys, TheWheelTakesTheKeysAndAColourOtherThanBlackIsAddedByKeysAlo
 
     // Back on the wheel: the arrows on the ring turn the hue, on the square raise the saturation
     // and the value.
-    while (focused() != wheel || wheel->keyPart() != Palette::Part::ring) {
+    const auto onRing = [&] { return focused() == wheel && wheel->keyPart() == Palette::Part::ring; };
+    for (int i = 0; i < 10 && !onRing(); ++i) {
       ASSERT_TRUE(press(Qt::Key_Tab));
       rest(2);
     }
+    ASSERT_TRUE(onRing()) << "Tab never comes back to the wheel's hue ring";
     const double hue = wheel->hue();
     for (int i = 0; i < 4; ++i) press(Qt::Key_Right);
     const double turned = wheel->hue();
