@@ -49,14 +49,14 @@ std::vector<std::pair<int, int>> inkRuns(QWidget* content) {
   return runs;
 }
 
-TEST(UpdateNotes, LongNotesEndOnAWholeLineAndShowTheirScrollBarAtRest) {
+TEST(UpdateNotes, LongNotesEndOnAWholeLineShowTheirScrollBarAtRestAndLeaveTheButtonsWhole) {
   frameClock().setManual(true);
   QString notes;
   for (int i = 1; i <= 6; ++i) {
     notes += QStringLiteral("- change number %1 of this release, told at length\n").arg(i);
     notes += QStringLiteral("- 修复了第%1个问题，并改进了连接的稳定性\n").arg(i);
   }
-  for (const int height : {600, 420}) {
+  for (const int height : {800, 600, 420}) {
     for (const double scale : {1.0, 1.2, 1.4}) {
       SCOPED_TRACE(std::to_string(height) + " " + std::to_string(scale));
       theme().setTextScale(scale);
@@ -94,6 +94,12 @@ TEST(UpdateNotes, LongNotesEndOnAWholeLineAndShowTheirScrollBarAtRest) {
       EXPECT_DOUBLE_EQ(bar->visibility(), 1.0) << "no scroll bar shows at rest";
       EXPECT_GT(paintedPixels(bar, theme().scheme(scroll).surfaceContainerHighest), 0) << "the bar paints nothing";
       EXPECT_TRUE(rectInWindow(scroll).contains(rectInWindow(bar))) << "the bar lies outside the notes";
+      // The dialog ends under its buttons: both whole inside it and inside the window.
+      for (QWidget* button :
+           {static_cast<QWidget*>(dialog->downloadButton()), static_cast<QWidget*>(dialog->cancelButton())}) {
+        EXPECT_TRUE(rectInWindow(dialog).contains(rectInWindow(button))) << "a button cut by the dialog's edge";
+        EXPECT_TRUE(navigator->rect().contains(rectInWindow(button))) << "a button outside the window";
+      }
       // The keys reach the notes: Tab round the dialog stops at them, a ring
       // shows along the box, and the page keys scroll them to their end.
       dialog->downloadButton()->setFocus(Qt::TabFocusReason);

@@ -225,7 +225,9 @@ class UpdateButtonRow final : public QWidget {
     setObjectName(QStringLiteral("updateButtons"));
     for (QWidget* button : {cancel_, download_})
       if (button) button->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height is its height for the width it gets: a fixed height would cap
+    // it at one row, and buttons that stand one above the other would fall out.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     onThemeChanged(this, [this] {
@@ -252,7 +254,11 @@ class UpdateButtonRow final : public QWidget {
                       download_->sizeHint().width();
     return {width, heightForWidth(width)};
   }
-  [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
+  // The least it takes is one row: where the buttons stand one above the
+  // other, its height for that width says so. (The stacked height here would
+  // make the dialog's content taller than the dialog measures it, and cut the
+  // buttons off at its bottom edge.)
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(QWIDGETSIZE_MAX)}; }
 
  protected:
   void resizeEvent(QResizeEvent*) override { place(); }
