@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include <qcoro/qcorotimer.h>
 
@@ -45,6 +46,7 @@
 #include "dialog_sight.h"
 #include "widgets/layout/builder.h"
 #include "widgets/list/lazy_widget_list.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
@@ -924,12 +926,21 @@ TEST(AccountKeys, TheRecordsPagesListsAreWalkedByKeysWithARingOnTheRowInSight) {
     LazyWidgetList* list = c.list(page);
     ASSERT_NE(list, nullptr);
     const QRect window = shown.window.rect();
+    // The ring shows on the row, and follows the card's rounded outline: the
+    // row's corners, outside that outline, stay as they are without it.
     const auto ringOnRow = [&] {
       const QRect row = list->rowRect(list->currentRow());
+      const QSize corner(account_metrics::kCardRadius / 4, account_metrics::kCardRadius / 4);
+      const QRect corners[] = {QRect(row.topLeft(), corner),
+                               QRect(row.bottomRight() - QPoint(corner.width() - 1, corner.height() - 1), corner)};
       const QImage ringed = pictureOf(list->viewport(), row);
+      std::vector<QImage> ringedCorners;
+      for (const QRect& at : corners) ringedCorners.push_back(pictureOf(list->viewport(), at));
       list->clearFocus();
       QCoreApplication::processEvents();
       const QImage plain = pictureOf(list->viewport(), row);
+      for (size_t i = 0; i < std::size(corners); ++i)
+        EXPECT_EQ(ringedCorners[i], pictureOf(list->viewport(), corners[i])) << "the ring cuts across a rounded corner";
       list->setFocus(Qt::TabFocusReason);
       QCoreApplication::processEvents();
       return markShows(ringed, plain);
