@@ -101,7 +101,8 @@ TEST(UpdateNotes, LongNotesEndOnAWholeLineShowTheirScrollBarAtRestAndLeaveTheBut
         EXPECT_TRUE(navigator->rect().contains(rectInWindow(button))) << "a button outside the window";
       }
       // The keys reach the notes: Tab round the dialog stops at them, a ring
-      // shows along the box, and the page keys scroll them to their end.
+      // shows along the box, the page keys scroll them to their end, and Home
+      // and End take them to their start and their end.
       dialog->downloadButton()->setFocus(Qt::TabFocusReason);
       bool reached = false;
       for (int i = 0; i < 6 && !reached; ++i) {
@@ -119,6 +120,11 @@ TEST(UpdateNotes, LongNotesEndOnAWholeLineShowTheirScrollBarAtRestAndLeaveTheBut
       for (int i = 0; i < 20; ++i) QTest::keyClick(scroll, Qt::Key_PageDown);
       EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum())
           << "the page keys do not reach the notes' end";
+      QTest::keyClick(scroll, Qt::Key_Home);
+      EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "Home does not take the notes to their start";
+      QTest::keyClick(scroll, Qt::Key_End);
+      EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum())
+          << "End does not take the notes to their end";
       dialog->cancelButton()->click();
       EXPECT_EQ(QCoro::waitFor(std::move(answer)), std::optional<bool>(false));
     }
