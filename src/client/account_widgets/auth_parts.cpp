@@ -164,11 +164,20 @@ AuthHeader::AuthHeader(QString title, QString subtitle, QWidget* parent) : QWidg
 // ---- input ----
 
 AuthInput::AuthInput(Options options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), edit_(new QLineEdit(this)) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    : QWidget(parent),
+      options_(std::move(options)),
+      edit_(new QLineEdit(this)),
+      hintBelow_(new ThemedLabel(options_.hint, accelText(TextRole::bodySmall, &AppColors::muted), this)) {
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   edit_->setFrame(false);
   edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
   edit_->setPlaceholderText(options_.hint);
+  edit_->setAccessibleDescription(options_.hint);
+  hintBelow_->setObjectName(QStringLiteral("authHintBelow"));
+  hintBelow_->setWordWrap(true);
+  hintBelow_->hide();
   edit_->setEchoMode(options_.hidden ? QLineEdit::Password : QLineEdit::Normal);
   if (options_.keys == Options::Keys::digits) {
     edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
@@ -215,41 +224,75 @@ void AuthInput::setMessage(const std::optional<QString>& message) {
   update();
 }
 
+QRect AuthInput::editorRect(int width) const {
+  int right = width - am::kFieldInset;
+  if (options_.trailing && !options_.trailing->isHidden()) {
+    right = width - am::kFieldInset / 2 - options_.trailing->sizeHint().width() - am::kFieldGap / 2;
+  }
+  const int left = am::kFieldInset + fieldIcon() + am::kFieldGap;
+  const int editHeight = edit_->sizeHint().height();
+  return {left, (am::kFieldHeight - editHeight) / 2, std::max(0, right - left), editHeight};
+}
+
+bool AuthInput::hintFits(int width) const {
+  if (options_.hint.isEmpty()) return true;
+  const int room = editorRect(width).width() - 2 * am::kFieldEditorMargin;
+  return QFontMetrics(edit_->font()).horizontalAdvance(options_.hint) <= room;
+}
+
+int AuthInput::hintBelowHeight(int width) const {
+  if (hintFits(width)) return 0;
+  return am::kFieldMessageGap + hintBelow_->heightForWidth(std::max(1, width - am::kFieldInset));
+}
+
+int AuthInput::messageHeight() const {
+  return message_ ? am::kFieldMessageGap + QFontMetrics(theme().font(TextRole::bodySmall)).height() : 0;
+}
+
+int AuthInput::heightForWidth(int width) const { return am::kFieldHeight + hintBelowHeight(width) + messageHeight(); }
+
 QSize AuthInput::sizeHint() const {
-  int height = am::kFieldHeight;
-  if (message_)
-    height += am::kFieldMessageGap + QFontMetrics(theme().font(TextRole::bodySmall)).height();
-  return {AuthPageFrame::kMaxWidth, height};
+  // As high as it needs at the width it has (a fixed height is its hint).
+  return {AuthPageFrame::kMaxWidth, heightForWidth(width() > 0 ? width() : AuthPageFrame::kMaxWidth)};
 }
 
 QSize AuthInput::minimumSizeHint() const {
   const bool trails = options_.trailing && !options_.trailing->isHidden();
   const int trailing = trails ? options_.trailing->sizeHint().width() : 0;
-  return {2 * am::kFieldInset + fieldIcon() + am::kFieldGap + trailing, sizeHint().height()};
+  return {2 * am::kFieldInset + fieldIcon() + am::kFieldGap + trailing, am::kFieldHeight + messageHeight()};
 }
 
 void AuthInput::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();
+  // A new width may move the hint under the field or back into it.
+  if (height() != heightForWidth(width())) updateGeometry();
 }
 
 void AuthInput::place() {
-  int right = width() - am::kFieldInset;
   if (options_.trailing && !options_.trailing->isHidden()) {
     const QSize hint = options_.trailing->sizeHint();
-    right = width() - am::kFieldInset / 2 - hint.width();
-    options_.trailing->setGeometry(right, (am::kFieldHeight - hint.height()) / 2, hint.width(),
-                                   hint.height());
-    right -= am::kFieldGap / 2;
+    options_.trailing->setGeometry(width() - am::kFieldInset / 2 - hint.width(), (am::kFieldHeight - hint.height()) / 2,
+                                   hint.width(), hint.height());
   }
-  const int left = am::kFieldInset + fieldIcon() + am::kFieldGap;
-  const int editHeight = edit_->sizeHint().height();
-  edit_->setGeometry(left, (am::kFieldHeight - editHeight) / 2, std::max(0, right - left),
-                     editHeight);
+  edit_->setGeometry(editorRect(width()));
+  // The hint whole: in the empty field where it fits, else under the field.
+  const bool fits = hintFits(width());
+  edit_->setPlaceholderText(fits ? options_.hint : QString());
+  hintBelow_->setVisible(!fits);
+  if (!fits) {
+    const int below = hintBelowHeight(width()) - am::kFieldMessageGap;
+    hintBelow_->setGeometry(am::kFieldInset / 2, am::kFieldHeight + am::kFieldMessageGap, width() - am::kFieldInset,
+                            below);
+  }
 }
 
 bool AuthInput::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) place();
+  if (event->type() == QEvent::LayoutRequest) {
+    // A part changed its size (the hint under the field took a new font): the page asks again.
+    place();
+    updateGeometry();
+  }
   // Return that the field passed on after its submission is spent here; a
   // field nobody submits from passes it on (a dialog presses its marked button).
   if (event->type() == QEvent::KeyPress) {
@@ -265,8 +308,16 @@ bool AuthInput::event(QEvent* event) {
 
 bool AuthInput::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
-  if (watched == options_.trailing && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+  // The editor's font decides whether the hint fits in the field.
+  if (watched == edit_ && event->type() == QEvent::FontChange) {
     place();
+    updateGeometry();
+  }
+  if (watched == options_.trailing &&
+      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    place();
+    updateGeometry();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -284,12 +335,12 @@ void AuthInput::paintEvent(QPaintEvent*) {
   const int icon = fieldIcon();
   paintIcon(painter, QRectF(am::kFieldInset, (am::kFieldHeight - icon) / 2.0, icon, icon), options_.icon, colors.faint);
   if (message_) {
+    // Under the hint when the hint stands under the field.
+    const int top = am::kFieldHeight + hintBelowHeight(width()) + am::kFieldMessageGap;
     painter.setFont(theme().font(TextRole::bodySmall));
     painter.setPen(colors.error);
-    painter.drawText(
-        QRect(am::kFieldInset / 2, am::kFieldHeight + am::kFieldMessageGap,
-              width() - am::kFieldInset, height() - am::kFieldHeight - am::kFieldMessageGap),
-        Qt::AlignLeft | Qt::AlignTop, *message_);
+    painter.drawText(QRect(am::kFieldInset / 2, top, width() - am::kFieldInset, height() - top),
+                     Qt::AlignLeft | Qt::AlignTop, *message_);
   }
 }
 

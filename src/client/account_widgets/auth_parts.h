@@ -93,7 +93,9 @@ class AuthHeader final : public QWidget {
 
 // A filled text field with a leading symbol, an optional trailing part, hidden
 // text on demand and the message of its check under it. Its outline is light,
-// ink while focused and red while a message shows.
+// ink while focused and red while a message shows. Its hint shows in the empty
+// field; where the field is too narrow for the whole hint (a small window, a
+// large text), the hint stands whole under the field instead, wrapping.
 class AuthInput final : public QWidget {
   Q_OBJECT
  public:
@@ -117,9 +119,14 @@ class AuthInput final : public QWidget {
   [[nodiscard]] const std::optional<QString>& message() const { return message_; }
   [[nodiscard]] QLineEdit* editor() const { return edit_; }
 
+  // The hint under the field, shown where the field cannot hold it whole.
+  [[nodiscard]] ThemedLabel* hintBelow() const { return hintBelow_; }
+
   QSize sizeHint() const override;
   // As tall as its hint; in a narrow window only the text's room shrinks.
   QSize minimumSizeHint() const override;
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override;
 
  Q_SIGNALS:
   void textChanged(const QString& text);
@@ -136,9 +143,16 @@ class AuthInput final : public QWidget {
  private:
   void place();
   void applyTheme();
+  // The editor's place in a field `width` wide, and whether the hint fits in it.
+  [[nodiscard]] QRect editorRect(int width) const;
+  [[nodiscard]] bool hintFits(int width) const;
+  // The hint under the field at `width`: its height, 0 where it fits in the field.
+  [[nodiscard]] int hintBelowHeight(int width) const;
+  [[nodiscard]] int messageHeight() const;
 
   Options options_;
   QLineEdit* edit_;
+  ThemedLabel* hintBelow_;
   std::optional<QString> message_;
 };
 

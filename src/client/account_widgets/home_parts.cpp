@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "account_widgets/payment_parts_highlight.h"
 #include "widgets/card/shape.h"
@@ -15,6 +16,7 @@
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
 #include "widgets/theme/app_colors.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/scheme_scope.h"
 
 namespace am = account_metrics;
@@ -185,6 +187,12 @@ void AccelCard::setHighlight(AccelHighlight* highlight) {
   update();
 }
 
+void AccelCard::setJoined(bool above, bool below) {
+  joinedAbove_ = above;
+  joinedBelow_ = below;
+  update();
+}
+
 QColor AccelCard::borderColor() const {
   if (highlight_) return blendColors(appColors().cardBorder, appColors().ink, highlight_->value());
   return highlighted_ ? appColors().ink : appColors().cardBorder;
@@ -206,11 +214,21 @@ void AccelCard::paintEvent(QPaintEvent*) {
       highlight_    ? am::kHairline + (am::kCardHighlightBorder - am::kHairline) * highlight_->value()
       : highlighted_ ? am::kCardHighlightBorder
                      : am::kHairline;
-  const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  // A joined side lies beyond the widget's edge, its corners and edge with it.
+  const double beyond = am::kCardRadius + border;
+  if (joinedAbove_) box.setTop(-beyond);
+  if (joinedBelow_) box.setBottom(height() + beyond);
   painter.setPen(QPen(borderColor(), border));
   painter.setBrush(colors.card);
   painter.drawRoundedRect(box, am::kCardRadius, am::kCardRadius);
-  layer_->paint(painter, roundedRectPath(box, am::kCardRadius), colors.ink);
+  if (joinedAbove_) painter.fillRect(QRectF(kInset, 0, width() - 2 * kInset, am::kHairline), colors.cardBorder);
+  // The keyboard's ring lies a ring's width inside the border, the card's fill
+  // between them: on a chosen card's ink border it would only thicken the border.
+  const double gap = border / 2 + metrics::kFocusRingWidth;
+  const QRectF ring = box.adjusted(gap, gap, -gap, -gap);
+  layer_->paint(painter, roundedRectPath(box, am::kCardRadius), colors.ink,
+                roundedRectPath(ring, std::max(0.0, am::kCardRadius - gap)), colors.ink);
 }
 
 void AccelCard::mousePressEvent(QMouseEvent* event) {

@@ -75,6 +75,10 @@ class AccelCard final : public QWidget {
   [[nodiscard]] bool highlighted() const { return highlighted_; }
   // Follows how chosen `highlight` is (repaints as it moves).
   void setHighlight(AccelHighlight* highlight);
+  // A card that goes on from the one above or below it (the rows of a long
+  // list, each a widget of its own): no edge and no rounded corners on that
+  // side, and a divider between it and the card above, inset as the content.
+  void setJoined(bool above, bool below);
   // The border as painted now (tests look at the animation through it).
   [[nodiscard]] QColor borderColor() const;
   // The shadow it casts (through a ShadowUnderlay of the widget that holds it).
@@ -91,6 +95,8 @@ class AccelCard final : public QWidget {
   std::function<void()> onPressed_;
   bool pressed_ = false;
   bool highlighted_ = false;
+  bool joinedAbove_ = false;
+  bool joinedBelow_ = false;
   AccelHighlight* highlight_ = nullptr;
   StateLayer* layer_;
 };

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include <qcoro/qcorotimer.h>
 
@@ -29,9 +31,11 @@
 #include "fake_http_server.h"
 #include "account_widgets/home_parts.h"
 #include "account_views/account_dialogs.h"
+#include "account_views/orders/orders_view.h"
 #include "account_views/payment/account_dialogs.h"
 #include "account_views/payment/payment_waiting_dialog.h"
 #include "account_views/ticket/tickets_view.h"
+#include "account_views/traffic/traffic_view.h"
 #include "account_views/user_center/user_center_view.h"
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
@@ -41,6 +45,8 @@
 #include "common/url_launcher.h"
 #include "dialog_sight.h"
 #include "widgets/layout/builder.h"
+#include "widgets/list/lazy_widget_list.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/input/input_dialogs.h"
@@ -842,6 +848,150 @@ TEST_F(NewTicket, ATapBesideTheDialogKeepsWhatWasTyped) {
   EXPECT_TRUE(field(dialog, "subject")->text().isEmpty());
   EXPECT_TRUE(field(dialog, "message")->text().isEmpty());
   account_dialogs::close(dialog);
+}
+
+}  // namespace
+
+namespace {
+
+// A page of records (订单记录, 流量明细) opened with its records loaded, its
+// list, whether it has loaded, and its records loaded again.
+struct RecordsPage {
+  const char* name;
+  std::function<QWidget*()> build;
+  std::function<LazyWidgetList*(QWidget*)> list;
+  std::function<bool(QWidget*)> loaded;
+  std::function<void(QWidget*)> reload;
+};
+
+Json manyOrders() {
+  Json orders = Json::array();
+  for (int i = 0; i < 12; ++i) {
+    orders.push_back(Json{{"trade_no", QStringLiteral("20261215%1").arg(i, 6, 10, QLatin1Char('0')).toStdString()},
+                          {"status", i % 4 == 0 ? 0 : 3},
+                          {"type", 1},
+                          {"plan", {{"name", "专业版"}}},
+                          {"total_amount", 1990},
+                          {"created_at", 1765780000 + i}});
+  }
+  return orders;
+}
+
+Json manyTrafficRecords() {
+  Json records = Json::array();
+  for (int i = 0; i < 30; ++i)
+    records.push_back(
+        Json{{"record_at", 1765000000 + i * 86400}, {"u", 1000000LL * (i + 1)}, {"d", 5000000LL * (i + 1)}});
+  return records;
+}
+
+// The records pages by keys alone, in the smallest width, dark, at the largest
+// text, and again after the page was loaded anew: every Tab stop shows a ring
+// (the list's on its current row), and the last record below the fold comes
+// into sight by the keys (End; the arrows and the page keys on the way back),
+// its row ringed.
+TEST(AccountKeys, TheRecordsPagesListsAreWalkedByKeysWithARingOnTheRowInSight) {
+  const std::vector<RecordsPage> pages{
+      {"orders",
+       [] {
+         auto* view = new OrdersView(false);
+         view->applyOrders(manyOrders());
+         return view;
+       },
+       [](QWidget* page) { return static_cast<OrdersView*>(page)->list(); }, [](QWidget*) { return true; },
+       // The panel's answer to 刷新, as the page takes it.
+       [](QWidget* page) { static_cast<OrdersView*>(page)->applyOrders(manyOrders()); }},
+      {"traffic",
+       [] { return new TrafficView([]() -> QCoro::Task<ApiResponse> { co_return keysOk(manyTrafficRecords()); }); },
+       [](QWidget* page) { return static_cast<TrafficView*>(page)->list(); },
+       [](QWidget* page) { return !static_cast<TrafficView*>(page)->model()->loading(); },
+       // 刷新 by keys.
+       [](QWidget* page) {
+         auto* refresh = page->findChild<QAbstractButton*>(QStringLiteral("refresh"));
+         ASSERT_NE(refresh, nullptr);
+         refresh->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(refresh, Qt::Key_Return);
+       }},
+  };
+  theme().setBrightness(Brightness::dark);
+  theme().setTextScale(metrics::kMaxTextScale);
+  for (const RecordsPage& c : pages) {
+    SCOPED_TRACE(c.name);
+    ChromedWindow shown({380, 600});
+    shown.navigator->setRoot(new QWidget);
+    QWidget* page = c.build();
+    shown.navigator->pushRoute(page, PageTransition::none);
+    ASSERT_TRUE(shown.show());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.loaded(page); }));
+    LazyWidgetList* list = c.list(page);
+    ASSERT_NE(list, nullptr);
+    const QRect window = shown.window.rect();
+    // The ring shows on the row, and follows the card's rounded outline: the
+    // row's corners, outside that outline, stay as they are without it.
+    const auto ringOnRow = [&] {
+      const QRect row = list->rowRect(list->currentRow());
+      const QSize corner(account_metrics::kCardRadius / 4, account_metrics::kCardRadius / 4);
+      const QRect corners[] = {QRect(row.topLeft(), corner),
+                               QRect(row.bottomRight() - QPoint(corner.width() - 1, corner.height() - 1), corner)};
+      const QImage ringed = pictureOf(list->viewport(), row);
+      std::vector<QImage> ringedCorners;
+      for (const QRect& at : corners) ringedCorners.push_back(pictureOf(list->viewport(), at));
+      list->clearFocus();
+      QCoreApplication::processEvents();
+      const QImage plain = pictureOf(list->viewport(), row);
+      for (size_t i = 0; i < std::size(corners); ++i)
+        EXPECT_EQ(ringedCorners[i], pictureOf(list->viewport(), corners[i])) << "the ring cuts across a rounded corner";
+      list->setFocus(Qt::TabFocusReason);
+      QCoreApplication::processEvents();
+      return markShows(ringed, plain);
+    };
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(again ? "loaded again" : "first load");
+      if (again) {
+        c.reload(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.loaded(page) && list->isVisible(); }));
+      }
+      // Tab round the page: each stop shows where the keyboard is.
+      page->setFocus(Qt::OtherFocusReason);
+      std::vector<QWidget*> stops;
+      for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || !page->isAncestorOf(now) || std::find(stops.begin(), stops.end(), now) != stops.end()) break;
+        stops.push_back(now);
+        if (now == list) {
+          EXPECT_TRUE(list->viewport()->rect().contains(list->rowRect(list->currentRow())))
+              << "the ring's row out of sight";
+          EXPECT_TRUE(ringOnRow()) << "the list shows no ring on a row";
+        } else {
+          EXPECT_TRUE(ringStandsOut(now)) << "a stop that shows nothing: " << partName(now);
+        }
+      }
+      ASSERT_NE(std::find(stops.begin(), stops.end(), list), stops.end()) << "Tab never reaches the records";
+      // The last record comes into sight by the keys, and the first again.
+      list->setFocus(Qt::TabFocusReason);
+      for (const Qt::Key key :
+           {Qt::Key_End, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_Down, Qt::Key_PageDown}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(list, key);
+        QCoreApplication::processEvents();
+        const int row = list->currentRow();
+        ASSERT_GE(row, 0);
+        const QRect at = list->rowRect(row).translated(list->viewport()->mapTo(&shown.window, QPoint()));
+        EXPECT_TRUE(rectInWindow(list->viewport()).contains(at)) << "the ringed record out of sight";
+        EXPECT_TRUE(window.contains(at));
+        ASSERT_NE(list->rowWidget(row), nullptr);
+        EXPECT_TRUE(ringOnRow());
+        if (key == Qt::Key_End) {
+          EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum())
+              << "End leaves the last record unseen";
+          EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the records fit: nothing below the fold";
+        }
+      }
+    }
+  }
+  theme().setBrightness(Brightness::light);
+  theme().setTextScale(1.0);
 }
 
 }  // namespace

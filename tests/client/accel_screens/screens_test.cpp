@@ -6,18 +6,22 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 #include "accel_screens/chromed_window.h"
 #include "account_widgets/account_divider.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/forgot_password_page.h"
 #include "account_widgets/login_page.h"
+#include "account_widgets/register_page.h"
 #include "account_widgets/splash_page.h"
 #include "common/one_shot_timers.h"
 #include "common/url_launcher.h"
 #include "common/window.h"
 #include "dialog_sight.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -131,66 +135,128 @@ TEST_F(AccelScreens, TheLoadingScreenShowsWholeInTheSmallestWindowAtEveryTextSca
   theme().setTextScale(1.0);
 }
 
-// The sign-in page in the smallest window, light and dark, at the plain and
-// the largest text: nothing the user reads or presses is cut at the window's
-// sides or wider than the page, each line shows whole, and a page taller than
-// the window scrolls to its last part.
-TEST_F(AccelScreens, TheLoginPageFitsTheSmallestWindow) {
-  Loads loads;
-  loads.config = true;
-  const QSize smallest = Window::kMinimumSize - QSize(0, metrics::kHeaderHeight);
-  ChromedWindow shown(smallest);
-  auto* gate = new AccelSplashPage([] { return new QWidget; }, loads.steps());
-  shown.navigator->setRoot(gate);
-  ASSERT_TRUE(shown.show());
-  LoginPage* login = gate->loginPage();
-  ASSERT_TRUE(login);
-  auto* frame = login->findChild<AuthPageFrame*>();
-  ASSERT_TRUE(frame && frame->scrollArea());
-  QScrollBar* bar = frame->scrollArea()->verticalScrollBar();
-  const QRect page = rectInWindow(shown.navigator);
-  const QRect box = rectInWindow(frame->scrollArea()->viewport());
-  const std::vector<QWidget*> parts{login->emailField(), login->passwordField(), login->loginButton(),
-                                    login->findChild<AuthTopIcon*>(), login->findChild<AccountDivider*>(),
-                                    login->findChild<QWidget*>(QStringLiteral("authTitle")),
-                                    login->findChild<QWidget*>(QStringLiteral("authSubtitle"))};
-  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-    for (const double scale : {1.0, metrics::kMaxTextScale}) {
-      SCOPED_TRACE(testing::Message() << (brightness == Brightness::dark ? "dark" : "light") << " " << scale);
-      theme().setBrightness(brightness);
-      theme().setTextScale(scale);
-      // The page lays itself out again for the new text.
-      for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-      }
-      EXPECT_TRUE(page.contains(box)) << "the page's scrolling box lies in the window";
-      EXPECT_EQ(frame->scrollArea()->horizontalScrollBar()->maximum(), 0) << "the page is wider than the window";
-      std::vector<QWidget*> pressable = parts;
-      for (auto* button : login->findChildren<QAbstractButton*>()) pressable.push_back(button);
-      for (QWidget* part : pressable) {
-        ASSERT_TRUE(part);
-        if (!part->isVisible()) continue;
-        // Scrolled to it, the part lies whole inside the box.
-        frame->scrollArea()->ensureWidgetVisible(part, 0, 0);
-        frame->scrollArea()->horizontalScrollBar()->setValue(0);
-        QCoreApplication::processEvents();
-        const QRect at = rectInWindow(part);
-        EXPECT_TRUE(box.contains(at)) << part->metaObject()->className() << " " << part->objectName().toStdString()
-                                      << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
-                                      << " outside " << box.x() << "," << box.y() << " " << box.width() << "x"
-                                      << box.height();
-      }
-      for (auto* label : login->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->text().isEmpty()) continue;
-        if (label->wordWrap()) {
-          EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
-        } else {
-          EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
-              << label->text().toStdString();
+// The site settings of the registration and reset pages, answered at once.
+AuthFormSteps settledSteps() {
+  AuthFormSteps steps;
+  steps.fetchSiteConfig = []() -> QCoro::Task<bool> { co_return true; };
+  steps.siteSettings = [] {
+    SiteSettings settings;
+    settings.loaded = true;
+    return settings;
+  };
+  return steps;
+}
+
+// A page of the sign-in flow, opened in the window: the page, once its form shows.
+struct SignInPageCase {
+  const char* name;
+  std::function<QWidget*(ChromedWindow&, Loads&)> open;
+};
+
+// The sign-in, registration and reset pages in the smallest window, light and
+// dark, at the plain and the largest text: nothing the user reads or presses
+// is cut at the window's sides or wider than the page, each line shows whole
+// (a field's hint too: in the field, or under it where the field is too
+// narrow), and a page taller than the window scrolls to its last part. The
+// scrolling box is measured again at each look and scale.
+TEST_F(AccelScreens, TheSignInPagesFitTheSmallestWindow) {
+  const std::vector<SignInPageCase> cases{
+      {"sign-in",
+       [](ChromedWindow& shown, Loads& loads) -> QWidget* {
+         auto* gate = new AccelSplashPage([] { return new QWidget; }, loads.steps());
+         shown.navigator->setRoot(gate);
+         return gate->loginPage();
+       }},
+      {"registration",
+       [](ChromedWindow& shown, Loads&) -> QWidget* {
+         shown.navigator->setRoot(new QWidget);
+         auto* page = new RegisterPage([]() -> QCoro::Task<> { co_return; }, settledSteps());
+         shown.navigator->pushRoute(page, PageTransition::none);
+         return QTest::qWaitFor([page] { return page->field(QStringLiteral("password")) != nullptr; }) ? page : nullptr;
+       }},
+      {"reset",
+       [](ChromedWindow& shown, Loads&) -> QWidget* {
+         shown.navigator->setRoot(new QWidget);
+         auto* page = new ForgotPasswordPage(settledSteps());
+         shown.navigator->pushRoute(page, PageTransition::none);
+         return page;
+       }},
+  };
+  for (const SignInPageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loads loads;
+    loads.config = true;
+    const QSize smallest = Window::kMinimumSize - QSize(0, metrics::kHeaderHeight);
+    ChromedWindow shown(smallest);
+    QWidget* page = c.open(shown, loads);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(shown.show());
+    AuthPageFrame* frame = nullptr;
+    for (auto* candidate : page->findChildren<AuthPageFrame*>()) {
+      if (candidate->isVisible() && candidate->scrollArea()) frame = candidate;
+    }
+    ASSERT_TRUE(frame);
+    QScrollBar* bar = frame->scrollArea()->verticalScrollBar();
+    const QRect window = rectInWindow(shown.navigator);
+    std::vector<QWidget*> parts{frame->findChild<AuthTopIcon*>(),
+                                frame->findChild<QWidget*>(QStringLiteral("authTitle")),
+                                frame->findChild<QWidget*>(QStringLiteral("authSubtitle"))};
+    for (auto* divider : frame->findChildren<AccountDivider*>()) parts.push_back(divider);
+    for (auto* field : frame->findChildren<AuthInput*>()) parts.push_back(field);
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+      for (const double scale : {1.0, metrics::kMaxTextScale}) {
+        SCOPED_TRACE(testing::Message() << (brightness == Brightness::dark ? "dark" : "light") << " " << scale);
+        theme().setBrightness(brightness);
+        theme().setTextScale(scale);
+        // The page lays itself out again for the new text.
+        for (int i = 0; i < 3; ++i) {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+          QCoreApplication::processEvents();
         }
+        const QRect box = rectInWindow(frame->scrollArea()->viewport());
+        EXPECT_TRUE(window.contains(box)) << "the page's scrolling box leaves the window";
+        EXPECT_EQ(frame->scrollArea()->horizontalScrollBar()->maximum(), 0) << "the page is wider than the window";
+        std::vector<QWidget*> pressable = parts;
+        for (auto* button : frame->findChildren<QAbstractButton*>()) pressable.push_back(button);
+        for (QWidget* part : pressable) {
+          ASSERT_TRUE(part);
+          if (!part->isVisible()) continue;
+          // Scrolled to it, the part lies whole inside the box.
+          frame->scrollArea()->ensureWidgetVisible(part, 0, 0);
+          frame->scrollArea()->horizontalScrollBar()->setValue(0);
+          QCoreApplication::processEvents();
+          const QRect at = rectInWindow(part);
+          EXPECT_TRUE(box.contains(at)) << part->metaObject()->className() << " " << part->objectName().toStdString()
+                                        << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                        << " outside " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                        << box.height();
+        }
+        for (auto* label : frame->findChildren<QLabel*>()) {
+          if (!label->isVisible() || label->text().isEmpty()) continue;
+          if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+          } else {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString();
+          }
+        }
+        // Each field's hint whole: in the empty field (the editor keeps a
+        // margin either side of its text), else under the field.
+        for (auto* field : frame->findChildren<AuthInput*>()) {
+          if (!field->isVisible()) continue;
+          const QString hint = field->editor()->accessibleDescription();
+          const QString inField = field->editor()->placeholderText();
+          const int room = field->editor()->width() - 2 * account_metrics::kFieldEditorMargin;
+          const bool whole = inField == hint && field->editor()->fontMetrics().horizontalAdvance(hint) <= room;
+          const bool below = field->hintBelow()->isVisible() && field->hintBelow()->text() == hint &&
+                             field->rect().contains(field->hintBelow()->geometry());
+          EXPECT_TRUE(whole || below) << "a hint cut: " << hint.toStdString() << " in " << room << " px"
+                                      << " (under the field: " << field->hintBelow()->isVisible() << " "
+                                      << field->hintBelow()->geometry().height() << " in " << field->height() << ")";
+          EXPECT_FALSE(!inField.isEmpty() && !whole) << "the field shows a cut hint: " << inField.toStdString();
+        }
+        bar->setValue(0);
       }
-      bar->setValue(0);
     }
   }
   theme().setBrightness(Brightness::light);

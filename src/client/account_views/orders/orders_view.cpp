@@ -31,6 +31,7 @@
 #include "widgets/list/lazy_widget_list.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/page_table.h"
+#include "widgets/theme/account_metrics.h"
 #include "widgets/theme/account_page_metrics.h"
 
 namespace {
@@ -138,9 +139,12 @@ OrdersView::OrdersView(bool load, QWidget* parent) : AccountPage(Place::underBar
        .build = [this](int index) { return buildOrderCard(orders_[static_cast<size_t>(index)]); },
        // Cards awaiting payment carry a row of buttons.
        .kind = [this](int index) { return awaitsPayment(orders_[static_cast<size_t>(index)]) ? 1 : 0; }},
+      // The keyboard's ring follows the cards' rounded outline, in ink as on the traffic records.
       {.spacing = kGap,
        .margins = QMargins(kInset, kInset, kInset, kInset),
-       .maxWidth = metrics::kAccountPageMaxWidth});
+       .maxWidth = metrics::kAccountPageMaxWidth,
+       .ringRadius = account_metrics::kCardRadius,
+       .ringColor = [] { return appColors().ink; }});
   list_->setObjectName(QStringLiteral("ordersList"));
   QPointer<OrdersView> self(this);
   PullToRefresh::attach(list_, [self]() -> QCoro::Task<> {

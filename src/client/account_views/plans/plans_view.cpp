@@ -1,6 +1,7 @@
 #include "account_views/plans/plans_view.h"
 
 #include <QGridLayout>
+#include <algorithm>
 
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
@@ -216,8 +217,10 @@ void PlansView::rebuildCards() {
 }
 
 void PlansView::placeCards() {
-  const int columns = PlanRules::columnsFor(
-      grid_->width() > 0 ? grid_->width() : width() - 2 * metrics::kAccountPageWideInset);
+  // The room the page gives the grid, not the grid's own width: a grid laid out
+  // for more columns keeps their width until told of fewer.
+  const int columns =
+      PlanRules::columnsFor(std::min(width() - 2 * metrics::kAccountPageWideInset, metrics::kPlansMaxWidth));
   if (columns == columns_) return;
   columns_ = columns;
   for (auto* card : cards_) gridLayout_->removeWidget(card);

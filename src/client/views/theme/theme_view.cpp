@@ -364,9 +364,11 @@ CommonDialog* makePaletteDialog() {
   auto* wheel = new Palette(QColor(0, 0, 0));
   wheel->setObjectName(QStringLiteral("paletteWheel"));
   wheel->setFixedSize(palette_metrics::kSide, palette_metrics::kSide);
-  // The colour as "#RRGGBB" in the scheme made from it; pressing it does nothing.
+  // The colour as "#RRGGBB" in the scheme made from it; pressing it does
+  // nothing, so the keys pass it by.
   auto* hexButton = new FilledButton(hexText(wheel->color()), FilledButton::Style::filled);
   hexButton->setObjectName(QStringLiteral("paletteHex"));
+  hexButton->setFocusPolicy(Qt::NoFocus);
   auto* hex = new PrimaryColorBox(wheel->color(), hexButton);
   QObject::connect(wheel, &Palette::colorChanged, hex, [hex, hexButton](const QColor& c) {
     hexButton->setText(hexText(c));

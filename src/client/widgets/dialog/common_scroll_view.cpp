@@ -1,6 +1,7 @@
 #include "widgets/dialog/common_scroll_view.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include "widgets/dialog/common_scroll_bar.h"
@@ -68,4 +69,15 @@ bool CommonScrollView::eventFilter(QObject* watched, QEvent* event) {
   // QScrollArea keeps its widget's first size hint; a new layout there gives this view a new one.
   if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
   return QScrollArea::eventFilter(watched, event);
+}
+
+void CommonScrollView::keyPressEvent(QKeyEvent* event) {
+  const bool home = event->key() == Qt::Key_Home;
+  if ((home || event->key() == Qt::Key_End) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    QScrollBar* along = orientation_ == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    along->setValue(home ? along->minimum() : along->maximum());
+    event->accept();
+    return;
+  }
+  QScrollArea::keyPressEvent(event);
 }

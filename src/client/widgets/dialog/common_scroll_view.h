@@ -6,7 +6,9 @@
 // not the toolkit's capped guess, asked again whenever the content's layout
 // changes (a theme change, a longer label), so a sheet or dialog that holds it
 // takes the height it needs (within its own limit) and the content scrolls
-// beyond that.
+// beyond that. It is no Tab stop unless its owner makes it one; one that
+// holds the keys scrolls by the arrow and page keys, and Home and End take it
+// to its start and its end.
 //
 //   auto* view = new CommonScrollView(column);                 // vertical
 //   auto* strip = new CommonScrollView(row, Qt::Horizontal);
@@ -40,6 +42,7 @@ class CommonScrollView : public QScrollArea {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Qt::Orientation orientation_;

@@ -1,13 +1,21 @@
 #include "widgets/dialog/update_dialogs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "widgets/card/shape.h"
+#include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/dialog/return_mark.h"
 #include "widgets/effects/state_layer.h"
@@ -100,7 +108,9 @@ class UpdateNoticeBox final : public QWidget {
   QColor color_;
 };
 
-// The notes in a box of the surface's variant colour that scrolls past its height limit.
+// The notes in a box of the surface's variant colour that scrolls past its
+// height limit. A box that scrolls ends under the last line it shows whole
+// (never across a line) and shows its scroll bar at rest: more follows.
 class UpdateNotesBox final : public QWidget {
  public:
   explicit UpdateNotesBox(const QString& notes) {
@@ -111,7 +121,16 @@ class UpdateNotesBox final : public QWidget {
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* content = Column{Margins{metrics::kUpdateBoxPadding}, text_}.widget();
     scroll_ = new CommonScrollView(content);
+    scroll_->setObjectName(QStringLiteral("updateNotesScroll"));
     scroll_->setParent(this);
+    scroll_->bar()->setThumbAlways(true);
+    // Notes that scroll are a Tab stop of their own: the arrow and page keys
+    // scroll them, and the box shows the keyboard's ring along its edge.
+    ring_ = FocusRing::track(scroll_, [this] { update(); });
+    scroll_->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+      scroll_->setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    });
     // No layout: the dialog's layout asks this box itself for its height at a width.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -132,11 +151,19 @@ class UpdateNotesBox final : public QWidget {
     return std::min(metrics::kUpdateNotesMaxHeight, 2 * text_->fontMetrics().lineSpacing() + 2 * metrics::kUpdateBoxPadding);
   }
 
-  // As high as the wrapped notes at this width, up to the limit.
+  // As high as the wrapped notes at this width, up to the limit; a box that
+  // scrolls as high as its whole lines within the limit.
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override {
     const int inner = std::max(1, width - 2 * metrics::kUpdateBoxPadding - scroll_->gutter());
-    return std::min(limit_, text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding);
+    const int whole = text_->heightForWidth(inner) + 2 * metrics::kUpdateBoxPadding;
+    if (whole <= limit_) return whole;
+    int shown = 0;
+    for (const int bottom : lineBottoms(inner)) {
+      if (metrics::kUpdateBoxPadding + bottom > limit_) break;
+      shown = metrics::kUpdateBoxPadding + bottom;
+    }
+    return shown > 0 ? shown : limit_;
   }
   [[nodiscard]] QSize sizeHint() const override {
     return {metrics::kUpdateDialogWidth, heightForWidth(metrics::kUpdateDialogWidth - 2 * metrics::kUpdateBodyPadding)};
@@ -147,14 +174,45 @@ class UpdateNotesBox final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRectPath(QRectF(rect()), metrics::kUpdateBoxRadius),
-                     theme().scheme(this).surfaceContainerHighest);
+    const QPainterPath box = roundedRectPath(QRectF(rect()), metrics::kUpdateBoxRadius);
+    painter.fillPath(box, theme().scheme(this).surfaceContainerHighest);
+    if (ring_->shown()) StateLayer::paintRing(painter, box, theme().scheme(this).onSurface);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == scroll_ && event->type() == QEvent::KeyPress) ring_->keyboardUsed();
+    return QWidget::eventFilter(watched, event);
   }
 
  private:
+  // Where each line of the notes ends below the text's top at `inner` width,
+  // laid out as the label lays them (a document of its plain text in its font).
+  [[nodiscard]] const std::vector<int>& lineBottoms(int inner) const {
+    const auto key = std::make_tuple(inner, theme().generation(), text_->text());
+    if (key == bottomsKey_) return bottoms_;
+    bottomsKey_ = key;
+    bottoms_.clear();
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(text_->font());
+    document.setPlainText(text_->text());
+    document.setTextWidth(inner);
+    document.documentLayout()->documentSize();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      const QTextLayout* layout = block.layout();
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        bottoms_.push_back(static_cast<int>(std::ceil(layout->position().y() + line.y() + line.height())));
+      }
+    }
+    return bottoms_;
+  }
+
   ThemedLabel* text_;
   CommonScrollView* scroll_;
+  FocusRing* ring_;
   int limit_ = metrics::kUpdateNotesMaxHeight;
+  mutable std::tuple<int, quint64, QString> bottomsKey_{-1, 0, QString()};
+  mutable std::vector<int> bottoms_;
 };
 
 // The dialog's buttons in one row: cancel at its own width, the download
@@ -167,7 +225,9 @@ class UpdateButtonRow final : public QWidget {
     setObjectName(QStringLiteral("updateButtons"));
     for (QWidget* button : {cancel_, download_})
       if (button) button->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height is its height for the width it gets: a fixed height would cap
+    // it at one row, and buttons that stand one above the other would fall out.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     onThemeChanged(this, [this] {
@@ -194,7 +254,11 @@ class UpdateButtonRow final : public QWidget {
                       download_->sizeHint().width();
     return {width, heightForWidth(width)};
   }
-  [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
+  // The least it takes is one row: where the buttons stand one above the
+  // other, its height for that width says so. (The stacked height here would
+  // make the dialog's content taller than the dialog measures it, and cut the
+  // buttons off at its bottom edge.)
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(QWIDGETSIZE_MAX)}; }
 
  protected:
   void resizeEvent(QResizeEvent*) override { place(); }

@@ -1,22 +1,33 @@
 #include "widgets/palette/palette.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
+#include "widgets/card/shape.h"
+#include "widgets/effects/state_layer.h"
+#include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/material_colors.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 constexpr double kPaletteFullTurn = 360;
 }  // namespace
 
-Palette::Palette(const QColor& initial, QWidget* parent) : QWidget(parent), color_(initial) {
+Palette::Palette(const QColor& initial, QWidget* parent)
+    : QWidget(parent), color_(initial), keyRing_(FocusRing::track(this)) {
   const QColor hsv = initial.toHsv();
   hue_ = std::max(0.0, static_cast<double>(hsv.hsvHueF())) * kPaletteFullTurn;
   sv_ = {hsv.hsvSaturationF(), hsv.valueF()};
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::ClickFocus);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+bool Palette::keyRingShown() const {
+  return keyRing_->shown();
 }
 
 void Palette::setColor(const QColor& color) {
@@ -52,6 +63,11 @@ void Palette::handleChange() {
 void Palette::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   mode_ = geometryNow().hitTest(event->position());
+  // The keys go on with the part the pointer took.
+  if (mode_ != PaletteArea::none) {
+    part_ = mode_ == PaletteArea::ring ? Part::ring : Part::square;
+    update();
+  }
   pointerAt(event->position());
 }
 
@@ -61,6 +77,68 @@ void Palette::mouseMoveEvent(QMouseEvent* event) {
 
 void Palette::mouseReleaseEvent(QMouseEvent*) {
   mode_ = PaletteArea::none;
+}
+
+void Palette::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+  const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !(arrow || page)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  keyRing_->keyboardUsed();
+  if (part_ == Part::ring) {
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_PageUp;
+    const double step = page ? palette_metrics::kKeyHuePage : palette_metrics::kKeyHueStep;
+    hue_ = std::fmod(hue_ + (forward ? step : -step) + kPaletteFullTurn, kPaletteFullTurn);
+  } else {
+    const double step = page ? palette_metrics::kKeyTonePage : palette_metrics::kKeyToneStep;
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+      sv_.saturation = std::clamp(sv_.saturation + (key == Qt::Key_Right ? step : -step), 0.0, 1.0);
+    } else {
+      const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
+      sv_.value = std::clamp(sv_.value + (up ? step : -step), 0.0, 1.0);
+    }
+  }
+  handleChange();
+}
+
+void Palette::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  // Tab comes to the ring first, Shift+Tab to the square.
+  if (event->reason() == Qt::TabFocusReason) part_ = Part::ring;
+  if (event->reason() == Qt::BacktabFocusReason) part_ = Part::square;
+  update();
+}
+
+bool Palette::focusNextPrevChild(bool next) {
+  // From the ring on to the square, and back; past them, out of the wheel.
+  const bool within = isVisible() && hasFocus() && (next ? part_ == Part::ring : part_ == Part::square);
+  if (!within) return QWidget::focusNextPrevChild(next);
+  part_ = next ? Part::square : Part::ring;
+  keyRing_->keyboardUsed();
+  update();
+  return true;
+}
+
+void Palette::paintKeyRing(QPainter& painter, const PaletteGeometry& g, Part part) {
+  if (part != part_ || !keyRing_->shown()) return;
+  const double gap = palette_metrics::kKeyRingGap;
+  QPainterPath shape;
+  if (part == Part::ring) {
+    // Along the hue ring's inner edge.
+    const double r = g.trackRadius - gap;
+    shape.addEllipse(g.center, r, r);
+  } else {
+    // Round the square, just outside it.
+    const double out = gap + metrics::kFocusRingWidth;
+    const double q = g.squareHalf + out;
+    shape =
+        roundedRectPath(QRectF(g.center.x() - q, g.center.y() - q, 2 * q, 2 * q), palette_metrics::kSquareRadius + out);
+  }
+  StateLayer::paintRing(painter, shape, theme().scheme(this).onSurface);
 }
 
 void Palette::paintRing(QPainter& painter, const PaletteGeometry& g) {
@@ -116,7 +194,9 @@ void Palette::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(materialColors().thumbInner, palette_metrics::kThumbInnerStroke));
     painter.drawEllipse(at, radius, radius);
   };
+  paintKeyRing(painter, g, Part::square);
   thumb(g.squareThumbCenter(sv_), palette_metrics::kSquareThumbRadius);
   paintRing(painter, g);
+  paintKeyRing(painter, g, Part::ring);
   thumb(g.ringThumbCenter(hue_), palette_metrics::kRingThumbRadius);
 }

@@ -88,6 +88,9 @@ inline constexpr int kFieldIcon = 20;
 inline constexpr int kFieldGap = 12;
 inline constexpr double kFieldFocusedBorder = 2.0;
 inline constexpr int kFieldMessageGap = 6;
+// The editor's own room on either side of its text (the toolkit's line edit
+// keeps it): a hint longer than the rest does not fit.
+inline constexpr int kFieldEditorMargin = 2;
 // The eye at the end of a password field.
 inline constexpr int kEyeSize = 36;
 // Text buttons: the room around a plain label; the chip's height, the room

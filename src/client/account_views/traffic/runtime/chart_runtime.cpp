@@ -48,6 +48,8 @@ class ChartPlot final : public QChartView, public chart_runtime::TrafficPlot {
     chart_->setAnimationOptions(QChart::NoAnimation);
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
+    // A picture to look at: the keys pass it by (the records below tell the same figures).
+    setFocusPolicy(Qt::NoFocus);
     series_ = new QStackedBarSeries;
     upload_ = new QBarSet(QStringLiteral("上行"));
     download_ = new QBarSet(QStringLiteral("下行"));
