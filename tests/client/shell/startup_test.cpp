@@ -31,6 +31,8 @@
 #include "state/message_queue.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/update_dialogs.h"
+#include "manager/tray_manager.h"
+#include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/theme.h"
@@ -387,6 +389,20 @@ TEST_F(ShellStartup, WithoutATrayClosingMinimisesInsteadOfHiding) {
   EXPECT_TRUE(shell_->window()->isVisible());
 }
 
+// The tray's Show brings back a window the user minimised (its header's
+// button) as surely as one hidden to the tray.
+TEST_F(ShellStartup, TheTraysShowRestoresAMinimisedWindow) {
+  trayPresent_ = true;
+  start();
+  QWidget* main = shell_->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  main->showMinimized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMinimized(); }, 5000));
+  Application::trayActions(*controller_).show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main->isVisible() && !main->isMinimized(); }, 5000))
+      << "the window stayed minimised";
+}
+
 // An import pops the window's page stack back to its first page first.
 TEST_F(ShellStartup, PopToFirstRouteEmptiesTheRootStack) {
   start();
@@ -586,6 +602,103 @@ TEST_F(ShellStartup, AQuestionWhileTheWindowIsHiddenShowsAndRaisesTheWindowFirst
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000)) << "the question did not close";
   }
 }
+
+// A start hidden in the tray, signed in, the home's blurred notice opened in
+// the window that was never shown (which took its stored size meanwhile, and
+// a change of theme): each way of asking for the window shows and raises it at
+// once, with the notice over a backdrop that shows the page and the keyboard
+// in the notice (in the question a link asks over it).
+struct ShowRoad {
+  const char* what;
+  std::function<void(AppController&)> ask;
+  // The road asks a question of its own over the notice.
+  bool asks = false;
+};
+
+class HiddenStartRoads : public ShellStartup, public ::testing::WithParamInterface<ShowRoad> {};
+
+TEST_P(HiddenStartRoads, ShowTheNoticeOpenedWhileTheWindowWasNeverShown) {
+  trayPresent_ = true;
+  build(true);
+  shell_->startAfterFirstFrame([] {});
+  awaitTask(controller_->init());
+  controller_->initLink();
+  QWidget* main = shell_->window();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home() != nullptr; }, 5000));
+  main->resize(900, 640);
+  Navigator* page = shell_->home()->pageNavigator(PageLabel::home);
+  ASSERT_TRUE(page);
+  auto* ok = new TextButton(QStringLiteral("OK"));
+  auto* notice = new CommonDialog(QStringLiteral("Notice"), new QLabel(QStringLiteral("text")), {ok});
+  ModalOptions options = commonDialogOptions();
+  options.barrierDismissible = false;
+  page->showModalRoute(notice, options);
+  themeSettingProvider().update([](ThemeProps p) {
+    p.themeMode = ThemeMode::dark;
+    return p;
+  });
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(main->isVisible());
+
+  // Another window has the focus when the window is asked for.
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  GetParam().ask(*controller_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isVisible() && notice->isVisible(); }, 5000))
+      << "the window or its notice stayed hidden";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, 5000))
+      << "the window was not raised over the other one";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isAnimating() && !shell_->navigator()->isAnimating(); }, 5000));
+  QWidget* top = notice;
+  if (GetParam().asks) {
+    // The window's own dialog, not the notice of the page inside it.
+    const auto question = [&]() -> QWidget* {
+      for (auto* d : shell_->navigator()->findChildren<CommonDialog*>())
+        if (Navigator::of(d) == shell_->navigator()) return d;
+      return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question() && question()->isVisible(); }, 5000));
+    top = question();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->navigator()->isAnimating(); }, 5000));
+  }
+  const QRect dialog(top->mapTo(main, QPoint(0, 0)), top->size());
+  EXPECT_TRUE(main->rect().contains(dialog)) << "the dialog lies outside the window";
+  // Beside the dialog the page shows through its backdrop: a flat fill has one colour there, the page many.
+  const QImage seen = main->grab().toImage();
+  const QWidget* layer = shell_->navigator();
+  const QRect backdrop(layer->mapTo(main, QPoint(0, 0)), layer->size());
+  QSet<QRgb> colours;
+  for (int y = backdrop.top(); y <= backdrop.bottom(); y += 4) {
+    for (int x = backdrop.left(); x <= backdrop.right(); x += 4) {
+      if (!dialog.adjusted(-8, -8, 8, 8).contains(x, y)) colours.insert(seen.pixel(x, y) & 0xF0F0F0);
+    }
+  }
+  EXPECT_GT(colours.size(), 8) << "the backdrop beside the dialog is flat";
+  EXPECT_TRUE(top->isAncestorOf(QApplication::focusWidget())) << "the keyboard is not in the dialog";
+  themeSettingProvider().update([](ThemeProps p) {
+    p.themeMode = ThemeMode::light;
+    return p;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, HiddenStartRoads,
+    ::testing::Values(
+        ShowRoad{"trayClick", [](AppController& c) { Application::trayActions(c).show(); }},
+        ShowRoad{"trayMenuShow",
+                 [](AppController& c) {
+                   TrayMenu::build(cells::read(trayStateProvider()), Application::trayActions(c)).front().action();
+                 }},
+        ShowRoad{"viewHotKey", [](AppController& c) { Application::runHotAction(c, HotAction::view); }},
+        ShowRoad{"linkOfASecondStart",
+                 [](AppController&) {
+                   appLinks().deliver(QStringLiteral("norvale://install-config?url=https%3A%2F%2Fsub.example%2Fs"));
+                 },
+                 true}),
+    [](const ::testing::TestParamInfo<ShowRoad>& info) { return std::string(info.param.what); });
 
 // A silent start with auto-run, against a kernel that refuses the listener:
 // the reason is told in the window when the user opens it from the tray.

@@ -2,12 +2,15 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +20,7 @@
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -367,6 +371,127 @@ TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
     EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(sidePresses, 0);
+  }
+}
+
+// A page with a sharp edge at a fixed place (black left of it, white right
+// of it) that counts its paints, pictures included.
+class EdgePage final : public QWidget {
+ public:
+  static constexpr int kEdge = 300;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(0, 0, kEdge, height()), Qt::black);
+  }
+};
+
+// The window as the shell builds it (a header above the navigator), left
+// unshown as a start in the tray leaves it.
+struct HiddenWindow {
+  HiddenWindow() {
+    window->resize(800, 600);
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QLabel(QStringLiteral("header"));
+    header->setFixedHeight(30);
+    column->addWidget(header);
+    column->addWidget(navigator, 1);
+    navigator->setRoot(page);
+  }
+  // A dialog with one button, over a blurred picture of the page.
+  QPushButton* openNotice() {
+    auto* notice = new QWidget;
+    notice->setFixedSize(200, 100);
+    auto* ok = new QPushButton(QStringLiteral("ok"), notice);
+    ModalOptions options = commonDialogOptions(true);
+    options.barrierDismissible = false;
+    navigator->showModalRoute(notice, options);
+    return ok;
+  }
+  // The lightness of the navigator's pixel at `x`, beside the dialogs (near its top).
+  [[nodiscard]] int lightnessAt(int x) const { return navigator->grab().toImage().pixelColor(x, 10).lightness(); }
+
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  Navigator* navigator = new Navigator;
+  EdgePage* page = new EdgePage;
+};
+
+// A window that was never shown (or was hidden) takes no picture of itself:
+// a dialog's blurred backdrop is taken when it shows, at the size it shows
+// with, whatever happened to the window meanwhile (a new size, a theme change,
+// a second dialog). Taking the picture never starts another one: a picture of
+// a part off screen lays the window out, which delivers the resizes that
+// waited for the showing, and a navigator that took a picture there again did
+// so without end.
+TEST_F(NavigatorTest, AWindowNotOnScreenTakesItsPicturesWhenShown) {
+  struct Case {
+    const char* what;
+    bool shownBefore;
+    std::function<void(HiddenWindow&)> meanwhile;
+  };
+  const std::vector<Case> cases = {
+      {"the notice alone", false, [](HiddenWindow&) {}},
+      {"a new size, then a theme change", false,
+       [](HiddenWindow& w) {
+         w.window->resize(900, 650);
+         theme().setBrightness(Brightness::dark);
+         theme().setBrightness(Brightness::light);
+       }},
+      {"a new size, then a question over the notice", false,
+       [](HiddenWindow& w) {
+         w.window->resize(900, 650);
+         record(showMessageDialog(w.page, QStringLiteral("question")), std::make_shared<Recorder<bool>>());
+       }},
+      {"hidden after showing, a new size, then a theme change", true,
+       [](HiddenWindow& w) {
+         w.window->resize(900, 650);
+         theme().setBrightness(Brightness::dark);
+         theme().setBrightness(Brightness::light);
+       }},
+  };
+  theme().setBrightness(Brightness::light);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HiddenWindow w;
+    if (c.shownBefore) {
+      w.window->show();
+      settle();
+      w.window->hide();
+      w.page->paints = 0;
+    }
+    QPushButton* ok = w.openNotice();
+    settle();
+    c.meanwhile(w);
+    settle();
+    EXPECT_EQ(w.page->paints, 0) << "no picture is taken off screen";
+
+    w.window->show();
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    settle();
+    auto* top = w.navigator->topRoute()->frame();
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(top->geometry(), w.navigator->rect());
+    // The edge is blurred where it lies on the page, not moved by a picture of another size.
+    const int dark = w.lightnessAt(EdgePage::kEdge - 25);
+    const int light = w.lightnessAt(EdgePage::kEdge + 25);
+    EXPECT_LT(dark + 30, light);
+    EXPECT_GT(w.lightnessAt(EdgePage::kEdge - 2), dark + 5) << "the backdrop is blurred";
+    EXPECT_LT(w.lightnessAt(EdgePage::kEdge + 1), light - 5) << "the backdrop is blurred";
+    if (w.navigator->depth() == 2) {
+      EXPECT_EQ(QApplication::focusWidget(), ok) << "the keyboard is in the notice";
+    }
+    // At rest nothing is taken again.
+    const int paints = w.page->paints;
+    settle();
+    EXPECT_EQ(w.page->paints, paints);
   }
 }
 
