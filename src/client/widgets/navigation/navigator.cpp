@@ -68,7 +68,79 @@ class PageFrame final : public RouteFrame {
   QPointer<QWidget> returnFocus_;
 };
 
+// Pictures of pages under way, in any navigator. A picture of a part that is
+// not on screen lays out its whole window first, and so delivers the resizes
+// that waited for the window to show: a resize handler reached that way takes
+// no picture of its own (it would start the same layout again, without end).
+int picturesUnderWay = 0;
+
+class TakingPictures {
+ public:
+  TakingPictures() { ++picturesUnderWay; }
+  ~TakingPictures() { --picturesUnderWay; }
+  TakingPictures(const TakingPictures&) = delete;
+  TakingPictures& operator=(const TakingPictures&) = delete;
+};
+
 QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
+
+// The blurred pictures a navigator owes. A picture is taken only while the
+// navigator is on screen (a window started hidden takes none of itself), and
+// never from inside the taking of another. A picture asked for otherwise is
+// owed: taken when the navigator shows, or once the one under way is done.
+class OwedPictures final : public QObject {
+ public:
+  OwedPictures(QWidget* navigator, std::function<void()> retake)
+      : QObject(navigator), navigator_(navigator), retake_(std::move(retake)) {
+    setObjectName(QStringLiteral("owedPictures"));
+    navigator->installEventFilter(this);
+  }
+
+  // True when `navigator` may take its pictures now; false when they are owed.
+  [[nodiscard]] static bool mayTakeNow(const QWidget* navigator) {
+    auto* owed = static_cast<OwedPictures*>(
+        navigator->findChild<QObject*>(QStringLiteral("owedPictures"), Qt::FindDirectChildrenOnly));
+    return owed && owed->mayTake();
+  }
+
+ private:
+  [[nodiscard]] bool mayTake() {
+    if (navigator_->isVisible() && picturesUnderWay == 0) return true;
+    owed_ = true;
+    if (navigator_->isVisible() && !queued_) {
+      queued_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            queued_ = false;
+            pay();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+  void pay() {
+    if (!owed_) return;
+    owed_ = false;
+    retake_();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Pictures asked for while off screen (a dialog opened in a window started
+    // hidden, a resize or a theme change meanwhile), taken now that the pages
+    // below are laid out for the screen.
+    if (watched == navigator_ && event->type() == QEvent::Show) pay();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* navigator_;
+  std::function<void()> retake_;
+  bool owed_ = false;
+  bool queued_ = false;
+};
 
 // Tells every part of `widget`, deepest first, that its children may have
 // taken another size. Qt tells only parts on screen: a scroll area hidden
@@ -224,6 +296,7 @@ class PageTransitionLayer final : public QWidget {
 
  private:
   void takePictures() {
+    const TakingPictures taking;
     if (fromPage_) from_ = snapshotOf(fromPage_, size());
     if (toPage_) to_ = snapshotOf(toPage_, size());
   }
@@ -250,7 +323,8 @@ class OuterBarrier final : public QWidget {
  public:
   OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer);
 
-  // A new picture of what lies below (a theme change, a new size).
+  // A new picture of what lies below (a theme change, a new size), taken when
+  // the outer navigator may take one (OwedPictures).
   void retake();
 
  protected:
@@ -303,7 +377,9 @@ class ModalFrame final : public RouteFrame {
     raise();
     // Keys go to the layer (Escape dismisses it), not to the page below. It
     // is given them, never reached by Tab: a stop of its own would show nothing.
-    previousFocus_ = QApplication::focusWidget();
+    // The window's own focus, also while it is not active (hidden, or just
+    // brought up and not yet active).
+    previousFocus_ = window()->focusWidget();
     setFocusPolicy(Qt::ClickFocus);
     setFocus();
     if (Navigator* outer = outermostAbove(navigator)) outerBarrier_ = new OuterBarrier(this, navigator, outer);
@@ -333,7 +409,9 @@ class ModalFrame final : public RouteFrame {
   void focusContent() {
     if (closing_ || focusGiven_) return;
     focusGiven_ = true;
-    const QWidget* focused = QApplication::focusWidget();
+    // The window's own focus: a layer opened above this one meanwhile (a
+    // question over a notice that opened in a hidden window) keeps it.
+    const QWidget* focused = window()->focusWidget();
     if (focused && focused != this) return;
     QWidget* target = firstField(host_);
     if (!target) {
@@ -350,8 +428,9 @@ class ModalFrame final : public RouteFrame {
   [[nodiscard]] bool isAnimating() const { return controller_->isAnimating(); }
   void setBackground(QImage background) {
     background_ = std::move(background);
-    if (outerBarrier_) outerBarrier_->retake();
     update();
+    // What lies beside the nested navigator may have moved with it.
+    if (outerBarrier_) outerBarrier_->retake();
   }
 
   // The barrier as painted now: its colour at the animation's value.
@@ -501,8 +580,15 @@ void OuterBarrier::place() {
 }
 
 void OuterBarrier::retake() {
-  background_ = {};
-  if (outer_ && frame_->blurs()) background_ = commonFilter(outer_->snapshotBelow(this));
+  if (!outer_ || !inner_ || !frame_->blurs() || !OwedPictures::mayTakeNow(outer_)) return;
+  QImage below = outer_->snapshotBelow(this);
+  if (inner_->isVisible()) {
+    // The nested navigator's area as it lies under the layer, so that the
+    // layer's own barrier is not blurred into the edge beside it.
+    QPainter painter(&below);
+    painter.drawImage(QRect(inner_->mapTo(outer_, QPoint()), inner_->size()), inner_->snapshotBelow(frame_));
+  }
+  background_ = commonFilter(below);
   update();
 }
 
@@ -524,8 +610,8 @@ void OuterBarrier::mousePressEvent(QMouseEvent* event) {
 bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Resize:
+      // The outer navigator takes the picture again after its own resize.
       place();
-      if (watched == outer_) retake();
       break;
     case QEvent::Move:
       place();
@@ -563,6 +649,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new Pa
     retake->start();
   });
   new StaleFrames(this);
+  new OwedPictures(this, [this] { refreshBlurredBackgrounds(); });
 }
 
 Navigator::~Navigator() {
@@ -635,7 +722,8 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
   routes_.emplace_back(route);
   // Pages learn their place (a back button) before the transition takes their picture.
   Q_EMIT routesChanged();
-  if (!from || transition == PageTransition::none) {
+  // Off screen there is nothing to animate, and no picture is taken.
+  if (!from || transition == PageTransition::none || !isVisible()) {
     // Not passed on along the tab chain from the page that goes.
     const QWidget* focused = QApplication::focusWidget();
     if (from && focused && from->isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
@@ -659,8 +747,9 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
 
 Route* Navigator::showModalRoute(QWidget* content, ModalOptions options) {
   transitionLayer_->finish();
+  // Off screen (a window started hidden) the picture is taken when the navigator shows.
   QImage background;
-  if (options.blur) background = commonFilter(snapshot(this, theme().scheme(this).surface).toImage());
+  if (options.blur && OwedPictures::mayTakeNow(this)) background = commonFilter(snapshotBelow(nullptr));
   auto* route = new Route(Route::Kind::modal, this);
   routes_.emplace_back(route);
   auto* frame = new ModalFrame(this, route, content, std::move(options), std::move(background));
@@ -708,7 +797,7 @@ void Navigator::removeRoute(Route* route, std::any result) {
       }
       if (fromGuard) fromGuard->deleteLater();
     };
-    if (!frame || !below || frame->transition() == PageTransition::none) {
+    if (!frame || !below || frame->transition() == PageTransition::none || !isVisible()) {
       done();
       restack();
     } else {
@@ -791,9 +880,11 @@ bool Navigator::handleBack() {
 }
 
 QImage Navigator::snapshotBelow(QWidget* frame) {
-  // What lies under the layer, painted in stacking order (frames follow their
+  // What lies under the layer (all of the navigator's parts below `frame`; all
+  // of them without one), painted in stacking order (frames follow their
   // routes). Nothing is hidden for the picture: a layer hidden and shown again
   // would lose the keyboard focus of its field and the rings of its buttons.
+  const TakingPictures taking;
   const qreal dpr = devicePixelRatioF();
   QPixmap shot(size() * dpr);
   shot.setDevicePixelRatio(dpr);
@@ -821,9 +912,16 @@ void Navigator::resizeEvent(QResizeEvent*) {
 }
 
 void Navigator::refreshBlurredBackgrounds() {
-  for (const auto& route : routes_) {
+  // Taken for every layer at once: each is owed again when one cannot be taken now.
+  if (!OwedPictures::mayTakeNow(this)) return;
+  const auto routes = routes_;
+  for (const auto& route : routes) {
     auto* frame = route ? dynamic_cast<ModalFrame*>(route->frame()) : nullptr;
     if (frame && frame->blurs()) frame->setBackground(commonFilter(snapshotBelow(frame)));
+  }
+  const QObjectList parts = children();
+  for (QObject* child : parts) {
+    if (auto* barrier = dynamic_cast<OuterBarrier*>(child)) barrier->retake();
   }
 }
 
