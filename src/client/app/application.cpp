@@ -116,7 +116,10 @@ void Application::bindTheme(QObject* owner) {
 TrayActions Application::trayActions(AppController& controller) {
   QPointer<AppController> c(&controller);
   TrayActions a;
-  a.show = [] { runDetached(::window().show(), QStringLiteral("Showing the window")); };
+  // Through the window port, which also restores a minimised window.
+  a.show = [c] {
+    if (c && c->ports().window) runDetached(c->ports().window->show(), QStringLiteral("Showing the window"));
+  };
   a.toggleStart = [c] {
     if (c) c->updateStart();
   };
