@@ -104,10 +104,14 @@ class OwedPictures final : public QObject {
   }
 
  private:
+  // On screen: the window too, since a picture of a part off screen lays its
+  // window out with every part pretending to be visible meanwhile.
+  [[nodiscard]] bool onScreen() const { return navigator_->isVisible() && navigator_->window()->isVisible(); }
+
   [[nodiscard]] bool mayTake() {
-    if (navigator_->isVisible() && picturesUnderWay == 0) return true;
+    if (onScreen() && picturesUnderWay == 0) return true;
     owed_ = true;
-    if (navigator_->isVisible() && !queued_) {
+    if (onScreen() && !queued_) {
       queued_ = true;
       QMetaObject::invokeMethod(
           this,
@@ -723,7 +727,7 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
   // Pages learn their place (a back button) before the transition takes their picture.
   Q_EMIT routesChanged();
   // Off screen there is nothing to animate, and no picture is taken.
-  if (!from || transition == PageTransition::none || !isVisible()) {
+  if (!from || transition == PageTransition::none || !isVisible() || !window()->isVisible()) {
     // Not passed on along the tab chain from the page that goes.
     const QWidget* focused = QApplication::focusWidget();
     if (from && focused && from->isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
@@ -754,6 +758,9 @@ Route* Navigator::showModalRoute(QWidget* content, ModalOptions options) {
   routes_.emplace_back(route);
   auto* frame = new ModalFrame(this, route, content, std::move(options), std::move(background));
   route->setFrame(frame);
+  // The navigator may have taken its size while the frame was made: a window
+  // never shown is laid out by the first picture of the dialog's content.
+  frame->setGeometry(rect());
   Q_EMIT routesChanged();
   return route;
 }
@@ -797,7 +804,7 @@ void Navigator::removeRoute(Route* route, std::any result) {
       }
       if (fromGuard) fromGuard->deleteLater();
     };
-    if (!frame || !below || frame->transition() == PageTransition::none || !isVisible()) {
+    if (!frame || !below || frame->transition() == PageTransition::none || !isVisible() || !window()->isVisible()) {
       done();
       restack();
     } else {
