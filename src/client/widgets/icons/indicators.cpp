@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -50,15 +51,17 @@ CommonCircleLoading::CommonCircleLoading(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   connect(rotate_, &AnimationController::valueChanged, this, [this] { update(); });
   connect(points_, &AnimationController::valueChanged, this, [this] { update(); });
-  // Going on where it stopped when shown again.
-  new WhileShown(this, [this](bool shown) {
+  // Going on where it stopped when shown again. The controllers, not the
+  // spinner: the last hide comes while the spinner is being destroyed.
+  new WhileShown(this, [rotate = QPointer(rotate_), points = QPointer(points_)](bool shown) {
+    if (!rotate || !points) return;
     if (!shown) {
-      rotate_->stop();
-      points_->stop();
+      rotate->stop();
+      points->stop();
       return;
     }
-    rotate_->repeat(false);
-    points_->repeat(true);
+    rotate->repeat(false);
+    points->repeat(true);
   });
 }
 
