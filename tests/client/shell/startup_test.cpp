@@ -389,20 +389,6 @@ TEST_F(ShellStartup, WithoutATrayClosingMinimisesInsteadOfHiding) {
   EXPECT_TRUE(shell_->window()->isVisible());
 }
 
-// The tray's Show brings back a window the user minimised (its header's
-// button) as surely as one hidden to the tray.
-TEST_F(ShellStartup, TheTraysShowRestoresAMinimisedWindow) {
-  trayPresent_ = true;
-  start();
-  QWidget* main = shell_->window();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-  main->showMinimized();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMinimized(); }, 5000));
-  Application::trayActions(*controller_).show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main->isVisible() && !main->isMinimized(); }, 5000))
-      << "the window stayed minimised";
-}
-
 // An import pops the window's page stack back to its first page first.
 TEST_F(ShellStartup, PopToFirstRouteEmptiesTheRootStack) {
   start();

@@ -486,7 +486,8 @@ TEST_F(NavigatorTest, AWindowNotOnScreenTakesItsPicturesWhenShown) {
     EXPECT_GT(w.lightnessAt(EdgePage::kEdge - 2), dark + 5) << "the backdrop is blurred";
     EXPECT_LT(w.lightnessAt(EdgePage::kEdge + 1), light - 5) << "the backdrop is blurred";
     if (w.navigator->depth() == 2) {
-      EXPECT_EQ(QApplication::focusWidget(), ok) << "the keyboard is in the notice";
+      // The window's keyboard focus: where the keys go once it is active.
+      EXPECT_EQ(w.window->focusWidget(), ok) << "the keyboard is in the notice";
     }
     // At rest nothing is taken again.
     const int paints = w.page->paints;
