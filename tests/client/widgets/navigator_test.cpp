@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/back_block.h"
 #include "widgets/navigation/dialogs.h"
@@ -371,6 +373,106 @@ TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
     EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(sidePresses, 0);
+  }
+}
+
+// A part filled with `colour` holding two fields, as a form is.
+QWidget* formIn(const QColor& colour) {
+  auto* form = new QWidget;
+  form->setAutoFillBackground(true);
+  QPalette palette = form->palette();
+  palette.setColor(QPalette::Window, colour);
+  form->setPalette(palette);
+  auto* column = new QVBoxLayout(form);
+  column->addWidget(new QLineEdit);
+  column->addWidget(new QLineEdit);
+  return form;
+}
+
+// A dialog that opens under another layer (the link's question of the
+// window's navigator over the page, or a page pushed over it) leaves the
+// keyboard there: Escape and Tab go to the top one, and the dialog below draws
+// nothing over it. Once the top one goes, the keyboard goes into the dialog
+// below as into one just opened (its marked button), and Tab stays in it. So
+// too for a page pushed from the dialog and popped again.
+TEST_F(NavigatorTest, ADialogUnderAnotherLayerGetsTheKeyboardOnlyOnTop) {
+  struct Case {
+    const char* what;
+    // Lays the top layer (a form filled with yellow) over the nested page, and says how it goes.
+    std::function<void(Navigator& outer, Navigator& inner, QWidget* form)> cover;
+    // The dialog below opens first, then the layer over it.
+    bool dialogFirst;
+  };
+  const std::vector<Case> cases = {
+      {"a question of the window's navigator over the page", [](Navigator& outer, Navigator&, QWidget* form) {
+         // Wide enough to reach over the side bar.
+         for (auto* field : form->findChildren<QLineEdit*>()) field->setMinimumWidth(680);
+         outer.showModalRoute(form, commonDialogOptions(false));
+       }, false},
+      {"a page pushed over the page", [](Navigator& outer, Navigator&, QWidget* form) {
+         outer.pushRoute(form, PageTransition::fade);
+       }, false},
+      {"a page pushed from the dialog", [](Navigator&, Navigator& inner, QWidget* form) {
+         inner.pushRoute(form, PageTransition::fade);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    navigator = std::make_unique<Navigator>();
+    navigator->resize(800, 600);
+    const auto [side, inner] = sideBarBesideANavigator();
+    navigator->show();
+    navigator->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+    settle();
+    // Beside the side bar's label, on its ground.
+    const QPoint ground = side->mapTo(navigator.get(), QPoint(side->width() / 2, 6));
+    const auto sideLightness = [&] { return navigator->grab().toImage().pixelColor(ground).lightness(); };
+    const int open = sideLightness();
+
+    // Its second button is the one Return presses.
+    QPointer<QWidget> ok = new TextButton(QStringLiteral("ok"));
+    QPointer<QWidget> notice =
+        new CommonDialog(QStringLiteral("notice"), new QLabel(QStringLiteral("text")), {new TextButton(QStringLiteral("more")), ok});
+    ModalOptions options = commonDialogOptions(true);
+    options.barrierDismissible = false;
+    QPointer<QWidget> form = formIn(Qt::yellow);
+    if (c.dialogFirst) {
+      inner->showModalRoute(notice, options);
+      settle();
+      c.cover(*navigator, *inner, form);
+    } else {
+      c.cover(*navigator, *inner, form);
+      settle();
+      inner->showModalRoute(notice, options);
+    }
+    settle();
+    ASSERT_EQ(inner->depth(), c.dialogFirst ? 3 : 2);
+
+    EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget())) << "the keyboard left the top layer";
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget())) << "Tab left the top layer";
+    }
+    // The top layer shows whole, over the side bar too: the same yellow at both of its ends.
+    const QImage seen = navigator->grab().toImage();
+    for (const int x : {2, form->width() - 3}) {
+      const QPoint at = form->mapTo(navigator.get(), QPoint(x, 2));
+      EXPECT_EQ(seen.pixelColor(at), QColor(Qt::yellow)) << "the dialog below draws over the top layer at " << x;
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(!form || !form->isVisible()) << "Escape did not close the top layer";
+    EXPECT_TRUE(notice && notice->isVisible()) << "Escape closed the dialog below";
+    if (!notice || !notice->isVisible()) continue;
+    EXPECT_EQ(QApplication::focusWidget(), ok) << "the keyboard did not go into the dialog below";
+    EXPECT_LT(sideLightness(), open) << "the side bar is not under the dialog's barrier";
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      EXPECT_TRUE(notice->isAncestorOf(QApplication::focusWidget())) << "Tab left the dialog";
+    }
+    EXPECT_FALSE(side->hasFocus());
   }
 }
 

@@ -30,12 +30,30 @@ class RouteFrame : public QWidget {
  public:
   RouteFrame(Route* route, QWidget* parent) : QWidget(parent), route_(route) {}
   [[nodiscard]] Route* route() const { return route_; }
+  // An open dialog's layer, which holds the whole window.
+  [[nodiscard]] virtual bool holdsWindow() const { return false; }
 
  private:
   QPointer<Route> route_;
 };
 
 namespace {
+
+// Tab and Shift+Tab inside `scope`: the keyboard goes round the stops inside
+// `within` from where it is in `scope` (else from the start), and stays where
+// it is when there is none.
+void tabWithin(QWidget* scope, const QWidget* within, bool next) {
+  QWidget* from = scope->window()->focusWidget();
+  if (!from || !scope->isAncestorOf(from)) from = scope;
+  QWidget* w = from;
+  do {
+    w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (isTabStop(w, within)) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  } while (w && w != from);
+}
 
 class PageFrame final : public RouteFrame {
  public:
@@ -55,6 +73,14 @@ class PageFrame final : public RouteFrame {
   [[nodiscard]] QWidget* returnFocus() const { return returnFocus_; }
 
  protected:
+  // A page pushed from a dialog holds the window as the dialog did: Tab goes
+  // round its own stops, never to the parts under the dialog's barrier.
+  bool focusNextPrevChild(bool next) override {
+    if (!overADialog()) return RouteFrame::focusNextPrevChild(next);
+    tabWithin(this, this, next);
+    return true;
+  }
+
   void paintEvent(QPaintEvent*) override {
     // A page that paints all of itself needs no surface below.
     if (page_ && page_->testAttribute(Qt::WA_OpaquePaintEvent) && page_->geometry() == rect()) return;
@@ -64,6 +90,14 @@ class PageFrame final : public RouteFrame {
 
  private:
   PageTransition transition_;
+  [[nodiscard]] bool overADialog() const {
+    for (QObject* part : parentWidget()->children()) {
+      if (part == this) return false;
+      if (auto* frame = dynamic_cast<RouteFrame*>(part); frame && frame->holdsWindow()) return true;
+    }
+    return false;
+  }
+
   QPointer<QWidget> page_;
   QPointer<QWidget> returnFocus_;
 };
@@ -330,6 +364,11 @@ class OuterBarrier final : public QWidget {
   // A new picture of what lies below (a theme change, a new size), taken when
   // the outer navigator may take one (OwedPictures).
   void retake();
+  // The outer navigator's route frame that holds the nested navigator.
+  [[nodiscard]] QWidget* holder() const;
+  // Right above that frame, after the barriers laid there before: a later
+  // route of the outer navigator (a dialog, a pushed page) lies above it.
+  void stack();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -381,11 +420,15 @@ class ModalFrame final : public RouteFrame {
     raise();
     // Keys go to the layer (Escape dismisses it), not to the page below. It
     // is given them, never reached by Tab: a stop of its own would show nothing.
-    // The window's own focus, also while it is not active (hidden, or just
-    // brought up and not yet active).
-    previousFocus_ = window()->focusWidget();
+    // A layer opened under another leaves them to the top one until it is on
+    // top itself (takeKeyboard).
     setFocusPolicy(Qt::ClickFocus);
-    setFocus();
+    if (!Navigator::isCovered(this)) {
+      // The window's own focus, also while it is not active (hidden, or just
+      // brought up and not yet active).
+      previousFocus_ = window()->focusWidget();
+      setFocus();
+    }
     if (Navigator* outer = outermostAbove(navigator)) outerBarrier_ = new OuterBarrier(this, navigator, outer);
     controller_->forward();
   }
@@ -397,21 +440,61 @@ class ModalFrame final : public RouteFrame {
     closing_ = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (outerBarrier_) outerBarrier_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The keyboard goes back where it was, unless that place has gone from
-    // sight or the keyboard was given elsewhere meanwhile (a page that showed
-    // under the layer and took it).
-    QWidget* focused = QApplication::focusWidget();
+    // The keyboard, unless it was given elsewhere meanwhile (a page that
+    // showed under the layer and took it), goes to the layer left on top, or
+    // back where it was unless that place has gone from sight.
+    QWidget* focused = window()->focusWidget();
     const bool stillHere = !focused || focused == this || isAncestorOf(focused);
-    if (previousFocus_ && stillHere && previousFocus_->isVisible() && previousFocus_->isEnabled())
-      previousFocus_->setFocus();
+    if (stillHere) {
+      if (ModalFrame* top = topLayerOf(window())) {
+        top->takeKeyboard(previousFocus_);
+      } else if (previousFocus_ && previousFocus_->isVisible() && previousFocus_->isEnabled()) {
+        previousFocus_->setFocus();
+      }
+    }
     controller_->reverse();
+  }
+
+  // The window's top layer: the open dialog that lies under no other route
+  // and shows (its page not switched away), the last opened of any such; null
+  // while a page is on top.
+  [[nodiscard]] static ModalFrame* topLayerOf(const QWidget* window) {
+    ModalFrame* top = nullptr;
+    for (QWidget* part : window->findChildren<QWidget*>()) {
+      auto* frame = dynamic_cast<ModalFrame*>(part);
+      if (!frame || frame->closing_ || !frame->isVisibleTo(window) || Navigator::isCovered(frame)) continue;
+      if (!top || frame->order_ > top->order_) top = frame;
+    }
+    return top;
+  }
+
+  // On top now (the layer over it went): the keyboard comes to this layer,
+  // to `returnTo` when that lies in it (where it was before), else where the
+  // keyboard starts in a dialog just opened. Without a place of its own to
+  // give it back to, the layer gives it back where it was before the layer
+  // over it (`returnTo` outside it).
+  void takeKeyboard(QWidget* returnTo) {
+    if (closing_) return;
+    if (returnTo && isAncestorOf(returnTo)) {
+      if (returnTo->isVisible() && returnTo->isEnabled()) {
+        focusGiven_ = true;
+        returnTo->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    } else if (!previousFocus_) {
+      previousFocus_ = returnTo;
+    }
+    setFocus();
+    // Into the content at once when open, else once it is.
+    focusGiven_ = false;
+    if (controller_->isCompleted()) focusContent();
   }
 
   // Once open (the live content shown), the keyboard goes into the content:
   // its first field, else the action it names; without either the layer
   // keeps it. A focus the user moved meanwhile stays where it is.
   void focusContent() {
-    if (closing_ || focusGiven_) return;
+    if (closing_ || focusGiven_ || Navigator::isCovered(this)) return;
     focusGiven_ = true;
     // The window's own focus: a layer opened above this one meanwhile (a
     // question over a notice that opened in a hidden window) keeps it.
@@ -428,6 +511,7 @@ class ModalFrame final : public RouteFrame {
   }
 
   [[nodiscard]] bool isClosing() const { return closing_; }
+  [[nodiscard]] bool holdsWindow() const override { return !closing_; }
   [[nodiscard]] bool blurs() const { return options_.blur; }
   [[nodiscard]] bool isAnimating() const { return controller_->isAnimating(); }
   void setBackground(QImage background) {
@@ -483,17 +567,7 @@ class ModalFrame final : public RouteFrame {
   // Tab and Shift+Tab go round the content's stops and never leave the layer
   // for the pages below it (which a modal layer covers).
   bool focusNextPrevChild(bool next) override {
-    QWidget* from = window()->focusWidget();
-    if (!from || !isAncestorOf(from)) from = this;
-    QWidget* w = from;
-    do {
-      w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-      if (isTabStop(w, host_)) {
-        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-      }
-    } while (w && w != from);
-    // Nothing to stop at: the keyboard stays where it is.
+    tabWithin(this, host_, next);
     return true;
   }
 
@@ -555,6 +629,10 @@ class ModalFrame final : public RouteFrame {
   QPointer<OuterBarrier> outerBarrier_;
   bool closing_ = false;
   bool focusGiven_ = false;
+  // When it opened, among every layer: the later of two layers both on top
+  // (in navigators side by side) is the top one.
+  static inline quint64 opened_ = 0;
+  quint64 order_ = ++opened_;
 };
 
 OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer)
@@ -571,8 +649,29 @@ OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer
     if (w == outer) break;
   }
   place();
+  stack();
   retake();
   setVisible(inner->isVisible());
+}
+
+QWidget* OuterBarrier::holder() const {
+  QWidget* part = inner_;
+  while (part && part->parentWidget() != outer_) part = part->parentWidget();
+  return part;
+}
+
+void OuterBarrier::stack() {
+  if (!outer_) return;
+  const QObjectList& parts = outer_->children();
+  const qsizetype at = parts.indexOf(holder());
+  if (at >= 0) {
+    for (qsizetype i = at + 1; i < parts.size(); ++i) {
+      auto* part = qobject_cast<QWidget*>(parts[i]);
+      if (!part || dynamic_cast<OuterBarrier*>(part)) continue;
+      stackUnder(part);
+      return;
+    }
+  }
   raise();
 }
 
@@ -626,7 +725,7 @@ bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
       // other means): so does the barrier around it.
       if (watched == inner_) {
         setVisible(event->type() == QEvent::Show);
-        if (isVisible()) raise();
+        if (isVisible()) stack();
       }
       break;
     default:
@@ -686,6 +785,13 @@ Route* Navigator::routeOf(const QWidget* widget) {
   return nullptr;
 }
 
+bool Navigator::isCovered(const QWidget* widget) {
+  for (const QWidget* part = widget; const Navigator* navigator = of(part); part = navigator) {
+    if (routeOf(part) != navigator->topRoute()) return true;
+  }
+  return false;
+}
+
 void Navigator::setRoot(QWidget* page) {
   transitionLayer_->finish();
   auto old = std::move(routes_);
@@ -717,11 +823,14 @@ QWidget* Navigator::topPageFrame() const {
 Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
   transitionLayer_->finish();
   QWidget* from = topPageFrame();
+  // Where the keyboard was in the route below: the page, or a dialog over it
+  // from which this page is pushed.
+  QWidget* below = topRoute() ? topRoute()->frame() : nullptr;
   auto* route = new Route(Route::Kind::page, this);
   auto* frame = new PageFrame(route, page, transition, this);
   route->setFrame(frame);
   frame->setGeometry(rect());
-  if (QWidget* focused = QApplication::focusWidget(); from && focused && from->isAncestorOf(focused))
+  if (QWidget* focused = QApplication::focusWidget(); below && focused && below->isAncestorOf(focused))
     frame->setReturnFocus(focused);
   routes_.emplace_back(route);
   // Pages learn their place (a back button) before the transition takes their picture.
@@ -792,11 +901,15 @@ void Navigator::removeRoute(Route* route, std::any result) {
     const auto done = [this, fromGuard, toGuard, returnFocus] {
       if (toGuard) {
         toGuard->show();
-        // The keyboard goes back where it was, unless it was given elsewhere meanwhile.
+        // The keyboard goes back where it was, unless it was given elsewhere
+        // meanwhile; to the dialog the page lay over when one is on top now.
         const QWidget* focused = QApplication::focusWidget();
         const bool stillOurs = !focused || focused == this || (fromGuard && fromGuard->isAncestorOf(focused));
-        if (returnFocus && stillOurs && toGuard->isAncestorOf(returnFocus) && returnFocus->isVisible() &&
-            returnFocus->isEnabled()) {
+        ModalFrame* layer = stillOurs ? ModalFrame::topLayerOf(window()) : nullptr;
+        if (layer) {
+          layer->takeKeyboard(returnFocus);
+        } else if (returnFocus && stillOurs && toGuard->isAncestorOf(returnFocus) && returnFocus->isVisible() &&
+                   returnFocus->isEnabled()) {
           returnFocus->setFocus(Qt::OtherFocusReason);
         } else {
           focusShownPage(toGuard);
@@ -850,9 +963,14 @@ void Navigator::restack() {
   // Frames in route order (a page pushed from a dialog lies above it); a running
   // page transition right above the top page.
   QWidget* topPage = topPageFrame();
+  const QObjectList parts = children();
   for (const auto& route : routes_) {
     if (!route || !route->frame()) continue;
     route->frame()->raise();
+    // The barriers of the dialogs of a navigator on the page lie right above it.
+    for (QObject* part : parts) {
+      if (auto* barrier = dynamic_cast<OuterBarrier*>(part); barrier && barrier->holder() == route->frame()) barrier->raise();
+    }
     if (route->frame() == topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
   }
   if (!topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
