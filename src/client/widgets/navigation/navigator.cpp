@@ -738,19 +738,13 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new Pa
   // It holds the keys while no part of its pages does (Escape goes back), but
   // Tab never stops on it: such a stop shows nothing and Return there does nothing.
   setFocusPolicy(Qt::ClickFocus);
-  // A blurred picture of the pages below follows the theme too: taken once the
-  // pages have taken the change, and again a frame later, when pages that lay
-  // themselves out anew (fonts) have done so.
-  auto* retake = new Ticker(this, [this](double ms) {
+  // A blurred picture of the pages below follows the theme too.
+  laterRetake_ = new Ticker(this, [this](double ms) {
     if (ms <= 0) return;
-    themeRetake_->stop();
+    laterRetake_->stop();
     refreshBlurredBackgrounds();
   });
-  themeRetake_ = retake;
-  connect(&theme(), &Theme::changed, this, [this, retake] {
-    QMetaObject::invokeMethod(this, [this] { refreshBlurredBackgrounds(); }, Qt::QueuedConnection);
-    retake->start();
-  });
+  connect(&theme(), &Theme::changed, this, [this] { retakeSoon(); });
   new StaleFrames(this);
   new OwedPictures(this, [this] { refreshBlurredBackgrounds(); });
 }
@@ -783,6 +777,17 @@ Route* Navigator::routeOf(const QWidget* widget) {
     if (auto* frame = dynamic_cast<RouteFrame*>(w)) return frame->route();
   }
   return nullptr;
+}
+
+void Navigator::belowChanged(const QWidget* part) {
+  for (Navigator* navigator = of(part); navigator; navigator = of(navigator)) navigator->retakeSoon();
+}
+
+void Navigator::retakeSoon() {
+  // Once the pages have taken the change, and again a frame later, when
+  // pages that lay themselves out anew (fonts, a new screen) have done so.
+  QMetaObject::invokeMethod(this, [this] { refreshBlurredBackgrounds(); }, Qt::QueuedConnection);
+  laterRetake_->start();
 }
 
 bool Navigator::isCovered(const QWidget* widget) {

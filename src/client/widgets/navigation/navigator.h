@@ -94,6 +94,10 @@ class Navigator final : public QWidget {
   // navigator over the page that holds this one). Such a part never takes the
   // keyboard; the top layer keeps it.
   [[nodiscard]] static bool isCovered(const QWidget* widget);
+  // A page shows another screen of its own in place of the one it showed (a
+  // gate that signed in): the blurred pictures of the layers over `part`, in
+  // every navigator around it, are taken again once it is laid out.
+  static void belowChanged(const QWidget* part);
 
   // Replaces the whole stack with one page; earlier routes end without a result.
   void setRoot(QWidget* page);
@@ -149,8 +153,9 @@ class Navigator final : public QWidget {
   [[nodiscard]] QWidget* topPageFrame() const;
   [[nodiscard]] QImage snapshotBelow(QWidget* frame);
   void refreshBlurredBackgrounds();
+  void retakeSoon();
 
   std::vector<QPointer<Route>> routes_;
   PageTransitionLayer* transitionLayer_;
-  class Ticker* themeRetake_ = nullptr;
+  class Ticker* laterRetake_ = nullptr;
 };
