@@ -18,6 +18,7 @@
 #include "common/debouncer.h"
 #include "common/link_manager.h"
 #include "common/one_shot_timers.h"
+#include "common/single_instance.h"
 #include "common/utils.h"
 #include "common/window.h"
 #include "controller/controller_fixture.h"
@@ -680,6 +681,8 @@ INSTANTIATE_TEST_SUITE_P(
                    TrayMenu::build(cells::read(trayStateProvider()), Application::trayActions(c)).front().action();
                  }},
         ShowRoad{"viewHotKey", [](AppController& c) { Application::runHotAction(c, HotAction::view); }},
+        // What the running client hears when the user starts it again.
+        ShowRoad{"plainSecondStart", [](AppController&) { Q_EMIT singleInstanceLock().showAsked(); }},
         ShowRoad{"linkOfASecondStart",
                  [](AppController&) {
                    appLinks().deliver(QStringLiteral("norvale://install-config?url=https%3A%2F%2Fsub.example%2Fs"));
