@@ -15,6 +15,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/navigation/navigator.h"
 #include "widgets/navigation/page_focus.h"
 #include "widgets/theme/account_metrics.h"
 
@@ -137,6 +138,8 @@ void AccelSplashPage::apply() {
     leaving->deleteLater();
   }
   if (takesKeyboard) takeKeyboard();
+  // A question asked while the gate loaded shows the new screen through its backdrop.
+  Navigator::belowChanged(this);
 }
 
 void AccelSplashPage::takeKeyboard() {

@@ -14,6 +14,7 @@
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "common/render.h"
+#include "common/single_instance.h"
 #include "common/utils.h"
 #include "common/window.h"
 #include "controller/selection.h"
@@ -117,7 +118,10 @@ void Application::bindTheme(QObject* owner) {
 TrayActions Application::trayActions(AppController& controller) {
   QPointer<AppController> c(&controller);
   TrayActions a;
-  a.show = [] { runDetached(::window().show(), QStringLiteral("Showing the window")); };
+  // Through the window port, which also restores a minimised window.
+  a.show = [c] {
+    if (c && c->ports().window) runDetached(c->ports().window->show(), QStringLiteral("Showing the window"));
+  };
   a.toggleStart = [c] {
     if (c) c->updateStart();
   };
@@ -268,6 +272,9 @@ Application::Application(AppController& controller, MessageQueue& queue, platfor
   controller.ports().window = window;
   controller.ports().tray = tray_;
   controller.ports().dialogs = std::make_shared<ShellDialogs>(gate_, window);
+  // Starting the client again brings up the running one, as the tray's Show does.
+  connect(&singleInstanceLock(), &SingleInstanceLock::showAsked, this,
+          [show = trayActions(controller).show] { show(); });
   render().setTarget(window_);
 }
 

@@ -95,6 +95,7 @@ bool SingleInstanceLock::listenForLinks() {
         const auto data = socket->readAll();
         socket->deleteLater();
         if (data.size() > kMaxHandOver) return;
+        Q_EMIT showAsked();
         for (const auto& line : data.split('\n')) {
           const auto link = QString::fromUtf8(line).trimmed();
           if (!link.isEmpty()) Q_EMIT linkReceived(link);

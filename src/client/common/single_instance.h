@@ -10,7 +10,8 @@ class QLocalServer;
 
 // One running client per user: an exclusive lock on "Norvale.lock" in the home
 // directory, held until the process ends. The holder also serves a local socket
-// through which a later start hands over its links before it exits.
+// through which a later start asks for the window and hands over its links
+// before it exits.
 class SingleInstanceLock final : public QObject {
   Q_OBJECT
  public:
@@ -38,11 +39,13 @@ class SingleInstanceLock final : public QObject {
   [[nodiscard]] Acquisition acquire(Holder holder = Holder::window);
   [[nodiscard]] bool isHeld() const { return held_; }
 
-  // Starts serving hand-overs; every received link is emitted. Only the holder serves.
+  // Starts serving hand-overs; each asks for the window, then every link it
+  // holds is emitted. Only the holder serves.
   bool listenForLinks();
 
-  // Called by a start that did not get the lock: hands `links` to the running
-  // client, waiting at most `limit`. True when they were delivered.
+  // Called by a start that did not get the lock: asks the running client for
+  // its window and hands it `links` (maybe none), waiting at most `limit`.
+  // True when they were delivered.
   static bool forwardLinks(const QStringList& links, std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
 
   // The socket name, derived from the lock file's path so that each home
@@ -50,6 +53,8 @@ class SingleInstanceLock final : public QObject {
   [[nodiscard]] static QString serverName();
 
  Q_SIGNALS:
+  // A later start asked for the window (the user started the client again).
+  void showAsked();
   void linkReceived(const QString& link);
 
  private:

@@ -73,8 +73,8 @@ Window::InstanceClaim Window::claimInstance() {
     return {false, kRunningHeadlessExitCode, AppLocalizations::current().runningHeadless()};
   }
   if (lock.kind == Kind::heldElsewhere) {
-    const auto links = AppLinks::linksFromArguments(QCoreApplication::arguments());
-    if (!links.isEmpty()) SingleInstanceLock::forwardLinks(links);
+    // The running client shows its window, with or without a link to take.
+    SingleInstanceLock::forwardLinks(AppLinks::linksFromArguments(QCoreApplication::arguments()));
     return {false, 0, {}};
   }
   if (!lock) {

@@ -14,9 +14,11 @@
 #include "app/after_first_frame.h"
 #include "app/application.h"
 #include "common/app_links.h"
+#include "common/completer.h"
 #include "common/debouncer.h"
 #include "common/link_manager.h"
 #include "common/one_shot_timers.h"
+#include "common/single_instance.h"
 #include "common/utils.h"
 #include "common/window.h"
 #include "controller/controller_fixture.h"
@@ -31,6 +33,8 @@
 #include "state/message_queue.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/update_dialogs.h"
+#include "manager/tray_manager.h"
+#include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/icons/icon.h"
 #include "widgets/theme/theme.h"
@@ -586,6 +590,206 @@ TEST_F(ShellStartup, AQuestionWhileTheWindowIsHiddenShowsAndRaisesTheWindowFirst
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000)) << "the question did not close";
   }
 }
+
+// A start hidden in the tray, signed in, the home's blurred notice opened in
+// the window that was never shown (which took its stored size meanwhile, and
+// a change of theme): each way of asking for the window shows and raises it at
+// once, with the notice over a backdrop that shows the page and the keyboard
+// in the notice (in the question a link asks over it).
+struct ShowRoad {
+  const char* what;
+  std::function<void(AppController&)> ask;
+  // The road asks a question of its own over the notice.
+  bool asks = false;
+};
+
+class HiddenStartRoads : public ShellStartup, public ::testing::WithParamInterface<ShowRoad> {};
+
+TEST_P(HiddenStartRoads, ShowTheNoticeOpenedWhileTheWindowWasNeverShown) {
+  trayPresent_ = true;
+  build(true);
+  shell_->startAfterFirstFrame([] {});
+  awaitTask(controller_->init());
+  controller_->initLink();
+  QWidget* main = shell_->window();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home() != nullptr; }, 5000));
+  main->resize(900, 640);
+  Navigator* page = shell_->home()->pageNavigator(PageLabel::home);
+  ASSERT_TRUE(page);
+  auto* ok = new TextButton(QStringLiteral("OK"));
+  auto* notice = new CommonDialog(QStringLiteral("Notice"), new QLabel(QStringLiteral("text")), {ok});
+  ModalOptions options = commonDialogOptions();
+  options.barrierDismissible = false;
+  page->showModalRoute(notice, options);
+  themeSettingProvider().update([](ThemeProps p) {
+    p.themeMode = ThemeMode::dark;
+    return p;
+  });
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(main->isVisible());
+
+  // Another window has the focus when the window is asked for.
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  GetParam().ask(*controller_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isVisible() && notice->isVisible(); }, 5000))
+      << "the window or its notice stayed hidden";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, 5000))
+      << "the window was not raised over the other one";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isAnimating() && !shell_->navigator()->isAnimating(); }, 5000));
+  QWidget* top = notice;
+  if (GetParam().asks) {
+    // The window's own dialog, not the notice of the page inside it.
+    const auto question = [&]() -> QWidget* {
+      for (auto* d : shell_->navigator()->findChildren<CommonDialog*>())
+        if (Navigator::of(d) == shell_->navigator()) return d;
+      return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question() && question()->isVisible(); }, 5000));
+    top = question();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->navigator()->isAnimating(); }, 5000));
+  }
+  const QRect dialog(top->mapTo(main, QPoint(0, 0)), top->size());
+  EXPECT_TRUE(main->rect().contains(dialog)) << "the dialog lies outside the window";
+  // Beside the dialog the page shows through its backdrop: a flat fill has one colour there, the page many.
+  const QImage seen = main->grab().toImage();
+  const QWidget* layer = shell_->navigator();
+  const QRect backdrop(layer->mapTo(main, QPoint(0, 0)), layer->size());
+  QSet<QRgb> colours;
+  for (int y = backdrop.top(); y <= backdrop.bottom(); y += 4) {
+    for (int x = backdrop.left(); x <= backdrop.right(); x += 4) {
+      if (!dialog.adjusted(-8, -8, 8, 8).contains(x, y)) colours.insert(seen.pixel(x, y) & 0xF0F0F0);
+    }
+  }
+  EXPECT_GT(colours.size(), 8) << "the backdrop beside the dialog is flat";
+  EXPECT_TRUE(top->isAncestorOf(QApplication::focusWidget())) << "the keyboard is not in the dialog";
+  themeSettingProvider().update([](ThemeProps p) {
+    p.themeMode = ThemeMode::light;
+    return p;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, HiddenStartRoads,
+    ::testing::Values(
+        ShowRoad{"trayClick", [](AppController& c) { Application::trayActions(c).show(); }},
+        ShowRoad{"trayMenuShow",
+                 [](AppController& c) {
+                   TrayMenu::build(cells::read(trayStateProvider()), Application::trayActions(c)).front().action();
+                 }},
+        ShowRoad{"viewHotKey", [](AppController& c) { Application::runHotAction(c, HotAction::view); }},
+        // What the running client hears when the user starts it again.
+        ShowRoad{"plainSecondStart", [](AppController&) { Q_EMIT singleInstanceLock().showAsked(); }},
+        ShowRoad{"linkOfASecondStart",
+                 [](AppController&) {
+                   appLinks().deliver(QStringLiteral("norvale://install-config?url=https%3A%2F%2Fsub.example%2Fs"));
+                 },
+                 true}),
+    [](const ::testing::TestParamInfo<ShowRoad>& info) { return std::string(info.param.what); });
+
+// A start hidden in the tray that asks something while its gate still loads
+// (a link handed over, an update found): the question shows the window with
+// the gate's loading screen under it. The home that loads under the question
+// shows through its backdrop, and the home's notice that opens under it leaves
+// it the keyboard: Escape answers the question, Tab stays in it, and once it
+// has gone the keyboard goes into the notice.
+struct EarlyAsk {
+  const char* what;
+  std::function<QCoro::Task<>(AppController&)> ask;
+};
+
+void PrintTo(const EarlyAsk& ask, std::ostream* out) { *out << ask.what; }
+
+class EarlyAsks : public ShellStartup, public ::testing::WithParamInterface<EarlyAsk> {};
+
+TEST_P(EarlyAsks, TheQuestionKeepsTheKeyboardOverTheHomeThatLoadsUnderIt) {
+  trayPresent_ = true;
+  auto config = std::make_shared<Completer<bool>>();
+  auto steps = signedIn();
+  steps.fetchConfig = [config]() -> QCoro::Task<bool> { co_return co_await config->future(); };
+  build(true, Application::GateStart::atOnce, std::move(steps));
+  shell_->startAfterFirstFrame([] {});
+  awaitTask(controller_->init());
+  controller_->initLink();
+  QWidget* main = shell_->window();
+  main->resize(900, 640);
+  ASSERT_FALSE(main->isVisible());
+  ASSERT_EQ(shell_->home(), nullptr);
+  // The window's own dialog.
+  const auto asked = [&]() -> QWidget* {
+    for (auto* d : shell_->navigator()->findChildren<QWidget*>()) {
+      if ((qobject_cast<CommonDialog*>(d) || qobject_cast<UpdateDialog*>(d)) && Navigator::of(d) == shell_->navigator())
+        return d;
+    }
+    return nullptr;
+  };
+  auto asking = GetParam().ask(*controller_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isVisible() && asked() && asked()->isVisible(); }, 5000))
+      << "the question waits in a window the user cannot see";
+  const QPointer<QWidget> question = asked();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell_->navigator()->isAnimating(); }, 5000));
+
+  config->complete(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->home() && shell_->home()->isVisible(); }, 5000));
+  Navigator* page = shell_->home()->pageNavigator(PageLabel::home);
+  ASSERT_TRUE(page);
+  auto* ok = new TextButton(QStringLiteral("OK"));
+  const QPointer<QWidget> notice = new CommonDialog(QStringLiteral("Notice"), new QLabel(QStringLiteral("text")), {ok});
+  ModalOptions options = commonDialogOptions();
+  options.barrierDismissible = false;
+  page->showModalRoute(notice, options);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isAnimating(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+
+  EXPECT_TRUE(question->isAncestorOf(QApplication::focusWidget())) << "the keyboard left the question";
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(question->isAncestorOf(QApplication::focusWidget())) << "Tab left the question";
+  }
+  // Beside the question, the home shows through its backdrop: the loading
+  // screen it was taken of is a flat fill there, the home many colours.
+  const auto backdropColours = [&] {
+    const QRect dialog(question->mapTo(main, QPoint(0, 0)), question->size());
+    const QImage seen = main->grab().toImage();
+    const QWidget* layer = shell_->navigator();
+    const QRect backdrop(layer->mapTo(main, QPoint(0, 0)), layer->size());
+    QSet<QRgb> colours;
+    for (int y = backdrop.top(); y <= backdrop.bottom(); y += 4) {
+      for (int x = backdrop.left(); x <= backdrop.right(); x += 4) {
+        if (!dialog.adjusted(-8, -8, 8, 8).contains(x, y)) colours.insert(seen.pixel(x, y) & 0xF0F0F0);
+      }
+    }
+    return colours.size();
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return backdropColours() > 8; }, 5000))
+      << "the backdrop beside the question is still the loading screen";
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }, 5000)) << "Escape did not answer the question";
+  ASSERT_TRUE(notice && notice->isVisible()) << "Escape closed the notice below";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ok; }, 5000))
+      << "the keyboard did not go into the notice";
+  awaitTask(std::move(asking));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheHome, EarlyAsks,
+    ::testing::Values(EarlyAsk{"linksQuestion",
+                               [](AppController&) -> QCoro::Task<> {
+                                 appLinks().deliver(
+                                     QStringLiteral("norvale://install-config?url=https%3A%2F%2Fsub.example%2Fs"));
+                                 co_return;
+                               }},
+                      EarlyAsk{"updateDialog",
+                               [](AppController& c) -> QCoro::Task<> {
+                                 auto dialog = c.ports().dialogs->showUpdateDialog(false, QStringLiteral("9.9.9"),
+                                                                                   QStringLiteral("notes"));
+                                 co_await std::move(dialog);
+                               }}),
+    [](const ::testing::TestParamInfo<EarlyAsk>& info) { return std::string(info.param.what); });
 
 // A silent start with auto-run, against a kernel that refuses the listener:
 // the reason is told in the window when the user opens it from the tray.

@@ -75,34 +75,42 @@ TEST_F(LinkManagerTest, InstallLinksReachTheCallbackOthersOnlyLog) {
   EXPECT_EQ(installs_.size(), 2);
 }
 
-// A second start forwards its link to the running client and ends with code 0.
-TEST(SingleInstance, ASecondStartHandsItsLinkOverAndExits) {
+// A second start, with a link or without, asks the running client for its
+// window, hands its link over and ends with code 0.
+TEST(SingleInstance, ASecondStartAsksForTheWindowHandsItsLinkOverAndExits) {
   ASSERT_TRUE(singleInstanceLock().acquire());
   ASSERT_TRUE(singleInstanceLock().listenForLinks());
-  QStringList received;
-  const auto connection =
-      QObject::connect(&singleInstanceLock(), &SingleInstanceLock::linkReceived, [&](const QString& l) { received << l; });
+  for (const QStringList& links : {QStringList{kLink}, QStringList{}}) {
+    SCOPED_TRACE(links.isEmpty() ? "without a link" : "with a link");
+    QStringList received;
+    int asked = 0;
+    const auto receiving = QObject::connect(&singleInstanceLock(), &SingleInstanceLock::linkReceived,
+                                            [&](const QString& l) { received << l; });
+    const auto asking = QObject::connect(&singleInstanceLock(), &SingleInstanceLock::showAsked, [&] { ++asked; });
 
-  QProcess second;
-  // The child runs its one test whatever shard of the program this process is.
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-  environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-  second.setProcessEnvironment(environment);
-  second.setProgram(QCoreApplication::applicationFilePath());
-  second.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
-                       QStringLiteral("--gtest_filter=SecondStart.DISABLED_TakesNoLock"), kLink});
-  second.start();
-  ASSERT_TRUE(second.waitForStarted());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
-  EXPECT_EQ(received, QStringList{kLink});
-  // The child never got past the lock.
-  EXPECT_FALSE(second.readAllStandardOutput().contains("reached past the lock"));
-  EXPECT_TRUE(QFile::exists(appPath().lockFilePath()));
-  QObject::disconnect(connection);
+    QProcess second;
+    // The child runs its one test whatever shard of the program this process is.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    second.setProcessEnvironment(environment);
+    second.setProgram(QCoreApplication::applicationFilePath());
+    second.setArguments(QStringList{QStringLiteral("--gtest_also_run_disabled_tests"),
+                                    QStringLiteral("--gtest_filter=SecondStart.DISABLED_TakesNoLock")} +
+                        links);
+    second.start();
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 5000)) << "the window was not asked for";
+    EXPECT_EQ(received, links);
+    // The child never got past the lock.
+    EXPECT_FALSE(second.readAllStandardOutput().contains("reached past the lock"));
+    EXPECT_TRUE(QFile::exists(appPath().lockFilePath()));
+    QObject::disconnect(receiving);
+    QObject::disconnect(asking);
+  }
 }
 
 // Run only as the child of the test above, in the same home directory.

@@ -2,21 +2,27 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/back_block.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/pop_scope.h"
+#include "widgets/theme/theme.h"
 
 namespace {
 
@@ -367,6 +373,228 @@ TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
     EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(sidePresses, 0);
+  }
+}
+
+// A part filled with `colour` holding two fields, as a form is.
+QWidget* formIn(const QColor& colour) {
+  auto* form = new QWidget;
+  form->setAutoFillBackground(true);
+  QPalette palette = form->palette();
+  palette.setColor(QPalette::Window, colour);
+  form->setPalette(palette);
+  auto* column = new QVBoxLayout(form);
+  column->addWidget(new QLineEdit);
+  column->addWidget(new QLineEdit);
+  return form;
+}
+
+// A dialog that opens under another layer (the link's question of the
+// window's navigator over the page, or a page pushed over it) leaves the
+// keyboard there: Escape and Tab go to the top one, and the dialog below draws
+// nothing over it. Once the top one goes, the keyboard goes into the dialog
+// below as into one just opened (its marked button), and Tab stays in it. So
+// too for a page pushed from the dialog and popped again.
+TEST_F(NavigatorTest, ADialogUnderAnotherLayerGetsTheKeyboardOnlyOnTop) {
+  struct Case {
+    const char* what;
+    // Lays the top layer (a form filled with yellow) over the nested page, and says how it goes.
+    std::function<void(Navigator& outer, Navigator& inner, QWidget* form)> cover;
+    // The dialog below opens first, then the layer over it.
+    bool dialogFirst;
+  };
+  const std::vector<Case> cases = {
+      {"a question of the window's navigator over the page", [](Navigator& outer, Navigator&, QWidget* form) {
+         // Wide enough to reach over the side bar.
+         for (auto* field : form->findChildren<QLineEdit*>()) field->setMinimumWidth(680);
+         outer.showModalRoute(form, commonDialogOptions(false));
+       }, false},
+      {"a page pushed over the page", [](Navigator& outer, Navigator&, QWidget* form) {
+         outer.pushRoute(form, PageTransition::fade);
+       }, false},
+      {"a page pushed from the dialog", [](Navigator&, Navigator& inner, QWidget* form) {
+         inner.pushRoute(form, PageTransition::fade);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    navigator = std::make_unique<Navigator>();
+    navigator->resize(800, 600);
+    const auto [side, inner] = sideBarBesideANavigator();
+    navigator->show();
+    navigator->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+    settle();
+    // Beside the side bar's label, on its ground.
+    const QPoint ground = side->mapTo(navigator.get(), QPoint(side->width() / 2, 6));
+    const auto sideLightness = [&] { return navigator->grab().toImage().pixelColor(ground).lightness(); };
+    const int open = sideLightness();
+
+    // Its second button is the one Return presses.
+    QPointer<QWidget> ok = new TextButton(QStringLiteral("ok"));
+    QPointer<QWidget> notice =
+        new CommonDialog(QStringLiteral("notice"), new QLabel(QStringLiteral("text")), {new TextButton(QStringLiteral("more")), ok});
+    ModalOptions options = commonDialogOptions(true);
+    options.barrierDismissible = false;
+    QPointer<QWidget> form = formIn(Qt::yellow);
+    if (c.dialogFirst) {
+      inner->showModalRoute(notice, options);
+      settle();
+      c.cover(*navigator, *inner, form);
+    } else {
+      c.cover(*navigator, *inner, form);
+      settle();
+      inner->showModalRoute(notice, options);
+    }
+    settle();
+    ASSERT_EQ(inner->depth(), c.dialogFirst ? 3 : 2);
+
+    EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget())) << "the keyboard left the top layer";
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget())) << "Tab left the top layer";
+    }
+    // The top layer shows whole, over the side bar too: the same yellow at both of its ends.
+    const QImage seen = navigator->grab().toImage();
+    for (const int x : {2, form->width() - 3}) {
+      const QPoint at = form->mapTo(navigator.get(), QPoint(x, 2));
+      EXPECT_EQ(seen.pixelColor(at), QColor(Qt::yellow)) << "the dialog below draws over the top layer at " << x;
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(!form || !form->isVisible()) << "Escape did not close the top layer";
+    EXPECT_TRUE(notice && notice->isVisible()) << "Escape closed the dialog below";
+    if (!notice || !notice->isVisible()) continue;
+    EXPECT_EQ(QApplication::focusWidget(), ok) << "the keyboard did not go into the dialog below";
+    EXPECT_LT(sideLightness(), open) << "the side bar is not under the dialog's barrier";
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      EXPECT_TRUE(notice->isAncestorOf(QApplication::focusWidget())) << "Tab left the dialog";
+    }
+    EXPECT_FALSE(side->hasFocus());
+  }
+}
+
+// A page with a sharp edge at a fixed place (black left of it, white right
+// of it) that counts its paints, pictures included.
+class EdgePage final : public QWidget {
+ public:
+  static constexpr int kEdge = 300;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(0, 0, kEdge, height()), Qt::black);
+  }
+};
+
+// The window as the shell builds it (a header above the navigator), left
+// unshown as a start in the tray leaves it.
+struct HiddenWindow {
+  HiddenWindow() {
+    window->resize(800, 600);
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QLabel(QStringLiteral("header"));
+    header->setFixedHeight(30);
+    column->addWidget(header);
+    column->addWidget(navigator, 1);
+    navigator->setRoot(page);
+  }
+  // A dialog with one button, over a blurred picture of the page.
+  QPushButton* openNotice() {
+    auto* notice = new QWidget;
+    notice->setFixedSize(200, 100);
+    auto* ok = new QPushButton(QStringLiteral("ok"), notice);
+    ModalOptions options = commonDialogOptions(true);
+    options.barrierDismissible = false;
+    navigator->showModalRoute(notice, options);
+    return ok;
+  }
+  // The lightness of the navigator's pixel at `x`, beside the dialogs (near its top).
+  [[nodiscard]] int lightnessAt(int x) const { return navigator->grab().toImage().pixelColor(x, 10).lightness(); }
+
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  Navigator* navigator = new Navigator;
+  EdgePage* page = new EdgePage;
+};
+
+// A window that was never shown (or was hidden) takes no picture of itself:
+// a dialog's blurred backdrop is taken when it shows, at the size it shows
+// with, whatever happened to the window meanwhile (a new size, a theme change,
+// a second dialog). Taking the picture never starts another one: a picture of
+// a part off screen lays the window out, which delivers the resizes that
+// waited for the showing, and a navigator that took a picture there again did
+// so without end.
+TEST_F(NavigatorTest, AWindowNotOnScreenTakesItsPicturesWhenShown) {
+  struct Case {
+    const char* what;
+    bool shownBefore;
+    std::function<void(HiddenWindow&)> meanwhile;
+  };
+  const std::vector<Case> cases = {
+      {"the notice alone", false, [](HiddenWindow&) {}},
+      {"a new size, then a theme change", false,
+       [](HiddenWindow& w) {
+         w.window->resize(900, 650);
+         theme().setBrightness(Brightness::dark);
+         theme().setBrightness(Brightness::light);
+       }},
+      {"a new size, then a question over the notice", false,
+       [](HiddenWindow& w) {
+         w.window->resize(900, 650);
+         record(showMessageDialog(w.page, QStringLiteral("question")), std::make_shared<Recorder<bool>>());
+       }},
+      {"hidden after showing, a new size, then a theme change", true,
+       [](HiddenWindow& w) {
+         w.window->resize(900, 650);
+         theme().setBrightness(Brightness::dark);
+         theme().setBrightness(Brightness::light);
+       }},
+  };
+  theme().setBrightness(Brightness::light);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HiddenWindow w;
+    if (c.shownBefore) {
+      w.window->show();
+      settle();
+      w.window->hide();
+      w.page->paints = 0;
+    }
+    QPushButton* ok = w.openNotice();
+    settle();
+    c.meanwhile(w);
+    settle();
+    EXPECT_EQ(w.page->paints, 0) << "no picture is taken off screen";
+
+    w.window->show();
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    settle();
+    auto* top = w.navigator->topRoute()->frame();
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(top->geometry(), w.navigator->rect());
+    // The edge is blurred where it lies on the page, not moved by a picture of another size.
+    const int dark = w.lightnessAt(EdgePage::kEdge - 25);
+    const int light = w.lightnessAt(EdgePage::kEdge + 25);
+    EXPECT_LT(dark + 30, light);
+    EXPECT_GT(w.lightnessAt(EdgePage::kEdge - 2), dark + 5) << "the backdrop is blurred";
+    EXPECT_LT(w.lightnessAt(EdgePage::kEdge + 1), light - 5) << "the backdrop is blurred";
+    if (w.navigator->depth() == 2) {
+      // The window's keyboard focus: where the keys go once it is active.
+      EXPECT_EQ(w.window->focusWidget(), ok) << "the keyboard is in the notice";
+    }
+    // At rest nothing is taken again.
+    const int paints = w.page->paints;
+    settle();
+    EXPECT_EQ(w.page->paints, paints);
   }
 }
 

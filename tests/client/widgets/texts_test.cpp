@@ -171,6 +171,8 @@ TEST(SubscriptionInfoViewTest, EmptyFullAndLongTerm) {
 TEST(CommonCircleLoadingTest, TurnsAndSwellsOnTheSteppedClock) {
   frameClock().setManual(true);
   auto* loading = new CommonCircleLoading();
+  const int resting = frameClock().activeTickers();
+  loading->show();
   EXPECT_EQ(loading->points(), 3);
   frameClock().advance(500);
   EXPECT_NEAR(loading->points(), 6, 1e-9);  // ease-in-out is half way at half time
@@ -179,6 +181,16 @@ TEST(CommonCircleLoadingTest, TurnsAndSwellsOnTheSteppedClock) {
   EXPECT_NEAR(loading->turns(), 1.0 / 3, 1e-9);
   frameClock().advance(1000);
   EXPECT_NEAR(loading->points(), 3, 1e-9);  // and back
+  // Out of sight it rests, and goes on where it stopped once shown again.
+  loading->hide();
+  frameClock().advance(16);
+  EXPECT_EQ(frameClock().activeTickers(), resting);
+  const double turns = loading->turns();
+  frameClock().advance(500);
+  EXPECT_EQ(loading->turns(), turns);
+  loading->show();
+  frameClock().advance(300);
+  EXPECT_NEAR(loading->turns(), turns + 0.1, 1e-9);
   const int before = frameClock().activeTickers();
   delete loading;
   frameClock().advance(16);

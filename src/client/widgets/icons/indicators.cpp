@@ -4,8 +4,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "models/date_time_ext.h"
 #include "base/num_ext.h"
@@ -17,6 +19,30 @@
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
+namespace {
+
+// Runs a widget's endless animation only while the widget is shown: a spinner
+// out of sight (a page switched away, the window hidden to the tray) costs no
+// processor time.
+class WhileShown final : public QObject {
+ public:
+  WhileShown(QWidget* widget, std::function<void(bool shown)> run) : QObject(widget), run_(std::move(run)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+      run_(event->type() == QEvent::Show);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(bool)> run_;
+};
+
+}  // namespace
+
 CommonCircleLoading::CommonCircleLoading(QWidget* parent)
     : QWidget(parent),
       rotate_(new AnimationController(this, metrics::kLoadingTurn)),
@@ -25,8 +51,18 @@ CommonCircleLoading::CommonCircleLoading(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   connect(rotate_, &AnimationController::valueChanged, this, [this] { update(); });
   connect(points_, &AnimationController::valueChanged, this, [this] { update(); });
-  rotate_->repeat(false);
-  points_->repeat(true);
+  // Going on where it stopped when shown again. The controllers, not the
+  // spinner: the last hide comes while the spinner is being destroyed.
+  new WhileShown(this, [rotate = QPointer(rotate_), points = QPointer(points_)](bool shown) {
+    if (!rotate || !points) return;
+    if (!shown) {
+      rotate->stop();
+      points->stop();
+      return;
+    }
+    rotate->repeat(false);
+    points->repeat(true);
+  });
 }
 
 double CommonCircleLoading::turns() const { return rotate_->value(); }

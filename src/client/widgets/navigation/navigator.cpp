@@ -30,12 +30,30 @@ class RouteFrame : public QWidget {
  public:
   RouteFrame(Route* route, QWidget* parent) : QWidget(parent), route_(route) {}
   [[nodiscard]] Route* route() const { return route_; }
+  // An open dialog's layer, which holds the whole window.
+  [[nodiscard]] virtual bool holdsWindow() const { return false; }
 
  private:
   QPointer<Route> route_;
 };
 
 namespace {
+
+// Tab and Shift+Tab inside `scope`: the keyboard goes round the stops inside
+// `within` from where it is in `scope` (else from the start), and stays where
+// it is when there is none.
+void tabWithin(QWidget* scope, const QWidget* within, bool next) {
+  QWidget* from = scope->window()->focusWidget();
+  if (!from || !scope->isAncestorOf(from)) from = scope;
+  QWidget* w = from;
+  do {
+    w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (isTabStop(w, within)) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  } while (w && w != from);
+}
 
 class PageFrame final : public RouteFrame {
  public:
@@ -55,6 +73,14 @@ class PageFrame final : public RouteFrame {
   [[nodiscard]] QWidget* returnFocus() const { return returnFocus_; }
 
  protected:
+  // A page pushed from a dialog holds the window as the dialog did: Tab goes
+  // round its own stops, never to the parts under the dialog's barrier.
+  bool focusNextPrevChild(bool next) override {
+    if (!overADialog()) return RouteFrame::focusNextPrevChild(next);
+    tabWithin(this, this, next);
+    return true;
+  }
+
   void paintEvent(QPaintEvent*) override {
     // A page that paints all of itself needs no surface below.
     if (page_ && page_->testAttribute(Qt::WA_OpaquePaintEvent) && page_->geometry() == rect()) return;
@@ -64,11 +90,95 @@ class PageFrame final : public RouteFrame {
 
  private:
   PageTransition transition_;
+  [[nodiscard]] bool overADialog() const {
+    for (QObject* part : parentWidget()->children()) {
+      if (part == this) return false;
+      if (auto* frame = dynamic_cast<RouteFrame*>(part); frame && frame->holdsWindow()) return true;
+    }
+    return false;
+  }
+
   QPointer<QWidget> page_;
   QPointer<QWidget> returnFocus_;
 };
 
+// Pictures of pages under way, in any navigator. A picture of a part that is
+// not on screen lays out its whole window first, and so delivers the resizes
+// that waited for the window to show: a resize handler reached that way takes
+// no picture of its own (it would start the same layout again, without end).
+int picturesUnderWay = 0;
+
+class TakingPictures {
+ public:
+  TakingPictures() { ++picturesUnderWay; }
+  ~TakingPictures() { --picturesUnderWay; }
+  TakingPictures(const TakingPictures&) = delete;
+  TakingPictures& operator=(const TakingPictures&) = delete;
+};
+
 QPixmap snapshotOf(QWidget* widget, const QSize& size) { return snapshot(widget, size, theme().scheme(widget).surface); }
+
+// The blurred pictures a navigator owes. A picture is taken only while the
+// navigator is on screen (a window started hidden takes none of itself), and
+// never from inside the taking of another. A picture asked for otherwise is
+// owed: taken when the navigator shows, or once the one under way is done.
+class OwedPictures final : public QObject {
+ public:
+  OwedPictures(QWidget* navigator, std::function<void()> retake)
+      : QObject(navigator), navigator_(navigator), retake_(std::move(retake)) {
+    setObjectName(QStringLiteral("owedPictures"));
+    navigator->installEventFilter(this);
+  }
+
+  // True when `navigator` may take its pictures now; false when they are owed.
+  [[nodiscard]] static bool mayTakeNow(const QWidget* navigator) {
+    auto* owed = static_cast<OwedPictures*>(
+        navigator->findChild<QObject*>(QStringLiteral("owedPictures"), Qt::FindDirectChildrenOnly));
+    return owed && owed->mayTake();
+  }
+
+ private:
+  // On screen: the window too, since a picture of a part off screen lays its
+  // window out with every part pretending to be visible meanwhile.
+  [[nodiscard]] bool onScreen() const { return navigator_->isVisible() && navigator_->window()->isVisible(); }
+
+  [[nodiscard]] bool mayTake() {
+    if (onScreen() && picturesUnderWay == 0) return true;
+    owed_ = true;
+    if (onScreen() && !queued_) {
+      queued_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            queued_ = false;
+            pay();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+  void pay() {
+    if (!owed_) return;
+    owed_ = false;
+    retake_();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Pictures asked for while off screen (a dialog opened in a window started
+    // hidden, a resize or a theme change meanwhile), taken now that the pages
+    // below are laid out for the screen.
+    if (watched == navigator_ && event->type() == QEvent::Show) pay();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* navigator_;
+  std::function<void()> retake_;
+  bool owed_ = false;
+  bool queued_ = false;
+};
 
 // Tells every part of `widget`, deepest first, that its children may have
 // taken another size. Qt tells only parts on screen: a scroll area hidden
@@ -224,6 +334,7 @@ class PageTransitionLayer final : public QWidget {
 
  private:
   void takePictures() {
+    const TakingPictures taking;
     if (fromPage_) from_ = snapshotOf(fromPage_, size());
     if (toPage_) to_ = snapshotOf(toPage_, size());
   }
@@ -250,8 +361,14 @@ class OuterBarrier final : public QWidget {
  public:
   OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer);
 
-  // A new picture of what lies below (a theme change, a new size).
+  // A new picture of what lies below (a theme change, a new size), taken when
+  // the outer navigator may take one (OwedPictures).
   void retake();
+  // The outer navigator's route frame that holds the nested navigator.
+  [[nodiscard]] QWidget* holder() const;
+  // Right above that frame, after the barriers laid there before: a later
+  // route of the outer navigator (a dialog, a pushed page) lies above it.
+  void stack();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -303,9 +420,15 @@ class ModalFrame final : public RouteFrame {
     raise();
     // Keys go to the layer (Escape dismisses it), not to the page below. It
     // is given them, never reached by Tab: a stop of its own would show nothing.
-    previousFocus_ = QApplication::focusWidget();
+    // A layer opened under another leaves them to the top one until it is on
+    // top itself (takeKeyboard).
     setFocusPolicy(Qt::ClickFocus);
-    setFocus();
+    if (!Navigator::isCovered(this)) {
+      // The window's own focus, also while it is not active (hidden, or just
+      // brought up and not yet active).
+      previousFocus_ = window()->focusWidget();
+      setFocus();
+    }
     if (Navigator* outer = outermostAbove(navigator)) outerBarrier_ = new OuterBarrier(this, navigator, outer);
     controller_->forward();
   }
@@ -317,23 +440,65 @@ class ModalFrame final : public RouteFrame {
     closing_ = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (outerBarrier_) outerBarrier_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The keyboard goes back where it was, unless that place has gone from
-    // sight or the keyboard was given elsewhere meanwhile (a page that showed
-    // under the layer and took it).
-    QWidget* focused = QApplication::focusWidget();
+    // The keyboard, unless it was given elsewhere meanwhile (a page that
+    // showed under the layer and took it), goes to the layer left on top, or
+    // back where it was unless that place has gone from sight.
+    QWidget* focused = window()->focusWidget();
     const bool stillHere = !focused || focused == this || isAncestorOf(focused);
-    if (previousFocus_ && stillHere && previousFocus_->isVisible() && previousFocus_->isEnabled())
-      previousFocus_->setFocus();
+    if (stillHere) {
+      if (ModalFrame* top = topLayerOf(window())) {
+        top->takeKeyboard(previousFocus_);
+      } else if (previousFocus_ && previousFocus_->isVisible() && previousFocus_->isEnabled()) {
+        previousFocus_->setFocus();
+      }
+    }
     controller_->reverse();
+  }
+
+  // The window's top layer: the open dialog that lies under no other route
+  // and shows (its page not switched away), the last opened of any such; null
+  // while a page is on top.
+  [[nodiscard]] static ModalFrame* topLayerOf(const QWidget* window) {
+    ModalFrame* top = nullptr;
+    for (QWidget* part : window->findChildren<QWidget*>()) {
+      auto* frame = dynamic_cast<ModalFrame*>(part);
+      if (!frame || frame->closing_ || !frame->isVisibleTo(window) || Navigator::isCovered(frame)) continue;
+      if (!top || frame->order_ > top->order_) top = frame;
+    }
+    return top;
+  }
+
+  // On top now (the layer over it went): the keyboard comes to this layer,
+  // to `returnTo` when that lies in it (where it was before), else where the
+  // keyboard starts in a dialog just opened. Without a place of its own to
+  // give it back to, the layer gives it back where it was before the layer
+  // over it (`returnTo` outside it).
+  void takeKeyboard(QWidget* returnTo) {
+    if (closing_) return;
+    if (returnTo && isAncestorOf(returnTo)) {
+      if (returnTo->isVisible() && returnTo->isEnabled()) {
+        focusGiven_ = true;
+        returnTo->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    } else if (!previousFocus_) {
+      previousFocus_ = returnTo;
+    }
+    setFocus();
+    // Into the content at once when open, else once it is.
+    focusGiven_ = false;
+    if (controller_->isCompleted()) focusContent();
   }
 
   // Once open (the live content shown), the keyboard goes into the content:
   // its first field, else the action it names; without either the layer
   // keeps it. A focus the user moved meanwhile stays where it is.
   void focusContent() {
-    if (closing_ || focusGiven_) return;
+    if (closing_ || focusGiven_ || Navigator::isCovered(this)) return;
     focusGiven_ = true;
-    const QWidget* focused = QApplication::focusWidget();
+    // The window's own focus: a layer opened above this one meanwhile (a
+    // question over a notice that opened in a hidden window) keeps it.
+    const QWidget* focused = window()->focusWidget();
     if (focused && focused != this) return;
     QWidget* target = firstField(host_);
     if (!target) {
@@ -346,12 +511,14 @@ class ModalFrame final : public RouteFrame {
   }
 
   [[nodiscard]] bool isClosing() const { return closing_; }
+  [[nodiscard]] bool holdsWindow() const override { return !closing_; }
   [[nodiscard]] bool blurs() const { return options_.blur; }
   [[nodiscard]] bool isAnimating() const { return controller_->isAnimating(); }
   void setBackground(QImage background) {
     background_ = std::move(background);
-    if (outerBarrier_) outerBarrier_->retake();
     update();
+    // What lies beside the nested navigator may have moved with it.
+    if (outerBarrier_) outerBarrier_->retake();
   }
 
   // The barrier as painted now: its colour at the animation's value.
@@ -400,17 +567,7 @@ class ModalFrame final : public RouteFrame {
   // Tab and Shift+Tab go round the content's stops and never leave the layer
   // for the pages below it (which a modal layer covers).
   bool focusNextPrevChild(bool next) override {
-    QWidget* from = window()->focusWidget();
-    if (!from || !isAncestorOf(from)) from = this;
-    QWidget* w = from;
-    do {
-      w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-      if (isTabStop(w, host_)) {
-        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-      }
-    } while (w && w != from);
-    // Nothing to stop at: the keyboard stays where it is.
+    tabWithin(this, host_, next);
     return true;
   }
 
@@ -472,6 +629,10 @@ class ModalFrame final : public RouteFrame {
   QPointer<OuterBarrier> outerBarrier_;
   bool closing_ = false;
   bool focusGiven_ = false;
+  // When it opened, among every layer: the later of two layers both on top
+  // (in navigators side by side) is the top one.
+  static inline quint64 opened_ = 0;
+  quint64 order_ = ++opened_;
 };
 
 OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer)
@@ -488,8 +649,29 @@ OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer
     if (w == outer) break;
   }
   place();
+  stack();
   retake();
   setVisible(inner->isVisible());
+}
+
+QWidget* OuterBarrier::holder() const {
+  QWidget* part = inner_;
+  while (part && part->parentWidget() != outer_) part = part->parentWidget();
+  return part;
+}
+
+void OuterBarrier::stack() {
+  if (!outer_) return;
+  const QObjectList& parts = outer_->children();
+  const qsizetype at = parts.indexOf(holder());
+  if (at >= 0) {
+    for (qsizetype i = at + 1; i < parts.size(); ++i) {
+      auto* part = qobject_cast<QWidget*>(parts[i]);
+      if (!part || dynamic_cast<OuterBarrier*>(part)) continue;
+      stackUnder(part);
+      return;
+    }
+  }
   raise();
 }
 
@@ -501,8 +683,15 @@ void OuterBarrier::place() {
 }
 
 void OuterBarrier::retake() {
-  background_ = {};
-  if (outer_ && frame_->blurs()) background_ = commonFilter(outer_->snapshotBelow(this));
+  if (!outer_ || !inner_ || !frame_->blurs() || !OwedPictures::mayTakeNow(outer_)) return;
+  QImage below = outer_->snapshotBelow(this);
+  if (inner_->isVisible()) {
+    // The nested navigator's area as it lies under the layer, so that the
+    // layer's own barrier is not blurred into the edge beside it.
+    QPainter painter(&below);
+    painter.drawImage(QRect(inner_->mapTo(outer_, QPoint()), inner_->size()), inner_->snapshotBelow(frame_));
+  }
+  background_ = commonFilter(below);
   update();
 }
 
@@ -524,8 +713,8 @@ void OuterBarrier::mousePressEvent(QMouseEvent* event) {
 bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Resize:
+      // The outer navigator takes the picture again after its own resize.
       place();
-      if (watched == outer_) retake();
       break;
     case QEvent::Move:
       place();
@@ -536,7 +725,7 @@ bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
       // other means): so does the barrier around it.
       if (watched == inner_) {
         setVisible(event->type() == QEvent::Show);
-        if (isVisible()) raise();
+        if (isVisible()) stack();
       }
       break;
     default:
@@ -549,20 +738,15 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new Pa
   // It holds the keys while no part of its pages does (Escape goes back), but
   // Tab never stops on it: such a stop shows nothing and Return there does nothing.
   setFocusPolicy(Qt::ClickFocus);
-  // A blurred picture of the pages below follows the theme too: taken once the
-  // pages have taken the change, and again a frame later, when pages that lay
-  // themselves out anew (fonts) have done so.
-  auto* retake = new Ticker(this, [this](double ms) {
+  // A blurred picture of the pages below follows the theme too.
+  laterRetake_ = new Ticker(this, [this](double ms) {
     if (ms <= 0) return;
-    themeRetake_->stop();
+    laterRetake_->stop();
     refreshBlurredBackgrounds();
   });
-  themeRetake_ = retake;
-  connect(&theme(), &Theme::changed, this, [this, retake] {
-    QMetaObject::invokeMethod(this, [this] { refreshBlurredBackgrounds(); }, Qt::QueuedConnection);
-    retake->start();
-  });
+  connect(&theme(), &Theme::changed, this, [this] { retakeSoon(); });
   new StaleFrames(this);
+  new OwedPictures(this, [this] { refreshBlurredBackgrounds(); });
 }
 
 Navigator::~Navigator() {
@@ -593,6 +777,24 @@ Route* Navigator::routeOf(const QWidget* widget) {
     if (auto* frame = dynamic_cast<RouteFrame*>(w)) return frame->route();
   }
   return nullptr;
+}
+
+void Navigator::belowChanged(const QWidget* part) {
+  for (Navigator* navigator = of(part); navigator; navigator = of(navigator)) navigator->retakeSoon();
+}
+
+void Navigator::retakeSoon() {
+  // Once the pages have taken the change, and again a frame later, when
+  // pages that lay themselves out anew (fonts, a new screen) have done so.
+  QMetaObject::invokeMethod(this, [this] { refreshBlurredBackgrounds(); }, Qt::QueuedConnection);
+  laterRetake_->start();
+}
+
+bool Navigator::isCovered(const QWidget* widget) {
+  for (const QWidget* part = widget; const Navigator* navigator = of(part); part = navigator) {
+    if (routeOf(part) != navigator->topRoute()) return true;
+  }
+  return false;
 }
 
 void Navigator::setRoot(QWidget* page) {
@@ -626,16 +828,20 @@ QWidget* Navigator::topPageFrame() const {
 Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
   transitionLayer_->finish();
   QWidget* from = topPageFrame();
+  // Where the keyboard was in the route below: the page, or a dialog over it
+  // from which this page is pushed.
+  QWidget* below = topRoute() ? topRoute()->frame() : nullptr;
   auto* route = new Route(Route::Kind::page, this);
   auto* frame = new PageFrame(route, page, transition, this);
   route->setFrame(frame);
   frame->setGeometry(rect());
-  if (QWidget* focused = QApplication::focusWidget(); from && focused && from->isAncestorOf(focused))
+  if (QWidget* focused = QApplication::focusWidget(); below && focused && below->isAncestorOf(focused))
     frame->setReturnFocus(focused);
   routes_.emplace_back(route);
   // Pages learn their place (a back button) before the transition takes their picture.
   Q_EMIT routesChanged();
-  if (!from || transition == PageTransition::none) {
+  // Off screen there is nothing to animate, and no picture is taken.
+  if (!from || transition == PageTransition::none || !isVisible() || !window()->isVisible()) {
     // Not passed on along the tab chain from the page that goes.
     const QWidget* focused = QApplication::focusWidget();
     if (from && focused && from->isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
@@ -659,12 +865,16 @@ Route* Navigator::pushRoute(QWidget* page, PageTransition transition) {
 
 Route* Navigator::showModalRoute(QWidget* content, ModalOptions options) {
   transitionLayer_->finish();
+  // Off screen (a window started hidden) the picture is taken when the navigator shows.
   QImage background;
-  if (options.blur) background = commonFilter(snapshot(this, theme().scheme(this).surface).toImage());
+  if (options.blur && OwedPictures::mayTakeNow(this)) background = commonFilter(snapshotBelow(nullptr));
   auto* route = new Route(Route::Kind::modal, this);
   routes_.emplace_back(route);
   auto* frame = new ModalFrame(this, route, content, std::move(options), std::move(background));
   route->setFrame(frame);
+  // The navigator may have taken its size while the frame was made: a window
+  // never shown is laid out by the first picture of the dialog's content.
+  frame->setGeometry(rect());
   Q_EMIT routesChanged();
   return route;
 }
@@ -696,11 +906,15 @@ void Navigator::removeRoute(Route* route, std::any result) {
     const auto done = [this, fromGuard, toGuard, returnFocus] {
       if (toGuard) {
         toGuard->show();
-        // The keyboard goes back where it was, unless it was given elsewhere meanwhile.
+        // The keyboard goes back where it was, unless it was given elsewhere
+        // meanwhile; to the dialog the page lay over when one is on top now.
         const QWidget* focused = QApplication::focusWidget();
         const bool stillOurs = !focused || focused == this || (fromGuard && fromGuard->isAncestorOf(focused));
-        if (returnFocus && stillOurs && toGuard->isAncestorOf(returnFocus) && returnFocus->isVisible() &&
-            returnFocus->isEnabled()) {
+        ModalFrame* layer = stillOurs ? ModalFrame::topLayerOf(window()) : nullptr;
+        if (layer) {
+          layer->takeKeyboard(returnFocus);
+        } else if (returnFocus && stillOurs && toGuard->isAncestorOf(returnFocus) && returnFocus->isVisible() &&
+                   returnFocus->isEnabled()) {
           returnFocus->setFocus(Qt::OtherFocusReason);
         } else {
           focusShownPage(toGuard);
@@ -708,7 +922,7 @@ void Navigator::removeRoute(Route* route, std::any result) {
       }
       if (fromGuard) fromGuard->deleteLater();
     };
-    if (!frame || !below || frame->transition() == PageTransition::none) {
+    if (!frame || !below || frame->transition() == PageTransition::none || !isVisible() || !window()->isVisible()) {
       done();
       restack();
     } else {
@@ -754,9 +968,14 @@ void Navigator::restack() {
   // Frames in route order (a page pushed from a dialog lies above it); a running
   // page transition right above the top page.
   QWidget* topPage = topPageFrame();
+  const QObjectList parts = children();
   for (const auto& route : routes_) {
     if (!route || !route->frame()) continue;
     route->frame()->raise();
+    // The barriers of the dialogs of a navigator on the page lie right above it.
+    for (QObject* part : parts) {
+      if (auto* barrier = dynamic_cast<OuterBarrier*>(part); barrier && barrier->holder() == route->frame()) barrier->raise();
+    }
     if (route->frame() == topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
   }
   if (!topPage && transitionLayer_->isRunning()) transitionLayer_->raise();
@@ -791,9 +1010,11 @@ bool Navigator::handleBack() {
 }
 
 QImage Navigator::snapshotBelow(QWidget* frame) {
-  // What lies under the layer, painted in stacking order (frames follow their
+  // What lies under the layer (all of the navigator's parts below `frame`; all
+  // of them without one), painted in stacking order (frames follow their
   // routes). Nothing is hidden for the picture: a layer hidden and shown again
   // would lose the keyboard focus of its field and the rings of its buttons.
+  const TakingPictures taking;
   const qreal dpr = devicePixelRatioF();
   QPixmap shot(size() * dpr);
   shot.setDevicePixelRatio(dpr);
@@ -821,9 +1042,16 @@ void Navigator::resizeEvent(QResizeEvent*) {
 }
 
 void Navigator::refreshBlurredBackgrounds() {
-  for (const auto& route : routes_) {
+  // Taken for every layer at once: each is owed again when one cannot be taken now.
+  if (!OwedPictures::mayTakeNow(this)) return;
+  const auto routes = routes_;
+  for (const auto& route : routes) {
     auto* frame = route ? dynamic_cast<ModalFrame*>(route->frame()) : nullptr;
     if (frame && frame->blurs()) frame->setBackground(commonFilter(snapshotBelow(frame)));
+  }
+  const QObjectList parts = children();
+  for (QObject* child : parts) {
+    if (auto* barrier = dynamic_cast<OuterBarrier*>(child)) barrier->retake();
   }
 }
 

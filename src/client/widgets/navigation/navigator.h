@@ -18,6 +18,11 @@
 // A modal layer holds the whole window: one shown by a navigator inside
 // another (a page's own navigator beside a side bar) lays its barrier over the
 // rest of the outermost navigator's area too.
+//
+// The keyboard belongs to the window's top layer: a dialog opened under
+// another (a page's dialog under a dialog of the window's navigator, or under a
+// page pushed over it) takes it only once it is on top; when the top layer
+// goes, the one left on top takes it as a dialog just opened does.
 
 #include <QColor>
 #include <QPointer>
@@ -84,6 +89,15 @@ class Navigator final : public QWidget {
   // The nearest navigator above `widget`, and the route that holds it.
   [[nodiscard]] static Navigator* of(const QWidget* widget);
   [[nodiscard]] static Route* routeOf(const QWidget* widget);
+  // Whether a later route lies over `widget`'s: in its own navigator (a page
+  // pushed from its dialog) or in one around it (a dialog of the window's
+  // navigator over the page that holds this one). Such a part never takes the
+  // keyboard; the top layer keeps it.
+  [[nodiscard]] static bool isCovered(const QWidget* widget);
+  // A page shows another screen of its own in place of the one it showed (a
+  // gate that signed in): the blurred pictures of the layers over `part`, in
+  // every navigator around it, are taken again once it is laid out.
+  static void belowChanged(const QWidget* part);
 
   // Replaces the whole stack with one page; earlier routes end without a result.
   void setRoot(QWidget* page);
@@ -139,8 +153,9 @@ class Navigator final : public QWidget {
   [[nodiscard]] QWidget* topPageFrame() const;
   [[nodiscard]] QImage snapshotBelow(QWidget* frame);
   void refreshBlurredBackgrounds();
+  void retakeSoon();
 
   std::vector<QPointer<Route>> routes_;
   PageTransitionLayer* transitionLayer_;
-  class Ticker* themeRetake_ = nullptr;
+  class Ticker* laterRetake_ = nullptr;
 };

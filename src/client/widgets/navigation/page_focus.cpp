@@ -17,7 +17,8 @@ QWidget* firstField(QWidget* page) {
 }
 
 void focusShownPage(QWidget* page) {
-  if (!page || !page->isVisible()) return;
+  // A page under a layer leaves the keyboard to the layer.
+  if (!page || !page->isVisible() || Navigator::isCovered(page)) return;
   const QWidget* focused = QApplication::focusWidget();
   if (focused && page->isAncestorOf(focused)) return;
   if (QWidget* field = firstField(page)) {
@@ -39,7 +40,8 @@ void showStackPage(QStackedLayout* stack, int index, StackFocus focus) {
   const bool within = !focused || (leaving && leaving->isAncestorOf(focused)) ||
                       (scope && (focused == scope || scope->isAncestorOf(focused))) || focused == Navigator::of(host);
   stack->setCurrentIndex(index);
-  if (!coming->isVisible() || (focus == StackFocus::ifWithin && !within)) return;
+  // A stack under a layer leaves the keyboard to the layer.
+  if (!coming->isVisible() || (focus == StackFocus::ifWithin && !within) || Navigator::isCovered(host)) return;
   // A field the page focused itself keeps the keyboard; a button Qt passed it on to does not.
   const QWidget* now = coming->window()->focusWidget();
   const bool inside = now && coming->isAncestorOf(now);

@@ -15,7 +15,8 @@ class QWidget;
 [[nodiscard]] QWidget* firstField(QWidget* page);
 
 // A page just shown takes the keyboard focus: its first field, else the page
-// itself. A page that focused a widget of its own keeps it.
+// itself. A page that focused a widget of its own keeps it; a page under a
+// layer (Navigator::isCovered) leaves it to the layer.
 void focusShownPage(QWidget* page);
 
 // How a stack's page shown in place of another takes the keyboard.
