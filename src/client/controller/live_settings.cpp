@@ -23,6 +23,9 @@ QCoro::Task<> AppController::updateKarvoConfig() {
   }
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
     if (!self) co_return;
+    // No kernel runs (it went away while the proxy was off): the setting is
+    // stored, and the next start's set-up writes it into config.yaml.
+    if (!self->core().isCompleted()) co_return;
     UpdateParams params = cells::read(updateParamsProvider());
     const SettingsInForce::Sent sent{.patch = patchKarvoConfigProvider().value()};
     // The update that opens the control API carries its secret.
