@@ -165,6 +165,24 @@ QString AppLocalizations::proxyStartNotInitialised(const QString& detail) const 
 QString AppLocalizations::proxyStateNoKernel(const QString& detail) const {
   return textWithArgument(QStringLiteral("proxyStateNoKernel"), detail);
 }
+QString AppLocalizations::setupNotAppliedPutBack(const QString& words) const {
+  return textWithArgument(QStringLiteral("setupNotAppliedPutBack"), words);
+}
+QString AppLocalizations::setupNotAppliedKept(const QString& words) const {
+  return textWithArgument(QStringLiteral("setupNotAppliedKept"), words);
+}
+QString AppLocalizations::setupNotAppliedYet(const QString& words) const {
+  return textWithArgument(QStringLiteral("setupNotAppliedYet"), words);
+}
+QString AppLocalizations::liveSettingPutBack(const QString& words) const {
+  return textWithArgument(QStringLiteral("liveSettingPutBack"), words);
+}
+QString AppLocalizations::liveSettingKept(const QString& words) const {
+  return textWithArgument(QStringLiteral("liveSettingKept"), words);
+}
+QString AppLocalizations::profileImportRefused(const QString& words) const {
+  return textWithArgument(QStringLiteral("profileImportRefused"), words);
+}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }
@@ -223,6 +241,20 @@ QString alone(const QString& clause) {
     if (!c.isLetter()) return clause;
   QString text = clause;
   text[0] = text.front().toUpper();
+  return text;
+}
+
+QString clause(const QString& sentence) {
+  QString text = sentence;
+  // One closing full stop, not an ellipsis.
+  if (text.endsWith(QChar(0x3002)) || (text.endsWith(QLatin1Char('.')) && !text.endsWith(QStringLiteral(".."))))
+    text.chop(1);
+  if (text.isEmpty() || !text.front().isUpper()) return text;
+  const qsizetype end = text.indexOf(QLatin1Char(' '));
+  const QStringView word = QStringView(text).left(end < 0 ? text.size() : end);
+  for (const QChar c : word.mid(1))
+    if (!c.isLetter() || !c.isLower()) return text;
+  text[0] = text.front().toLower();
   return text;
 }
 

@@ -19,5 +19,10 @@ namespace message_text {
 // with something other than a plain word (an address, a path, a file name, a
 // figure) is left as it is. Safe on any thread.
 [[nodiscard]] QString alone(const QString& clause);
+// A reason the client wrote as a sentence, set inside another sentence as a
+// clause: its first word lower-case when it is a plain capitalised word ("The
+// script …" → "the script …") and its closing full stop dropped. A first word
+// that is a name ("TypeError:", "DNS") is left as it is. Safe on any thread.
+[[nodiscard]] QString clause(const QString& sentence);
 
 }  // namespace message_text

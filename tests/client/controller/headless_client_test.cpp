@@ -251,7 +251,7 @@ TEST_F(ControllerE2E, AKernelThatExitsBeforeConnectingFailsTheStartWithAMessage)
   EXPECT_FALSE(globalState().isStart());
   EXPECT_TRUE(globalState().appState.isInit) << "the start-up ends so that the start button can retry";
   ASSERT_EQ(queue->shownMessages().value().size(), 1U);
-  EXPECT_TRUE(queue->shownMessages().value().front().text.contains(QStringLiteral("exited before connecting")));
+  EXPECT_TRUE(queue->shownMessages().value().front().text.contains(QStringLiteral("exited with code 1 before connecting")));
   EXPECT_EQ(recorder_->count(ActionMethod::setupConfig), 0);
   EXPECT_FALSE(systemProxy.has_value());
 }

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 73);
+  EXPECT_EQ(withArgument, 79);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {
