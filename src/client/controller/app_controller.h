@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -330,6 +331,9 @@ class AppController final : public QObject {
     bool overtaken = false;
     std::exception_ptr failure;
     bool startWaits = false;
+    // Set once a newer request overtakes it: its script, when one still runs,
+    // stops rather than run on for a result nobody takes.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
   };
   // The inputs a set-up asked for now would carry, as the settings hold them
   // (before the TUN rights and the control API's secret are added).

@@ -18,7 +18,6 @@
 #include "core/errors.h"
 #include "kernel_config/kernel_config.h"
 #include "l10n/app_localizations.h"
-#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -83,6 +82,8 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
     auto join = joinSetup(setupUnderWay_, request);
     co_return co_await std::move(join);
   }
+  // Any set-up under way is overtaken now: its script need not run on.
+  if (setupUnderWay_) setupUnderWay_->stop->store(true);
   const std::uint64_t ticket = ++setupWanted_;
   groupsWanted_ = groupsWanted_ || request.withGroups;
   while (setupRunning_) {
@@ -216,6 +217,7 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
   const SetupState setupState = globalState().getSetupState(currentProfileIdProvider().value());
   auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
+  if (setupUnderWay_) inputs.scriptLimits.stop = setupUnderWay_->stop;
   const SettingsInForce::Sent carried{
       .patch = sent, .overrideDns = inputs.overrideDns, .appendSystemDns = inputs.appendSystemDns};
   SetupInputs taken{patch, setupState, inputs.setupParams, inputs.appendSystemDns};
@@ -237,7 +239,10 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
     if (!self) throw;
     // Asked for again meanwhile (the profile updated, say): the newer set-up
     // runs with the inputs as they are now, and its outcome is the one told.
-    if (superseded(ticket)) throw SetupSupersededError();
+    if (superseded(ticket)) {
+      commonPrint().log(QStringLiteral("an overtaken set-up ended: ") + errorText(std::current_exception()));
+      throw SetupSupersededError();
+    }
     throw setupFailed(kernelFailureText(std::current_exception()), carried);
   }
   if (!self) co_return;
@@ -260,10 +265,10 @@ QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
     auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
     auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
     co_return co_await std::move(making);
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+  } catch (...) {
+    failure = kernelFailureText(std::current_exception());
   }
   commonPrint().log(QStringLiteral("getConfigMap ") + profileId + QStringLiteral(": ") + failure, LogLevel::warning);
-  globalState().showNotifier(message_text::alone(failure));
+  globalState().showNotifier(AppLocalizations::current().profilePreviewNotMade(failure));
   co_return Json::object();
 }

@@ -16,6 +16,7 @@
 #include "controller/app_controller.h"
 #include "core/controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 
@@ -71,8 +72,9 @@ QCoro::Task<bool> runServiceEntry(AppController& controller, std::function<void(
     commonPrint().log(why + QStringLiteral("; the proxy is not started"), LogLevel::error);
     // The reason as the window gives it, in the user's language.
     if (result.failure)
-      commonPrint().log(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + result.failure->reason(),
-                        LogLevel::error);
+      commonPrint().log(
+          message_text::ended(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + result.failure->reason()),
+          LogLevel::error);
     co_return false;
   }
   if (lostForGood) watchForGood(controller, std::move(lostForGood), std::move(stopAsked));

@@ -166,22 +166,25 @@ QString AppLocalizations::proxyStateNoKernel(const QString& detail) const {
   return textWithArgument(QStringLiteral("proxyStateNoKernel"), detail);
 }
 QString AppLocalizations::setupNotAppliedPutBack(const QString& words) const {
-  return textWithArgument(QStringLiteral("setupNotAppliedPutBack"), words);
+  return message_text::ended(textWithArgument(QStringLiteral("setupNotAppliedPutBack"), words));
 }
 QString AppLocalizations::setupNotAppliedKept(const QString& words) const {
-  return textWithArgument(QStringLiteral("setupNotAppliedKept"), words);
+  return message_text::ended(textWithArgument(QStringLiteral("setupNotAppliedKept"), words));
 }
 QString AppLocalizations::setupNotAppliedYet(const QString& words) const {
-  return textWithArgument(QStringLiteral("setupNotAppliedYet"), words);
+  return message_text::ended(textWithArgument(QStringLiteral("setupNotAppliedYet"), words));
 }
 QString AppLocalizations::liveSettingPutBack(const QString& words) const {
-  return textWithArgument(QStringLiteral("liveSettingPutBack"), words);
+  return message_text::ended(textWithArgument(QStringLiteral("liveSettingPutBack"), words));
 }
 QString AppLocalizations::liveSettingKept(const QString& words) const {
-  return textWithArgument(QStringLiteral("liveSettingKept"), words);
+  return message_text::ended(textWithArgument(QStringLiteral("liveSettingKept"), words));
 }
 QString AppLocalizations::profileImportRefused(const QString& words) const {
-  return textWithArgument(QStringLiteral("profileImportRefused"), words);
+  return message_text::ended(textWithArgument(QStringLiteral("profileImportRefused"), words));
+}
+QString AppLocalizations::profilePreviewNotMade(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("profilePreviewNotMade"), words));
 }
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
@@ -235,13 +238,19 @@ QString sentence(const QString& key, const QStringList& arguments) { return text
 QString count(const QString& key, qint64 value) { return textWithCount(key, value); }
 
 QString alone(const QString& clause) {
-  if (clause.isEmpty() || !clause.front().isLower()) return clause;
+  if (clause.isEmpty() || !clause.front().isLower()) return ended(clause);
   const qsizetype end = clause.indexOf(QLatin1Char(' '));
   for (const QChar c : QStringView(clause).left(end < 0 ? clause.size() : end))
-    if (!c.isLetter()) return clause;
+    if (!c.isLetter()) return ended(clause);
   QString text = clause;
   text[0] = text.front().toUpper();
-  return text;
+  return ended(text);
+}
+
+QString ended(const QString& sentence) {
+  static const QString closing = QStringLiteral(".!?\u2026\u3002\uff01\uff1f");
+  if (sentence.isEmpty() || closing.contains(sentence.back())) return sentence;
+  return sentence + AppLocalizations::messageForKey(QStringLiteral("sentenceEnd"));
 }
 
 QString clause(const QString& sentence) {

@@ -84,6 +84,8 @@ class AppLocalizations {
   [[nodiscard]] QString liveSettingKept(const QString& words) const;
   // A profile from an address or a file that the kernel's check refused.
   [[nodiscard]] QString profileImportRefused(const QString& words) const;
+  // A profile's preview that could not be made (it shows no configuration).
+  [[nodiscard]] QString profilePreviewNotMade(const QString& words) const;
   [[nodiscard]] QString urlTip(const QString& label) const;
   // The question before a profile is made from an address handed to the client.
   [[nodiscard]] QString linkProfileQuestion(const QString& url) const;

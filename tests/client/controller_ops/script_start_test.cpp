@@ -2,10 +2,14 @@
 // script runs once for the press, and the start ends with its reason, told
 // once, whatever set-up was under way when the press came.
 
+#include <QRegularExpression>
+#include <algorithm>
+
 #include "common/detached.h"
 #include "controller_ops/ops_fixture.h"
 #include "l10n/app_localizations.h"
 #include "models/script.h"
+#include "providers/settings_cells.h"
 #include "state/message_queue.h"
 
 namespace {
@@ -104,7 +108,48 @@ TEST_P(ScriptStartE2E, RunsTheScriptOnceAndTellsItsReasonOnce) {
   EXPECT_TRUE(notices.front().startsWith(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted"))))
       << notices.front().toStdString();
   EXPECT_TRUE(notices.front().contains(QStringLiteral("TypeError: no nodes"))) << notices.front().toStdString();
+  // One sentence: the script's words a clause inside it, and a full stop at its end.
+  static const QRegularExpression nested(QStringLiteral("[(（][^)）]*[(（]"));
+  EXPECT_FALSE(notices.front().contains(nested)) << notices.front().toStdString();
+  EXPECT_TRUE(notices.front().endsWith(QLatin1Char('.')) && !notices.front().endsWith(QStringLiteral("..")))
+      << notices.front().toStdString();
   EXPECT_EQ(controller_->runState(), ProxyRunState::stopped);
+}
+
+// The start-up's set-up runs a script that loops for ever; the profile then
+// changes (the start-up's import, say), which overtakes it, and the power
+// button is pressed. The overtaken run is stopped, not left to its time limit:
+// the press runs the profile's script once and ends with its reason.
+TEST_F(ScriptStartE2E, StopsTheScriptOfAnOvertakenSetUp) {
+  Config config = globalState().config;
+  Script& script = config.scripts.front();
+  const QString failing = script.content;
+  script.content = QStringLiteral("function main(c) { for (;;) {} }");
+  replaceSettings(config);
+  makeOpsController();
+  globalState().setAppController(controller_.get());
+  auto init = controller_->init();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->count(ActionMethod::getConfig) == 1; }, kScriptGuardMs));
+
+  config = globalState().config;
+  config.scripts.front().content = failing;
+  replaceSettings(config);
+  runDetached(controller_->applyProfile(true), QStringLiteral("Applying the changed profile"));
+  const AppController::StartResult result = awaitTask(controller_->startProxy());
+  awaitTask(std::move(init));
+
+  ASSERT_TRUE(result.failure.has_value());
+  EXPECT_EQ(result.failure->step, StartStep::profile);
+  EXPECT_TRUE(result.failure->reason().contains(QStringLiteral("TypeError: no nodes"))) << result.failure->reason().toStdString();
+  const QString overtaken = QStringLiteral("[APP] an overtaken set-up ended: ");
+  const auto ended = std::find_if(printed.begin(), printed.end(),
+                                  [&](const auto& line) { return line.first.startsWith(overtaken); });
+  ASSERT_NE(ended, printed.end());
+  EXPECT_EQ(ended->first.mid(overtaken.size()), AppLocalizations::messageForKey(QStringLiteral("reason_scriptStopped")))
+      << "the overtaken run went on to its time limit";
+  const QStringList notices = told();
+  ASSERT_EQ(notices.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(notices.front().contains(QStringLiteral("TypeError: no nodes"))) << notices.front().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, ScriptStartE2E,

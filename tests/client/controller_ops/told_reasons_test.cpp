@@ -72,6 +72,11 @@ class ToldReasonsE2E : public OpsE2E {
     if (!AppLocalizations::localeName().startsWith(QLatin1String("en"))) {
       EXPECT_EQ(language_sight::englishWords(notice, {words}), QStringList()) << notice.toStdString();
     }
+    // Shown by itself, it ends with the language's own full stop, once.
+    const bool fullWidth = AppLocalizations::localeName().startsWith(QLatin1String("ja")) ||
+                           AppLocalizations::localeName().startsWith(QLatin1String("zh"));
+    const QChar stop = fullWidth ? QChar(0x3002) : QLatin1Char('.');
+    EXPECT_TRUE(notice.endsWith(stop) && !notice.endsWith(QString(2, stop))) << notice.toStdString();
   }
 
   QTemporaryDir faultsDir_;
@@ -129,6 +134,28 @@ TEST_F(ToldReasonsE2E, AStartUpWhoseScriptFailsSaysTheProfileWasNotApplied) {
   start();
   const QString notice = nextNotice(0);
   expectSentence(notice, lead(AppLocalizations::current().setupNotAppliedYet(QStringLiteral("\x01"))),
+                 reason_texts::scriptThrewAtLine(QStringLiteral("TypeError: no nodes"), 1));
+}
+
+// A profile's preview that its failing script keeps from being made: the
+// notice says so, and the preview shows no configuration.
+TEST_F(ToldReasonsE2E, APreviewThatCannotBeMadeSaysSo) {
+  speak("ru");
+  Config config = settings();
+  config.appSetting.autoRun = false;
+  const Script script =
+      Script::create(QStringLiteral("Broken"), QStringLiteral("function main(c) { throw new TypeError('no nodes'); }"));
+  config.scripts = {script};
+  config.profiles.front().overwrite.type = OverwriteType::script;
+  config.profiles.front().overwrite.scriptOverwrite.scriptId = script.id;
+  replaceSettings(config);
+  start();
+  static_cast<void>(nextNotice(0));
+  const qsizetype before = told().size();
+  const Json shown = awaitTask(controller_->getConfigMap(config.profiles.front().id));
+  EXPECT_EQ(shown, Json::object());
+  const QString notice = nextNotice(before);
+  expectSentence(notice, lead(AppLocalizations::current().profilePreviewNotMade(QStringLiteral("\x01"))),
                  reason_texts::scriptThrewAtLine(QStringLiteral("TypeError: no nodes"), 1));
 }
 

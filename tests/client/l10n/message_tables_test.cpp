@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 79);
+  EXPECT_EQ(withArgument, 80);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

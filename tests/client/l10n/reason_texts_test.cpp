@@ -147,25 +147,34 @@ TEST(ReasonTexts, EveryReasonIsInTheWindowsLanguage) {
   }
 }
 
-// A reason shown by itself opens as a sentence; what it quotes first (an
+// A reason shown by itself reads as a sentence: it opens with a capital and
+// ends with the language's full stop, never two; what it quotes first (an
 // address, a path, a file name, a figure) is never changed.
-TEST(ReasonTexts, AReasonShownAloneOpensAsASentence) {
+TEST(ReasonTexts, AReasonShownAloneReadsAsASentence) {
   const struct {
+    const char* language;
     const char* clause;
     const char* shown;
   } cases[] = {
-      {"the server refused the connection", "The server refused the connection"},
-      {"не удалось применить профиль (x)", "Не удалось применить профиль (x)"},
-      {"http://example.test/p.yaml is not inside the folder", "http://example.test/p.yaml is not inside the folder"},
-      {"/home/user/p.yaml could not be read", "/home/user/p.yaml could not be read"},
-      {"profile.yaml could not be read", "profile.yaml could not be read"},
-      {"0.3 s passed", "0.3 s passed"},
-      {"服务器拒绝了连接", "服务器拒绝了连接"},
-      {"Already a sentence.", "Already a sentence."},
-      {"", ""},
+      {"en", "the server refused the connection", "The server refused the connection."},
+      {"ru", "не удалось применить профиль (x)", "Не удалось применить профиль (x)."},
+      {"en", "http://example.test/p.yaml is not inside the folder",
+       "http://example.test/p.yaml is not inside the folder."},
+      {"en", "/home/user/p.yaml could not be read", "/home/user/p.yaml could not be read."},
+      {"en", "profile.yaml could not be read", "profile.yaml could not be read."},
+      {"en", "0.3 s passed", "0.3 s passed."},
+      {"zh_CN", "服务器拒绝了连接", "服务器拒绝了连接。"},
+      {"ja", "カーネルが応答しませんでした", "カーネルが応答しませんでした。"},
+      {"en", "Already a sentence.", "Already a sentence."},
+      {"ja", "スクリプトは停止されました。", "スクリプトは停止されました。"},
+      {"en", "", ""},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
+    for (const auto& language : language_sight::languages())
+      if (QLatin1String(language.name) == QLatin1String(c.language)) AppLocalizations::load(language.locale);
     EXPECT_EQ(message_text::alone(QString::fromUtf8(c.clause)), QString::fromUtf8(c.shown)) << c.clause;
+  }
+  AppLocalizations::load(language_sight::languages().front().locale);
 }
 
 // A reason the client wrote as a sentence reads as a clause inside another:
