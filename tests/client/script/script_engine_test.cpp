@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Json::parse(R"({"mode":"rule","proxies":[{"name":"a","port":443}],)"
                                R"("rules":["DOMAIN,x,DIRECT","MATCH,DIRECT"],"proxy-providers":{}})")},
         ScriptCase{"Throwing", "function main(config) {\n  throw new Error('no proxies');\n}", kConfig, {},
-                   "Error: no proxies (line 2)"},
+                   "Error: no proxies at line 2"},
         ScriptCase{"AsyncRejecting", "async function main() { await null; throw new TypeError('late'); }", kConfig,
                    {}, "TypeError: late"},
         ScriptCase{"SyntaxError", "function main(config) { return {", kConfig, {}, "SyntaxError"},
@@ -410,9 +410,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
     // Where the script must run into its memory limit first.
     std::chrono::milliseconds timeLimit = 300ms;
   } cases[] = {
-      {"thrown at a line", "function main(c) {\n  throw new Error('boom');\n}", "Error: boom (line 2)"},
+      {"thrown at a line", "function main(c) {\n  throw new Error('boom');\n}", "Error: boom at line 2"},
       // A thrown value that is no error object is the script's own words alone.
-      {"a thrown text", "function main(c) {\n  throw 'boom';\n}", "boom (line 2)"},
+      {"a thrown text", "function main(c) {\n  throw 'boom';\n}", "boom at line 2"},
       {"a rejected text", "async function main(c) {\n  await null;\n  throw 'boom';\n}", "boom"},
       {"a number", "function main() { return 42; }", "main must return an object, but it returned a number."},
       {"an array", "function main(c) { return [c]; }", "but it returned an array."},
