@@ -14,8 +14,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +39,7 @@
 #include "models/view_models.h"
 
 class CoreController;
+class SetupFailedError;
 class Preferences;
 class PendingTimer;
 
@@ -178,7 +181,8 @@ class AppController final : public QObject {
   // while another runs waits for it, a set-up overtaken by a newer request
   // stops before it writes or loads anything (or sets groups) and leaves the
   // work to the newer one, and a set-up whose inputs the kernel has already
-  // taken on this connection is not run again.
+  // taken on this connection is not run again. A request made while a set-up
+  // of the very inputs it would carry runs takes that one's outcome.
   QCoro::Task<> applyProfile(bool silence = false);
   void applyProfileDebounce(bool silence = false);
   // The full kernel set-up through the guarded run with the loading indicator.
@@ -333,6 +337,10 @@ class AppController final : public QObject {
   struct SetupRequest {
     // The groups and providers are read again afterwards.
     bool withGroups = false;
+    // A start asks, and tells a failure itself: also the failure of a set-up
+    // that another request asked for and the start waited for (whose asker
+    // then tells nothing).
+    bool forStart = false;
   };
   // Queues a set-up and runs it in its turn; false when a newer request took
   // it over. Errors reach the caller.
@@ -346,7 +354,27 @@ class AppController final : public QObject {
     bool appendSystemDns = false;
     bool operator==(const SetupInputs&) const = default;
   };
+  // A set-up under way: what it was asked for with, and how it ended, for the
+  // requests that wait for it rather than asking the kernel again.
+  struct SetupUnderWay {
+    SetupInputs asked;
+    bool withGroups = false;
+    bool overtaken = false;
+    std::exception_ptr failure;
+    bool startWaits = false;
+    // Set once a newer request overtakes it: its script, when one still runs,
+    // stops rather than run on for a result nobody takes.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  };
+  // The inputs a set-up asked for now would carry, as the settings hold them
+  // (before the TUN rights and the control API's secret are added).
+  [[nodiscard]] SetupInputs askedSetup() const;
+  // Waits for `running` to end and takes its outcome as `request`'s.
+  QCoro::Task<bool> joinSetup(std::shared_ptr<SetupUnderWay> running, SetupRequest request);
   QCoro::Task<> applyProfileSteps(std::uint64_t ticket);
+  // A set-up that failed with `words`: the settings it carried put back where
+  // nobody changed them since, and the failure as the user reads it.
+  [[nodiscard]] SetupFailedError setupFailed(const QString& words, const SettingsInForce::Sent& carried);
   QCoro::Task<> setupKarvoConfigSteps(std::uint64_t ticket);
   [[nodiscard]] bool superseded(std::uint64_t ticket) const { return ticket != setupWanted_ || exiting_; }
 
@@ -388,6 +416,7 @@ class AppController final : public QObject {
   Completer<void> setupEnded_;
   bool groupsWanted_ = false;
   std::optional<SetupInputs> setupTaken_;
+  std::shared_ptr<SetupUnderWay> setupUnderWay_;
   // The user's kernel settings the kernel runs with; a refused request puts them back.
   SettingsInForce inForce_;
   // The number of the latest groups read: an older read that ends later is not shown.

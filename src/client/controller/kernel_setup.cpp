@@ -13,10 +13,11 @@
 #include "common/print.h"
 #include "common/profile_extension.h"
 #include "controller/error_text.h"
+#include "controller/kernel_failure.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "kernel_config/kernel_config.h"
-#include "l10n/message_text.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -25,15 +26,12 @@
 QCoro::Task<> AppController::applyProfile(bool silence) {
   QPointer<AppController> self(this);
   bool ran = false;
-  if (silence) {
-    ran = co_await runSetup({.withGroups = true});
-  } else {
-    std::function<QCoro::Task<>()> steps = [self, &ran]() -> QCoro::Task<> {
-      if (self) ran = co_await self->runSetup({.withGroups = true});
-    };
-    auto run = safeRun(std::move(steps), SafeRun{.needLoading = true});
-    co_await std::move(run);
-  }
+  std::function<QCoro::Task<>()> steps = [self, &ran]() -> QCoro::Task<> {
+    if (self) ran = co_await self->runSetup({.withGroups = true});
+  };
+  // A failed set-up is told either way; quietly, without the loading indicator.
+  auto run = safeRun(std::move(steps), SafeRun{.needLoading = !silence});
+  co_await std::move(run);
   if (self && ran) addCheckIpNumDebounce();
 }
 
@@ -69,8 +67,23 @@ void AppController::handleChangeProfile() {
   requestsProvider().set(FixedList<TrackerInfo>(500));
 }
 
+AppController::SetupInputs AppController::askedSetup() const {
+  const Config& config = globalState().config;
+  return SetupInputs{patchKarvoConfigProvider().value(), globalState().getSetupState(currentProfileIdProvider().value()),
+                     kernelconfig::getSetupParams(config), config.networkProps.appendSystemDns};
+}
+
 QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   QPointer<AppController> self(this);
+  // A set-up under way with the very inputs this request would carry is this
+  // request's too: it waits for that one and takes its outcome, so that the
+  // kernel (and a profile's script) does the work once.
+  if (setupUnderWay_ && setupUnderWay_->asked == askedSetup()) {
+    auto join = joinSetup(setupUnderWay_, request);
+    co_return co_await std::move(join);
+  }
+  // Any set-up under way is overtaken now: its script need not run on.
+  if (setupUnderWay_) setupUnderWay_->stop->store(true);
   const std::uint64_t ticket = ++setupWanted_;
   groupsWanted_ = groupsWanted_ || request.withGroups;
   while (setupRunning_) {
@@ -84,6 +97,8 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   setupEnded_ = Completer<void>();
   const bool withGroups = groupsWanted_;
   groupsWanted_ = false;
+  const auto underWay = std::make_shared<SetupUnderWay>(SetupUnderWay{.asked = askedSetup(), .withGroups = withGroups});
+  setupUnderWay_ = underWay;
   std::exception_ptr failure;
   try {
     if (withGroups) {
@@ -96,9 +111,15 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
     failure = std::current_exception();
   }
   if (!self) co_return false;
-  const bool overtaken = superseded(ticket);
+  const bool newer = superseded(ticket);
   // The work an overtaken set-up did not finish falls to the newer one.
-  if (overtaken && withGroups) groupsWanted_ = true;
+  if (newer && withGroups) groupsWanted_ = true;
+  // A failure the set-up's own steps met is its outcome, told even when a
+  // newer request came meanwhile (the one its own put-back asked for, say).
+  const bool overtaken = newer && !(failure && isSetupFailure(failure));
+  underWay->overtaken = overtaken;
+  if (!overtaken) underWay->failure = failure;
+  if (setupUnderWay_ == underWay) setupUnderWay_.reset();
   setupRunning_ = false;
   // Waiting requests resume from the event loop, never inside this one, and
   // also when the controller is gone meanwhile (they see that and end).
@@ -108,31 +129,75 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   if (listenAfterSetup_ && !overtaken) {
     const std::uint64_t resumed = *std::exchange(listenAfterSetup_, std::nullopt);
     std::optional<QString> why;
-    if (failure) why = errorText(failure);
+    if (failure) why = kernelFailureText(failure);
     co_await resumeAfterSetup(resumed, std::move(why));
     if (!self) co_return false;
   }
-  if (failure && !overtaken) std::rethrow_exception(failure);
+  if (failure && !overtaken) {
+    // A start that waited for this set-up tells why; its asker does not again.
+    if (underWay->startWaits && !request.forStart) co_return false;
+    std::rethrow_exception(failure);
+  }
   co_return !overtaken;
+}
+
+QCoro::Task<bool> AppController::joinSetup(std::shared_ptr<SetupUnderWay> running, SetupRequest request) {
+  QPointer<AppController> self(this);
+  if (request.forStart) running->startWaits = true;
+  auto ended = setupEnded_.future();
+  co_await std::move(ended);
+  if (!self) co_return false;
+  // Overtaken before it finished: this request runs as any other.
+  if (running->overtaken) {
+    auto setup = runSetup(request);
+    co_return co_await std::move(setup);
+  }
+  if (running->failure) {
+    if (request.forStart) std::rethrow_exception(running->failure);
+    // Its asker, or the start that waited for it, tells why.
+    co_return false;
+  }
+  if (request.withGroups && !running->withGroups) {
+    co_await updateGroups();
+    if (!self) co_return false;
+    co_await updateProviders();
+  }
+  co_return true;
 }
 
 QCoro::Task<> AppController::applyProfileSteps(std::uint64_t ticket) {
   QPointer<AppController> self(this);
-  std::function<QCoro::Task<>()> setup = [self, ticket]() -> QCoro::Task<> {
+  std::exception_ptr failure;
+  std::function<QCoro::Task<>()> setup = [self, ticket, &failure]() -> QCoro::Task<> {
     if (!self) co_return;
     try {
       co_await self->setupKarvoConfigSteps(ticket);
     } catch (const SetupSupersededError&) {
-      // Nothing to show: the newer set-up follows.
+      // Nothing to tell: the newer set-up follows.
+    } catch (...) {
+      failure = std::current_exception();
     }
   };
-  // A failed set-up is shown; the groups and providers are still read.
+  // With the loading indicator; a failed set-up reaches the asker once the
+  // groups and providers, still read, are in.
   auto run = safeRun(std::move(setup), SafeRun{.needLoading = true});
   co_await std::move(run);
-  if (!self || superseded(ticket)) co_return;
-  co_await updateGroups();
-  if (!self || superseded(ticket)) co_return;
-  co_await updateProviders();
+  if (!self) co_return;
+  if (!superseded(ticket)) {
+    co_await updateGroups();
+    if (!self) co_return;
+    if (!superseded(ticket)) co_await updateProviders();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+SetupFailedError AppController::setupFailed(const QString& words, const SettingsInForce::Sent& carried) {
+  // What became of it: the settings it carried back to the ones in force, else
+  // the kernel on the configuration it took before, else none yet.
+  const auto& texts = AppLocalizations::current();
+  if (inForce_.refused(carried, SettingsInForce::Carried::all)) return {texts.setupNotAppliedPutBack(words), words};
+  if (setupTaken_) return {texts.setupNotAppliedKept(words), words};
+  return {texts.setupNotAppliedYet(words), words};
 }
 
 QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
@@ -152,6 +217,7 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
   const SetupState setupState = globalState().getSetupState(currentProfileIdProvider().value());
   auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
+  if (setupUnderWay_) inputs.scriptLimits.stop = setupUnderWay_->stop;
   const SettingsInForce::Sent carried{
       .patch = sent, .overrideDns = inputs.overrideDns, .appendSystemDns = inputs.appendSystemDns};
   SetupInputs taken{patch, setupState, inputs.setupParams, inputs.appendSystemDns};
@@ -170,13 +236,19 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   } catch (const SetupSupersededError&) {
     throw;
   } catch (...) {
-    if (self) inForce_.refused(carried, SettingsInForce::Carried::all);
-    throw;
+    if (!self) throw;
+    // Asked for again meanwhile (the profile updated, say): the newer set-up
+    // runs with the inputs as they are now, and its outcome is the one told.
+    if (superseded(ticket)) {
+      commonPrint().log(QStringLiteral("an overtaken set-up ended: ") + errorText(std::current_exception()));
+      throw SetupSupersededError();
+    }
+    throw setupFailed(kernelFailureText(std::current_exception()), carried);
   }
   if (!self) co_return;
   if (!reply.isEmpty()) {
-    inForce_.refused(carried, SettingsInForce::Carried::all);
-    throw std::runtime_error(reply.toStdString());
+    if (superseded(ticket)) throw SetupSupersededError();
+    throw setupFailed(reply, carried);
   }
   // Only a set-up the kernel took counts as applied.
   globalState().appliedSetupState = setupState;
@@ -193,10 +265,10 @@ QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
     auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
     auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
     co_return co_await std::move(making);
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+  } catch (...) {
+    failure = kernelFailureText(std::current_exception());
   }
   commonPrint().log(QStringLiteral("getConfigMap ") + profileId + QStringLiteral(": ") + failure, LogLevel::warning);
-  globalState().showNotifier(message_text::alone(failure));
+  globalState().showNotifier(AppLocalizations::current().profilePreviewNotMade(failure));
   co_return Json::object();
 }

@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "controller/kernel_failure.h"
 #include "core/controller.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
@@ -23,6 +25,9 @@ QCoro::Task<> AppController::updateKarvoConfig() {
   }
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
     if (!self) co_return;
+    // No kernel runs (it went away while the proxy was off): the setting is
+    // stored, and the next start's set-up writes it into config.yaml.
+    if (!self->core().isCompleted()) co_return;
     UpdateParams params = cells::read(updateParamsProvider());
     const SettingsInForce::Sent sent{.patch = patchKarvoConfigProvider().value()};
     // The update that opens the control API carries its secret.
@@ -30,12 +35,21 @@ QCoro::Task<> AppController::updateKarvoConfig() {
     const std::optional<bool> tun = co_await self->tunToSend(params.tun.enable, false);
     if (!self || !tun) co_return;
     params.tun.enable = *tun;
-    auto update = self->core().updateConfig(std::move(params));
-    const QString reply = co_await std::move(update);
+    QString reply;
+    try {
+      auto update = self->core().updateConfig(std::move(params));
+      reply = co_await std::move(update);
+    } catch (...) {
+      // Whether the kernel took it is unknown: the setting stays as set, and
+      // the next set-up carries it.
+      throw std::runtime_error(
+          AppLocalizations::current().liveSettingKept(kernelFailureText(std::current_exception())).toStdString());
+    }
     if (!self) co_return;
     if (!reply.isEmpty()) {
-      self->inForce_.refused(sent, SettingsInForce::Carried::live);
-      throw std::runtime_error(reply.toStdString());
+      const bool putBack = self->inForce_.refused(sent, SettingsInForce::Carried::live);
+      const auto& texts = AppLocalizations::current();
+      throw std::runtime_error((putBack ? texts.liveSettingPutBack(reply) : texts.liveSettingKept(reply)).toStdString());
     }
     self->inForce_.taken(sent, SettingsInForce::Carried::live);
   };

@@ -79,6 +79,19 @@ void applyWhenCurrent(const Controller& controller, const QString& profileId) {
   if (controller && currentProfileIdProvider().value() == profileId) controller->applyProfileDebounce(true);
 }
 
+// A configuration the kernel's check refused is told with what became of the
+// import: nothing was added.
+template <class Step>
+QCoro::Task<Profile> refusedAsNotAdded(Step step) {
+  std::optional<QString> refused;
+  try {
+    co_return co_await step();
+  } catch (const ProfileValidationError& e) {
+    refused = QString::fromUtf8(e.what());
+  }
+  throw std::runtime_error(AppLocalizations::current().profileImportRefused(*refused).toStdString());
+}
+
 // An import starts on the profiles page, with no page stacked above it.
 void showProfilesPage(AppController& controller) {
   controller.ports().window->popToFirstRoute();
@@ -90,7 +103,7 @@ QCoro::Task<> importFromUrl(Controller controller, QString url) {
   showProfilesPage(*controller);
   std::function<QCoro::Task<>()> steps = [url]() -> QCoro::Task<> {
     const Profile fresh = Profile::normal(std::nullopt, url, profilesProvider().value());
-    auto download = ProfileExtension::update(fresh);
+    auto download = refusedAsNotAdded([&fresh] { return ProfileExtension::update(fresh); });
     const Profile profile = co_await std::move(download);
     storeNewProfile(profile);
   };
@@ -116,7 +129,7 @@ QCoro::Task<> importFromFile(Controller controller) {
     pause.start(kFileImportPause);
     co_await pause;
     const Profile fresh = Profile::normal(file.name, {}, profilesProvider().value());
-    auto save = ProfileExtension::saveFile(fresh, file.bytes, {}, file.name);
+    auto save = refusedAsNotAdded([&fresh, &file] { return ProfileExtension::saveFile(fresh, file.bytes, {}, file.name); });
     const Profile profile = co_await std::move(save);
     storeNewProfile(profile);
   };

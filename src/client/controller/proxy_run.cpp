@@ -4,6 +4,7 @@
 
 #include "common/print.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
@@ -137,7 +138,8 @@ void ProxyRun::failed(std::uint64_t request, const StartFailure& failure, std::o
   if (!current(request)) return;
   commonPrint().log(QStringLiteral("the proxy was not started: ") + failure.logLine(), LogLevel::warning);
   stopHere();
-  tell(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + failure.reason(), std::move(again),
+  tell(message_text::ended(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + failure.reason()),
+       std::move(again),
        MessageQueue::Stay::untilDismissed);
   noticeNoProfile_ = failure.step == StartStep::noProfile;
 }

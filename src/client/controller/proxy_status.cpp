@@ -152,7 +152,7 @@ QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint6
     const bool tunWanted = patchKarvoConfigProvider().value().tun.enable;
     std::exception_ptr failure;
     try {
-      auto setup = runSetup({.withGroups = false});
+      auto setup = runSetup({.withGroups = false, .forStart = true});
       co_await std::move(setup);
     } catch (...) {
       failure = std::current_exception();

@@ -20,6 +20,12 @@ const QString kGlobalGroup = QStringLiteral("GLOBAL");
 QCoro::Task<> runChangeProxy(QPointer<AppController> controller, QString groupName, QString proxyName) {
   if (!controller) co_return;
   SelectionOperations operations(*controller);
+  // No kernel runs: the choice is kept with the profile, whose selections the
+  // next start's set-up sends, and the groups stay as shown (a read would find none).
+  if (!controller->core().isCompleted()) {
+    operations.updateCurrentSelectedMap(groupName, proxyName);
+    co_return;
+  }
   co_await operations.changeProxy(std::move(groupName), std::move(proxyName));
   if (controller) controller->updateGroupsDebounce();
 }

@@ -15,6 +15,8 @@
 #include "common/print.h"
 #include "controller/app_controller.h"
 #include "core/controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 
@@ -46,6 +48,8 @@ void watchForGood(AppController& controller, std::function<void(const QString&)>
                     const QString&, const QString& why) {
                   if (why.isEmpty() || *ended || !self || self->exiting() || (stopAsked && stopAsked())) return;
                   *ended = true;
+                  commonPrint().log(AppLocalizations::messageForKey(QStringLiteral("proxyStateServiceEnds")),
+                                    LogLevel::error);
                   lostForGood(why);
                 });
 }
@@ -66,6 +70,11 @@ QCoro::Task<bool> runServiceEntry(AppController& controller, std::function<void(
   if (!result.running) {
     const QString why = result.failure ? result.failure->logLine() : QStringLiteral("the start was overtaken");
     commonPrint().log(why + QStringLiteral("; the proxy is not started"), LogLevel::error);
+    // The reason as the window gives it, in the user's language.
+    if (result.failure)
+      commonPrint().log(
+          message_text::ended(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + result.failure->reason()),
+          LogLevel::error);
     co_return false;
   }
   if (lostForGood) watchForGood(controller, std::move(lostForGood), std::move(stopAsked));

@@ -17,12 +17,13 @@ class CoreController;
 // The headless entry, after the settings are loaded: starts the kernel and
 // runs the window's one start (the kernel initialised, config.yaml written
 // from the current profile with TUN off and loaded, the kernel's listener
-// started). False (with the reason logged) when the kernel could not be
-// started, there is no profile, the profile could not be applied, the
-// listener did not start or the exit has begun. Once the proxy runs,
-// `lostForGood` (when given) is told, once and with why, when the proxy
-// stops by itself: its kernel lost again after its one restart, or a restart
-// that failed at a step. The headless client can no longer do its job then.
+// started). False (with the reason logged in English, and as the window
+// tells it in the user's language) when the kernel could not be started,
+// there is no profile, the profile could not be applied, the listener did not
+// start or the exit has begun. Once the proxy runs, `lostForGood` (when given)
+// is told, once and with why, when the proxy stops by itself: its kernel lost
+// again after its one restart, or a restart that failed at a step (logged
+// first in the user's language). The headless client can no longer do its job then.
 // A loss the kernel suffered from a stop of the client is none: once the exit
 // has begun, or while `stopAsked` (when given) says a stop was asked for that
 // the exit has not taken up yet, nothing is told. A loss is judged only once

@@ -165,6 +165,27 @@ QString AppLocalizations::proxyStartNotInitialised(const QString& detail) const 
 QString AppLocalizations::proxyStateNoKernel(const QString& detail) const {
   return textWithArgument(QStringLiteral("proxyStateNoKernel"), detail);
 }
+QString AppLocalizations::setupNotAppliedPutBack(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("setupNotAppliedPutBack"), words));
+}
+QString AppLocalizations::setupNotAppliedKept(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("setupNotAppliedKept"), words));
+}
+QString AppLocalizations::setupNotAppliedYet(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("setupNotAppliedYet"), words));
+}
+QString AppLocalizations::liveSettingPutBack(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("liveSettingPutBack"), words));
+}
+QString AppLocalizations::liveSettingKept(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("liveSettingKept"), words));
+}
+QString AppLocalizations::profileImportRefused(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("profileImportRefused"), words));
+}
+QString AppLocalizations::profilePreviewNotMade(const QString& words) const {
+  return message_text::ended(textWithArgument(QStringLiteral("profilePreviewNotMade"), words));
+}
 QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }
@@ -219,12 +240,32 @@ QString sentence(const QString& key, const QStringList& arguments) { return text
 QString count(const QString& key, qint64 value) { return textWithCount(key, value); }
 
 QString alone(const QString& clause) {
-  if (clause.isEmpty() || !clause.front().isLower()) return clause;
+  if (clause.isEmpty() || !clause.front().isLower()) return ended(clause);
   const qsizetype end = clause.indexOf(QLatin1Char(' '));
   for (const QChar c : QStringView(clause).left(end < 0 ? clause.size() : end))
-    if (!c.isLetter()) return clause;
+    if (!c.isLetter()) return ended(clause);
   QString text = clause;
   text[0] = text.front().toUpper();
+  return ended(text);
+}
+
+QString ended(const QString& sentence) {
+  static const QString closing = QStringLiteral(".!?\u2026\u3002\uff01\uff1f");
+  if (sentence.isEmpty() || closing.contains(sentence.back())) return sentence;
+  return sentence + AppLocalizations::messageForKey(QStringLiteral("sentenceEnd"));
+}
+
+QString clause(const QString& sentence) {
+  QString text = sentence;
+  // One closing full stop, not an ellipsis.
+  if (text.endsWith(QChar(0x3002)) || (text.endsWith(QLatin1Char('.')) && !text.endsWith(QStringLiteral(".."))))
+    text.chop(1);
+  if (text.isEmpty() || !text.front().isUpper()) return text;
+  const qsizetype end = text.indexOf(QLatin1Char(' '));
+  const QStringView word = QStringView(text).left(end < 0 ? text.size() : end);
+  for (const QChar c : word.mid(1))
+    if (!c.isLetter() || !c.isLower()) return text;
+  text[0] = text.front().toLower();
   return text;
 }
 

@@ -74,6 +74,18 @@ class AppLocalizations {
   [[nodiscard]] QString proxyStartNotInitialised(const QString& detail) const;
   // The kernel could not be started while no start was asked for.
   [[nodiscard]] QString proxyStateNoKernel(const QString& detail) const;
+  // A set-up that failed while no start was asked for, by what became of it;
+  // `words` says why, in the kernel's, the system's or the script's words.
+  [[nodiscard]] QString setupNotAppliedPutBack(const QString& words) const;
+  [[nodiscard]] QString setupNotAppliedKept(const QString& words) const;
+  [[nodiscard]] QString setupNotAppliedYet(const QString& words) const;
+  // A live setting the kernel did not take, by what became of it.
+  [[nodiscard]] QString liveSettingPutBack(const QString& words) const;
+  [[nodiscard]] QString liveSettingKept(const QString& words) const;
+  // A profile from an address or a file that the kernel's check refused.
+  [[nodiscard]] QString profileImportRefused(const QString& words) const;
+  // A profile's preview that could not be made (it shows no configuration).
+  [[nodiscard]] QString profilePreviewNotMade(const QString& words) const;
   [[nodiscard]] QString urlTip(const QString& label) const;
   // The question before a profile is made from an address handed to the client.
   [[nodiscard]] QString linkProfileQuestion(const QString& url) const;

@@ -8,9 +8,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,6 +82,9 @@ struct ScriptLimits {
   // run. Off only where that measuring itself is measured (a benchmark's
   // baseline); the memory is still looked at between steps.
   bool measureSteps = true;
+  // When given: set from any thread once the result is no longer wanted, and
+  // the evaluation stops (as stopped from outside) within a moment.
+  std::shared_ptr<const std::atomic<bool>> stop;
 };
 
 using HttpHeaders = std::vector<std::pair<QString, QString>>;

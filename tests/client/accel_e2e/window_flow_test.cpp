@@ -226,7 +226,7 @@ TEST_P(RefusedPowerTap, KeepsTheButtonOffAndTellsWhy) {
   const int asked = recorder_->count(ActionMethod::startListener);
   QTest::mouseClick(home->powerButton(), Qt::LeftButton);
 
-  const QString expected = QStringLiteral("The proxy was not started: ") + QString::fromUtf8(GetParam().reason);
+  const QString expected = QStringLiteral("The proxy was not started: ") + QString::fromUtf8(GetParam().reason) + QLatin1Char('.');
   Toast* told = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {

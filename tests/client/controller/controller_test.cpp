@@ -311,7 +311,7 @@ TEST_F(ControllerTest, AKernelThatCannotStartLeavesTheProxyStoppedWithTheReasonS
   EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::disconnected);
   ASSERT_FALSE(notices().empty());
   EXPECT_EQ(notices().front(),
-            QStringLiteral("The proxy was not started: the kernel could not be started (Cannot start the kernel program)"));
+            QStringLiteral("The proxy was not started: the kernel could not be started (Cannot start the kernel program)."));
 }
 
 // ---- leaving ----

@@ -7,6 +7,7 @@
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "controller/proxy_run.h"
+#include "l10n/message_text.h"
 #include "manager/window_manager.h"
 #include "state/message_queue.h"
 #include "window_ext/window_ext_manager.h"
@@ -251,7 +252,7 @@ TEST_F(ControllerE2E, AKernelThatExitsBeforeConnectingFailsTheStartWithAMessage)
   EXPECT_FALSE(globalState().isStart());
   EXPECT_TRUE(globalState().appState.isInit) << "the start-up ends so that the start button can retry";
   ASSERT_EQ(queue->shownMessages().value().size(), 1U);
-  EXPECT_TRUE(queue->shownMessages().value().front().text.contains(QStringLiteral("exited before connecting")));
+  EXPECT_TRUE(queue->shownMessages().value().front().text.contains(QStringLiteral("exited with code 1 before connecting")));
   EXPECT_EQ(recorder_->count(ActionMethod::setupConfig), 0);
   EXPECT_FALSE(systemProxy.has_value());
 }
@@ -322,7 +323,7 @@ TEST_P(RefusedListener, LeavesTheProxyStoppedTellsWhyAndTheStartUpGoesOn) {
   EXPECT_FALSE(globalState().appState.runTime.has_value()) << "the power button shows the proxy running";
   EXPECT_FALSE(globalState().updateLoopArmed());
   EXPECT_FALSE(systemProxy.has_value()) << "the system proxy points at a port nobody listens on";
-  const QString expected = QStringLiteral("The proxy was not started: ") + QString::fromUtf8(GetParam().reason);
+  const QString expected = message_text::ended(QStringLiteral("The proxy was not started: ") + QString::fromUtf8(GetParam().reason));
   EXPECT_EQ(notices, std::vector<QString>{expected});
 
   // A start that the kernel accepts runs: the same kernel once its faults are

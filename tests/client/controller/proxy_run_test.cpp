@@ -109,7 +109,8 @@ TEST_F(ProxyRunTest, StartStopStartWithASilentListenerSaysTheKernelDidNotAnswer)
   EXPECT_FALSE(ran());
   ASSERT_EQ(notices().size(), 1U);
   EXPECT_EQ(notices().front(), AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) +
-                                   AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer")));
+                                   AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer")) +
+                                   QStringLiteral("."));
 }
 
 // Clear Data and the logout during a start: the start is stopped, nothing

@@ -67,6 +67,15 @@ void storedProfile() {
   ASSERT_TRUE(store.saveConfig(config));
 }
 
+// As storedProfile, with the window's language set to `locale`.
+void storedProfileIn(const char* locale) {
+  storedProfile();
+  Preferences store(appPath().sharedPreferencesPath());
+  Config config = e2eSettings();
+  config.appSetting.locale = QString::fromLatin1(locale);
+  ASSERT_TRUE(store.saveConfig(config));
+}
+
 std::optional<qint64> kernelChildOf(qint64 parent) {
   QDirIterator proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
   while (proc.hasNext()) {
@@ -353,12 +362,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "the kernel could not be initialised (stand-in fault: initKarvo); the proxy is not started"},
         FailedStart{"TheKernelSaysNoToTheInitialisation", "initKarvo=false",
                     "the kernel could not be initialised (the kernel refused); the proxy is not started"},
+        // The reason as the window gives it, in the window's language, beside the log's English.
+        FailedStart{"TheKernelRefusesTheConfigurationInRussian", "setupConfig",
+                    "Прокси не запущен: не удалось применить профиль (stand-in fault: setupConfig)", nullptr, nullptr,
+                    [] { storedProfileIn("ru"); }},
+        FailedStart{"TheListenerAnswersFalseInJapanese", "startListener=false",
+                    "プロキシを開始できませんでした：カーネルがプロキシポートで待ち受けを開始しませんでした", nullptr,
+                    nullptr, [] { storedProfileIn("ja"); }},
+        FailedStart{"TheRestartedKernelRefusesTheListenerInChinese", "",
+                    "内核已停止且无法重新启动：代理已关闭，无窗口客户端即将退出。", nullptr, nullptr,
+                    [] { storedProfileIn("zh_CN"); }, true, true, [](const QByteArray&) {}, "startListener=false"},
         // A fresh home: no profile to run, so no proxy that tunnels nothing.
         FailedStart{"NoProfile", "", "there is no profile to run; the proxy is not started", nullptr, nullptr, [] {}},
         // The kernel dies as soon as it has connected, in the middle of the set-up.
         FailedStart{"TheKernelDiesDuringTheSetUp", "",
                     // A kernel gone before the client could see its socket fails the start itself.
-                    "; the proxy is not started|kernel start failed: The kernel exited before connecting",
+                    "; the proxy is not started|kernel start failed: the kernel exited with code",
                     "LUMVIK_STANDIN_CRASH_AFTER_MS", "0"},
         // Each kernel dies a while after connecting: the one restart is used,
         // and the second loss is for good.

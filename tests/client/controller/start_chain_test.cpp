@@ -15,6 +15,7 @@
 #include "controller/proxy_run.h"
 #include "controller/service_entry.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "manager/tray_manager.h"
 #include "providers/computed_cells.h"
 #include "state/message_queue.h"
@@ -267,7 +268,8 @@ class StartChain : public ControllerE2E, public ::testing::WithParamInterface<Ch
     const bool partial = GetParam().entry != Entry::crashRestart &&
                          (f == Fault::brokenYaml || f == Fault::notAMapping || f == Fault::missingProfile ||
                           f == Fault::configUnwritable || f == Fault::setupRefused || f == Fault::setupFails);
-    return partial ? text.startsWith(expected) : text == expected;
+    // Shown by itself, the sentence ends with the language's full stop.
+    return partial ? text.startsWith(expected) : text == message_text::ended(expected);
   }
 
   void killKernel() {
@@ -458,7 +460,7 @@ TEST_F(KernelNotInitialisedAtRest, IsToldAsASentenceOfItsOwn) {
   awaitTask(controller_->init());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !queue_.shownMessages().value().empty(); }, kChainGuardMs));
   EXPECT_EQ(queue_.shownMessages().value().front().text,
-            QStringLiteral("Не удалось инициализировать ядро (stand-in fault: initKarvo)"));
+            QStringLiteral("Не удалось инициализировать ядро (stand-in fault: initKarvo)."));
   EXPECT_EQ(controller_->runState(), ProxyRunState::stopped);
 }
 

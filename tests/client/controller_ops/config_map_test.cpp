@@ -78,8 +78,9 @@ TEST_F(ConfigMapE2E, AFailureIsShownAsANoticeAndGivesAnEmptyMap) {
   EXPECT_TRUE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("p2"))));
 }
 
-// A profile whose script fails: the notice says why on its own, as a sentence
-// in the window's language, from its first letter.
+// A profile whose script fails: the notice is a sentence in the window's
+// language that says the preview could not be made, with the script's reason
+// as its clause.
 TEST_F(ConfigMapE2E, AFailingScriptIsToldAsASentenceInTheWindowsLanguage) {
   start();
   const Script script = Script::create(QStringLiteral("Broken"), QStringLiteral("function main(c) { return 42; }"));
@@ -94,10 +95,12 @@ TEST_F(ConfigMapE2E, AFailingScriptIsToldAsASentenceInTheWindowsLanguage) {
     const char* language;
     const char* opens;
   } cases[] = {
-      {"en", "The function main must return an object, but it returned a number."},
-      {"ru", "Функция main должна вернуть объект, но вернула число."},
-      {"ja", "関数 main はオブジェクトを返す必要がありますが、数値を返しました。"},
-      {"zh_CN", "函数 main 必须返回一个对象，但它返回了数字。"},
+      {"en", "The preview could not be made, so it shows no configuration: the function main must return an object, "
+             "but it returned a number."},
+      {"ru", "Не удалось построить предпросмотр, поэтому конфигурация не показана: функция main должна вернуть "
+             "объект, но вернула число."},
+      {"ja", "プレビューを作成できなかったため、構成は表示されません：関数 main はオブジェクトを返す必要がありますが、数値を返しました。"},
+      {"zh_CN", "无法生成预览，因此不显示配置：函数 main 必须返回一个对象，但它返回了数字。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);

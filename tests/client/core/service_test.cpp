@@ -508,7 +508,7 @@ QString startError(CoreService& service) {
 
 TEST(CoreService, AKernelThatCannotStartFailsTheStart) {
   DirectBridge bridge(QStringLiteral("/nonexistent/lumvikCore"));
-  EXPECT_TRUE(startError(*bridge.service).startsWith(QStringLiteral("Cannot start the kernel program")));
+  EXPECT_TRUE(startError(*bridge.service).startsWith(QStringLiteral("the kernel program ")));
   EXPECT_EQ(bridge.helper.starts, 0);
 }
 
@@ -516,7 +516,7 @@ TEST(CoreService, AFailedHelperStartIsStoppedBeforeTheDirectStart) {
   DirectBridge bridge(QStringLiteral("/nonexistent/lumvikCore"));
   bridge.helper.admin = true;
   bridge.helper.startResult = false;
-  EXPECT_TRUE(startError(*bridge.service).startsWith(QStringLiteral("Cannot start the kernel program")));
+  EXPECT_TRUE(startError(*bridge.service).startsWith(QStringLiteral("the kernel program ")));
   EXPECT_EQ(bridge.helper.starts, 1);
   EXPECT_EQ(bridge.helper.stops, 1);
 }
@@ -532,7 +532,7 @@ TEST(CoreService, AKernelThatExitsBeforeConnectingFailsTheStartAndItsErrorsAreLo
 
   DirectBridge bridge(script);
   LogCapture log;
-  EXPECT_EQ(startError(*bridge.service), QStringLiteral("The kernel exited before connecting (exit code 3)"));
+  EXPECT_EQ(startError(*bridge.service), QStringLiteral("the kernel exited with code 3 before connecting"));
   const QString port = QString::number(bridge.port());
   EXPECT_TRUE(log.contains(QStringLiteral("[APP] cannot listen: ") + port + QLatin1Char('\n'), LogLevel::warning));
   EXPECT_FALSE(log.contains(QStringLiteral("on stdout")));
@@ -567,7 +567,7 @@ TEST(CoreService, AShutdownDuringTheStartCancelsIt) {
   bridge.helper.checkDelay = 200ms;
   auto start = bridge.service->start();
   awaitTask(bridge.service->shutdown());
-  EXPECT_EQ(startErrorOf(start), QStringLiteral("The kernel start was cancelled by a shutdown"));
+  EXPECT_EQ(startErrorOf(start), QStringLiteral("the kernel start was cancelled by a shutdown"));
   // Nothing was started after the shutdown.
   EXPECT_EQ(bridge.service->kernelProcessId(), 0);
 }
@@ -604,10 +604,10 @@ TEST(CoreService, OverlappingStartsRunOneAfterTheOther) {
   DirectBridge bridge(silentKernel(dir), timeouts);
   auto first = bridge.service->start();
   auto second = bridge.service->start();
-  EXPECT_EQ(startErrorOf(first), QStringLiteral("The kernel did not connect within 0.7 s"));
+  EXPECT_EQ(startErrorOf(first), QStringLiteral("the kernel did not connect within 0.7\u00a0s"));
   // The second start had not begun when the first gave up.
   EXPECT_TRUE(QTest::qWaitFor([&] { return startedPids(dir).size() == 1; }, 5000));
-  EXPECT_EQ(startErrorOf(second), QStringLiteral("The kernel did not connect within 0.7 s"));
+  EXPECT_EQ(startErrorOf(second), QStringLiteral("the kernel did not connect within 0.7\u00a0s"));
   const auto pids = startedPids(dir);
   ASSERT_EQ(pids.size(), 2);
   EXPECT_NE(pids[0], pids[1]);
@@ -623,7 +623,7 @@ TEST(CoreService, DestroyWaitsForTheKernelToEnd) {
   const qint64 pid = startedPids(dir).at(0);
   awaitTask(bridge.service->destroy());
   EXPECT_TRUE(processGone(pid));
-  EXPECT_EQ(startErrorOf(start), QStringLiteral("The kernel start was cancelled by a shutdown"));
+  EXPECT_EQ(startErrorOf(start), QStringLiteral("the kernel start was cancelled by a shutdown"));
 }
 
 TEST(CoreService, OnlyTheStartedKernelMayConnect) {
@@ -646,7 +646,7 @@ TEST(CoreService, OnlyTheStartedKernelMayConnect) {
     awaitTask(start);
     ADD_FAILURE() << "the start should fail";
   } catch (const CoreStartError& e) {
-    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("The kernel did not connect within 1.5 s"));
+    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("the kernel did not connect within 1.5\u00a0s"));
   }
   EXPECT_EQ(bridge.service->kernelProcessId(), 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000));

@@ -254,7 +254,7 @@ TEST_F(StandInKernelTest, AKernelThatExitsBeforeConnectingFailsTheStart) {
     run(controller.preload());
     ADD_FAILURE() << "the start should fail";
   } catch (const CoreStartError& e) {
-    EXPECT_STREQ(e.what(), "The kernel exited before connecting (exit code 1)");
+    EXPECT_STREQ(e.what(), "the kernel exited with code 1 before connecting");
   }
   EXPECT_TRUE(log.contains(QStringLiteral("lumvikCore: exiting before connecting"), LogLevel::warning));
   EXPECT_FALSE(controller.isCompleted());

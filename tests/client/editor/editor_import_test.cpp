@@ -165,7 +165,7 @@ TEST_F(EditorImportTest, AnAnswerPastTheDownloadLimitIsRefusedWithItsReason) {
   if (!page->editor()) return;
   importFrom(page, host.url(QStringLiteral("/big")));
   EXPECT_EQ(page->text(), QStringLiteral("a: 1\n"));
-  EXPECT_TRUE(shownText().contains(QStringLiteral("larger than 64 KiB"))) << shownText().toStdString();
+  EXPECT_TRUE(shownText().contains(QStringLiteral("larger than 64\u00a0KiB"))) << shownText().toStdString();
 }
 
 TEST_F(EditorImportTest, ADownloadThatFailsIsToldAndTheTextStays) {
@@ -223,7 +223,7 @@ TEST_F(EditorImportTest, AFileThatCannotBeImportedIsToldAndTheTextStays) {
     QString says;
   };
   const Case cases[] = {
-      {"a file past the size limit", large, QStringLiteral("larger than 64 MiB")},
+      {"a file past the size limit", large, QStringLiteral("larger than 64\u00a0MiB")},
       {"a binary file", binary, QStringLiteral("picture.png is not text")},
       {"a file that is gone", dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("does not exist")},
       {"a folder", dir.path(), QStringLiteral("is a folder")},

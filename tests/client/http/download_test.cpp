@@ -138,7 +138,7 @@ TEST(Download, ABrokenTransferIsAnError) {
   EXPECT_NE(error, "no error");
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
   // The body is taken as it arrives; what came still counts.
-  EXPECT_NE(error.find("broke off after 17 of 1000 bytes"), std::string::npos) << error;
+  EXPECT_NE(error.find("broke off after 17 of 1000\u00a0bytes"), std::string::npos) << error;
 }
 
 // A body of many read pieces arrives whole and in order however it is framed:
@@ -253,7 +253,7 @@ TEST_F(LimitedDownloads, EveryDownloadStopsPastTheSizeLimit) {
       } catch (const RequestError& e) {
         error = std::string("another error: ") + e.what();
       }
-      EXPECT_NE(error.find("larger than 256 KiB"), std::string::npos) << error;
+      EXPECT_NE(error.find("larger than 256\u00a0KiB"), std::string::npos) << error;
       EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
     }
     BodyServer at(kLimit, announced);
@@ -288,8 +288,8 @@ TEST(Download, APackedAnswerUnpacksOrSaysWhyNot) {
       {"deflate as zlib", "deflate", zlib, text, {}},
       {"deflate raw, as some servers send it", "deflate", rawDeflate, text, {}},
       {"identity", "identity", text, text, {}},
-      {"a gzip bomb", "gzip", fake::gzip(bomb), std::nullopt, "is larger than 64 MiB and was stopped"},
-      {"a deflate bomb", "deflate", qCompress(bomb, 9).mid(4), std::nullopt, "is larger than 64 MiB and was stopped"},
+      {"a gzip bomb", "gzip", fake::gzip(bomb), std::nullopt, "is larger than 64\u00a0MiB and was stopped"},
+      {"a deflate bomb", "deflate", qCompress(bomb, 9).mid(4), std::nullopt, "is larger than 64\u00a0MiB and was stopped"},
       {"a gzip stream cut short", "gzip", gzip.left(gzip.size() / 2), std::nullopt, "could not be unpacked"},
       {"not gzip at all", "gzip", "proxies: []\n", std::nullopt, "could not be unpacked"},
       {"an encoding not asked for", "br", "\x0b\x02\x80proxies", std::nullopt, "could not be unpacked"},
@@ -340,8 +340,8 @@ TEST_F(LimitedDownloads, ADamagedCompressedBodyAndABombAreToldApart) {
     const char* says;
     const char* never;
   } cases[] = {
-      {"a gzip bomb", "gzip", fake::gzip(unpacked), "is larger than 256 KiB and was stopped", "unpacked"},
-      {"a deflate bomb", "deflate", zlib, "is larger than 256 KiB and was stopped", "unpacked"},
+      {"a gzip bomb", "gzip", fake::gzip(unpacked), "is larger than 256\u00a0KiB and was stopped", "unpacked"},
+      {"a deflate bomb", "deflate", zlib, "is larger than 256\u00a0KiB and was stopped", "unpacked"},
       {"a damaged gzip body", "gzip", damaged, "could not be unpacked: its compressed body is damaged", "larger"},
       {"a body that is no gzip at all", "gzip", QByteArray("proxies: []\n"),
        "could not be unpacked: its compressed body is damaged", "far more"},
@@ -397,7 +397,7 @@ TEST_F(LimitedDownloads, EveryReasonIsInTheWindowsLanguage) {
       {"a damaged body", host.url(QStringLiteral("/damaged")), host.url(QStringLiteral("/damaged")).toString(),
        QStringLiteral("could not be unpacked")},
       {"a body past the limit", host.url(QStringLiteral("/big")), host.url(QStringLiteral("/big")).toString(),
-       QStringLiteral("is larger than 256 KiB and was stopped")},
+       QStringLiteral("is larger than 256\u00a0KiB and was stopped")},
       {"an address that is not http", QUrl(QStringLiteral("ftp://127.0.0.1/x")), QString(),
        QStringLiteral("only http and https addresses can be downloaded")},
   };

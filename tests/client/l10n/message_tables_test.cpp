@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 75);
+  EXPECT_EQ(withArgument, 82);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <functional>
 
 #include "l10n/app_localizations.h"
@@ -143,25 +147,112 @@ TEST(ReasonTexts, EveryReasonIsInTheWindowsLanguage) {
   }
 }
 
-// A reason shown by itself opens as a sentence; what it quotes first (an
+// A reason shown by itself reads as a sentence: it opens with a capital and
+// ends with the language's full stop, never two; what it quotes first (an
 // address, a path, a file name, a figure) is never changed.
-TEST(ReasonTexts, AReasonShownAloneOpensAsASentence) {
+TEST(ReasonTexts, AReasonShownAloneReadsAsASentence) {
   const struct {
+    const char* language;
     const char* clause;
     const char* shown;
   } cases[] = {
-      {"the server refused the connection", "The server refused the connection"},
-      {"не удалось применить профиль (x)", "Не удалось применить профиль (x)"},
-      {"http://example.test/p.yaml is not inside the folder", "http://example.test/p.yaml is not inside the folder"},
-      {"/home/user/p.yaml could not be read", "/home/user/p.yaml could not be read"},
-      {"profile.yaml could not be read", "profile.yaml could not be read"},
-      {"0.3 s passed", "0.3 s passed"},
-      {"服务器拒绝了连接", "服务器拒绝了连接"},
-      {"Already a sentence.", "Already a sentence."},
+      {"en", "the server refused the connection", "The server refused the connection."},
+      {"ru", "не удалось применить профиль (x)", "Не удалось применить профиль (x)."},
+      {"en", "http://example.test/p.yaml is not inside the folder",
+       "http://example.test/p.yaml is not inside the folder."},
+      {"en", "/home/user/p.yaml could not be read", "/home/user/p.yaml could not be read."},
+      {"en", "profile.yaml could not be read", "profile.yaml could not be read."},
+      {"en", "0.3 s passed", "0.3 s passed."},
+      {"zh_CN", "服务器拒绝了连接", "服务器拒绝了连接。"},
+      {"ja", "カーネルが応答しませんでした", "カーネルが応答しませんでした。"},
+      {"en", "Already a sentence.", "Already a sentence."},
+      {"ja", "スクリプトは停止されました。", "スクリプトは停止されました。"},
+      {"en", "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const auto& language : language_sight::languages())
+      if (QLatin1String(language.name) == QLatin1String(c.language)) AppLocalizations::load(language.locale);
+    EXPECT_EQ(message_text::alone(QString::fromUtf8(c.clause)), QString::fromUtf8(c.shown)) << c.clause;
+  }
+  AppLocalizations::load(language_sight::languages().front().locale);
+}
+
+// A reason the client wrote as a sentence reads as a clause inside another:
+// its first plain word lower-case and no full stop of its own; a name it opens
+// with stays as it is.
+TEST(ReasonTexts, ASentenceSetInAnotherReadsAsAClause) {
+  const struct {
+    const char* sentence;
+    const char* clause;
+  } cases[] = {
+      {"The script ran longer than its time limit of 30 s and was stopped.",
+       "the script ran longer than its time limit of 30 s and was stopped"},
+      {"Скрипт был остановлен.", "скрипт был остановлен"},
+      {"スクリプトは制限時間を超えたため停止されました。", "スクリプトは制限時間を超えたため停止されました"},
+      {"TypeError: no nodes (line 2)", "TypeError: no nodes (line 2)"},
+      {"DNS did not answer.", "DNS did not answer"},
+      {"A value of another kind.", "a value of another kind"},
+      {"the kernel did not answer", "the kernel did not answer"},
+      {"Wait...", "Wait..."},
       {"", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(message_text::alone(QString::fromUtf8(c.clause)), QString::fromUtf8(c.shown)) << c.clause;
+    EXPECT_EQ(message_text::clause(QString::fromUtf8(c.sentence)), QString::fromUtf8(c.clause)) << c.sentence;
+}
+
+// Why the kernel did not start nests in the start's sentence as a clause: no
+// capital of its own and no brackets inside the brackets around it.
+TEST(ReasonTexts, AKernelStartReasonNestsAsAClause) {
+  using namespace reason_texts;
+  const std::vector<std::function<QString()>> reasons{
+      [] { return kernelCrashedEarly(); }, [] { return kernelDidNotConnect(QStringLiteral("10")); },
+      [] { return kernelExitedEarly(1); }, [] { return kernelNotStarted(kPath, programMissing()); },
+      [] { return kernelStartCancelled(); }};
+  static const QRegularExpression nested(QStringLiteral("[(（][^)）]*[(（]"));
+  for (const auto& language : language_sight::languages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    for (const auto& reason : reasons) {
+      const QString clause = reason();
+      EXPECT_FALSE(clause.front().isUpper()) << clause.toStdString();
+      const QString told = AppLocalizations::current().proxyStartNoKernel(clause);
+      EXPECT_FALSE(told.contains(nested)) << told.toStdString();
+    }
+  }
+}
+
+// A figure and its unit stay on one line however the sentence wraps.
+TEST(ReasonTexts, AFigureAndItsUnitStayOnOneLine) {
+  const QFont font;
+  const QFontMetrics metrics(font);
+  for (const auto& language : language_sight::languages()) {
+    SCOPED_TRACE(language.name);
+    AppLocalizations::load(language.locale);
+    for (const QString& text : {reason_texts::downloadTooLarge(kUrl, 64LL << 20),
+                                reason_texts::scriptTimeLimit(30), reason_texts::scriptMemoryLimit(256LL << 20),
+                                reason_texts::kernelDidNotConnect(QStringLiteral("10"))}) {
+      for (int width = metrics.horizontalAdvance(QStringLiteral("MMMM")); width < metrics.horizontalAdvance(text);
+           width += 2) {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+          line.setLineWidth(width);
+          lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+          const bool figureAlone = !lines[i].isEmpty() && lines[i].back().isDigit() && !lines[i + 1].isEmpty() &&
+                                   !lines[i + 1].front().isDigit() && !lines[i + 1].front().isPunct();
+          EXPECT_FALSE(figureAlone) << width << ": \"" << lines[i].toStdString() << "\" | \""
+                                    << lines[i + 1].toStdString() << "\"";
+        }
+      }
+    }
+  }
 }
 
 // A size is written in the unit and the plural form of the language.
@@ -171,9 +262,10 @@ TEST(ReasonTexts, SizesTakeTheLanguagesUnitAndForm) {
     qint64 bytes;
     const char* says;
   } cases[] = {
-      {"en", 64LL << 20, "64 MiB"},  {"en", 256 << 10, "256 KiB"}, {"en", 1, "1 byte"},  {"en", 3, "3 bytes"},
-      {"ru", 64LL << 20, "64 МиБ"},  {"ru", 3, "3 байта"},         {"ru", 5, "5 байт"},  {"ja", 3, "3 バイト"},
-      {"zh_CN", 64LL << 20, "64 MiB"}, {"zh_CN", 3, "3 字节"},
+      {"en", 64LL << 20, "64\u00a0MiB"},  {"en", 256 << 10, "256\u00a0KiB"}, {"en", 1, "1\u00a0byte"},
+      {"en", 3, "3\u00a0bytes"},         {"ru", 64LL << 20, "64\u00a0МиБ"},  {"ru", 3, "3\u00a0байта"},
+      {"ru", 5, "5\u00a0байт"},          {"ja", 3, "3\u00a0バイト"},         {"zh_CN", 64LL << 20, "64\u00a0MiB"},
+      {"zh_CN", 3, "3\u00a0字节"},
   };
   for (const auto& c : cases) {
     for (const auto& language : language_sight::languages())

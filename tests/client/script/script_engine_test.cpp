@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Json::parse(R"({"mode":"rule","proxies":[{"name":"a","port":443}],)"
                                R"("rules":["DOMAIN,x,DIRECT","MATCH,DIRECT"],"proxy-providers":{}})")},
         ScriptCase{"Throwing", "function main(config) {\n  throw new Error('no proxies');\n}", kConfig, {},
-                   "Error: no proxies (line 2)"},
+                   "Error: no proxies at line 2"},
         ScriptCase{"AsyncRejecting", "async function main() { await null; throw new TypeError('late'); }", kConfig,
                    {}, "TypeError: late"},
         ScriptCase{"SyntaxError", "function main(config) { return {", kConfig, {}, "SyntaxError"},
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"NeverSettles", "function main() { return new Promise(() => {}); }", kConfig, {},
                    "never settled"},
         // An endless loop is stopped at the time limit, synchronous or after an await.
-        ScriptCase{"EndlessLoop", "function main() { for (;;) {} }", kConfig, {}, "time limit of 0.3 s", 300ms},
+        ScriptCase{"EndlessLoop", "function main() { for (;;) {} }", kConfig, {}, "time limit of 0.3\u00a0s", 300ms},
         ScriptCase{"EndlessAsyncLoop", "async function main() { await null; while (true) {} }", kConfig, {},
                    "time limit", 300ms},
         ScriptCase{"DeepRecursion", "function f(n) { return f(n + 1) + 1; }\nfunction main() { return f(0); }",
@@ -156,7 +156,7 @@ TEST(ScriptFetch, AnAnswerPastTheSizeLimitIsAnError) {
   const Json result = awaitTask(handleEvaluate(QString::fromStdString(script), Json::object()));
   request().setLimits(saved);
   const auto error = result.value("error", std::string());
-  EXPECT_NE(error.find("larger than 64 KiB"), std::string::npos) << error;
+  EXPECT_NE(error.find("larger than 64\u00a0KiB"), std::string::npos) << error;
   EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
@@ -184,10 +184,10 @@ TEST(ScriptFetch, ATransferThatBreaksAfterItsStatusFailsAsAProfileDownloadDoes) 
   const std::vector<Case> cases = {
       // Announced within the limit, so the transfer starts and breaks off.
       {"a body cut short", fake::Response{.body = QByteArray(1012, 'r'), .announcedLength = 60000},
-       "broke off after 1012 of 60000 bytes"},
+       "broke off after 1012 of 60000\u00a0bytes"},
       {"a gzip body that unpacks past the size limit",
        fake::Response{.headers = {{"Content-Encoding", "gzip"}}, .body = fake::gzip(QByteArray(1024 * 1024, 'r'))},
-       "larger than 64 KiB"},
+       "larger than 64\u00a0KiB"},
       {"a corrupt gzip stream", fake::Response{.headers = {{"Content-Encoding", "gzip"}}, .body = corrupt},
        "could not be unpacked"},
   };
@@ -250,7 +250,7 @@ TEST(ScriptEngine, AScriptThatAllocatesWithoutEndStopsAtItsMemoryLimit) {
   };
   for (const auto& [name, script] : scripts) {
     const auto error = errorOf(handleEvaluate(QString::fromLatin1(script), kConfig, limits));
-    EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
+    EXPECT_NE(error.find("memory limit of 32\u00a0MiB"), std::string::npos) << name << ": " << error;
   }
   // Below the limit a script runs as before.
   const auto result = awaitTask(handleEvaluate(
@@ -273,7 +273,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
   };
   for (const auto& [name, script] : scripts) {
     const auto error = errorOf(handleEvaluate(QString::fromLatin1(script), kConfig, limits));
-    EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
+    EXPECT_NE(error.find("memory limit of 32\u00a0MiB"), std::string::npos) << name << ": " << error;
   }
   // Every built-in whose one call can make a result far larger than what the
   // script holds, each result dropped at once (so that no later look at the
@@ -331,7 +331,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
   for (const auto& [name, step] : steps) {
     const QString script = QStringLiteral("function main(c) { try { %1; } catch (e) {} return c; }").arg(QLatin1String(step));
     const auto error = errorOf(handleEvaluate(script, kConfig, limits));
-    EXPECT_NE(error.find("memory limit of 32 MiB"), std::string::npos) << name << ": " << error;
+    EXPECT_NE(error.find("memory limit of 32\u00a0MiB"), std::string::npos) << name << ": " << error;
   }
   // At the scripts' own limit, joins past the longest text the engine can make
   // end in the memory notice too, never in the engine's own failure.
@@ -343,7 +343,7 @@ TEST(ScriptEngine, OneStepThatPassesTheMemoryLimitStopsTheScript) {
   for (const auto& [name, step] : longest) {
     const QString script = QStringLiteral("function main(c) { try { %1; } catch (e) {} return c; }").arg(QLatin1String(step));
     const auto error = errorOf(handleEvaluate(script, kConfig));
-    EXPECT_NE(error.find("memory limit of 256 MiB"), std::string::npos) << name << ": " << error;
+    EXPECT_NE(error.find("memory limit of 256\u00a0MiB"), std::string::npos) << name << ": " << error;
   }
   // Below the limit these built-ins give what they always gave.
   const QString ordinary = QStringLiteral(
@@ -428,9 +428,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
     // Where the script must run into its memory limit first.
     std::chrono::milliseconds timeLimit = 300ms;
   } cases[] = {
-      {"thrown at a line", "function main(c) {\n  throw new Error('boom');\n}", "Error: boom (line 2)"},
+      {"thrown at a line", "function main(c) {\n  throw new Error('boom');\n}", "Error: boom at line 2"},
       // A thrown value that is no error object is the script's own words alone.
-      {"a thrown text", "function main(c) {\n  throw 'boom';\n}", "boom (line 2)"},
+      {"a thrown text", "function main(c) {\n  throw 'boom';\n}", "boom at line 2"},
       {"a rejected text", "async function main(c) {\n  await null;\n  throw 'boom';\n}", "boom"},
       // A thrown object is told by its message, else by its JSON form.
       {"a thrown object", "function main(c) {\n  throw {code: 7, reason: 'no nodes'};\n}",
@@ -447,9 +447,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
       {"undefined", "async function main() {}", "but it returned undefined."},
       {"not JSON", "function main(c) { return {toJSON() { return 1; }}; }", "an object that can be written as JSON."},
       {"never settled", "function main() { return new Promise(() => {}); }", "never settled."},
-      {"time limit", "function main() { for (;;) {} }", "longer than its time limit of 0.3 s and was stopped."},
+      {"time limit", "function main() { for (;;) {} }", "longer than its time limit of 0.3\u00a0s and was stopped."},
       {"memory limit", "function main(c) { const a = []; for (;;) a.push(1.5); }",
-       "more than its memory limit of 32 MiB and was stopped.", ScriptLimits::kDefaultTimeLimit},
+       "more than its memory limit of 32\u00a0MiB and was stopped.", ScriptLimits::kDefaultTimeLimit},
       {"fetch not http", "async function main(c) { await fetch('file:///etc/passwd'); return c; }",
        "TypeError: fetch: only http and https addresses can be fetched"},
       {"fetch refused", "async function main(c) { await fetch('" + closed + "'); return c; }",

@@ -821,7 +821,7 @@ TEST_F(ShellStartup, ASilentStartsRefusedListenerIsToldWhenTheWindowIsOpened) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return visibleNotice() ==
-               QStringLiteral("The proxy was not started: the kernel did not start listening on the proxy port");
+               QStringLiteral("The proxy was not started: the kernel did not start listening on the proxy port.");
       },
       5000))
       << "the window opened shows nothing of the refused start: '" << visibleNotice().toStdString() << "'";

@@ -143,7 +143,7 @@ TEST_F(PickerTest, APickedFilePastTheDownloadLimitIsRefused) {
   } catch (const PickerError& e) {
     error = e.what();
   }
-  EXPECT_NE(error.find("larger than 64 MiB"), std::string::npos) << error;
+  EXPECT_NE(error.find("larger than 64\u00a0MiB"), std::string::npos) << error;
 
   dialogs_->open = at;
   const auto picked = awaitTask(picker().pickerFile());
@@ -171,7 +171,7 @@ TEST_F(PickerTest, WhyAFileWasNotReadOrSavedIsInTheWindowsLanguage) {
     QString englishSays;
   } cases[] = {
       {"a file past the limit", [&] { dialogs_->open = over; (void)awaitTask(picker().pickerFile()); }, over,
-       QStringLiteral("is larger than 64 MiB and was not read")},
+       QStringLiteral("is larger than 64\u00a0MiB and was not read")},
       {"a file that is gone", [&] { dialogs_->open = dir.filePath(QStringLiteral("gone.yaml")); (void)awaitTask(picker().pickerFile()); },
        dir.filePath(QStringLiteral("gone.yaml")), QStringLiteral("does not exist")},
       {"a file that cannot be saved", [&] { dialogs_->save = blocked; (void)awaitTask(picker().saveFile(QStringLiteral("p.yaml"), "a: 1\n")); },

@@ -609,8 +609,9 @@ class Engine {
 // One runtime, its global object and the watch over its time limit.
 class Evaluation {
  public:
-  Evaluation(Clock::time_point deadline, std::size_t memoryLimit, const FetchFunction& fetch)
-      : deadline_(deadline), memoryLimit_(memoryLimit), fetch_(fetch) {}
+  Evaluation(Clock::time_point deadline, std::size_t memoryLimit, const FetchFunction& fetch,
+             std::shared_ptr<const std::atomic<bool>> stop)
+      : deadline_(deadline), memoryLimit_(memoryLimit), fetch_(fetch), stop_(std::move(stop)) {}
   Evaluation(const Evaluation&) = delete;
   Evaluation& operator=(const Evaluation&) = delete;
 
@@ -707,6 +708,10 @@ class Evaluation {
     while (!finished_) {
       const auto next = std::min(deadline_, Clock::now() + kMemoryCheckInterval);
       if (watchCondition_.wait_until(lock, next, [this] { return finished_; })) return;
+      if (stop_ && stop_->load()) {
+        cancel();
+        return;
+      }
       if (Clock::now() >= deadline_) {
         timedOut_ = true;
         JS_RequestInterruptCallback(cx_);
@@ -730,6 +735,7 @@ class Evaluation {
   Clock::time_point deadline_;
   std::size_t memoryLimit_;
   const FetchFunction& fetch_;
+  std::shared_ptr<const std::atomic<bool>> stop_;
   std::unique_ptr<JS::PersistentRootedObject> memoryInfo_;
   std::size_t residentMark_ = 0;
   std::atomic<bool> timedOut_{false};
@@ -1043,7 +1049,8 @@ extern "C" Q_DECL_EXPORT bool norvale_script_ready() { return Engine::instance()
 extern "C" Q_DECL_EXPORT bool norvale_script_evaluate(const script::RuntimeCall& call) {
   try {
     if (!Engine::instance().ready()) throw failure(ScriptFailure::Kind::engineDown);
-    Evaluation evaluation(Clock::now() + call.limits->timeLimit, call.limits->memoryLimit, *call.fetch);
+    Evaluation evaluation(Clock::now() + call.limits->timeLimit, call.limits->memoryLimit, *call.fetch,
+                          call.limits->stop);
     evaluation.start();
     Runner runner(evaluation, *call.limits, call.scriptLines);
     *call.result = runner.run(*call.source);
