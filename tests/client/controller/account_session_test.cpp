@@ -75,9 +75,8 @@ class AccountWindow : public ControllerTest {
     return std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith(QStringLiteral("proxy on")); });
   }
 
-  static QString failureText(const QString& reason) {
-    return AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + reason;
-  }
+  static QString failurePrefix() { return AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")); }
+  static QString failureText(const QString& reason) { return message_text::ended(failurePrefix() + reason); }
 };
 
 // Whatever asks for a start (the power button, a notice's Start, the tray or
@@ -270,7 +269,7 @@ TEST_P(SessionEnds, TakeTheProxysNoticesWithThem) {
   GetParam().end(ctl);
   ASSERT_TRUE(QTest::qWaitFor([&ctl] { return ctl.runState() == ProxyRunState::stopped; }, 20000));
   for (const auto& text : notices())
-    EXPECT_FALSE(text.startsWith(failureText(QString()))) << "still told: " << text.toStdString();
+    EXPECT_FALSE(text.startsWith(failurePrefix())) << "still told: " << text.toStdString();
   EXPECT_EQ(startsOffered(), 0) << "a Start over the sign-in page";
 }
 
@@ -346,8 +345,8 @@ TEST_F(ControllerTest, NoProfileGoesOnceAProfileIsChosen) {
   replaceSettings(config);
   auto& ctl = controller();
   awaitTask(ctl.updateStatus(true));
-  const QString noProfile = AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) +
-                            AppLocalizations::current().nullProfileDesc();
+  const QString noProfile = message_text::ended(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) +
+                                                AppLocalizations::current().nullProfileDesc());
   ASSERT_EQ(notices(), std::vector<QString>{noProfile});
   oneProfile();
   EXPECT_EQ(notices(), std::vector<QString>{}) << "\"No profile\" outlives the profile's arrival";

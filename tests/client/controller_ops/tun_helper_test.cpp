@@ -11,6 +11,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "account/auth/auth_service.h"
 #include "common/app_path.h"
 #include "common/preferences.h"
 #include "common/request.h"
@@ -96,7 +97,7 @@ class TunHelperE2E : public ::testing::Test {
     if (!previousHome_.isNull()) qputenv("HOME", previousHome_);
   }
 
-  // Profile p1 current, auto-run, TUN on in the settings.
+  // Profile p1 current, auto-run, TUN on in the settings, an account signed in.
   void storeSettings() {
     QDir().mkpath(appPath().profilesPath());
     QFile profile(appPath().getProfilePath(QStringLiteral("p1")));
@@ -108,6 +109,8 @@ class TunHelperE2E : public ::testing::Test {
     config.appSetting.locale = QStringLiteral("en");
     Preferences store(appPath().sharedPreferencesPath());
     ASSERT_TRUE(store.saveConfig(config));
+    // Signed in: a signed-out window starts nothing.
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer auth"), QStringLiteral("token")));
   }
 
   [[nodiscard]] QString stateFile() const {

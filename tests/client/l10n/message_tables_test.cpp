@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 82);
+  EXPECT_EQ(withArgument, 84);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -434,9 +434,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
       {"a rejected text", "async function main(c) {\n  await null;\n  throw 'boom';\n}", "boom"},
       // A thrown object is told by its message, else by its JSON form.
       {"a thrown object", "function main(c) {\n  throw {code: 7, reason: 'no nodes'};\n}",
-       "{\"code\":7,\"reason\":\"no nodes\"} (line 2)"},
+       "{\"code\":7,\"reason\":\"no nodes\"} at line 2"},
       {"a thrown object with a message", "function main(c) {\n  throw {message: 'no nodes', code: 7};\n}",
-       "no nodes (line 2)"},
+       "no nodes at line 2"},
       {"a rejected object", "async function main(c) {\n  await null;\n  throw {code: 7};\n}", "{\"code\":7}"},
       {"a number", "function main() { return 42; }", "main must return an object, but it returned a number."},
       {"an array", "function main(c) { return [c]; }", "but it returned an array."},
