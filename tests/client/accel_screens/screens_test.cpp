@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "accel_screens/chromed_window.h"
@@ -16,10 +18,14 @@
 #include "account_widgets/login_page.h"
 #include "account_widgets/register_page.h"
 #include "account_widgets/splash_page.h"
+#include "common/completer.h"
+#include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "common/url_launcher.h"
 #include "common/window.h"
 #include "dialog_sight.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/account_metrics.h"
 #include "widgets/theme/metrics.h"
@@ -309,6 +315,77 @@ TEST_F(AccelScreens, TheResetPageTakesTheEmailFirstAndTheCodeOnceItWasSent) {
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123456"));
   EXPECT_EQ(email->text(), QStringLiteral("a@b.c"));
   EXPECT_EQ(code->text(), QStringLiteral("123456"));
+}
+
+// A code sent while a dialog has opened over the page (a question of the
+// controller's) leaves the keyboard in the dialog: the code field takes it
+// only when nothing lies over the page. Fault: the field took the keyboard
+// from under the dialog, and typed keys went into the form behind it.
+TEST_F(AccelScreens, ACodeSentUnderADialogLeavesTheKeyboardInTheDialog) {
+  struct Case {
+    const char* page;
+    std::function<QWidget*(AuthFormSteps)> make;
+    std::function<QAbstractButton*(QWidget*)> codeButton;
+  };
+  const Case cases[] = {
+      {"registration", [](AuthFormSteps steps) { return new RegisterPage([]() -> QCoro::Task<> { co_return; }, steps); },
+       [](QWidget* page) -> QAbstractButton* { return static_cast<RegisterPage*>(page)->codeButton(); }},
+      {"password reset", [](AuthFormSteps steps) { return new ForgotPasswordPage(steps); },
+       [](QWidget* page) -> QAbstractButton* { return page->findChild<AuthTextButton*>(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    Completer<bool> sent;
+    // The code is sent at the latest when the case ends, whatever failed.
+    const auto release = qScopeGuard([sent]() mutable { sent.complete(true); });
+    AuthFormSteps steps;
+    steps.sendEmailVerify = [sent](QString, std::optional<QString>, bool) -> QCoro::Task<ApiResponse> {
+      co_await sent.future();
+      ApiResponse answer;
+      answer.success = true;
+      co_return answer;
+    };
+    steps.fetchSiteConfig = []() -> QCoro::Task<bool> { co_return true; };
+    steps.siteSettings = [] {
+      SiteSettings settings;
+      settings.loaded = true;
+      return settings;
+    };
+    ManualTimers timers;
+    steps.timers = &timers;
+    ChromedWindow shown;
+    shown.navigator->setRoot(new QWidget);
+    ASSERT_TRUE(shown.show());
+    QWidget* page = c.make(steps);
+    shown.navigator->pushRoute(page, PageTransition::none);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<AuthInput*>(QStringLiteral("code")) != nullptr; }, 2000));
+    auto* email = page->findChild<AuthInput*>(QStringLiteral("email"));
+    auto* code = page->findChild<AuthInput*>(QStringLiteral("code"));
+    ASSERT_TRUE(ChromedWindow::focusReaches(email->editor()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a@b.c"));
+    c.codeButton(page)->click();
+
+    auto answered = std::make_shared<bool>(false);
+    runDetached(
+        [](QWidget* context, std::shared_ptr<bool> done) -> QCoro::Task<> {
+          co_await showMessageDialog(context, QStringLiteral("Restart the kernel?"), QStringLiteral("Tip"));
+          *done = true;
+        }(page, answered),
+        QStringLiteral("question"));
+    auto* dialog = shown.navigator->findChild<CommonDialog*>();
+    ASSERT_TRUE(dialog);
+    // The window's own keyboard, whether or not the platform keeps it active.
+    const auto keyboard = [&] { return shown.window.focusWidget(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(keyboard()); }, 2000));
+    QWidget* held = keyboard();
+    sent.complete(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keyboard(), held) << "the code field took the keyboard from the dialog";
+    QTest::keyClicks(keyboard(), QStringLiteral("123"));
+    EXPECT_TRUE(code->text().isEmpty()) << "typed keys reached the form behind the dialog";
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *answered; }, 2000)) << "Return answered the dialog";
+  }
 }
 
 TEST(AuthInputKeys, AnAmountKeepsEveryKeyAndACodeTakesDigits) {

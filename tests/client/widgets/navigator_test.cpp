@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@
 #include "widgets/navigation/back_block.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/navigation/pop_scope.h"
 #include "widgets/theme/theme.h"
 
@@ -473,6 +475,101 @@ TEST_F(NavigatorTest, ADialogUnderAnotherLayerGetsTheKeyboardOnlyOnTop) {
       EXPECT_TRUE(notice->isAncestorOf(QApplication::focusWidget())) << "Tab left the dialog";
     }
     EXPECT_FALSE(side->hasFocus());
+  }
+}
+
+// An open dialog holds the whole window, the parts beside its navigator too:
+// a side bar's screens that switch by themselves (each road a screen takes the
+// keyboard by) leave the keyboard in the dialog, and a strip above the
+// navigator that takes input (a notice's buttons) lies under its barrier and
+// takes no press. So for a dialog of the window's navigator and for one of
+// the page's own navigator beside the side bar.
+TEST_F(NavigatorTest, AnOpenDialogHoldsThePartsBesideItsNavigator) {
+  struct Road {
+    const char* what;
+    std::function<void(QStackedLayout*, QWidget* coming)> show;
+  };
+  const Road roads[] = {
+      {"a screen shown as a pushed page", [](QStackedLayout* stack, QWidget*) { showStackPage(stack, 1, StackFocus::asPush); }},
+      {"a screen that takes the keyboard once shown", [](QStackedLayout* stack, QWidget* coming) {
+         stack->setCurrentIndex(1);
+         focusShownPage(coming);
+       }},
+  };
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "a dialog of the page's own navigator" : "a dialog of the window's navigator");
+    for (const Road& road : roads) {
+      SCOPED_TRACE(road.what);
+      QWidget window;
+      window.resize(800, 600);
+      auto* column = new QVBoxLayout(&window);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->setSpacing(0);
+      auto* strip = new QPushButton(QStringLiteral("Start"));
+      strip->setFixedHeight(40);
+      Navigator::liesUnderDialogs(strip);
+      auto* outer = new Navigator;
+      column->addWidget(strip);
+      column->addWidget(outer, 1);
+      auto* shell = new QWidget;
+      auto* side = new QWidget;
+      side->setFixedWidth(200);
+      auto* stack = new QStackedLayout(side);
+      stack->addWidget(new QLineEdit);
+      auto* coming = new QWidget;
+      auto* field = new QLineEdit(coming);
+      stack->addWidget(coming);
+      auto* inner = new Navigator;
+      auto* row = new QHBoxLayout(shell);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->addWidget(side);
+      row->addWidget(inner, 1);
+      inner->setRoot(new QLabel(QStringLiteral("page")));
+      outer->setRoot(shell);
+      window.show();
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      settle();
+      int presses = 0;
+      QObject::connect(strip, &QAbstractButton::clicked, [&] { ++presses; });
+      const QPoint onStrip = strip->mapTo(&window, QPoint(strip->width() / 2, 4));
+      const auto stripLightness = [&] { return window.grab().toImage().pixelColor(onStrip).lightness(); };
+      const int before = stripLightness();
+
+      auto* dialog = new QWidget;
+      dialog->setFixedSize(200, 100);
+      auto* ok = new QPushButton(QStringLiteral("ok"), dialog);
+      ModalOptions options = commonDialogOptions(false);
+      options.barrierDismissible = false;
+      (own ? inner : outer)->showModalRoute(dialog, options);
+      settle();
+      ok->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), ok);
+
+      road.show(stack, coming);
+      settle();
+      EXPECT_EQ(QApplication::focusWidget(), ok) << "a screen beside the dialog took the keyboard";
+      EXPECT_FALSE(field->hasFocus());
+
+      EXPECT_LT(stripLightness(), before) << "the strip does not lie under the dialog's barrier";
+      QWidget* hit = window.childAt(onStrip);
+      ASSERT_TRUE(hit);
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, onStrip));
+      EXPECT_EQ(presses, 0) << "a press on the strip went through the dialog";
+      for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Space}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << "the keyboard left the dialog";
+      }
+      EXPECT_EQ(presses, 0);
+
+      (own ? inner : outer)->pop();
+      settle();
+      EXPECT_EQ(stripLightness(), before) << "the barrier stayed over the strip";
+      hit = window.childAt(onStrip);
+      ASSERT_TRUE(hit);
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, onStrip));
+      EXPECT_EQ(presses, 1) << "the strip is live again once the dialog closed";
+    }
   }
 }
 

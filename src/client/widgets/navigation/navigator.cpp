@@ -797,6 +797,8 @@ bool Navigator::isCovered(const QWidget* widget) {
   return false;
 }
 
+void Navigator::liesUnderDialogs(QWidget*) {}
+
 void Navigator::setRoot(QWidget* page) {
   transitionLayer_->finish();
   auto old = std::move(routes_);

@@ -89,11 +89,19 @@ class Navigator final : public QWidget {
   // The nearest navigator above `widget`, and the route that holds it.
   [[nodiscard]] static Navigator* of(const QWidget* widget);
   [[nodiscard]] static Route* routeOf(const QWidget* widget);
-  // Whether a later route lies over `widget`'s: in its own navigator (a page
-  // pushed from its dialog) or in one around it (a dialog of the window's
-  // navigator over the page that holds this one). Such a part never takes the
-  // keyboard; the top layer keeps it.
+  // Whether a modal layer or a later route lies over `widget`: a later route
+  // in its own navigator (a page pushed from its dialog) or in one around it
+  // (a dialog of the window's navigator over the page that holds this one),
+  // or an open dialog elsewhere in its window, which holds all of it (a
+  // page's dialog over the side bar beside that page, or over the notice
+  // strip above the pages). Such a part never takes the keyboard, whatever
+  // changes in it; the top layer keeps it. Every part that takes the
+  // keyboard by itself (a screen shown, a step that ended) asks this first.
   [[nodiscard]] static bool isCovered(const QWidget* widget);
+  // `part` lies beside the window's navigators and takes input (the notice
+  // strip above the pages): every dialog open in its window lays its barrier
+  // over `part` too, which takes the presses there, until the dialog closes.
+  static void liesUnderDialogs(QWidget* part);
   // A page shows another screen of its own in place of the one it showed (a
   // gate that signed in): the blurred pictures of the layers over `part`, in
   // every navigator around it, are taken again once it is laid out.
