@@ -19,6 +19,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
@@ -48,10 +49,11 @@ QColor blendColors(const QColor& a, const QColor& b, double t) {
 
 namespace {
 
-// The field takes the keyboard unless the focus already lies inside the page.
+// The field takes the keyboard unless the focus already lies inside the page
+// or a dialog lies over it.
 void authFocusUnlessInside(QWidget* page, AuthInput* field) {
   const QWidget* focused = QApplication::focusWidget();
-  if (!focused || !page->isAncestorOf(focused)) field->editor()->setFocus(Qt::OtherFocusReason);
+  if (!focused || !page->isAncestorOf(focused)) focusUnlessCovered(field->editor());
 }
 
 // Gives the field the keyboard each time the page it watches shows.

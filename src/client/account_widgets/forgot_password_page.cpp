@@ -9,6 +9,7 @@
 #include "common/detached.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/navigation/page_focus.h"
 
 namespace {
 constexpr int kForgotPasswordPageFieldSpacing = 16;
@@ -62,7 +63,7 @@ ForgotPasswordPage::ForgotPasswordPage(AuthFormSteps steps, QWidget* parent)
           [this] { runDetached(form_->sendEmailCode(), QStringLiteral("[ForgotPasswordPage] e-mail code")); });
   connect(back, &QAbstractButton::clicked, this, &ForgotPasswordPage::close);
   connect(form_, &ResetForm::changed, this, &ForgotPasswordPage::sync);
-  connect(form_, &CodeForm::codeSent, code, [code] { code->editor()->setFocus(Qt::OtherFocusReason); });
+  connect(form_, &CodeForm::codeSent, code, [code] { focusUnlessCovered(code->editor()); });
   focusWhenShown(this, email);
   form_->loadRecaptchaConfig();
   sync();

@@ -11,6 +11,7 @@
 #include "widgets/icons/indicators.h"
 #include "widgets/layout/builder.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/navigation/page_focus.h"
 #include "widgets/popup/common_popup.h"
 #include "widgets/theme/account_page_metrics.h"
 
@@ -132,7 +133,7 @@ void RegisterPage::buildForm() {
   connect(register_, &QAbstractButton::clicked, this,
           [this] { runDetached(form_->handleRegister(), QStringLiteral("[RegisterPage] registration")); });
   connect(back, &QAbstractButton::clicked, this, &RegisterPage::close);
-  connect(form_, &CodeForm::codeSent, code, [code] { code->editor()->setFocus(Qt::OtherFocusReason); });
+  connect(form_, &CodeForm::codeSent, code, [code] { focusUnlessCovered(code->editor()); });
   focusWhenShown(this, email);
   sync();
 }

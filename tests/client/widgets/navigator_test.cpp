@@ -345,8 +345,8 @@ TEST_F(NavigatorTest, ADialogOfANestedNavigatorHoldsTheWholeWindow) {
   EXPECT_TRUE(barrier->isVisible());
 }
 
-// A press on that barrier keeps the keyboard in the dialog: Tab and Space
-// then never reach the side bar behind it.
+// A press on that barrier keeps the keyboard where it was in the dialog: Tab
+// and Space then never reach the side bar behind it.
 TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
   const auto [side, inner] = sideBarBesideANavigator();
   navigator->show();
@@ -369,6 +369,7 @@ TEST_F(NavigatorTest, APressBesideANestedDialogKeepsTheKeyboardInIt) {
   QWidget* hit = navigator->childAt(onSide);
   ASSERT_TRUE(hit);
   QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(navigator.get(), onSide));
+  EXPECT_EQ(QApplication::focusWidget(), ok) << "the press moved the keyboard off the dialog's button";
   for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
     QTest::keyClick(QApplication::focusWidget(), key);
     EXPECT_FALSE(side->hasFocus()) << "no ring on the side bar behind the dialog";

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -384,6 +385,53 @@ class OuterBarrier final : public QWidget {
   QImage background_;
 };
 
+// What a modal layer lays over a part of its window beside the navigators
+// (Navigator::liesUnderDialogs, the notice strip): the layer's barrier colour
+// as it opens and closes, over the part as it shows now (a notice that
+// arrives meanwhile shows under it), taking every press there as the
+// barrier does. It leaves the screen with the layer's navigator (a page
+// switched away with its dialog open).
+class BesideBarrier final : public QWidget {
+ public:
+  BesideBarrier(ModalFrame* frame, QWidget* part, Navigator* navigator);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+
+  ModalFrame* frame_;
+  QPointer<QWidget> part_;
+  QPointer<Navigator> navigator_;
+};
+
+namespace {
+
+// Every modal layer in being, in any window, in the order they opened.
+std::vector<ModalFrame*>& openLayers() {
+  static std::vector<ModalFrame*> layers;
+  return layers;
+}
+
+// The parts that lie under every dialog of their window (Navigator::liesUnderDialogs).
+std::vector<QPointer<QWidget>>& partsUnderDialogs() {
+  static std::vector<QPointer<QWidget>> parts;
+  return parts;
+}
+
+// Whether a later route lies over `widget`'s, in its own navigator or in one around it.
+bool underLaterRoute(const QWidget* widget) {
+  for (const QWidget* part = widget; const Navigator* navigator = Navigator::of(part); part = navigator) {
+    if (Navigator::routeOf(part) != navigator->topRoute()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The outermost navigator above `navigator`, or null when it is outermost itself.
 Navigator* outermostAbove(const Navigator* navigator) {
   Navigator* outer = nullptr;
@@ -411,6 +459,11 @@ class ModalFrame final : public RouteFrame {
         focusContent();
       }
     });
+    openLayers().push_back(this);
+    // Where the keyboard is in the content, for a press on the barrier to leave it there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && now != this && isAncestorOf(now)) keyboardAt_ = now;
+    });
     setGeometry(navigator->rect());
     // The shadow around the content follows it.
     if (options_.elevation > 0) host_->installEventFilter(this);
@@ -430,19 +483,32 @@ class ModalFrame final : public RouteFrame {
       setFocus();
     }
     if (Navigator* outer = outermostAbove(navigator)) outerBarrier_ = new OuterBarrier(this, navigator, outer);
+    // The parts of the window beside the navigators that take input (the notice strip) lie under it too.
+    for (const QPointer<QWidget>& part : partsUnderDialogs()) {
+      if (part && part->window() == window() && !part->isAncestorOf(navigator) && !navigator->isAncestorOf(part))
+        besides_.emplace_back(new BesideBarrier(this, part, navigator));
+    }
     controller_->forward();
   }
 
-  ~ModalFrame() override { delete outerBarrier_.data(); }
+  ~ModalFrame() override {
+    std::erase(openLayers(), this);
+    delete outerBarrier_.data();
+    for (const auto& beside : besides_) delete beside.data();
+  }
 
   void close() {
     if (closing_) return;
     closing_ = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (outerBarrier_) outerBarrier_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The keyboard, unless it was given elsewhere meanwhile (a page that
-    // showed under the layer and took it), goes to the layer left on top, or
-    // back where it was unless that place has gone from sight.
+    for (const auto& beside : besides_) {
+      if (beside) beside->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // The keyboard, unless it was given elsewhere meanwhile, goes to the
+    // layer left on top, or back where it was; when that place has gone from
+    // sight (the screen beneath changed while the layer was open), the page
+    // on top takes it as a page just shown does.
     QWidget* focused = window()->focusWidget();
     const bool stillHere = !focused || focused == this || isAncestorOf(focused);
     if (stillHere) {
@@ -450,6 +516,8 @@ class ModalFrame final : public RouteFrame {
         top->takeKeyboard(previousFocus_);
       } else if (previousFocus_ && previousFocus_->isVisible() && previousFocus_->isEnabled()) {
         previousFocus_->setFocus();
+      } else {
+        focusShownPage(navigator_->topPageFrame());
       }
     }
     controller_->reverse();
@@ -460,9 +528,9 @@ class ModalFrame final : public RouteFrame {
   // while a page is on top.
   [[nodiscard]] static ModalFrame* topLayerOf(const QWidget* window) {
     ModalFrame* top = nullptr;
-    for (QWidget* part : window->findChildren<QWidget*>()) {
-      auto* frame = dynamic_cast<ModalFrame*>(part);
-      if (!frame || frame->closing_ || !frame->isVisibleTo(window) || Navigator::isCovered(frame)) continue;
+    for (ModalFrame* frame : openLayers()) {
+      if (frame->window() != window || frame->closing_ || !frame->isVisibleTo(window) || underLaterRoute(frame))
+        continue;
       if (!top || frame->order_ > top->order_) top = frame;
     }
     return top;
@@ -582,6 +650,15 @@ class ModalFrame final : public RouteFrame {
     if (!host_->geometry().contains(event->position().toPoint())) barrierPressed();
   }
 
+  // A press on the barrier (here, around a nested navigator, over the notice
+  // strip) or on the content's ground gives the layer the keyboard: it stays
+  // where it was in the content, where Return presses the marked button.
+  void focusInEvent(QFocusEvent* event) override {
+    RouteFrame::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason || closing_ || !keyboardAt_) return;
+    if (keyboardAt_->isVisible() && keyboardAt_->isEnabled()) keyboardAt_->setFocus(event->reason());
+  }
+
  private:
   void applyValue() {
     const double t = controller_->value();
@@ -595,6 +672,9 @@ class ModalFrame final : public RouteFrame {
     }
     update();
     if (outerBarrier_) outerBarrier_->update();
+    for (const auto& beside : besides_) {
+      if (beside) beside->update();
+    }
   }
 
   // The content's shadow under the content's own transform.
@@ -626,7 +706,9 @@ class ModalFrame final : public RouteFrame {
   SnapshotHost* host_;
   AnimationController* controller_;
   QPointer<QWidget> previousFocus_;
+  QPointer<QWidget> keyboardAt_;
   QPointer<OuterBarrier> outerBarrier_;
+  std::vector<QPointer<BesideBarrier>> besides_;
   bool closing_ = false;
   bool focusGiven_ = false;
   // When it opened, among every layer: the later of two layers both on top
@@ -734,6 +816,46 @@ bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+BesideBarrier::BesideBarrier(ModalFrame* frame, QWidget* part, Navigator* navigator)
+    : QWidget(part), frame_(frame), part_(part), navigator_(navigator) {
+  setObjectName(QStringLiteral("besideBarrier"));
+  // A press here gives the keyboard to the layer, as a press on its own barrier does.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(frame);
+  part->installEventFilter(this);
+  navigator->installEventFilter(this);
+  place();
+  setVisible(navigator->isVisibleTo(navigator->window()));
+}
+
+void BesideBarrier::place() {
+  if (!part_) return;
+  setGeometry(part_->rect());
+  raise();
+}
+
+void BesideBarrier::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), frame_->barrierNow());
+}
+
+void BesideBarrier::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  frame_->barrierPressed();
+}
+
+bool BesideBarrier::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == part_) {
+    // The part's own new children lie under it too.
+    if (event->type() == QEvent::Resize || (event->type() == QEvent::ChildAdded &&
+                                            static_cast<QChildEvent*>(event)->child() != this))
+      place();
+  } else if (watched == navigator_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    setVisible(navigator_->isVisibleTo(navigator_->window()));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 Navigator::Navigator(QWidget* parent) : QWidget(parent), transitionLayer_(new PageTransitionLayer(this)) {
   // It holds the keys while no part of its pages does (Escape goes back), but
   // Tab never stops on it: such a stop shows nothing and Return there does nothing.
@@ -791,13 +913,18 @@ void Navigator::retakeSoon() {
 }
 
 bool Navigator::isCovered(const QWidget* widget) {
-  for (const QWidget* part = widget; const Navigator* navigator = of(part); part = navigator) {
-    if (routeOf(part) != navigator->topRoute()) return true;
-  }
-  return false;
+  if (!widget) return false;
+  if (underLaterRoute(widget)) return true;
+  // A dialog open elsewhere in the window holds all of it.
+  const ModalFrame* top = ModalFrame::topLayerOf(widget->window());
+  return top && top != widget && !top->isAncestorOf(widget);
 }
 
-void Navigator::liesUnderDialogs(QWidget*) {}
+void Navigator::liesUnderDialogs(QWidget* part) {
+  auto& parts = partsUnderDialogs();
+  std::erase_if(parts, [](const QPointer<QWidget>& p) { return p.isNull(); });
+  if (part && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.emplace_back(part);
+}
 
 void Navigator::setRoot(QWidget* page) {
   transitionLayer_->finish();

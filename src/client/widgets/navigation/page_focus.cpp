@@ -28,6 +28,10 @@ void focusShownPage(QWidget* page) {
   page->setFocus(Qt::OtherFocusReason);
 }
 
+void focusUnlessCovered(QWidget* part, Qt::FocusReason reason) {
+  if (part && !Navigator::isCovered(part)) part->setFocus(reason);
+}
+
 void showStackPage(QStackedLayout* stack, int index, StackFocus focus) {
   QWidget* leaving = stack->currentWidget();
   QWidget* coming = stack->widget(index);

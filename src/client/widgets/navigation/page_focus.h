@@ -5,6 +5,8 @@
 // of pages) take it into their first field, as a person typing right after a
 // page opens expects.
 
+#include <qnamespace.h>
+
 #include <initializer_list>
 
 class QStackedLayout;
@@ -18,6 +20,11 @@ class QWidget;
 // itself. A page that focused a widget of its own keeps it; a page under a
 // layer (Navigator::isCovered) leaves it to the layer.
 void focusShownPage(QWidget* page);
+
+// Gives `part` the keyboard unless a layer lies over it (Navigator::isCovered):
+// a step that ends by itself (a code sent, a screen that came) never takes
+// the keyboard from an open dialog.
+void focusUnlessCovered(QWidget* part, Qt::FocusReason reason = Qt::OtherFocusReason);
 
 // How a stack's page shown in place of another takes the keyboard.
 enum class StackFocus {

@@ -7,6 +7,7 @@
 
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/navigation/navigator.h"
 #include "widgets/notice/toast.h"
 #include "widgets/theme/notice_metrics.h"
 #include "widgets/theme/theme.h"
@@ -18,6 +19,9 @@ NoticeRoom::NoticeRoom(QWidget* parent)
       resize_(new AnimationController(this, metrics::kNoticeRoomResize)) {
   setObjectName(QStringLiteral("noticeRoom"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Beside the pages, and under every dialog open over them: a card's buttons
+  // take no press while one is.
+  Navigator::liesUnderDialogs(this);
   box_->hide();
   resize_->setValue(1);
   connect(resize_, &AnimationController::valueChanged, this, [this] { place(); });

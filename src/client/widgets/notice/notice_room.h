@@ -5,7 +5,8 @@
 // nothing while no card shows), so the page below gives that height up and
 // no control of the page ever lies under a notice. The card stands at the
 // room's end edge, as wide as the room allows up to its cap; a new card takes
-// the place of the one shown with a fade-through.
+// the place of the one shown with a fade-through. While a dialog is open,
+// the room lies under its barrier (Navigator::liesUnderDialogs).
 //
 //   column->addWidget(header);
 //   column->addWidget(room = new NoticeRoom);
