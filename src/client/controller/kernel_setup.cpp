@@ -183,7 +183,10 @@ QCoro::Task<> AppController::applyProfileSteps(std::uint64_t ticket) {
   auto run = safeRun(std::move(setup), SafeRun{.needLoading = true});
   co_await std::move(run);
   if (!self) co_return;
-  if (!superseded(ticket)) {
+  // No kernel came up: the groups stay as shown (a read would find none);
+  // without a profile there are none to show, kernel or not.
+  const bool readable = core_->isCompleted() || !cells::read(currentProfileProvider());
+  if (!superseded(ticket) && readable) {
     co_await updateGroups();
     if (!self) co_return;
     if (!superseded(ticket)) co_await updateProviders();

@@ -142,6 +142,17 @@ TEST_F(ControllerTest, ASetUpWithNoKernelToBringUpKeepsTheChangeAndSaysWhy) {
   const auto shown = notices();
   EXPECT_NE(std::find(shown.begin(), shown.end(), told), shown.end())
       << (shown.empty() ? std::string("nothing told") : shown.front().toStdString());
+
+  // A profile applied again meanwhile: the groups shown stay (no kernel to
+  // read them from), and the kernel is tried once more.
+  Group group;
+  group.name = QStringLiteral("Proxy");
+  groupsProvider().set({group});
+  const int preloads = kernel_.preloads;
+  awaitTask(ctl.applyProfile(false));
+  EXPECT_EQ(kernel_.preloads, preloads + 1);
+  ASSERT_EQ(groupsProvider().value().size(), 1U) << "the groups went with the kernel that did not come up";
+  EXPECT_EQ(groupsProvider().value().front().name, QStringLiteral("Proxy"));
 }
 
 TEST_F(ControllerTest, AKernelLostWhileRunningIsRestartedOnceAndASecondLossStopsTheProxy) {
