@@ -112,7 +112,8 @@ class AppController final : public QObject {
   QCoro::Task<std::optional<StartFailure>> ensureKernel();
   // The kernel's check of a configuration, the kernel brought up first:
   // empty when it is valid, else the kernel's reason. A check that could not
-  // run throws (CoreStartError with why, when no kernel could be brought up).
+  // run throws (ConfigCheckNotRunError with why, when no kernel could be
+  // brought up).
   // The profile files' check (ProfileExtension) is this one while the
   // controller lives.
   QCoro::Task<QString> checkConfig(QByteArray bytes);
@@ -133,9 +134,9 @@ class AppController final : public QObject {
   // While the proxy runs, brings it up again once per run through every step
   // of a start; a restart that fails at any step, or a second loss, is a
   // kernel lost for good (stopped, system proxy cleared, told with Start). A
-  // kernel lost while the proxy is off is told (when the window can be seen);
-  // whatever needs it next brings one up. Either way what it had taken is
-  // forgotten.
+  // kernel lost while the proxy is off is told (a window the user cannot see
+  // holds the notice until the user can); whatever needs it next brings one
+  // up. Either way what it had taken is forgotten.
   QCoro::Task<> handleCoreCrash(QString message);
 
   // ---- the account's session (account_session.cpp) ----
