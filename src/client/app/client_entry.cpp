@@ -35,7 +35,6 @@
 #include "core/controller.h"
 #include "core/event_manager.h"
 #include "core/helper_service_bridge.h"
-#include "core/profile_kernel_check.h"
 #include "l10n/app_localization_delegate.h"
 #include "manager/shell_dialogs.h"
 #include "l10n/app_localizations.h"
@@ -223,7 +222,6 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
   installHelperServiceBridge();
   // The controller sets and clears the system proxy through the "proxy" channel.
   proxy_plugin::registerAsSystemProxySink();
-  installProfileKernelCheck();
 
   OperationHooks operations;
   AppControllerOptions options;

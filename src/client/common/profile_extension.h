@@ -59,8 +59,8 @@ class ProfileExtension {
   // Restores a missing file of a subscription profile; the profile record is not changed.
   [[nodiscard]] static QCoro::Task<> checkAndUpdate(Profile profile);
 
-  // The kernel's check, installed at start-up by installProfileKernelCheck()
-  // (core/profile_kernel_check.h); tests install their own. Without one, saving
+  // The kernel's check, installed by the application controller, which brings
+  // the kernel up for it; tests may install their own. Without one, saving
   // fails.
   static void setValidator(Validator validator);
 };

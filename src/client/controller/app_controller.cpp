@@ -6,13 +6,26 @@
 
 #include <utility>
 
+#include "common/config_check.h"
 #include "common/debouncer.h"
 #include "common/detached.h"
 #include "common/preferences.h"
+#include "common/profile_extension.h"
 #include "common/system.h"
 #include "core/controller.h"
+#include "l10n/reason_texts.h"
 #include "state/global_state.h"
 #include "controller/system_proxy_sink.h"
+
+namespace {
+
+// The controller whose check the profile files go through.
+AppController*& validatorOwner() {
+  static AppController* owner = nullptr;
+  return owner;
+}
+
+}  // namespace
 
 AppController::AppController(AppControllerOptions options, QObject* parent)
     : QObject(parent),
@@ -30,6 +43,14 @@ AppController::AppController(AppControllerOptions options, QObject* parent)
   // The update loop's kernel listener goes to this controller's kernel.
   CoreController* core = core_;
   globalState().useListenerCalls([core] { return core->startListener(); }, [this] { return stopListenerBounded(); });
+  // A profile file is checked by the kernel this controller keeps up.
+  validatorOwner() = this;
+  QPointer<AppController> self(this);
+  ProfileExtension::setValidator([self](QByteArray bytes) -> QCoro::Task<QString> {
+    if (!self) throw ConfigCheckNotRunError(reason_texts::kernelStartCancelled());
+    auto check = self->checkConfig(std::move(bytes));
+    co_return co_await std::move(check);
+  });
   watchAccount();
 }
 
@@ -41,6 +62,10 @@ AppController::~AppController() {
   std::exchange(rightsFree_, Completer<void>()).complete();
   globalState().useListenerCalls([] { return coreController().startListener(); },
                                  [] { return coreController().stopListener(); });
+  if (validatorOwner() == this) {
+    validatorOwner() = nullptr;
+    ProfileExtension::setValidator({});
+  }
 }
 
 Preferences& AppController::store() const {

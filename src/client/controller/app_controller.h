@@ -11,6 +11,7 @@
 // One class, its member functions in one file per concern; each section below
 // names its file.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -101,6 +102,21 @@ class AppController final : public QObject {
   QCoro::Task<> autoUpdateProfiles();
 
   // ---- the kernel connection (kernel_connection.cpp) ----
+  // The kernel's presence, for whatever needs it: a start from any entry, a
+  // set-up for a changed setting or list, a configuration check. Brings the
+  // kernel up and initialises it when none runs, with the start's limits;
+  // none when it runs, else why not, as a start tells it. One kernel comes up
+  // at a time: a need that comes while one is being brought up waits for it
+  // and takes its outcome. A kernel that runs again takes the notice that
+  // said none does with it.
+  QCoro::Task<std::optional<StartFailure>> ensureKernel();
+  // The kernel's check of a configuration, the kernel brought up first:
+  // empty when it is valid, else the kernel's reason. A check that could not
+  // run throws (ConfigCheckNotRunError with why, when no kernel could be
+  // brought up).
+  // The profile files' check (ProfileExtension) is this one while the
+  // controller lives.
+  QCoro::Task<QString> checkConfig(QByteArray bytes);
   // Starts the kernel; true when it is connected. A failed start sets the status
   // disconnected and logs why (the caller tells the user).
   QCoro::Task<bool> connectCore();
@@ -118,7 +134,9 @@ class AppController final : public QObject {
   // While the proxy runs, brings it up again once per run through every step
   // of a start; a restart that fails at any step, or a second loss, is a
   // kernel lost for good (stopped, system proxy cleared, told with Start). A
-  // kernel lost while the proxy is off is told; the next start brings one up.
+  // kernel lost while the proxy is off is told (a window the user cannot see
+  // holds the notice until the user can); whatever needs it next brings one
+  // up. Either way what it had taken is forgotten.
   QCoro::Task<> handleCoreCrash(QString message);
 
   // ---- the account's session (account_session.cpp) ----
@@ -270,13 +288,21 @@ class AppController final : public QObject {
                     std::chrono::milliseconds wait = kDefaultDebounce);
 
   // ---- kernel_connection.cpp ----
-  // Starts the kernel; none when it is connected, else why not. A failure the
-  // client cannot run past ends it.
+  // Starts a new kernel; none when it is connected, else why not. A failure
+  // the client cannot run past ends it. A call while a start runs takes that
+  // start's outcome.
   QCoro::Task<std::optional<QString>> connectKernel();
   // Initialises the kernel when it is not; none when it is, else why not (the
   // kernel's message, its no, or no answer). A failure the client cannot run
-  // past (the geo data) ends it.
+  // past (the geo data) ends it. A call while one runs takes its outcome.
   QCoro::Task<std::optional<QString>> initialiseKernel();
+  // The start and the initialisation themselves, which the two above share.
+  QCoro::Task<std::optional<QString>> startKernel();
+  QCoro::Task<std::optional<QString>> initialiseOnce();
+  // The kernel went away (or is being replaced): what it had taken goes with
+  // it, so that nothing is put back against a kernel that is gone and no text
+  // speaks of a configuration it keeps.
+  void forgetKernel();
   // Brings the kernel up again; while the proxy runs, through every step of a
   // start (with `applyProfile` the set-up is one of them; without, the set-up
   // that asked for the restart is, and the listener follows it).
@@ -397,6 +423,9 @@ class AppController final : public QObject {
   std::optional<std::uint64_t> listenAfterSetup_;
   // restartCore is shutting the kernel down and bringing it up.
   bool restarting_ = false;
+  // A kernel start, and an initialisation, under way: later calls take their outcome.
+  std::optional<Completer<std::optional<QString>>> connecting_;
+  std::optional<Completer<std::optional<QString>>> initialising_;
   // A restart through a helper installed just now is running.
   bool adminRestarting_ = false;
   // Rights requests: the number of the latest, whether one asks (or restarts

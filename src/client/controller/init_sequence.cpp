@@ -53,9 +53,9 @@ QCoro::Task<> AppController::init() {
       run_.failed(run_.askStart(), failure, startAgain());
     } else {
       auto offer = startOffer();
-      run_.tell(offer ? AppLocalizations::current().proxyStateNoKernel(*down)
-                      : message_text::sentence(QStringLiteral("proxyStateNoKernelSignedOut"), {*down}),
-                std::move(offer), MessageQueue::Stay::untilDismissed);
+      run_.tellNoKernel(offer ? AppLocalizations::current().proxyStateNoKernel(*down)
+                              : message_text::sentence(QStringLiteral("proxyStateNoKernelSignedOut"), {*down}),
+                        std::move(offer));
     }
   } else {
     if (!startWanted) co_await initCore();

@@ -1,5 +1,6 @@
-// AppController: the kernel connection. Bringing the kernel up, initialising
-// it, restarting it, and stopping its connection listener within a time limit.
+// AppController: the kernel connection. The kernel's presence for whatever
+// needs it; bringing the kernel up, initialising it, restarting it, and
+// stopping its connection listener within a time limit.
 
 #include "controller/app_controller.h"
 
@@ -9,12 +10,14 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "common/config_check.h"
 #include "common/print.h"
 #include "common/with_timeout.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_text.h"
+#include "l10n/reason_texts.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
 #include "controller/error_text.h"
@@ -36,13 +39,71 @@ std::optional<QString> fatalText(const std::exception_ptr& failure) {
 
 }  // namespace
 
+QCoro::Task<std::optional<StartFailure>> AppController::ensureKernel() {
+  QPointer<AppController> self(this);
+  const auto gone = [] { return StartFailure{StartStep::kernel, reason_texts::kernelStartCancelled()}; };
+  if (exiting_) co_return gone();
+  // It runs, and nobody is bringing it up: there is nothing to ask.
+  if (core_->isCompleted() && !connecting_ && !initialising_) co_return std::nullopt;
+  if (!core_->isCompleted() || connecting_) {
+    std::optional<QString> down;
+    {
+      // No connection is attached, so no end of an earlier one is on its
+      // way: once it is up, the next end of a connection is news.
+      const OwnShutdownScope ownShutdown;
+      down = co_await connectKernel();
+    }
+    if (!self) co_return gone();
+    if (down) co_return StartFailure{StartStep::kernel, *down};
+  }
+  const auto uninitialised = co_await initialiseKernel();
+  if (!self) co_return gone();
+  initProvider().set(true);
+  if (uninitialised) co_return StartFailure{StartStep::initialise, *uninitialised};
+  // "No kernel runs" is no longer true.
+  run_.kernelUp();
+  co_return std::nullopt;
+}
+
+QCoro::Task<QString> AppController::checkConfig(QByteArray bytes) {
+  CoreController* core = core_;
+  const auto down = co_await ensureKernel();
+  // Without a kernel the check cannot run: that is no acceptance.
+  if (down) throw ConfigCheckNotRunError(down->reason());
+  auto check = core->validateConfigFormBytes(std::move(bytes));
+  co_return co_await std::move(check);
+}
+
+void AppController::forgetKernel() {
+  setupTaken_.reset();
+  inForce_.forget();
+}
+
 QCoro::Task<bool> AppController::connectCore() {
   const auto failure = co_await connectKernel();
   co_return !failure.has_value();
 }
 
 QCoro::Task<std::optional<QString>> AppController::connectKernel() {
+  // A second start would replace the kernel the first one brings up.
+  if (connecting_) {
+    const Completer<std::optional<QString>> running = *connecting_;
+    co_return co_await running.future();
+  }
   QPointer<AppController> self(this);
+  Completer<std::optional<QString>> outcome;
+  connecting_ = outcome;
+  auto start = startKernel();
+  const std::optional<QString> failure = co_await std::move(start);
+  if (self) connecting_.reset();
+  outcome.complete(failure);
+  co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> AppController::startKernel() {
+  QPointer<AppController> self(this);
+  // A start replaces whatever kernel there was, and what it had taken.
+  forgetKernel();
   coreStatusProvider().set(CoreStatus::connecting);
   QString reply;
   std::exception_ptr failure;
@@ -64,8 +125,7 @@ QCoro::Task<std::optional<QString>> AppController::connectKernel() {
   }
   if (reply.isEmpty()) {
     // A kernel started now has taken no configuration yet.
-    setupTaken_.reset();
-    inForce_.forget();
+    forgetKernel();
     coreStatusProvider().set(CoreStatus::connected);
     co_return std::nullopt;
   }
@@ -88,6 +148,22 @@ QCoro::Task<> AppController::initCore() {
 }
 
 QCoro::Task<std::optional<QString>> AppController::initialiseKernel() {
+  // The kernel is asked once, whoever else asks meanwhile.
+  if (initialising_) {
+    const Completer<std::optional<QString>> running = *initialising_;
+    co_return co_await running.future();
+  }
+  QPointer<AppController> self(this);
+  Completer<std::optional<QString>> outcome;
+  initialising_ = outcome;
+  auto initialise = initialiseOnce();
+  const std::optional<QString> failure = co_await std::move(initialise);
+  if (self) initialising_.reset();
+  outcome.complete(failure);
+  co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> AppController::initialiseOnce() {
   QPointer<AppController> self(this);
   bool initialised = false;
   try {
@@ -197,9 +273,10 @@ QCoro::Task<bool> AppController::stopListenerBounded() {
   if (answer) co_return *answer;
   if (!self || !core_->isCompleted()) co_return false;
   // A kernel that cannot even stop listening is stuck: it is ended, and the
-  // next start brings up a new one.
+  // next need brings up a new one.
   commonPrint().log(QStringLiteral("the kernel did not answer the stop in time; it is ended"), LogLevel::warning);
   coreStatusProvider().set(CoreStatus::disconnected);
+  forgetKernel();
   globalState().coreRestartPending = true;
   co_await core_->shutdown();
   co_return false;

@@ -1,7 +1,7 @@
 // AppController: a kernel that went away. A running proxy is brought up again
 // through every step of a start, once per run; a restart that fails at any
 // step, or a second loss, is a kernel lost for good. A kernel lost while the
-// proxy is off is told, and the next start brings one up.
+// proxy is off is told, and whatever needs it next brings one up.
 
 #include "controller/app_controller.h"
 
@@ -26,6 +26,7 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
   // What ran when the kernel went: what follows the shutdown depends on it.
   const ProxyRunState before = run_.state();
   coreStatusProvider().set(CoreStatus::disconnected);
+  forgetKernel();
   commonPrint().log(QStringLiteral("the kernel's connection ended: ") + message,
                     ownShutdown ? LogLevel::info : LogLevel::warning);
   co_await core_->shutdown();
@@ -36,17 +37,17 @@ QCoro::Task<> AppController::handleCoreCrash(QString message) {
       // The start (or restart) under way fails at its step and says why.
       co_return;
     case ProxyRunState::stopped:
-    case ProxyRunState::stopping:
-      // Nothing to stop; the next start brings a kernel up. The notice goes
-      // once the state changes (that start); a signed-out window is offered
-      // no Start.
-      if (options_.ports.window->isResumed()) {
-        auto offer = startOffer();
-        run_.tell(offer ? AppLocalizations::current().proxyStateKernelStopped()
-                        : AppLocalizations::messageForKey(QStringLiteral("proxyStateKernelStoppedSignedOut")),
-                  std::move(offer), MessageQueue::Stay::untilDismissed);
-      }
+    case ProxyRunState::stopping: {
+      // Nothing to stop; whatever needs the kernel next brings one up. The
+      // notice goes once one runs again or the state changes; a window the
+      // user cannot see holds it until the user can. A signed-out window is
+      // offered no Start.
+      auto offer = startOffer();
+      run_.tellNoKernel(offer ? AppLocalizations::current().proxyStateKernelStopped()
+                              : AppLocalizations::messageForKey(QStringLiteral("proxyStateKernelStoppedSignedOut")),
+                        std::move(offer));
       co_return;
+    }
     case ProxyRunState::running:
       // A stop asked for while the kernel was shut down has the last word.
       if (run_.state() != ProxyRunState::running) co_return;

@@ -183,7 +183,10 @@ QCoro::Task<> AppController::applyProfileSteps(std::uint64_t ticket) {
   auto run = safeRun(std::move(setup), SafeRun{.needLoading = true});
   co_await std::move(run);
   if (!self) co_return;
-  if (!superseded(ticket)) {
+  // No kernel came up: the groups stay as shown (a read would find none);
+  // without a profile there are none to show, kernel or not.
+  const bool readable = core_->isCompleted() || !cells::read(currentProfileProvider());
+  if (!superseded(ticket) && readable) {
     co_await updateGroups();
     if (!self) co_return;
     if (!superseded(ticket)) co_await updateProviders();
@@ -193,8 +196,14 @@ QCoro::Task<> AppController::applyProfileSteps(std::uint64_t ticket) {
 
 SetupFailedError AppController::setupFailed(const QString& words, const SettingsInForce::Sent& carried) {
   // What became of it: the settings it carried back to the ones in force, else
-  // the kernel on the configuration it took before, else none yet.
+  // the kernel on the configuration it took before, else none yet. A kernel
+  // that went away meanwhile keeps nothing, and nothing is put back for it:
+  // the change waits for the next set-up.
   const auto& texts = AppLocalizations::current();
+  if (!core_->isCompleted()) {
+    forgetKernel();
+    return {texts.setupNotAppliedYet(words), words};
+  }
   if (inForce_.refused(carried, SettingsInForce::Carried::all)) return {texts.setupNotAppliedPutBack(words), words};
   if (setupTaken_) return {texts.setupNotAppliedKept(words), words};
   return {texts.setupNotAppliedYet(words), words};
@@ -202,6 +211,13 @@ SetupFailedError AppController::setupFailed(const QString& words, const Settings
 
 QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   QPointer<AppController> self(this);
+  // A set-up asked for while no kernel runs (it went away while the proxy was
+  // off) brings one up first; when none comes up the change stays as made,
+  // for the next set-up, and the user reads why.
+  const auto down = co_await ensureKernel();
+  if (!self) co_return;
+  if (superseded(ticket)) throw SetupSupersededError();
+  if (down) throw SetupFailedError(AppLocalizations::current().setupNotAppliedYet(down->reason()), down->reason());
   if (const auto profile = cells::read(currentProfileProvider())) {
     auto restore = ProfileExtension::checkAndUpdate(*profile);
     co_await std::move(restore);

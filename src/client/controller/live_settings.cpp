@@ -26,7 +26,7 @@ QCoro::Task<> AppController::updateKarvoConfig() {
   std::function<QCoro::Task<>()> steps = [self]() -> QCoro::Task<> {
     if (!self) co_return;
     // No kernel runs (it went away while the proxy was off): the setting is
-    // stored, and the next start's set-up writes it into config.yaml.
+    // stored, and the set-up that brings the next kernel up carries it.
     if (!self->core().isCompleted()) co_return;
     UpdateParams params = cells::read(updateParamsProvider());
     const SettingsInForce::Sent sent{.patch = patchKarvoConfigProvider().value()};

@@ -418,6 +418,6 @@ QCoro::Task<> ControllerAccelHost::setProfileAndAutoApply(Profile profile) {
 QCoro::Task<QString> ControllerAccelHost::validateConfigFormBytes(QByteArray bytes) {
   const Controller controller = controller_;
   if (!controller) co_return QStringLiteral("the client is shutting down");
-  auto check = controller->core().validateConfigFormBytes(std::move(bytes));
+  auto check = controller->checkConfig(std::move(bytes));
   co_return co_await std::move(check);
 }

@@ -164,8 +164,18 @@ void ProxyRun::tell(const QString& text, std::optional<MessageAction> action, Me
   noticeId_ = globalState().showNotifier(text, std::move(action), stay);
 }
 
+void ProxyRun::tellNoKernel(const QString& text, std::optional<MessageAction> action) {
+  tell(text, std::move(action), MessageQueue::Stay::untilDismissed);
+  noticeNoKernel_ = true;
+}
+
+void ProxyRun::kernelUp() {
+  if (noticeNoKernel_) dropNotice();
+}
+
 void ProxyRun::dropNotice() {
   noticeNoProfile_ = false;
+  noticeNoKernel_ = false;
   globalState().cancelNotifier(std::exchange(noticeId_, QString()));
 }
 

@@ -94,6 +94,13 @@ class ProxyRun {
   void tell(const QString& text, std::optional<MessageAction> action = std::nullopt,
             MessageQueue::Stay stay = MessageQueue::Stay::briefly);
 
+  // A notice that no kernel runs (it was lost while the proxy was off, or
+  // could not be started): it stays until dismissed, and goes once a kernel
+  // runs again or the state changes.
+  void tellNoKernel(const QString& text, std::optional<MessageAction> action);
+  // A kernel runs again: a notice that said none does goes.
+  void kernelUp();
+
   // The notice about the proxy's state goes (the session it was told to has
   // ended); the state stays.
   void dropNotice();
@@ -117,6 +124,8 @@ class ProxyRun {
   QString noticeId_;
   // The notice shown says that no profile could be run.
   bool noticeNoProfile_ = false;
+  // The notice shown says that no kernel runs.
+  bool noticeNoKernel_ = false;
   Completer<void> startEnded_;
   cells::Scope scope_;
 };

@@ -14,7 +14,6 @@
 #include "common/print.h"
 #include "controller/error_text.h"
 #include "controller/kernel_failure.h"
-#include "controller/own_shutdown.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "l10n/app_localizations.h"
@@ -100,32 +99,26 @@ QCoro::Task<AppController::StartResult> AppController::runStart(std::uint64_t re
     return StartResult{.running = false, .failure = StartFailure{step, std::move(detail)}};
   };
 
-  // 1. The kernel up. No connection is attached, so no end of an earlier one
-  //    is on its way: once it is up, the next end of a connection is news.
+  // 1. The kernel up and initialised: brought up by its owner when none runs
+  //    (with a need under way, once), asked whether it is initialised when it runs.
+  std::optional<StartFailure> down;
   if (!core_->isCompleted()) {
-    std::optional<QString> down;
-    {
-      const OwnShutdownScope ownShutdown;
-      down = co_await connectKernel();
-    }
-    if (!goesOn()) co_return StartResult{};
-    if (down) co_return failedAt(StartStep::kernel, *down);
+    down = co_await ensureKernel();
+  } else if (auto uninitialised = co_await initialiseKernel()) {
+    down = StartFailure{StartStep::initialise, std::move(*uninitialised)};
   }
-
-  // 2. The kernel initialised.
-  const auto uninitialised = co_await initialiseKernel();
   if (!goesOn()) co_return StartResult{};
   initProvider().set(true);
-  if (uninitialised) co_return failedAt(StartStep::initialise, *uninitialised);
+  if (down) co_return failedAt(down->step, down->detail);
 
-  // 3. The current profile applied: config.yaml written and loaded. The
+  // 2. The current profile applied: config.yaml written and loaded. The
   //    account's subscription may be on its way.
   co_await startupProfile();
   if (!goesOn()) co_return StartResult{};
   if (auto failure = co_await applyForStart(request)) co_return failedAt(failure->step, failure->detail);
   if (!goesOn()) co_return StartResult{};
 
-  // 4. The listener started.
+  // 3. The listener started.
   if (auto failure = co_await listenForStart(request)) co_return failedAt(failure->step, failure->detail);
   if (!goesOn()) co_return StartResult{};
 

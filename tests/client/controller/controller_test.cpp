@@ -7,10 +7,12 @@
 
 #include "common/app_links.h"
 #include "common/app_path.h"
+#include "common/detached.h"
 #include "common/print.h"
 #include "common/link_manager.h"
 #include "common/one_shot_timers.h"
 #include "controller/core_event_handler.h"
+#include "controller/profile_operations.h"
 #include "controller/proxy_run.h"
 #include "controller/service_entry.h"
 #include "l10n/app_localizations.h"
@@ -52,7 +54,7 @@ TEST_P(KernelCrash, ShowsTheMessageOnlyWhenUnexpectedAndShutsAConnectedKernelDow
   coreStatusProvider().set(c.status);
   resumed = c.resumed;
   awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
-  EXPECT_EQ(!notices().empty(), c.noticeShown);
+  ASSERT_EQ(!notices().empty(), c.noticeShown);
   if (c.noticeShown) {
     // In the user's language, with what to do: not the connection's own words.
     EXPECT_EQ(notices().front(), AppLocalizations::current().proxyStateKernelStopped());
@@ -68,12 +70,90 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KernelCrash,
     ::testing::Values(CrashCase{"Unexpected", false, true, CoreStatus::connected, true, CoreStatus::disconnected, 1},
                       CrashCase{"OwnRestart", true, true, CoreStatus::connected, false, CoreStatus::disconnected, 1},
-                      CrashCase{"Minimised", false, false, CoreStatus::connected, false, CoreStatus::disconnected, 1},
+                      // Told too: the window's queue holds it until the user can see it.
+                      CrashCase{"Minimised", false, false, CoreStatus::connected, true, CoreStatus::disconnected, 1},
                       // No kernel was connected: nothing was lost (a start under way says why it failed).
                       CrashCase{"WhileConnecting", false, true, CoreStatus::connecting, false, CoreStatus::connecting, 0},
                       CrashCase{"AlreadyDisconnected", false, true, CoreStatus::disconnected, false,
                                 CoreStatus::disconnected, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the kernel's presence ----
+
+// Needs that come together while no kernel runs (the account's configuration
+// check, a set-up for a changed setting, a start) bring one kernel up, once:
+// none of them starts a second kernel in place of the first, and each goes on
+// with it.
+TEST_F(ControllerTest, NeedsThatComeTogetherBringOneKernelUp) {
+  auto& ctl = controller();
+  kernel_.silentWhileDown = true;
+  kernel_.answers[ActionMethod::validateConfig] = Json("");
+  Completer<bool> gate;
+  kernel_.preloadGate = gate;
+  ControllerAccelHost host(ctl);
+  std::optional<QString> checked;
+  bool setUp = false;
+  runDetached(
+      [](ControllerAccelHost& h, std::optional<QString>& result) -> QCoro::Task<> {
+        result = co_await h.validateConfigFormBytes(QByteArray("mixed-port: 7890\n"));
+      }(host, checked),
+      QStringLiteral("test check"));
+  runDetached(
+      [](AppController& c, bool& done) -> QCoro::Task<> {
+        co_await c.setupKarvoConfig();
+        done = true;
+      }(ctl, setUp),
+      QStringLiteral("test set-up"));
+  ctl.updateStart();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kernel_.preloads > 0; }, 5000)) << "no need brought the kernel up";
+  gate.complete(true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return checked.has_value() && setUp && ctl.runState() != ProxyRunState::starting; }, 5000));
+  EXPECT_EQ(kernel_.preloads, 1) << "a second kernel was started in place of the first";
+  EXPECT_EQ(*checked, QString()) << "the check did not reach the kernel";
+  EXPECT_EQ(kernel_.count(ActionMethod::validateConfig), 1);
+  EXPECT_EQ(kernel_.count(ActionMethod::setupConfig), 1) << "the start and the set-up carried the same inputs";
+  EXPECT_EQ(ctl.runState(), ProxyRunState::running);
+}
+
+// A set-up asked for while no kernel runs and none can be brought up: the
+// change stays as the user made it, and the notice says why there is no
+// kernel, never that one keeps a configuration or that the change was put back.
+TEST_F(ControllerTest, ASetUpWithNoKernelToBringUpKeepsTheChangeAndSaysWhy) {
+  auto& ctl = controller();
+  kernel_.silentWhileDown = true;
+  running();
+  awaitTask(ctl.updateStatus(false));
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  ASSERT_FALSE(kernel_.connected);
+  const QString why = QStringLiteral("The kernel exited before connecting (exit code 1)");
+  kernel_.startError = why;
+  patchKarvoConfigProvider().update([](KarvoConfig patch) {
+    patch.ipv6 = true;
+    patch.hosts.set(QStringLiteral("kept.test"), QStringLiteral("10.0.0.7"));
+    return patch;
+  });
+  awaitTask(ctl.setupKarvoConfig());
+  EXPECT_TRUE(patchKarvoConfigProvider().value().ipv6) << "put back";
+  EXPECT_TRUE(patchKarvoConfigProvider().value().hosts.contains(QStringLiteral("kept.test"))) << "dropped";
+  EXPECT_EQ(kernel_.count(ActionMethod::setupConfig), 0) << "a set-up went to no kernel";
+  const auto l10n = AppLocalizations::current();
+  const QString told = l10n.setupNotAppliedYet(l10n.proxyStartNoKernel(why));
+  const auto shown = notices();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), told), shown.end())
+      << (shown.empty() ? std::string("nothing told") : shown.front().toStdString());
+
+  // A profile applied again meanwhile: the groups shown stay (no kernel to
+  // read them from), and the kernel is tried once more.
+  Group group;
+  group.name = QStringLiteral("Proxy");
+  groupsProvider().set({group});
+  const int preloads = kernel_.preloads;
+  awaitTask(ctl.applyProfile(false));
+  EXPECT_EQ(kernel_.preloads, preloads + 1);
+  ASSERT_EQ(groupsProvider().value().size(), 1U) << "the groups went with the kernel that did not come up";
+  EXPECT_EQ(groupsProvider().value().front().name, QStringLiteral("Proxy"));
+}
 
 TEST_F(ControllerTest, AKernelLostWhileRunningIsRestartedOnceAndASecondLossStopsTheProxy) {
   auto& ctl = controller();

@@ -64,6 +64,8 @@ class ScriptedKernel final : public CoreHandlerInterface {
   QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                   std::optional<std::chrono::milliseconds>) override {
     calls.emplace_back(method, data);
+    // As the real bridge: no kernel connected, no answer.
+    if (silentWhileDown && !connected) co_return std::nullopt;
     if (held && held(method, data)) {
       // A held request may be released after its test has ended.
       const auto alive = alive_;
@@ -106,6 +108,9 @@ class ScriptedKernel final : public CoreHandlerInterface {
   std::optional<QString> destroyError;
   std::optional<Completer<bool>> destroyGate;
   bool connected = false;
+  // Requests made while no kernel is connected get no answer (by default the
+  // table answers them all the same).
+  bool silentWhileDown = false;
 
   ScriptedKernel(const ScriptedKernel&) = delete;
   ScriptedKernel& operator=(const ScriptedKernel&) = delete;

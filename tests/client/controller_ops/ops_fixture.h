@@ -1,8 +1,8 @@
 #pragma once
 
 // The controller against the stand-in kernel with the debouncer on a manual
-// clock, the kernel's configuration check installed and the file dialogs
-// answered by the test.
+// clock, the kernel's configuration check (the controller's) and the file
+// dialogs answered by the test.
 
 #include "controller/controller_fixture.h"
 
@@ -63,14 +63,10 @@ class OpsE2E : public ControllerE2E {
   }
 
   // The controller started (the profile applied, the proxy running), then the
-  // debouncer on the manual clock.
+  // debouncer on the manual clock. The profile files are checked by the
+  // controller's kernel, as the controller installs it.
   void start() {
     makeOpsController();
-    CoreController* core = core_.get();
-    ProfileExtension::setValidator([core](QByteArray bytes) -> QCoro::Task<QString> {
-      auto check = core->validateConfigFormBytes(std::move(bytes));
-      co_return co_await std::move(check);
-    });
     awaitTask(controller_->init());
     ASSERT_EQ(globalState().appState.coreStatus, CoreStatus::connected);
     // The start-up's own pending steps are dropped before the clock is swapped.

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <csignal>
 #include <optional>
 #include <set>
 #include <utility>
@@ -826,6 +827,65 @@ TEST_F(ShellStartup, ASilentStartsRefusedListenerIsToldWhenTheWindowIsOpened) {
       5000))
       << "the window opened shows nothing of the refused start: '" << visibleNotice().toStdString() << "'";
 }
+
+// The kernel lost while the proxy is off and the window cannot be seen (a
+// silent start never shown yet, or hidden to the tray after it was): the loss
+// is told in the window once the user opens it from the tray, with its Start.
+class KernelLostHidden : public ShellStartup, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The shell's window port, where the application is in the foreground only
+  // while its window can be seen, as on a desktop (offscreen, it always is).
+  class SeenWindow final : public WindowPort {
+   public:
+    SeenWindow(std::shared_ptr<WindowPort> port, QWidget* window) : port_(std::move(port)), window_(window) {}
+    QCoro::Task<> show() override { return port_->show(); }
+    QCoro::Task<> hide() override { return port_->hide(); }
+    QCoro::Task<std::optional<bool>> isVisible() override { return port_->isVisible(); }
+    [[nodiscard]] bool isResumed() const override { return window_->isVisible() && !window_->isMinimized(); }
+    void exitProcess(int code) override { port_->exitProcess(code); }
+    void popToFirstRoute() override { port_->popToFirstRoute(); }
+
+   private:
+    std::shared_ptr<WindowPort> port_;
+    QWidget* window_;
+  };
+};
+
+TEST_P(KernelLostHidden, IsToldWhenTheWindowIsOpened) {
+  const bool silent = GetParam();
+  ManualTimers clock;
+  noticeTimers_ = &clock;
+  trayPresent_ = true;
+  build(silent);
+  controller_->ports().window = std::make_shared<SeenWindow>(controller_->ports().window, shell_->window());
+  bool started = false;
+  shell_->startAfterFirstFrame([&] { started = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started; }, 5000));
+  awaitTask(controller_->init());
+  if (!silent) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->window()));
+    hideWindow();
+  }
+  ASSERT_FALSE(shell_->window()->isVisible());
+  const qint64 pid = bridge_->service->kernelProcessId();
+  ASSERT_GT(pid, 0);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.coreStatus == CoreStatus::disconnected; }, 30000));
+  // Longer than a notice's time passes before the user looks.
+  clock.advance(std::chrono::seconds(7));
+  // The tray's "show".
+  awaitTask(controller_->updateVisible());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return visibleNotice() == AppLocalizations::current().proxyStateKernelStopped(); }, 5000))
+      << "the window opened shows nothing of the lost kernel: '" << visibleNotice().toStdString() << "'";
+  const Toast* toast = shell_->status()->toast();
+  ASSERT_TRUE(toast->message().actionState.has_value());
+  EXPECT_EQ(toast->message().actionState->label, AppLocalizations::current().start());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KernelLostHidden, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "SilentStartNeverShown" : "HiddenToTheTray");
+});
 
 // A notice raised while the window is built (a hot key another program holds)
 // waits for the window's first frame: its three seconds start once it can be
