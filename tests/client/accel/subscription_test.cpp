@@ -334,6 +334,55 @@ TEST_F(SubscriptionTest, OneImportAtATime) {
   EXPECT_EQ(host_.list.size(), 1u);
 }
 
+// An import under way for one session is never another session's result: an
+// account that signs in while the ended session's import still runs (it
+// downloads, or it reports the client) runs an import of its own and stores
+// its own subscription, not the one the other import brings.
+TEST_F(SubscriptionTest, AnImportIsNeverHandedToAnotherSession) {
+  fake::HttpServer hostA([](const fake::Request&) { return subscription(kYaml + "# a\n", 400); });
+  fake::HttpServer hostB([](const fake::Request&) { return subscription(kYaml + "# b\n"); });
+  const auto urlA = hostA.url(QStringLiteral("/s?token=A")).toString();
+  const auto urlB = hostB.url(QStringLiteral("/s?token=B")).toString();
+  int reportsA = 0;
+  panel_ = std::make_unique<fake::HttpServer>([&](const fake::Request& request) {
+    const bool a = request.header("authorization") == QByteArray("Bearer a");
+    Json data = Json{{"subscribe_url", (a ? urlA : urlB).toStdString()}, {"email", a ? "a@x.test" : "b@x.test"}};
+    fake::Response response{200, {{"Content-Type", "application/json"}},
+                            QByteArray::fromStdString(Json{{"status", "success"}, {"data", data}}.dump())};
+    if (request.target == "/user/reportClient" && a) {
+      ++reportsA;
+      response.delayMs = 400;
+    }
+    return response;
+  });
+  AppConfig config;
+  config.domain = {panel_->url(QString()).toString()};
+  AppConfigService::setConfigForTesting(config);
+
+  // B signs in while A's import downloads, or once it has stored A's
+  // subscription and reports the client.
+  for (const bool reporting : {false, true}) {
+    SCOPED_TRACE(reporting ? "while A's import reports the client" : "while A's import downloads");
+    host_.list.clear();
+    host_.currentId.reset();
+    reportsA = 0;
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer a"), QStringLiteral("ta")));
+    auto first = service_.autoImportSubscription();
+    const std::size_t downloadsA = hostA.requests().size();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return reporting ? reportsA > 0 : hostA.requests().size() > downloadsA; }, 10'000));
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer b"), QStringLiteral("tb")));
+    auto second = service_.autoImportSubscription();
+    EXPECT_TRUE(awaitTask(second)) << "B's sign-in did not import B's subscription";
+    awaitTask(first);
+    ASSERT_EQ(host_.list.size(), 1u);
+    EXPECT_EQ(host_.list.front().url.toStdString(), urlB.toStdString()) << "B's profile holds A's subscription";
+    EXPECT_EQ(fileOf(host_.list.front().id), kYaml + "# b\n");
+  }
+  // The panel's answers name this test's hosts: it goes before they do.
+  panel_.reset();
+}
+
 TEST_F(SubscriptionTest, LogLinesNeverCarryTheSubscriptionToken) {
   static QStringList lines;
   lines.clear();

@@ -84,12 +84,15 @@ class OutageWindow : public AccelFlow {
   }
 
   // Signs in with the demo account; the account home once it has loaded.
-  AccelHomeView* signInAsDemo() {
+  AccelHomeView* signInAsDemo() { return signIn(QStringLiteral("demo@lumvik.test"), QStringLiteral("demo12345")); }
+
+  // Signs in on the sign-in page; the account home once it has loaded.
+  AccelHomeView* signIn(const QString& email, const QString& password) {
     auto* login = shown<LoginPage>();
     EXPECT_TRUE(login);
     if (!login) return nullptr;
-    QTest::keyClicks(login->emailField()->editor(), QStringLiteral("demo@lumvik.test"));
-    QTest::keyClicks(login->passwordField()->editor(), QStringLiteral("demo12345"));
+    QTest::keyClicks(login->emailField()->editor(), email);
+    QTest::keyClicks(login->passwordField()->editor(), password);
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
     auto* home = shown<AccelHomeView>();
     if (!home || !QTest::qWaitFor([&] { return !home->model()->loading(); }, 20000)) return nullptr;
@@ -335,6 +338,90 @@ TEST_F(OutageWindow, ASessionEndedDuringThePressesImportStartsNothing) {
     const Snackbar* said = shownSnackbar(shell_->window());
     EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
     answerWith(refused);
+  }
+}
+
+// Account A signs in and its subscription is stored; the panel ends A's
+// session (A signs in elsewhere). Account B, with a plan of its own, signs in
+// while its own import fails (the download answers 500, or brings what the
+// kernel refuses): A's stored subscription is B's neither to connect on (the
+// power button, the tray's Start) nor to show as B's nodes. Once B's own
+// import has replaced it, B connects on B's subscription.
+TEST_F(OutageWindow, AnotherAccountsStoredSubscriptionIsNeitherUsedNorShown) {
+  ASSERT_TRUE(shown<LoginPage>());
+  const QString other = QStringLiteral("second@lumvik.test");
+  const QString otherPassword = QStringLiteral("second123");
+  // B registers and buys a plan (the panel pays a checkout at once).
+  ASSERT_TRUE(awaitTask(UserApi::register_(other, otherPassword, QStringLiteral("123456"))).success);
+  const auto order = awaitTask(UserApi::saveOrder(1, QStringLiteral("month_price")));
+  ASSERT_TRUE(order.success && order.data.is_string());
+  ASSERT_TRUE(awaitTask(UserApi::checkout(QString::fromStdString(order.data.get<std::string>()), QStringLiteral("1"))).success);
+  awaitTask(AuthService::logout());
+
+  const auto currentUrl = [] {
+    const auto profile = cells::read(currentProfileProvider());
+    return profile ? profile->url : QString();
+  };
+  struct Case {
+    const char* name;
+    Json download;
+  } cases[] = {
+      {"the download answers 500",
+       Json{{"status", 500}, {"contentType", "text/html"}, {"body", "<html><body>Bad Gateway</body></html>"}}},
+      {"the kernel refuses the download",
+       Json{{"status", 200}, {"contentType", "text/yaml"}, {"body", "proxies: {this is: [not a configuration"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A's subscription stored, then A's session ended by the panel.
+    auto* first = signInAsDemo();
+    ASSERT_TRUE(first);
+    const QString firstUrl = currentUrl();
+    ASSERT_TRUE(firstUrl.contains(QStringLiteral("token="))) << "the sign-in stored A's subscription";
+    ASSERT_TRUE(awaitTask(ApiClient::instance().post(QStringLiteral("/passport/auth/login"),
+                                                     Json{{"email", "demo@lumvik.test"}, {"password", "demo12345"}}))
+                    .success);
+    runDetached(first->model()->retryLoad(), QStringLiteral("test"));
+    ASSERT_TRUE(shown<LoginPage>()) << "the ended session is still signed in";
+
+    // B signs in; B's import fails.
+    answerWith("/api/v1/client/subscribe", c.download);
+    auto* home = signIn(other, otherPassword);
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(home->model()->hasValidPlan());
+    ASSERT_EQ(currentUrl(), firstUrl) << "A's subscription is still stored";
+    EXPECT_FALSE(home->nodeCard()->isVisible()) << "B's home shows A's nodes as B's: " << home->nodeLabel().toStdString();
+
+    // The power button imports B's subscription first; it fails, so nothing starts and the user is told.
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    const Snackbar* said = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          said = shownSnackbar(shell_->window());
+          return said || connected();
+        },
+        20000));
+    EXPECT_FALSE(connected()) << "B connected on A's subscription";
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), QStringLiteral("订阅节点加载失败，暂时无法连接"));
+    // The tray's Start (the controller's own start) refuses A's subscription as well.
+    if (controller_->runState() != ProxyRunState::stopped) awaitTask(controller_->updateStatus(false));
+    awaitTask(controller_->updateStatus(true));
+    EXPECT_FALSE(connected()) << "the tray's Start connected B on A's subscription";
+    EXPECT_EQ(controller_->runState(), ProxyRunState::stopped);
+    if (controller_->runState() != ProxyRunState::stopped) awaitTask(controller_->updateStatus(false));
+
+    // B's own import, once the download works, replaces A's subscription.
+    answerWith("/api/v1/client/subscribe");
+    awaitTask(home->model()->handleRefreshSubscription());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->nodeCard()->isVisible(); }, 20000));
+    EXPECT_NE(currentUrl(), firstUrl);
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected() && home->powerButton()->running(); }, 20000));
+    EXPECT_NE(currentUrl(), firstUrl) << "B connected on A's subscription";
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cells::read(isStartProvider()) && !systemProxy; }, 20000));
+    awaitTask(AuthService::logout());
   }
 }
 
