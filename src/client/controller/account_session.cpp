@@ -7,6 +7,7 @@
 #include "controller/app_controller.h"
 
 #include "account/api/subscription_service.h"
+#include "account/auth/account_mark.h"
 #include "account/auth/auth_service.h"
 #include "common/detached.h"
 #include "common/print.h"
@@ -49,9 +50,17 @@ QCoro::Task<bool> AppController::accountAllowsStart(std::uint64_t request) {
 }
 
 QCoro::Task<> AppController::startupProfile() {
-  if (!options_.accountWindow || !AuthService::isLoggedIn() || cells::read(currentProfileProvider())) co_return;
+  if (!options_.accountWindow || !AuthService::isLoggedIn() || currentProfileRunnable()) co_return;
   commonPrint().log(QStringLiteral("the start waits for the account's subscription"));
   co_await SubscriptionService::instance().startupImportSettled();
+}
+
+bool AppController::currentProfileRunnable() const {
+  const auto current = cells::read(currentProfileProvider());
+  if (!current) return false;
+  // Another account's subscription (or one whose account is not known) is
+  // not this account's to run until its own import has replaced it.
+  return !options_.accountWindow || AccountMark::runnable(*current);
 }
 
 bool AppController::offersStart() const { return !options_.accountWindow || AuthService::isLoggedIn(); }

@@ -296,6 +296,10 @@ class AppController final : public QObject {
   // With no profile to run, a signed-in window's start waits for the
   // start-up's import of the account's subscription, which brings one.
   QCoro::Task<> startupProfile();
+  // A current profile the start may run: in a window of the account module,
+  // a local file or the signed-in account's own subscription, never another
+  // account's (the same as none).
+  [[nodiscard]] bool currentProfileRunnable() const;
   // The notice's Start, none over a signed-out window.
   [[nodiscard]] std::optional<MessageAction> startOffer();
   // Auto-run asks for a start at start-up: it is on and, in a window of the

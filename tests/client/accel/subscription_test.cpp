@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "account/accel_module.h"
+#include "account/auth/account_mark.h"
 #include "accel_support.h"
 #include "common/profile_extension.h"
 #include "core/controller.h"
@@ -78,12 +79,15 @@ fake::Response subscription(QByteArray body, int delayMs = 0, int status = 200, 
 
 class SubscriptionTest : public ::testing::Test {
  protected:
+  // The signed-in account's mark.
+  inline static const QString kAccount = AccountMark::forEmail(QStringLiteral("s@x.test"));
+
   void SetUp() override {
     accel_test::resetModule();
     host_.validator = simpleCheck;
     setAccelHost(&host_);
     ProfileExtension::setValidator(simpleCheck);
-    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t"), kAccount));
   }
   void TearDown() override {
     setAccelHost(nullptr);
@@ -284,10 +288,10 @@ TEST_F(SubscriptionTest, AnImportThatEndsAfterTheSessionChangedStoresNothing) {
   panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
   const std::function<void()> changes[] = {
       [] { (void)AuthService::logout(); },
-      [] { (void)AuthService::saveAuth(QStringLiteral("Bearer other"), QStringLiteral("other")); },
+      [] { (void)AuthService::saveAuth(QStringLiteral("Bearer other"), QStringLiteral("other"), QStringLiteral("other")); },
   };
   for (const auto& change : changes) {
-    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t"), kAccount));
     // A new profile, and an update of the subscription's profile.
     for (const bool existing : {false, true}) {
       QFile::remove(appPath().getProfilePath(QStringLiteral("sub1")));
@@ -302,7 +306,7 @@ TEST_F(SubscriptionTest, AnImportThatEndsAfterTheSessionChangedStoresNothing) {
       EXPECT_EQ(host_.list, before) << existing;
       EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("sub1")))) << existing;
       EXPECT_EQ(reports_, 0) << existing;
-      awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+      awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t"), kAccount));
     }
   }
 }

@@ -348,6 +348,8 @@ TEST_F(OutageWindow, ASessionEndedDuringThePressesImportStartsNothing) {
 // power button, the tray's Start) nor to show as B's nodes. Once B's own
 // import has replaced it, B connects on B's subscription.
 TEST_F(OutageWindow, AnotherAccountsStoredSubscriptionIsNeitherUsedNorShown) {
+  // Tall enough for the whole home page.
+  shell_->window()->resize(1000, 1000);
   ASSERT_TRUE(shown<LoginPage>());
   const QString other = QStringLiteral("second@lumvik.test");
   const QString otherPassword = QStringLiteral("second123");
@@ -391,14 +393,20 @@ TEST_F(OutageWindow, AnotherAccountsStoredSubscriptionIsNeitherUsedNorShown) {
     ASSERT_TRUE(home->model()->hasValidPlan());
     ASSERT_EQ(currentUrl(), firstUrl) << "A's subscription is still stored";
     EXPECT_FALSE(home->nodeCard()->isVisible()) << "B's home shows A's nodes as B's: " << home->nodeLabel().toStdString();
+    // In their place, the failure with 重试, inside the window.
+    ASSERT_TRUE(home->nodesFailure()->isVisible());
+    EXPECT_EQ(home->nodesFailure()->title(), QStringLiteral("订阅节点加载失败"));
+    EXPECT_TRUE(inWindow(home->nodesFailure()->retryButton()));
 
     // The power button imports B's subscription first; it fails, so nothing starts and the user is told.
+    const QPointer<Snackbar> before(shownSnackbar(shell_->window()));
     QTest::mouseClick(home->powerButton(), Qt::LeftButton);
     const Snackbar* said = nullptr;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           said = shownSnackbar(shell_->window());
-          return said || connected();
+          if (said == before.data()) said = nullptr;
+          return (said && !home->model()->importing()) || connected();
         },
         20000));
     EXPECT_FALSE(connected()) << "B connected on A's subscription";
@@ -411,10 +419,12 @@ TEST_F(OutageWindow, AnotherAccountsStoredSubscriptionIsNeitherUsedNorShown) {
     EXPECT_EQ(controller_->runState(), ProxyRunState::stopped);
     if (controller_->runState() != ProxyRunState::stopped) awaitTask(controller_->updateStatus(false));
 
-    // B's own import, once the download works, replaces A's subscription.
+    // B's own import, once the download works (重试), replaces A's subscription.
     answerWith("/api/v1/client/subscribe");
-    awaitTask(home->model()->handleRefreshSubscription());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->nodeCard()->isVisible(); }, 20000));
+    ASSERT_TRUE(home->nodesFailure()->isVisible());
+    QTest::mouseClick(home->nodesFailure()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->nodeCard()->isVisible() && !home->model()->refreshing(); }, 20000));
+    EXPECT_FALSE(home->nodesFailure()->isVisible());
     EXPECT_NE(currentUrl(), firstUrl);
     QTest::mouseClick(home->powerButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return connected() && home->powerButton()->running(); }, 20000));
