@@ -142,6 +142,7 @@ TEST_F(SubscriptionTest, RaceTakesTheFirstCompleteDownloadAndAddsAProfile) {
   EXPECT_EQ(added.url, fastUrl);
   EXPECT_EQ(added.label, QStringLiteral("我的.yaml"));
   EXPECT_EQ(host_.currentId, added.id);
+  EXPECT_EQ(added.owner, kAccount) << "the profile does not say whose subscription it holds";
   ASSERT_TRUE(added.subscriptionInfo.has_value());
   EXPECT_EQ(added.subscriptionInfo->total, 30);
   EXPECT_TRUE(added.lastUpdateDate.has_value());
@@ -178,6 +179,15 @@ TEST_F(SubscriptionTest, NothingToImport) {
     EXPECT_TRUE(host_.list.empty()) << c.name;
     EXPECT_EQ(reports_, 0) << c.name;
   }
+
+  // A session whose account is not known, and an answer that names none:
+  // nobody's subscription is stored.
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml); });
+  panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+  EXPECT_FALSE(awaitTask(service_.autoImportSubscription()));
+  EXPECT_TRUE(host_.list.empty());
+  EXPECT_TRUE(host.requests().empty()) << "downloaded a subscription of no known account";
 }
 
 TEST_F(SubscriptionTest, KernelRejectionEndsTheOperation) {
@@ -218,6 +228,7 @@ TEST_F(SubscriptionTest, UpdatesTheSubscriptionProfileAndNeverALocalFile) {
   EXPECT_TRUE(updated.overrideData.enable);
   EXPECT_EQ(updated.subscriptionInfo->download, 2);
   EXPECT_EQ(fileOf(QStringLiteral("sub1")), kYaml + "# new\n");
+  EXPECT_EQ(updated.owner, kAccount);
   EXPECT_EQ(host_.applied, std::vector<QString>{QStringLiteral("sub1")});
 
   // The forced refresh replaces the same profile; the file profile keeps its content.
@@ -329,6 +340,7 @@ TEST_F(SubscriptionTest, OneImportAtATime) {
   EXPECT_EQ(latest->bytes, kYaml);
   EXPECT_EQ(latest->profile.url, host.url(QStringLiteral("/s")).toString());
   EXPECT_EQ(latest->profile.label, QStringLiteral("我的.yaml"));
+  EXPECT_EQ(latest->profile.owner, kAccount);
   EXPECT_TRUE(awaitTask(first));
   EXPECT_TRUE(awaitTask(second));
   EXPECT_TRUE(awaitTask(refresh));
@@ -382,6 +394,10 @@ TEST_F(SubscriptionTest, AnImportIsNeverHandedToAnotherSession) {
     ASSERT_EQ(host_.list.size(), 1u);
     EXPECT_EQ(host_.list.front().url.toStdString(), urlB.toStdString()) << "B's profile holds A's subscription";
     EXPECT_EQ(fileOf(host_.list.front().id), kYaml + "# b\n");
+    // Both sessions were stored without their accounts: each learned its own
+    // from the panel's answer, and the profile is B's.
+    EXPECT_EQ(host_.list.front().owner, AccountMark::forEmail(QStringLiteral("b@x.test")));
+    EXPECT_EQ(AuthService::accountMark(), AccountMark::forEmail(QStringLiteral("b@x.test")));
   }
   // The panel's answers name this test's hosts: it goes before they do.
   panel_.reset();

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "account/api/subscription_service.h"
+#include "account/auth/account_mark.h"
 #include "account_views/home/home_view.h"
 #include "account_views/user_center/user_center_view.h"
 #include "account_views/ticket/tickets_view.h"
@@ -300,6 +301,57 @@ TEST_F(OutageWindow, APressDuringTheStartUpsImportConnectsWithItsProfile) {
       20000);
   EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
   EXPECT_TRUE(connects && !said) << "the press did not connect with the start-up's import";
+  answerWith("/api/v1/client/subscribe");
+}
+
+// An upgrade: the login and the subscription an older version stored carry no
+// account. The start-up's import learns the account from the panel and marks
+// the subscription as its own; meanwhile the home says the nodes are being
+// synchronised (not that they failed), and a press of the power button
+// connects with what that import brought.
+TEST_F(OutageWindow, AnOlderVersionsLoginKeepsItsSubscriptionOnceTheStartUpNamesItsAccount) {
+  ASSERT_TRUE(signInAsDemo());
+  const QString demo = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
+  auto stored = cells::read(currentProfileProvider());
+  ASSERT_TRUE(stored && stored->owner == demo);
+  // What an older version left; the next start of the window.
+  stored->owner.reset();
+  profilesProvider().setProfile(*stored);
+  ASSERT_TRUE(preferences().remove(QString::fromLatin1(AuthService::kAccountKey)));
+  shell_.reset();
+  answerWith("/api/v1/client/subscribe", Json{{"delayMs", 1500}});
+  shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
+  window().attach(shell_->window());
+  shell_->window()->resize(1000, 1000);
+  shell_->window()->show();
+
+  auto* home = shown<AccelHomeView>();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !home->model()->loading() && home->model()->hasValidPlan() &&
+               SubscriptionService::instance().isImporting();
+      },
+      20000));
+  EXPECT_FALSE(AuthService::accountMark().has_value()) << "the stored login named an account";
+  EXPECT_TRUE(home->nodesSyncing()->isVisible());
+  EXPECT_FALSE(home->nodesFailure()->isVisible()) << "a failure shown before the import ended";
+  EXPECT_FALSE(home->nodeCard()->isVisible());
+
+  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+  const Snackbar* said = nullptr;
+  const bool connects = QTest::qWaitFor(
+      [&] {
+        said = shownSnackbar(shell_->window());
+        return said || (connected() && home->powerButton()->running());
+      },
+      20000);
+  EXPECT_TRUE(connects && !said) << (said ? said->text().toStdString() : std::string());
+  EXPECT_EQ(AuthService::accountMark(), demo);
+  EXPECT_EQ(cells::read(currentProfileProvider())->owner, demo);
+  EXPECT_TRUE(home->nodeCard()->isVisible());
+  EXPECT_FALSE(home->nodesSyncing()->isVisible());
+  EXPECT_TRUE(inWindow(home->nodeCard()));
   answerWith("/api/v1/client/subscribe");
 }
 
