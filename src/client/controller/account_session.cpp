@@ -9,6 +9,7 @@
 #include "account/api/subscription_service.h"
 #include "account/auth/account_mark.h"
 #include "account/auth/auth_service.h"
+#include "cells/cell.h"
 #include "common/detached.h"
 #include "common/print.h"
 #include "providers/computed_cells.h"
@@ -25,6 +26,15 @@ void AppController::watchAccount() {
   // The tray offers Start to a signed-in window only.
   connect(&AuthService::events(), &AuthEvents::signedIn, this,
           [this] { runDetached(updateTray(), QStringLiteral("Tray update")); });
+  // It offers the current profile's groups only to the account whose
+  // subscription it holds: a profile that comes to hold another's is news.
+  cells::listen(this, currentProfileProvider(),
+                [this](const std::optional<Profile>& previous, const std::optional<Profile>& next) {
+                  const auto whose = [](const std::optional<Profile>& p) {
+                    return p ? std::optional(std::pair(p->id, p->owner)) : std::nullopt;
+                  };
+                  if (whose(previous) != whose(next)) runDetached(updateTray(), QStringLiteral("Tray update"));
+                });
 }
 
 QCoro::Task<> AppController::handleSessionEnd() {
