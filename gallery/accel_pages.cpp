@@ -167,7 +167,11 @@ Completer<void>& slowPlan() {
   return never;
 }
 
-AccelHomeSteps homeSteps(int noticeCount, PlanAnswer plan) {
+// Whose subscription the current profile holds: the account's own, or
+// another account's while this account's import failed or still runs.
+enum class NodesAnswer { own, failed, syncing };
+
+AccelHomeSteps homeSteps(int noticeCount, PlanAnswer plan, NodesAnswer nodes = NodesAnswer::own) {
   AccelHomeSteps steps;
   steps.timers = &homePopupTimers();
   const long long now = 1'800'000'000;
@@ -192,7 +196,16 @@ AccelHomeSteps homeSteps(int noticeCount, PlanAnswer plan) {
   steps.notify = [](const QString&) {};
   steps.updateStatus = [](bool) {};
   steps.showNoPlan = [] {};
-  steps.hasSubscriptionProfile = [] { return true; };
+  steps.hasSubscriptionProfile = [nodes] { return nodes == NodesAnswer::own; };
+  steps.currentProfileOfAnother = [nodes] { return nodes != NodesAnswer::own; };
+  steps.importUnderWay = [nodes] { return nodes == NodesAnswer::syncing; };
+  steps.importSettled = [nodes]() -> QCoro::Task<> {
+    // The start-up's import does not end within the picture.
+    if (nodes == NodesAnswer::syncing) {
+      const Completer<void> answer = slowPlan();
+      co_await answer.future();
+    }
+  };
   return steps;
 }
 
@@ -211,10 +224,10 @@ void seedGroups(bool running) {
   proxyRunStateProvider().set(running ? ProxyRunState::running : ProxyRunState::stopped);
 }
 
-QWidget* home(int noticeCount, bool running, PlanAnswer plan = PlanAnswer::plan) {
+QWidget* home(int noticeCount, bool running, PlanAnswer plan = PlanAnswer::plan, NodesAnswer nodes = NodesAnswer::own) {
   seedGroups(running);
   AccelHomeModel::resetPopupForTesting();
-  return new AccelHomeView(homeSteps(noticeCount, plan));
+  return new AccelHomeView(homeSteps(noticeCount, plan, nodes));
 }
 
 // The popup's banner held back until the dialog has opened and been measured.
@@ -371,6 +384,18 @@ const GalleryRegistration kPages{{
     {.name = "accel_home_plan_failed", .size = kPhone, .build = [] { return home(1, false, PlanAnswer::failed); }},
     // A slow panel: the stored subscription profile can connect while the plan loads.
     {.name = "accel_home_plan_loading", .size = kPhone, .build = [] { return home(1, false, PlanAnswer::slow); }},
+    // Another account's subscription stored and this account's import failed:
+    // the failure with "重试" in the node card's place.
+    {.name = "accel_home_nodes_failed",
+     .size = kDesktop,
+     .build = [] { return home(1, false, PlanAnswer::plan, NodesAnswer::failed); }},
+    {.name = "accel_home_nodes_failed_phone",
+     .size = kNarrowPhone,
+     .build = [] { return home(0, false, PlanAnswer::plan, NodesAnswer::failed); }},
+    // The start-up's import may still replace it: the nodes are being synchronised.
+    {.name = "accel_home_nodes_syncing",
+     .size = kPhone,
+     .build = [] { return home(1, false, PlanAnswer::plan, NodesAnswer::syncing); }},
     {.name = "accel_home_phone", .size = kNarrowPhone, .build = [] { return home(2, true); }, .settleMs = 300},
     {.name = "accel_home_phone_short", .size = {360, 560}, .build = [] { return home(0, false); }},
     {.name = "accel_proxies_palette", .size = kDesktop, .build = [] { return proxiesInPalette(kDesktop); }},

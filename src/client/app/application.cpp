@@ -126,6 +126,7 @@ TrayActions Application::trayActions(AppController& controller) {
     if (c) c->updateStart();
   };
   a.startOffered = [c] { return c && c->offersStart(); };
+  a.groupsOffered = [c] { return c && c->currentProfileRunnable(); };
   a.changeMode = [c](Mode mode) {
     if (c) SelectionOperations(*c).changeMode(mode);
   };

@@ -7,7 +7,9 @@
 #include "controller/app_controller.h"
 
 #include "account/api/subscription_service.h"
+#include "account/auth/account_mark.h"
 #include "account/auth/auth_service.h"
+#include "cells/cell.h"
 #include "common/detached.h"
 #include "common/print.h"
 #include "providers/computed_cells.h"
@@ -24,6 +26,15 @@ void AppController::watchAccount() {
   // The tray offers Start to a signed-in window only.
   connect(&AuthService::events(), &AuthEvents::signedIn, this,
           [this] { runDetached(updateTray(), QStringLiteral("Tray update")); });
+  // It offers the current profile's groups only to the account whose
+  // subscription it holds: a profile that comes to hold another's is news.
+  cells::listen(this, currentProfileProvider(),
+                [this](const std::optional<Profile>& previous, const std::optional<Profile>& next) {
+                  const auto whose = [](const std::optional<Profile>& p) {
+                    return p ? std::optional(std::pair(p->id, p->owner)) : std::nullopt;
+                  };
+                  if (whose(previous) != whose(next)) runDetached(updateTray(), QStringLiteral("Tray update"));
+                });
 }
 
 QCoro::Task<> AppController::handleSessionEnd() {
@@ -49,9 +60,17 @@ QCoro::Task<bool> AppController::accountAllowsStart(std::uint64_t request) {
 }
 
 QCoro::Task<> AppController::startupProfile() {
-  if (!options_.accountWindow || !AuthService::isLoggedIn() || cells::read(currentProfileProvider())) co_return;
+  if (!options_.accountWindow || !AuthService::isLoggedIn() || currentProfileRunnable()) co_return;
   commonPrint().log(QStringLiteral("the start waits for the account's subscription"));
   co_await SubscriptionService::instance().startupImportSettled();
+}
+
+bool AppController::currentProfileRunnable() const {
+  const auto current = cells::read(currentProfileProvider());
+  if (!current) return false;
+  // Another account's subscription (or one whose account is not known) is
+  // not this account's to run until its own import has replaced it.
+  return !options_.accountWindow || AccountMark::runnable(*current);
 }
 
 bool AppController::offersStart() const { return !options_.accountWindow || AuthService::isLoggedIn(); }

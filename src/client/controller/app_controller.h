@@ -148,6 +148,10 @@ class AppController final : public QObject {
   QCoro::Task<> handleSessionEnd();
   // A start may be offered: not in a signed-out window of the account module.
   [[nodiscard]] bool offersStart() const;
+  // A current profile the start may run and whose groups are offered: in a
+  // window of the account module, a local file or the signed-in account's own
+  // subscription, never another account's (the same as none).
+  [[nodiscard]] bool currentProfileRunnable() const;
 
   // ---- TUN rights (tun_rights.cpp) ----
   // Error with an empty message when the kernel was restarted
@@ -322,6 +326,7 @@ class AppController final : public QObject {
   // With no profile to run, a signed-in window's start waits for the
   // start-up's import of the account's subscription, which brings one.
   QCoro::Task<> startupProfile();
+
   // The notice's Start, none over a signed-out window.
   [[nodiscard]] std::optional<MessageAction> startOffer();
   // Auto-run asks for a start at start-up: it is on and, in a window of the

@@ -52,6 +52,8 @@ void storeUpdated(const Profile& updated) {
   if (!stored->label) stored->label = updated.label;
   stored->lastUpdateDate = updated.lastUpdateDate;
   stored->subscriptionInfo = updated.subscriptionInfo;
+  // The account whose subscription the file now holds.
+  if (updated.owner) stored->owner = updated.owner;
   stored->isUpdating = false;
   profilesProvider().setProfile(*stored);
 }

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
+#include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
 
@@ -62,9 +63,12 @@ ProxyRun::ProxyRun(std::function<bool()> clearSystemProxy) : clearSystemProxy_(s
 }
 
 void ProxyRun::watchProfile() {
-  scope_.listen(currentProfileIdProvider(), [this](const std::optional<QString>&, const std::optional<QString>& next) {
-    // "No profile" is no longer true.
-    if (next && noticeNoProfile_) dropNotice();
+  scope_.listen(currentProfileProvider(), [this](const std::optional<Profile>& previous, const std::optional<Profile>& next) {
+    // "No profile" is no longer true: a profile was chosen, or the one in
+    // force now holds the subscription of another account than before (the
+    // signed-in account's own import replaced another account's).
+    const bool chosen = next && (!previous || previous->id != next->id || previous->owner != next->owner);
+    if (chosen && noticeNoProfile_) dropNotice();
   });
 }
 

@@ -115,7 +115,8 @@ class ProxyRun {
   void stopHere();
 
   std::function<bool()> clearSystemProxy_;
-  // A notice that says there is no profile goes once a profile is chosen.
+  // A notice that says there is no profile goes once a profile is chosen or
+  // the one in force comes to hold another account's subscription.
   void watchProfile();
 
   std::uint64_t wanted_ = 0;

@@ -134,7 +134,11 @@ bool AppController::setupMatchesCurrent() const {
 
 QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint64_t request) {
   QPointer<AppController> self(this);
-  if (!cells::read(currentProfileProvider())) co_return StartFailure{StartStep::noProfile, {}};
+  if (!currentProfileRunnable()) {
+    if (cells::read(currentProfileProvider()))
+      commonPrint().log(QStringLiteral("the current profile holds another account's subscription"));
+    co_return StartFailure{StartStep::noProfile, {}};
+  }
   // The kernel runs the current profile already (its set-up on this
   // connection), unless a newer change waits for its own set-up.
   if (setupMatchesCurrent()) co_return std::nullopt;

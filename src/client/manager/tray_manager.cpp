@@ -49,7 +49,9 @@ std::vector<TrayMenuItem> TrayMenu::build(const TrayState& state, const TrayActi
                      }});
   }
   items.push_back(separator());
-  for (const auto& group : state.groups) {
+  static const std::vector<Group> kNoGroups;
+  const bool groups = !a.groupsOffered || a.groupsOffered();
+  for (const auto& group : groups ? state.groups : kNoGroups) {
     TrayMenuItem sub{Type::submenu, group.name, false, {}, {}};
     const auto selected = a.selectedProxy ? a.selectedProxy(group.name) : std::nullopt;
     for (const auto& proxy : group.all) {
@@ -62,7 +64,7 @@ std::vector<TrayMenuItem> TrayMenu::build(const TrayState& state, const TrayActi
     }
     items.push_back(std::move(sub));
   }
-  if (!state.groups.empty()) items.push_back(separator());
+  if (groups && !state.groups.empty()) items.push_back(separator());
   if (state.isStart) {
     items.push_back({Type::checkbox, text("tun"), state.tunEnable, {}, [a] { call(a.toggleTun); }});
     items.push_back({Type::checkbox, text("systemProxy"), state.systemProxy, {}, [a] { call(a.toggleSystemProxy); }});

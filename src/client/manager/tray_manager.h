@@ -35,6 +35,9 @@ struct TrayActions {
   // Whether a start may be offered (a signed-out window of the account module
   // runs none, so its menu has no Start); absent: always.
   std::function<bool()> startOffered;
+  // Whether the current profile's groups are offered (none while it holds
+  // another account's subscription); absent: always.
+  std::function<bool()> groupsOffered;
   std::function<void(Mode)> changeMode;
   std::function<void(QString group, QString proxy)> selectProxy;
   std::function<void()> toggleTun;

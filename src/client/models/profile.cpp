@@ -168,11 +168,13 @@ Profile Profile::fromJson(const Json& json) {
   p.unfoldSet = jsonio::field<std::set<QString>>(o, "unfoldSet");
   p.overrideData = nestedOrDefault<OverrideData>(o, "overrideData");
   p.overwrite = nestedOrDefault<Overwrite>(o, "overwrite");
+  p.owner = jsonio::optional<QString>(o, "owner");
   return p;
 }
 
 Json Profile::toJson() const {
-  return jsonio::ObjectWriter(12)
+  jsonio::ObjectWriter writer(13);
+  writer
       .add("id", jsonio::write(id))
       .add("label", jsonio::write(label))
       .add("currentGroupName", jsonio::write(currentGroupName))
@@ -184,8 +186,10 @@ Json Profile::toJson() const {
       .add("selectedMap", jsonio::write(selectedMap))
       .add("unfoldSet", jsonio::write(unfoldSet))
       .add("overrideData", overrideData.toJson())
-      .add("overwrite", overwrite.toJson())
-      .take();
+      .add("overwrite", overwrite.toJson());
+  // Left out when none, so the form stays the one older versions wrote and read.
+  if (owner) writer.add("owner", jsonio::write(*owner));
+  return writer.take();
 }
 
 QString Profile::toString() const {
@@ -202,6 +206,7 @@ QString Profile::toString() const {
       .add("unfoldSet", unfoldSet)
       .add("overrideData", overrideData)
       .add("overwrite", overwrite)
+      .add("owner", owner)
       .add("isUpdating", isUpdating)
       .str();
 }

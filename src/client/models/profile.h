@@ -94,6 +94,11 @@ struct Profile {
   std::set<QString> unfoldSet;
   OverrideData overrideData;
   Overwrite overwrite;
+  // The account whose subscription the profile holds: a one-way mark of that
+  // account (never its session or a secret of it), set by the account's
+  // import and updates. None for a profile of the user's own, and for one an
+  // older version stored; the JSON form carries it only when set.
+  std::optional<QString> owner;
   // True while an update runs; not part of the JSON form.
   bool isUpdating = false;
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "accel_support.h"
+#include "account/auth/account_mark.h"
 #include "common/data_protection.h"
 #include "common/preferences.h"
 
@@ -68,6 +69,77 @@ TEST_F(AuthServiceTest, LogoutRemovesEveryKey) {
   // Again with nothing stored.
   awaitTask(AuthService::logout());
   EXPECT_FALSE(AuthService::isLoggedIn());
+}
+
+// The session keeps the mark of the account it belongs to; a new session
+// never inherits the former one's, and only the same session learns its
+// account later (a login an older version stored has none).
+TEST_F(AuthServiceTest, TheSessionKeepsItsAccountAndNeverHandsItToAnother) {
+  const QString first = AccountMark::forEmail(QStringLiteral("first@lumvik.test"));
+  const QString second = AccountMark::forEmail(QStringLiteral("second@lumvik.test"));
+  awaitTask(AuthService::saveAuth(QStringLiteral("a1"), QStringLiteral("t1"), first));
+  EXPECT_EQ(AuthService::accountMark(), first);
+  EXPECT_EQ(stored(AuthService::kAccountKey), first);
+  awaitTask(AuthService::loadAuthFromLocal());
+  EXPECT_EQ(AuthService::accountMark(), first) << "a restart forgot the account";
+
+  // Another session whose account is not known: not the former one's.
+  awaitTask(AuthService::saveAuth(QStringLiteral("a2"), QStringLiteral("t2")));
+  EXPECT_FALSE(AuthService::accountMark().has_value());
+  EXPECT_FALSE(preferences().getString(QString::fromLatin1(AuthService::kAccountKey)).has_value());
+  AuthService::learnAccount(QStringLiteral("a1"), first);
+  EXPECT_FALSE(AuthService::accountMark().has_value()) << "learned from an answer to an ended session";
+  AuthService::learnAccount(QStringLiteral("a2"), second);
+  EXPECT_EQ(AuthService::accountMark(), second);
+  EXPECT_EQ(stored(AuthService::kAccountKey), second);
+  AuthService::learnAccount(QStringLiteral("a2"), first);
+  EXPECT_EQ(AuthService::accountMark(), second) << "a known account was replaced";
+
+  awaitTask(AuthService::logout());
+  EXPECT_FALSE(AuthService::accountMark().has_value());
+  EXPECT_FALSE(preferences().getString(QString::fromLatin1(AuthService::kAccountKey)).has_value());
+
+  // A login an older version stored: signed in, its account not known yet.
+  ASSERT_TRUE(preferences().setString(QString::fromLatin1(AuthService::kAuthDataKey), QStringLiteral("older")));
+  awaitTask(AuthService::loadAuthFromLocal());
+  EXPECT_TRUE(AuthService::isLoggedIn());
+  EXPECT_FALSE(AuthService::accountMark().has_value());
+}
+
+// The mark names the account, not how its address was typed, and keeps no
+// part of the address; a subscription runs only for the account it came from.
+TEST_F(AuthServiceTest, AProfileRunsOnlyForTheAccountItCameFrom) {
+  const QString mark = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
+  EXPECT_EQ(AccountMark::forEmail(QStringLiteral("  Demo@Lumvik.TEST ")), mark);
+  EXPECT_NE(AccountMark::forEmail(QStringLiteral("second@lumvik.test")), mark);
+  EXPECT_FALSE(mark.contains(QStringLiteral("demo"), Qt::CaseInsensitive));
+
+  const auto profile = [](const QString& url, std::optional<QString> owner) {
+    Profile p;
+    p.id = QStringLiteral("p");
+    p.url = url;
+    p.owner = std::move(owner);
+    return p;
+  };
+  const QString url = QStringLiteral("https://panel.test/s?token=x");
+  struct Case {
+    const char* name;
+    Profile profile;
+    bool signedIn;
+    bool runnable;
+  } cases[] = {
+      {"the account's own subscription", profile(url, mark), true, true},
+      {"another account's subscription", profile(url, AccountMark::forEmail(QStringLiteral("b@lumvik.test"))), true,
+       false},
+      {"a subscription an older version stored (no mark)", profile(url, std::nullopt), true, false},
+      {"a local file of the user's own", profile(QString(), std::nullopt), true, true},
+      {"the account's subscription with nobody signed in", profile(url, mark), false, false},
+  };
+  for (const auto& c : cases) {
+    awaitTask(AuthService::logout());
+    if (c.signedIn) awaitTask(AuthService::saveAuth(QStringLiteral("s"), QStringLiteral("t"), mark));
+    EXPECT_EQ(AccountMark::runnable(c.profile), c.runnable) << c.name;
+  }
 }
 
 TEST_F(AuthServiceTest, ClearSessionOfAnOlderVersionIsMovedToTheProtectedForm) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "account/accel_module.h"
+#include "account/auth/account_mark.h"
 #include "accel_support.h"
 #include "common/profile_extension.h"
 #include "core/controller.h"
@@ -78,12 +79,15 @@ fake::Response subscription(QByteArray body, int delayMs = 0, int status = 200, 
 
 class SubscriptionTest : public ::testing::Test {
  protected:
+  // The signed-in account's mark.
+  inline static const QString kAccount = AccountMark::forEmail(QStringLiteral("s@x.test"));
+
   void SetUp() override {
     accel_test::resetModule();
     host_.validator = simpleCheck;
     setAccelHost(&host_);
     ProfileExtension::setValidator(simpleCheck);
-    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t"), kAccount));
   }
   void TearDown() override {
     setAccelHost(nullptr);
@@ -138,6 +142,7 @@ TEST_F(SubscriptionTest, RaceTakesTheFirstCompleteDownloadAndAddsAProfile) {
   EXPECT_EQ(added.url, fastUrl);
   EXPECT_EQ(added.label, QStringLiteral("我的.yaml"));
   EXPECT_EQ(host_.currentId, added.id);
+  EXPECT_EQ(added.owner, kAccount) << "the profile does not say whose subscription it holds";
   ASSERT_TRUE(added.subscriptionInfo.has_value());
   EXPECT_EQ(added.subscriptionInfo->total, 30);
   EXPECT_TRUE(added.lastUpdateDate.has_value());
@@ -174,6 +179,15 @@ TEST_F(SubscriptionTest, NothingToImport) {
     EXPECT_TRUE(host_.list.empty()) << c.name;
     EXPECT_EQ(reports_, 0) << c.name;
   }
+
+  // A session whose account is not known, and an answer that names none:
+  // nobody's subscription is stored.
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml); });
+  panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+  EXPECT_FALSE(awaitTask(service_.autoImportSubscription()));
+  EXPECT_TRUE(host_.list.empty());
+  EXPECT_TRUE(host.requests().empty()) << "downloaded a subscription of no known account";
 }
 
 TEST_F(SubscriptionTest, KernelRejectionEndsTheOperation) {
@@ -214,6 +228,7 @@ TEST_F(SubscriptionTest, UpdatesTheSubscriptionProfileAndNeverALocalFile) {
   EXPECT_TRUE(updated.overrideData.enable);
   EXPECT_EQ(updated.subscriptionInfo->download, 2);
   EXPECT_EQ(fileOf(QStringLiteral("sub1")), kYaml + "# new\n");
+  EXPECT_EQ(updated.owner, kAccount);
   EXPECT_EQ(host_.applied, std::vector<QString>{QStringLiteral("sub1")});
 
   // The forced refresh replaces the same profile; the file profile keeps its content.
@@ -284,10 +299,10 @@ TEST_F(SubscriptionTest, AnImportThatEndsAfterTheSessionChangedStoresNothing) {
   panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
   const std::function<void()> changes[] = {
       [] { (void)AuthService::logout(); },
-      [] { (void)AuthService::saveAuth(QStringLiteral("Bearer other"), QStringLiteral("other")); },
+      [] { (void)AuthService::saveAuth(QStringLiteral("Bearer other"), QStringLiteral("other"), QStringLiteral("other")); },
   };
   for (const auto& change : changes) {
-    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t"), kAccount));
     // A new profile, and an update of the subscription's profile.
     for (const bool existing : {false, true}) {
       QFile::remove(appPath().getProfilePath(QStringLiteral("sub1")));
@@ -302,7 +317,7 @@ TEST_F(SubscriptionTest, AnImportThatEndsAfterTheSessionChangedStoresNothing) {
       EXPECT_EQ(host_.list, before) << existing;
       EXPECT_FALSE(QFileInfo::exists(appPath().getProfilePath(QStringLiteral("sub1")))) << existing;
       EXPECT_EQ(reports_, 0) << existing;
-      awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
+      awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t"), kAccount));
     }
   }
 }
@@ -325,6 +340,7 @@ TEST_F(SubscriptionTest, OneImportAtATime) {
   EXPECT_EQ(latest->bytes, kYaml);
   EXPECT_EQ(latest->profile.url, host.url(QStringLiteral("/s")).toString());
   EXPECT_EQ(latest->profile.label, QStringLiteral("我的.yaml"));
+  EXPECT_EQ(latest->profile.owner, kAccount);
   EXPECT_TRUE(awaitTask(first));
   EXPECT_TRUE(awaitTask(second));
   EXPECT_TRUE(awaitTask(refresh));
@@ -332,6 +348,59 @@ TEST_F(SubscriptionTest, OneImportAtATime) {
   // The import stored its profile; the latest subscription stored nothing
   // (the import may have ended before it, so only the total tells).
   EXPECT_EQ(host_.list.size(), 1u);
+}
+
+// An import under way for one session is never another session's result: an
+// account that signs in while the ended session's import still runs (it
+// downloads, or it reports the client) runs an import of its own and stores
+// its own subscription, not the one the other import brings.
+TEST_F(SubscriptionTest, AnImportIsNeverHandedToAnotherSession) {
+  fake::HttpServer hostA([](const fake::Request&) { return subscription(kYaml + "# a\n", 400); });
+  fake::HttpServer hostB([](const fake::Request&) { return subscription(kYaml + "# b\n"); });
+  const auto urlA = hostA.url(QStringLiteral("/s?token=A")).toString();
+  const auto urlB = hostB.url(QStringLiteral("/s?token=B")).toString();
+  int reportsA = 0;
+  panel_ = std::make_unique<fake::HttpServer>([&](const fake::Request& request) {
+    const bool a = request.header("authorization") == QByteArray("Bearer a");
+    Json data = Json{{"subscribe_url", (a ? urlA : urlB).toStdString()}, {"email", a ? "a@x.test" : "b@x.test"}};
+    fake::Response response{200, {{"Content-Type", "application/json"}},
+                            QByteArray::fromStdString(Json{{"status", "success"}, {"data", data}}.dump())};
+    if (request.target == "/user/reportClient" && a) {
+      ++reportsA;
+      response.delayMs = 400;
+    }
+    return response;
+  });
+  AppConfig config;
+  config.domain = {panel_->url(QString()).toString()};
+  AppConfigService::setConfigForTesting(config);
+
+  // B signs in while A's import downloads, or once it has stored A's
+  // subscription and reports the client.
+  for (const bool reporting : {false, true}) {
+    SCOPED_TRACE(reporting ? "while A's import reports the client" : "while A's import downloads");
+    host_.list.clear();
+    host_.currentId.reset();
+    reportsA = 0;
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer a"), QStringLiteral("ta")));
+    auto first = service_.autoImportSubscription();
+    const std::size_t downloadsA = hostA.requests().size();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return reporting ? reportsA > 0 : hostA.requests().size() > downloadsA; }, 10'000));
+    awaitTask(AuthService::saveAuth(QStringLiteral("Bearer b"), QStringLiteral("tb")));
+    auto second = service_.autoImportSubscription();
+    EXPECT_TRUE(awaitTask(second)) << "B's sign-in did not import B's subscription";
+    awaitTask(first);
+    ASSERT_EQ(host_.list.size(), 1u);
+    EXPECT_EQ(host_.list.front().url.toStdString(), urlB.toStdString()) << "B's profile holds A's subscription";
+    EXPECT_EQ(fileOf(host_.list.front().id), kYaml + "# b\n");
+    // Both sessions were stored without their accounts: each learned its own
+    // from the panel's answer, and the profile is B's.
+    EXPECT_EQ(host_.list.front().owner, AccountMark::forEmail(QStringLiteral("b@x.test")));
+    EXPECT_EQ(AuthService::accountMark(), AccountMark::forEmail(QStringLiteral("b@x.test")));
+  }
+  // The panel's answers name this test's hosts: it goes before they do.
+  panel_.reset();
 }
 
 TEST_F(SubscriptionTest, LogLinesNeverCarryTheSubscriptionToken) {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "account/api/subscription_service.h"
+#include "account/auth/account_mark.h"
 #include "account_views/home/home_view.h"
 #include "account_views/user_center/user_center_view.h"
 #include "account_views/ticket/tickets_view.h"
@@ -84,12 +85,15 @@ class OutageWindow : public AccelFlow {
   }
 
   // Signs in with the demo account; the account home once it has loaded.
-  AccelHomeView* signInAsDemo() {
+  AccelHomeView* signInAsDemo() { return signIn(QStringLiteral("demo@lumvik.test"), QStringLiteral("demo12345")); }
+
+  // Signs in on the sign-in page; the account home once it has loaded.
+  AccelHomeView* signIn(const QString& email, const QString& password) {
     auto* login = shown<LoginPage>();
     EXPECT_TRUE(login);
     if (!login) return nullptr;
-    QTest::keyClicks(login->emailField()->editor(), QStringLiteral("demo@lumvik.test"));
-    QTest::keyClicks(login->passwordField()->editor(), QStringLiteral("demo12345"));
+    QTest::keyClicks(login->emailField()->editor(), email);
+    QTest::keyClicks(login->passwordField()->editor(), password);
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
     auto* home = shown<AccelHomeView>();
     if (!home || !QTest::qWaitFor([&] { return !home->model()->loading(); }, 20000)) return nullptr;
@@ -300,6 +304,57 @@ TEST_F(OutageWindow, APressDuringTheStartUpsImportConnectsWithItsProfile) {
   answerWith("/api/v1/client/subscribe");
 }
 
+// An upgrade: the login and the subscription an older version stored carry no
+// account. The start-up's import learns the account from the panel and marks
+// the subscription as its own; meanwhile the home says the nodes are being
+// synchronised (not that they failed), and a press of the power button
+// connects with what that import brought.
+TEST_F(OutageWindow, AnOlderVersionsLoginKeepsItsSubscriptionOnceTheStartUpNamesItsAccount) {
+  ASSERT_TRUE(signInAsDemo());
+  const QString demo = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
+  auto stored = cells::read(currentProfileProvider());
+  ASSERT_TRUE(stored && stored->owner == demo);
+  // What an older version left; the next start of the window.
+  stored->owner.reset();
+  profilesProvider().setProfile(*stored);
+  ASSERT_TRUE(preferences().remove(QString::fromLatin1(AuthService::kAccountKey)));
+  shell_.reset();
+  answerWith("/api/v1/client/subscribe", Json{{"delayMs", 1500}});
+  shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
+  window().attach(shell_->window());
+  shell_->window()->resize(1000, 1000);
+  shell_->window()->show();
+
+  auto* home = shown<AccelHomeView>();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !home->model()->loading() && home->model()->hasValidPlan() &&
+               SubscriptionService::instance().isImporting();
+      },
+      20000));
+  EXPECT_FALSE(AuthService::accountMark().has_value()) << "the stored login named an account";
+  EXPECT_TRUE(home->nodesSyncing()->isVisible());
+  EXPECT_FALSE(home->nodesFailure()->isVisible()) << "a failure shown before the import ended";
+  EXPECT_FALSE(home->nodeCard()->isVisible());
+
+  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+  const Snackbar* said = nullptr;
+  const bool connects = QTest::qWaitFor(
+      [&] {
+        said = shownSnackbar(shell_->window());
+        return said || (connected() && home->powerButton()->running());
+      },
+      20000);
+  EXPECT_TRUE(connects && !said) << (said ? said->text().toStdString() : std::string());
+  EXPECT_EQ(AuthService::accountMark(), demo);
+  EXPECT_EQ(cells::read(currentProfileProvider())->owner, demo);
+  EXPECT_TRUE(home->nodeCard()->isVisible());
+  EXPECT_FALSE(home->nodesSyncing()->isVisible());
+  EXPECT_TRUE(inWindow(home->nodeCard()));
+  answerWith("/api/v1/client/subscribe");
+}
+
 // With a plan and no subscription stored, the press imports the account's
 // subscription first. A session the panel ends during that import starts
 // nothing: the sign-in page says the login expired, the proxy and the system
@@ -335,6 +390,100 @@ TEST_F(OutageWindow, ASessionEndedDuringThePressesImportStartsNothing) {
     const Snackbar* said = shownSnackbar(shell_->window());
     EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
     answerWith(refused);
+  }
+}
+
+// Account A signs in and its subscription is stored; the panel ends A's
+// session (A signs in elsewhere). Account B, with a plan of its own, signs in
+// while its own import fails (the download answers 500, or brings what the
+// kernel refuses): A's stored subscription is B's neither to connect on (the
+// power button, the tray's Start) nor to show as B's nodes. Once B's own
+// import has replaced it, B connects on B's subscription.
+TEST_F(OutageWindow, AnotherAccountsStoredSubscriptionIsNeitherUsedNorShown) {
+  // Tall enough for the whole home page.
+  shell_->window()->resize(1000, 1000);
+  ASSERT_TRUE(shown<LoginPage>());
+  const QString other = QStringLiteral("second@lumvik.test");
+  const QString otherPassword = QStringLiteral("second123");
+  // B registers and buys a plan (the panel pays a checkout at once).
+  ASSERT_TRUE(awaitTask(UserApi::register_(other, otherPassword, QStringLiteral("123456"))).success);
+  const auto order = awaitTask(UserApi::saveOrder(1, QStringLiteral("month_price")));
+  ASSERT_TRUE(order.success && order.data.is_string());
+  ASSERT_TRUE(awaitTask(UserApi::checkout(QString::fromStdString(order.data.get<std::string>()), QStringLiteral("1"))).success);
+  awaitTask(AuthService::logout());
+
+  const auto currentUrl = [] {
+    const auto profile = cells::read(currentProfileProvider());
+    return profile ? profile->url : QString();
+  };
+  struct Case {
+    const char* name;
+    Json download;
+  } cases[] = {
+      {"the download answers 500",
+       Json{{"status", 500}, {"contentType", "text/html"}, {"body", "<html><body>Bad Gateway</body></html>"}}},
+      {"the kernel refuses the download",
+       Json{{"status", 200}, {"contentType", "text/yaml"}, {"body", "proxies: {this is: [not a configuration"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A's subscription stored, then A's session ended by the panel.
+    auto* first = signInAsDemo();
+    ASSERT_TRUE(first);
+    const QString firstUrl = currentUrl();
+    ASSERT_TRUE(firstUrl.contains(QStringLiteral("token="))) << "the sign-in stored A's subscription";
+    ASSERT_TRUE(awaitTask(ApiClient::instance().post(QStringLiteral("/passport/auth/login"),
+                                                     Json{{"email", "demo@lumvik.test"}, {"password", "demo12345"}}))
+                    .success);
+    runDetached(first->model()->retryLoad(), QStringLiteral("test"));
+    ASSERT_TRUE(shown<LoginPage>()) << "the ended session is still signed in";
+
+    // B signs in; B's import fails.
+    answerWith("/api/v1/client/subscribe", c.download);
+    auto* home = signIn(other, otherPassword);
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(home->model()->hasValidPlan());
+    ASSERT_EQ(currentUrl(), firstUrl) << "A's subscription is still stored";
+    EXPECT_FALSE(home->nodeCard()->isVisible()) << "B's home shows A's nodes as B's: " << home->nodeLabel().toStdString();
+    // In their place, the failure with 重试, inside the window.
+    ASSERT_TRUE(home->nodesFailure()->isVisible());
+    EXPECT_EQ(home->nodesFailure()->title(), QStringLiteral("订阅节点加载失败"));
+    EXPECT_TRUE(inWindow(home->nodesFailure()->retryButton()));
+
+    // The power button imports B's subscription first; it fails, so nothing starts and the user is told.
+    const QPointer<Snackbar> before(shownSnackbar(shell_->window()));
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    const Snackbar* said = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          said = shownSnackbar(shell_->window());
+          if (said == before.data()) said = nullptr;
+          return (said && !home->model()->importing()) || connected();
+        },
+        20000));
+    EXPECT_FALSE(connected()) << "B connected on A's subscription";
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), QStringLiteral("订阅节点加载失败，暂时无法连接"));
+    // The tray's Start (the controller's own start) refuses A's subscription as well.
+    if (controller_->runState() != ProxyRunState::stopped) awaitTask(controller_->updateStatus(false));
+    awaitTask(controller_->updateStatus(true));
+    EXPECT_FALSE(connected()) << "the tray's Start connected B on A's subscription";
+    EXPECT_EQ(controller_->runState(), ProxyRunState::stopped);
+    if (controller_->runState() != ProxyRunState::stopped) awaitTask(controller_->updateStatus(false));
+
+    // B's own import, once the download works (重试), replaces A's subscription.
+    answerWith("/api/v1/client/subscribe");
+    ASSERT_TRUE(home->nodesFailure()->isVisible());
+    QTest::mouseClick(home->nodesFailure()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->nodeCard()->isVisible() && !home->model()->refreshing(); }, 20000));
+    EXPECT_FALSE(home->nodesFailure()->isVisible());
+    EXPECT_NE(currentUrl(), firstUrl);
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected() && home->powerButton()->running(); }, 20000));
+    EXPECT_NE(currentUrl(), firstUrl) << "B connected on A's subscription";
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cells::read(isStartProvider()) && !systemProxy; }, 20000));
+    awaitTask(AuthService::logout());
   }
 }
 

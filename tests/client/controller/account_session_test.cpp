@@ -6,6 +6,8 @@
 
 #include "controller/scripted_kernel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -15,8 +17,10 @@
 #include <utility>
 
 #include "account/api/subscription_service.h"
+#include "account/auth/account_mark.h"
 #include "account/auth/auth_service.h"
 #include "app/application.h"
+#include "common/app_path.h"
 #include "common/detached.h"
 #include "controller/clear_data.h"
 #include "controller/state_listeners.h"
@@ -152,6 +156,78 @@ TEST_F(AccountWindow, TheTrayOffersStartOnlyWhileSignedIn) {
   awaitTask(AuthService::logout());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tray->updates > seen; }, 20000)) << "the tray kept its signed-in menu";
   EXPECT_FALSE(offersStart()) << "Start after the sign-out";
+}
+
+// The current profile holds another account's subscription (that account's
+// session ended, this one's import has not replaced it yet): whatever starts
+// the proxy, this account does not connect on it, and the tray offers none of
+// its groups. Once this account's own import has replaced it, "No profile"
+// goes, the tray offers the groups again and a start connects.
+TEST_F(AccountWindow, AnotherAccountsSubscriptionIsNeitherRunNorOffered) {
+  auto tray = std::make_shared<ShownTray>();
+  configure = [tray](AppControllerOptions& options) {
+    options.accountWindow = true;
+    options.ports.tray = tray;
+  };
+  const QString first = AccountMark::forEmail(QStringLiteral("first@lumvik.test"));
+  const QString second = AccountMark::forEmail(QStringLiteral("second@lumvik.test"));
+  Config config = globalState().config;
+  config.profiles.front().url = QStringLiteral("https://panel.test/s?token=first");
+  config.profiles.front().owner = first;
+  replaceSettings(config);
+  // Its file as the import wrote it (a subscription without one is downloaded again).
+  QDir().mkpath(appPath().profilesPath());
+  QFile file(appPath().getProfilePath(QStringLiteral("p1")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("proxies: []\n") > 0);
+  file.close();
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer second"), QStringLiteral("second"), second));
+  Group group{.type = GroupType::Selector, .hidden = false, .name = QStringLiteral("Proxy")};
+  group.all = {{.name = QStringLiteral("first's node"), .type = QStringLiteral("Shadowsocks")}};
+  groupsProvider().set({group});
+  auto& ctl = kernelUp();
+  const auto offersGroups = [&] {
+    awaitTask(ctl.updateTray());
+    const auto items = TrayMenu::build(tray->shown.value(), Application::trayActions(ctl));
+    return std::any_of(items.begin(), items.end(),
+                       [](const TrayMenuItem& item) { return item.label == QStringLiteral("Proxy"); });
+  };
+  EXPECT_FALSE(offersGroups()) << "the tray offers another account's nodes";
+
+  const std::pair<const char*, std::function<void()>> roads[] = {
+      {"the power button or a notice's Start", [&ctl] { awaitTask(ctl.updateStatus(true)); }},
+      {"the tray or a hot key",
+       [&ctl] {
+         ctl.updateStart();
+         EXPECT_TRUE(QTest::qWaitFor([&ctl] { return ctl.runState() != ProxyRunState::starting; }, 20000));
+       }},
+      {"auto-run",
+       [&ctl] {
+         Config autoRun = globalState().config;
+         autoRun.appSetting.autoRun = true;
+         replaceSettings(autoRun);
+         awaitTask(ctl.initStatus());
+       }},
+  };
+  const QString noProfile = failureText(AppLocalizations::current().nullProfileDesc());
+  for (const auto& [road, start] : roads) {
+    SCOPED_TRACE(road);
+    start();
+    EXPECT_EQ(ctl.runState(), ProxyRunState::stopped);
+    EXPECT_EQ(kernel_.count(ActionMethod::startListener), 0) << "connected on another account's subscription";
+    EXPECT_FALSE(proxySet());
+    EXPECT_EQ(notices(), std::vector<QString>{noProfile});
+  }
+
+  // This account's own import replaces it.
+  Profile replaced = globalState().config.profiles.front();
+  replaced.url = QStringLiteral("https://panel.test/s?token=second");
+  replaced.owner = second;
+  profilesProvider().setProfile(replaced);
+  EXPECT_EQ(notices(), std::vector<QString>{}) << "\"No profile\" outlives this account's own subscription";
+  EXPECT_TRUE(offersGroups());
+  awaitTask(ctl.updateStatus(true));
+  EXPECT_EQ(ctl.runState(), ProxyRunState::running);
+  EXPECT_TRUE(proxySet());
 }
 
 // Auto-run at the start-up of a signed-out window starts nothing, yet the

@@ -29,6 +29,7 @@ Profile fullProfile() {
   p.overwrite.standardOverwrite.addedRules = {Rule{QStringLiteral("a"), QStringLiteral("DOMAIN,a,DIRECT")}};
   p.overwrite.standardOverwrite.disabledRuleIds = {QStringLiteral("g")};
   p.overwrite.scriptOverwrite.scriptId = QStringLiteral("s");
+  p.owner = QStringLiteral("9f86d081884c7d65");
   return p;
 }
 
@@ -44,7 +45,13 @@ TEST(Profile, RoundTripsEveryFieldAndMicroseconds) {
   for (const auto& [key, value] : json.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "label", "currentGroupName", "url", "lastUpdateDate",
                                             "autoUpdateDuration", "subscriptionInfo", "autoUpdate", "selectedMap",
-                                            "unfoldSet", "overrideData", "overwrite"}));
+                                            "unfoldSet", "overrideData", "overwrite", "owner"}));
+
+  // Without an account's mark the form is the one older versions wrote and read.
+  Profile unmarked = p;
+  unmarked.owner.reset();
+  EXPECT_FALSE(unmarked.toJson().contains("owner"));
+  EXPECT_EQ(Profile::fromJson(unmarked.toJson()), unmarked);
 
   Profile updating = p;
   updating.isUpdating = true;
@@ -87,6 +94,8 @@ TEST(Profile, ReaderCases) {
        "subscription numbers drop fractions, missing ones are 0"},
       {R"({"id":"1","autoUpdateDuration":1,"overrideData":{"rule":{"type":"bad"}}})", true, nullptr,
        "an unknown override rule type must fail"},
+      {R"({"id":"1","autoUpdateDuration":1,"url":"https://x.test/s"})", false,
+       [](const Profile& p) { return !p.owner; }, "a subscription stored by an older version has no account's mark"},
   };
   for (const auto& c : cases) {
     if (c.fails) {

@@ -9,6 +9,7 @@
 #include "account/accel_host.h"
 #include "account/accel_log.h"
 #include "account/api/user_api.h"
+#include "account/auth/account_mark.h"
 #include "account/auth/auth_service.h"
 #include "account/config/app_config.h"
 #include "common/app_path.h"
@@ -81,15 +82,40 @@ QCoro::Task<> SubscriptionService::startupImportSettled() const {
   co_await settled.future();
 }
 
+QCoro::Task<> SubscriptionService::importsSettled() const {
+  while (importsUnderWay()) {
+    if (!startupImport_.isCompleted()) {
+      auto startup = startupImportSettled();
+      co_await std::move(startup);
+    } else if (importing_) {
+      const Completer<bool> running = importing_->done;
+      co_await running.future();
+    }
+  }
+}
+
 QCoro::Task<bool> SubscriptionService::importAlone(QCoro::Task<bool> (SubscriptionService::*import)()) {
-  if (importing_) {
-    // The one under way brings the subscription: its result is this call's.
-    subscriptionServiceNote(QStringLiteral("正在导入中，等待其结果"));
-    const Completer<bool> running = *importing_;
-    co_return co_await running.future();
+  // The session this call speaks for.
+  const auto session = AuthService::authData();
+  while (importing_) {
+    const Import running = *importing_;
+    if (running.session == session) {
+      // The one under way brings this session's subscription: its result is this call's.
+      subscriptionServiceNote(QStringLiteral("正在导入中，等待其结果"));
+      co_return co_await running.done.future();
+    }
+    // Another session's import (one that has ended) brings nothing of this
+    // session's: it ends first, storing nothing, then this call runs its own.
+    subscriptionServiceNote(QStringLiteral("另一会话的导入进行中，等待其结束后导入"));
+    co_await running.done.future();
+    if (AuthService::authData() != session) {
+      subscriptionServiceNote(QStringLiteral("会话已变更，跳过导入"));
+      co_return false;
+    }
   }
   Completer<bool> done;
-  importing_ = done;
+  const quint64 serial = ++imports_;
+  importing_ = Import{session, done, serial};
   bool result = false;
   try {
     auto run = (this->*import)();
@@ -98,7 +124,7 @@ QCoro::Task<bool> SubscriptionService::importAlone(QCoro::Task<bool> (Subscripti
     subscriptionServiceNote(QStringLiteral("导入订阅异常: ") + subscriptionServiceErrorText(error));
   }
   // Cleared on every way out, before anyone waiting hears the result.
-  importing_.reset();
+  if (importing_ && importing_->serial == serial) importing_.reset();
   done.complete(result);
   co_return result;
 }
@@ -110,12 +136,14 @@ Profile SubscriptionService::_withSubscription(Profile profile, const SubscribeR
   }
   profile.url = result.subscribeUrl;
   profile.subscriptionInfo = SubscriptionInfo::formHString(headerText(result.response, "subscription-userinfo"));
+  profile.owner = result.owner;
   return profile;
 }
 
 QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSubscribeUrl() {
   subscriptionServiceNote(QStringLiteral("开始获取最快订阅URL"));
   const auto session = AuthService::authData();
+  std::optional<QString> owner = AuthService::accountMark();
   try {
     auto call = UserApi::getSubscribe();
     const auto response = co_await std::move(call);
@@ -124,6 +152,18 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
       co_return std::nullopt;
     }
     const auto& data = jsonio::object(response.data, "subscribe");
+    // Whose subscription it is: the signed-in account's, or, for a session
+    // stored without its account, the account the panel's answer names.
+    if (!owner) {
+      if (const auto email = data.find("email"); email != data.end() && email->is_string() && !email->empty()) {
+        owner = AccountMark::forEmail(QString::fromStdString(email->get<std::string>()));
+        if (session) AuthService::learnAccount(*session, *owner);
+      }
+    }
+    if (!owner) {
+      subscriptionServiceNote(QStringLiteral("无法确认订阅所属账户"));
+      co_return std::nullopt;
+    }
     if (const auto list = data.find("subscribe_list"); list != data.end() && !list->is_null()) {
       if (!list->is_array()) throw JsonReadError("subscribe_list is not a list");
       if (!list->empty()) {
@@ -132,7 +172,10 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
         subscriptionServiceNote(QStringLiteral("使用 subscribe_list，共 %1 个URL，开始并发竞速").arg(addresses.size()));
         auto race = _raceSubscribeUrls(std::move(addresses));
         auto winner = co_await std::move(race);
-        if (winner) winner->session = session;
+        if (winner) {
+          winner->session = session;
+          winner->owner = owner;
+        }
         co_return winner;
       }
     }
@@ -145,7 +188,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
     try {
       auto download = request().getFileResponseForUrl(QUrl(address));
       auto reply = co_await std::move(download);
-      co_return SubscribeResult{address, std::move(reply), session};
+      co_return SubscribeResult{address, std::move(reply), session, owner};
     } catch (const std::exception& error) {
       subscriptionServiceNote(QStringLiteral("获取订阅失败: ") + subscriptionServiceErrorText(error));
       co_return std::nullopt;
@@ -237,6 +280,7 @@ QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result)
     auto profile = Profile::normal(fileName && !fileName->isEmpty() ? *fileName : QString::fromUtf8(kDefaultLabel),
                                    result.subscribeUrl, host().profiles());
     profile.subscriptionInfo = SubscriptionInfo::formHString(headerText(result.response, "subscription-userinfo"));
+    profile.owner = result.owner;
     if (!sessionHolds(result)) throw std::runtime_error("the session went meanwhile");
     auto save = ProfileExtension::saveFile(std::move(profile), result.response.body);
     auto saved = co_await std::move(save);

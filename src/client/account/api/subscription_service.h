@@ -20,6 +20,9 @@ struct SubscribeResult {
   HttpResponse response;
   // The session that asked for it; nothing is stored once that session is gone.
   std::optional<QString> session;
+  // The mark of the account it belongs to (AccountMark), which the profile
+  // that takes it carries.
+  std::optional<QString> owner;
 };
 
 struct LatestSubscription {
@@ -34,17 +37,25 @@ class SubscriptionService {
   static SubscriptionService& instance();
 
   [[nodiscard]] bool isImporting() const { return importing_.has_value(); }
+  // An import runs, or the start-up's is still to come.
+  [[nodiscard]] bool importsUnderWay() const { return isImporting() || !startupImport_.isCompleted(); }
+  // Completes once no import runs and none is still to come at start-up.
+  [[nodiscard]] QCoro::Task<> importsSettled() const;
 
-  // The first complete download of the account's subscription, or none. Never fails.
+  // The first complete download of the account's subscription, or none. Never
+  // fails. None too when the account it belongs to is not known (the session
+  // has no account mark and the panel's answer names none).
   [[nodiscard]] QCoro::Task<std::optional<SubscribeResult>> fetchFastestSubscribeUrl();
   // Updates the first profile with a URL that takes the download, else adds a
   // new profile. True when one was updated or added. Never fails.
   // One import runs at a time (this or the forced refresh): a call while one
-  // runs waits for it and answers with its result.
+  // of the same session runs waits for it and answers with its result; one of
+  // another session (a session that has ended) is never this call's: it ends
+  // first (it stores nothing), then this call runs its own.
   [[nodiscard]] QCoro::Task<bool> autoImportSubscription();
   // Replaces the content of the profile that holds the subscription (the first
   // profile with a URL), or adds a new profile when there is none. Never fails.
-  // A call while an import runs waits for it and answers with its result.
+  // A call while an import runs waits for it as the automatic import does.
   [[nodiscard]] QCoro::Task<bool> forceRefreshAndReplaceSubscription();
 
   // The start-up's import: the account gate, from the moment it is built,
@@ -65,19 +76,28 @@ class SubscriptionService {
   [[nodiscard]] QCoro::Task<bool> _updateExistingProfileWithResult(Profile profile, SubscribeResult result);
   QCoro::Task<> _reportClient();
 
-  // The profile with the subscription's label, URL and usage (nothing saved).
+  // The profile with the subscription's label, URL, usage and account (nothing saved).
   [[nodiscard]] static Profile _withSubscription(Profile profile, const SubscribeResult& result);
 
  private:
   SubscriptionService();
-  // Runs `import` as the one import under way; a call while one runs waits
-  // for that one's result instead.
+  // Runs `import` as the one import under way; a call while one of the same
+  // session runs waits for that one's result instead, and a call while one
+  // of another session runs waits for it to end and then runs its own.
   [[nodiscard]] QCoro::Task<bool> importAlone(QCoro::Task<bool> (SubscriptionService::*import)());
   [[nodiscard]] QCoro::Task<bool> autoImportSteps();
   [[nodiscard]] QCoro::Task<bool> forceRefreshSteps();
 
-  // The result of the import under way.
-  std::optional<Completer<bool>> importing_;
+  struct Import {
+    // The session it runs for.
+    std::optional<QString> session;
+    Completer<bool> done;
+    // Tells this import from a later one.
+    quint64 serial = 0;
+  };
+  // The import under way.
+  std::optional<Import> importing_;
+  quint64 imports_ = 0;
   Completer<void> startupImport_;
 };
 

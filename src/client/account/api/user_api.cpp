@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "account/accel_log.h"
+#include "account/auth/account_mark.h"
 #include "account/auth/auth_service.h"
 #include "account/config/app_config.h"
 
@@ -30,8 +31,9 @@ std::optional<QString> sessionOf(const Json& data) {
 // A login or a registration succeeds only with a session in its answer: an
 // accepted reply without one (an object without `auth_data`, or with one that
 // is no text) is a failure that says so, and the stored session stays as it
-// was. A reply the panel refused keeps its own message.
-QCoro::Task<ApiResponse> keepSession(ApiResponse response, const char* missingSession) {
+// was. A reply the panel refused keeps its own message. The session is kept
+// with the mark of the account `email` names.
+QCoro::Task<ApiResponse> keepSession(ApiResponse response, const char* missingSession, QString email) {
   if (!response.success) co_return response;
   const auto authData = sessionOf(response.data);
   if (!authData) {
@@ -39,7 +41,7 @@ QCoro::Task<ApiResponse> keepSession(ApiResponse response, const char* missingSe
     response.message = QString::fromUtf8(missingSession);
     co_return response;
   }
-  auto save = AuthService::saveAuth(authData, optionalText(response.data, "token"));
+  auto save = AuthService::saveAuth(authData, optionalText(response.data, "token"), AccountMark::forEmail(email));
   co_await std::move(save);
   co_return response;
 }
@@ -97,7 +99,7 @@ QCoro::Task<ApiResponse> login(QString email, QString password) {
   auto call = api().post(QStringLiteral("/passport/auth/login"),
                          Json{{"email", email.toStdString()}, {"password", password.toStdString()}});
   auto response = co_await std::move(call);
-  auto kept = keepSession(std::move(response), "登录失败：服务器未返回登录凭据");
+  auto kept = keepSession(std::move(response), "登录失败：服务器未返回登录凭据", std::move(email));
   co_return co_await std::move(kept);
 }
 
@@ -109,7 +111,7 @@ QCoro::Task<ApiResponse> register_(QString email, QString password, std::optiona
   if (given(recaptchaData)) body["recaptcha_data"] = recaptchaData->toStdString();
   auto call = api().post(QStringLiteral("/passport/auth/register"), std::move(body));
   auto response = co_await std::move(call);
-  auto kept = keepSession(std::move(response), "注册失败：服务器未返回登录凭据");
+  auto kept = keepSession(std::move(response), "注册失败：服务器未返回登录凭据", std::move(email));
   co_return co_await std::move(kept);
 }
 

@@ -14,6 +14,7 @@ namespace {
 struct Session {
   std::optional<QString> authData;
   std::optional<QString> token;
+  std::optional<QString> account;
   // Values the store should hold but does not: they could not be stored
   // protected, and are tried again at the next save.
   std::map<std::string, QString> unsaved;
@@ -62,6 +63,21 @@ void storeOrKeep(const char* key, const QString& value) {
   }
 }
 
+// Stores the signed-in account's mark, or removes the former one. A failure
+// is logged; the mark in memory serves this run.
+void storeAccount(const std::optional<QString>& account) {
+  const auto key = QString::fromLatin1(AuthService::kAccountKey);
+  try {
+    if (account) {
+      storeOrKeep(AuthService::kAccountKey, *account);
+    } else if (!preferences().remove(key)) {
+      throw StoreError("the preference store did not change");
+    }
+  } catch (const std::exception& error) {
+    accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+  }
+}
+
 // The clear value under `key`, or none. A legacy clear value is moved to the
 // protected form; when that fails its clear form still goes, and the value
 // serves this run and waits for the next save.
@@ -86,12 +102,17 @@ std::optional<QString> loadProtected(const char* key) {
 
 const std::optional<QString>& AuthService::authData() { return session().authData; }
 const std::optional<QString>& AuthService::token() { return session().token; }
+const std::optional<QString>& AuthService::accountMark() { return session().account; }
 
 bool AuthService::isLoggedIn() { return session().authData && !session().authData->isEmpty(); }
 
-QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::optional<QString> token) {
+QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::optional<QString> token,
+                                    std::optional<QString> account) {
   session().authData = authData;
   session().token = token;
+  // The former session's account is never this one's.
+  session().account = account;
+  session().unsaved.erase(kAccountKey);
   // A value that is not given keeps its stored form, or the one an earlier
   // save could not store is tried again.
   const std::pair<const char*, std::optional<QString>> values[] = {
@@ -108,7 +129,14 @@ QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::option
       accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
     }
   }
+  storeAccount(account);
   co_return;
+}
+
+void AuthService::learnAccount(const QString& forSession, const QString& account) {
+  if (account.isEmpty() || session().account || session().authData != forSession) return;
+  session().account = account;
+  storeAccount(account);
 }
 
 QCoro::Task<> AuthService::loadAuthFromLocal() {
@@ -122,6 +150,8 @@ QCoro::Task<> AuthService::loadAuthFromLocal() {
   };
   load(kTokenKey, session().token);
   load(kAuthDataKey, session().authData);
+  // None for a session an older version stored: the panel tells it later.
+  load(kAccountKey, session().account);
   known().complete();
   if (isLoggedIn()) Q_EMIT events().signedIn();
   co_return;
@@ -130,9 +160,10 @@ QCoro::Task<> AuthService::loadAuthFromLocal() {
 QCoro::Task<> AuthService::logout() {
   session().authData.reset();
   session().token.reset();
+  session().account.reset();
   session().unsaved.clear();
   bool ok = true;
-  for (const char* key : {kTokenKey, kAuthDataKey, kUserInfoKey}) {
+  for (const char* key : {kTokenKey, kAuthDataKey, kUserInfoKey, kAccountKey}) {
     const auto name = QString::fromLatin1(key);
     if (!preferences().remove(name)) ok = false;
   }

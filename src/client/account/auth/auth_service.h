@@ -29,11 +29,16 @@ class AuthService {
   static constexpr auto kTokenKey = "auth_token";
   static constexpr auto kAuthDataKey = "auth_data";
   static constexpr auto kUserInfoKey = "user_info";
+  // The mark of the signed-in account (AccountMark), kept with the session.
+  static constexpr auto kAccountKey = "auth_account";
 
   // Sets both values in memory (none clears one), then stores each one that is
   // set. A value that is not set keeps its stored form; one that an earlier
-  // save or load could not store protected is tried again.
-  static QCoro::Task<> saveAuth(std::optional<QString> authData, std::optional<QString> token);
+  // save or load could not store protected is tried again. `account` is the
+  // mark of the account the session belongs to; it replaces the former
+  // session's (none: not known, and the stored one goes).
+  static QCoro::Task<> saveAuth(std::optional<QString> authData, std::optional<QString> token,
+                                std::optional<QString> account = std::nullopt);
   // Reads both values from the store; a value an older version stored in the
   // clear is used, stored again protected, and its clear form removed (when it
   // cannot be protected, it serves this run and waits for the next save).
@@ -53,7 +58,14 @@ class AuthService {
   // What runs for the account only (the proxy) waits for it at start-up.
   [[nodiscard]] static QCoro::Task<> whenKnown();
 
+  // A session whose account was not known (one an older version stored)
+  // learns it from the panel's answer to that same session; a known one, or
+  // another session, keeps what it has.
+  static void learnAccount(const QString& session, const QString& account);
+
   [[nodiscard]] static bool isLoggedIn();
   [[nodiscard]] static const std::optional<QString>& authData();
   [[nodiscard]] static const std::optional<QString>& token();
+  // The signed-in account's mark, or none while it is not known.
+  [[nodiscard]] static const std::optional<QString>& accountMark();
 };

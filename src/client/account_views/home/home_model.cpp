@@ -8,10 +8,13 @@
 
 #include "account/accel_log.h"
 #include "account/api/subscription_service.h"
+#include "account/auth/account_mark.h"
 #include "account/auth/auth_service.h"
+#include "cells/cell.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "controller/app_controller.h"
+#include "providers/computed_cells.h"
 #include "state/global_state.h"
 
 namespace {
@@ -97,8 +100,15 @@ AccelHomeSteps AccelHomeSteps::defaults() {
   };
   steps.hasSubscriptionProfile = [] {
     const auto& profiles = globalState().config.profiles;
-    return std::any_of(profiles.begin(), profiles.end(), [](const Profile& p) { return !p.url.isEmpty(); });
+    return std::any_of(profiles.begin(), profiles.end(),
+                       [](const Profile& p) { return !p.url.isEmpty() && AccountMark::ofSignedIn(p); });
   };
+  steps.currentProfileOfAnother = [] {
+    const auto current = cells::read(currentProfileProvider());
+    return current && !AccountMark::runnable(*current);
+  };
+  steps.importUnderWay = [] { return SubscriptionService::instance().importsUnderWay(); };
+  steps.importSettled = [] { return SubscriptionService::instance().importsSettled(); };
   steps.now = [] { return QDateTime::currentSecsSinceEpoch(); };
   return steps;
 }
@@ -222,6 +232,21 @@ bool AccelHomeModel::subscriptionStored() const {
 }
 
 bool AccelHomeModel::controlsWhileLoading() const { return !subscription_ && subscriptionStored(); }
+
+AccelHomeModel::Nodes AccelHomeModel::nodes() const {
+  if (!steps_.currentProfileOfAnother || !steps_.currentProfileOfAnother()) return Nodes::own;
+  // This page's own try shows as the failure's busy 重试.
+  if (!refreshing_ && !importing_ && steps_.importUnderWay && steps_.importUnderWay()) return Nodes::syncing;
+  return Nodes::failed;
+}
+
+QCoro::Task<> AccelHomeModel::followImport() {
+  if (!steps_.importSettled) co_return;
+  QPointer<AccelHomeModel> self(this);
+  auto settled = steps_.importSettled();
+  co_await std::move(settled);
+  if (self) Q_EMIT self->changed();
+}
 
 void AccelHomeModel::handlePowerTap(bool running) {
   if (importing_) {

@@ -54,10 +54,18 @@ struct AccelHomeSteps {
   // The snackbar for a start without a plan; left empty, the view shows its
   // own, whose action opens the plans page.
   std::function<void()> showNoPlan;
-  // Whether a profile holds the account's subscription (the first profile
-  // with a URL, as the import keeps it): a start while the plan could not be
-  // loaded uses it.
+  // Whether a profile holds the signed-in account's own subscription (a
+  // profile with a URL that came from this account): a start while the plan
+  // could not be loaded uses it; without one, a start with a plan imports it
+  // first. Another account's subscription is none.
   std::function<bool()> hasSubscriptionProfile;
+  // Whether the current profile holds another account's subscription (or one
+  // whose account is not known): its nodes are not this account's to show.
+  std::function<bool()> currentProfileOfAnother;
+  // Whether an import of the subscription runs, or the start-up's is still to
+  // come; and the moment none does.
+  std::function<bool()> importUnderWay;
+  std::function<QCoro::Task<>()> importSettled;
   // The snackbar for a start while the plan could not be loaded and no
   // subscription profile is stored; left empty, the view shows its own, whose
   // action tries the load again.
@@ -80,6 +88,12 @@ class AccelHomeModel final : public QObject {
   Q_OBJECT
  public:
   static constexpr auto kPopupTag = "弹窗";
+
+  // What stands in the node card's place. `own`: the account's nodes (or
+  // none stored). While the current profile is another account's: `syncing`
+  // while an import not started here (the start-up's) runs, else `failed`,
+  // the failure with 重试 (busy while this page's own import runs).
+  enum class Nodes { own, syncing, failed };
 
   explicit AccelHomeModel(AccelHomeSteps steps, QObject* parent = nullptr);
   ~AccelHomeModel() override;
@@ -119,6 +133,10 @@ class AccelHomeModel final : public QObject {
   void handlePowerTap(bool running);
   // The account's subscription is being imported for a start.
   [[nodiscard]] bool importing() const { return importing_; }
+  [[nodiscard]] Nodes nodes() const;
+  // Waits for an import under way (the start-up's) to end, then tells the
+  // page, which shows its outcome. Never fails.
+  QCoro::Task<> followImport();
   // While the plan loads, the page shows its controls when a subscription
   // profile is stored (the power button can connect with it), not a spinner.
   [[nodiscard]] bool controlsWhileLoading() const;

@@ -132,8 +132,11 @@ AccelHomeView::AccelHomeView(AccelHomeSteps steps, QWidget* parent)
     mode_->setSelected(QVariant::fromValue(static_cast<int>(config.mode)));
   });
   cells::watch(this, nodeLabelCell(), [this](const QString& label) { node_->setText(label); });
+  // Whose subscription the current profile holds decides what the node card shows.
+  cells::watch(this, currentProfileProvider(), [this](const std::optional<Profile>&) { sync(); });
   follow(&AccelHomeView::sync);
   runDetached(model_->loadUserData(), QStringLiteral("[AccelHomeView] load"));
+  runDetached(model_->followImport(), QStringLiteral("[AccelHomeView] import"));
 }
 
 QWidget* AccelHomeView::buildContent() {
@@ -148,7 +151,7 @@ QWidget* AccelHomeView::buildContent() {
   auto* cards =
       Row{Spacing{metrics::kHomeNarrowGap}, Item{tunCard(), 1}, Item{modeCard(), 1}}.widget();
   cards_ = static_cast<QBoxLayout*>(cards->layout());
-  Column{topBar(), power_, cards, buildNodeCard(), summary(), Stretch{}}.attachTo(column);
+  Column{topBar(), power_, cards, nodesSlot(), summary(), Stretch{}}.attachTo(column);
   column_ = static_cast<QBoxLayout*>(column->layout());
   auto* page = Row{Margins{metrics::kAccountPageWideInset}, Stretch{},
                    Item{column, metrics::kAccountPageMaxWidth}, Stretch{}}
@@ -233,6 +236,24 @@ QWidget* AccelHomeView::buildNodeCard() {
   return nodeCard_;
 }
 
+QWidget* AccelHomeView::nodesSlot() {
+  // While the start-up's import may still replace another account's subscription.
+  nodesSyncing_ = Row{Spacing{kGap / 2}, Stretch{}, accelSpinner(metrics::kHomeSmallIcon, &AppColors::muted),
+                      text(QStringLiteral("正在同步订阅节点…"), TextRole::bodySmall, &AppColors::muted), Stretch{}}
+                      .widget();
+  nodesSyncing_->setObjectName(QStringLiteral("nodesSyncing"));
+  nodesSyncing_->hide();
+  // Another account's nodes are never shown as this account's: its own
+  // import failed, and 重试 runs it again (as the refresh button does).
+  nodesFailure_ = new LoadFailure(LoadFailure::Place::card, QStringLiteral("订阅节点加载失败"));
+  nodesFailure_->setObjectName(QStringLiteral("nodesFailure"));
+  nodesFailure_->hide();
+  connect(nodesFailure_, &LoadFailure::retryRequested, this, [this] {
+    runDetached(model_->handleRefreshSubscription(), QStringLiteral("[AccelHomeView] nodes retry"));
+  });
+  return Column{buildNodeCard(), nodesSyncing_, nodesFailure_}.widget();
+}
+
 QWidget* AccelHomeView::summary() {
   expire_ = text(QString(), TextRole::bodySmall, &AppColors::muted);
   expire_->setObjectName(QStringLiteral("expireText"));
@@ -305,6 +326,11 @@ void AccelHomeView::sync() {
   banner_->setVisible(!titles.empty());
   banner_->setTitles(std::move(titles), model_->noticeIndex());
   refresh_->setBusy(model_->refreshing());
+  const auto shownNodes = model_->nodes();
+  nodeCard_->setVisible(shownNodes == AccelHomeModel::Nodes::own);
+  nodesSyncing_->setVisible(shownNodes == AccelHomeModel::Nodes::syncing);
+  nodesFailure_->setVisible(shownNodes == AccelHomeModel::Nodes::failed);
+  nodesFailure_->setBusy(model_->refreshing() || model_->importing());
   // A plan the panel did not tell is never shown as none: while it loads the
   // summary says so, and when it could not be loaded the failure stands there.
   const auto& failure = model_->planFailure();

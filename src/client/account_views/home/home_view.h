@@ -40,6 +40,11 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   [[nodiscard]] LoadFailure* planFailure() const { return planFailure_; }
   // Shown in the summary's place while the plan loads with the controls on screen.
   [[nodiscard]] QWidget* planLoading() const { return summaryLoading_; }
+  // In the node card's place while the current profile holds another
+  // account's subscription: the failure with 重试, or, while the start-up's
+  // import runs, a line that says the nodes are being synchronised.
+  [[nodiscard]] LoadFailure* nodesFailure() const { return nodesFailure_; }
+  [[nodiscard]] QWidget* nodesSyncing() const { return nodesSyncing_; }
 
   // The proxies page of the client's page table, pushed above this page in the
   // account palette; resolves when it is closed.
@@ -58,6 +63,8 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   QWidget* tunCard();
   QWidget* modeCard();
   QWidget* buildNodeCard();
+  // The node card, or what stands in its place.
+  QWidget* nodesSlot();
   QWidget* summary();
   void sync();
   void showRunState();
@@ -76,6 +83,8 @@ class AccelHomeView final : public AccountModelPage<AccelHomeModel> {
   QWidget* summaryLine_ = nullptr;
   QWidget* summaryLoading_ = nullptr;
   LoadFailure* planFailure_ = nullptr;
+  QWidget* nodesSyncing_ = nullptr;
+  LoadFailure* nodesFailure_ = nullptr;
   class QBoxLayout* column_ = nullptr;
   class QBoxLayout* cards_ = nullptr;
   class QBoxLayout* page_ = nullptr;
