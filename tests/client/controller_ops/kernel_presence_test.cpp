@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "account/api/subscription_service.h"
+#include "account/auth/account_mark.h"
 #include "account_views/home/home_view.h"
 #include "account_widgets/home_parts.h"
 #include "cells/cell.h"
@@ -49,6 +50,7 @@ class KernelLostWhileOff : public AccountUpdateE2E, public ::testing::WithParamI
     if (GetParam().storedProfile) {
       // The account's subscription, as an earlier import stored it.
       config.profiles.front().url = panel_->base() + QStringLiteral("/sub");
+      config.profiles.front().owner = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
     } else {
       config.profiles.clear();
       config.currentProfileId.reset();
