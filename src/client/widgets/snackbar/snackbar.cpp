@@ -13,6 +13,7 @@
 
 #include "widgets/effects/state_layer.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/metrics.h"
@@ -168,9 +169,15 @@ void Snackbar::place() {
   if (!window) return;
   const QMargins shadow = shadowMargins(metrics::kSnackbarElevation);
   const int width = std::max(1, std::min(metrics::kSnackbarMaxWidth, window->width() - 2 * metrics::kSnackbarMargin));
-  const QFontMetrics font(theme().style(TextRole::bodyMedium).font);
+  const QFont font = theme().style(TextRole::bodyMedium).font;
+  const int spacing = std::max(1, QFontMetrics(font).lineSpacing());
+  // However long the text, the card takes a part of the window at most: only
+  // the lines that fit are laid out, the last cut with an ellipsis.
+  const int maxLines =
+      (static_cast<int>(window->height() * metrics::kSnackbarMostOfWindow) - 2 * metrics::kSnackbarPaddingV) / spacing;
   const auto textHeight = [&](int textWidth) {
-    return font.boundingRect(QRect(0, 0, std::max(1, textWidth), 100000), Qt::TextWordWrap, text_).height();
+    lines_ = wrappedLines(text_, font, std::max(1, textWidth), maxLines);
+    return static_cast<int>(lines_.size()) * spacing;
   };
   const int inner = width - 2 * metrics::kSnackbarPaddingH;
   QRect text(metrics::kSnackbarPaddingH, metrics::kSnackbarPaddingV, inner, textHeight(inner));
@@ -232,9 +239,15 @@ void Snackbar::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(snackbarFill(tone_));
   painter.drawRoundedRect(card, metrics::kSnackbarRadius, metrics::kSnackbarRadius);
-  painter.setFont(theme().style(TextRole::bodyMedium).font);
+  const QFont font = theme().style(TextRole::bodyMedium).font;
+  painter.setFont(font);
   painter.setPen(snackbarInk(tone_));
-  painter.drawText(textRect_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text_);
+  const int spacing = QFontMetrics(font).lineSpacing();
+  QRect line(textRect_.left(), textRect_.top(), textRect_.width(), spacing);
+  for (const QString& text : lines_) {
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text);
+    line.translate(0, spacing);
+  }
 }
 
 void Snackbar::mousePressEvent(QMouseEvent*) { dismiss(); }
