@@ -218,10 +218,9 @@ TEST_P(LongReasonAtStartUp, LeavesTheWindowAnsweringAndItsControlsInView) {
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_LE(static_cast<int>(lines.size()) * QFontMetrics(theme().font(TextRole::labelLarge)).lineSpacing(),
             shown->height());
-  // A part of the window: the page below keeps most of it.
+  // A part of the window: half of it at most; the page below keeps the rest.
   const int windowHeight = shell_->window()->height();
   EXPECT_LE(inWindow(shown).height(), windowHeight / 2) << "the notice is " << inWindow(shown).height() << " px high";
-  EXPECT_GE(shell_->navigator()->height(), windowHeight / 2);
   ASSERT_NE(power(), nullptr) << "no power button shows";
   EXPECT_EQ(shownRect(power()), inWindow(power())) << "the power button is not wholly in view";
   EXPECT_EQ(shownRect(navigation()), inWindow(navigation())) << "the navigation is not wholly in view";

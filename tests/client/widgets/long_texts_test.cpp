@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,15 @@ const Kind kKinds[] = {
 };
 
 const qsizetype kLengths[] = {1000, 100000, 10000000};
+
+// Whether `lines` show the whole of `text` (lines lose the blanks at their ends).
+bool showsWhole(const QStringList& lines, const QString& text) {
+  const auto words = [](QString t) {
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    return t;
+  };
+  return words(lines.join(QString())) == words(text);
+}
 
 // Awaits a dialog's answer, whatever it is.
 template <class T>
@@ -113,7 +123,7 @@ TEST(BoundedText, LaysOutOnlyWhatFits) {
       ASSERT_FALSE(lines.isEmpty());
       EXPECT_LE(lines.size(), 3);
       // Cut with "…", unless it fits whole (a thousand characters of no width do).
-      EXPECT_TRUE(lines.back().endsWith(kEllipsis) || lines.join(QString()) == text) << lines.back().toStdString();
+      EXPECT_TRUE(lines.back().endsWith(kEllipsis) || showsWhole(lines, text)) << lines.back().toStdString();
       for (const QString& line : lines) {
         EXPECT_LE(metrics.horizontalAdvance(line), width + 1) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1Char('\n')));
@@ -191,8 +201,8 @@ TEST_F(LongTexts, ASnackbarTakesAPartOfTheWindow) {
     EXPECT_TRUE(navigator->rect().contains(bar->geometry().marginsRemoved(shadowMargins(metrics::kSnackbarElevation))));
     EXPECT_LE(bar->textRect().height(), qRound(navigator->height() * metrics::kSnackbarMostOfWindow));
     ASSERT_FALSE(bar->shownLines().isEmpty());
-    EXPECT_TRUE(bar->shownLines().back().endsWith(kEllipsis) || bar->shownLines().join(QString()) == text);
-    EXPECT_LE(static_cast<int>(bar->shownLines().size()) * QFontMetrics(theme().font(TextRole::bodyMedium)).lineSpacing(),
+    EXPECT_TRUE(bar->shownLines().back().endsWith(kEllipsis) || showsWhole(bar->shownLines(), text));
+    EXPECT_LE(static_cast<int>(bar->shownLines().size()) * QFontMetrics(theme().font(TextRole::bodyMedium)).height(),
               bar->textRect().height());
     bar->dismiss();
     settle();

@@ -22,6 +22,8 @@
 namespace {
 
 const QString kSnackbarName = QStringLiteral("snackbar");
+// A height no text reaches: the room a text is measured in.
+constexpr int kUnbounded = 1 << 20;
 const char* const kKeepClear = "keepClearOfSnackbars";
 
 QColor snackbarFill(SnackbarTone tone) {
@@ -170,14 +172,20 @@ void Snackbar::place() {
   const QMargins shadow = shadowMargins(metrics::kSnackbarElevation);
   const int width = std::max(1, std::min(metrics::kSnackbarMaxWidth, window->width() - 2 * metrics::kSnackbarMargin));
   const QFont font = theme().style(TextRole::bodyMedium).font;
-  const int spacing = std::max(1, QFontMetrics(font).lineSpacing());
+  const QFontMetrics fontMetrics(font);
   // However long the text, the card takes a part of the window at most: only
-  // the lines that fit are laid out, the last cut with an ellipsis.
-  const int maxLines =
-      (static_cast<int>(window->height() * metrics::kSnackbarMostOfWindow) - 2 * metrics::kSnackbarPaddingV) / spacing;
+  // the lines that fit are laid out, the last cut with an ellipsis. A line of
+  // another script (a fallback font) may be higher than the font's own.
+  const int room = static_cast<int>(window->height() * metrics::kSnackbarMostOfWindow) - 2 * metrics::kSnackbarPaddingV;
   const auto textHeight = [&](int textWidth) {
-    lines_ = wrappedLines(text_, font, std::max(1, textWidth), maxLines);
-    return static_cast<int>(lines_.size()) * spacing;
+    textWidth = std::max(1, textWidth);
+    int height = 0;
+    for (int lines = std::max(1, room / std::max(1, fontMetrics.lineSpacing()));; --lines) {
+      lines_ = wrappedLines(text_, font, textWidth, lines);
+      height = fontMetrics.boundingRect(QRect(0, 0, textWidth, kUnbounded), Qt::TextWordWrap, shownText()).height();
+      if (height <= room || lines <= 1) break;
+    }
+    return height;
   };
   const int inner = width - 2 * metrics::kSnackbarPaddingH;
   QRect text(metrics::kSnackbarPaddingH, metrics::kSnackbarPaddingV, inner, textHeight(inner));
@@ -239,18 +247,14 @@ void Snackbar::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(snackbarFill(tone_));
   painter.drawRoundedRect(card, metrics::kSnackbarRadius, metrics::kSnackbarRadius);
-  const QFont font = theme().style(TextRole::bodyMedium).font;
-  painter.setFont(font);
+  painter.setFont(theme().style(TextRole::bodyMedium).font);
   painter.setPen(snackbarInk(tone_));
-  const int spacing = QFontMetrics(font).lineSpacing();
-  QRect line(textRect_.left(), textRect_.top(), textRect_.width(), spacing);
-  for (const QString& text : lines_) {
-    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text);
-    line.translate(0, spacing);
-  }
+  painter.drawText(textRect_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 void Snackbar::mousePressEvent(QMouseEvent*) { dismiss(); }
+
+QString Snackbar::shownText() const { return lines_.join(QLatin1Char('\n')); }
 
 Snackbar* showSnackbar(QWidget* context, const QString& text, SnackbarTone tone, std::chrono::milliseconds duration,
                        std::optional<MessageAction> action) {

@@ -61,6 +61,8 @@ class Snackbar final : public QWidget {
   // The foot of the card: above every shown part that keeps clear of it.
   [[nodiscard]] int footFor(int left, int width);
   [[nodiscard]] QRect cardRect() const;
+  // The lines shown, as one text.
+  [[nodiscard]] QString shownText() const;
   void runAction();
   [[nodiscard]] bool focusHeld() const;
 

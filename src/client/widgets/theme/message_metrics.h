@@ -26,7 +26,7 @@ inline constexpr int kSnackbarActionGap = 8;
 inline constexpr int kSnackbarActionInset = 8;
 inline constexpr int kSnackbarActionPaddingV = 8;
 // The part of the window's height a snackbar takes at most, however long its text.
-inline constexpr double kSnackbarMostOfWindow = 0.4;
+inline constexpr double kSnackbarMostOfWindow = 0.5;
 
 }  // namespace metrics
 
