@@ -193,6 +193,11 @@ struct Case {
   qsizetype length;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << kFailures[c.failure].what << ", " << c.look.language << " " << c.look.width << " px, a reason of "
+      << c.length;
+}
+
 const Look kWide{"en", 1024, 1.0, Brightness::light};
 const Look kNarrow{"ru", 380, 1.4, Brightness::dark};
 
@@ -203,8 +208,6 @@ class LongReasonAtStartUp : public LongReasonShell, public ::testing::WithParamI
 TEST_P(LongReasonAtStartUp, LeavesTheWindowAnsweringAndItsControlsInView) {
   const Case& c = GetParam();
   const Failure& failure = kFailures[c.failure];
-  SCOPED_TRACE(std::string(failure.what) + ", " + c.look.language + " " + std::to_string(c.look.width) +
-               " px, a reason of " + std::to_string(c.length));
   startWith(failure, c.length, c.look);
   if (HasFatalFailure()) return;
   Toast* shown = card();
