@@ -1,7 +1,8 @@
 // Gallery pages of the notice card and the room it takes above a page: a
 // brief notice, one with an action, the narrowest window with a notice that
-// stays (its action below its text), and notices over the account home's
-// power button and over a settings page. The page below the room gives up
+// stays (its action below its text), notices over the account home's power
+// button and over a settings page, and notices quoting outside texts of any
+// length (a part of the window at most, cut with "…"). The page below the room gives up
 // the card's height: nothing of it lies under the card.
 
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include "account_views/home/home_view.h"
 #include "gallery.h"
 #include "l10n/app_localizations.h"
+#include "l10n/reason_texts.h"
 #include "state/proxy_run_state.h"
 #include "views/tools/tool_pages.h"
 #include "widgets/notice/notice_room.h"
@@ -74,6 +76,14 @@ QWidget* accelHome() {
   return new AccelHomeView(homeSteps());
 }
 
+// The set-up's notice quoting what the profile's script threw (an error page
+// it fetched, of any length), cut to a readable length.
+CommonMessage longReason() {
+  const QString thrown = QStringLiteral("Error: <!DOCTYPE html><html><head><title>502 Bad Gateway</title></head>") +
+                         QStringLiteral("<body>upstream failed</body></html>").repeated(3000);
+  return notice(AppLocalizations::current().setupNotAppliedYet(reason_texts::scriptThrewAtLine(thrown, 1)));
+}
+
 const GalleryRegistration kPages{{
     {.name = "notice_brief",
      .size = {500, 260},
@@ -99,6 +109,19 @@ const GalleryRegistration kPages{{
     {.name = "notice_accel_home",
      .size = {1024, 720},
      .build = [] { return withNotice(accelHome(), kernelLost()); }},
+    {.name = "notice_long_reason",
+     .size = {1024, 720},
+     .build = [] { return withNotice(accelHome(), longReason()); }},
+    {.name = "notice_long_reason_narrow",
+     .size = {380, 600},
+     .build = [] { return withNotice(accelHome(), longReason()); }},
+    {.name = "notice_long_error_page",
+     .size = {600, 400},
+     .build =
+         [] {
+           return withNotice(tool_pages::application(),
+                             notice(QStringLiteral("<p>502 Bad Gateway</p>\n").repeated(100000)));
+         }},
 }};
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Gallery pages of the snackbar: plain, success and failure, one line and
-// wrapped, and with an action beside or below the text.
+// wrapped, with an action beside or below the text, and an error page of any
+// length (a part of the window at most, cut with "…").
 
 #include <QWidget>
 
@@ -51,6 +52,13 @@ const GalleryRegistration kPages{{
        showSnackbar(page, QStringLiteral("The order could not be paid: the payment page did not answer in time"),
                     SnackbarTone::failure, metrics::kSnackbarLongDuration,
                     MessageAction{QStringLiteral("Open the orders page"), [] {}});
+     }},
+    {.name = "snackbar-error-page",
+     .size = {400, 300},
+     .build = snackbarGround,
+     .prepare = [](Navigator&, QWidget* page) {
+       showSnackbar(page, QStringLiteral("<html><body><h1>502 Bad Gateway</h1></body></html>\n").repeated(100000),
+                    SnackbarTone::failure);
      }},
 }};
 

@@ -10,6 +10,7 @@
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
 
@@ -99,18 +100,18 @@ void AccountTile::paintEvent(QPaintEvent*) {
   painter.setPen(colors.text);
   if (subtitle_.isEmpty()) {
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                     titleMetrics.elidedText(text(), Qt::ElideRight, static_cast<int>(textBox.width())));
+                     elidedLine(text(), titleFont, static_cast<int>(textBox.width())));
   } else {
     const QFont subFont = theme().font(TextRole::bodySmall);
     const QFontMetrics subMetrics(subFont);
     const double top = (height() - titleMetrics.height() - subMetrics.height()) / 2.0;
     painter.drawText(QRectF(textBox.left(), top, textBox.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(text(), Qt::ElideRight, static_cast<int>(textBox.width())));
+                     elidedLine(text(), titleFont, static_cast<int>(textBox.width())));
     painter.setFont(subFont);
     painter.setPen(colors.muted);
     painter.drawText(QRectF(textBox.left(), top + titleMetrics.height(), textBox.width(), subMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     subMetrics.elidedText(subtitle_, Qt::ElideRight, static_cast<int>(textBox.width())));
+                     elidedLine(subtitle_, subFont, static_cast<int>(textBox.width())));
   }
   paintIcon(painter,
             QRectF(width() - am::kTileInset - am::kChevron, (height() - am::kChevron) / 2.0,

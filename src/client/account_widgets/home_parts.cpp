@@ -13,6 +13,7 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
 #include "widgets/theme/app_colors.h"
@@ -333,8 +334,7 @@ void NoticeBanner::paintEvent(QPaintEvent*) {
   }
   const QFont titleFont = theme().font(TextRole::bodyMedium);
   const int left = qRound(badge.right()) + am::kNoticeInset + am::kDotGap;
-  const QString title = QFontMetrics(titleFont).elidedText(titles_[static_cast<size_t>(index_)], Qt::ElideRight,
-                                                           std::max(0, right - left));
+  const QString title = elidedLine(titles_[static_cast<size_t>(index_)], titleFont, std::max(0, right - left));
   painter.setFont(titleFont);
   painter.setPen(colors.text);
   painter.drawText(QRect(left, 0, std::max(0, right - left), am::kNoticeHeight),

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "base/outside_text.h"
 #include "common/print.h"
 #include "state/global_state.h"
 
@@ -39,7 +40,8 @@ void report(const QString& error, QObject* receiver, QEvent* event) {
   static QSet<QString> shown;
   if (shown.contains(error)) return;
   shown.insert(error);
-  QTimer::singleShot(0, [error] { globalState().showNotifier(error); });
+  // The log line above holds it whole; the notice quotes its opening.
+  QTimer::singleShot(0, [shown = outside_text::cut(error)] { globalState().showNotifier(shown); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/ids.h"
+#include "base/outside_text.h"
 #include "common/network_interface_ext.h"
 #include "platform/system_look.h"
 
@@ -108,11 +109,13 @@ QString Utils::getOverwriteLabel(const QString& label) {
 std::optional<QString> Utils::getFileNameForDisposition(const std::optional<QString>& value) {
   if (!value) return std::nullopt;
   const auto parameters = headerParameters(*value);
+  // A name of any length from the server: what a label shows of it.
   if (const auto extended = parameters.find(QStringLiteral("filename*")); extended != parameters.end()) {
     const auto parts = extended->second.split(QStringLiteral("''"));
-    if (parts.size() > 1) return QUrl::fromPercentEncoding(parts[1].toUtf8());
+    if (parts.size() > 1) return outside_text::cut(QUrl::fromPercentEncoding(parts[1].toUtf8()));
   }
-  if (const auto plain = parameters.find(QStringLiteral("filename")); plain != parameters.end()) return plain->second;
+  if (const auto plain = parameters.find(QStringLiteral("filename")); plain != parameters.end())
+    return outside_text::cut(plain->second);
   return std::nullopt;
 }
 

@@ -26,7 +26,8 @@ class Utils {
   [[nodiscard]] static QString getOverwriteLabel(const QString& label);
 
   // The file name of a "content-disposition" header value: the percent-decoded
-  // "filename*" (its charset part is ignored), else "filename"; none without either.
+  // "filename*" (its charset part is ignored), else "filename"; none without
+  // either. A name past a readable length is cut (outside_text::cut).
   [[nodiscard]] static std::optional<QString> getFileNameForDisposition(const std::optional<QString>& value);
 
   // "en", "zh_CN", "zh_Hans_CN"; none for no text or another count of "_" parts.

@@ -1,5 +1,6 @@
 #include "controller/core_event_handler.h"
 
+#include "base/outside_text.h"
 #include "base/url_safety.h"
 #include "common/debouncer.h"
 #include "common/detached.h"
@@ -20,10 +21,11 @@ CoreEventHandler::~CoreEventHandler() { events_.removeListener(this); }
 
 void CoreEventHandler::onLog(const Log& log) {
   // The kernel's lines name subscription URLs with their tokens; the notice and
-  // the log line it makes carry the redacted text, as the log entry does.
+  // the log line it makes carry the redacted text, as the log entry does. A
+  // line of any length: the notice quotes its opening, the log entry keeps it whole.
   Log redacted = log;
   redacted.payload = redactUrls(log.payload);
-  if (redacted.logLevel == LogLevel::error) globalState().showNotifier(redacted.payload);
+  if (redacted.logLevel == LogLevel::error) globalState().showNotifier(outside_text::cut(redacted.payload));
   logsProvider().addLog(std::move(redacted));
 }
 

@@ -23,10 +23,11 @@
 
 namespace {
 
-// The kernel's message, or CoreNoReplyError when there was none.
+// The kernel's message (empty: it took the request), or CoreNoReplyError when
+// there was none.
 QString messageOf(const std::optional<QString>& reply, ActionMethod method) {
   if (!reply) throw CoreNoReplyError(method);
-  return *reply;
+  return kernelWords(method, *reply);
 }
 
 Traffic readTraffic(const std::optional<QString>& reply) {
@@ -158,7 +159,7 @@ QCoro::Task<Json> CoreController::getConfig(QString profileId) {
   auto reply = co_await interface_.getConfig(path);
   // Without an answer there is no configuration to build on.
   if (!reply) throw CoreNoReplyError(ActionMethod::getConfig);
-  if (reply->isError()) throw CoreKernelError(reply->message);
+  if (reply->isError()) throw CoreKernelError(kernelWords(ActionMethod::getConfig, reply->message));
   Json config = reply->data ? std::move(*reply->data) : Json::object();
   if (config.is_null()) config = Json::object();
   if (!config.is_object()) jsonio::throwKind("object", config);

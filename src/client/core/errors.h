@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/outside_text.h"
+#include "common/print.h"
 #include "enum/enums.h"
 #include "l10n/reason_texts.h"
 
@@ -27,7 +29,20 @@ class CoreNoReplyError : public std::runtime_error {
   ActionMethod method_;
 };
 
-// An error the kernel reported as an error result (its message).
+// The kernel's own words (an error answer's message, the refusal a set-up or a
+// check answers) as the user reads them: cut to a readable length. Words that
+// are cut go whole to the log, with the method that answered them.
+[[nodiscard]] inline QString kernelWords(ActionMethod method, const QString& words) {
+  if (!outside_text::isLong(words)) return words;
+  const auto name = enumJsonName(method);
+  commonPrint().log(QStringLiteral("the kernel answered ") +
+                        QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(": ") +
+                        words,
+                    LogLevel::warning);
+  return outside_text::cut(words);
+}
+
+// An error the kernel reported as an error result (its message, as kernelWords gives it).
 class CoreKernelError : public std::runtime_error {
  public:
   explicit CoreKernelError(const QString& message) : std::runtime_error(message.toStdString()) {}

@@ -90,7 +90,8 @@ QCoro::Task<std::optional<bool>> CoreHandlerInterface::boolean(ActionMethod meth
   const auto result = co_await invokeConnected(method, std::move(data));
   if (!result) co_return std::nullopt;
   // An error answer carries the kernel's message, not a yes or no.
-  if (const auto answer = ActionResultExt::toResult(*result); answer.isError()) throw CoreKernelError(answer.message);
+  if (const auto answer = ActionResultExt::toResult(*result); answer.isError())
+    throw CoreKernelError(kernelWords(method, answer.message));
   co_return jsonio::read<bool>(result->data);
 }
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QtGlobal>
 
+#include "base/outside_text.h"
 #include "l10n/locale_names.h"
 #include "l10n/message_catalog.h"
 #include "l10n/message_lookup.h"
@@ -190,7 +191,8 @@ QString AppLocalizations::urlTip(const QString& label) const {
   return textWithArgument(QStringLiteral("urlTip"), label);
 }
 QString AppLocalizations::linkProfileQuestion(const QString& url) const {
-  return textWithArgument(QStringLiteral("linkProfileQuestion"), url);
+  // An address of any length from the link: its readable opening.
+  return textWithArgument(QStringLiteral("linkProfileQuestion"), outside_text::cut(url));
 }
 
 QString AppLocalizations::daysAgo(qint64 count) const {
@@ -227,7 +229,9 @@ QString secondsUnit(std::optional<qint64> count) {
 
 namespace file_texts {
 
-QString importFileNotText(const QString& file) { return textWithArgument(QStringLiteral("importFileNotText"), file); }
+QString importFileNotText(const QString& file) {
+  return textWithArgument(QStringLiteral("importFileNotText"), outside_text::cut(file));
+}
 
 QString importFailed(const QString& reason) { return textWithArgument(QStringLiteral("importFailed"), reason); }
 

@@ -1,5 +1,6 @@
 #include "l10n/reason_texts.h"
 
+#include "base/outside_text.h"
 #include "l10n/message_text.h"
 
 namespace reason_texts {
@@ -10,6 +11,11 @@ QString text(const char* key, const QStringList& arguments = {}) {
 }
 
 QString number(qint64 value) { return QString::number(value); }
+
+// What a peer or the system gave (an address, a file's name, a server's
+// status line, what a script threw), as a reason quotes it: cut to a readable
+// length.
+QString quoted(const QString& words) { return outside_text::cut(words); }
 
 }  // namespace
 
@@ -22,22 +28,22 @@ QString sizeLimit(qint64 bytes) {
 }
 
 QString downloadNotHttp() { return text("reason_downloadNotHttp"); }
-QString downloadGivenUp(const QString& url) { return text("reason_downloadGivenUp", {url}); }
+QString downloadGivenUp(const QString& url) { return text("reason_downloadGivenUp", {quoted(url)}); }
 QString downloadTooLarge(const QString& url, qint64 limit) {
-  return text("reason_downloadTooLarge", {url, sizeLimit(limit)});
+  return text("reason_downloadTooLarge", {quoted(url), sizeLimit(limit)});
 }
-QString downloadTimedOut(const QString& url) { return text("reason_downloadTimedOut", {url}); }
-QString downloadDamaged(const QString& url) { return text("reason_downloadDamaged", {url}); }
-QString downloadPackedUnasked(const QString& url) { return text("reason_downloadPackedUnasked", {url}); }
+QString downloadTimedOut(const QString& url) { return text("reason_downloadTimedOut", {quoted(url)}); }
+QString downloadDamaged(const QString& url) { return text("reason_downloadDamaged", {quoted(url)}); }
+QString downloadPackedUnasked(const QString& url) { return text("reason_downloadPackedUnasked", {quoted(url)}); }
 QString downloadBrokeOffAfter(const QString& url, qint64 arrived, qint64 announced, const QString& cause) {
-  return text("reason_downloadBrokeOffAfter", {url, number(arrived), number(announced), cause});
+  return text("reason_downloadBrokeOffAfter", {quoted(url), number(arrived), number(announced), cause});
 }
 QString downloadBrokeOff(const QString& url, const QString& cause) {
-  return text("reason_downloadBrokeOff", {url, cause});
+  return text("reason_downloadBrokeOff", {quoted(url), cause});
 }
-QString downloadFailed(const QString& url, const QString& cause) { return text("reason_downloadFailed", {url, cause}); }
+QString downloadFailed(const QString& url, const QString& cause) { return text("reason_downloadFailed", {quoted(url), cause}); }
 QString serverAnswered(const QString& statusLine, const QString& url) {
-  return text("reason_serverAnswered", {statusLine, url});
+  return text("reason_serverAnswered", {quoted(statusLine), quoted(url)});
 }
 
 QString connectionRefused() { return text("reason_connectionRefused"); }
@@ -48,36 +54,36 @@ QString proxyFailed() { return text("reason_proxyFailed"); }
 QString networkUnavailable() { return text("reason_networkUnavailable"); }
 QString networkError(int code) { return text("reason_networkError", {number(code)}); }
 
-QString fileTooLarge(const QString& file, qint64 limit) { return text("reason_fileTooLarge", {file, sizeLimit(limit)}); }
-QString fileMissing(const QString& file) { return text("reason_fileMissing", {file}); }
-QString fileIsFolder(const QString& file) { return text("reason_fileIsFolder", {file}); }
-QString fileNotAllowed(const QString& file) { return text("reason_fileNotAllowed", {file}); }
+QString fileTooLarge(const QString& file, qint64 limit) { return text("reason_fileTooLarge", {quoted(file), sizeLimit(limit)}); }
+QString fileMissing(const QString& file) { return text("reason_fileMissing", {quoted(file)}); }
+QString fileIsFolder(const QString& file) { return text("reason_fileIsFolder", {quoted(file)}); }
+QString fileNotAllowed(const QString& file) { return text("reason_fileNotAllowed", {quoted(file)}); }
 QString fileNotRead(const QString& file, const QString& systemWords) {
-  return text("reason_fileNotRead", {file, systemWords});
+  return text("reason_fileNotRead", {quoted(file), quoted(systemWords)});
 }
-QString fileNotWritten(const QString& file, const QString& cause) { return text("reason_fileNotWritten", {file, cause}); }
+QString fileNotWritten(const QString& file, const QString& cause) { return text("reason_fileNotWritten", {quoted(file), cause}); }
 QString noSpaceLeft() { return text("reason_noSpaceLeft"); }
 QString writeDenied() { return text("reason_writeDenied"); }
 QString writeNotCompleted() { return text("reason_writeNotCompleted"); }
-QString folderNotCreated(const QString& folder) { return text("reason_folderNotCreated", {folder}); }
+QString folderNotCreated(const QString& folder) { return text("reason_folderNotCreated", {quoted(folder)}); }
 QString qrReaderMissing() { return text("reason_qrReaderMissing"); }
 
 QString configNotChecked(const QString& cause) { return text("reason_configNotChecked", {cause}); }
 QString profileNotChecked(const QString& profile, const QString& cause) {
-  return text("reason_profileNotChecked", {profile, cause});
+  return text("reason_profileNotChecked", {quoted(profile), cause});
 }
 QString profileNotSaved(const QString& profile, const QString& cause) {
-  return text("reason_profileNotSaved", {profile, cause});
+  return text("reason_profileNotSaved", {quoted(profile), cause});
 }
-QString checkFileNotRemoved(const QString& path) { return text("reason_checkFileNotRemoved", {path}); }
+QString checkFileNotRemoved(const QString& path) { return text("reason_checkFileNotRemoved", {quoted(path)}); }
 QString profileFileNotCreated(const QString& path, const QString& cause) {
-  return text("reason_profileFileNotCreated", {path, cause});
+  return text("reason_profileFileNotCreated", {quoted(path), cause});
 }
 
 QString geoDataNotCopied(const QString& home, const QString& cause) {
-  return text("reason_geoDataNotCopied", {home, cause});
+  return text("reason_geoDataNotCopied", {quoted(home), cause});
 }
-QString geoAssetMissing(const QString& name) { return text("reason_geoAssetMissing", {name}); }
+QString geoAssetMissing(const QString& name) { return text("reason_geoAssetMissing", {quoted(name)}); }
 QString kernelSocketNotBound(const QString& cause) { return text("reason_kernelSocketNotBound", {cause}); }
 QString addressInUse() { return text("reason_addressInUse"); }
 QString notAllowedBySystem() { return text("reason_notAllowedBySystem"); }
@@ -88,22 +94,22 @@ QString kernelDidNotConnect(const QString& seconds) { return text("reason_kernel
 QString kernelCrashedEarly() { return text("reason_kernelCrashedEarly"); }
 QString kernelExitedEarly(int exitCode) { return text("reason_kernelExitedEarly", {number(exitCode)}); }
 QString kernelNotStarted(const QString& program, const QString& cause) {
-  return text("reason_kernelNotStarted", {program, cause});
+  return text("reason_kernelNotStarted", {quoted(program), cause});
 }
 QString programMissing() { return text("reason_programMissing"); }
 QString kernelStartCancelled() { return text("reason_kernelStartCancelled"); }
-QString notInsideHome(const QString& path) { return text("reason_notInsideHome", {path}); }
+QString notInsideHome(const QString& path) { return text("reason_notInsideHome", {quoted(path)}); }
 
 QString configNotMap() { return text("reason_configNotMap"); }
 QString controlApiWithoutSecret() { return text("reason_controlApiWithoutSecret"); }
-QString configNeedsList(const QString& key) { return text("reason_configNeedsList", {key}); }
+QString configNeedsList(const QString& key) { return text("reason_configNeedsList", {quoted(key)}); }
 
-QString providerOutsideFolder(const QString& path) { return text("reason_providerOutsideFolder", {path}); }
+QString providerOutsideFolder(const QString& path) { return text("reason_providerOutsideFolder", {quoted(path)}); }
 QString providerNotText() { return text("reason_providerNotText"); }
 
 QString scriptEngineDown() { return text("reason_scriptEngineDown"); }
 QString scriptThrewAtLine(const QString& thrown, int line) {
-  return text("reason_scriptThrewAtLine", {thrown, number(line)});
+  return text("reason_scriptThrewAtLine", {quoted(thrown), number(line)});
 }
 QString scriptNotObject(const QString& returned) { return text("reason_scriptNotObject", {returned}); }
 QString scriptReturnedNull() { return text("reason_scriptReturnedNull"); }

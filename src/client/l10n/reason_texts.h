@@ -4,8 +4,10 @@
 // steps give (a download, a file read or written, the kernel's start, the
 // kernel's configuration) for its notices, message boxes and dialogs. Each is a
 // clause that the sentences around it may quote ("… closes: <reason>"). What a
-// peer said (the kernel's message, a server's status line) and what the system
-// said (its words for an error) go in as arguments, as they were given.
+// peer said (a server's status line, what a script threw), what the system
+// said (its words for an error) and names from outside (addresses, files,
+// profiles) go in as arguments as they were given, and are quoted cut to a
+// readable length (outside_text::cut): the caller logs them whole.
 // Used on the user-interface thread only.
 
 #include <QString>

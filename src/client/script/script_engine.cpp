@@ -8,7 +8,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "base/outside_text.h"
 #include "common/module_library.h"
+#include "common/print.h"
 #include "common/worker_result.h"
 #include "l10n/reason_texts.h"
 #include "script/runtime/script_runtime.h"
@@ -116,8 +118,9 @@ QString toldText(const ScriptFailure& failure, const ScriptLimits& limits) {
   using Kind = ScriptFailure::Kind;
   switch (failure.kind) {
     case Kind::threw: {
+      // What the script threw, of any length, as a reason quotes it.
       const QString thrown = QString::fromStdString(failure.thrown);
-      return failure.line > 0 ? reason_texts::scriptThrewAtLine(thrown, failure.line) : thrown;
+      return failure.line > 0 ? reason_texts::scriptThrewAtLine(thrown, failure.line) : outside_text::cut(thrown);
     }
     case Kind::engineDown:
       return reason_texts::scriptEngineDown();
@@ -201,7 +204,12 @@ QCoro::Task<Json> handleEvaluate(QString scriptContent, Json config, ScriptLimit
     try {
       std::rethrow_exception(outcome.error);
     } catch (const ScriptError& e) {
-      throw ScriptError(e.failure(), toldText(e.failure(), limits).toStdString());
+      // The user reads the opening of what the script threw; the log keeps it whole.
+      const ScriptFailure& failure = e.failure();
+      if (failure.kind == ScriptFailure::Kind::threw && outside_text::isLong(QString::fromStdString(failure.thrown)))
+        commonPrint().log(QStringLiteral("the script threw: ") + QString::fromStdString(logText(failure)),
+                          LogLevel::warning);
+      throw ScriptError(failure, toldText(failure, limits).toStdString());
     }
   }
   co_return std::move(outcome.value);

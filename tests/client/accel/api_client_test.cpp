@@ -287,6 +287,10 @@ TEST_F(ApiClientTest, APanelMessageIsShownBounded) {
       {"short", QStringLiteral("邮箱或密码错误"), QStringLiteral("邮箱或密码错误")},
       {"3000 characters", longText, longText.left(ApiResponse::kShownMessageLength) + QStringLiteral("…")},
       {"six lines", lines, QStringLiteral("一\n二\n三\n四…")},
+      {"100,000 characters", QString(100000, QChar(0x9519)),
+       longText.left(ApiResponse::kShownMessageLength) + QStringLiteral("…")},
+      {"an error page of many lines", QStringLiteral("<p>502</p>\n").repeated(100000),
+       QStringLiteral("<p>502</p>\n<p>502</p>\n<p>502</p>\n<p>502</p>…")},
   };
   for (const auto& c : cases) {
     fake::HttpServer server([&](const fake::Request&) {
@@ -297,6 +301,10 @@ TEST_F(ApiClientTest, APanelMessageIsShownBounded) {
     EXPECT_EQ(response.message, c.shown) << c.name;
     EXPECT_EQ(response.failureText(), c.shown) << c.name;
   }
+  // Ten million characters (past what a call waits for under the sanitizers),
+  // as the answer's reader takes them.
+  EXPECT_EQ(ApiResponse::shownMessage(QString(10000000, QChar(0x9519))),
+            longText.left(ApiResponse::kShownMessageLength) + QStringLiteral("…"));
   // Never half of a character outside the basic plane.
   const QString faces = QString(200, QChar(0x0061)).left(ApiResponse::kShownMessageLength - 1) + QStringLiteral("😀😀");
   EXPECT_EQ(ApiResponse::shownMessage(faces), faces.left(ApiResponse::kShownMessageLength - 1) + QStringLiteral("…"));

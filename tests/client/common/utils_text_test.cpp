@@ -1,6 +1,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "base/outside_text.h"
 #include "common/utils.h"
 
 namespace {
@@ -48,6 +49,14 @@ TEST(UtilsTest, FileNameForDisposition) {
   };
   for (const auto& [value, expected] : cases)
     EXPECT_EQ(Utils::getFileNameForDisposition(value), expected) << value.value_or("<none>").toStdString();
+  // A server's name of any length becomes a label of a readable length.
+  const QString readable = QString(outside_text::kReadableLength, QLatin1Char('n')) + QChar(0x2026);
+  for (const qsizetype length : {qsizetype{1000}, qsizetype{100000}, qsizetype{10000000}}) {
+    const QString name(length, QLatin1Char('n'));
+    EXPECT_EQ(Utils::getFileNameForDisposition(QStringLiteral("attachment; filename=") + name), readable) << length;
+    EXPECT_EQ(Utils::getFileNameForDisposition(QStringLiteral("attachment; filename*=UTF-8''") + name), readable)
+        << length;
+  }
 }
 
 TEST(UtilsTest, LocaleForString) {

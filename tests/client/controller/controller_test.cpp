@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "base/outside_text.h"
 #include "common/app_links.h"
 #include "common/app_path.h"
 #include "common/detached.h"
@@ -218,6 +219,20 @@ TEST_F(ControllerTest, KernelEventsReachTheirCellsAndErrorLogsBecomeNotices) {
   EXPECT_EQ(notices().front(), QStringLiteral("dial failed"));
   EXPECT_EQ(queue_.queuedCount(), 0U) << "an empty error line shows nothing";
   EXPECT_EQ(globalState().appState.logs.size(), 3U);
+  // A line of any length: the notice quotes its opening, the log keeps it whole.
+  for (const qsizetype length : {qsizetype{1000}, qsizetype{100000}, qsizetype{10000000}}) {
+    const std::vector<CommonMessage> before = queue_.shownMessages().value();
+    for (const auto& shown : before) queue_.cancelMessage(shown.id);
+    const QString whole(length, QLatin1Char('x'));
+    Log line;
+    line.logLevel = LogLevel::error;
+    line.payload = whole;
+    handler.onLog(line);
+    ASSERT_FALSE(notices().empty());
+    EXPECT_EQ(notices().back(), QString(outside_text::kReadableLength, QLatin1Char('x')) + QChar(0x2026)) << length;
+    const auto& logs = globalState().appState.logs;
+    EXPECT_EQ(logs[logs.size() - 1].payload, whole);
+  }
 
   handler.onDelay(Delay{QStringLiteral("a"), QStringLiteral("http://t"), 42});
   EXPECT_EQ(globalState().appState.delayMap.at(QStringLiteral("http://t")).at(QStringLiteral("a")), 42);

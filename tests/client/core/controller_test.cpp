@@ -11,7 +11,9 @@
 #include <thread>
 #include <sys/stat.h>
 
+#include "base/outside_text.h"
 #include "common/app_path.h"
+#include "common/print.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/geo_data.h"
@@ -253,6 +255,53 @@ TEST_F(ControllerTest, AnErrorAnswerToAYesOrNoIsTheKernelsMessage) {
   EXPECT_FALSE(run(controller_.startListener()));
   kernel_->answer("startListener", true);
   EXPECT_TRUE(run(controller_.startListener()));
+}
+
+// The kernel's words of any length (a refusal that quotes a whole
+// configuration, an error answer) reach the client cut to a readable length
+// with "…"; the log keeps them whole, with the method that answered them.
+TEST_F(ControllerTest, TheKernelsLongWordsAreCutAndLoggedWhole) {
+  std::vector<QString> logged;
+  commonPrint().setSink([&logged](const QString& line, LogLevel) { logged.push_back(line); });
+  const QString readable = QString(outside_text::kReadableLength, QLatin1Char('k')) + QChar(0x2026);
+  // Through the connection (a line of ten million characters outlasts the
+  // test's short request limit under the sanitizers), ...
+  for (const qsizetype length : {qsizetype{1000}, qsizetype{100000}}) {
+    SCOPED_TRACE(length);
+    const QString whole(length, QLatin1Char('k'));
+    const auto loggedWhole = [&](const char* method) {
+      return std::any_of(logged.begin(), logged.end(), [&](const QString& line) {
+        return line.contains(QLatin1String(method)) && line.endsWith(whole);
+      });
+    };
+    logged.clear();
+    kernel_->answer("setupConfig", whole.toStdString());
+    EXPECT_EQ(run(controller_.setupConfig({{}, QStringLiteral("http://t")})), readable);
+    EXPECT_TRUE(loggedWhole("setupConfig"));
+    kernel_->answer("startListener", whole.toStdString(), -1);
+    try {
+      run(controller_.startListener());
+      ADD_FAILURE() << "an error answer counted as an answer";
+    } catch (const CoreKernelError& error) {
+      EXPECT_EQ(QString::fromUtf8(error.what()), readable);
+    }
+    EXPECT_TRUE(loggedWhole("startListener"));
+  }
+  // ... and as the operations take them.
+  logged.clear();
+  const QString whole(10000000, QLatin1Char('k'));
+  EXPECT_EQ(kernelWords(ActionMethod::setupConfig, whole), readable);
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const QString& line) { return line.endsWith(whole); }));
+  // Short words as they are, and not logged again.
+  logged.clear();
+  const auto loggedAnswer = [&] {
+    return std::any_of(logged.begin(), logged.end(),
+                       [](const QString& line) { return line.contains(QLatin1String("the kernel answered")); });
+  };
+  kernel_->answer("setupConfig", "mode global cannot be used");
+  EXPECT_EQ(run(controller_.setupConfig({{}, QStringLiteral("http://t")})), QStringLiteral("mode global cannot be used"));
+  EXPECT_FALSE(loggedAnswer()) << "short words are logged again";
+  commonPrint().setSink({});
 }
 
 TEST_F(ControllerTest, RepliesAreDecodedIntoRecords) {

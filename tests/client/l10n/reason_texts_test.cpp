@@ -8,7 +8,9 @@
 #include <QTextLayout>
 #include <functional>
 
+#include "base/outside_text.h"
 #include "l10n/app_localizations.h"
+#include "l10n/file_texts.h"
 #include "l10n/message_lookup.h"
 #include "l10n/message_text.h"
 #include "language_sight.h"
@@ -198,6 +200,49 @@ TEST(ReasonTexts, ASentenceSetInAnotherReadsAsAClause) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(message_text::clause(QString::fromUtf8(c.sentence)), QString::fromUtf8(c.clause)) << c.sentence;
+}
+
+// What a peer or the system gave, of any length (10^3, 10^5 and 10^7
+// characters), quoted in a reason or a question: cut to a readable length
+// with "…", the sentence around it whole (its own words before and after).
+// Fault: a reason that quotes an error page or what a script threw whole,
+// which no notice can show.
+TEST(ReasonTexts, AnOutsideTextOfAnyLengthIsQuotedCut) {
+  using namespace reason_texts;
+  const struct {
+    const char* what;
+    std::function<QString(const QString& words)> told;
+    // The sentence's own words after the quoted ones ("" when it ends with them).
+    QString after;
+  } cases[] = {
+      {"what a script threw", [](const QString& w) { return scriptThrewAtLine(w, 3); }, QStringLiteral(" at line 3")},
+      {"a server's status line", [](const QString& w) { return serverAnswered(w, QStringLiteral("https://a.test/s")); },
+       QString()},
+      {"an address", [](const QString& w) { return downloadTimedOut(w); }, QString()},
+      {"a file and the system's words", [](const QString& w) { return fileNotRead(w, w); }, QString()},
+      {"a profile's name", [](const QString& w) { return profileNotSaved(w, noSpaceLeft()); }, QString()},
+      {"a picked file's name", [](const QString& w) { return file_texts::importFileNotText(w); }, QString()},
+      {"a linked address", [](const QString& w) { return AppLocalizations::current().linkProfileQuestion(w); },
+       QString()},
+  };
+  for (const qsizetype length : {qsizetype{1000}, qsizetype{100000}, qsizetype{10000000}}) {
+    const QString words(length, QLatin1Char('y'));
+    const QString quoted = QString(outside_text::kReadableLength, QLatin1Char('y')) + QChar(0x2026);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(length) + " characters");
+      const QString told = c.told(words);
+      EXPECT_TRUE(told.contains(quoted)) << told.left(300).toStdString();
+      EXPECT_FALSE(told.contains(QString(outside_text::kReadableLength + 1, QLatin1Char('y'))));
+      EXPECT_LT(told.size(), 2 * quoted.size() + 200);
+      const QString withShort = c.told(QStringLiteral("zz"));
+      // The sentence's own words are all there.
+      for (const QString& own : withShort.split(QStringLiteral("zz"), Qt::SkipEmptyParts))
+        EXPECT_TRUE(told.contains(own)) << own.toStdString();
+      if (!c.after.isEmpty()) {
+        EXPECT_TRUE(told.endsWith(c.after)) << told.right(40).toStdString();
+      }
+    }
+  }
 }
 
 // Why the kernel did not start nests in the start's sentence as a clause: no

@@ -6,6 +6,8 @@
 #include "await_task.h"
 #include "fake_http_server.h"
 #include "language_sight.h"
+#include "base/outside_text.h"
+#include "common/print.h"
 #include "common/request.h"
 #include "script/script_engine.h"
 
@@ -483,6 +485,44 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
     }
   }
   AppLocalizations::load(language_sight::languages().front().locale);
+}
+
+// What a script throws, of any length (an error page it fetched, its whole
+// input), is told cut to a readable length with "…" and the line it was thrown
+// at; the log keeps it whole. Kinds: an error's message, a thrown text, a
+// thrown object told by its JSON form.
+TEST(ScriptEngine, ALongThrownTextIsToldCutAndLoggedWhole) {
+  std::vector<QString> logged;
+  commonPrint().setSink([&logged](const QString& line, LogLevel) { logged.push_back(line); });
+  const struct {
+    const char* what;
+    const char* thrown;
+    const char* repeated;
+  } kinds[] = {
+      {"an error", "new Error('y'.repeat(%1))", "y"},
+      {"a text", "'y'.repeat(%1)", "y"},
+      {"an object", "{page: 'y'.repeat(%1)}", "y"},
+  };
+  for (const int length : {1000, 100000, 10000000}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + " of " + std::to_string(length));
+      logged.clear();
+      const QString script =
+          QStringLiteral("function main(c) {\n  throw %1;\n}").arg(QString::fromLatin1(kind.thrown).arg(length));
+      const QString told = QString::fromStdString(errorOf(handleEvaluate(script, kConfig, ScriptLimits{})));
+      EXPECT_LT(told.size(), outside_text::kReadableLength + 40) << told.left(300).toStdString();
+      EXPECT_TRUE(told.contains(QString(outside_text::kReadableLength / 2, QLatin1Char('y')) ))
+          << told.left(300).toStdString();
+      EXPECT_TRUE(told.contains(QChar(0x2026)));
+      EXPECT_TRUE(told.endsWith(QStringLiteral(" at line 2"))) << told.right(40).toStdString();
+      if (kind.thrown[0] != '{') {
+        const QString whole(length, QLatin1Char('y'));
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const QString& line) { return line.contains(whole); }))
+            << "what the script threw is not logged whole";
+      }
+    }
+  }
+  commonPrint().setSink({});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "account/auth/auth_service.h"
 #include "account/config/app_config.h"
 #include "account/config/app_config_service.h"
+#include "base/outside_text.h"
 
 namespace {
 
@@ -84,18 +85,16 @@ ApiResponse ApiResponse::fromError(const accel_http::Outcome& outcome) {
 }
 
 QString ApiResponse::shownMessage(const QString& message) {
-  const QStringList lines = message.split(QLatin1Char('\n'));
-  QString shown = lines.mid(0, kShownMessageLines).join(QLatin1Char('\n'));
-  bool cut = lines.size() > kShownMessageLines;
-  if (shown.size() > kShownMessageLength) {
-    qsizetype end = kShownMessageLength;
-    // Never half of a character made of two UTF-16 units.
-    if (shown.at(end - 1).isHighSurrogate()) --end;
-    shown.truncate(end);
-    cut = true;
+  // Its first lines, looked for without splitting a message of any length.
+  qsizetype end = -1;
+  for (qsizetype line = 0; line < kShownMessageLines; ++line) {
+    end = message.indexOf(QLatin1Char('\n'), end + 1);
+    if (end < 0) break;
   }
-  if (!cut) return message;
-  return shown.trimmed() + QStringLiteral("…");
+  const QString lines = end < 0 ? message : message.left(end);
+  const QString shown = outside_text::cut(lines, kShownMessageLength);
+  if (end < 0) return shown;
+  return shown.endsWith(QChar(0x2026)) ? shown : shown.trimmed() + QChar(0x2026);
 }
 
 QString ApiResponse::failureText() const {

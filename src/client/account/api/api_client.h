@@ -17,6 +17,7 @@
 
 #include "account/api/http_call.h"
 #include "base/json_io.h"
+#include "base/outside_text.h"
 
 struct ApiResponse {
   bool success = false;
@@ -41,7 +42,7 @@ struct ApiResponse {
 
   // A panel message as the pages show it: at most kShownMessageLines lines of
   // at most kShownMessageLength characters in all, cut ones ending in "…".
-  static constexpr qsizetype kShownMessageLength = 200;
+  static constexpr qsizetype kShownMessageLength = outside_text::kReadableLength;
   static constexpr qsizetype kShownMessageLines = 4;
   [[nodiscard]] static QString shownMessage(const QString& message);
 };

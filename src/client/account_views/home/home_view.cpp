@@ -8,6 +8,7 @@
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/load_failure.h"
+#include "base/outside_text.h"
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "controller/app_controller.h"
@@ -365,7 +366,8 @@ QWidget* AccelHomeView::noticeContent(const Notice& notice) {
   body->setTextFormat(Qt::RichText);
   body->setOpenExternalLinks(false);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  const QString html = notice.content;
+  // A notice of any length from the panel: what the dialog lays out of it at most.
+  const QString html = outside_text::cut(notice.content, outside_text::kLongLength);
   onThemeChanged(body, [body, html] { body->setText(kNoticeStyle.arg(appColors().link.name()) + html); });
   if (!notice.imgUrl || notice.imgUrl->trimmed().isEmpty()) return body;
   // The picture above the text; it takes no room until it shows, nor when it cannot.

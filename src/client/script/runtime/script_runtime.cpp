@@ -53,6 +53,7 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 
+#include "base/outside_text.h"
 
 namespace {
 
@@ -71,9 +72,6 @@ constexpr std::size_t kNativeStackQuotaBytes = 4u * 1024 * 1024;
 constexpr std::size_t kHeapCeilingMargin = 64u * 1024 * 1024;
 // How often a running script's memory is looked at.
 constexpr auto kMemoryCheckInterval = std::chrono::milliseconds(50);
-// The longest JSON form of a thrown object told to the user, in UTF-16 units.
-constexpr qsizetype kThrownJsonLength = 300;
-
 std::uint32_t heapCeiling(std::size_t memoryLimit) {
   const std::size_t ceiling = memoryLimit + kHeapCeilingMargin;
   return static_cast<std::uint32_t>(std::min<std::size_t>(ceiling, UINT32_MAX));
@@ -1010,7 +1008,7 @@ class Runner {
   }
 
   // A thrown object's own words: its message when that is a text, else its
-  // JSON form (cut to what a notice can show) when that has more to say than
+  // JSON form (cut to a readable length) when that has more to say than
   // "{}"; none otherwise. Reading either may run the script's code (a getter,
   // a toJSON): a limit it meets stops the script as anywhere else.
   std::optional<std::string> objectText(JS::HandleValue value) {
@@ -1028,10 +1026,8 @@ class Runner {
     JS_ClearPendingException(cx_);
     if (!json || json->empty() || *json == "{}") return std::nullopt;
     const QString text = qText(*json);
-    if (text.size() <= kThrownJsonLength) return *json;
-    // Cut between characters, never inside a pair of surrogates.
-    const qsizetype cut = text.at(kThrownJsonLength - 1).isHighSurrogate() ? kThrownJsonLength - 1 : kThrownJsonLength;
-    return (text.left(cut) + QChar(0x2026)).toStdString();
+    if (!outside_text::isLong(text)) return *json;
+    return outside_text::cut(text).toStdString();
   }
 
   Evaluation& evaluation_;

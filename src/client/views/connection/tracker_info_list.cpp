@@ -21,6 +21,7 @@
 #include "widgets/icons/common_chip.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/theme/chip_line_metrics.h"
 #include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
@@ -101,7 +102,7 @@ class TrackerInfoDelegate final : public QStyledItemDelegate {
     painter->setPen(first.color);
     const QRect firstRect(row.left() + kConnectionInsetX, y, right - row.left() - kConnectionInsetX, firstHeight);
     painter->drawText(firstRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(first.font).elidedText(info.desc(), Qt::ElideRight, firstRect.width()));
+                      elidedLine(info.desc(), first.font, firstRect.width()));
     y += firstHeight + kConnectionSecondGap;
     const auto second = secondStyle();
     const int secondHeight = qRound(theme().lineHeight(TextRole::bodyMedium));
@@ -109,7 +110,7 @@ class TrackerInfoDelegate final : public QStyledItemDelegate {
     painter->setPen(second.color);
     const QRect secondRect(row.left() + kConnectionInsetX, y, right - row.left() - kConnectionInsetX, secondHeight);
     painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(second.font).elidedText(secondLine(info), Qt::ElideRight, secondRect.width()));
+                      elidedLine(secondLine(info), second.font, secondRect.width()));
     const QRect line = list_->chipsViewport(row);
     painter->save();
     painter->setClipRect(line);

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "base/enum_text.h"
+#include "base/outside_text.h"
 #include "widgets/icons/common_chip.h"
 #include "widgets/list/controls.h"
 #include "widgets/theme/metrics.h"
@@ -28,6 +29,10 @@ TextStyle payloadStyle(LogLevel level) {
 
 ChipLook chipLook(LogLevel level) { return {.label = enumJsonText(level), .type = ChipType::action}; }
 
+// What a row lays out of a line of any length (the list keeps it whole, and
+// the export writes it whole).
+QString shownPayload(const QString& payload) { return outside_text::cut(payload, outside_text::kLongLength); }
+
 int payloadHeight(const QString& payload, int width) {
   const QFontMetrics fm(theme().font(TextRole::bodyLarge));
   return fm.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, payload).height();
@@ -41,7 +46,7 @@ class LogDelegate final : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const Log& log = list_->logModel()->at(index.row());
-    return {0, rowHeight(log.payload, list_->viewport()->width() - 2 * kLogInsetX)};
+    return {0, rowHeight(shownPayload(log.payload), list_->viewport()->width() - 2 * kLogInsetX)};
   }
 
   // The fonts changed: every height is measured again.
@@ -53,11 +58,12 @@ class LogDelegate final : public QStyledItemDelegate {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const auto payload = payloadStyle(log.logLevel);
+    const QString shown = shownPayload(log.payload);
     const QRect text(row.left() + kLogInsetX, row.top() + kLogInsetY, row.width() - 2 * kLogInsetX,
-                     payloadHeight(log.payload, row.width() - 2 * kLogInsetX));
+                     payloadHeight(shown, row.width() - 2 * kLogInsetX));
     painter->setFont(payload.font);
     painter->setPen(payload.color);
-    painter->drawText(text, Qt::TextWordWrap | Qt::TextWrapAnywhere, log.payload);
+    painter->drawText(text, Qt::TextWordWrap | Qt::TextWrapAnywhere, shown);
     const QRectF chip = list_->chipRect(row, log);
     chipLook(log.logLevel).paint(*painter, chip);
     auto time = theme().style(TextRole::bodySmall);

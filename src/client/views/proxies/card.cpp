@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "base/outside_text.h"
 #include "cells/cell.h"
 #include "common/color_ext.h"
 #include "providers/computed_cells.h"
@@ -179,7 +180,8 @@ CardTexts layoutCardTexts(const QSizeF& size, const ProxyCard& card, const Proxy
   // The name: up to two lines (one on min cards), the last cut with an ellipsis.
   const QRectF box = column.name;
   const QFontMetricsF bodyMetrics(body);
-  const QString& name = card.proxy.name;
+  // A name of any length from the profile: what a card lays out of it at most.
+  const QString name = outside_text::cut(card.proxy.name, outside_text::kLongLength);
   if (card.cardType == ProxyCardType::min || bodyMetrics.horizontalAdvance(name) <= box.width()) {
     texts.name.push_back(staticLine(bodyMetrics.elidedText(name, Qt::ElideRight, box.width()), body, box.topLeft()));
   } else {

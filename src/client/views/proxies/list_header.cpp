@@ -12,6 +12,7 @@
 #include "widgets/effects/press_effects.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/paint/text_cache.h"
 #include "widgets/theme/focus_metrics.h"
@@ -31,9 +32,9 @@ QRectF squareAtRight(double right, double centerY, double side) {
 // One line, left-aligned and centred in `box`, cut with an ellipsis when too
 // wide; drawn from laid-out text, so that painting it again shapes nothing.
 void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font) {
-  const QString shown = cachedTextSize(text, font).width() <= box.width()
+  const QString shown = fitsOnOneLine(text, font, static_cast<int>(box.width()))
                             ? text
-                            : QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+                            : elidedLine(text, font, static_cast<int>(box.width()));
   const double height = cachedTextSize(shown, font).height();
   drawCachedText(painter, QPointF(box.left(), box.center().y() - height / 2), shown, font);
 }

@@ -14,6 +14,7 @@
 #include "widgets/list/controls.h"
 #include "widgets/list/list_item.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -143,7 +144,7 @@ void paintProviderRow(QPainter& painter, const ProviderRow& row, const QRectF& r
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(value, Qt::ElideRight, box.width()));
+                     elidedLine(value, font, static_cast<int>(box.width())));
   };
   text(layout.title, p.name, TextRole::bodyLarge, scheme.onSurface);
   if (layout.description) text(*layout.description, description, TextRole::bodyMedium, scheme.onSurfaceVariant);

@@ -12,6 +12,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "base/outside_text.h"
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/dialog/return_mark.h"
@@ -49,7 +50,8 @@ class DialogContentFollower final : public QObject {
 CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*> actions,
                            std::optional<QMargins> contentPadding, QWidget* parent)
     : QWidget(parent),
-      title_(new QLabel(std::move(title), this)),
+      // A title of any length from outside (a panel notice's): its readable opening.
+      title_(new QLabel(outside_text::cut(title), this)),
       content_(content),
       scroll_(new CommonScrollView(content, Qt::Vertical, this)),
       actions_(std::move(actions)),

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/outside_text.h"
 #include "widgets/card/shape.h"
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/common_scroll_view.h"
@@ -115,7 +116,9 @@ class UpdateNotesBox final : public QWidget {
  public:
   explicit UpdateNotesBox(const QString& notes) {
     setObjectName(QStringLiteral("updateNotes"));
-    text_ = new ThemedLabel(notes, {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
+    // Notes of any length from the server: what the box lays out at most.
+    text_ = new ThemedLabel(outside_text::cut(notes, outside_text::kLongLength),
+                            {.role = TextRole::bodySmall, .color = &ColorScheme::onSurfaceVariant});
     text_->setObjectName(QStringLiteral("updateNotesText"));
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);

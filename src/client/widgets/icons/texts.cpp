@@ -8,7 +8,9 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "base/outside_text.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/theme/metrics.h"
 
 namespace {
@@ -83,7 +85,8 @@ EmojiText::EmojiText(QString text, std::optional<ThemeText> style, std::optional
 
 void EmojiText::setText(const QString& text) {
   text_ = text;
-  spans_ = buildTextSpans(text);
+  // A name of any length (a server's, a peer's): what shows of it at most.
+  spans_ = buildTextSpans(outside_text::cut(text, outside_text::kLongLength));
   updateGeometry();
   update();
 }
@@ -133,7 +136,11 @@ void EmojiText::paintEvent(QPaintEvent*) {
 }
 
 TooltipText::TooltipText(QString text, std::optional<ThemeText> style, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), style_(std::move(style)), press_(new Ticker(this, [this](double ms) {
+    : QWidget(parent),
+      text_(std::move(text)),
+      measured_(outside_text::cut(text_, outside_text::kLongLength)),
+      style_(std::move(style)),
+      press_(new Ticker(this, [this](double ms) {
         if (ms < static_cast<double>(metrics::kLongPress.count())) return;
         press_->stop();
         if (const auto tip = tooltip()) {
@@ -149,21 +156,22 @@ TooltipText::TooltipText(QString text, std::optional<ThemeText> style, QWidget* 
 
 void TooltipText::setText(const QString& text) {
   text_ = text;
+  measured_ = outside_text::cut(text_, outside_text::kLongLength);
   updateGeometry();
   update();
 }
 
 TextStyle TooltipText::style() const { return resolvedStyle(style_, this); }
 
-bool TooltipText::isCut() const { return Theme::computeTextSize(text_, style().font).width() > width(); }
+bool TooltipText::isCut() const { return !fitsOnOneLine(text_, style().font, width()); }
 
 std::optional<QString> TooltipText::tooltip() const {
   if (!isCut()) return std::nullopt;
-  return text_;
+  return outside_text::cut(text_);
 }
 
 QSize TooltipText::sizeHint() const {
-  const QSizeF size = Theme::computeTextSize(text_, style().font);
+  const QSizeF size = Theme::computeTextSize(measured_, style().font);
   return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
@@ -174,8 +182,7 @@ void TooltipText::paintEvent(QPaintEvent*) {
   const TextStyle s = style();
   painter.setFont(s.font);
   painter.setPen(s.color);
-  const QString shown = QFontMetricsF(s.font).elidedText(text_, Qt::ElideRight, width());
-  painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+  painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, elidedLine(text_, s.font, width()));
 }
 
 void TooltipText::mousePressEvent(QMouseEvent* event) {

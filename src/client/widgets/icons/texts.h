@@ -84,7 +84,8 @@ class TooltipText final : public QWidget {
   [[nodiscard]] const QString& text() const { return text_; }
   // Whether the text is wider than the room it has.
   [[nodiscard]] bool isCut() const;
-  // The tooltip text a long press shows: the whole text when cut, else none.
+  // The tooltip text a long press shows: the whole text when cut (a text of
+  // any length from outside: its readable opening, with "…"), else none.
   [[nodiscard]] std::optional<QString> tooltip() const;
 
   QSize sizeHint() const override;
@@ -102,6 +103,8 @@ class TooltipText final : public QWidget {
   [[nodiscard]] TextStyle style() const;
 
   QString text_;
+  // What is measured of the text: its opening, however long the text.
+  QString measured_;
   std::optional<ThemeText> style_;
   Ticker* press_;
 };

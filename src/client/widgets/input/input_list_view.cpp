@@ -12,6 +12,7 @@
 #include "widgets/effects/row_drag.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/list/controls.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/parts_metrics.h"
@@ -168,7 +169,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
   painter.setFont(titleFont);
   painter.setPen(theme().scheme(this).onSurface);
   painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(shownOnOneLine(title_(entry)), Qt::ElideRight, textWidth));
+                   elidedLine(shownOnOneLine(title_(entry)), titleFont, textWidth));
   if (subtitle_) {
     y += titleMetrics.height();
     const QFont subFont = theme().font(TextRole::bodyMedium);
@@ -176,7 +177,7 @@ void InputListView::paintRow(QPainter& painter, int index, const QRect& rect, bo
     painter.setFont(subFont);
     painter.setPen(theme().scheme(this).onSurfaceVariant);
     painter.drawText(QRect(textLeft, y, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     subMetrics.elidedText(shownOnOneLine(subtitle_(entry)), Qt::ElideRight, textWidth));
+                     elidedLine(shownOnOneLine(subtitle_(entry)), subFont, textWidth));
   }
   const QRect box(rect.right() - parts::kRowPaddingX - metrics::kCheckBoxSize + 1,
                   rect.top() + (rect.height() - metrics::kCheckBoxSize) / 2, metrics::kCheckBoxSize, metrics::kCheckBoxSize);

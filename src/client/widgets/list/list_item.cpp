@@ -19,6 +19,7 @@
 #include "widgets/list/controls.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/rounded_clip.h"
 #include "widgets/sheet/sheets.h"
 #include "widgets/theme/metrics.h"
@@ -339,11 +340,10 @@ void ListHeader::paintAt(QPainter& painter, const QRectF& rect, const QString& t
   const TextStyle style = titleStyle();
   const QRectF text = rect.adjusted(padding.left(), padding.top(), -padding.right() - parts::kHeaderTrailingGap,
                                     -padding.bottom());
-  const QFontMetricsF fm(style.font);
   painter.save();
   painter.setFont(style.font);
   painter.setPen(style.color);
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(title, Qt::ElideRight, text.width()));
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, elidedLine(title, style.font, static_cast<int>(text.width())));
   painter.restore();
 }
 

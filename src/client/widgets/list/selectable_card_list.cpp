@@ -14,6 +14,7 @@
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/list/controls.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/theme/focus_metrics.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/parts_metrics.h"
@@ -168,12 +169,11 @@ void SelectableCardList::paintRow(QPainter& painter, int index, const QRect& rec
   const int textLeft = static_cast<int>(shape.left()) + parts::kRowPaddingX;
   const int textWidth = std::max(0, box.left() - parts::kRowTitleGap - textLeft);
   const QFont& font = measured().font;
-  const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(theme().scheme(this).onSurface);
   const QString text = source_.text ? source_.text(index) : QString();
   painter.drawText(QRect(textLeft, static_cast<int>(shape.top()), textWidth, static_cast<int>(shape.height())),
-                   Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, textWidth));
+                   Qt::AlignLeft | Qt::AlignVCenter, elidedLine(text, font, textWidth));
   if (style_.trailingIcon.isEmpty()) {
     CommonCheckBox::paint(painter, QRectF(box), selected);
   } else {

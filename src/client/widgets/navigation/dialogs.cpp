@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "base/outside_text.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/icons/texts.h"
@@ -28,10 +29,13 @@ namespace {
 QCoro::Task<std::optional<bool>> showQuestion(QWidget* context, const QString& message, QString title, bool cancelable,
                                               TextRole messageStyle, bool dismissible, bool destructive) {
   const auto l10n = AppLocalizations::current();
-  // The body style takes the dialog's content colour; another style keeps its own.
-  auto* text = new ThemedLabel(message, {.role = messageStyle,
-                                         .color = messageStyle == TextRole::bodyMedium ? &ColorScheme::onSurfaceVariant
-                                                                                       : &ColorScheme::onSurface});
+  // The body style takes the dialog's content colour; another style keeps its
+  // own. A message that quotes an outside text of any length: what the dialog
+  // lays out of it at most.
+  auto* text = new ThemedLabel(
+      outside_text::cut(message, outside_text::kLongLength),
+      {.role = messageStyle,
+       .color = messageStyle == TextRole::bodyMedium ? &ColorScheme::onSurfaceVariant : &ColorScheme::onSurface});
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   std::vector<QWidget*> actions;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <cmath>
 
 #include "widgets/motion/animation_controller.h"
@@ -53,7 +54,10 @@ QSize NoticeRoom::minimumSizeHint() const {
 int NoticeRoom::availableHeight() const {
   const QWidget* top = window();
   const int y = top == this ? 0 : mapTo(top, QPoint()).y();
-  return top->height() - y - 2 * metrics::kNoticeRoomMarginY;
+  // However long its text, the card takes a part of the window at most: the
+  // page below keeps the rest, with its controls in view.
+  const int most = static_cast<int>(top->height() * metrics::kNoticeRoomMostOfWindow);
+  return std::min(top->height() - y, most) - 2 * metrics::kNoticeRoomMarginY;
 }
 
 void NoticeRoom::follow(bool animate) {

@@ -3,7 +3,9 @@
 // Room for one notice card at a time, kept in a column above the page: it
 // takes the card's height (following a change over a tenth of a second, and
 // nothing while no card shows), so the page below gives that height up and
-// no control of the page ever lies under a notice. The card stands at the
+// no control of the page ever lies under a notice. However long its text, a
+// card takes a part of the window at most (its text cut to the lines that
+// fit), so the page keeps the rest. The card stands at the
 // room's end edge, as wide as the room allows up to its cap; a new card takes
 // the place of the one shown with a fade-through. While a dialog is open,
 // the room lies under its barrier (Navigator::liesUnderDialogs).
@@ -48,7 +50,8 @@ class NoticeRoom final : public QWidget {
   // moves the area towards that size (at once when `animate` is false).
   void follow(bool animate);
   void place();
-  // The height a card may take: the window's below the room's top.
+  // The height a card may take: the window's below the room's top, and a
+  // part of the window's at most.
   [[nodiscard]] int availableHeight() const;
   [[nodiscard]] QSize areaSize() const;
 

@@ -3,45 +3,17 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <algorithm>
 
 #include "l10n/app_localizations.h"
 #include "widgets/icons/icon.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/setting/compact_buttons.h"
 #include "widgets/theme/notice_metrics.h"
 #include "widgets/theme/theme.h"
 
 namespace {
-
-// The text as the card shows it: wrapped to `width` (at word boundaries, and
-// anywhere in a word longer than the line, such as an address), every line
-// whole while at most `maxLines` are needed. Only a text taller than the room
-// the window has is cut, its last line ending with an ellipsis.
-QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QStringList lines;
-  while (true) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    lines << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  maxLines = std::max(maxLines, 1);
-  if (lines.size() > maxLines) {
-    QString rest;
-    for (qsizetype i = maxLines - 1; i < lines.size(); ++i) rest += lines[i] + QLatin1Char(' ');
-    lines.resize(maxLines);
-    lines.back() = QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width);
-  }
-  return lines;
-}
 
 QFont textFont() {
   return theme().font(TextRole::labelLarge);
@@ -91,6 +63,16 @@ QSize Toast::sizeHint() const {
 }
 
 Toast::Parts Toast::partsFor(int width, int availableHeight) const {
+  // Painting, placing the buttons and measuring ask for the same parts again
+  // and again: they are laid out once for the size and the look.
+  const QSize closeSize = close_->size();
+  const QSize actionSize = action_ ? action_->sizeHint() : QSize(0, 0);
+  const PartsKey key{width, availableHeight, theme().generation(), closeSize, actionSize};
+  if (!laidOut_ || laidOut_->first != key) laidOut_.emplace(key, layOut(width, availableHeight));
+  return laidOut_->second;
+}
+
+Toast::Parts Toast::layOut(int width, int availableHeight) const {
   const auto& t = theme();
   const QFont font = textFont();
   const int spacing = QFontMetrics(font).lineSpacing();
@@ -106,12 +88,13 @@ Toast::Parts Toast::partsFor(int width, int availableHeight) const {
       closeLeft - (action_ ? actionSize.width() + buttonGap : 0) - textGap - insetX;
   Parts parts;
   // A text that fits on one line beside the action keeps it there however narrow.
-  const bool oneLineBeside = QFontMetrics(font).horizontalAdvance(message_.text) <= besideWidth;
+  const bool oneLineBeside = action_ && fitsOnOneLine(message_.text, font, besideWidth);
   parts.actionBelow =
       action_ && !oneLineBeside && besideWidth < t.apInt(metrics::kToastTextMinWidth);
   const int textWidth =
       std::max(1, parts.actionBelow || !action_ ? closeLeft - textGap - insetX : besideWidth);
-  // The room the text has: the card's below the top inset, less the action's row below it.
+  // The room the text has: the card's below the top inset, less the action's
+  // row below it. Only the lines that fit are laid out, however long the text.
   const int belowRow = parts.actionBelow ? actionSize.height() + buttonGap : 0;
   const int maxLines = (availableHeight - 2 * insetY - belowRow) / std::max(1, spacing);
   parts.lines = wrappedLines(message_.text, font, textWidth, maxLines);

@@ -1,11 +1,12 @@
 #pragma once
 
-// A notice card (a toast): its text whole, wrapped to the card; an optional
-// action button; and a close button. The action stands beside the text while
-// the text keeps a fair width (or fits on one line there), below it in a
-// narrow card. The card closes by
-// its close button (pointer, or Return and Space on it), by Escape while the
-// keyboard is on the card, and by a sideways drag.
+// A notice card (a toast): its text wrapped to the card, whole while the room
+// the card has allows (only the lines that fit are laid out, however long the
+// text); an optional action button; and a close button. The action stands
+// beside the text while the text keeps a fair width (or fits on one line
+// there), below it in a narrow card. The card closes by its close button
+// (pointer, or Return and Space on it), by Escape while the keyboard is on the
+// card, and by a sideways drag.
 //
 //   auto* toast = new Toast(message);
 //   connect(toast, &Toast::dismissed, ...);       // the user closed it
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "models/common_message.h"
 
@@ -40,7 +42,8 @@ class Toast final : public QWidget {
   [[nodiscard]] IconButton* closeButton() const { return close_; }
   // The card's size for the room offered: as wide as it can be up to its cap,
   // as high as its whole text and buttons need (the text is cut only past
-  // `availableHeight`, its last line ending with an ellipsis).
+  // `availableHeight`, its last line ending with an ellipsis; only the lines
+  // that fit are laid out).
   [[nodiscard]] QSize sizeFor(int availableWidth, int availableHeight) const;
   // The text's lines as drawn at the card's present size.
   [[nodiscard]] QStringList shownLines() const;
@@ -71,11 +74,23 @@ class Toast final : public QWidget {
     bool actionBelow = false;
   };
   [[nodiscard]] Parts partsFor(int width, int availableHeight) const;
+  [[nodiscard]] Parts layOut(int width, int availableHeight) const;
   void placeButtons();
+
+  // What the parts were last laid out for: the size, the look and the buttons.
+  struct PartsKey {
+    int width = 0;
+    int availableHeight = 0;
+    quint64 look = 0;
+    QSize close;
+    QSize action;
+    bool operator==(const PartsKey&) const = default;
+  };
 
   CommonMessage message_;
   FilledButton* action_ = nullptr;
   IconButton* close_ = nullptr;
   std::optional<int> pressX_;
   int offset_ = 0;
+  mutable std::optional<std::pair<PartsKey, Parts>> laidOut_;
 };

@@ -13,6 +13,7 @@
 
 #include "widgets/effects/state_layer.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/shadow.h"
 #include "widgets/theme/app_colors.h"
 #include "widgets/theme/metrics.h"
@@ -21,6 +22,8 @@
 namespace {
 
 const QString kSnackbarName = QStringLiteral("snackbar");
+// A height no text reaches: the room a text is measured in.
+constexpr int kUnbounded = 1 << 20;
 const char* const kKeepClear = "keepClearOfSnackbars";
 
 QColor snackbarFill(SnackbarTone tone) {
@@ -168,9 +171,21 @@ void Snackbar::place() {
   if (!window) return;
   const QMargins shadow = shadowMargins(metrics::kSnackbarElevation);
   const int width = std::max(1, std::min(metrics::kSnackbarMaxWidth, window->width() - 2 * metrics::kSnackbarMargin));
-  const QFontMetrics font(theme().style(TextRole::bodyMedium).font);
+  const QFont font = theme().style(TextRole::bodyMedium).font;
+  const QFontMetrics fontMetrics(font);
+  // However long the text, the card takes a part of the window at most: only
+  // the lines that fit are laid out, the last cut with an ellipsis. A line of
+  // another script (a fallback font) may be higher than the font's own.
+  const int room = static_cast<int>(window->height() * metrics::kSnackbarMostOfWindow) - 2 * metrics::kSnackbarPaddingV;
   const auto textHeight = [&](int textWidth) {
-    return font.boundingRect(QRect(0, 0, std::max(1, textWidth), 100000), Qt::TextWordWrap, text_).height();
+    textWidth = std::max(1, textWidth);
+    int height = 0;
+    for (int lines = std::max(1, room / std::max(1, fontMetrics.lineSpacing()));; --lines) {
+      lines_ = wrappedLines(text_, font, textWidth, lines);
+      height = fontMetrics.boundingRect(QRect(0, 0, textWidth, kUnbounded), Qt::TextWordWrap, shownText()).height();
+      if (height <= room || lines <= 1) break;
+    }
+    return height;
   };
   const int inner = width - 2 * metrics::kSnackbarPaddingH;
   QRect text(metrics::kSnackbarPaddingH, metrics::kSnackbarPaddingV, inner, textHeight(inner));
@@ -234,10 +249,12 @@ void Snackbar::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(card, metrics::kSnackbarRadius, metrics::kSnackbarRadius);
   painter.setFont(theme().style(TextRole::bodyMedium).font);
   painter.setPen(snackbarInk(tone_));
-  painter.drawText(textRect_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text_);
+  painter.drawText(textRect_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 void Snackbar::mousePressEvent(QMouseEvent*) { dismiss(); }
+
+QString Snackbar::shownText() const { return lines_.join(QLatin1Char('\n')); }
 
 Snackbar* showSnackbar(QWidget* context, const QString& text, SnackbarTone tone, std::chrono::milliseconds duration,
                        std::optional<MessageAction> action) {

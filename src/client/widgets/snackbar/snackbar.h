@@ -1,7 +1,8 @@
 #pragma once
 
 // A short message at the bottom of the window, in-window and above the page:
-// plain, or green for a success and red for a failure. One at a time per
+// plain, or green for a success and red for a failure. However long its text,
+// it takes a part of the window at most. One at a time per
 // window: a newer one takes the place of the one shown. A click dismisses it.
 // An optional action is a text button at its right end (below the text when
 // the label is long): it runs once and dismisses the snackbar. While the
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <chrono>
 #include <optional>
@@ -39,6 +41,9 @@ class Snackbar final : public QWidget {
   [[nodiscard]] QAbstractButton* actionButton() const { return actionButton_; }
   // Where the text is drawn, in the snackbar's coordinates.
   [[nodiscard]] QRect textRect() const { return textRect_; }
+  // The text's lines as drawn (however long the text, only those that fit a
+  // part of the window; the last then ends with "…").
+  [[nodiscard]] const QStringList& shownLines() const { return lines_; }
   // How far it has faded in (0 to 1).
   [[nodiscard]] double opacity() const;
   // Fades out and goes.
@@ -56,10 +61,14 @@ class Snackbar final : public QWidget {
   // The foot of the card: above every shown part that keeps clear of it.
   [[nodiscard]] int footFor(int left, int width);
   [[nodiscard]] QRect cardRect() const;
+  // The lines shown, as one text.
+  [[nodiscard]] QString shownText() const;
   void runAction();
   [[nodiscard]] bool focusHeld() const;
 
   QString text_;
+  // The text's lines as drawn, for the card's present width.
+  QStringList lines_;
   SnackbarTone tone_;
   std::optional<MessageAction> action_;
   QAbstractButton* actionButton_ = nullptr;

@@ -25,6 +25,8 @@ inline constexpr double kSnackbarElevation = 6;
 inline constexpr int kSnackbarActionGap = 8;
 inline constexpr int kSnackbarActionInset = 8;
 inline constexpr int kSnackbarActionPaddingV = 8;
+// The part of the window's height a snackbar takes at most, however long its text.
+inline constexpr double kSnackbarMostOfWindow = 0.5;
 
 }  // namespace metrics
 

@@ -27,6 +27,9 @@ inline constexpr int kToastSwipeDistance = 80;
 // The room: the card's distance from the room's sides and from its top and bottom.
 inline constexpr int kNoticeRoomMarginX = 12;
 inline constexpr int kNoticeRoomMarginY = 8;
+// The part of the window's height the room takes at most, however long the
+// card's text: the page below keeps the rest.
+inline constexpr double kNoticeRoomMostOfWindow = 0.5;
 // The room follows a change of its card's size over this time.
 inline constexpr std::chrono::milliseconds kNoticeRoomResize{100};
 // The loading card of the mobile view: its spinner, its distance below the
