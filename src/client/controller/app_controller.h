@@ -431,6 +431,9 @@ class AppController final : public QObject {
   // A kernel start, and an initialisation, under way: later calls take their outcome.
   std::optional<Completer<std::optional<QString>>> connecting_;
   std::optional<Completer<std::optional<QString>>> initialising_;
+  // The kernel connected now said it is initialised (or took the
+  // initialisation); a new kernel, or one lost, has not.
+  bool kernelInitialised_ = false;
   // A restart through a helper installed just now is running.
   bool adminRestarting_ = false;
   // Rights requests: the number of the latest, whether one asks (or restarts

@@ -43,8 +43,9 @@ QCoro::Task<std::optional<StartFailure>> AppController::ensureKernel() {
   QPointer<AppController> self(this);
   const auto gone = [] { return StartFailure{StartStep::kernel, reason_texts::kernelStartCancelled()}; };
   if (exiting_) co_return gone();
-  // It runs, and nobody is bringing it up: there is nothing to ask.
-  if (core_->isCompleted() && !connecting_ && !initialising_) co_return std::nullopt;
+  // It runs initialised, and nobody is bringing it up: there is nothing to
+  // ask. One that refused its initialisation is asked again.
+  if (core_->isCompleted() && !connecting_ && !initialising_ && kernelInitialised_) co_return std::nullopt;
   if (!core_->isCompleted() || connecting_) {
     std::optional<QString> down;
     {
@@ -75,6 +76,7 @@ QCoro::Task<QString> AppController::checkConfig(QByteArray bytes) {
 }
 
 void AppController::forgetKernel() {
+  kernelInitialised_ = false;
   setupTaken_.reset();
   inForce_.forget();
 }
@@ -158,7 +160,10 @@ QCoro::Task<std::optional<QString>> AppController::initialiseKernel() {
   initialising_ = outcome;
   auto initialise = initialiseOnce();
   const std::optional<QString> failure = co_await std::move(initialise);
-  if (self) initialising_.reset();
+  if (self) {
+    initialising_.reset();
+    kernelInitialised_ = !failure && core_->isCompleted();
+  }
   outcome.complete(failure);
   co_return failure;
 }

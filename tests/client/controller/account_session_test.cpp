@@ -5,6 +5,7 @@
 // subscription the start-up imports; and "No profile" goes once a profile comes.
 
 #include "controller/scripted_kernel.h"
+#include "fake_http_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -427,6 +428,31 @@ TEST_F(ControllerTest, NoProfileGoesOnceAProfileIsChosen) {
   oneProfile();
   EXPECT_EQ(notices(), std::vector<QString>{}) << "\"No profile\" outlives the profile's arrival";
   EXPECT_EQ(queue_.queuedCount(), 0U);
+}
+
+// A set-up while the current profile holds another account's subscription
+// whose file is gone (a setting changed, say) never downloads it again with
+// that account's token on this account's behalf.
+TEST_F(AccountWindow, ASetUpNeverDownloadsAnotherAccountsSubscription) {
+  fake::HttpServer host([](const fake::Request&) { return fake::Response{.body = "proxies: []\n"}; });
+  Config config = globalState().config;
+  config.profiles.front().url = host.url(QStringLiteral("/s?token=first")).toString();
+  config.profiles.front().owner = AccountMark::forEmail(QStringLiteral("first@lumvik.test"));
+  replaceSettings(config);
+  QFile::remove(appPath().getProfilePath(QStringLiteral("p1")));
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer second"), QStringLiteral("second"),
+                                  AccountMark::forEmail(QStringLiteral("second@lumvik.test"))));
+  auto& ctl = kernelUp();
+  patchKarvoConfigProvider().update([](KarvoConfig patch) {
+    patch.ipv6 = !patch.ipv6;
+    return patch;
+  });
+  try {
+    awaitTask(ctl.setupKarvoConfig());
+  } catch (const std::exception&) {
+    // Without its file the set-up may fail; what matters is what it fetched.
+  }
+  EXPECT_TRUE(host.requests().empty()) << "downloaded with another account's token";
 }
 
 }  // namespace

@@ -156,6 +156,47 @@ TEST_F(ControllerTest, ASetUpWithNoKernelToBringUpKeepsTheChangeAndSaysWhy) {
   EXPECT_EQ(groupsProvider().value().front().name, QStringLiteral("Proxy"));
 }
 
+// A kernel brought up that refused to initialise is not ready for the next
+// need either: each set-up asks for the initialisation again, sends nothing
+// to a kernel that has none, and says why; once the kernel takes it, the
+// change kept meanwhile is set up.
+TEST_F(ControllerTest, AKernelThatRefusedToInitialiseIsAskedAgainByTheNextNeed) {
+  auto& ctl = controller();
+  kernel_.silentWhileDown = true;
+  running();
+  awaitTask(ctl.updateStatus(false));
+  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
+  ASSERT_FALSE(kernel_.connected);
+  kernel_.answers[ActionMethod::getIsInit] = Json(false);
+  kernel_.answers[ActionMethod::initKarvo] = Json(false);
+  const int setups = kernel_.count(ActionMethod::setupConfig);
+  const auto l10n = AppLocalizations::current();
+  const QString told = l10n.setupNotAppliedYet(l10n.proxyStartNotInitialised(l10n.proxyStartRefused()));
+  for (const bool ipv6 : {true, false}) {
+    patchKarvoConfigProvider().update([ipv6](KarvoConfig patch) {
+      patch.ipv6 = ipv6;
+      return patch;
+    });
+    const int inits = kernel_.count(ActionMethod::initKarvo);
+    awaitTask(ctl.setupKarvoConfig());
+    EXPECT_EQ(kernel_.count(ActionMethod::initKarvo), inits + 1) << "the initialisation was not asked for again";
+    EXPECT_EQ(kernel_.count(ActionMethod::setupConfig), setups) << "a set-up went to an uninitialised kernel";
+    const auto shown = notices();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), told), shown.end())
+        << (shown.empty() ? std::string("nothing told") : shown.back().toStdString());
+  }
+  EXPECT_FALSE(patchKarvoConfigProvider().value().ipv6) << "the change was put back";
+  kernel_.answers[ActionMethod::initKarvo] = Json(true);
+  awaitTask(ctl.setupKarvoConfig());
+  EXPECT_EQ(kernel_.count(ActionMethod::setupConfig), setups + 1);
+  // Initialised now: the next need asks nothing more.
+  const int inits = kernel_.count(ActionMethod::initKarvo);
+  const int asked = kernel_.count(ActionMethod::getIsInit);
+  awaitTask(ctl.setupKarvoConfig());
+  EXPECT_EQ(kernel_.count(ActionMethod::initKarvo), inits);
+  EXPECT_EQ(kernel_.count(ActionMethod::getIsInit), asked);
+}
+
 TEST_F(ControllerTest, AKernelLostWhileRunningIsRestartedOnceAndASecondLossStopsTheProxy) {
   auto& ctl = controller();
   running();
