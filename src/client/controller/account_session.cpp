@@ -59,10 +59,37 @@ QCoro::Task<bool> AppController::accountAllowsStart(std::uint64_t request) {
   co_return false;
 }
 
-QCoro::Task<> AppController::startupProfile() {
-  if (!options_.accountWindow || !AuthService::isLoggedIn() || currentProfileRunnable()) co_return;
+QCoro::Task<std::optional<StartFailure>> AppController::accountProfile(std::uint64_t request) {
+  if (!options_.accountWindow || !AuthService::isLoggedIn() || currentProfileRunnable()) co_return std::nullopt;
+  QPointer<AppController> self(this);
+  const auto goesOn = [this, &self, request] { return self && run_.current(request) && !exiting_; };
+  auto& subscriptions = SubscriptionService::instance();
+  // The start-up's import may be on its way with it.
   commonPrint().log(QStringLiteral("the start waits for the account's subscription"));
-  co_await SubscriptionService::instance().startupImportSettled();
+  co_await subscriptions.startupImportSettled();
+  if (!goesOn() || currentProfileRunnable()) co_return std::nullopt;
+
+  // The session this start speaks for: one that ends during the import has
+  // the sign-in page say so; nothing starts and nothing more is said.
+  const auto session = AuthService::authData();
+  commonPrint().log(QStringLiteral("the start imports the account's subscription first"));
+  auto refresh = subscriptions.forceRefreshAndReplace();
+  const SubscriptionImport import = co_await std::move(refresh);
+  if (!goesOn()) co_return std::nullopt;
+  if (!AuthService::isLoggedIn() || AuthService::authData() != session) {
+    run_.ended(run_.overtake());
+    co_return std::nullopt;
+  }
+  if (!import.imported) {
+    // The reason goes whole to the log; the notice shows it bounded.
+    if (!import.reason.isEmpty())
+      commonPrint().log(QStringLiteral("the subscription import failed: ") + import.reason, LogLevel::warning);
+    co_return StartFailure{StartStep::subscription, import.reason};
+  }
+  // The profile the import filled is the account's: it runs in place of
+  // another account's subscription.
+  if (!currentProfileRunnable() && import.profileId) currentProfileIdProvider().set(*import.profileId);
+  co_return std::nullopt;
 }
 
 bool AppController::currentProfileRunnable() const {

@@ -323,9 +323,15 @@ class AppController final : public QObject {
   // the start `request` ends stopped, quietly (the sign-in page shows). False
   // too when a newer request overtook it meanwhile.
   QCoro::Task<bool> accountAllowsStart(std::uint64_t request);
-  // With no profile to run, a signed-in window's start waits for the
-  // start-up's import of the account's subscription, which brings one.
-  QCoro::Task<> startupProfile();
+  // A signed-in window's start with no profile of the account's to run
+  // imports the account's subscription first, as the home's power button
+  // does, whatever began the start: it waits for the start-up's import, then,
+  // when that brought none, runs the forced refresh (joining one under way
+  // for the same session). None when there is a profile to run now (the one
+  // the import filled is chosen when the current one is another account's),
+  // or when the start `request` was overtaken meanwhile (a session that ended
+  // during the import ends it quietly); else the import's failure.
+  QCoro::Task<std::optional<StartFailure>> accountProfile(std::uint64_t request);
 
   // The notice's Start, none over a signed-out window.
   [[nodiscard]] std::optional<MessageAction> startOffer();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/outside_text.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_text.h"
@@ -26,6 +27,11 @@ QString StartFailure::reason() const {
       return AppLocalizations::current().proxyStartNotInitialised(detail);
     case StartStep::noProfile:
       return AppLocalizations::current().nullProfileDesc();
+    case StartStep::subscription:
+      // What the panel, the download or the kernel said, bounded; the log has it whole.
+      return detail.isEmpty() ? AppLocalizations::messageForKey(QStringLiteral("proxyStartNoSubscription"))
+                              : message_text::sentence(QStringLiteral("proxyStartSubscriptionFailed"),
+                                                       {outside_text::cut(detail)});
     case StartStep::profile:
       return AppLocalizations::current().proxyStartNotApplied(detail);
     case StartStep::listener:
@@ -42,6 +48,8 @@ QString StartFailure::logLine() const {
       return withDetail("the kernel could not be initialised", detail);
     case StartStep::noProfile:
       return QStringLiteral("there is no profile to run");
+    case StartStep::subscription:
+      return withDetail("the account's subscription could not be imported", detail);
     case StartStep::profile:
       return withDetail("the profile could not be applied", detail);
     case StartStep::listener:
@@ -145,7 +153,7 @@ void ProxyRun::failed(std::uint64_t request, const StartFailure& failure, std::o
   tell(message_text::ended(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) + failure.reason()),
        std::move(again),
        MessageQueue::Stay::untilDismissed);
-  noticeNoProfile_ = failure.step == StartStep::noProfile;
+  noticeNoProfile_ = failure.step == StartStep::noProfile || failure.step == StartStep::subscription;
 }
 
 void ProxyRun::lost(std::uint64_t request, const QString& why, MessageAction again) {

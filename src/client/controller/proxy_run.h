@@ -28,12 +28,16 @@
 #include "state/proxy_run_state.h"
 
 // The step of the start chain that did not answer that it worked.
-enum class StartStep { kernel, initialise, noProfile, profile, listener };
+// `subscription`: the signed-in account had no subscription profile to run,
+// and its import brought none.
+enum class StartStep { kernel, initialise, noProfile, subscription, profile, listener };
 
 struct StartFailure {
   StartStep step = StartStep::kernel;
-  // In the words of the kernel or of the system (the kernel's own message, a
-  // file's error) or, where nothing said why, in the user's language.
+  // In the words of the kernel, of the system or of the panel (the kernel's
+  // own message, a file's error, the download's reason) or, where nothing
+  // said why, in the user's language. Empty for a failed import that nothing
+  // explained.
   QString detail;
 
   // What the user reads after "The proxy was not started: ".
@@ -115,15 +119,17 @@ class ProxyRun {
   void stopHere();
 
   std::function<bool()> clearSystemProxy_;
-  // A notice that says there is no profile goes once a profile is chosen or
-  // the one in force comes to hold another account's subscription.
+  // A notice that says there is no profile (or that the account's
+  // subscription did not come) goes once a profile is chosen or the one in
+  // force comes to hold another account's subscription.
   void watchProfile();
 
   std::uint64_t wanted_ = 0;
   bool restart_ = false;
   bool restartUsed_ = false;
   QString noticeId_;
-  // The notice shown says that no profile could be run.
+  // The notice shown says that no profile could be run, or that the
+  // account's subscription did not come.
   bool noticeNoProfile_ = false;
   // The notice shown says that no kernel runs.
   bool noticeNoKernel_ = false;

@@ -111,10 +111,11 @@ QCoro::Task<AppController::StartResult> AppController::runStart(std::uint64_t re
   initProvider().set(true);
   if (down) co_return failedAt(down->step, down->detail);
 
-  // 2. The current profile applied: config.yaml written and loaded. The
-  //    account's subscription may be on its way.
-  co_await startupProfile();
+  // 2. The current profile applied: config.yaml written and loaded. Without
+  //    one of its own, the signed-in account's subscription is imported first.
+  std::optional<StartFailure> noSubscription = co_await accountProfile(request);
   if (!goesOn()) co_return StartResult{};
+  if (noSubscription) co_return failedAt(noSubscription->step, noSubscription->detail);
   if (auto failure = co_await applyForStart(request)) co_return failedAt(failure->step, failure->detail);
   if (!goesOn()) co_return StartResult{};
 

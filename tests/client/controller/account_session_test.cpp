@@ -2,7 +2,9 @@
 // window runs no connection whatever starts it and is offered no Start; a
 // session that ends, by any road, stops the proxy, clears the system proxy
 // and takes what was said about the proxy with it; auto-run waits for the
-// subscription the start-up imports; and "No profile" goes once a profile comes.
+// subscription the start-up imports; a start with no subscription of the
+// account's imports it first and never says "No profile"; and what a failed
+// start said about it goes once a profile comes.
 
 #include "controller/scripted_kernel.h"
 #include "fake_http_server.h"
@@ -82,6 +84,11 @@ class AccountWindow : public ControllerTest {
 
   static QString failurePrefix() { return AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")); }
   static QString failureText(const QString& reason) { return message_text::ended(failurePrefix() + reason); }
+  // A start whose import of the account's subscription failed says so (the
+  // import's own reason follows).
+  static bool saysImportFailed(const QString& text) {
+    return text.startsWith(failurePrefix() + AppLocalizations::messageForKey(QStringLiteral("proxyStartNoSubscription")));
+  }
 };
 
 // Whatever asks for a start (the power button, a notice's Start, the tray or
@@ -162,8 +169,10 @@ TEST_F(AccountWindow, TheTrayOffersStartOnlyWhileSignedIn) {
 // The current profile holds another account's subscription (that account's
 // session ended, this one's import has not replaced it yet): whatever starts
 // the proxy, this account does not connect on it, and the tray offers none of
-// its groups. Once this account's own import has replaced it, "No profile"
-// goes, the tray offers the groups again and a start connects.
+// its groups: the start imports this account's subscription first, and when
+// that fails (no panel here) it says so, never "No profile". Once this
+// account's own import has replaced it, the failure goes, the tray offers the
+// groups again and a start connects.
 TEST_F(AccountWindow, AnotherAccountsSubscriptionIsNeitherRunNorOffered) {
   auto tray = std::make_shared<ShownTray>();
   configure = [tray](AppControllerOptions& options) {
@@ -209,14 +218,15 @@ TEST_F(AccountWindow, AnotherAccountsSubscriptionIsNeitherRunNorOffered) {
          awaitTask(ctl.initStatus());
        }},
   };
-  const QString noProfile = failureText(AppLocalizations::current().nullProfileDesc());
   for (const auto& [road, start] : roads) {
     SCOPED_TRACE(road);
     start();
     EXPECT_EQ(ctl.runState(), ProxyRunState::stopped);
     EXPECT_EQ(kernel_.count(ActionMethod::startListener), 0) << "connected on another account's subscription";
     EXPECT_FALSE(proxySet());
-    EXPECT_EQ(notices(), std::vector<QString>{noProfile});
+    const auto told = notices();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_TRUE(saysImportFailed(told.front())) << told.front().toStdString();
   }
 
   // This account's own import replaces it.
@@ -224,7 +234,7 @@ TEST_F(AccountWindow, AnotherAccountsSubscriptionIsNeitherRunNorOffered) {
   replaced.url = QStringLiteral("https://panel.test/s?token=second");
   replaced.owner = second;
   profilesProvider().setProfile(replaced);
-  EXPECT_EQ(notices(), std::vector<QString>{}) << "\"No profile\" outlives this account's own subscription";
+  EXPECT_EQ(notices(), std::vector<QString>{}) << "the failed import outlives this account's own subscription";
   EXPECT_TRUE(offersGroups());
   awaitTask(ctl.updateStatus(true));
   EXPECT_EQ(ctl.runState(), ProxyRunState::running);
@@ -363,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Auto-run with no profile stored and a stored login: the start-up imports
 // the account's subscription, and auto-run waits for it. When it brings a
-// profile the proxy starts with it and "No profile" is never said; when it
-// brings none, that is told then.
+// profile the proxy starts with it; when it brings none, the start imports
+// again and tells why that failed. "No profile" is never said.
 TEST_F(AccountWindow, AutoRunWaitsForTheSubscriptionTheStartUpImports) {
   for (const bool arrives : {true, false}) {
     SCOPED_TRACE(arrives ? "the import brings the profile" : "the import fails");
@@ -401,12 +411,12 @@ TEST_F(AccountWindow, AutoRunWaitsForTheSubscriptionTheStartUpImports) {
     SubscriptionService::instance().startupImportEnded();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
     const QString noProfile = failureText(AppLocalizations::current().nullProfileDesc());
+    EXPECT_EQ(std::count(told.begin(), told.end(), noProfile), 0) << "\"No profile\" was said";
     if (arrives) {
       EXPECT_EQ(ctl.runState(), ProxyRunState::running);
-      EXPECT_EQ(std::count(told.begin(), told.end(), noProfile), 0) << "\"No profile\" was said";
     } else {
       EXPECT_EQ(ctl.runState(), ProxyRunState::stopped);
-      EXPECT_EQ(std::count(told.begin(), told.end(), noProfile), 1);
+      EXPECT_EQ(std::count_if(told.begin(), told.end(), saysImportFailed), 1);
     }
     awaitTask(ctl.updateStatus(false));
     for (const auto& message : queue_.shownMessages().value()) queue_.cancelMessage(message.id);

@@ -19,7 +19,6 @@
 #include "controller/service_entry.h"
 #include "controller_ops/account_fixture.h"
 #include "l10n/app_localizations.h"
-#include "l10n/message_text.h"
 #include "state/message_queue.h"
 
 namespace {
@@ -137,12 +136,8 @@ TEST_P(KernelLostWhileOff, TheNeedBringsItUpKeepsEveryChangeAndTheNextConnectWor
   for (auto tag : kOpsTags) debouncer().cancel(tag);
   killKernel();
   const std::size_t sinceLoss = told_.size();
-  // What may be said meanwhile: that the kernel stopped (it did), and, for a
-  // Start with nothing to run, that there is no profile.
-  QStringList allowed{l10n.proxyStateKernelStopped()};
-  if (c.need == Need::trayStart && !c.storedProfile)
-    allowed << message_text::ended(AppLocalizations::messageForKey(QStringLiteral("proxyNotStarted")) +
-                                   l10n.nullProfileDesc());
+  // What may be said meanwhile: that the kernel stopped (it did).
+  const QStringList allowed{l10n.proxyStateKernelStopped()};
 
   switch (c.need) {
     case Need::liveSetting:
@@ -204,7 +199,8 @@ TEST_P(KernelLostWhileOff, TheNeedBringsItUpKeepsEveryChangeAndTheNextConnectWor
       controller_->updateStart();
       ASSERT_TRUE(QTest::qWaitFor([this] { return controller_->runState() != ProxyRunState::starting; },
                                   kPresenceGuardMs));
-      EXPECT_EQ(controller_->runState(), c.storedProfile ? ProxyRunState::running : ProxyRunState::stopped);
+      // With nothing stored, the Start imports the account's subscription first and runs on it.
+      EXPECT_EQ(controller_->runState(), ProxyRunState::running);
       break;
     case Need::logout: {
       LogoutOperation logout(*controller_, {});

@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 84);
+  EXPECT_EQ(withArgument, 85);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

@@ -15,8 +15,10 @@
 #include "common/app_path.h"
 #include "common/cancel_token.h"
 #include "common/completer.h"
+#include "common/config_check.h"
 #include "common/detached.h"
 #include "common/profile_extension.h"
+#include "common/request.h"
 #include "base/url_safety.h"
 #include "common/utils.h"
 #include "models/subscription_info.h"
@@ -28,6 +30,18 @@ const QString kSubscriptionServiceTag = QStringLiteral("[SubscriptionService] ")
 void subscriptionServiceNote(const QString& text) { accelLog(kSubscriptionServiceTag + text); }
 
 QString subscriptionServiceErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// What an error tells the user of an import: the client's own reasons (a
+// download, a profile's file, a check that could not run) and the account
+// module's texts. Any other error's words are the log's only.
+QString shownReason(const std::exception& error) {
+  const bool told = dynamic_cast<const RequestError*>(&error) || dynamic_cast<const ProfileFileError*>(&error) ||
+                    dynamic_cast<const ConfigCheckNotRunError*>(&error) ||
+                    dynamic_cast<const ApiBaseUrlError*>(&error);
+  return told ? subscriptionServiceErrorText(error) : QString();
+}
+
+SubscriptionImport notImported(QString reason) { return SubscriptionImport{.reason = std::move(reason)}; }
 
 std::optional<QString> headerText(const HttpResponse& response, QByteArrayView name) {
   const auto value = response.header(name);
@@ -88,13 +102,14 @@ QCoro::Task<> SubscriptionService::importsSettled() const {
       auto startup = startupImportSettled();
       co_await std::move(startup);
     } else if (importing_) {
-      const Completer<bool> running = importing_->done;
+      const Completer<SubscriptionImport> running = importing_->done;
       co_await running.future();
     }
   }
 }
 
-QCoro::Task<bool> SubscriptionService::importAlone(QCoro::Task<bool> (SubscriptionService::*import)()) {
+QCoro::Task<SubscriptionImport> SubscriptionService::importAlone(
+    QCoro::Task<SubscriptionImport> (SubscriptionService::*import)()) {
   // The session this call speaks for.
   const auto session = AuthService::authData();
   while (importing_) {
@@ -110,18 +125,19 @@ QCoro::Task<bool> SubscriptionService::importAlone(QCoro::Task<bool> (Subscripti
     co_await running.done.future();
     if (AuthService::authData() != session) {
       subscriptionServiceNote(QStringLiteral("会话已变更，跳过导入"));
-      co_return false;
+      co_return SubscriptionImport{};
     }
   }
-  Completer<bool> done;
+  Completer<SubscriptionImport> done;
   const quint64 serial = ++imports_;
   importing_ = Import{session, done, serial};
-  bool result = false;
+  SubscriptionImport result;
   try {
     auto run = (this->*import)();
     result = co_await std::move(run);
   } catch (const std::exception& error) {
     subscriptionServiceNote(QStringLiteral("导入订阅异常: ") + subscriptionServiceErrorText(error));
+    result = notImported(shownReason(error));
   }
   // Cleared on every way out, before anyone waiting hears the result.
   if (importing_ && importing_->serial == serial) importing_.reset();
@@ -141,6 +157,11 @@ Profile SubscriptionService::_withSubscription(Profile profile, const SubscribeR
 }
 
 QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSubscribeUrl() {
+  auto fetch = fetchSubscription();
+  co_return (co_await std::move(fetch)).result;
+}
+
+QCoro::Task<SubscriptionService::Fetched> SubscriptionService::fetchSubscription() {
   subscriptionServiceNote(QStringLiteral("开始获取最快订阅URL"));
   const auto session = AuthService::authData();
   std::optional<QString> owner = AuthService::accountMark();
@@ -149,7 +170,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
     const auto response = co_await std::move(call);
     if (!response.success || response.data.is_null()) {
       subscriptionServiceNote(QStringLiteral("获取订阅信息失败: ") + response.message.value_or(QString()));
-      co_return std::nullopt;
+      co_return Fetched{.reason = response.failureText()};
     }
     const auto& data = jsonio::object(response.data, "subscribe");
     // Whose subscription it is: the signed-in account's, or, for a session
@@ -162,7 +183,7 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
     }
     if (!owner) {
       subscriptionServiceNote(QStringLiteral("无法确认订阅所属账户"));
-      co_return std::nullopt;
+      co_return Fetched{};
     }
     if (const auto list = data.find("subscribe_list"); list != data.end() && !list->is_null()) {
       if (!list->is_array()) throw JsonReadError("subscribe_list is not a list");
@@ -170,41 +191,48 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::fetchFastestSub
         std::vector<QString> addresses;
         for (const auto& element : *list) addresses.push_back(accel_json::anyText(element));
         subscriptionServiceNote(QStringLiteral("使用 subscribe_list，共 %1 个URL，开始并发竞速").arg(addresses.size()));
-        auto race = _raceSubscribeUrls(std::move(addresses));
-        auto winner = co_await std::move(race);
-        if (winner) {
-          winner->session = session;
-          winner->owner = owner;
+        auto race = raceSubscribeUrls(std::move(addresses));
+        auto raced = co_await std::move(race);
+        if (raced.result) {
+          raced.result->session = session;
+          raced.result->owner = owner;
         }
-        co_return winner;
+        co_return raced;
       }
     }
     const auto address = accel_json::text(data, "subscribe_url");
     if (address.isEmpty()) {
       subscriptionServiceNote(QStringLiteral("无可用订阅地址"));
-      co_return std::nullopt;
+      co_return Fetched{};
     }
     subscriptionServiceNote(QStringLiteral("使用单个 subscribe_url: ") + safeUrlForLog(address));
     try {
       auto download = request().getFileResponseForUrl(QUrl(address));
       auto reply = co_await std::move(download);
-      co_return SubscribeResult{address, std::move(reply), session, owner};
+      co_return Fetched{.result = SubscribeResult{address, std::move(reply), session, owner}};
     } catch (const std::exception& error) {
       subscriptionServiceNote(QStringLiteral("获取订阅失败: ") + subscriptionServiceErrorText(error));
-      co_return std::nullopt;
+      co_return Fetched{.reason = shownReason(error)};
     }
   } catch (const std::exception& error) {
     subscriptionServiceNote(QStringLiteral("fetchFastestSubscribeUrl 异常: ") + subscriptionServiceErrorText(error));
-    co_return std::nullopt;
+    co_return Fetched{.reason = shownReason(error)};
   }
 }
 
 QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeUrls(std::vector<QString> addresses) {
-  if (addresses.empty()) co_return std::nullopt;
+  auto race = raceSubscribeUrls(std::move(addresses));
+  co_return (co_await std::move(race)).result;
+}
+
+QCoro::Task<SubscriptionService::Fetched> SubscriptionService::raceSubscribeUrls(std::vector<QString> addresses) {
+  if (addresses.empty()) co_return Fetched{};
   struct Race {
     std::size_t failures = 0;
     std::size_t total = 0;
-    Completer<std::optional<SubscribeResult>> winner;
+    // Why the latest download failed.
+    QString reason;
+    Completer<Fetched> winner;
     // Cancelled once there is a winner: the other downloads stop there.
     std::shared_ptr<CancelToken> losers = CancelToken::create();
   };
@@ -215,16 +243,17 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
       try {
         auto download = request().getFileResponseForUrl(QUrl(address), race->losers);
         auto reply = co_await std::move(download);
-        if (race->winner.complete(SubscribeResult{address, std::move(reply)})) {
+        if (race->winner.complete(Fetched{.result = SubscribeResult{address, std::move(reply)}})) {
           subscriptionServiceNote(QStringLiteral("URL竞速获胜: ") + safeUrlForLog(address));
           race->losers->cancel();
         }
       } catch (const std::exception& error) {
         if (race->losers->isCancelled()) co_return;
         subscriptionServiceNote(QStringLiteral("URL请求失败: ") + safeUrlForLog(address) + QStringLiteral(", 错误: ") + subscriptionServiceErrorText(error));
+        race->reason = shownReason(error);
         if (++race->failures == race->total && !race->winner.isCompleted()) {
           subscriptionServiceNote(QStringLiteral("所有URL都失败了"));
-          race->winner.complete(std::nullopt);
+          race->winner.complete(Fetched{.reason = race->reason});
         }
       }
     }(address, race), QStringLiteral("A subscription download"));
@@ -234,11 +263,16 @@ QCoro::Task<std::optional<SubscribeResult>> SubscriptionService::_raceSubscribeU
 }
 
 QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile profile, SubscribeResult result) {
+  auto update = updateExisting(std::move(profile), std::move(result));
+  co_return (co_await std::move(update)).imported;
+}
+
+QCoro::Task<SubscriptionImport> SubscriptionService::updateExisting(Profile profile, SubscribeResult result) {
   subscriptionServiceNote(QStringLiteral("_updateExistingProfileWithResult: profile.id=") + profile.id);
   const auto id = profile.id;
   try {
-    auto check = _validated(result.response.body);
-    if (!co_await std::move(check)) co_return false;
+    auto check = refusal(result.response.body);
+    if (auto refused = co_await std::move(check); !refused.isEmpty()) co_return notImported(std::move(refused));
     // The check took time: take the profile as it is stored now.
     auto current = storedProfile(id);
     if (!current || !sessionHolds(result)) throw std::runtime_error("the profile or the session went meanwhile");
@@ -256,26 +290,35 @@ QCoro::Task<bool> SubscriptionService::_updateExistingProfileWithResult(Profile 
     auto store = host().setProfileAndAutoApply(updated);
     co_await std::move(store);
     subscriptionServiceNote(QStringLiteral("配置更新成功: ") + safeUrlForLog(result.subscribeUrl));
-    co_return true;
+    co_return SubscriptionImport{.imported = true, .profileId = id};
   } catch (const std::exception& error) {
     subscriptionServiceNote(QStringLiteral("更新配置失败: ") + subscriptionServiceErrorText(error));
-    co_return false;
+    co_return notImported(shownReason(error));
   }
 }
 
 QCoro::Task<bool> SubscriptionService::_validated(QByteArray body) {
+  auto check = refusal(std::move(body));
+  co_return (co_await std::move(check)).isEmpty();
+}
+
+QCoro::Task<QString> SubscriptionService::refusal(QByteArray body) {
   auto check = host().validateConfigFormBytes(std::move(body));
-  const auto error = co_await std::move(check);
-  if (error.isEmpty()) co_return true;
-  subscriptionServiceNote(QStringLiteral("配置验证失败: ") + error);
-  co_return false;
+  auto error = co_await std::move(check);
+  if (!error.isEmpty()) subscriptionServiceNote(QStringLiteral("配置验证失败: ") + error);
+  co_return error;
 }
 
 QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result) {
+  auto add = importNew(std::move(result));
+  co_return (co_await std::move(add)).imported;
+}
+
+QCoro::Task<SubscriptionImport> SubscriptionService::importNew(SubscribeResult result) {
   subscriptionServiceNote(QStringLiteral("_importFromResult 开始: url=") + safeUrlForLog(result.subscribeUrl));
   try {
-    auto check = _validated(result.response.body);
-    if (!co_await std::move(check)) co_return false;
+    auto check = refusal(result.response.body);
+    if (auto refused = co_await std::move(check); !refused.isEmpty()) co_return notImported(std::move(refused));
     const auto fileName = Utils::getFileNameForDisposition(headerText(result.response, "content-disposition"));
     auto profile = Profile::normal(fileName && !fileName->isEmpty() ? *fileName : QString::fromUtf8(kDefaultLabel),
                                    result.subscribeUrl, host().profiles());
@@ -291,10 +334,10 @@ QCoro::Task<bool> SubscriptionService::_importFromResult(SubscribeResult result)
     auto add = host().addProfile(saved);
     co_await std::move(add);
     subscriptionServiceNote(QStringLiteral("订阅导入成功: ") + safeUrlForLog(result.subscribeUrl));
-    co_return true;
+    co_return SubscriptionImport{.imported = true, .profileId = saved.id};
   } catch (const std::exception& error) {
     subscriptionServiceNote(QStringLiteral("导入订阅结果失败: ") + subscriptionServiceErrorText(error));
-    co_return false;
+    co_return notImported(shownReason(error));
   }
 }
 
@@ -307,35 +350,43 @@ QCoro::Task<> SubscriptionService::_reportClient() {
 }
 
 QCoro::Task<bool> SubscriptionService::autoImportSubscription() {
-  return importAlone(&SubscriptionService::autoImportSteps);
+  auto import = importAlone(&SubscriptionService::autoImportSteps);
+  co_return (co_await std::move(import)).imported;
 }
 
 QCoro::Task<bool> SubscriptionService::forceRefreshAndReplaceSubscription() {
+  auto import = forceRefreshAndReplace();
+  co_return (co_await std::move(import)).imported;
+}
+
+QCoro::Task<SubscriptionImport> SubscriptionService::forceRefreshAndReplace() {
   return importAlone(&SubscriptionService::forceRefreshSteps);
 }
 
-QCoro::Task<bool> SubscriptionService::autoImportSteps() {
+QCoro::Task<SubscriptionImport> SubscriptionService::autoImportSteps() {
   subscriptionServiceNote(QStringLiteral("开始自动导入订阅"));
   try {
-    auto fetch = fetchFastestSubscribeUrl();
-    const auto result = co_await std::move(fetch);
-    if (!result) {
+    auto fetch = fetchSubscription();
+    auto fetched = co_await std::move(fetch);
+    if (!fetched.result) {
       subscriptionServiceNote(QStringLiteral("获取订阅URL失败"));
-      co_return false;
+      co_return notImported(std::move(fetched.reason));
     }
+    const auto& result = *fetched.result;
     const auto profiles = host().profiles();
     for (const auto& profile : profiles) {
       if (profile.url.isEmpty()) continue;
-      auto update = _updateExistingProfileWithResult(profile, *result);
-      if (co_await std::move(update)) {
+      auto update = updateExisting(profile, result);
+      auto updated = co_await std::move(update);
+      if (updated.imported) {
         auto report = _reportClient();
         co_await std::move(report);
-        co_return true;
+        co_return updated;
       }
     }
-    auto add = _importFromResult(*result);
-    const bool added = co_await std::move(add);
-    if (added) {
+    auto add = importNew(result);
+    auto added = co_await std::move(add);
+    if (added.imported) {
       if (profiles.empty()) subscriptionServiceNote(QStringLiteral("订阅导入成功"));
       auto report = _reportClient();
       co_await std::move(report);
@@ -343,24 +394,21 @@ QCoro::Task<bool> SubscriptionService::autoImportSteps() {
     co_return added;
   } catch (const std::exception& error) {
     subscriptionServiceNote(QStringLiteral("自动导入订阅异常: ") + subscriptionServiceErrorText(error));
-    co_return false;
+    co_return notImported(shownReason(error));
   }
 }
 
-QCoro::Task<bool> SubscriptionService::forceRefreshSteps() {
+QCoro::Task<SubscriptionImport> SubscriptionService::forceRefreshSteps() {
   try {
-    auto fetch = fetchFastestSubscribeUrl();
-    const auto result = co_await std::move(fetch);
-    if (!result) {
+    auto fetch = fetchSubscription();
+    auto fetched = co_await std::move(fetch);
+    if (!fetched.result) {
       subscriptionServiceNote(QStringLiteral("获取订阅URL失败"));
-      co_return false;
+      co_return notImported(std::move(fetched.reason));
     }
-    auto check = host().validateConfigFormBytes(result->response.body);
-    const auto error = co_await std::move(check);
-    if (!error.isEmpty()) {
-      subscriptionServiceNote(QStringLiteral("配置验证失败: ") + error);
-      co_return false;
-    }
+    const auto& result = *fetched.result;
+    auto check = refusal(result.response.body);
+    if (auto refused = co_await std::move(check); !refused.isEmpty()) co_return notImported(std::move(refused));
     // The profile that holds the subscription; a local file profile is never replaced.
     std::optional<Profile> target;
     for (const auto& profile : host().profiles())
@@ -368,22 +416,22 @@ QCoro::Task<bool> SubscriptionService::forceRefreshSteps() {
         target = profile;
         break;
       }
-    bool done = false;
+    SubscriptionImport done;
     if (target) {
-      auto update = _updateExistingProfileWithResult(*target, *result);
+      auto update = updateExisting(*target, result);
       done = co_await std::move(update);
     } else {
-      auto add = _importFromResult(*result);
+      auto add = importNew(result);
       done = co_await std::move(add);
     }
-    if (done) {
+    if (done.imported) {
       auto report = _reportClient();
       co_await std::move(report);
     }
     co_return done;
   } catch (const std::exception& error) {
     subscriptionServiceNote(QStringLiteral("强制刷新并替换失败: ") + subscriptionServiceErrorText(error));
-    co_return false;
+    co_return notImported(shownReason(error));
   }
 }
 

@@ -25,6 +25,18 @@ struct SubscribeResult {
   std::optional<QString> owner;
 };
 
+// How an import of the account's subscription ended.
+struct SubscriptionImport {
+  bool imported = false;
+  // The profile that holds the subscription now (when imported).
+  std::optional<QString> profileId;
+  // Why not, in the words of whoever said it (the panel's message, the
+  // download's reason, the kernel's refusal of what came): an outside text for
+  // the caller to bound. Empty when nothing said why (no address to download
+  // from, the account not known, the session or the profile gone meanwhile).
+  QString reason;
+};
+
 struct LatestSubscription {
   QByteArray bytes;
   Profile profile;
@@ -57,6 +69,9 @@ class SubscriptionService {
   // profile with a URL), or adds a new profile when there is none. Never fails.
   // A call while an import runs waits for it as the automatic import does.
   [[nodiscard]] QCoro::Task<bool> forceRefreshAndReplaceSubscription();
+  // The forced refresh, with how it ended (a start that needs the account's
+  // subscription tells why it did not come).
+  [[nodiscard]] QCoro::Task<SubscriptionImport> forceRefreshAndReplace();
 
   // The start-up's import: the account gate, from the moment it is built,
   // reads the stored login and, with one, imports the account's subscription.
@@ -81,17 +96,29 @@ class SubscriptionService {
 
  private:
   SubscriptionService();
+  // A download of the account's subscription, or why none came.
+  struct Fetched {
+    std::optional<SubscribeResult> result;
+    QString reason;
+  };
+  [[nodiscard]] QCoro::Task<Fetched> fetchSubscription();
+  [[nodiscard]] QCoro::Task<Fetched> raceSubscribeUrls(std::vector<QString> addresses);
+  // Empty when the kernel takes the bytes, else its refusal.
+  [[nodiscard]] QCoro::Task<QString> refusal(QByteArray body);
+  [[nodiscard]] QCoro::Task<SubscriptionImport> updateExisting(Profile profile, SubscribeResult result);
+  [[nodiscard]] QCoro::Task<SubscriptionImport> importNew(SubscribeResult result);
   // Runs `import` as the one import under way; a call while one of the same
   // session runs waits for that one's result instead, and a call while one
   // of another session runs waits for it to end and then runs its own.
-  [[nodiscard]] QCoro::Task<bool> importAlone(QCoro::Task<bool> (SubscriptionService::*import)());
-  [[nodiscard]] QCoro::Task<bool> autoImportSteps();
-  [[nodiscard]] QCoro::Task<bool> forceRefreshSteps();
+  [[nodiscard]] QCoro::Task<SubscriptionImport> importAlone(
+      QCoro::Task<SubscriptionImport> (SubscriptionService::*import)());
+  [[nodiscard]] QCoro::Task<SubscriptionImport> autoImportSteps();
+  [[nodiscard]] QCoro::Task<SubscriptionImport> forceRefreshSteps();
 
   struct Import {
     // The session it runs for.
     std::optional<QString> session;
-    Completer<bool> done;
+    Completer<SubscriptionImport> done;
     // Tells this import from a later one.
     quint64 serial = 0;
   };
