@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QVariant>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstddef>
@@ -52,6 +53,10 @@ constexpr qsizetype kMinimumTypingRoom = 64 * 1024;
 constexpr unsigned long kSwapToken = 0x6e76;
 // The lexers' keyword sets, numbered from 1 by the lexers and from 0 by the editor.
 constexpr int kKeywordSets = 9;
+// The input method is told this many bytes of the cursor's line either side of it at most.
+constexpr long kInputContext = 4096;
+// The text is compared with the given one in pieces of this size.
+constexpr qsizetype kCompareChunk = 1024 * 1024;
 
 // One document laid out on a worker (a text given, or an import); released
 // unless it was shown.
@@ -153,7 +158,11 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     // An import's mark undone or redone: the other document is shown once the
     // undo or redo has returned.
     QObject::connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-                     [this](int, int type, const char*, int, int, int, int, int, int token, int) {
+                     [this](int position, int type, const char*, int length, int, int, int, int, int token, int) {
+                       if ((type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
+                         noteEdit(position, length, (type & SC_MOD_INSERTTEXT) != 0);
+                         return;
+                       }
                        if (swapping_ || (type & SC_MOD_CONTAINER) == 0 || token != static_cast<int>(kSwapToken)) return;
                        if ((type & SC_PERFORMED_UNDO) != 0) step_ = -1;
                        if ((type & SC_PERFORMED_REDO) != 0) step_ = 1;
@@ -254,12 +263,25 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     // The given text's own document is at its save point only where setText
     // left it: back there, the text is the same. Any other document (an
     // import's) is compared whole.
-    const bool givenDocument = documents_.empty() || shown_ == 0;
+    const bool givenDocument = showsGivenDocument();
     if (givenDocument && !SendScintilla(SCI_GETMODIFY)) return false;
     const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
     if (length != given_.size()) return true;
-    const auto* bytes = reinterpret_cast<const char*>(static_cast<quintptr>(SendScintilla(SCI_GETCHARACTERPOINTER)));
-    return bytes == nullptr || std::memcmp(bytes, given_.constData(), static_cast<std::size_t>(length)) != 0;
+    // In the given text's document only the bytes between its unchanged head
+    // and tail can differ: a key typed anywhere reads no more than what was edited.
+    const qsizetype from = givenDocument ? std::min(unchangedHead_, length) : 0;
+    const qsizetype to = givenDocument ? std::max(from, length - unchangedTail_) : length;
+    return !sameAsGiven(from, to);
+  }
+
+  QByteArray utf8Text() const override {
+    if (opening_) return opening_->toUtf8();
+    const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+    // Copied around the document's gap, which stays where the typing is; the
+    // editor's terminating zero goes where the array keeps its own.
+    QByteArray bytes(length, Qt::Uninitialized);
+    if (length > 0) SendScintilla(SCI_GETTEXTRANGE, 0L, static_cast<long>(length), bytes.data());
+    return bytes;
   }
 
   void replaceText(QByteArray utf8, std::function<void()> shown) override {
@@ -320,6 +342,23 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   void selectAll() override { QsciScintilla::selectAll(true); }
 
  protected:
+  // The input method learns the text around the cursor on its line (a few
+  // thousand bytes either side at most), never more: the editor's own answer
+  // copies the paragraph, which in a text without blank lines is the whole
+  // text, at every key and every move of the cursor.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    switch (query) {
+      case Qt::ImSurroundingText:
+      case Qt::ImCursorPosition:
+      case Qt::ImAnchorPosition:
+      case Qt::ImTextBeforeCursor:
+      case Qt::ImTextAfterCursor:
+        return aroundCursor(query);
+      default:
+        return QsciScintilla::inputMethodQuery(query);
+    }
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     QsciScintilla::keyPressEvent(event);
     takeStep();
@@ -336,6 +375,66 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     QByteArray utf8;
     std::function<void()> shown;
   };
+
+  // Whether the document shown is the one setText gave (not an import's).
+  [[nodiscard]] bool showsGivenDocument() const { return documents_.empty() || shown_ == 0; }
+
+  // Whether the bytes [from, to) of the document shown are the given text's.
+  [[nodiscard]] bool sameAsGiven(qsizetype from, qsizetype to) const {
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(to - from, kCompareChunk)) + 1);
+    for (qsizetype at = from; at < to; at += kCompareChunk) {
+      const qsizetype end = std::min(to, at + kCompareChunk);
+      SendScintilla(SCI_GETTEXTRANGE, static_cast<long>(at), static_cast<long>(end), buffer.data());
+      if (std::memcmp(buffer.data(), given_.constData() + at, static_cast<std::size_t>(end - at)) != 0) return false;
+    }
+    return true;
+  }
+
+  // An insertion or a deletion at `position` in the document shown: in the
+  // given text's document, the unchanged head and tail end before it.
+  void noteEdit(int position, int length, bool inserted) {
+    if (!showsGivenDocument()) return;
+    const auto total = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+    const qsizetype after = inserted ? qsizetype{position} + length : qsizetype{position};
+    unchangedHead_ = std::min(unchangedHead_, qsizetype{position});
+    unchangedTail_ = std::min(unchangedTail_, std::max<qsizetype>(0, total - after));
+  }
+
+  // The answers about the text around the cursor (see inputMethodQuery).
+  [[nodiscard]] QVariant aroundCursor(Qt::InputMethodQuery query) const {
+    const long cursor = SendScintilla(SCI_GETCURRENTPOS);
+    const long anchor = SendScintilla(SCI_GETANCHOR);
+    const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(cursor)));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    // Cut at whole characters.
+    long from = std::max(lineStart, cursor - kInputContext);
+    if (from > lineStart)
+      from = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(from))));
+    long to = std::min(lineEnd, cursor + kInputContext);
+    if (to < lineEnd)
+      to = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(to))));
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    if (to > from) SendScintilla(SCI_GETTEXTRANGE, from, to, bytes.data());
+    const QString text = QString::fromUtf8(bytes);
+    const auto at = [&bytes, from](long position) {
+      return static_cast<int>(QString::fromUtf8(bytes.left(std::clamp<long>(position - from, 0, bytes.size()))).size());
+    };
+    switch (query) {
+      case Qt::ImSurroundingText:
+        return text;
+      case Qt::ImCursorPosition:
+        return at(cursor);
+      case Qt::ImAnchorPosition:
+        return at(anchor);
+      case Qt::ImTextBeforeCursor:
+        return text.left(at(cursor));
+      case Qt::ImTextAfterCursor:
+        return text.mid(at(cursor));
+      default:
+        return {};
+    }
+  }
 
   // A text being laid out, or a given text that could not be: no input.
   [[nodiscard]] bool waiting() const { return loading_ != nullptr || opening_.has_value(); }
@@ -433,6 +532,8 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     given_ = std::move(bytes);
+    unchangedHead_ = given_.size();
+    unchangedTail_ = given_.size();
     opening_.reset();
   }
 
@@ -604,6 +705,10 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   CodeLanguage language_ = CodeLanguage::plain;
   // The text as setText gave it, in the editor's own encoding, once shown.
   QByteArray given_;
+  // How many bytes at the start and at the end of the given text's document
+  // no edit has touched since it was shown: they are the given text's own.
+  qsizetype unchangedHead_ = 0;
+  qsizetype unchangedTail_ = 0;
   // The text setText gave while it is laid out (or when it could not be).
   std::optional<QString> opening_;
   // The owner's read-only setting (a text laid out adds its own).

@@ -49,6 +49,9 @@ class CodeEditor {
 
   // The whole text, copied: long for a long text, so not for every keystroke.
   [[nodiscard]] virtual QString text() const = 0;
+  // The whole text in UTF-8, copied but not decoded (decoding a long text is
+  // for a worker).
+  [[nodiscard]] virtual QByteArray utf8Text() const = 0;
   // A new text with an empty history, laid out away from the window as an
   // import is and shown at once when it is ready: the window never waits for
   // a long text. Meanwhile the editor shows no text and takes no input,
@@ -59,7 +62,8 @@ class CodeEditor {
   // Whether the text differs from the one setText gave, compared inside the
   // editor without copying: no work at all while the given text stands where
   // it was given (also after undoing back to it), and a byte comparison only
-  // when the length is the same as the given text's.
+  // when the length is the same as the given text's, and then only of the
+  // bytes between the first and the last edit.
   [[nodiscard]] virtual bool isModified() const = 0;
   // The whole text replaced by `utf8` as one step of its own, after what was
   // typed before it: undo gives back exactly the text before it, redo brings
