@@ -716,7 +716,7 @@ class SaveLongScript final : public PauseWork {
     QTest::keyClick(page_->editor()->widget(), Qt::Key_A);
     text_ += QLatin1Char('a');
   }
-  void start() override { page_->save(); }
+  void start() override { pressed_.emplace(page_->save()); }
   [[nodiscard]] bool ended() const override { return saving_ && saving_->isReady(); }
   std::optional<std::string> missing() override {
     const auto stored = client_.stored();
@@ -729,6 +729,7 @@ class SaveLongScript final : public PauseWork {
   SettingsClient client_;
   QString text_;
   std::unique_ptr<EditorPage> page_;
+  std::optional<QCoro::Task<>> pressed_;
   std::optional<QCoro::Task<>> saving_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "base/string_ext.h"
 #include "cells/cell.h"
+#include "common/detached.h"
 #include "common/picker.h"
 #include "common/request.h"
 #include "l10n/app_localizations.h"
@@ -171,7 +172,7 @@ QWidget* EditorPage::buildAppBar() {
 
   if (!readOnly_) {
     saveButton_ = new IconButton(QStringLiteral("save"));
-    connect(saveButton_, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(saveButton_, &QAbstractButton::clicked, this, [this] { runDetached(save(), QStringLiteral("Saving the text")); });
   }
   menuBox_ = new CommonPopupBox(
       [](const CommonPopupBox::Open& open) {
@@ -202,9 +203,22 @@ void EditorPage::refreshSave() {
   if (saveButton_) saveButton_->setEnabled(isChanged());
 }
 
-void EditorPage::save() {
-  if (readOnly_ || !isChanged() || !options_.onSave) return;
-  options_.onSave(this, currentTitle(), text());
+QCoro::Task<QString> EditorPage::wholeText() const {
+  if (!editor_) co_return options_.content;
+  auto decoding = QtConcurrent::run([bytes = editor_->utf8Text()] { return QString::fromUtf8(bytes); });
+  co_return co_await std::move(decoding);
+}
+
+QCoro::Task<> EditorPage::save() {
+  if (readOnly_ || saving_ || !isChanged() || !options_.onSave) co_return;
+  QPointer<EditorPage> self(this);
+  saving_ = true;
+  const QString title = currentTitle();
+  auto decoding = wholeText();
+  const QString text = co_await std::move(decoding);
+  if (!self) co_return;
+  saving_ = false;
+  options_.onSave(this, title, text);
 }
 
 void EditorPage::onTextChanged() {
@@ -397,7 +411,10 @@ QCoro::Task<bool> EditorPage::handlePop() {
   hideTextMenu();
   if (!options_.onPop) co_return true;
   QPointer<EditorPage> self(this);
-  auto awaited2 = options_.onPop(this, currentTitle(), text());
+  auto decoding = wholeText();
+  QString text = co_await std::move(decoding);
+  if (!self) co_return true;
+  auto awaited2 = options_.onPop(this, currentTitle(), std::move(text));
   const bool mayClose = co_await std::move(awaited2);
   co_return self && mayClose;
 }
