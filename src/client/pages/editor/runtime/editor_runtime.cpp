@@ -141,6 +141,10 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     setIndentationsUseTabs(false);
     setAutoIndent(true);
     setBraceMatching(QsciScintilla::NoBraceMatch);
+    // The colouring a view needs beyond what is coloured (the end of a long
+    // text reached at once, by Ctrl+End or the scroll bar) is done a slice at
+    // a time while the window waits for input, never in one go.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
     setFrameShape(QFrame::NoFrame);
     // The page shows its own menu.
     setContextMenuPolicy(Qt::DefaultContextMenu);
