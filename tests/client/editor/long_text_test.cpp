@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QInputMethodQueryEvent>
 #include <QKeySequence>
 #include <QTest>
@@ -116,6 +117,30 @@ TEST_F(LongTextEditorTest, TheInputMethodHearsOfTheCursorsLineOnly) {
   EXPECT_EQ(query.value(Qt::ImAnchorPosition).toInt(), 4);
   EXPECT_EQ(query.value(Qt::ImTextBeforeCursor).toString(), QStringLiteral("名前50"));
   EXPECT_EQ(query.value(Qt::ImTextAfterCursor).toString(), QStringLiteral("00: value 5000"));
+}
+
+// Assistive technology reads the text in UTF-16 offsets of the whole text: the
+// cursor's offset, the line around it, a piece by its offsets.
+TEST_F(LongTextEditorTest, AssistiveTechnologyReadsTheCursorAndItsLine) {
+  const QString given = manyLines();
+  const int lineStart = static_cast<int>(given.indexOf(QStringLiteral("名前70000:")));
+  ASSERT_GT(lineStart, 0);
+  editor_->setSelection(lineStart + 3, lineStart + 3);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view());
+  ASSERT_NE(accessible, nullptr);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->cursorPosition(), lineStart + 3);
+  EXPECT_EQ(text->characterCount(), given.size());
+  int start = 0;
+  int end = 0;
+  EXPECT_EQ(text->textAtOffset(lineStart + 3, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("名前70000: value 70000\n"));
+  EXPECT_EQ(start, lineStart);
+  EXPECT_EQ(end, lineStart + 21);
+  EXPECT_EQ(text->text(lineStart, lineStart + 7), QStringLiteral("名前70000"));
+  text->setCursorPosition(lineStart + 9);
+  EXPECT_EQ(editor_->selection().first, lineStart + 9);
 }
 
 TEST_F(LongTextEditorTest, CtrlEndShowsTheEndAndUndoAfterTypingThereGivesTheTextBack) {
