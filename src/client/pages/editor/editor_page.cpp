@@ -5,6 +5,7 @@
 #include <QPromise>
 #include <QStringDecoder>
 #include <QUrl>
+#include <memory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -53,6 +54,8 @@ constexpr int kFindHeight = 52 + 8;
 constexpr int kFindHeightMobile = 104 + 8;
 constexpr int kTextMenuGap = 8;
 constexpr double kPointsPerInch = 72.0;
+// Room for keys typed while the memory for a copy of the text is made.
+constexpr qsizetype kCopyRoom = 64 * 1024;
 
 editor_runtime::CodeLanguage codeLanguage(const std::vector<Language>& languages) {
   if (languages.empty()) return editor_runtime::CodeLanguage::plain;
@@ -203,9 +206,22 @@ void EditorPage::refreshSave() {
   if (saveButton_) saveButton_->setEnabled(isChanged());
 }
 
-QCoro::Task<QString> EditorPage::wholeText() const {
+QCoro::Task<QString> EditorPage::wholeText() {
   if (!editor_) co_return options_.content;
-  auto decoding = QtConcurrent::run([bytes = editor_->utf8Text()] { return QString::fromUtf8(bytes); });
+  QPointer<EditorPage> self(this);
+  // New memory is mapped a page at a time as it is first written, which for a
+  // long text takes longer than the copy itself: the room is made on a
+  // worker, with some to spare for keys typed meanwhile.
+  // It comes back beside the task's result, not as it: a result stays shared
+  // with the task until the task is let go, and the copy into a shared array
+  // would take new memory here after all.
+  auto room = std::make_shared<QByteArray>();
+  auto making = QtConcurrent::run([room, size = editor_->utf8Length() + kCopyRoom] { *room = QByteArray(size, '\0'); });
+  co_await std::move(making);
+  if (!self) co_return QString();
+  QByteArray bytes = std::move(*room);
+  editor_->copyUtf8Text(bytes);
+  auto decoding = QtConcurrent::run([bytes = std::move(bytes)] { return QString::fromUtf8(bytes); });
   co_return co_await std::move(decoding);
 }
 

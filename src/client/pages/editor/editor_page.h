@@ -86,7 +86,7 @@ class EditorPage final : public QWidget {
   void refreshSave();
   // The whole text: copied here, decoded on a worker (a long text's decoding
   // would hold the window).
-  [[nodiscard]] QCoro::Task<QString> wholeText() const;
+  [[nodiscard]] QCoro::Task<QString> wholeText();
   // The text replaced by `utf8`; ends when the new text is shown.
   QCoro::Task<> replaceText(QByteArray utf8);
   void runTextAction(TextMenuAction action);

@@ -431,14 +431,20 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     return !sameAsGiven(from, to);
   }
 
-  QByteArray utf8Text() const override {
-    if (opening_) return opening_->toUtf8();
-    const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+  qsizetype utf8Length() const override {
+    return opening_ ? 0 : static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+  }
+
+  void copyUtf8Text(QByteArray& bytes) const override {
+    if (opening_) {
+      bytes = opening_->toUtf8();
+      return;
+    }
+    const qsizetype length = utf8Length();
+    bytes.resize(length);
     // Copied around the document's gap, which stays where the typing is; the
     // editor's terminating zero goes where the array keeps its own.
-    QByteArray bytes(length, Qt::Uninitialized);
     if (length > 0) SendScintilla(SCI_GETTEXTRANGE, 0L, static_cast<long>(length), bytes.data());
-    return bytes;
   }
 
   void replaceText(QByteArray utf8, std::function<void()> shown) override {

@@ -49,9 +49,12 @@ class CodeEditor {
 
   // The whole text, copied: long for a long text, so not for every keystroke.
   [[nodiscard]] virtual QString text() const = 0;
-  // The whole text in UTF-8, copied but not decoded (decoding a long text is
-  // for a worker).
-  [[nodiscard]] virtual QByteArray utf8Text() const = 0;
+  // The whole text's length in UTF-8.
+  [[nodiscard]] virtual qsizetype utf8Length() const = 0;
+  // The whole text in UTF-8 copied into `bytes`, resized to it (within the
+  // room it has, no new memory is taken), not decoded: decoding a long text,
+  // and making the memory it is copied into, is for a worker.
+  virtual void copyUtf8Text(QByteArray& bytes) const = 0;
   // A new text with an empty history, laid out away from the window as an
   // import is and shown at once when it is ready: the window never waits for
   // a long text. Meanwhile the editor shows no text and takes no input,
