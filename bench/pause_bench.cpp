@@ -2,7 +2,10 @@
 // profile (50 MB): imported by URL as the user imports it (downloaded plain,
 // gzip-compressed, chunked or both, checked by the stand-in kernel, written,
 // stored and applied, until the kernel runs it), opened in the editor, typed
-// in the editor, and imported from a file into the editor.
+// in the editor at its start, middle and end, the view moved to its end
+// (Ctrl+End), a key undone, and imported from a file into the editor; a text
+// as long saved as a script, and a setting changed once such a script is
+// stored (beside the same change with no long script stored).
 //
 // A timer on the interface thread ticks every millisecond while the work runs
 // in the client's own kind of event loop (one that sleeps until an event
@@ -60,9 +63,12 @@
 #include "common/profile_extension.h"
 #include "common/request.h"
 #include "controller/profile_operations.h"
+#include "core/controller.h"
+#include "core/service.h"
 #include "l10n/app_localizations.h"
 #include "pages/editor/editor_page.h"
 #include "providers/computed_cells.h"
+#include "providers/settings_cells.h"
 #include "state/global_state.h"
 
 namespace {
@@ -518,16 +524,38 @@ void BM_LongProfileOpenEditorPause(benchmark::State& state) {
   measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<OpenEditor>(); });
 }
 
+// Where the keys go in the long text.
+enum class TypedAt { start = 0, middle = 1, end = 2 };
+
+// The editor page holding the long profile, focused, with the cursor where
+// `at` says (placed before the measure, as a user would have it).
+std::unique_ptr<EditorPage> focusedEditor(TypedAt at, int& position) {
+  auto page = openEditor(QString::fromUtf8(profileBytes()));
+  editor_runtime::CodeEditor* editor = page->editor();
+  editor->widget()->setFocus();
+  const auto length = static_cast<int>(profileBytes().size());
+  switch (at) {
+    case TypedAt::start:
+      position = editor->selection().first;
+      return page;
+    case TypedAt::middle:
+      position = length / 2;
+      break;
+    case TypedAt::end:
+      position = length;
+      break;
+  }
+  editor->setSelection(position, position);
+  return page;
+}
+
 // Keystrokes in the editor holding a long profile: each arrives as the window
 // gets it, a little after the one before. With "returns", every other one
 // starts a new line (which adds to the editor's tables of lines).
 class Keystrokes final : public PauseWork {
  public:
-  Keystrokes(int keystrokes, bool returns)
-      : page_(openEditor(QString::fromUtf8(profileBytes()))), keystrokes_(keystrokes), returns_(returns) {
-    page_->editor()->widget()->setFocus();
-    at_ = page_->editor()->selection().first;
-  }
+  Keystrokes(int keystrokes, bool returns, TypedAt at)
+      : page_(focusedEditor(at, at_)), keystrokes_(keystrokes), returns_(returns) {}
   void start() override {
     QWidget* target = page_->editor()->widget();
     for (int i = 0; i < keystrokes_; ++i) {
@@ -544,23 +572,208 @@ class Keystrokes final : public PauseWork {
     for (int i = 0; i < keystrokes_; ++i) keys += returns_ && i % 2 == 1 ? QLatin1Char('\n') : QLatin1Char('a');
     QString expected = QString::fromUtf8(profileBytes());
     expected.insert(at_, keys);
-    if (page_->editor()->text() != expected) return "the editor does not hold the profile with the keys typed";
+    if (page_->editor()->text() != expected) return "the editor does not hold the profile with the keys typed where typed";
+    if (!page_->isChanged()) return "the editor does not count the typed text as a change";
     return std::nullopt;
   }
 
  private:
+  int at_ = 0;
   std::unique_ptr<EditorPage> page_;
   int keystrokes_;
   bool returns_;
-  int at_ = 0;
   int typed_ = 0;
 };
 
 void BM_LongProfileKeystrokesPause(benchmark::State& state) {
   const int keystrokes = static_cast<int>(state.range(0));
   const bool returns = state.range(1) != 0;
-  measurePauses(state, [keystrokes, returns](std::string&) -> std::unique_ptr<PauseWork> {
-    return std::make_unique<Keystrokes>(keystrokes, returns);
+  const auto at = static_cast<TypedAt>(state.range(2));
+  measurePauses(state, [keystrokes, returns, at](std::string&) -> std::unique_ptr<PauseWork> {
+    return std::make_unique<Keystrokes>(keystrokes, returns, at);
+  });
+}
+
+// One key chord in the editor holding the long profile, the cursor at its
+// start: Ctrl+End (the view and the cursor go to the end of the text) or,
+// after a key typed at the end before the measure, Ctrl+Z (the key undone).
+class Chord final : public PauseWork {
+ public:
+  explicit Chord(bool undo) : page_(focusedEditor(undo ? TypedAt::end : TypedAt::start, at_)), undo_(undo) {
+    if (undo_) QTest::keyClick(page_->editor()->widget(), Qt::Key_B);
+  }
+  void start() override {
+    QTest::keyClick(page_->editor()->widget(), undo_ ? Qt::Key_Z : Qt::Key_End, Qt::ControlModifier);
+    pressed_ = true;
+  }
+  [[nodiscard]] bool ended() const override { return pressed_; }
+  std::optional<std::string> missing() override {
+    editor_runtime::CodeEditor* editor = page_->editor();
+    const QString text = editor->text();
+    if (text != QString::fromUtf8(profileBytes()))
+      return undo_ ? "the undo did not give the profile back" : "Ctrl+End changed the text";
+    if (undo_ && page_->isChanged()) return "the editor counts the text undone back to the profile as a change";
+    const auto cursor = editor->selection();
+    if (cursor.first != text.size() || cursor.second != text.size()) return "the cursor is not at the end of the text";
+    // The end is in view: the cursor's place lies inside the editor.
+    if (!editor->widget()->rect().contains(editor->selectionEndRect().topLeft()))
+      return "the end of the text is not in view";
+    return std::nullopt;
+  }
+
+ private:
+  int at_ = 0;
+  std::unique_ptr<EditorPage> page_;
+  bool undo_;
+  bool pressed_ = false;
+};
+
+void BM_LongProfileCtrlEndPause(benchmark::State& state) {
+  measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<Chord>(false); });
+}
+
+void BM_LongProfileUndoPause(benchmark::State& state) {
+  measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<Chord>(true); });
+}
+
+// A controller that saves the settings into a store of its own home (no
+// kernel: saving needs none).
+class SettingsClient {
+ public:
+  SettingsClient() : home_(qgetenv("HOME")) {
+    qputenv("HOME", dir_.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    AppLocalizations::load(AppLocale{QStringLiteral("en")});
+    globalState().useDefaults();
+    replaceSettings(Config::freshInstall());
+    service_ = std::make_unique<CoreService>(CoreService::Options{});
+    core_ = std::make_unique<CoreController>(*service_);
+    store_ = std::make_unique<Preferences>(path());
+    AppControllerOptions options;
+    options.core = core_.get();
+    options.preferences = store_.get();
+    controller_ = std::make_unique<AppController>(std::move(options));
+  }
+  ~SettingsClient() {
+    controller_.reset();
+    store_.reset();
+    globalState().useDefaults();
+    replaceSettings(Config::freshInstall());
+    qputenv("HOME", home_);
+  }
+  SettingsClient(const SettingsClient&) = delete;
+  SettingsClient& operator=(const SettingsClient&) = delete;
+
+  [[nodiscard]] AppController& controller() { return *controller_; }
+  [[nodiscard]] QString path() const { return dir_.filePath(QStringLiteral("prefs.json")); }
+  // The settings the file holds, read by a store of its own.
+  [[nodiscard]] std::optional<Config> stored() const { return Preferences(path()).getConfig(); }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray home_;
+  std::unique_ptr<CoreService> service_;
+  std::unique_ptr<CoreController> core_;
+  std::unique_ptr<Preferences> store_;
+  std::unique_ptr<AppController> controller_;
+};
+
+const QString kLongScriptLabel = QStringLiteral("long");
+
+// The long script stored in `scripts`, if any.
+std::optional<Script> longScriptIn(const std::vector<Script>& scripts) {
+  const auto it = std::find_if(scripts.begin(), scripts.end(), [](const Script& s) { return s.label == kLongScriptLabel; });
+  if (it == scripts.end()) return std::nullopt;
+  return *it;
+}
+
+// Saving a long script from its editor: the save pressed after a key typed
+// at the end, until the settings carrying the script are in the store (the
+// page's save and the store's write, as the scripts page and the settings'
+// listener run them).
+class SaveLongScript final : public PauseWork {
+ public:
+  SaveLongScript() : text_(QString::fromUtf8(profileBytes())) {
+    const Script script = Script::create(kLongScriptLabel, QStringLiteral("const a = 1;\n"));
+    scriptsProvider().setScript(script);
+    page_ = std::make_unique<EditorPage>(EditorPage::Options{
+        .title = kLongScriptLabel,
+        .content = text_,
+        .languages = {Language::javaScript},
+        .onSave = [this, script](QWidget*, const QString&, const QString& text) {
+          Script saved = script;
+          saved.content = text;
+          scriptsProvider().setScript(saved);
+          saving_.emplace(client_.controller().savePreferences());
+        },
+    });
+    page_->resize(900, 640);
+    page_->show();
+    runUntil([this] { return page_->opened().isFinished(); });
+    page_->editor()->widget()->setFocus();
+    const auto length = static_cast<int>(text_.size());
+    page_->editor()->setSelection(length, length);
+    QTest::keyClick(page_->editor()->widget(), Qt::Key_A);
+    text_ += QLatin1Char('a');
+  }
+  void start() override { pressed_.emplace(page_->save()); }
+  [[nodiscard]] bool ended() const override { return saving_ && saving_->isReady(); }
+  std::optional<std::string> missing() override {
+    const auto stored = client_.stored();
+    const auto script = stored ? longScriptIn(stored->scripts) : std::nullopt;
+    if (!script || script->content != text_) return "the store does not hold the script as typed";
+    return std::nullopt;
+  }
+
+ private:
+  SettingsClient client_;
+  QString text_;
+  std::unique_ptr<EditorPage> page_;
+  std::optional<QCoro::Task<>> pressed_;
+  std::optional<QCoro::Task<>> saving_;
+};
+
+void BM_LongScriptSavePause(benchmark::State& state) {
+  measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<SaveLongScript>(); });
+}
+
+// A setting changed (the mixed port) and the settings saved, as the
+// settings' listener saves them, with a long script stored before the measure
+// or, for the baseline, none.
+class ChangeSetting final : public PauseWork {
+ public:
+  explicit ChangeSetting(bool longScript) : longScript_(longScript) {
+    if (longScript_) {
+      scriptsProvider().setScript(Script::create(kLongScriptLabel, QString::fromUtf8(profileBytes())));
+      QCoro::waitFor(client_.controller().savePreferences());
+    }
+    port_ = globalState().config.patchKarvoConfig.mixedPort + 1;
+  }
+  void start() override {
+    Config changed = globalState().config;
+    changed.patchKarvoConfig.mixedPort = port_;
+    replaceSettings(changed);
+    saving_.emplace(client_.controller().savePreferences());
+  }
+  [[nodiscard]] bool ended() const override { return saving_ && saving_->isReady(); }
+  std::optional<std::string> missing() override {
+    const auto stored = client_.stored();
+    if (!stored || stored->patchKarvoConfig.mixedPort != port_) return "the stored file does not hold the new setting";
+    if (longScript_ && !longScriptIn(stored->scripts)) return "the long script went from the store";
+    return std::nullopt;
+  }
+
+ private:
+  SettingsClient client_;
+  bool longScript_;
+  int port_ = 0;
+  std::optional<QCoro::Task<>> saving_;
+};
+
+void BM_SettingChangePause(benchmark::State& state) {
+  const bool longScript = state.range(0) != 0;
+  measurePauses(state, [longScript](std::string&) -> std::unique_ptr<PauseWork> {
+    return std::make_unique<ChangeSetting>(longScript);
   });
 }
 
@@ -623,9 +836,23 @@ BENCHMARK(BM_LongProfileUrlImportPause)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongProfileOpenEditorPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongProfileKeystrokesPause)
-    ->ArgNames({"keystrokes", "returns"})
-    ->Args({12, 0})
-    ->Args({24, 1})
+    ->ArgNames({"keystrokes", "returns", "at"})
+    ->Args({12, 0, static_cast<int>(TypedAt::start)})
+    ->Args({24, 1, static_cast<int>(TypedAt::start)})
+    ->Args({12, 0, static_cast<int>(TypedAt::middle)})
+    ->Args({12, 0, static_cast<int>(TypedAt::end)})
+    ->Args({24, 1, static_cast<int>(TypedAt::end)})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongProfileCtrlEndPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongProfileUndoPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongScriptSavePause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The baseline: the same change with no long script stored.
+BENCHMARK(BM_SettingChangePause)
+    ->ArgNames({"longScript"})
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 #include <utility>
 
 #include "common/app_path.h"
@@ -52,10 +55,47 @@ Json* davPassword(Json& document) {
   return &*password;
 }
 
+// The store's keys other than "config" (which may be long).
+Json otherKeys(const Json& store) {
+  Json keys = Json::object();
+  for (const auto& [key, value] : store.items())
+    if (key != Preferences::kConfigKey) keys[key] = value;
+  return keys;
+}
+
+// The WebDAV password of stored settings text in its protected form, if any.
+std::optional<std::string> protectedPasswordIn(const Json& store) {
+  const auto it = store.find(Preferences::kConfigKey);
+  if (it == store.end() || !it->is_string()) return std::nullopt;
+  try {
+    Json document = jsonio::parse(it->get_ref<const std::string&>());
+    const Json* password = davPassword(document);
+    if (!password) return std::nullopt;
+    auto value = password->get<std::string>();
+    if (!DataProtection::isProtectedText(QString::fromStdString(value))) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The one writer thread of every store: writes run one at a time, in the order
+// they were queued. Made before the first store and gone after the last.
+QThreadPool& writerPool() {
+  struct Writer {
+    Writer() { pool.setMaxThreadCount(1); }
+    QThreadPool pool;
+  };
+  static Writer writer;
+  return writer.pool;
+}
+
 }  // namespace
 
 Preferences::Preferences(QString filePath)
     : filePath_(std::move(filePath)), protection_(QFileInfo(filePath_).absolutePath()) {
+  // What another store of the process still has to write is on the file first.
+  writerPool().waitForDone();
   QFile file(filePath_);
   if (!file.exists()) {
     open_ = true;
@@ -73,19 +113,61 @@ Preferences::Preferences(QString filePath)
   try {
     Json store = parseStore(*bytes);
     if (!store.is_object()) throw JsonReadError("not a JSON object");
-    store_ = std::move(store);
-    onDisk_ = std::move(bytes);
+    keys_ = otherKeys(store);
+    image_->store = std::move(store);
+    image_->onDisk = std::move(bytes);
     open_ = true;
   } catch (const std::exception& e) {
     log(QStringLiteral("the preference store is corrupt: %1").arg(QString::fromUtf8(e.what())));
   }
 }
 
-std::optional<Json> Preferences::writtenElsewhere() const {
-  QFile file(filePath_);
+Preferences::~Preferences() {
+  waitForWrites();
+}
+
+void Preferences::waitForWrites() const { writerPool().waitForDone(); }
+
+void Preferences::setWriteHook(std::function<void()> hook) { settled().writeHook = std::move(hook); }
+
+Preferences::Image& Preferences::settled() {
+  waitForWrites();
+  return *image_;
+}
+
+QFuture<Preferences::Done> Preferences::queue(Job job) {
+  const std::uint64_t number = ++queued_;
+  return QtConcurrent::run(&writerPool(), [image = image_, job = std::move(job), number] {
+    Done done = job(*image, number);
+    done.number = number;
+    return done;
+  });
+}
+
+Preferences::Done Preferences::runNow(Job job) {
+  const auto future = queue(std::move(job));
+  // Never QFuture::waitForFinished: it may run a job that has not started on
+  // this thread, beside an earlier one still writing.
+  waitForWrites();
+  const Done done = future.result();
+  absorb(done);
+  return done;
+}
+
+void Preferences::absorb(const Done& done) {
+  if (done.number <= absorbed_) return;
+  absorbed_ = done.number;
+  if (done.kind == SaveOutcome::Kind::failed) lastWrite_ = done.write;
+  if (done.kind == SaveOutcome::Kind::written) lastWrite_ = {};
+  // A newer change of the keys is under way: its own answer brings them.
+  if (done.number == queued_ && done.keys.is_object()) keys_ = done.keys;
+}
+
+std::optional<Json> Preferences::writtenElsewhere(const QString& path, const Image& image) {
+  QFile file(path);
   std::optional<std::string> now;
   if (file.open(QIODevice::ReadOnly)) now = readRest(file);
-  if (now == onDisk_) return std::nullopt;
+  if (now == image.onDisk) return std::nullopt;
   if (!now) return Json::object();
   try {
     Json store = parseStore(*now);
@@ -100,10 +182,11 @@ void Preferences::log(const QString& text) const {
   commonPrint().log(QStringLiteral("[Preferences] ") + text, LogLevel::warning);
 }
 
-std::optional<std::string_view> Preferences::storedText(const char* key, std::string& scratch) const {
+std::optional<std::string_view> Preferences::storedText(const char* key, std::string& scratch) {
   if (!open_) return std::nullopt;
-  const auto it = store_.find(key);
-  if (it == store_.end() || it->is_null()) return std::nullopt;
+  const Json& store = settled().store;
+  const auto it = store.find(key);
+  if (it == store.end() || it->is_null()) return std::nullopt;
   if (it->is_string()) return it->get_ref<const std::string&>();
   scratch = dumpCompact(*it);
   return scratch;
@@ -179,62 +262,97 @@ std::optional<Config> Preferences::getConfig() {
   }
 }
 
+Preferences::PasswordPlan Preferences::passwordPlan(const Config& config) const {
+  using Kind = PasswordPlan::Kind;
+  if (!config.dav) return {};
+  const QString& clear = config.dav->password;
+  // An empty password in memory stands for one this run could not read.
+  if (clear.isEmpty()) return {passwordUnreadable_ ? Kind::keepStored : Kind::asGiven, {}};
+  if (const auto protectedText = protection_.protectText(clear)) return {Kind::replace, protectedText->toStdString()};
+  // Never stored in the clear, and no reason to lose every other setting:
+  // the stored protected password stays as it is, and the new one stays in memory.
+  log(QStringLiteral("the WebDAV password cannot be protected; the stored one is kept"));
+  return {Kind::keepStored, {}};
+}
+
+Preferences::Job Preferences::saveJob(Config config, PasswordPlan password) {
+  return [path = filePath_, newest = newestSave_, config = std::move(config), password = std::move(password)](
+             Image& image, std::uint64_t number) {
+    using Kind = SaveOutcome::Kind;
+    Done done;
+    // A newer save carries these settings' changes too; a clear drops them.
+    if (newest->load() != number) {
+      done.kind = Kind::superseded;
+      return done;
+    }
+    // Settings this process has not changed are never written back over
+    // settings that another writer stored meanwhile.
+    if (image.synced && image.synced->config == config) {
+      done.kind = Kind::unchanged;
+      if (image.synced->stored) return done;
+      const auto other = writtenElsewhere(path, image);
+      if (other && other->contains(kConfigKey)) return done;
+    }
+    Json document = config.toJson();
+    if (Json* stored = davPassword(document)) {
+      switch (password.kind) {
+        case PasswordPlan::Kind::asGiven:
+          break;
+        case PasswordPlan::Kind::replace:
+          *stored = password.text;
+          break;
+        case PasswordPlan::Kind::keepStored:
+          *stored = protectedPasswordIn(image.store).value_or(std::string());
+          break;
+      }
+    }
+    // The new text takes about as much room as the stored one.
+    const auto old = image.store.find(kConfigKey);
+    const std::size_t room =
+        old != image.store.end() && old->is_string() ? old->get_ref<const std::string&>().size() * 9 / 8 + 256 : 0;
+    std::string text = dumpCompact(document, room);
+    done.write = commit(path, image, [&text](Json& store) { store[kConfigKey] = std::move(text); });
+    done.keys = otherKeys(image.store);
+    if (!done.write) {
+      done.kind = Kind::failed;
+      return done;
+    }
+    done.kind = Kind::written;
+    image.synced = Synced{config, true};
+    return done;
+  };
+}
+
 bool Preferences::saveConfig(const Config& config) {
   if (!open_) return false;
-  // Settings this process has not changed are never written back over settings
-  // that another writer stored meanwhile.
-  if (synced_ && synced_->config == config) {
-    if (synced_->stored) return true;
-    const auto other = writtenElsewhere();
-    if (other && other->contains(kConfigKey)) return true;
-  }
   if (!configReplaceable()) {
     log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
     return false;
   }
-  bool passwordReplaced = false;
-  Json document = config.toJson();
-  if (Json* password = davPassword(document)) {
-    const auto& clear = password->get_ref<const std::string&>();
-    if (clear.empty()) {
-      // An empty password in memory stands for one this run could not read.
-      if (passwordUnreadable_) {
-        if (const auto kept = storedProtectedPassword()) *password = *kept;
-      }
-    } else if (const auto protectedText = protection_.protectText(QString::fromStdString(clear))) {
-      *password = protectedText->toStdString();
-      passwordReplaced = true;
-    } else {
-      // Never stored in the clear, and no reason to lose every other setting:
-      // the stored protected password stays as it is, and the new one stays in memory.
-      log(QStringLiteral("the WebDAV password cannot be protected; the stored one is kept"));
-      *password = storedProtectedPassword().value_or(std::string());
-    }
-  }
-  // The new text takes about as much room as the stored one.
-  std::string scratch;
-  const auto stored = storedText(kConfigKey, scratch);
-  std::string text = dumpCompact(document, stored ? stored->size() + stored->size() / 8 + 256 : 0);
-  if (!commit([&text](Json& store) { store[kConfigKey] = std::move(text); })) return false;
-  if (passwordReplaced) passwordUnreadable_ = false;
-  synced_ = Synced{config, true};
+  const auto password = passwordPlan(config);
+  newestSave_->store(queued_ + 1);
+  const Done done = runNow(saveJob(config, password));
+  if (done.kind == SaveOutcome::Kind::failed) return false;
+  if (done.kind == SaveOutcome::Kind::written && password.kind == PasswordPlan::Kind::replace)
+    passwordUnreadable_ = false;
   return true;
 }
 
-std::optional<std::string> Preferences::storedProtectedPassword() const {
-  std::string scratch;
-  const auto text = storedText(kConfigKey, scratch);
-  if (!text) return std::nullopt;
-  try {
-    Json document = jsonio::parse(*text);
-    const Json* password = davPassword(document);
-    if (!password) return std::nullopt;
-    auto value = password->get<std::string>();
-    if (!DataProtection::isProtectedText(QString::fromStdString(value))) return std::nullopt;
-    return value;
-  } catch (const std::exception&) {
-    return std::nullopt;
+QCoro::Task<Preferences::SaveOutcome> Preferences::saveConfigInBackground(Config config) {
+  using Kind = SaveOutcome::Kind;
+  if (!open_) co_return SaveOutcome{Kind::unavailable, {}};
+  if (!configReplaceable()) {
+    log(QStringLiteral("settings not saved: the unreadable stored settings have no backup"));
+    co_return SaveOutcome{Kind::pinned, lastWrite_};
   }
+  const auto password = passwordPlan(config);
+  newestSave_->store(queued_ + 1);
+  const std::weak_ptr<bool> alive = lifetime_;
+  const Done done = co_await queue(saveJob(std::move(config), password));
+  if (alive.expired()) co_return SaveOutcome{done.kind, done.write};
+  absorb(done);
+  if (done.kind == Kind::written && password.kind == PasswordPlan::Kind::replace) passwordUnreadable_ = false;
+  co_return SaveOutcome{done.kind, done.write};
 }
 
 std::optional<KarvoConfig> Preferences::getKarvoConfig() {
@@ -251,12 +369,35 @@ std::optional<KarvoConfig> Preferences::getKarvoConfig() {
 
 void Preferences::clearKarvoConfig() { remove(QString::fromLatin1(kKarvoConfigKey)); }
 
+Preferences::Job Preferences::clearJob() {
+  return [path = filePath_](Image& image, std::uint64_t) {
+    Done done;
+    done.write = commit(path, image, [](Json& store) { store = Json::object(); });
+    done.keys = otherKeys(image.store);
+    done.kind = done.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
+    if (done.write) image.synced.reset();
+    return done;
+  };
+}
+
 bool Preferences::clearPreferences() {
   if (!open_) return true;
-  if (!commit([](Json& store) { store = Json::object(); })) return false;
+  newestSave_->store(queued_ + 1);
+  if (runNow(clearJob()).kind == SaveOutcome::Kind::failed) return false;
   configPinned_ = false;
-  synced_.reset();
   return true;
+}
+
+QCoro::Task<bool> Preferences::clearPreferencesInBackground() {
+  if (!open_) co_return true;
+  newestSave_->store(queued_ + 1);
+  const std::weak_ptr<bool> alive = lifetime_;
+  const Done done = co_await queue(clearJob());
+  const bool cleared = done.kind != SaveOutcome::Kind::failed;
+  if (alive.expired()) co_return cleared;
+  absorb(done);
+  if (cleared) configPinned_ = false;
+  co_return cleared;
 }
 
 Preferences::ConfigLoad Preferences::loadConfig() {
@@ -300,14 +441,19 @@ Preferences::ConfigLoad Preferences::loadConfig() {
   }
   for (const auto& [key, path] : backups_) load.backupPaths.push_back(path);
   load.error = errors.join(QLatin1Char('\n'));
-  if (!synced_) synced_ = Synced{load.config, load.source == ConfigLoad::Source::stored};
+  if (Image& image = settled(); !image.synced)
+    image.synced = Synced{load.config, load.source == ConfigLoad::Source::stored};
   return load;
 }
 
 std::optional<QString> Preferences::getString(const QString& key) const {
   if (!open_) return std::nullopt;
-  const auto it = store_.find(key.toStdString());
-  if (it == store_.end() || !it->is_string()) return std::nullopt;
+  const std::string name = key.toStdString();
+  // The settings text is the writer's; its keys are few and read rarely.
+  if (name == kConfigKey) waitForWrites();
+  const Json& store = name == kConfigKey ? image_->store : keys_;
+  const auto it = store.find(name);
+  if (it == store.end() || !it->is_string()) return std::nullopt;
   return QString::fromStdString(it->get<std::string>());
 }
 
@@ -315,40 +461,57 @@ bool Preferences::setString(const QString& key, const QString& value) {
   if (!open_) return false;
   const bool config = key == QLatin1String(kConfigKey);
   if (config && !configReplaceable()) return false;
-  if (!commit([name = key.toStdString(), text = value.toStdString()](Json& store) { store[name] = text; })) return false;
-  if (config) synced_.reset();
-  return true;
+  const Done done = runNow([path = filePath_, name = key.toStdString(), text = value.toStdString(), config](
+                               Image& image, std::uint64_t) {
+    Done written;
+    written.write = commit(path, image, [&name, &text](Json& store) { store[name] = text; });
+    written.keys = otherKeys(image.store);
+    written.kind = written.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
+    if (written.write && config) image.synced.reset();
+    return written;
+  });
+  return done.kind != SaveOutcome::Kind::failed;
 }
 
 bool Preferences::remove(const QString& key) {
   if (!open_) return false;
   const bool config = key == QLatin1String(kConfigKey);
-  if (!store_.contains(key.toStdString()) && !writtenElsewhere()) return true;
   if (config && !configReplaceable()) return false;
-  if (!commit([name = key.toStdString()](Json& store) { store.erase(name); })) return false;
-  if (config) synced_.reset();
-  return true;
+  const Done done = runNow([path = filePath_, name = key.toStdString(), config](Image& image, std::uint64_t) {
+    Done removed;
+    removed.keys = otherKeys(image.store);
+    if (!image.store.contains(name) && !writtenElsewhere(path, image)) {
+      removed.kind = SaveOutcome::Kind::unchanged;
+      return removed;
+    }
+    removed.write = commit(path, image, [&name](Json& store) { store.erase(name); });
+    removed.keys = otherKeys(image.store);
+    removed.kind = removed.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
+    if (removed.write && config) image.synced.reset();
+    return removed;
+  });
+  return done.kind != SaveOutcome::Kind::failed;
 }
 
-bool Preferences::commit(const std::function<void(Json&)>& change) {
+platform::FileWriteResult Preferences::commit(const QString& path, Image& image,
+                                              const std::function<void(Json&)>& change) {
   // Another writer's keys are kept: the change goes over what the file holds now.
   // The store's own values are changed in place, not copied: a failed write
   // reads them back from the text they were last stored as.
-  auto other = writtenElsewhere();
+  auto other = writtenElsewhere(path, image);
   const bool own = !other;
-  Json store = own ? std::move(store_) : std::move(*other);
+  Json store = own ? std::move(image.store) : std::move(*other);
   change(store);
   std::string bytes = dumpCompact(store, storeRoom(store));
-  if (const auto written = platform::writeFileAtomically(filePath_, bytes); !written) {
-    lastWrite_ = written;
-    log(written.error);
-    if (own) store_ = onDisk_ ? parseStore(*onDisk_) : Json::object();
-    return false;
+  if (image.writeHook) image.writeHook();
+  if (auto written = platform::writeFileAtomically(path, bytes); !written) {
+    commonPrint().log(QStringLiteral("[Preferences] ") + written.error, LogLevel::warning);
+    if (own) image.store = image.onDisk ? parseStore(*image.onDisk) : Json::object();
+    return written;
   }
-  lastWrite_ = {};
-  store_ = std::move(store);
-  onDisk_ = std::move(bytes);
-  return true;
+  image.store = std::move(store);
+  image.onDisk = std::move(bytes);
+  return {};
 }
 
 QString Preferences::backupPath(const QString& name) const {

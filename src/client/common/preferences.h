@@ -10,12 +10,29 @@
 // through a temporary file that is renamed over the old one, so the file always
 // holds either the old or the new contents. A change made while another writer
 // has replaced the file since goes over what the file holds then, so that
-// writer's other keys stay. All operations run on the UI thread.
+// writer's other keys stay.
+//
+// The store is used from the UI thread, but its file is written on one writer
+// thread shared by every store of the process: the settings are turned into
+// JSON text there too, so a change costs the UI thread the same however long
+// the stored scripts are. Writes run in the order they were asked for; a
+// settings save still waiting when a newer one (or a clear) is asked for is
+// dropped, the newer one carrying everything. The plain keys are answered from
+// memory at once; the calls that return whether the file took a change wait
+// for it (and for every write queued before it). A store waits for its writes
+// before it goes, and a store opened on a file waits for every queued write of
+// the process first.
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +53,7 @@ class Preferences {
 
   // The store in `filePath`; its data-protection key lies in the same directory.
   explicit Preferences(QString filePath);
+  ~Preferences();
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
 
@@ -55,8 +73,26 @@ class Preferences {
   // store last saved are not written again; nor is a new installation's
   // unchanged settings once another writer has stored the file, so an unchanged
   // snapshot never replaces settings stored meanwhile. False when the store is
-  // unavailable or the write fails.
+  // unavailable or the write fails. Waits for the write.
   bool saveConfig(const Config& config);
+
+  // How a save of the settings on the writer thread ended.
+  struct SaveOutcome {
+    enum class Kind {
+      written,      // the file holds the settings
+      unchanged,    // nothing to write (see saveConfig)
+      superseded,   // a newer save or a clear came before this one ran: nothing written
+      unavailable,  // the store did not open
+      pinned,       // the unreadable stored settings have no backup: nothing written
+      failed,       // the write failed; `write` says why
+    };
+    Kind kind = Kind::written;
+    platform::FileWriteResult write;
+    [[nodiscard]] bool stored() const { return kind == Kind::written || kind == Kind::unchanged; }
+  };
+  // saveConfig without waiting: the settings are copied, turned into text and
+  // written on the writer thread, and the task ends when that is done.
+  [[nodiscard]] QCoro::Task<SaveOutcome> saveConfigInBackground(Config config);
 
   // The legacy kernel settings patch; absent when unavailable or missing. An
   // unreadable text throws JsonReadError after it has been backed up.
@@ -64,7 +100,17 @@ class Preferences {
   void clearKarvoConfig();
   // Removes every key, the account module's included. False when the store is
   // open and the write failed (lastWriteError says why): it holds every key still.
+  // Settings saves asked for before it and not yet running are dropped. Waits
+  // for the write.
   bool clearPreferences();
+  // clearPreferences without waiting on the UI thread.
+  [[nodiscard]] QCoro::Task<bool> clearPreferencesInBackground();
+
+  // Blocks until every write this store has queued has ended.
+  void waitForWrites() const;
+  // For tests: runs on the writer thread before each write of this store's file.
+  // Set it while no write of the store is queued.
+  void setWriteHook(std::function<void()> hook);
 
   // What the start-up reads: never throws.
   struct ConfigLoad {
@@ -114,24 +160,67 @@ class Preferences {
   bool remove(const QString& key);
 
  private:
-  // Applies `change` to the store (to the file's current contents when another
-  // writer replaced it) and writes it; on success it becomes the store.
-  bool commit(const std::function<void(Json&)>& change);
+  // What the writer thread owns: the store as last read or written, and the
+  // settings it holds. The UI thread reads it only while no write is queued.
+  struct Synced {
+    Config config;
+    bool stored = false;
+  };
+  struct Image {
+    Json store = Json::object();
+    // The file's bytes as this store last read or wrote them; none when absent.
+    std::optional<std::string> onDisk;
+    // The settings "config" holds as this store last handed them out
+    // (loadConfig) or saved them; `stored` is false for settings not stored yet
+    // (a new installation's, or defaults in place of unreadable ones).
+    std::optional<Synced> synced;
+    std::function<void()> writeHook;
+  };
+  // What a write on the writer thread did, handed back to the UI thread.
+  struct Done {
+    std::uint64_t number = 0;
+    SaveOutcome::Kind kind = SaveOutcome::Kind::written;
+    platform::FileWriteResult write;
+    // The store's keys other than "config" after the write.
+    Json keys;
+  };
+  // How the WebDAV password goes into a saved document.
+  struct PasswordPlan {
+    enum class Kind { asGiven, keepStored, replace } kind = Kind::asGiven;
+    std::string text;
+  };
+  // A write on the writer thread, given the store's image and its own number.
+  using Job = std::function<Done(Image&, std::uint64_t number)>;
+
   // The file's contents when another writer has replaced what this store last
   // read or wrote (an empty object when the file went); none when the file is
   // unchanged or cannot be read.
-  [[nodiscard]] std::optional<Json> writtenElsewhere() const;
+  [[nodiscard]] static std::optional<Json> writtenElsewhere(const QString& path, const Image& image);
+  // Applies `change` to the store (to the file's current contents when another
+  // writer replaced it) and writes it; on success it becomes the store.
+  static platform::FileWriteResult commit(const QString& path, Image& image, const std::function<void(Json&)>& change);
+
+  // Queues `job` on the writer thread; its number orders it among this store's writes.
+  [[nodiscard]] QFuture<Done> queue(Job job);
+  // Queues `job` and waits for it, and for every write queued before it.
+  Done runNow(Job job);
+  // Takes in what a write did: its error and the other keys, unless a newer
+  // write of this store was asked for meanwhile.
+  void absorb(const Done& done);
+  [[nodiscard]] PasswordPlan passwordPlan(const Config& config) const;
+  [[nodiscard]] Job saveJob(Config config, PasswordPlan password);
+  [[nodiscard]] Job clearJob();
+  // The store's image, once every queued write has ended.
+  [[nodiscard]] Image& settled();
   // The text under `key`, without a copy; a value that is not a text comes back
   // as its JSON text, kept in `scratch`. Valid until the store or `scratch` changes.
-  [[nodiscard]] std::optional<std::string_view> storedText(const char* key, std::string& scratch) const;
+  [[nodiscard]] std::optional<std::string_view> storedText(const char* key, std::string& scratch);
   // Copies an unreadable stored text to a new backup file once; false when no
   // backup could be written.
   bool backUp(const char* key, std::string_view text);
   // Whether "config" may be written: true unless it holds an unreadable text
   // whose backup still cannot be made.
   bool configReplaceable();
-  // The WebDAV password of the stored settings in its protected form, if any.
-  [[nodiscard]] std::optional<std::string> storedProtectedPassword() const;
   void log(const QString& text) const;
   // The backup file of `name` beside the store that holds exactly `text`, if any.
   [[nodiscard]] std::optional<QString> backupHolding(const QString& name, std::string_view text) const;
@@ -141,7 +230,10 @@ class Preferences {
   QString filePath_;
   platform::FileWriteResult lastWrite_;
   DataProtection protection_;
-  Json store_ = Json::object();
+  std::shared_ptr<Image> image_ = std::make_shared<Image>();
+  // The store's keys other than "config", as the UI thread last changed or
+  // learnt them.
+  Json keys_ = Json::object();
   bool open_ = false;
   // "config" holds a text that could not be read and has no backup yet:
   // it must not be overwritten.
@@ -150,16 +242,14 @@ class Preferences {
   bool passwordUnreadable_ = false;
   // Backup files written by this store, by key.
   std::map<std::string, QString> backups_;
-  // The file's bytes as this store last read or wrote them; none when absent.
-  std::optional<std::string> onDisk_;
-  // The settings "config" holds as this store last handed them out (loadConfig)
-  // or saved them; `stored` is false for settings not stored yet (a new
-  // installation's, or defaults in place of unreadable ones).
-  struct Synced {
-    Config config;
-    bool stored = false;
-  };
-  std::optional<Synced> synced_;
+  // The number of the last write queued, and of the last one taken in.
+  std::uint64_t queued_ = 0;
+  std::uint64_t absorbed_ = 0;
+  // The number of the newest settings save or clear: an older save still
+  // waiting is dropped.
+  std::shared_ptr<std::atomic<std::uint64_t>> newestSave_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  // Gone with the store: a task that outlives it takes nothing in.
+  std::shared_ptr<bool> lifetime_ = std::make_shared<bool>(true);
 };
 
 // The process-wide store in the home directory, opened at first use.

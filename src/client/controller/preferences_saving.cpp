@@ -3,6 +3,8 @@
 
 #include "controller/app_controller.h"
 
+#include <QPointer>
+
 #include "common/preferences.h"
 #include "common/file_reasons.h"
 #include "common/print.h"
@@ -18,18 +20,28 @@ constexpr std::chrono::milliseconds kSaveDebounce{3000};
 
 QCoro::Task<> AppController::savePreferences() {
   commonPrint().log(QStringLiteral("save preferences"));
-  if (store().saveConfig(globalState().config)) {
+  QPointer<AppController> self(this);
+  // The settings are copied here; their text is made and written on the store's writer.
+  const auto saved = co_await store().saveConfigInBackground(globalState().config);
+  if (!self) co_return;
+  using Kind = Preferences::SaveOutcome::Kind;
+  if (saved.stored()) {
     saveFailureTold_ = false;
     co_return;
   }
-  const QString reason = store().isInit() ? store().lastWriteError() : QStringLiteral("the settings store did not open");
+  // A newer save or a clear has these settings' matter in hand.
+  if (saved.kind == Kind::superseded) co_return;
+  const QString reason = saved.kind == Kind::unavailable ? QStringLiteral("the settings store did not open")
+                         : saved.kind == Kind::pinned
+                             ? QStringLiteral("the unreadable stored settings have no backup")
+                             : saved.write.error;
   commonPrint().log(QStringLiteral("the settings could not be saved: ") + reason, LogLevel::warning);
   // A store that did not open is the damaged-store question's matter.
-  if (saveFailureTold_ || !store().isInit()) co_return;
+  if (saveFailureTold_ || saved.kind == Kind::unavailable) co_return;
   saveFailureTold_ = true;
   // Which file and why, in the window's language.
   globalState().showNotifier(
-      AppLocalizations::current().settingsNotSaved(fileWriteFailureText(store().filePath(), store().lastWrite())));
+      AppLocalizations::current().settingsNotSaved(fileWriteFailureText(store().filePath(), saved.write)));
 }
 
 void AppController::savePreferencesDebounce() {
@@ -39,7 +51,11 @@ void AppController::savePreferencesDebounce() {
 }
 
 QCoro::Task<std::optional<QString>> AppController::handleClear() {
-  if (!store().clearPreferences()) {
+  QPointer<AppController> self(this);
+  // Settings saves still waiting are dropped: nothing of the old settings comes back.
+  const bool cleared = co_await store().clearPreferencesInBackground();
+  if (!self) co_return std::nullopt;
+  if (!cleared) {
     const QString reason = store().lastWriteError();
     commonPrint().log(QStringLiteral("the store could not be cleared: ") + reason, LogLevel::warning);
     // What the user can do depends on the cause: free space, or allow the writing.

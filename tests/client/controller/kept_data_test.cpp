@@ -15,12 +15,15 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "account/auth/auth_service.h"
@@ -95,6 +98,48 @@ TEST_F(ControllerTest, ASettingsSaveTheDiskRefusesIsToldOnceAndTriedAgainAtTheNe
   save(7004);
   // Shown, or waiting while the first is still shown.
   EXPECT_EQ(told.size() + queue_.queuedCount(), 2U);
+}
+
+// ---- settings written on the store's writer ----
+
+// The write is held on the writer thread: the exit ends the process only once
+// the settings are in the file, and the interface thread stays free meanwhile.
+TEST_F(ControllerTest, AnExitEndsTheProcessOnlyOnceTheSettingsAreWritten) {
+  auto& ctl = controller();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  QThread* writer = nullptr;
+  store_->setWriteHook([&] {
+    std::unique_lock lock(mutex);
+    writer = QThread::currentThread();
+    changed.notify_all();
+    changed.wait(lock, [&open] { return open; });
+  });
+  Config config = globalState().config;
+  config.patchKarvoConfig.mixedPort = 7701;
+  replaceSettings(config);
+
+  auto exiting = ctl.handleExit();
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&writer] { return writer != nullptr; });
+  }
+  EXPECT_NE(writer, QThread::currentThread()) << "the settings are written away from the interface thread";
+  // The interface thread goes on answering; nothing ends the process yet.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(exits.empty());
+  {
+    const std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  awaitTask(exiting);
+  store_->setWriteHook({});
+  EXPECT_EQ(exits.size(), 1U);
+  const auto stored = Preferences(home_.filePath(QStringLiteral("shared_preferences.json"))).getConfig();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->patchKarvoConfig.mixedPort, 7701);
 }
 
 // ---- the damaged-store question ----

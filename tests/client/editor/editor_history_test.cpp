@@ -177,6 +177,9 @@ class EditorHistoryTest : public PartsTest {
     const bool differs = page->text() != stored;
     QPointer<EditorPage> alive(page);
     navigator->handleBack();
+    // The leave check decodes the text away from the window: it answers once that is done.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return differs ? top<CommonDialog>() != nullptr : !(alive && alive->isVisible()); }, 20000));
     settle();
     EXPECT_EQ(top<CommonDialog>() != nullptr, differs) << "the question on leaving";
     EXPECT_EQ(alive && alive->isVisible(), differs) << "the editor stays open under the question";

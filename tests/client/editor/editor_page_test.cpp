@@ -96,6 +96,8 @@ TEST_F(EditorPageTest, SaveFollowsTextAndTitleAndAFileImportIsOneUndoStep) {
   page->titleField()->setText(QStringLiteral("a title much longer than twenty characters"));
   EXPECT_EQ(page->currentTitle().size(), 20);
   click(page->saveButton());
+  // The text is decoded away from the window, then handed over once.
+  EXPECT_TRUE(QTest::qWaitFor([&saves] { return saves == 1; }, 5000));
   EXPECT_EQ(saves, 1);
 
   // A UTF-8 file replaces the whole text; one undo brings the old text back.

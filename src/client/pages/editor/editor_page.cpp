@@ -5,12 +5,14 @@
 #include <QPromise>
 #include <QStringDecoder>
 #include <QUrl>
+#include <memory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include "base/string_ext.h"
 #include "cells/cell.h"
+#include "common/detached.h"
 #include "common/picker.h"
 #include "common/request.h"
 #include "l10n/app_localizations.h"
@@ -52,6 +54,8 @@ constexpr int kFindHeight = 52 + 8;
 constexpr int kFindHeightMobile = 104 + 8;
 constexpr int kTextMenuGap = 8;
 constexpr double kPointsPerInch = 72.0;
+// Room for keys typed while the memory for a copy of the text is made.
+constexpr qsizetype kCopyRoom = 64 * 1024;
 
 editor_runtime::CodeLanguage codeLanguage(const std::vector<Language>& languages) {
   if (languages.empty()) return editor_runtime::CodeLanguage::plain;
@@ -171,7 +175,7 @@ QWidget* EditorPage::buildAppBar() {
 
   if (!readOnly_) {
     saveButton_ = new IconButton(QStringLiteral("save"));
-    connect(saveButton_, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(saveButton_, &QAbstractButton::clicked, this, [this] { runDetached(save(), QStringLiteral("Saving the text")); });
   }
   menuBox_ = new CommonPopupBox(
       [](const CommonPopupBox::Open& open) {
@@ -202,9 +206,35 @@ void EditorPage::refreshSave() {
   if (saveButton_) saveButton_->setEnabled(isChanged());
 }
 
-void EditorPage::save() {
-  if (readOnly_ || !isChanged() || !options_.onSave) return;
-  options_.onSave(this, currentTitle(), text());
+QCoro::Task<QString> EditorPage::wholeText() {
+  if (!editor_) co_return options_.content;
+  QPointer<EditorPage> self(this);
+  // New memory is mapped a page at a time as it is first written, which for a
+  // long text takes longer than the copy itself: the room is made on a
+  // worker, with some to spare for keys typed meanwhile.
+  // It comes back beside the task's result, not as it: a result stays shared
+  // with the task until the task is let go, and the copy into a shared array
+  // would take new memory here after all.
+  auto room = std::make_shared<QByteArray>();
+  auto making = QtConcurrent::run([room, size = editor_->utf8Length() + kCopyRoom] { *room = QByteArray(size, '\0'); });
+  co_await std::move(making);
+  if (!self) co_return QString();
+  QByteArray bytes = std::move(*room);
+  editor_->copyUtf8Text(bytes);
+  auto decoding = QtConcurrent::run([bytes = std::move(bytes)] { return QString::fromUtf8(bytes); });
+  co_return co_await std::move(decoding);
+}
+
+QCoro::Task<> EditorPage::save() {
+  if (readOnly_ || saving_ || !isChanged() || !options_.onSave) co_return;
+  QPointer<EditorPage> self(this);
+  saving_ = true;
+  const QString title = currentTitle();
+  auto decoding = wholeText();
+  const QString text = co_await std::move(decoding);
+  if (!self) co_return;
+  saving_ = false;
+  options_.onSave(this, title, text);
 }
 
 void EditorPage::onTextChanged() {
@@ -397,7 +427,10 @@ QCoro::Task<bool> EditorPage::handlePop() {
   hideTextMenu();
   if (!options_.onPop) co_return true;
   QPointer<EditorPage> self(this);
-  auto awaited2 = options_.onPop(this, currentTitle(), text());
+  auto decoding = wholeText();
+  QString text = co_await std::move(decoding);
+  if (!self) co_return true;
+  auto awaited2 = options_.onPop(this, currentTitle(), std::move(text));
   const bool mayClose = co_await std::move(awaited2);
   co_return self && mayClose;
 }

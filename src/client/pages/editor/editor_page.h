@@ -59,7 +59,10 @@ class EditorPage final : public QWidget {
 
   // The more menu's entries as they stand now.
   [[nodiscard]] std::vector<PopupMenuItemData> menuItems();
-  void save();
+  // Hands the title and the text to the owner's save action, the text decoded
+  // away from the window; ends once it was handed over (or there was nothing
+  // to save). A second press meanwhile does nothing.
+  QCoro::Task<> save();
   QCoro::Task<> importFromUrl();
   QCoro::Task<> importFromFile();
   // The selection toolbar at `pos` (the editor's coordinates); nothing when it would be empty.
@@ -81,6 +84,9 @@ class EditorPage final : public QWidget {
   void onTextChanged();
   void onSelectionChanged();
   void refreshSave();
+  // The whole text: copied here, decoded on a worker (a long text's decoding
+  // would hold the window).
+  [[nodiscard]] QCoro::Task<QString> wholeText();
   // The text replaced by `utf8`; ends when the new text is shown.
   QCoro::Task<> replaceText(QByteArray utf8);
   void runTextAction(TextMenuAction action);
@@ -97,5 +103,7 @@ class EditorPage final : public QWidget {
   // The selection toolbar's first rebuild after showing keeps it open.
   bool textMenuFirstShow_ = true;
   bool settingSelection_ = false;
+  // A save whose text is being decoded.
+  bool saving_ = false;
   QFuture<void> opened_;
 };

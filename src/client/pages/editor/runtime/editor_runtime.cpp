@@ -4,17 +4,23 @@
 
 #include "pages/editor/runtime/editor_runtime.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QMetaObject>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QVariant>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -52,6 +58,10 @@ constexpr qsizetype kMinimumTypingRoom = 64 * 1024;
 constexpr unsigned long kSwapToken = 0x6e76;
 // The lexers' keyword sets, numbered from 1 by the lexers and from 0 by the editor.
 constexpr int kKeywordSets = 9;
+// The input method is told this many bytes of the cursor's line either side of it at most.
+constexpr long kInputContext = 4096;
+// The text is compared with the given one in pieces of this size.
+constexpr qsizetype kCompareChunk = 1024 * 1024;
 
 // One document laid out on a worker (a text given, or an import); released
 // unless it was shown.
@@ -122,6 +132,151 @@ void styleJavaScript(QsciLexerJavaScript& lexer, const CodePalette& palette, con
   lexer.setColor(palette.literal, QsciLexerJavaScript::EscapeSequence);
 }
 
+// What assistive technology reads of the editor: the text, the cursor and the
+// selection, in UTF-16 offsets of the whole text, found through the
+// document's index of line starts (made when first asked for) and within one
+// line, never by counting from the start of the text. The editor library's own
+// answers count every character before the cursor at every move of it, which
+// in a long text takes seconds.
+class EditorAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+  using Sci = QsciScintillaBase;
+
+ public:
+  explicit EditorAccessible(QsciScintillaBase* editor)
+      : QAccessibleWidget(editor, QAccessible::EditableText), editor_(editor) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    const long start = send(Sci::SCI_GETSELECTIONSTART);
+    const long end = send(Sci::SCI_GETSELECTIONEND);
+    const bool some = selectionIndex == 0 && start != end;
+    *startOffset = some ? offsetOf(start) : 0;
+    *endOffset = some ? offsetOf(end) : 0;
+  }
+  int selectionCount() const override { return send(Sci::SCI_GETSELECTIONSTART) != send(Sci::SCI_GETSELECTIONEND) ? 1 : 0; }
+  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+  void removeSelection(int selectionIndex) override {
+    if (selectionIndex == 0) send(Sci::SCI_SETEMPTYSELECTION, send(Sci::SCI_GETCURRENTPOS));
+  }
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+    if (selectionIndex == 0) send(Sci::SCI_SETSEL, positionOf(startOffset), positionOf(endOffset));
+  }
+
+  int cursorPosition() const override { return offsetOf(send(Sci::SCI_GETCURRENTPOS)); }
+  void setCursorPosition(int position) override { send(Sci::SCI_GOTOPOS, positionOf(position)); }
+
+  QString text(int startOffset, int endOffset) const override {
+    return textBetween(positionOf(startOffset), positionOf(endOffset));
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                           int* endOffset) const override {
+    const auto [start, end] = around(positionOf(offset), type);
+    if (start <= 0) return none(startOffset, endOffset);
+    return piece(around(start - 1, type), startOffset, endOffset);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                          int* endOffset) const override {
+    const auto [start, end] = around(positionOf(offset), type);
+    if (end >= send(Sci::SCI_GETLENGTH)) return none(startOffset, endOffset);
+    return piece(around(end, type), startOffset, endOffset);
+  }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                       int* endOffset) const override {
+    return piece(around(positionOf(offset), type), startOffset, endOffset);
+  }
+  int characterCount() const override { return offsetOf(send(Sci::SCI_GETLENGTH)); }
+
+  QRect characterRect(int offset) const override {
+    const long position = positionOf(offset);
+    const auto x = static_cast<int>(send(Sci::SCI_POINTXFROMPOSITION, 0, position));
+    const auto y = static_cast<int>(send(Sci::SCI_POINTYFROMPOSITION, 0, position));
+    const auto next = static_cast<int>(send(Sci::SCI_POINTXFROMPOSITION, 0, send(Sci::SCI_POSITIONAFTER, position)));
+    const auto height = static_cast<int>(send(Sci::SCI_TEXTHEIGHT, send(Sci::SCI_LINEFROMPOSITION, position)));
+    return {editor_->viewport()->mapToGlobal(QPoint(x, y)), QSize(std::max(1, next - x), height)};
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint at = editor_->viewport()->mapFromGlobal(point);
+    const long position = send(Sci::SCI_POSITIONFROMPOINTCLOSE, at.x(), at.y());
+    return position < 0 ? -1 : offsetOf(position);
+  }
+  void scrollToSubstring(int startIndex, int endIndex) override {
+    send(Sci::SCI_SCROLLRANGE, positionOf(endIndex), positionOf(startIndex));
+  }
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
+  }
+
+ private:
+  long send(unsigned int message, long wParam = 0, long lParam = 0) const {
+    return editor_->SendScintilla(message, static_cast<unsigned long>(wParam), lParam);
+  }
+
+  // The document's index of UTF-16 line starts, made at the first question.
+  void ensureIndex() const {
+    if ((send(Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF16) == 0)
+      send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+  }
+  // The UTF-16 offset of a byte position, and back.
+  int offsetOf(long position) const {
+    ensureIndex();
+    const long line = send(Sci::SCI_LINEFROMPOSITION, position);
+    const long lineStart = send(Sci::SCI_POSITIONFROMLINE, line);
+    return static_cast<int>(send(Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16) +
+                            send(Sci::SCI_COUNTCODEUNITS, lineStart, position));
+  }
+  long positionOf(int offset) const {
+    ensureIndex();
+    const long clamped = std::clamp<long>(offset, 0, offsetOf(send(Sci::SCI_GETLENGTH)));
+    const long line = send(Sci::SCI_LINEFROMINDEXPOSITION, clamped, Sci::SC_LINECHARACTERINDEX_UTF16);
+    const long lineOffset = send(Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16);
+    return send(Sci::SCI_POSITIONRELATIVECODEUNITS, send(Sci::SCI_POSITIONFROMLINE, line), clamped - lineOffset);
+  }
+
+  QString textBetween(long from, long to) const {
+    if (to <= from) return {};
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    editor_->SendScintilla(Sci::SCI_GETTEXTRANGE, from, to, bytes.data());
+    return QString::fromUtf8(bytes);
+  }
+
+  // The byte range of the piece of `type` around `position`.
+  std::pair<long, long> around(long position, QAccessible::TextBoundaryType type) const {
+    switch (type) {
+      case QAccessible::CharBoundary:
+        return {position, send(Sci::SCI_POSITIONAFTER, position)};
+      case QAccessible::WordBoundary:
+        return {send(Sci::SCI_WORDSTARTPOSITION, position, 1), send(Sci::SCI_WORDENDPOSITION, position, 1)};
+      case QAccessible::SentenceBoundary:
+      case QAccessible::ParagraphBoundary:
+      case QAccessible::LineBoundary: {
+        const long line = send(Sci::SCI_LINEFROMPOSITION, position);
+        return {send(Sci::SCI_POSITIONFROMLINE, line), send(Sci::SCI_POSITIONFROMLINE, line + 1)};
+      }
+      case QAccessible::NoBoundary:
+        break;
+    }
+    return {0, send(Sci::SCI_GETLENGTH)};
+  }
+  QString piece(std::pair<long, long> range, int* startOffset, int* endOffset) const {
+    *startOffset = offsetOf(range.first);
+    *endOffset = offsetOf(range.second);
+    return textBetween(range.first, range.second);
+  }
+  static QString none(int* startOffset, int* endOffset) {
+    *startOffset = -1;
+    *endOffset = -1;
+    return {};
+  }
+
+  QsciScintillaBase* editor_;
+};
+
 class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeEditor {
  public:
   explicit ScintillaEditor(QWidget* parent) : QsciScintilla(parent) {
@@ -136,24 +291,35 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     setIndentationsUseTabs(false);
     setAutoIndent(true);
     setBraceMatching(QsciScintilla::NoBraceMatch);
+    // The colouring a view needs beyond what is coloured (the end of a long
+    // text reached at once, by Ctrl+End or the scroll bar) is done a slice at
+    // a time while the window waits for input, never in one go.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
     setFrameShape(QFrame::NoFrame);
     // The page shows its own menu.
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    QObject::connect(this, &QsciScintilla::textChanged, this, [this] {
-      dropUnreachableDocuments();
-      fitLineNumbers();
-      if (handlers_.textChanged) handlers_.textChanged();
-    });
+    // The editor tells of a change only before it is made (where and how
+    // long), of the marks and of the fold levels; this editor tells its owner
+    // once the change is made (tellChange). The editor's own notice after each
+    // change counts, for assistive technology, every character before it: at
+    // the end of a long text that walk takes seconds, at every key.
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER | SC_MOD_CHANGEFOLD));
     QObject::connect(this, &QsciScintilla::selectionChanged, this, [this] {
       if (handlers_.selectionChanged) handlers_.selectionChanged();
     });
     QObject::connect(this, &QsciScintilla::cursorPositionChanged, this, [this] {
       if (handlers_.selectionChanged) handlers_.selectionChanged();
+      tellAssistiveCursor();
     });
     // An import's mark undone or redone: the other document is shown once the
     // undo or redo has returned.
     QObject::connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-                     [this](int, int type, const char*, int, int, int, int, int, int token, int) {
+                     [this](int position, int type, const char*, int length, int, int, int, int, int token, int) {
+                       if ((type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) != 0) {
+                         noteEdit(position, length, (type & SC_MOD_BEFOREINSERT) != 0);
+                         return;
+                       }
                        if (swapping_ || (type & SC_MOD_CONTAINER) == 0 || token != static_cast<int>(kSwapToken)) return;
                        if ((type & SC_PERFORMED_UNDO) != 0) step_ = -1;
                        if ((type & SC_PERFORMED_REDO) != 0) step_ = 1;
@@ -254,12 +420,31 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     // The given text's own document is at its save point only where setText
     // left it: back there, the text is the same. Any other document (an
     // import's) is compared whole.
-    const bool givenDocument = documents_.empty() || shown_ == 0;
+    const bool givenDocument = showsGivenDocument();
     if (givenDocument && !SendScintilla(SCI_GETMODIFY)) return false;
     const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
     if (length != given_.size()) return true;
-    const auto* bytes = reinterpret_cast<const char*>(static_cast<quintptr>(SendScintilla(SCI_GETCHARACTERPOINTER)));
-    return bytes == nullptr || std::memcmp(bytes, given_.constData(), static_cast<std::size_t>(length)) != 0;
+    // In the given text's document only the bytes between its unchanged head
+    // and tail can differ: a key typed anywhere reads no more than what was edited.
+    const qsizetype from = givenDocument ? std::min(unchangedHead_, length) : 0;
+    const qsizetype to = givenDocument ? std::max(from, length - unchangedTail_) : length;
+    return !sameAsGiven(from, to);
+  }
+
+  qsizetype utf8Length() const override {
+    return opening_ ? 0 : static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+  }
+
+  void copyUtf8Text(QByteArray& bytes) const override {
+    if (opening_) {
+      bytes = opening_->toUtf8();
+      return;
+    }
+    const qsizetype length = utf8Length();
+    bytes.resize(length);
+    // Copied around the document's gap, which stays where the typing is; the
+    // editor's terminating zero goes where the array keeps its own.
+    if (length > 0) SendScintilla(SCI_GETTEXTRANGE, 0L, static_cast<long>(length), bytes.data());
   }
 
   void replaceText(QByteArray utf8, std::function<void()> shown) override {
@@ -287,11 +472,13 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     if (waiting()) return;
     QsciScintilla::undo();
     takeStep();
+    tellChange();
   }
   void redo() override {
     if (waiting()) return;
     QsciScintilla::redo();
     takeStep();
+    tellChange();
   }
 
   std::pair<int, int> selection() const override {
@@ -315,14 +502,43 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   QRect selectionEndRect() const override { return rectAt(SendScintilla(SCI_GETSELECTIONEND)); }
 
   void copy() override { QsciScintilla::copy(); }
-  void cut() override { QsciScintilla::cut(); }
-  void paste() override { QsciScintilla::paste(); }
+  void cut() override {
+    QsciScintilla::cut();
+    tellChange();
+  }
+  void paste() override {
+    QsciScintilla::paste();
+    tellChange();
+  }
   void selectAll() override { QsciScintilla::selectAll(true); }
 
  protected:
+  // The input method learns the text around the cursor on its line (a few
+  // thousand bytes either side at most), never more: the editor's own answer
+  // copies the paragraph, which in a text without blank lines is the whole
+  // text, at every key and every move of the cursor.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    switch (query) {
+      case Qt::ImSurroundingText:
+      case Qt::ImCursorPosition:
+      case Qt::ImAnchorPosition:
+      case Qt::ImTextBeforeCursor:
+      case Qt::ImTextAfterCursor:
+        return aroundCursor(query);
+      default:
+        return QsciScintilla::inputMethodQuery(query);
+    }
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     QsciScintilla::keyPressEvent(event);
     takeStep();
+    tellChange();
+  }
+
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    QsciScintilla::inputMethodEvent(event);
+    tellChange();
   }
 
   void contextMenuEvent(QContextMenuEvent* event) override {
@@ -336,6 +552,91 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     QByteArray utf8;
     std::function<void()> shown;
   };
+
+  // Whether the document shown is the one setText gave (not an import's).
+  [[nodiscard]] bool showsGivenDocument() const { return documents_.empty() || shown_ == 0; }
+
+  // Whether the bytes [from, to) of the document shown are the given text's.
+  [[nodiscard]] bool sameAsGiven(qsizetype from, qsizetype to) const {
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(to - from, kCompareChunk)) + 1);
+    for (qsizetype at = from; at < to; at += kCompareChunk) {
+      const qsizetype end = std::min(to, at + kCompareChunk);
+      SendScintilla(SCI_GETTEXTRANGE, static_cast<long>(at), static_cast<long>(end), buffer.data());
+      if (std::memcmp(buffer.data(), given_.constData() + at, static_cast<std::size_t>(end - at)) != 0) return false;
+    }
+    return true;
+  }
+
+  // An insertion or a deletion at `position` in the document shown, about to
+  // be made: in the given text's document, the unchanged head and tail end
+  // before it; the owner is told once it is made.
+  void noteEdit(int position, int length, bool inserting) {
+    if (showsGivenDocument()) {
+      const auto total = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+      // The bytes after the edit, which stay the text's last ones.
+      const qsizetype after = total - position - (inserting ? 0 : length);
+      unchangedHead_ = std::min(unchangedHead_, qsizetype{position});
+      unchangedTail_ = std::min(unchangedTail_, std::max<qsizetype>(0, after));
+    }
+    if (changePending_) return;
+    changePending_ = true;
+    // Changes made outside the calls below (a drop of dragged text) are told
+    // once the event that made them has returned.
+    QMetaObject::invokeMethod(this, [this] { tellChange(); }, Qt::QueuedConnection);
+  }
+
+  // Assistive technology, where it listens, follows the cursor.
+  void tellAssistiveCursor() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* self = QAccessible::queryAccessibleInterface(this);
+    if (!self || !self->textInterface()) return;
+    QAccessibleTextCursorEvent event(this, self->textInterface()->cursorPosition());
+    QAccessible::updateAccessibility(&event);
+  }
+
+  // The changes made since the last notice, told once.
+  void tellChange() {
+    if (!std::exchange(changePending_, false)) return;
+    dropUnreachableDocuments();
+    fitLineNumbers();
+    if (handlers_.textChanged) handlers_.textChanged();
+  }
+
+  // The answers about the text around the cursor (see inputMethodQuery).
+  [[nodiscard]] QVariant aroundCursor(Qt::InputMethodQuery query) const {
+    const long cursor = SendScintilla(SCI_GETCURRENTPOS);
+    const long anchor = SendScintilla(SCI_GETANCHOR);
+    const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(cursor)));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    // Cut at whole characters.
+    long from = std::max(lineStart, cursor - kInputContext);
+    if (from > lineStart)
+      from = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(from))));
+    long to = std::min(lineEnd, cursor + kInputContext);
+    if (to < lineEnd)
+      to = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(to))));
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    if (to > from) SendScintilla(SCI_GETTEXTRANGE, from, to, bytes.data());
+    const QString text = QString::fromUtf8(bytes);
+    const auto at = [&bytes, from](long position) {
+      return static_cast<int>(QString::fromUtf8(bytes.left(std::clamp<long>(position - from, 0, bytes.size()))).size());
+    };
+    switch (query) {
+      case Qt::ImSurroundingText:
+        return text;
+      case Qt::ImCursorPosition:
+        return at(cursor);
+      case Qt::ImAnchorPosition:
+        return at(anchor);
+      case Qt::ImTextBeforeCursor:
+        return text.left(at(cursor));
+      case Qt::ImTextAfterCursor:
+        return text.mid(at(cursor));
+      default:
+        return {};
+    }
+  }
 
   // A text being laid out, or a given text that could not be: no input.
   [[nodiscard]] bool waiting() const { return loading_ != nullptr || opening_.has_value(); }
@@ -433,6 +734,8 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     given_ = std::move(bytes);
+    unchangedHead_ = given_.size();
+    unchangedTail_ = given_.size();
     opening_.reset();
   }
 
@@ -537,6 +840,7 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   }
 
   void shownDocumentChanged() {
+    changePending_ = false;
     // Beyond the shown document only redo leads; a change there ends it.
     fitLineNumbers();
     if (handlers_.textChanged) handlers_.textChanged();
@@ -604,6 +908,12 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   CodeLanguage language_ = CodeLanguage::plain;
   // The text as setText gave it, in the editor's own encoding, once shown.
   QByteArray given_;
+  // How many bytes at the start and at the end of the given text's document
+  // no edit has touched since it was shown: they are the given text's own.
+  qsizetype unchangedHead_ = 0;
+  qsizetype unchangedTail_ = 0;
+  // A change made and not yet told to the owner.
+  bool changePending_ = false;
   // The text setText gave while it is laid out (or when it could not be).
   std::optional<QString> opening_;
   // The owner's read-only setting (a text laid out adds its own).
@@ -622,8 +932,22 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
   bool swapping_ = false;
 };
 
+// The editor's own account for assistive technology, in place of the
+// library's (this factory comes after the library's, so it is asked first).
+QAccessibleInterface* editorAccessible(const QString&, QObject* object) {
+  auto* editor = dynamic_cast<ScintillaEditor*>(object);
+  return editor ? new EditorAccessible(editor) : nullptr;
+}
+
 }  // namespace
 
 extern "C" Q_DECL_EXPORT editor_runtime::CodeEditor* norvale_editor_create(QWidget* parent) {
-  return new ScintillaEditor(parent);
+  auto* editor = new ScintillaEditor(parent);
+  // After the library has put its own factory in place with its first editor.
+  static const bool accessible = [] {
+    QAccessible::installFactory(&editorAccessible);
+    return true;
+  }();
+  static_cast<void>(accessible);
+  return editor;
 }

@@ -49,6 +49,12 @@ class CodeEditor {
 
   // The whole text, copied: long for a long text, so not for every keystroke.
   [[nodiscard]] virtual QString text() const = 0;
+  // The whole text's length in UTF-8.
+  [[nodiscard]] virtual qsizetype utf8Length() const = 0;
+  // The whole text in UTF-8 copied into `bytes`, resized to it (within the
+  // room it has, no new memory is taken), not decoded: decoding a long text,
+  // and making the memory it is copied into, is for a worker.
+  virtual void copyUtf8Text(QByteArray& bytes) const = 0;
   // A new text with an empty history, laid out away from the window as an
   // import is and shown at once when it is ready: the window never waits for
   // a long text. Meanwhile the editor shows no text and takes no input,
@@ -59,7 +65,8 @@ class CodeEditor {
   // Whether the text differs from the one setText gave, compared inside the
   // editor without copying: no work at all while the given text stands where
   // it was given (also after undoing back to it), and a byte comparison only
-  // when the length is the same as the given text's.
+  // when the length is the same as the given text's, and then only of the
+  // bytes between the first and the last edit.
   [[nodiscard]] virtual bool isModified() const = 0;
   // The whole text replaced by `utf8` as one step of its own, after what was
   // typed before it: undo gives back exactly the text before it, redo brings
