@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
+#include <optional>
 
 #include "base/outside_text.h"
 #include "widgets/dialog/common_scroll_bar.h"
@@ -268,6 +270,26 @@ QSize CommonDialog::sizeHint() const {
   QSize hint = layout()->sizeHint();
   if (layout()->hasHeightForWidth()) hint.setHeight(layout()->heightForWidth(hint.width()));
   return hint;
+}
+
+void CommonDialog::keyPressEvent(QKeyEvent* event) {
+  // Keys the focused part left: they scroll the content when it scrolls.
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const auto action = [&]() -> std::optional<QAbstractSlider::SliderAction> {
+    if (event->modifiers() & ~Qt::KeypadModifier) return std::nullopt;
+    switch (event->key()) {
+      case Qt::Key_PageDown: return QAbstractSlider::SliderPageStepAdd;
+      case Qt::Key_PageUp: return QAbstractSlider::SliderPageStepSub;
+      case Qt::Key_Down: return QAbstractSlider::SliderSingleStepAdd;
+      case Qt::Key_Up: return QAbstractSlider::SliderSingleStepSub;
+      case Qt::Key_Home: return QAbstractSlider::SliderToMinimum;
+      case Qt::Key_End: return QAbstractSlider::SliderToMaximum;
+      default: return std::nullopt;
+    }
+  }();
+  if (!action || bar->maximum() <= 0) return QWidget::keyPressEvent(event);
+  bar->triggerAction(*action);
+  event->accept();
 }
 
 void CommonDialog::paintEvent(QPaintEvent*) {
