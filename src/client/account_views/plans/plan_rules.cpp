@@ -83,7 +83,7 @@ ContentType contentType(const QString& content) {
   if (trimmed.startsWith(QLatin1Char('[')) && Json::accept(trimmed.toStdString())) return ContentType::json;
   // A tag in the opening the card shows makes it markup; the rest is never shown.
   static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
-  return tag.match(QStringView(content).first(std::min(content.size(), outside_text::kLongLength))).hasMatch()
+  return tag.match(content.left(outside_text::kLongLength)).hasMatch()
              ? ContentType::html
              : ContentType::text;
 }

@@ -111,7 +111,6 @@ class TextButton final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   class StateLayer* layer_;

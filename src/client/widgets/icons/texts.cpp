@@ -207,7 +207,7 @@ void WrappedText::paintEvent(QPaintEvent*) {
   const double line = QFontMetricsF(s.font).lineSpacing();
   double y = 0;
   for (const QString& shown : linesAt(width())) {
-    painter.drawText(QRectF(0, y, width(), line), static_cast<int>(alignment_ | Qt::AlignVCenter), shown);
+    painter.drawText(QRectF(0, y, width(), line), (alignment_ | Qt::AlignVCenter).toInt(), shown);
     y += line;
   }
 }
