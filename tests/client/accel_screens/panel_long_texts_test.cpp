@@ -34,7 +34,8 @@
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/route.h"
 
-namespace {
+// Named: the screens' tests are built in batches of one unit.
+namespace panel_long_texts {
 
 using namespace std::chrono_literals;
 
@@ -260,4 +261,4 @@ INSTANTIATE_TEST_SUITE_P(
              std::get<2>(info.param).what;
     });
 
-}  // namespace
+}  // namespace panel_long_texts

@@ -367,7 +367,9 @@ TEST_F(DialogHold, ABriefNoticeRunsItsTimeOnlyOnceTheDialogHasClosed) {
       rest();
     }
     ASSERT_EQ(shownText(), text);
-    if (c.before) EXPECT_LT(lightnessOf(), readable) << "the notice lies under the dialog's barrier";
+    if (c.before) {
+      EXPECT_LT(lightnessOf(), readable) << "the notice lies under the dialog's barrier";
+    }
     clock_.advance(10 * full);
     rest();
     EXPECT_EQ(shownText(), text) << "the notice ran out under the dialog";
@@ -376,7 +378,9 @@ TEST_F(DialogHold, ABriefNoticeRunsItsTimeOnlyOnceTheDialogHasClosed) {
     rest();
     ASSERT_EQ(shell_->navigator()->findChild<UpdateDialog*>(), nullptr);
     ASSERT_EQ(shownText(), text) << "the notice went with the dialog";
-    if (c.before) EXPECT_EQ(lightnessOf(), readable) << "the notice is out from under the barrier";
+    if (c.before) {
+      EXPECT_EQ(lightnessOf(), readable) << "the notice is out from under the barrier";
+    }
     clock_.advance(full - 1ms);
     rest();
     EXPECT_EQ(shownText(), text) << "the notice did not get its full time after the dialog closed";

@@ -279,7 +279,9 @@ TEST_F(LongTexts, AWrappedTextShowsAReadableOpeningWithinItsWidth) {
       name.resize(300, name.heightForWidth(300));
       const QStringList lines = name.shownLines();
       ASSERT_FALSE(lines.isEmpty());
-      if (maxLines) EXPECT_LE(lines.size(), *maxLines);
+      if (maxLines) {
+        EXPECT_LE(lines.size(), *maxLines);
+      }
       EXPECT_LE(lines.join(QString()).size(), outside_text::kReadableLength + 1);
       EXPECT_TRUE(lines.back().endsWith(kEllipsis) || showsWhole(lines, text)) << lines.back().toStdString();
       for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), 301) << line.toStdString();

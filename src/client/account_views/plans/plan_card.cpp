@@ -68,7 +68,8 @@ SurfaceShadow PlanCard::surfaceShadow() const {
 QWidget* PlanCard::header() {
   const Json nameValue = plan_.is_object() ? plan_.value("name", Json()) : Json();
   const QString name = nameValue.is_null() ? QString() : Checkout::textOf(nameValue);
-  auto* title = new WrappedText(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
+  auto* title = new WrappedText(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold),
+                                outside_text::kReadableLength, metrics::kPlanCardNameLines);
   title->setObjectName(QStringLiteral("planName"));
   const Json traffic = plan_.is_object() ? plan_.value("transfer_enable", Json()) : Json();
   auto* tile = new AccelBadge(QStringLiteral("diamond"), metrics::kPlanCardTile, false);
@@ -131,7 +132,8 @@ QWidget* PlanCard::featureList() {
     const bool support = feature.support;
     onThemeChanged(mark, [mark, support] { mark->setColor(support ? appColors().success : appColors().error); });
     auto* text = new WrappedText(feature.feature,
-                                 accelText(TextRole::bodyMedium, support ? &AppColors::text : &AppColors::faint));
+                                 accelText(TextRole::bodyMedium, support ? &AppColors::text : &AppColors::faint),
+                                 outside_text::kReadableLength, metrics::kPlanCardFeatureLines);
     text->setObjectName(QStringLiteral("planFeature"));
     rows.push_back(
         Row{Spacing{metrics::kPlanCardGap}, Item{mark, 0, Qt::AlignTop}, Item{text, 1}}.widget());
