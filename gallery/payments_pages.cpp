@@ -49,6 +49,20 @@ Json demoOrders() {
   });
 }
 
+// Plans whose texts the panel sent at great length: a name without a blank,
+// features and HTML content of a hundred thousand characters.
+Json longPlans() {
+  const std::string letters(100000, 'y');
+  std::string words;
+  while (words.size() < 100000) words += "全球节点 streaming unlocked ";
+  return Json::array({
+      Json{{"id", 1}, {"name", "Premium" + letters}, {"transfer_enable", 100}, {"content", words + ";" + letters},
+           {"month_price", 1990}, {"year_price", 19900}},
+      Json{{"id", 2}, {"name", words}, {"transfer_enable", 500}, {"content", "<p>一次购买，<b>" + words + "</b></p>"},
+           {"onetime_price", 4990}},
+  });
+}
+
 QWidget* plans(int filter = 0) {
   auto* view = new PlansView(false);
   view->applyPlans(demoPlans());
@@ -68,6 +82,14 @@ const GalleryRegistration kPages{{
     {.name = "accel_plans", .size = kDesktop, .build = [] { return plans(); }},
     {.name = "accel_plans_phone", .size = kPhone, .build = [] { return plans(); }},
     {.name = "accel_plans_one_time", .size = kPhone, .build = [] { return plans(2); }},
+    {.name = "accel_plans_long_texts",
+     .size = kDesktop,
+     .build =
+         [] {
+           auto* view = new PlansView(false);
+           view->applyPlans(longPlans());
+           return view;
+         }},
     {.name = "accel_plans_empty",
      .size = kPhone,
      .build =

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/outside_text.h"
+
 namespace account_text {
 
 QString formatBytes(long long bytes) {
@@ -49,6 +51,12 @@ QString text(const Json& record, const char* key) {
   const auto found = record.find(key);
   if (found == record.end() || !found->is_string()) return {};
   return QString::fromStdString(found->get<std::string>());
+}
+
+std::optional<QString> currencySymbol(const Json& record) {
+  const QString symbol = text(record, "currency_symbol");
+  if (symbol.isEmpty()) return std::nullopt;
+  return outside_text::cut(symbol, kSymbolLength);
 }
 
 QString formatMoney(long long cents, const QString& symbol) {

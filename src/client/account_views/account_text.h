@@ -22,6 +22,12 @@ namespace account_text {
 // The member `key` as text; empty when it is absent or not a text.
 [[nodiscard]] QString text(const Json& record, const char* key);
 
+// The currency symbol a panel record names (`currency_symbol`); none when it
+// names none. A symbol stands before every amount shown: at most
+// kSymbolLength of it shows, cut with "…".
+inline constexpr qsizetype kSymbolLength = 8;
+[[nodiscard]] std::optional<QString> currencySymbol(const Json& record);
+
 // `symbol` followed by cents / 100 with two decimals: 1234 gives "¥12.34", -5 "¥-0.05".
 [[nodiscard]] QString formatMoney(long long cents, const QString& symbol = QStringLiteral("¥"));
 

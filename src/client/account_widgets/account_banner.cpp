@@ -42,10 +42,9 @@ AccountBanner::AccountBanner(Look look, Tone tone, QString icon, QString text, Q
     : QWidget(parent), look_(look), tone_(tone), icon_(std::move(icon)) {
   if (look_ == Look::message) {
     if (icon_.isEmpty()) icon_ = QString::fromLatin1(toneLook(tone_).symbol);
-    text_ = new ThemedLabel(text, bannerText(tone_), this);
+    text_ = new WrappedText(text, bannerText(tone_), outside_text::kLongLength, {}, this);
     setObjectName(tone_ == Tone::success ? QStringLiteral("successBanner")
                                          : QStringLiteral("errorBanner"));
-    text_->setWordWrap(true);
     Row{Margins{am::kBannerInset + am::kMessageIcon + am::kMessageIconGap, am::kBannerInset,
                 am::kBannerInset, am::kBannerInset},
         Item{text_, 1}}
@@ -55,8 +54,7 @@ AccountBanner::AccountBanner(Look look, Tone tone, QString icon, QString text, Q
     return;
   }
   noteIcon_ = new IconWidget(icon_, am::kNoteIcon);
-  text_ = new ThemedLabel(text, bannerText(tone_));
-  text_->setWordWrap(true);
+  text_ = new WrappedText(text, bannerText(tone_), outside_text::kLongLength);
   noteIcon_->setBesideText(TextRole::bodyMedium);
   Row{Margins{am::kBannerInset}, Spacing{am::kNoteIconGap}, Item{noteIcon_, 0, Qt::AlignTop},
       Item{text_, 1}}

@@ -18,7 +18,7 @@
 #include <optional>
 
 class IconWidget;
-class ThemedLabel;
+class WrappedText;
 
 class AccountBanner final : public QWidget {
   Q_OBJECT
@@ -46,5 +46,5 @@ class AccountBanner final : public QWidget {
   Tone tone_;
   QString icon_;
   IconWidget* noteIcon_ = nullptr;
-  ThemedLabel* text_;
+  WrappedText* text_;
 };

@@ -11,10 +11,12 @@
 
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/payment_parts_highlight.h"
+#include "base/outside_text.h"
 #include "widgets/card/shape.h"
 #include "widgets/effects/state_layer.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/indicators.h"
+#include "widgets/paint/bounded_text.h"
 #include "widgets/paint/shapes.h"
 #include "widgets/theme/account_metrics.h"
 #include "widgets/theme/focus_metrics.h"
@@ -232,7 +234,7 @@ QSize AccountButton::sizeHint() const {
     case Look::plan: {
       QFont font = theme().font(look.role);
       font.setWeight(*look.weight);
-      return {QFontMetrics(font).horizontalAdvance(text()) + 2 * (look.icon + look.gap),
+      return {QFontMetrics(font).horizontalAdvance(measured()) + 2 * (look.icon + look.gap),
               am::kPlanButtonHeight};
     }
     case Look::chip: {
@@ -241,12 +243,12 @@ QSize AccountButton::sizeHint() const {
       QFont font = theme().font(TextRole::labelLarge);
       font.setWeight(QFont::Bold);
       const QFontMetrics metrics(font);
-      return {metrics.horizontalAdvance(text()) + 2 * am::kChipPadding,
+      return {metrics.horizontalAdvance(measured()) + 2 * am::kChipPadding,
               std::max(am::kChipHeight, metrics.height() + 2 * am::kChipPadY)};
     }
     case Look::row: {
       const int textWidth =
-          QFontMetrics(theme().font(TextRole::labelLarge)).horizontalAdvance(text());
+          QFontMetrics(theme().font(TextRole::labelLarge)).horizontalAdvance(measured());
       return {textWidth + 2 * am::kChoiceRowPadding + 2 * (look.icon + look.gap),
               am::kChoiceRowHeight};
     }
@@ -259,9 +261,11 @@ QSize AccountButton::sizeHint() const {
   if (look.weight) font.setWeight(*look.weight);
   const QFontMetrics metrics(font);
   const int icon = icon_.isEmpty() ? 0 : look.icon + look.gap;
-  return {metrics.horizontalAdvance(text()) + icon + 2 * am::kButtonPadX,
+  return {metrics.horizontalAdvance(measured()) + icon + 2 * am::kButtonPadX,
           std::max(am::kButtonHeight, metrics.height() + 2 * am::kButtonPadY)};
 }
+
+QString AccountButton::measured() const { return outside_text::cut(text(), outside_text::kLongLength); }
 
 void AccountButton::placeSpinner() {
   if (spinner_)
@@ -413,7 +417,9 @@ void AccountButton::paintLabel(QPainter& painter, const QColor& ink) {
   painter.setFont(font);
   painter.setPen(ink);
   if (look_ == Look::chip) {
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // A chip narrower than its label (a name from the panel) cuts it with "…".
+    painter.drawText(rect(), Qt::AlignCenter,
+                     elidedLine(text(), font, std::max(0, width() - 2 * am::kChipPadding + 1)));
     return;
   }
   const int textWidth = QFontMetrics(font).horizontalAdvance(text());
@@ -453,5 +459,5 @@ void AccountButton::paintRow(QPainter& painter) {
   painter.setPen(colors.text);
   const QRect textBox(left, 0, std::max(0, right - left), height());
   painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
+                   elidedLine(text(), font, textBox.width()));
 }

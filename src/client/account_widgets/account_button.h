@@ -73,6 +73,9 @@ class AccountButton final : public QAbstractButton {
   // Reacts to nothing: busy, inert, or (pill buttons) disabled.
   [[nodiscard]] bool idle() const;
   void placeSpinner();
+  // What is measured of the label: a label of any length (a name from the
+  // panel) costs what its bounded opening costs.
+  [[nodiscard]] QString measured() const;
   void paintLabel(QPainter& painter, const QColor& ink);
   void paintRow(QPainter& painter);
 

@@ -31,6 +31,8 @@ inline constexpr qsizetype kReadableLength = 200;
 inline constexpr qsizetype kLongLength = 10'000;
 // What a symbol counts for.
 inline constexpr qsizetype kSymbolWeight = 20;
+// The longest entity of rich text ("&thetasym;").
+inline constexpr qsizetype kEntityLength = 10;
 
 // Where the text's measure passes `limit`: the index of the first character
 // that does not fit; the text's size when it fits whole. Looks at no more of
@@ -74,6 +76,24 @@ inline constexpr qsizetype kSymbolWeight = 20;
     }
   }
   QString shown = text.left(at);
+  while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
+  shown += QChar(0x2026);
+  return shown;
+}
+
+// Rich text (HTML, Markdown) cut as `cut` cuts it, never inside a tag nor an
+// entity: a cut that falls in "<...>" or "&...;" moves before its opening, so
+// what is kept lays out as the markup it was. Tags the opening leaves open are
+// closed by the reader (rich text readers close what ends unclosed).
+[[nodiscard]] inline QString cutMarkup(const QString& markup, qsizetype limit) {
+  if (!isLong(markup, limit)) return markup;
+  QString shown = cut(markup, limit);
+  shown.chop(1);
+  const qsizetype open = shown.lastIndexOf(QLatin1Char('<'));
+  if (open >= 0 && shown.indexOf(QLatin1Char('>'), open) < 0) shown.truncate(open);
+  const qsizetype entity = shown.lastIndexOf(QLatin1Char('&'));
+  if (entity >= 0 && shown.indexOf(QLatin1Char(';'), entity) < 0 && shown.size() - entity <= kEntityLength)
+    shown.truncate(entity);
   while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
   shown += QChar(0x2026);
   return shown;

@@ -83,6 +83,9 @@ StatusManager::StatusManager(MessageQueue& queue, QWidget* root, NoticeRoom* roo
             if (status == AnimationController::Status::dismissed && loading_) loading_->hide();
           });
   connect(room_, &NoticeRoom::heightChanged, this, [this] { place(); });
+  // A notice under a dialog waits for it to close before its time runs.
+  queue_.setCovered(room_->covered());
+  connect(room_, &NoticeRoom::coveredChanged, this, [this](bool covered) { queue_.setCovered(covered); });
   // Where the keyboard came from into the card shown, to give it back there.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (toast_ && within(toast_, now) && old && !within(toast_, old)) returnTo_ = old;

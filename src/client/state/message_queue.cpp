@@ -58,7 +58,25 @@ void MessageQueue::processQueue() {
   auto shown = shownMessages_.value();
   shown.push_back(std::move(message));
   shownMessages_.set(std::move(shown));
-  if (staying_.count(id) == 0) timersById_[id] = timers_.start(duration, [this, id] { removeMessage(id); });
+  startTime(id, duration);
+}
+
+void MessageQueue::startTime(const QString& id, std::chrono::milliseconds duration) {
+  if (covered_ || staying_.count(id) != 0) return;
+  timersById_[id] = timers_.start(duration, [this, id] { removeMessage(id); });
+}
+
+void MessageQueue::setCovered(bool covered) {
+  if (covered == covered_) return;
+  covered_ = covered;
+  const auto shown = shownMessages_.value();
+  for (const auto& message : shown) {
+    if (covered_) {
+      timersById_.erase(message.id);
+    } else {
+      startTime(message.id, message.duration);
+    }
+  }
 }
 
 void MessageQueue::removeMessage(const QString& id) {

@@ -5,7 +5,9 @@
 // shown message from `shownMessages` and passes the user's dismissals back.
 // While the window cannot be seen (hidden to the tray, minimised, not yet on
 // screen) the status manager holds the queue: notices wait, and their three
-// seconds start once the user can see them.
+// seconds start once the user can see them. While a dialog covers the notice
+// shown, its seconds wait too, and start again in full once the dialog has
+// closed.
 //
 // A notice that stays (a reason the user must be able to read, with the
 // action that follows from it) is shown until the user dismisses it or
@@ -15,6 +17,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <set>
@@ -49,6 +52,11 @@ class MessageQueue final : public QObject {
   static constexpr std::size_t kHeldLimit = 8;
   void setHeld(bool held);
   [[nodiscard]] bool held() const { return held_; }
+  // Covered: the notice shown lies under a dialog, where the user can neither
+  // read it well nor close it. A brief notice's time does not run meanwhile;
+  // once uncovered, it is shown for its full time. Notices keep their turn.
+  void setCovered(bool covered);
+  [[nodiscard]] bool covered() const { return covered_; }
 
   // At most one message: the one shown now.
   [[nodiscard]] cells::Value<std::vector<CommonMessage>>& shownMessages() { return shownMessages_; }
@@ -59,6 +67,8 @@ class MessageQueue final : public QObject {
  private:
   void processQueue();
   void removeMessage(const QString& id);
+  // Starts the time of the shown notice with the id, unless it stays or is covered.
+  void startTime(const QString& id, std::chrono::milliseconds duration);
 
   OneShotTimers& timers_;
   cells::Value<std::vector<CommonMessage>> shownMessages_{QStringLiteral("shownMessages")};
@@ -68,4 +78,5 @@ class MessageQueue final : public QObject {
   std::set<QString> staying_;
   bool busy_ = false;
   bool held_ = false;
+  bool covered_ = false;
 };

@@ -25,6 +25,7 @@
 #include "common/window.h"
 #include "dialog_sight.h"
 #include "widgets/dialog/common_dialog.h"
+#include "widgets/icons/texts.h"
 #include "widgets/navigation/dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/theme/account_metrics.h"

@@ -325,4 +325,69 @@ TEST_F(DialogHold, TheNoticeStripLiesUnderAnOpenDialog) {
   EXPECT_EQ(starts, 1) << "the notice's Start is live again once the dialog closed";
 }
 
+// A brief notice's time runs only while the user can see it: a notice shown
+// when a dialog opens over it, and one that arrives under the dialog, stay on
+// the strip however long the dialog is open, and each runs its full time once
+// the dialog has closed (out from under the barrier, readable).
+TEST_F(DialogHold, ABriefNoticeRunsItsTimeOnlyOnceTheDialogHasClosed) {
+  using namespace std::chrono_literals;
+  gate_.signedIn = true;
+  gate_.config.complete(true);
+  open();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return power() != nullptr; }, 10000)) << "the account home shows";
+  const auto full = CommonMessage::kDefaultDuration;
+  const auto shownText = [&]() -> QString {
+    Toast* card = shell_->status()->toast();
+    return card && card->isVisible() ? card->message().text : QString();
+  };
+  const auto lightnessOf = [&] {
+    Toast* card = shell_->status()->toast();
+    const QPoint at = card->mapTo(shell_->window(), QPoint(card->width() / 2, 3));
+    return shell_->window()->grab().toImage().pixelColor(at).lightness();
+  };
+  struct Case {
+    const char* what;
+    // Raised before the dialog opens, a part of its time gone.
+    bool before;
+  };
+  for (const Case& c : {Case{"shown when the dialog opens", true}, Case{"arriving under the dialog", false}}) {
+    SCOPED_TRACE(c.what);
+    const QString text = QStringLiteral("Set-up failed: ") + QString::fromLatin1(c.what);
+    if (c.before) {
+      globalState().showNotifier(text);
+      rest();
+      ASSERT_EQ(shownText(), text);
+      clock_.advance(full - 500ms);
+    }
+    const int readable = c.before ? lightnessOf() : -1;
+    UpdateDialog* dialog = offerUpdate(false);
+    ASSERT_NE(dialog, nullptr);
+    if (!c.before) {
+      globalState().showNotifier(text);
+      rest();
+    }
+    ASSERT_EQ(shownText(), text);
+    if (c.before) {
+      EXPECT_LT(lightnessOf(), readable) << "the notice lies under the dialog's barrier";
+    }
+    clock_.advance(10 * full);
+    rest();
+    EXPECT_EQ(shownText(), text) << "the notice ran out under the dialog";
+    // The dialog closes (a press of its cancel button).
+    dialog->cancelButton()->click();
+    rest();
+    ASSERT_EQ(shell_->navigator()->findChild<UpdateDialog*>(), nullptr);
+    ASSERT_EQ(shownText(), text) << "the notice went with the dialog";
+    if (c.before) {
+      EXPECT_EQ(lightnessOf(), readable) << "the notice is out from under the barrier";
+    }
+    clock_.advance(full - 1ms);
+    rest();
+    EXPECT_EQ(shownText(), text) << "the notice did not get its full time after the dialog closed";
+    clock_.advance(1ms);
+    rest();
+    EXPECT_EQ(shownText(), QString()) << "the notice's time runs once the dialog has closed";
+  }
+}
+
 }  // namespace dialog_hold

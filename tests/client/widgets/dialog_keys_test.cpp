@@ -112,6 +112,48 @@ TEST_F(DialogKeys, AQuestionOpensOnTheActionReturnPressesAndMarksIt) {
   }
 }
 
+// A message longer than its box, read by keys alone: the keyboard stays on the
+// dialog's button, and the page and arrow keys scroll the text under it (the
+// text moves up in the box, then back). Fault caught: a body that scrolls only
+// by mouse.
+TEST_F(DialogKeys, ThePageAndArrowKeysScrollALongMessageWhileTheButtonKeepsTheKeyboard) {
+  QStringList lines;
+  for (int i = 0; i < 200; ++i) lines << QStringLiteral("Line %1 of the announcement").arg(i);
+  auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+  keep(showMessageDialog(root, lines.join(QLatin1Char('\n')), QStringLiteral("Tip"), false), answer);
+  open();
+  auto* dialog = navigator->findChild<CommonDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  QWidget* button = QApplication::focusWidget();
+  ASSERT_TRUE(qobject_cast<QAbstractButton*>(button));
+  QWidget* viewport = dialog->scrollArea()->viewport();
+  QWidget* text = dialog->content();
+  // Where the text's top stands in the box the user reads it in.
+  const auto top = [&] { return text->mapTo(viewport, QPoint()).y(); };
+  const int start = top();
+  struct Step {
+    Qt::Key key;
+    // The text moves up (+1), down (-1) from where it stood.
+    int moves;
+  };
+  for (const Step step : {Step{Qt::Key_PageDown, 1}, Step{Qt::Key_Down, 1}, Step{Qt::Key_End, 1}, Step{Qt::Key_Up, -1},
+                          Step{Qt::Key_PageUp, -1}, Step{Qt::Key_Home, -1}}) {
+    SCOPED_TRACE("key " + std::to_string(static_cast<int>(step.key)));
+    const int before = top();
+    key(step.key);
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the key took the keyboard off the button";
+    if (step.moves > 0) {
+      EXPECT_LT(top(), before);
+    } else {
+      EXPECT_GT(top(), before);
+    }
+  }
+  EXPECT_EQ(top(), start) << "Home goes back to the opening";
+  EXPECT_FALSE(answer->has_value()) << "a key answered the dialog";
+  key(Qt::Key_Return);
+  EXPECT_TRUE(answer->has_value());
+}
+
 // A closing dialog gives the keyboard back to the field it came from, unless
 // another part took the keyboard while the dialog was open (the sign-in page
 // shown under the logout question, while the page it replaces slides out).

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -108,6 +109,28 @@ TEST(OutsideText, IsCutToAReadableLengthBetweenCharacters) {
     EXPECT_TRUE(text.startsWith(shown.chopped(1)));
     EXPECT_FALSE(shown.chopped(1).back().isHighSurrogate());
   });
+}
+
+// Rich text (a panel's HTML, a Markdown message) cut as plain text is, but
+// never inside a tag or an entity: what is kept reads as the markup it was.
+TEST(OutsideText, MarkupIsCutBetweenTagsAndEntities) {
+  const qsizetype n = 20;
+  struct Case {
+    const char* what;
+    QString markup;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"short", QStringLiteral("<b>bold</b>"), QStringLiteral("<b>bold</b>")},
+      {"cut in the text", QStringLiteral("<p>") + QString(30, QLatin1Char('y')), QStringLiteral("<p>") + QString(17, QLatin1Char('y')) + kEllipsis},
+      {"cut in a tag", QStringLiteral("<p>") + QString(14, QLatin1Char('y')) + QStringLiteral("<a href=\"x\">z</a>"),
+       QStringLiteral("<p>") + QString(14, QLatin1Char('y')) + kEllipsis},
+      {"cut in an entity", QStringLiteral("<p>") + QString(14, QLatin1Char('y')) + QStringLiteral(" &amp; z"),
+       QStringLiteral("<p>") + QString(14, QLatin1Char('y')) + kEllipsis},
+      {"a closed tag before the cut", QStringLiteral("<b>yy</b>") + QString(30, QLatin1Char('y')),
+       QStringLiteral("<b>yy</b>") + QString(11, QLatin1Char('y')) + kEllipsis},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outside_text::cutMarkup(c.markup, n), c.shown) << c.what;
 }
 
 // Wrapped lines and a cut line: at most what fits, each line within its
@@ -240,6 +263,36 @@ TEST_F(LongTexts, ReleaseNotesHoldABoundedText) {
     EXPECT_LE(longestLabel(dialog), outside_text::kLongLength + 1);
     closeDialogs();
   });
+}
+
+// A wrapped name (a plan's, a ticket's subject): a readable opening, wrapped
+// within its width (a word without a blank breaks inside), ending with "…";
+// with a limit of lines, no more. It asks for the room of a few characters at
+// least, so it never widens what holds it.
+TEST_F(LongTexts, AWrappedTextShowsAReadableOpeningWithinItsWidth) {
+  const QFontMetricsF metrics(theme().font(TextRole::bodyMedium));
+  forEveryText([&](const QString& text) {
+    for (const std::optional<int> maxLines : {std::optional<int>(), std::optional<int>(2)}) {
+      WrappedText name(text, std::nullopt, outside_text::kReadableLength, maxLines);
+      EXPECT_EQ(name.text(), text) << "the text itself is kept";
+      EXPECT_LE(name.minimumSizeHint().width(), 300);
+      name.resize(300, name.heightForWidth(300));
+      const QStringList lines = name.shownLines();
+      ASSERT_FALSE(lines.isEmpty());
+      if (maxLines) {
+        EXPECT_LE(lines.size(), *maxLines);
+      }
+      EXPECT_LE(lines.join(QString()).size(), outside_text::kReadableLength + 1);
+      EXPECT_TRUE(lines.back().endsWith(kEllipsis) || showsWhole(lines, text)) << lines.back().toStdString();
+      for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), 301) << line.toStdString();
+      EXPECT_EQ(name.height(), qCeil(metrics.lineSpacing() * lines.size()));
+      static_cast<void>(name.grab());
+    }
+  });
+  // A short name shows whole on one line.
+  WrappedText name(QStringLiteral("Pro"));
+  name.resize(300, name.heightForWidth(300));
+  EXPECT_EQ(name.shownLines(), QStringList{QStringLiteral("Pro")});
 }
 
 // Rows: a name that shows its whole text in a tooltip when cut, and a name

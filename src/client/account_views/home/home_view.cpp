@@ -367,7 +367,7 @@ QWidget* AccelHomeView::noticeContent(const Notice& notice) {
   body->setOpenExternalLinks(false);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // A notice of any length from the panel: what the dialog lays out of it at most.
-  const QString html = outside_text::cut(notice.content, outside_text::kLongLength);
+  const QString html = outside_text::cutMarkup(notice.content, outside_text::kLongLength);
   onThemeChanged(body, [body, html] { body->setText(kNoticeStyle.arg(appColors().link.name()) + html); });
   if (!notice.imgUrl || notice.imgUrl->trimmed().isEmpty()) return body;
   // The picture above the text; it takes no room until it shows, nor when it cannot.

@@ -75,8 +75,7 @@ QCoro::Task<> InviteModel::loadData() {
           methods_.push_back(method.is_string() ? QString::fromStdString(method.get<std::string>())
                                                 : QString::fromStdString(method.dump()));
       withdrawClosed_ = account_text::integer(comm.data, "withdraw_close") == 1;
-      const QString symbol = account_text::text(comm.data, "currency_symbol");
-      currencySymbol_ = symbol.isEmpty() ? std::nullopt : std::optional(symbol);
+      currencySymbol_ = account_text::currencySymbol(comm.data);
       configLoaded_ = true;
     } else if (!failure) {
       failure = configFailure;

@@ -14,6 +14,7 @@
 #include "account_widgets/account_parts.h"
 #include "account_widgets/home_parts.h"
 #include "account_widgets/load_failure.h"
+#include "base/outside_text.h"
 #include "common/detached.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
@@ -168,8 +169,9 @@ void InviteView::syncCodes() {
     const QString code = account_text::text(item, "code");
     ThemeText style = accelText(TextRole::titleSmall, &AppColors::text, QFont::Bold);
     style.mono = true;
-    auto* value = new ThemedLabel(code, style);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line, cut with an ellipsis where the row ends (the copy button copies it whole).
+    auto* value = new TooltipText(code, style);
+    value->setObjectName(QStringLiteral("inviteCode"));
     auto* copy = new IconButton(QStringLiteral("content_copy"));
     copy->setObjectName(QStringLiteral("copy:") + code);
     connect(copy, &QAbstractButton::clicked, this, [this, code] { copyCode(code); });
@@ -225,7 +227,8 @@ void InviteView::syncRecords() {
                              Stretch{}, gain}}
                       .widget();
     if (!trade.isEmpty())
-      lines->layout()->addWidget(text(QStringLiteral("订单号: ") + trade, TextRole::bodySmall, &AppColors::muted));
+      lines->layout()->addWidget(
+          new TooltipText(QStringLiteral("订单号: ") + trade, accelText(TextRole::bodySmall, &AppColors::muted)));
     lines->layout()->addWidget(text(account_text::formatTime(account_text::integer(record, "created_at"),
                                                              QStringLiteral("yyyy-MM-dd HH:mm")),
                                     TextRole::bodySmall, &AppColors::faint));
@@ -265,7 +268,8 @@ QCoro::Task<> InviteView::showWithdrawDialog() {
   amount->setObjectName(QStringLiteral("amount"));
   auto* account = new OutlinedTextField({.label = QStringLiteral("提现账户"), .hintText = QStringLiteral("请输入收款账户")});
   account->setObjectName(QStringLiteral("account"));
-  auto* chip = new AuthTextButton(chosen->value_or(QStringLiteral("-")), AuthTextButton::Shape::chip);
+  // A method's name of any length from the panel: what the chip and the menu show of it.
+  auto* chip = new AuthTextButton(outside_text::cut(chosen->value_or(QStringLiteral("-"))), AuthTextButton::Shape::chip);
   chip->setObjectName(QStringLiteral("method"));
   QPointer<AuthTextButton> shownChip(chip);
   auto* picker = new CommonPopupBox(
@@ -277,9 +281,9 @@ QCoro::Task<> InviteView::showWithdrawDialog() {
       [methods, chosen, shownChip] {
         std::vector<PopupMenuItemData> items;
         for (const auto& method : methods)
-          items.push_back({.label = method, .onPressed = [method, chosen, shownChip] {
+          items.push_back({.label = outside_text::cut(method), .onPressed = [method, chosen, shownChip] {
                              *chosen = method;
-                             if (shownChip) shownChip->setText(method);
+                             if (shownChip) shownChip->setText(outside_text::cut(method));
                            }});
         return new CommonPopupMenu(std::move(items));
       });

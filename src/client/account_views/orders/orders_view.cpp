@@ -18,6 +18,7 @@
 #include "account_widgets/load_failure.h"
 #include "account_widgets/page_bar.h"
 #include "account_widgets/payment_parts.h"
+#include "base/outside_text.h"
 #include "common/detached.h"
 #include "controller/error_text.h"
 #include "state/global_state.h"
@@ -222,12 +223,14 @@ QWidget* OrdersView::buildOrderCard(const Json& order) {
   const QString tradeNo = order.is_object() && order.value("trade_no", Json()).is_string()
                               ? QString::fromStdString(order["trade_no"].get<std::string>())
                               : QString();
-  auto* name = new ThemedLabel(planName(order), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
+  // One line, cut with an ellipsis where the card ends.
+  auto* name = new TooltipText(planName(order), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
   name->setObjectName(QStringLiteral("orderPlan"));
   auto* amount = new ThemedLabel(Money::format(order.is_object() ? order.value("total_amount", Json()) : Json()),
                                  accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
   amount->setObjectName(QStringLiteral("orderAmount"));
-  auto* trade = new ThemedLabel(QStringLiteral("订单号: ") + tradeNo, accelText(TextRole::bodySmall, &AppColors::muted));
+  auto* trade = new ThemedLabel(QStringLiteral("订单号: ") + outside_text::cut(tradeNo),
+                                accelText(TextRole::bodySmall, &AppColors::muted));
   trade->setObjectName(QStringLiteral("orderTradeNo"));
   trade->setTextFormat(Qt::PlainText);
   trade->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

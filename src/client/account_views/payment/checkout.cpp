@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/outside_text.h"
+
 namespace Checkout {
 
 Json methodsOf(const ApiResponse& reply) {
@@ -25,7 +27,8 @@ QString methodName(const Json& method, const QString& fallback) {
   if (!method.is_object()) return fallback;
   const auto name = method.find("name");
   if (name == method.end() || name->is_null()) return fallback;
-  return textOf(*name);
+  // A name of any length from the panel: what a page shows of it.
+  return outside_text::cut(textOf(*name));
 }
 
 std::optional<QString> paymentUrl(const Json& data) {

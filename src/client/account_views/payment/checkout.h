@@ -24,7 +24,7 @@ struct StepFailure : std::runtime_error {
 [[nodiscard]] std::optional<long long> methodId(const Json& method);
 // The first method's `id`.
 [[nodiscard]] std::optional<long long> firstMethodId(const Json& methods);
-// A method's `name` as text, `fallback` when it has none.
+// A method's `name` as text, cut to a readable length; `fallback` when it has none.
 [[nodiscard]] QString methodName(const Json& method, const QString& fallback);
 
 // The link of a checkout's data: the text itself, or an object's text `url`,

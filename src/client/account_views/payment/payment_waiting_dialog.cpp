@@ -12,6 +12,7 @@
 #include "account_widgets/account_button.h"
 #include "account_widgets/auth_parts.h"
 #include "account_widgets/payment_parts.h"
+#include "base/outside_text.h"
 #include "common/detached.h"
 #include "common/url_launcher.h"
 #include "controller/app_controller.h"
@@ -129,12 +130,16 @@ PaymentWaitingDialog::PaymentWaitingDialog(PaymentWaitingMember member, QString 
   statusBox_ = new AccountBanner(AccountBanner::Look::note, AccountBanner::Tone::neutral,
                                  QStringLiteral("info"), QString());
   auto* trade = member_.kind == PaymentWaitingMember::Kind::planPurchase
-                    ? new ThemedLabel(QStringLiteral("订单号: ") + tradeNo_, accelText(TextRole::bodySmall, &AppColors::muted))
+                    ? new ThemedLabel(QStringLiteral("订单号: ") + outside_text::cut(tradeNo_),
+                                      accelText(TextRole::bodySmall, &AppColors::muted))
                     : nullptr;
   if (trade) {
     // The panel's text is shown as it is, never read as markup.
     trade->setTextFormat(Qt::PlainText);
     trade->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A number longer than the dialog is cut at its edge, never widens it.
+    trade->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    trade->setMinimumWidth(1);
   }
   if (!member_.hint.isEmpty()) {
     auto* hint = new ThemedLabel(member_.hint, accelText(TextRole::bodySmall, &AppColors::muted));

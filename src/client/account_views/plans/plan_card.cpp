@@ -8,6 +8,7 @@
 #include "account_widgets/home_parts.h"
 #include "account_widgets/payment_parts.h"
 #include "account_widgets/payment_parts_highlight.h"
+#include "base/outside_text.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/layout/builder.h"
@@ -67,8 +68,9 @@ SurfaceShadow PlanCard::surfaceShadow() const {
 QWidget* PlanCard::header() {
   const Json nameValue = plan_.is_object() ? plan_.value("name", Json()) : Json();
   const QString name = nameValue.is_null() ? QString() : Checkout::textOf(nameValue);
-  auto* title = new ThemedLabel(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
-  title->setWordWrap(true);
+  auto* title = new WrappedText(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold),
+                                outside_text::kReadableLength, metrics::kPlanCardNameLines);
+  title->setObjectName(QStringLiteral("planName"));
   const Json traffic = plan_.is_object() ? plan_.value("transfer_enable", Json()) : Json();
   auto* tile = new AccelBadge(QStringLiteral("diamond"), metrics::kPlanCardTile, false);
   tile->setHighlight(highlight_);
@@ -103,7 +105,7 @@ QWidget* PlanCard::periodChooser() {
 }
 
 QWidget* PlanCard::featureList() {
-  const QString content = PlanRules::content(plan_);
+  QString content = PlanRules::content(plan_);
   if (!features_) {
     if (content.isEmpty()) return nullptr;
     html_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::text));
@@ -112,6 +114,10 @@ QWidget* PlanCard::featureList() {
     html_->setTextFormat(Qt::RichText);
     html_->setOpenExternalLinks(false);
     html_->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A word longer than the card is clipped at its edge, never widens it.
+    html_->setMinimumWidth(1);
+    // Content of any length from the panel: what the card lays out of it at most.
+    content = outside_text::cutMarkup(content, outside_text::kLongLength);
     onThemeChanged(html_, [label = html_, content] {
       label->setText(kContentStyle.arg(appColors().link.name()) + content);
     });
@@ -125,9 +131,10 @@ QWidget* PlanCard::featureList() {
     mark->setBesideText(TextRole::bodyMedium);
     const bool support = feature.support;
     onThemeChanged(mark, [mark, support] { mark->setColor(support ? appColors().success : appColors().error); });
-    auto* text = new ThemedLabel(feature.feature,
-                                 accelText(TextRole::bodyMedium, support ? &AppColors::text : &AppColors::faint));
-    text->setWordWrap(true);
+    auto* text = new WrappedText(feature.feature,
+                                 accelText(TextRole::bodyMedium, support ? &AppColors::text : &AppColors::faint),
+                                 outside_text::kReadableLength, metrics::kPlanCardFeatureLines);
+    text->setObjectName(QStringLiteral("planFeature"));
     rows.push_back(
         Row{Spacing{metrics::kPlanCardGap}, Item{mark, 0, Qt::AlignTop}, Item{text, 1}}.widget());
   }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "account_views/payment/money.h"
+#include "base/outside_text.h"
 #include "widgets/theme/account_page_metrics.h"
 
 namespace PlanRules {
@@ -80,8 +81,11 @@ QString formatTraffic(const Json& value) {
 ContentType contentType(const QString& content) {
   const QString trimmed = content.trimmed();
   if (trimmed.startsWith(QLatin1Char('[')) && Json::accept(trimmed.toStdString())) return ContentType::json;
+  // A tag in the opening the card shows makes it markup; the rest is never shown.
   static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
-  return tag.match(content).hasMatch() ? ContentType::html : ContentType::text;
+  return tag.match(content.left(outside_text::kLongLength)).hasMatch()
+             ? ContentType::html
+             : ContentType::text;
 }
 
 std::vector<PlanFeature> parseJsonFeatures(const QString& content) {
@@ -110,12 +114,17 @@ std::vector<PlanFeature> parseJsonFeatures(const QString& content) {
   return result;
 }
 
-std::vector<QString> parseTextFeatures(const QString& content) {
-  static const QRegularExpression separators(QStringLiteral("[;\\n]"));
+std::vector<QString> parseTextFeatures(const QString& content, size_t most) {
   std::vector<QString> result;
-  for (const auto& piece : content.split(separators)) {
-    const QString trimmed = piece.trimmed();
+  // Pieces are taken one by one up to the last shown: content of any length
+  // costs what the shown features cost.
+  qsizetype from = 0;
+  while (from <= content.size() && result.size() < most) {
+    qsizetype end = from;
+    while (end < content.size() && content.at(end) != QLatin1Char(';') && content.at(end) != QLatin1Char('\n')) ++end;
+    const QString trimmed = QStringView(content).sliced(from, end - from).trimmed().toString();
     if (!trimmed.isEmpty()) result.push_back(trimmed);
+    from = end + 1;
   }
   return result;
 }
@@ -137,13 +146,10 @@ std::optional<std::vector<PlanFeature>> cardFeatures(const Json& plan) {
     return features;
   }
   if (type == ContentType::text) {
-    const auto lines = parseTextFeatures(text);
+    const auto lines = parseTextFeatures(text, kMaxFeatures);
     if (lines.empty()) return std::nullopt;
     std::vector<PlanFeature> features;
-    for (const auto& line : lines) {
-      if (features.size() == kMaxFeatures) break;
-      features.push_back({line, true});
-    }
+    for (const auto& line : lines) features.push_back({line, true});
     return features;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 // the card grid's columns.
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -43,7 +44,9 @@ struct PlanFeature {
   bool operator==(const PlanFeature&) const = default;
 };
 [[nodiscard]] std::vector<PlanFeature> parseJsonFeatures(const QString& content);
-[[nodiscard]] std::vector<QString> parseTextFeatures(const QString& content);
+// The pieces of `content` between ";" and line breaks, trimmed, the empty ones
+// left out; the first `most` of them.
+[[nodiscard]] std::vector<QString> parseTextFeatures(const QString& content, size_t most = SIZE_MAX);
 // The card's feature list (at most six); none when the content is empty,
 // HTML or gives no feature (the card then shows non-empty content as HTML).
 [[nodiscard]] std::optional<std::vector<PlanFeature>> cardFeatures(const Json& plan);

@@ -16,6 +16,7 @@
 #include "account_widgets/home_parts.h"
 #include "account_widgets/load_failure.h"
 #include "account_widgets/payment_parts.h"
+#include "base/outside_text.h"
 #include "common/detached.h"
 #include "controller/error_text.h"
 #include "widgets/icons/icon.h"
@@ -83,8 +84,8 @@ PurchaseSheet::PurchaseSheet(Json plan, QString periodKey, QString periodName, J
 QWidget* PurchaseSheet::header() {
   const Json nameValue = plan_.is_object() ? plan_.value("name", Json()) : Json();
   const QString name = nameValue.is_null() ? QStringLiteral("套餐") : Checkout::textOf(nameValue);
-  auto* title = new ThemedLabel(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
-  title->setWordWrap(true);
+  auto* title = new WrappedText(name, accelText(TextRole::titleLarge, &AppColors::text, QFont::Bold));
+  title->setObjectName(QStringLiteral("purchasePlanName"));
   period_ = new ThemedLabel(periodKey_ == QLatin1String("onetime_price") ? QStringLiteral("永久有效") : periodName_,
                             accelText(TextRole::bodyMedium, &AppColors::muted));
   struck_ = new ThemedLabel(QString(), accelText(TextRole::bodyMedium, &AppColors::faint));
@@ -206,7 +207,7 @@ void PurchaseSheet::sync() {
   if (appliedCoupon_) {
     const Json name = appliedCoupon_->is_object() ? appliedCoupon_->value("name", Json()) : Json();
     applied_->setNote(QStringLiteral("local_offer"),
-                      name.is_null() ? QStringLiteral("优惠券已应用") : Checkout::textOf(name),
+                      name.is_null() ? QStringLiteral("优惠券已应用") : outside_text::cut(Checkout::textOf(name)),
                       AccountBanner::Tone::success);
   }
   // An answer without methods says so; one that did not come says that, with 重试.

@@ -8,6 +8,7 @@
 #include "account_views/account_text.h"
 #include "account_views/ticket/tickets_model.h"
 #include "account_widgets/account_parts.h"
+#include "base/outside_text.h"
 #include "widgets/icons/network_picture.h"
 #include "widgets/layout/builder.h"
 #include "widgets/theme/account_page_metrics.h"
@@ -24,7 +25,8 @@ TicketBubble::TicketBubble(const Json& message, QWidget* parent)
   setObjectName(QStringLiteral("bubble"));
   const AppColorRole ink = mine_ ? &AppColors::onInk : &AppColors::text;
   sender_ = mine_ ? QStringLiteral("我") : QStringLiteral("客服");
-  body_ = account_text::text(message, "message");
+  // A message of any length from the panel: what the bubble lays out of it at most.
+  body_ = outside_text::cutMarkup(account_text::text(message, "message"), outside_text::kLongLength);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(metrics::kTicketBubblePad, metrics::kTicketBubblePad,
                              metrics::kTicketBubblePad, metrics::kTicketBubblePad);

@@ -84,8 +84,8 @@ QWidget* TicketsView::detailPage() {
   auto* bar = Row{Margins(4, 4, kInset, 4), Spacing{4}, back,
                   Item{new ThemedLabel(QStringLiteral("工单详情"), {.role = TextRole::titleLarge}), 1, Qt::AlignVCenter}}
                   .widget();
-  subject_ = text(QString(), TextRole::titleMedium, &AppColors::text, true);
-  subject_->setWordWrap(true);
+  subject_ = new WrappedText(QString(), accelText(TextRole::titleMedium, &AppColors::text, QFont::Bold));
+  subject_->setObjectName(QStringLiteral("ticketSubject"));
   status_ = new AccountPill(QString(), &AppColors::faint);
   priority_ = new AccountPill(QString(), &AppColors::text);
   close_ = new AccountButton(QStringLiteral("关闭工单"), AccountButton::Look::warning);

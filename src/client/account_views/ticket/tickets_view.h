@@ -20,6 +20,7 @@ class AccountButton;
 class NetworkPicture;
 class IconButton;
 class ThemedLabel;
+class WrappedText;
 class LoadFailure;
 
 class TicketsView final : public QWidget {
@@ -65,7 +66,7 @@ class TicketsView final : public QWidget {
   LoadFailure* talkFailure_ = nullptr;
   QVBoxLayout* cards_ = nullptr;
   QWidget* newTicket_ = nullptr;
-  ThemedLabel* subject_ = nullptr;
+  WrappedText* subject_ = nullptr;
   AccountPill* status_ = nullptr;
   AccountPill* priority_ = nullptr;
   AccountButton* close_ = nullptr;

@@ -14,6 +14,7 @@
 #include "account_widgets/load_failure.h"
 #include "account_widgets/page_bar.h"
 #include "account_widgets/payment_parts.h"
+#include "base/outside_text.h"
 #include "common/detached.h"
 #include "controller/error_text.h"
 #include "state/global_state.h"
@@ -36,13 +37,15 @@ ThemedLabel* label(const QString& text, TextRole role, AppColorRole color, std::
 
 // A dimmed label at the left and its value at the right, cut when too long.
 QWidget* infoRow(const QString& name, const QString& value) {
-  auto* text = label(value, TextRole::bodyMedium, &AppColors::text, QFont::Medium);
+  // A value of any length from the panel: what the row and its tooltip show of it.
+  const QString shown = outside_text::cut(value);
+  auto* text = label(shown, TextRole::bodyMedium, &AppColors::text, QFont::Medium);
   // The trade number is the panel's text: shown as it is, never read as markup.
   text->setTextFormat(Qt::PlainText);
   text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   text->setMinimumWidth(0);
-  text->setToolTip(Qt::convertFromPlainText(value, Qt::WhiteSpaceNoWrap));
+  text->setToolTip(Qt::convertFromPlainText(shown, Qt::WhiteSpaceNoWrap));
   return Row{Spacing{kGap}, label(name, TextRole::bodyMedium, &AppColors::muted), Item{text, 1}}.widget();
 }
 

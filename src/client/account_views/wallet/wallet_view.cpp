@@ -19,6 +19,7 @@
 #include "account_widgets/load_failure.h"
 #include "account_widgets/page_bar.h"
 #include "account_widgets/payment_parts.h"
+#include "base/outside_text.h"
 #include "common/detached.h"
 #include "controller/error_text.h"
 #include "state/global_state.h"
@@ -180,7 +181,9 @@ void WalletView::applyData(const Json& info, const std::optional<Json>& config) 
   }
   if (config) {
     const Json symbol = config->is_object() ? config->value("currency_symbol", Json()) : Json();
-    currencySymbol_ = symbol.is_string() ? std::optional(QString::fromStdString(symbol.get<std::string>())) : std::nullopt;
+    currencySymbol_ = symbol.is_string() ? std::optional(outside_text::cut(QString::fromStdString(symbol.get<std::string>()),
+                                                                           account_text::kSymbolLength))
+                                         : std::nullopt;
   }
   sync();
 }

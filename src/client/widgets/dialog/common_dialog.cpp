@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
@@ -43,6 +44,36 @@ class DialogContentFollower final : public QObject {
 
  private:
   CommonDialog* dialog_;
+};
+
+// Scrolls `scroll` by a page or arrow key (Home and End to its ends) when its
+// content is taller than its box; whether the key did.
+bool scrollByKey(QAbstractScrollArea* scroll, const QKeyEvent* event) {
+  QScrollBar* bar = scroll->verticalScrollBar();
+  if (bar->maximum() <= 0 || (event->modifiers() & ~Qt::KeypadModifier)) return false;
+  switch (event->key()) {
+    case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+    case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+    case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); return true;
+    case Qt::Key_End: bar->triggerAction(QAbstractSlider::SliderToMaximum); return true;
+    default: return false;
+  }
+}
+
+// On the dialog's actions the up and down arrows scroll the content, where a
+// button would move the keyboard to the next one (left and right still do).
+class ActionKeys final : public QObject {
+ public:
+  ActionKeys(QAbstractScrollArea* scroll, QObject* parent) : QObject(parent), scroll_(scroll) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && scrollByKey(scroll_, static_cast<QKeyEvent*>(event))) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QAbstractScrollArea* scroll_;
 };
 
 }  // namespace
@@ -100,9 +131,16 @@ CommonDialog::CommonDialog(QString title, QWidget* content, std::vector<QWidget*
   scroll_->bar()->setThumbAlways(true);
   mark_ = new ReturnMark(this, [this] { return defaultAction(); });
   // An action that turns off, shows or hides moves the mark.
+  auto* actionKeys = new ActionKeys(scroll_, this);
   for (QWidget* action : actions_) {
-    if (auto* button = qobject_cast<QAbstractButton*>(action)) mark_->watch(button);
-    for (auto* button : action->findChildren<QAbstractButton*>()) mark_->watch(button);
+    if (auto* button = qobject_cast<QAbstractButton*>(action)) {
+      mark_->watch(button);
+      button->installEventFilter(actionKeys);
+    }
+    for (auto* button : action->findChildren<QAbstractButton*>()) {
+      mark_->watch(button);
+      button->installEventFilter(actionKeys);
+    }
   }
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now && content_ && content_->isAncestorOf(now)) queueFocusInView();
@@ -268,6 +306,11 @@ QSize CommonDialog::sizeHint() const {
   QSize hint = layout()->sizeHint();
   if (layout()->hasHeightForWidth()) hint.setHeight(layout()->heightForWidth(hint.width()));
   return hint;
+}
+
+void CommonDialog::keyPressEvent(QKeyEvent* event) {
+  // Keys the focused part left: they scroll the content when it scrolls.
+  if (!scrollByKey(scroll_, event)) QWidget::keyPressEvent(event);
 }
 
 void CommonDialog::paintEvent(QPaintEvent*) {

@@ -13,6 +13,8 @@
 // is in a field (Return there presses it) or not yet in the dialog. Content
 // taller than its box scrolls with its bar shown, and the part that holds the
 // keyboard (a whole field with its error line: markFieldUnit) is kept in view.
+// The page and arrow keys that the part holding the keyboard leaves (a
+// button's) scroll that content, so the keyboard stays on the button.
 
 #include <QAbstractButton>
 #include <QMargins>
@@ -70,6 +72,7 @@ class CommonDialog final : public QWidget, public ViewSizeAware {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void applySize();

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QtMath>
 #include <cmath>
 
 #include "base/outside_text.h"
@@ -133,6 +134,82 @@ void EmojiText::paintEvent(QPaintEvent*) {
   QTextLayout layout;
   layOut(layout, width());
   layout.draw(&painter, QPointF());
+}
+
+WrappedText::WrappedText(QString text, std::optional<ThemeText> style, qsizetype limit, std::optional<int> maxLines,
+                         QWidget* parent)
+    : QWidget(parent), style_(std::move(style)), limit_(limit), maxLines_(maxLines) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setText(text);
+  connect(&theme(), &Theme::changed, this, [this] {
+    updateGeometry();
+    update();
+  });
+}
+
+void WrappedText::setText(const QString& text) {
+  text_ = text;
+  bounded_ = outside_text::cut(text, limit_);
+  laid_ = {};
+  updateGeometry();
+  update();
+}
+
+void WrappedText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+void WrappedText::setTextStyle(ThemeText style) {
+  style_ = style;
+  updateGeometry();
+  update();
+}
+
+TextStyle WrappedText::style() const { return resolvedStyle(style_, this); }
+
+const QStringList& WrappedText::linesAt(int width) const {
+  const QFont font = style().font;
+  if (laid_.width == width && laid_.font == font) return laid_.lines;
+  // Without a limit of lines, as many as the bounded text can take.
+  const int most = maxLines_.value_or(static_cast<int>(std::min<qsizetype>(bounded_.size() + 1, 1 << 20)));
+  laid_ = {width, font, bounded_.isEmpty() ? QStringList() : wrappedLines(bounded_, font, std::max(width, 1), most)};
+  return laid_.lines;
+}
+
+QSize WrappedText::sizeHint() const {
+  const QFontMetricsF metrics(style().font);
+  // As wide as the text on one line, up to a comfortable measure.
+  const int comfortable = qCeil(metrics.averageCharWidth() * metrics::kWrappedTextMeasure);
+  const QString line = elidedLine(bounded_, style().font, comfortable);
+  const int width = std::min(qCeil(metrics.horizontalAdvance(line)) + 1, comfortable);
+  return {width, heightForWidth(width)};
+}
+
+QSize WrappedText::minimumSizeHint() const {
+  const QFontMetricsF metrics(style().font);
+  const int few = qCeil(metrics.averageCharWidth() * metrics::kWrappedTextLeast);
+  return {std::min(sizeHint().width(), few), qCeil(metrics.lineSpacing())};
+}
+
+int WrappedText::heightForWidth(int width) const {
+  const auto count = linesAt(width).size();
+  return count == 0 ? 0 : qCeil(QFontMetricsF(style().font).lineSpacing() * static_cast<double>(count));
+}
+
+void WrappedText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const TextStyle s = style();
+  painter.setFont(s.font);
+  painter.setPen(s.color);
+  const double line = QFontMetricsF(s.font).lineSpacing();
+  double y = 0;
+  for (const QString& shown : linesAt(width())) {
+    painter.drawText(QRectF(0, y, width(), line), (alignment_ | Qt::AlignVCenter).toInt(), shown);
+    y += line;
+  }
 }
 
 TooltipText::TooltipText(QString text, std::optional<ThemeText> style, QWidget* parent)

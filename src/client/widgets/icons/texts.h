@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/outside_text.h"
 #include "widgets/theme/theme.h"
 
 class Ticker;
@@ -47,6 +48,55 @@ class ThemedLabel : public QLabel {
 
  private:
   ThemeText style_;
+};
+
+// A text from outside (a name a server gave, a title, a line of a list it
+// sent) wrapped to the width it is given: at word boundaries, and anywhere in
+// a word longer than the line. At most `limit` of it (`outside_text`'s
+// measure) shows, cut with "…"; with `maxLines`, no more lines, the last cut
+// with "…". Only what shows is laid out, and it asks for no more width than a
+// few characters, so a text without a blank never widens what holds it.
+//   new WrappedText(plan.name, {.role = TextRole::titleLarge});                 // a name
+//   new WrappedText(message, style, outside_text::kLongLength);                  // a body
+class WrappedText final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WrappedText(QString text, std::optional<ThemeText> style = {}, qsizetype limit = outside_text::kReadableLength,
+                       std::optional<int> maxLines = {}, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  // The whole text, as given.
+  [[nodiscard]] const QString& text() const { return text_; }
+  void setAlignment(Qt::Alignment alignment);
+  void setTextStyle(ThemeText style);
+  // The lines shown at the current width.
+  [[nodiscard]] QStringList shownLines() const { return linesAt(width()); }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  [[nodiscard]] TextStyle style() const;
+  [[nodiscard]] const QStringList& linesAt(int width) const;
+
+  QString text_;
+  // What shows of the text at most.
+  QString bounded_;
+  std::optional<ThemeText> style_;
+  qsizetype limit_;
+  std::optional<int> maxLines_;
+  Qt::Alignment alignment_ = Qt::AlignLeft;
+  // The lines last laid out, and for what.
+  struct Laid {
+    int width = -1;
+    QFont font;
+    QStringList lines;
+  };
+  mutable Laid laid_;
 };
 
 class EmojiText final : public QWidget {

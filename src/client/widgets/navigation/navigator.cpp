@@ -926,6 +926,15 @@ void Navigator::liesUnderDialogs(QWidget* part) {
   if (part && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.emplace_back(part);
 }
 
+bool Navigator::liesUnderADialog(const QWidget* part) {
+  if (!part) return false;
+  const auto& children = part->children();
+  return std::any_of(children.begin(), children.end(), [](const QObject* child) {
+    const auto* barrier = dynamic_cast<const BesideBarrier*>(child);
+    return barrier && !barrier->isHidden();
+  });
+}
+
 void Navigator::setRoot(QWidget* page) {
   transitionLayer_->finish();
   auto old = std::move(routes_);

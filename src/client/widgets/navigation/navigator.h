@@ -102,6 +102,10 @@ class Navigator final : public QWidget {
   // strip above the pages): every dialog open in its window lays its barrier
   // over `part` too, which takes the presses there, until the dialog closes.
   static void liesUnderDialogs(QWidget* part);
+  // Whether a dialog's barrier lies over such a part now (from the moment the
+  // dialog opens until it has closed). The part learns of each change by the
+  // barrier's coming and going among its children (ChildAdded, ChildRemoved).
+  [[nodiscard]] static bool liesUnderADialog(const QWidget* part);
   // A page shows another screen of its own in place of the one it showed (a
   // gate that signed in): the blurred pictures of the layers over `part`, in
   // every navigator around it, are taken again once it is laid out.

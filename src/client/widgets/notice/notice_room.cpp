@@ -111,7 +111,28 @@ void NoticeRoom::place() {
 bool NoticeRoom::event(QEvent* event) {
   // Shown in a window of another height: the card may take more or less of it.
   if (event->type() == QEvent::Show) follow(false);
+  // A dialog's barrier comes or goes as a child of the room, and shows or
+  // hides with its dialog's navigator.
+  if (event->type() == QEvent::ChildAdded) {
+    if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+      child->installEventFilter(this);
+    QMetaObject::invokeMethod(this, [this] { followCover(); }, Qt::QueuedConnection);
+  } else if (event->type() == QEvent::ChildRemoved) {
+    followCover();
+  }
   return QWidget::event(event);
+}
+
+bool NoticeRoom::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) followCover();
+  return QWidget::eventFilter(watched, event);
+}
+
+void NoticeRoom::followCover() {
+  const bool covered = Navigator::liesUnderADialog(this);
+  if (covered == covered_) return;
+  covered_ = covered;
+  Q_EMIT coveredChanged(covered_);
 }
 
 void NoticeRoom::resizeEvent(QResizeEvent*) {

@@ -36,19 +36,26 @@ class NoticeRoom final : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // Whether a dialog's barrier lies over the room: the card shown can be
+  // neither read well nor pressed.
+  [[nodiscard]] bool covered() const { return covered_; }
 
  Q_SIGNALS:
   // The room's height changed (a step of its animation, or at once).
   void heightChanged(int height);
+  void coveredChanged(bool covered);
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Measures the card for the room's width and the window's height, and
   // moves the area towards that size (at once when `animate` is false).
   void follow(bool animate);
+  // Looks again whether a dialog's barrier lies over the room.
+  void followCover();
   void place();
   // The height a card may take: the window's below the room's top, and a
   // part of the window's at most.
@@ -65,4 +72,5 @@ class NoticeRoom final : public QWidget {
   // Inside the column's own layout pass (our resize): the height set then is
   // laid out by the pass that the change asks for, never by one run inside it.
   bool inLayoutPass_ = false;
+  bool covered_ = false;
 };

@@ -63,6 +63,10 @@ inline constexpr int kPlanCardSection = 14;
 inline constexpr int kPlanCardFeatureIcon = 16;
 inline constexpr int kPlanCardChipGap = 8;
 inline constexpr int kPlanCardInset = 20;
+// The most lines a plan's name and each of its features take on a card; what
+// does not fit ends with "…".
+inline constexpr int kPlanCardNameLines = 3;
+inline constexpr int kPlanCardFeatureLines = 3;
 
 // The purchase sheet: its tile, the gap between its chips, and the check mark.
 inline constexpr int kPurchaseSheetTile = 44;

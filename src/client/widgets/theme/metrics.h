@@ -119,6 +119,10 @@ inline constexpr int kActionRowProgressInset = 2;
 
 // Tooltips: how far above the point the toolkit's offset is undone.
 inline constexpr int kTooltipOffset = 16;
+// A wrapped text's natural measure, in average characters, and the least room
+// it asks for.
+inline constexpr double kWrappedTextMeasure = 60;
+inline constexpr double kWrappedTextLeast = 4;
 
 // Indicators.
 // The circular progress indicator: its size and stroke by default, one cycle
