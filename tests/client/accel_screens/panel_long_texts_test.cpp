@@ -138,6 +138,8 @@ class PanelLongTexts : public ::testing::TestWithParam<std::tuple<PageCase, qsiz
   static void press(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
   bool openFromCentre(const QString& title) {
     QWidget* entry = centre->tile(title);
+    // A shortcut beside the entries, by its name.
+    if (!entry) entry = centre->findChild<QWidget*>(title);
     if (!entry) return false;
     press(entry);
     return QTest::qWaitFor([&] { return settledAt(2); }, kWait);
