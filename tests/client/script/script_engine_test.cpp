@@ -427,8 +427,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
     const char* name;
     std::string script;
     const char* englishSays;
-    // Where the script must run into its memory limit first.
-    std::chrono::milliseconds timeLimit = 300ms;
+    // Short only where the script must run into its time limit: a loaded
+    // machine may take longer than that for any other case.
+    std::chrono::milliseconds timeLimit = ScriptLimits::kDefaultTimeLimit;
   } cases[] = {
       {"thrown at a line", "function main(c) {\n  throw new Error('boom');\n}", "Error: boom at line 2"},
       // A thrown value that is no error object is the script's own words alone.
@@ -449,9 +450,9 @@ TEST(ScriptEngine, EveryFailureIsToldInTheWindowsLanguage) {
       {"undefined", "async function main() {}", "but it returned undefined."},
       {"not JSON", "function main(c) { return {toJSON() { return 1; }}; }", "an object that can be written as JSON."},
       {"never settled", "function main() { return new Promise(() => {}); }", "never settled."},
-      {"time limit", "function main() { for (;;) {} }", "longer than its time limit of 0.3\u00a0s and was stopped."},
+      {"time limit", "function main() { for (;;) {} }", "longer than its time limit of 0.3\u00a0s and was stopped.", 300ms},
       {"memory limit", "function main(c) { const a = []; for (;;) a.push(1.5); }",
-       "more than its memory limit of 32\u00a0MiB and was stopped.", ScriptLimits::kDefaultTimeLimit},
+       "more than its memory limit of 32\u00a0MiB and was stopped."},
       {"fetch not http", "async function main(c) { await fetch('file:///etc/passwd'); return c; }",
        "TypeError: fetch: only http and https addresses can be fetched"},
       {"fetch refused", "async function main(c) { await fetch('" + closed + "'); return c; }",
