@@ -1,7 +1,7 @@
 #pragma once
 
-// A navigator window for screen tests: 900 × 700, shown, on the stepped frame
-// clock, and the step that lets what the screens queued run. A fixture takes it
+// A navigator window for screen tests: 900 × 700 unless told, shown, on the
+// stepped frame clock, and the step that lets what the screens queued run. A fixture takes it
 // beside its test base:
 //
 //   class Looks : public ::testing::Test, protected NavigatorWindow {
@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSize>
+#include <QWidget>
 #include <memory>
 
 #include "widgets/motion/frame_clock.h"
@@ -18,10 +20,12 @@
 
 class NavigatorWindow {
  protected:
-  void openWindow() {
+  // The window at `size`, with `rootPage` as its root when one is given.
+  void openWindow(QSize size = QSize(900, 700), QWidget* rootPage = nullptr) {
     frameClock().setManual(true);
     navigator = std::make_unique<Navigator>();
-    navigator->resize(900, 700);
+    navigator->resize(size);
+    if (rootPage) navigator->setRoot(rootPage);
     navigator->show();
   }
 

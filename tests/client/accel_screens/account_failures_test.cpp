@@ -33,6 +33,7 @@
 #include "account_widgets/load_failure.h"
 #include "account_widgets/page_bar.h"
 #include "common/detached.h"
+#include "centre_on_panel.h"
 #include "fake_http_server.h"
 #include "views/tools/tool_pages.h"
 #include "widgets/icons/icon.h"
@@ -150,71 +151,33 @@ struct PageCase {
 
 void PrintTo(const PageCase& page, std::ostream* out) { *out << page.name; }
 
-class AccountFailures : public ::testing::TestWithParam<std::tuple<PageCase, Failure>> {
+class AccountFailures : public ::testing::TestWithParam<std::tuple<PageCase, Failure>>,
+                        public accel_test::CentreOnPanel {
  protected:
   void SetUp() override {
-    accel_test::resetModule();
-    tool_pages::registerPages();
-    registerOrdersRoute();
-    registerWalletRoutes();
     ApiClient::instance().setLimits({kNoAnswer, 4 * kNoAnswer});
-    panel_ = std::make_unique<fake::HttpServer>([this](const fake::Request& request) {
-      const QUrl url(QString::fromLatin1(request.target));
-      QByteArray call = url.path().toLatin1();
-      if (QUrlQuery(url).hasQueryItem(QStringLiteral("id"))) call += "?id";
-      ++asked_[call];
-      if (failing_.count(call)) return std::get<Failure>(GetParam()).response;
-      return goodAnswer(call);
-    });
-    AppConfig config;
-    config.domain = {panel_->url(QString()).toString()};
-    AppConfigService::setConfigForTesting(config);
-    navigator = std::make_unique<Navigator>();
-    centre = new UserCenterView(UserCenterSteps::defaults());
-    navigator->setRoot(centre);
-    navigator->resize(900, 760);
-    navigator->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !centre->model()->loading(); }, kWait));
-    ASSERT_FALSE(centre->model()->error());
+    openCentre(
+        [this](const QByteArray& call) {
+          ++asked_[call];
+          if (failing_.count(call)) return std::get<Failure>(GetParam()).response;
+          return goodAnswer(call);
+        },
+        {900, 760});
   }
   void TearDown() override {
-    navigator.reset();
-    panel_.reset();
+    closeCentre();
     ApiClient::instance().setLimits({30'000ms, 90'000ms});
-    accel_test::resetModule();
   }
 
  public:
-  [[nodiscard]] QWidget* top() const { return navigator->topRoute() ? navigator->topRoute()->frame() : nullptr; }
-  [[nodiscard]] bool settledAt(int depth) const { return navigator->depth() == depth && !navigator->isAnimating(); }
-
-  // Presses `widget` as the user does.
-  static void press(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
-
-  // Presses the user centre's entry `title` and waits for the page it pushes.
-  bool openFromCentre(const QString& title) {
-    QWidget* entry = centre->tile(title);
-    if (!entry) entry = centre->findChild<QWidget*>(title);
-    if (!entry) return false;
-    press(entry);
-    return QTest::qWaitFor([&] { return settledAt(2); }, kWait);
-  }
-  bool pushPage(QWidget* page) {
-    runDetached(BaseNavigator::push<bool>(centre, page), QStringLiteral("test"));
-    return QTest::qWaitFor([&] { return settledAt(2); }, kWait);
-  }
-
   [[nodiscard]] int asked(const QByteArray& call) const {
     const auto found = asked_.find(call);
     return found == asked_.end() ? 0 : found->second;
   }
 
-  std::unique_ptr<Navigator> navigator;
-  UserCenterView* centre = nullptr;
   std::set<QByteArray> failing_;
 
  private:
-  std::unique_ptr<fake::HttpServer> panel_;
   std::map<QByteArray, int> asked_;
 };
 

@@ -27,6 +27,7 @@
 #include "account_widgets/account_button.h"
 #include "base/outside_text.h"
 #include "common/detached.h"
+#include "centre_on_panel.h"
 #include "fake_http_server.h"
 #include "views/tools/tool_pages.h"
 #include "widgets/icons/texts.h"
@@ -99,55 +100,18 @@ struct PageCase {
 };
 void PrintTo(const PageCase& page, std::ostream* out) { *out << page.name; }
 
-class PanelLongTexts : public ::testing::TestWithParam<std::tuple<PageCase, qsizetype, Kind>> {
+class PanelLongTexts : public ::testing::TestWithParam<std::tuple<PageCase, qsizetype, Kind>>,
+                       public accel_test::CentreOnPanel {
  protected:
   void SetUp() override {
     const auto& [page, length, kind] = GetParam();
     text = kind.make(length);
-    accel_test::resetModule();
-    tool_pages::registerPages();
-    registerOrdersRoute();
-    registerWalletRoutes();
-    panel_ = std::make_unique<fake::HttpServer>([body = text.toStdString()](const fake::Request& request) {
-      const QUrl url(QString::fromLatin1(request.target));
-      QByteArray call = url.path().toLatin1();
-      if (QUrlQuery(url).hasQueryItem(QStringLiteral("id"))) call += "?id";
-      return answer(call, body);
-    });
-    AppConfig config;
-    config.domain = {panel_->url(QString()).toString()};
-    AppConfigService::setConfigForTesting(config);
-    navigator = std::make_unique<Navigator>();
-    centre = new UserCenterView(UserCenterSteps::defaults());
-    navigator->setRoot(centre);
-    navigator->resize(900, 700);
-    navigator->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !centre->model()->loading(); }, kWait));
-    ASSERT_FALSE(centre->model()->error());
+    waitMs = kWait;
+    openCentre([body = text.toStdString()](const QByteArray& call) { return answer(call, body); }, {900, 700});
   }
-  void TearDown() override {
-    navigator.reset();
-    panel_.reset();
-    accel_test::resetModule();
-  }
+  void TearDown() override { closeCentre(); }
 
  public:
-  [[nodiscard]] QWidget* top() const { return navigator->topRoute() ? navigator->topRoute()->frame() : nullptr; }
-  [[nodiscard]] bool settledAt(int depth) const { return navigator->depth() == depth && !navigator->isAnimating(); }
-  static void press(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
-  bool openFromCentre(const QString& title) {
-    QWidget* entry = centre->tile(title);
-    // A shortcut beside the entries, by its name.
-    if (!entry) entry = centre->findChild<QWidget*>(title);
-    if (!entry) return false;
-    press(entry);
-    return QTest::qWaitFor([&] { return settledAt(2); }, kWait);
-  }
-  bool pushPage(QWidget* page) {
-    runDetached(BaseNavigator::push<bool>(centre, page), QStringLiteral("test"));
-    return QTest::qWaitFor([&] { return settledAt(2); }, kWait);
-  }
   // Waits for a part under the top layer that shows the panel's text.
   bool waitForText() {
     return QTest::qWaitFor([&] { return !shownParts().empty(); }, kWait);
@@ -178,11 +142,6 @@ class PanelLongTexts : public ::testing::TestWithParam<std::tuple<PageCase, qsiz
   }
 
   QString text;
-  std::unique_ptr<Navigator> navigator;
-  UserCenterView* centre = nullptr;
-
- private:
-  std::unique_ptr<fake::HttpServer> panel_;
 };
 
 bool openCentre(PanelLongTexts& t) { return t.waitForText(); }

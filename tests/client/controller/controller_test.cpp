@@ -122,11 +122,8 @@ TEST_F(ControllerTest, NeedsThatComeTogetherBringOneKernelUp) {
 // kernel, never that one keeps a configuration or that the change was put back.
 TEST_F(ControllerTest, ASetUpWithNoKernelToBringUpKeepsTheChangeAndSaysWhy) {
   auto& ctl = controller();
-  kernel_.silentWhileDown = true;
-  running();
-  awaitTask(ctl.updateStatus(false));
-  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
-  ASSERT_FALSE(kernel_.connected);
+  lostWhileOff();
+  if (HasFatalFailure()) return;
   const QString why = QStringLiteral("The kernel exited before connecting (exit code 1)");
   kernel_.startError = why;
   patchKarvoConfigProvider().update([](KarvoConfig patch) {
@@ -162,11 +159,8 @@ TEST_F(ControllerTest, ASetUpWithNoKernelToBringUpKeepsTheChangeAndSaysWhy) {
 // change kept meanwhile is set up.
 TEST_F(ControllerTest, AKernelThatRefusedToInitialiseIsAskedAgainByTheNextNeed) {
   auto& ctl = controller();
-  kernel_.silentWhileDown = true;
-  running();
-  awaitTask(ctl.updateStatus(false));
-  awaitTask(ctl.handleCoreCrash(QStringLiteral("socket done")));
-  ASSERT_FALSE(kernel_.connected);
+  lostWhileOff();
+  if (HasFatalFailure()) return;
   kernel_.answers[ActionMethod::getIsInit] = Json(false);
   kernel_.answers[ActionMethod::initKarvo] = Json(false);
   const int setups = kernel_.count(ActionMethod::setupConfig);

@@ -217,6 +217,16 @@ class ControllerTest : public ::testing::Test {
     kernel_.calls.clear();
   }
 
+  // The kernel lost while the proxy is off: it stays down, answering nothing,
+  // until something brings it up again.
+  void lostWhileOff() {
+    kernel_.silentWhileDown = true;
+    running();
+    awaitTask(controller().updateStatus(false));
+    awaitTask(controller().handleCoreCrash(QStringLiteral("socket done")));
+    ASSERT_FALSE(kernel_.connected);
+  }
+
   [[nodiscard]] std::vector<QString> notices() {
     std::vector<QString> texts;
     for (const auto& message : queue_.shownMessages().value()) texts.push_back(message.text);

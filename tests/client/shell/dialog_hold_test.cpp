@@ -23,6 +23,7 @@
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "common/window.h"
+#include "account_shell.h"
 #include "controller/controller_fixture.h"
 #include "controller/ui_ports.h"
 #include "dialog_sight.h"
@@ -50,15 +51,9 @@ struct HeldGate {
   bool signedIn = false;
 
   SplashGateSteps steps() {
-    SplashGateSteps s;
+    SplashGateSteps s = account_shell::quickGate();
     s.fetchConfig = [c = config]() -> QCoro::Task<bool> { co_return co_await c.future(); };
-    s.loadAuth = []() -> QCoro::Task<> { co_return; };
-    s.loadVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("0.1.0"); };
-    s.checkForUpdate = [](const QString&) { return std::optional<UpdateCheckResult>(); };
     s.isLoggedIn = [this] { return signedIn; };
-    s.checkLogin = []() -> QCoro::Task<SessionCheck> { co_return SessionCheck::valid; };
-    s.logout = []() -> QCoro::Task<> { co_return; };
-    s.importSubscription = []() -> QCoro::Task<bool> { co_return false; };
     return s;
   }
 };
@@ -67,48 +62,23 @@ QCoro::Task<> keepAnswer(QCoro::Task<std::optional<bool>> task, std::shared_ptr<
   *out = co_await std::move(task);
 }
 
-class DialogHold : public ControllerE2E {
+class DialogHold : public account_shell::AccountShell {
  protected:
   void SetUp() override {
-    ControllerE2E::SetUp();
+    AccountShell::SetUp();
     if (IsSkipped()) return;
-    frameClock().setManual(true);
     StateLayer::forgetLastInput();
-    auto config = settings();
-    config.appSetting.autoRun = false;
-    replaceSettings(config);
-    makeController();
-    queue_ = std::make_unique<MessageQueue>(clock_);
-    globalState().setMessageQueue(queue_.get());
-  }
-  void TearDown() override {
-    globalState().setMessageQueue(nullptr);
-    shell_.reset();
-    queue_.reset();
-    frameClock().setManual(false);
-    ControllerE2E::TearDown();
+    prepare();
   }
 
   // The window with the gate held on its loading screen, shown and active.
   void open() {
-    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_, nullptr, gate_.steps());
-    window().attach(shell_->window());
+    build(gate_.steps());
     awaitTask(controller_->init());
-    shell_->window()->resize(900, 720);
-    shell_->window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->window()));
+    show(900, 720);
     QApplication::setActiveWindow(shell_->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell_->window()));
     rest();
-  }
-
-  // Runs what is queued and steps the frame clock past every move and fade.
-  static void rest() {
-    for (int i = 0; i < 12; ++i) {
-      frameClock().pump(100);
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
   }
 
   // The update check's question, as the controller asks it; its answer lands in `answer`.
@@ -120,12 +90,6 @@ class DialogHold : public ControllerE2E {
                 QStringLiteral("update question"));
     rest();
     return shell_->navigator()->findChild<UpdateDialog*>();
-  }
-
-  [[nodiscard]] QWidget* power() const {
-    if (!shell_ || !shell_->home()) return nullptr;
-    auto* home = shell_->home()->findChild<AccelHomeView*>();
-    return home && home->powerButton()->isVisible() ? home->powerButton() : nullptr;
   }
 
   // Presses the pointer where `part` shows in the window: whatever lies on top there takes it.
@@ -181,10 +145,6 @@ class DialogHold : public ControllerE2E {
     EXPECT_EQ(QApplication::focusWidget(), dialog->downloadButton());
   }
 
-  ManualTimers clock_;
-  platform::RecordingHotKeys keys_;
-  std::unique_ptr<MessageQueue> queue_;
-  std::unique_ptr<Application> shell_;
   HeldGate gate_;
   std::shared_ptr<std::optional<std::optional<bool>>> answer_;
 };

@@ -19,6 +19,7 @@
 #include "common/one_shot_timers.h"
 #include "common/print.h"
 #include "common/window.h"
+#include "account_shell.h"
 #include "controller/controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "language_sight.h"
@@ -35,30 +36,9 @@
 // Named: the shell's tests are built as one unit.
 namespace long_reason_shell {
 
+using account_shell::shownRect;
+
 constexpr int kWindowHeight = 720;
-
-// A gate that finds a stored login at once, so the home shell shows from the start.
-SplashGateSteps signedIn() {
-  SplashGateSteps steps;
-  steps.fetchConfig = []() -> QCoro::Task<bool> { co_return true; };
-  steps.loadAuth = []() -> QCoro::Task<> { co_return; };
-  steps.loadVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("0.1.0"); };
-  steps.checkForUpdate = [](const QString&) { return std::optional<UpdateCheckResult>(); };
-  steps.isLoggedIn = [] { return true; };
-  steps.checkLogin = []() -> QCoro::Task<SessionCheck> { co_return SessionCheck::valid; };
-  steps.logout = []() -> QCoro::Task<> { co_return; };
-  steps.importSubscription = []() -> QCoro::Task<bool> { co_return false; };
-  return steps;
-}
-
-QRect inWindow(const QWidget* part) { return {part->mapTo(part->window(), QPoint()), part->size()}; }
-
-// What the window shows of `part`: its rectangle cut by every parent's.
-QRect shownRect(const QWidget* part) {
-  QRect shown = inWindow(part);
-  for (const QWidget* p = part->parentWidget(); p; p = p->parentWidget()) shown &= inWindow(p);
-  return shown;
-}
 
 // How the profile fails to apply, with an outside reason of `length` characters.
 struct Failure {
@@ -97,43 +77,21 @@ struct Look {
   Brightness brightness;
 };
 
-class LongReasonShell : public ControllerE2E {
+class LongReasonShell : public account_shell::AccountShell {
  protected:
   void TearDown() override {
     commonPrint().setSink({});
-    globalState().setMessageQueue(nullptr);
-    shell_.reset();
-    queue_.reset();
-    theme().setTextScale(1.0);
-    theme().setBrightness(Brightness::light);
-    AppLocalizations::load(AppLocale{QStringLiteral("en")});
-    frameClock().setManual(false);
-    ControllerE2E::TearDown();
+    AccountShell::TearDown();
   }
 
   // Starts the client in `look` with the profile failing as `failure` says.
   void startWith(const Failure& failure, qsizetype length, const Look& look) {
-    for (const auto& entry : language_sight::languages())
-      if (entry.name == std::string(look.language)) AppLocalizations::load(entry.locale);
-    theme().setTextScale(look.scale);
-    theme().setBrightness(look.brightness);
-    frameClock().setManual(true);
+    wear(look.language, look.scale, look.brightness);
     commonPrint().setSink([this](const QString& line, LogLevel) { printed_.push_back(line); });
-    auto config = settings();
-    config.appSetting.autoRun = false;
-    failure.arrange(config, length);
-    replaceSettings(config);
-    makeController();
-    queue_ = std::make_unique<MessageQueue>(clock_);
-    globalState().setMessageQueue(queue_.get());
-    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_, nullptr, signedIn());
-    window().attach(shell_->window());
-    auto port = std::make_shared<ShellWindow>([](int) {}, [] { return false; });
-    port->setRootNavigator(shell_->navigator());
-    controller_->ports().window = port;
-    shell_->window()->resize(look.width, kWindowHeight);
-    shell_->window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->window()));
+    prepare([&](Config& config) { failure.arrange(config, length); });
+    build();
+    attachWindowPort();
+    show(look.width, kWindowHeight);
     awaitTask(controller_->init());
     // The frame clock is stepped by hand: the notice grows to its size as it is stepped.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -153,36 +111,12 @@ class LongReasonShell : public ControllerE2E {
     rest();
   }
 
-  // Runs what is queued and steps the frame clock past every move and fade.
-  static void rest() {
-    for (int i = 0; i < 12; ++i) {
-      frameClock().pump(100);
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
-
-  [[nodiscard]] QWidget* power() const {
-    if (!shell_ || !shell_->home()) return nullptr;
-    auto* home = shell_->home()->findChild<AccelHomeView*>();
-    return home && home->powerButton()->isVisible() ? home->powerButton() : nullptr;
-  }
-
-  [[nodiscard]] Toast* card() const {
-    Toast* shown = shell_->status()->toast();
-    return shown && shown->isVisible() ? shown : nullptr;
-  }
-
   // The home's navigation: the side bar of a wide window, the bottom bar of a narrow one.
   [[nodiscard]] QWidget* navigation() const {
     QWidget* side = shell_->home()->sideNavigation();
     return side && side->isVisible() ? side : shell_->home()->bottomBar();
   }
 
-  ManualTimers clock_;
-  platform::RecordingHotKeys keys_;
-  std::unique_ptr<MessageQueue> queue_;
-  std::unique_ptr<Application> shell_;
   // The log's lines since the start.
   std::vector<QString> printed_;
 };
@@ -223,10 +157,10 @@ TEST_P(LongReasonAtStartUp, LeavesTheWindowAnsweringAndItsControlsInView) {
             shown->height());
   // A part of the window: half of it at most; the page below keeps the rest.
   const int windowHeight = shell_->window()->height();
-  EXPECT_LE(inWindow(shown).height(), windowHeight / 2) << "the notice is " << inWindow(shown).height() << " px high";
+  EXPECT_LE(rectInWindow(shown).height(), windowHeight / 2) << "the notice is " << rectInWindow(shown).height() << " px high";
   ASSERT_NE(power(), nullptr) << "no power button shows";
-  EXPECT_EQ(shownRect(power()), inWindow(power())) << "the power button is not wholly in view";
-  EXPECT_EQ(shownRect(navigation()), inWindow(navigation())) << "the navigation is not wholly in view";
+  EXPECT_EQ(shownRect(power()), rectInWindow(power())) << "the power button is not wholly in view";
+  EXPECT_EQ(shownRect(navigation()), rectInWindow(navigation())) << "the navigation is not wholly in view";
   // The whole reason is in the log.
   const QString reason = failure.reason(c.length);
   EXPECT_TRUE(std::any_of(printed_.begin(), printed_.end(), [&](const QString& line) { return line.contains(reason); }))

@@ -20,6 +20,7 @@
 #include "app/application.h"
 #include "common/one_shot_timers.h"
 #include "common/window.h"
+#include "account_shell.h"
 #include "controller/controller_fixture.h"
 #include "dialog_sight.h"
 #include "l10n/app_localizations.h"
@@ -43,36 +44,12 @@
 // Named: the shell's tests are built as one unit.
 namespace notice_shell {
 
-// A gate that finds a stored login at once, so the home shell shows from the start.
-SplashGateSteps signedIn() {
-  SplashGateSteps steps;
-  steps.fetchConfig = []() -> QCoro::Task<bool> { co_return true; };
-  steps.loadAuth = []() -> QCoro::Task<> { co_return; };
-  steps.loadVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("0.1.0"); };
-  steps.checkForUpdate = [](const QString&) { return std::optional<UpdateCheckResult>(); };
-  steps.isLoggedIn = [] { return true; };
-  steps.checkLogin = []() -> QCoro::Task<SessionCheck> { co_return SessionCheck::valid; };
-  steps.logout = []() -> QCoro::Task<> { co_return; };
-  steps.importSubscription = []() -> QCoro::Task<bool> { co_return false; };
-  return steps;
-}
-
-QRect inWindow(const QWidget* part) {
-  return {part->mapTo(part->window(), QPoint()), part->size()};
-}
-
-// What the window shows of `part`: its rectangle cut by every parent's (a
-// row scrolled out of its list shows nothing).
-QRect shownRect(const QWidget* part) {
-  QRect shown = inWindow(part);
-  for (const QWidget* p = part->parentWidget(); p; p = p->parentWidget()) shown &= inWindow(p);
-  return shown;
-}
+using account_shell::shownRect;
 
 // The controls of `page` that show and lie under `card`, by class and name.
 std::string controlsUnder(const QWidget* card, const QWidget* page) {
   QStringList covered;
-  const QRect cardRect = inWindow(card);
+  const QRect cardRect = rectInWindow(card);
   for (const QWidget* w : page->findChildren<QWidget*>()) {
     if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
     if (shownRect(w).intersects(cardRect))
@@ -92,66 +69,27 @@ QAbstractButton* closeControl(const Toast* card) {
   return nullptr;
 }
 
-class NoticeShell : public ControllerE2E {
+class NoticeShell : public account_shell::AccountShell {
  protected:
   void SetUp() override {
-    ControllerE2E::SetUp();
+    AccountShell::SetUp();
     if (IsSkipped()) return;
     // While this file exists, the stand-in kernel refuses what it names.
     faults_ = home_.filePath(QStringLiteral("faults"));
     qputenv("LUMVIK_STANDIN_FAULTS_FILE", faults_.toUtf8());
-    frameClock().setManual(true);
     StateLayer::forgetLastInput();
-    auto config = settings();
-    config.appSetting.autoRun = false;
-    replaceSettings(config);
-    makeController();
-    queue_ = std::make_unique<MessageQueue>(clock_);
-    globalState().setMessageQueue(queue_.get());
-    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_, nullptr, signedIn());
-    window().attach(shell_->window());
-    auto port = std::make_shared<ShellWindow>([](int) {}, [] { return false; });
-    port->setRootNavigator(shell_->navigator());
-    controller_->ports().window = port;
+    prepare();
+    build();
+    attachWindowPort();
     awaitTask(controller_->init());
-    shell_->window()->resize(1024, 720);
-    shell_->window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->window()));
+    show(1024, 720);
     QApplication::setActiveWindow(shell_->window());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !queue_->held() && power() != nullptr; }, 10000))
         << "the account home shows no power button";
   }
   void TearDown() override {
-    if (controller_ && cells::read(isStartProvider())) awaitTask(controller_->updateStatus(false));
-    globalState().setMessageQueue(nullptr);
-    shell_.reset();
-    queue_.reset();
-    theme().setTextScale(1.0);
-    theme().setBrightness(Brightness::light);
-    AppLocalizations::load(AppLocale{QStringLiteral("en")});
-    frameClock().setManual(false);
     qunsetenv("LUMVIK_STANDIN_FAULTS_FILE");
-    ControllerE2E::TearDown();
-  }
-
-  // Runs what is queued and steps the frame clock past every move and fade.
-  static void rest() {
-    for (int i = 0; i < 12; ++i) {
-      frameClock().pump(100);
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
-
-  [[nodiscard]] QWidget* power() const {
-    if (!shell_ || !shell_->home()) return nullptr;
-    auto* home = shell_->home()->findChild<AccelHomeView*>();
-    return home && home->powerButton()->isVisible() ? home->powerButton() : nullptr;
-  }
-
-  [[nodiscard]] Toast* card() const {
-    Toast* shown = shell_->status()->toast();
-    return shown && shown->isVisible() ? shown : nullptr;
+    AccountShell::TearDown();
   }
 
   // The notice of a lost kernel, with its Start, as the controller raises it.
@@ -165,18 +103,11 @@ class NoticeShell : public ControllerE2E {
   }
 
   void look(const char* language, int width, double scale, Brightness brightness) {
-    for (const auto& entry : language_sight::languages())
-      if (entry.name == std::string(language)) AppLocalizations::load(entry.locale);
-    theme().setTextScale(scale);
-    theme().setBrightness(brightness);
+    wear(language, scale, brightness);
     shell_->window()->resize(width, 720);
     rest();
   }
 
-  ManualTimers clock_;
-  platform::RecordingHotKeys keys_;
-  std::unique_ptr<MessageQueue> queue_;
-  std::unique_ptr<Application> shell_;
   QString faults_;
   int starts_ = 0;
 };
@@ -209,11 +140,11 @@ TEST_F(NoticeShell, AStayingNoticeCoversNoControlOfThePage) {
     Toast* shown = card();
     ASSERT_NE(shown, nullptr) << "no notice shows";
     ASSERT_NE(power(), nullptr);
-    EXPECT_FALSE(shownRect(power()).intersects(inWindow(shown)))
+    EXPECT_FALSE(shownRect(power()).intersects(rectInWindow(shown)))
         << "the notice lies over the power button";
     EXPECT_EQ(controlsUnder(shown, shell_->navigator()), "")
         << "controls of the home under the notice";
-    EXPECT_TRUE(shell_->window()->rect().contains(inWindow(shown)));
+    EXPECT_TRUE(shell_->window()->rect().contains(rectInWindow(shown)));
     EXPECT_FALSE(shown->shownLines().join(QString()).contains(QChar(0x2026)))
         << "the notice's text is cut";
 
@@ -224,7 +155,7 @@ TEST_F(NoticeShell, AStayingNoticeCoversNoControlOfThePage) {
     rest();
     const auto switches = settings->frame()->findChildren<CommonSwitch*>();
     ASSERT_FALSE(switches.isEmpty());
-    EXPECT_FALSE(shownRect(switches.first()).intersects(inWindow(shown)))
+    EXPECT_FALSE(shownRect(switches.first()).intersects(rectInWindow(shown)))
         << "the notice lies over the first switch";
     EXPECT_EQ(controlsUnder(shown, settings->frame()), "")
         << "controls of the settings page under the notice";
@@ -265,7 +196,7 @@ TEST_F(NoticeShell, TheCloseControlClosesTheNoticeByKeysAndPointer) {
       ASSERT_NE(shown, nullptr);
       QAbstractButton* close = closeControl(shown);
       ASSERT_NE(close, nullptr) << "the notice has no close control";
-      EXPECT_TRUE(inWindow(shown).contains(inWindow(close)));
+      EXPECT_TRUE(rectInWindow(shown).contains(rectInWindow(close)));
       // From the power button, Tab alone reaches it.
       power()->setFocus(Qt::TabFocusReason);
       QTest::keyClick(power(), Qt::Key_Tab);
@@ -334,7 +265,7 @@ TEST_F(NoticeShell, AfterTheNoticesStartTheKeyboardIsOnThePowerButton) {
         << "the keyboard is on "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                         : "nothing");
-    EXPECT_EQ(shownRect(power()), inWindow(power())) << "the power button is not wholly in view";
+    EXPECT_EQ(shownRect(power()), rectInWindow(power())) << "the power button is not wholly in view";
     ASSERT_TRUE(QTest::qWaitFor([] { return cells::read(isStartProvider()); }, 20000))
         << "Start started nothing";
     awaitTask(controller_->updateStatus(false));

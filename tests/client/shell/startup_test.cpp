@@ -22,6 +22,7 @@
 #include "common/single_instance.h"
 #include "common/utils.h"
 #include "common/window.h"
+#include "account_shell.h"
 #include "controller/controller_fixture.h"
 #include "controller/update_check.h"
 #include "l10n/app_localizations.h"
@@ -42,19 +43,7 @@
 
 namespace {
 
-// A gate that finds a stored login at once, so the home shell shows from the start.
-SplashGateSteps signedIn() {
-  SplashGateSteps steps;
-  steps.fetchConfig = []() -> QCoro::Task<bool> { co_return true; };
-  steps.loadAuth = []() -> QCoro::Task<> { co_return; };
-  steps.loadVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("0.1.0"); };
-  steps.checkForUpdate = [](const QString&) { return std::optional<UpdateCheckResult>(); };
-  steps.isLoggedIn = [] { return true; };
-  steps.checkLogin = []() -> QCoro::Task<SessionCheck> { co_return SessionCheck::valid; };
-  steps.logout = []() -> QCoro::Task<> { co_return; };
-  steps.importSubscription = []() -> QCoro::Task<bool> { co_return false; };
-  return steps;
-}
+using account_shell::quickGate;
 
 // The application root against the stand-in kernel, offscreen.
 class ShellStartup : public ControllerE2E {
@@ -65,7 +54,7 @@ class ShellStartup : public ControllerE2E {
   }
   // The root and its ports, before the controller's start-up.
   void build(bool silentLaunch = false, Application::GateStart gateStart = Application::GateStart::atOnce,
-             SplashGateSteps steps = signedIn()) {
+             SplashGateSteps steps = quickGate()) {
     // The proxy stays stopped, so no update loop outlives a test.
     auto config = settings();
     config.appSetting.autoRun = false;
@@ -244,7 +233,7 @@ TEST_F(ShellStartup, TheGatesLoadsFollowTheWindowsFirstFrame) {
   PaintCount count;
   int fetches = 0;
   int paintsAtFetch = -1;
-  auto steps = signedIn();
+  auto steps = quickGate();
   steps.fetchConfig = [&]() -> QCoro::Task<bool> {
     ++fetches;
     paintsAtFetch = count.paints;
@@ -709,7 +698,7 @@ class EarlyAsks : public ShellStartup, public ::testing::WithParamInterface<Earl
 TEST_P(EarlyAsks, TheQuestionKeepsTheKeyboardOverTheHomeThatLoadsUnderIt) {
   trayPresent_ = true;
   auto config = std::make_shared<Completer<bool>>();
-  auto steps = signedIn();
+  auto steps = quickGate();
   steps.fetchConfig = [config]() -> QCoro::Task<bool> { co_return co_await config->future(); };
   build(true, Application::GateStart::atOnce, std::move(steps));
   shell_->startAfterFirstFrame([] {});

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "dialog_sight.h"
+#include "navigator_window.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_view.h"
 #include "widgets/input/input_dialogs.h"
@@ -29,24 +30,15 @@
 
 namespace {
 
-class DialogKeys : public ::testing::Test {
+class DialogKeys : public ::testing::Test, protected NavigatorWindow {
  protected:
   void SetUp() override {
-    frameClock().setManual(true);
-    navigator = std::make_unique<Navigator>();
-    navigator->resize(800, 600);
     root = new QLabel(QStringLiteral("root"));
-    navigator->setRoot(root);
-    navigator->show();
+    openWindow({800, 600}, root);
     navigator->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
   }
-  void TearDown() override {
-    navigator.reset();
-    frameClock().pump(500);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-  }
+  void TearDown() override { closeWindow(); }
   // The opening animation to its end.
   static void open() {
     for (int i = 0; i < 6; ++i) {
@@ -60,7 +52,6 @@ class DialogKeys : public ::testing::Test {
     QTest::keyClick(focused, k);
     open();
   }
-  std::unique_ptr<Navigator> navigator;
   QLabel* root = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "base/outside_text.h"
+#include "navigator_window.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/update_dialogs.h"
 #include "widgets/icons/texts.h"
@@ -171,22 +172,15 @@ TEST(BoundedText, LaysOutOnlyWhatFits) {
 
 // ---- the parts that show an outside text ----
 
-class LongTexts : public ::testing::Test {
+class LongTexts : public ::testing::Test, protected NavigatorWindow {
  protected:
   void SetUp() override {
-    frameClock().setManual(true);
-    navigator = std::make_unique<Navigator>();
-    navigator->resize(800, 600);
     root = new QLabel(QStringLiteral("root"));
-    navigator->setRoot(root);
-    navigator->show();
+    openWindow({800, 600}, root);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.get()));
   }
   void TearDown() override {
-    navigator.reset();
-    frameClock().pump(500);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    closeWindow();
     frameClock().setManual(false);
   }
   static void settle() {
@@ -211,7 +205,6 @@ class LongTexts : public ::testing::Test {
     return longest;
   }
 
-  std::unique_ptr<Navigator> navigator;
   QLabel* root = nullptr;
 };
 

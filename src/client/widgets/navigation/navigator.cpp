@@ -352,13 +352,24 @@ class PageTransitionLayer final : public QWidget {
 
 class ModalFrame;
 
+// A modal layer's barrier laid outside the layer's own navigator: it takes
+// every press there as the layer's own barrier does, and a press gives the
+// keyboard to the layer.
+class LayerBarrier : public QWidget {
+ protected:
+  LayerBarrier(ModalFrame* frame, QWidget* parent, const QString& name);
+  void mousePressEvent(QMouseEvent* event) override;
+
+  ModalFrame* frame_;
+};
+
 // What a modal layer of a nested navigator (a page's own, beside a side bar)
 // lays over the rest of the outermost navigator's area: the layer's barrier
 // goes on there, over the blurred picture of what lies below, so the whole
 // window waits for the layer as it does for a layer of the outermost
 // navigator. The nested navigator's own area is left out of it (the layer
 // covers that), and a press on it is a press on the barrier.
-class OuterBarrier final : public QWidget {
+class OuterBarrier final : public LayerBarrier {
  public:
   OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer);
 
@@ -373,13 +384,11 @@ class OuterBarrier final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void place();
 
-  ModalFrame* frame_;
   QPointer<Navigator> inner_;
   QPointer<Navigator> outer_;
   QImage background_;
@@ -391,19 +400,17 @@ class OuterBarrier final : public QWidget {
 // arrives meanwhile shows under it), taking every press there as the
 // barrier does. It leaves the screen with the layer's navigator (a page
 // switched away with its dialog open).
-class BesideBarrier final : public QWidget {
+class BesideBarrier final : public LayerBarrier {
  public:
   BesideBarrier(ModalFrame* frame, QWidget* part, Navigator* navigator);
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void place();
 
-  ModalFrame* frame_;
   QPointer<QWidget> part_;
   QPointer<Navigator> navigator_;
 };
@@ -717,14 +724,22 @@ class ModalFrame final : public RouteFrame {
   quint64 order_ = ++opened_;
 };
 
-OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer)
-    : QWidget(outer), frame_(frame), inner_(inner), outer_(outer) {
-  setObjectName(QStringLiteral("outerBarrier"));
-  // A press here gives the keyboard to the layer, as a press on its own
-  // barrier does; it never falls to the outer navigator, from which Tab would
-  // reach the parts behind the barrier.
+LayerBarrier::LayerBarrier(ModalFrame* frame, QWidget* parent, const QString& name)
+    : QWidget(parent), frame_(frame) {
+  setObjectName(name);
   setFocusPolicy(Qt::ClickFocus);
   setFocusProxy(frame);
+}
+
+void LayerBarrier::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  frame_->barrierPressed();
+}
+
+// A press here never falls to the outer navigator, from which Tab would reach
+// the parts behind the barrier.
+OuterBarrier::OuterBarrier(ModalFrame* frame, Navigator* inner, Navigator* outer)
+    : LayerBarrier(frame, outer, QStringLiteral("outerBarrier")), inner_(inner), outer_(outer) {
   // The hole follows the nested navigator wherever its parts move it.
   for (QWidget* w = inner; w; w = w->parentWidget()) {
     w->installEventFilter(this);
@@ -787,11 +802,6 @@ void OuterBarrier::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), frame_->barrierNow());
 }
 
-void OuterBarrier::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-  frame_->barrierPressed();
-}
-
 bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Resize:
@@ -817,11 +827,7 @@ bool OuterBarrier::eventFilter(QObject* watched, QEvent* event) {
 }
 
 BesideBarrier::BesideBarrier(ModalFrame* frame, QWidget* part, Navigator* navigator)
-    : QWidget(part), frame_(frame), part_(part), navigator_(navigator) {
-  setObjectName(QStringLiteral("besideBarrier"));
-  // A press here gives the keyboard to the layer, as a press on its own barrier does.
-  setFocusPolicy(Qt::ClickFocus);
-  setFocusProxy(frame);
+    : LayerBarrier(frame, part, QStringLiteral("besideBarrier")), part_(part), navigator_(navigator) {
   part->installEventFilter(this);
   navigator->installEventFilter(this);
   place();
@@ -837,11 +843,6 @@ void BesideBarrier::place() {
 void BesideBarrier::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), frame_->barrierNow());
-}
-
-void BesideBarrier::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-  frame_->barrierPressed();
 }
 
 bool BesideBarrier::eventFilter(QObject* watched, QEvent* event) {
