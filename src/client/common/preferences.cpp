@@ -457,40 +457,69 @@ std::optional<QString> Preferences::getString(const QString& key) const {
   return QString::fromStdString(it->get<std::string>());
 }
 
-bool Preferences::setString(const QString& key, const QString& value) {
-  if (!open_) return false;
-  const bool config = key == QLatin1String(kConfigKey);
-  if (config && !configReplaceable()) return false;
-  const Done done = runNow([path = filePath_, name = key.toStdString(), text = value.toStdString(), config](
-                               Image& image, std::uint64_t) {
-    Done written;
-    written.write = commit(path, image, [&name, &text](Json& store) { store[name] = text; });
-    written.keys = otherKeys(image.store);
-    written.kind = written.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
-    if (written.write && config) image.synced.reset();
-    return written;
-  });
-  return done.kind != SaveOutcome::Kind::failed;
+Preferences::Job Preferences::keysJob(std::vector<KeyChange> changes) {
+  return [path = filePath_, changes = std::move(changes)](Image& image, std::uint64_t) {
+    Done done;
+    done.keys = otherKeys(image.store);
+    const auto differs = [&image](const KeyChange& change) {
+      const auto it = image.store.find(change.first);
+      if (!change.second) return it != image.store.end();
+      return it == image.store.end() || !it->is_string() || it->get_ref<const std::string&>() != *change.second;
+    };
+    if (std::none_of(changes.begin(), changes.end(), differs) && !writtenElsewhere(path, image)) {
+      done.kind = SaveOutcome::Kind::unchanged;
+      return done;
+    }
+    done.write = commit(path, image, [&changes](Json& store) {
+      for (const auto& [name, value] : changes) {
+        if (value)
+          store[name] = *value;
+        else
+          store.erase(name);
+      }
+    });
+    done.keys = otherKeys(image.store);
+    done.kind = done.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
+    const bool config = std::any_of(changes.begin(), changes.end(), [](const KeyChange& c) { return c.first == kConfigKey; });
+    if (done.write && config) image.synced.reset();
+    return done;
+  };
 }
 
-bool Preferences::remove(const QString& key) {
+bool Preferences::changeKey(const QString& key, std::optional<QString> value) {
   if (!open_) return false;
-  const bool config = key == QLatin1String(kConfigKey);
-  if (config && !configReplaceable()) return false;
-  const Done done = runNow([path = filePath_, name = key.toStdString(), config](Image& image, std::uint64_t) {
-    Done removed;
-    removed.keys = otherKeys(image.store);
-    if (!image.store.contains(name) && !writtenElsewhere(path, image)) {
-      removed.kind = SaveOutcome::Kind::unchanged;
-      return removed;
+  if (key == QLatin1String(kConfigKey) && !configReplaceable()) return false;
+  std::optional<std::string> text;
+  if (value) text = value->toStdString();
+  return runNow(keysJob({{key.toStdString(), std::move(text)}})).kind != SaveOutcome::Kind::failed;
+}
+
+bool Preferences::setString(const QString& key, const QString& value) { return changeKey(key, value); }
+
+bool Preferences::remove(const QString& key) { return changeKey(key, std::nullopt); }
+
+QCoro::Task<bool> Preferences::changeKeysInBackground(std::vector<std::pair<QString, std::optional<QString>>> changes) {
+  if (!open_) co_return false;
+  std::vector<KeyChange> plain;
+  for (const auto& [key, value] : changes) {
+    std::string name = key.toStdString();
+    // The settings have their own saves.
+    if (name == kConfigKey) continue;
+    if (value) {
+      std::string text = value->toStdString();
+      keys_[name] = text;
+      plain.emplace_back(std::move(name), std::move(text));
+    } else {
+      keys_.erase(name);
+      plain.emplace_back(std::move(name), std::nullopt);
     }
-    removed.write = commit(path, image, [&name](Json& store) { store.erase(name); });
-    removed.keys = otherKeys(image.store);
-    removed.kind = removed.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
-    if (removed.write && config) image.synced.reset();
-    return removed;
-  });
-  return done.kind != SaveOutcome::Kind::failed;
+  }
+  const std::weak_ptr<bool> alive = lifetime_;
+  const Done done = co_await queue(keysJob(std::move(plain)));
+  const bool stored = done.kind != SaveOutcome::Kind::failed;
+  if (alive.expired()) co_return stored;
+  absorb(done);
+  co_return stored;
 }
 
 platform::FileWriteResult Preferences::commit(const QString& path, Image& image,

@@ -154,10 +154,17 @@ class Preferences {
   // stays where it is). Nothing to move gives an empty path.
   [[nodiscard]] std::optional<QString> setAsideDamagedFile();
 
-  // Plain text values for the other keys of the store.
+  // Plain text values for the other keys of the store. setString and remove
+  // wait for the write: false when it failed.
   [[nodiscard]] std::optional<QString> getString(const QString& key) const;
   bool setString(const QString& key, const QString& value);
   bool remove(const QString& key);
+  // Sets each key to its value, or removes it when it has none, in one write
+  // on the writer thread (never the settings, which have their own saves):
+  // getString answers the new values at once, and the task ends when the file
+  // holds them. False when the store is not open or the write failed
+  // (lastWriteError says why); the keys then read as the file holds them.
+  [[nodiscard]] QCoro::Task<bool> changeKeysInBackground(std::vector<std::pair<QString, std::optional<QString>>> changes);
 
  private:
   // What the writer thread owns: the store as last read or written, and the
@@ -210,6 +217,12 @@ class Preferences {
   [[nodiscard]] PasswordPlan passwordPlan(const Config& config) const;
   [[nodiscard]] Job saveJob(Config config, PasswordPlan password);
   [[nodiscard]] Job clearJob();
+  // A key and its new value; none removes it.
+  using KeyChange = std::pair<std::string, std::optional<std::string>>;
+  // Sets or removes the keys in one write; nothing is written when the file
+  // already holds them and no other writer replaced it.
+  [[nodiscard]] Job keysJob(std::vector<KeyChange> changes);
+  bool changeKey(const QString& key, std::optional<QString> value);
   // The store's image, once every queued write has ended.
   [[nodiscard]] Image& settled();
   // The text under `key`, without a copy; a value that is not a text comes back

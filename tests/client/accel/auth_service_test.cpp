@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QTest>
+
+#include <atomic>
 
 #include "accel_support.h"
 #include "account/auth/account_mark.h"
@@ -69,6 +73,42 @@ TEST_F(AuthServiceTest, LogoutRemovesEveryKey) {
   // Again with nothing stored.
   awaitTask(AuthService::logout());
   EXPECT_FALSE(AuthService::isLoggedIn());
+}
+
+// A write of the store that takes long (long scripts stored beside the
+// session): signing in and out go on at once, the store answers the new keys
+// meanwhile, and once the writes have ended, in the order they were asked
+// for, the file holds what the last one left.
+TEST_F(AuthServiceTest, SigningInAndOutNeverWaitForTheStoresWrite) {
+  QSemaphore release;
+  std::atomic<int> held{0};
+  preferences().setWriteHook([&] {
+    ++held;
+    // The bound only ends a test whose interface thread waited for the write.
+    release.tryAcquire(1, 20000);
+  });
+  const QString mark = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
+  auto signingIn = AuthService::saveAuth(QStringLiteral("a1"), QStringLiteral("t1"), mark);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 10000)) << "no write was started";
+  EXPECT_EQ(release.available(), 0);
+  EXPECT_TRUE(AuthService::isLoggedIn());
+  EXPECT_EQ(stored(AuthService::kTokenKey), QStringLiteral("t1")) << "the store does not answer the new key";
+  EXPECT_EQ(stored(AuthService::kAccountKey), mark);
+  EXPECT_FALSE(signingIn.isReady()) << "signing in waited for the write";
+
+  // Logging out while the sign-in is still being written.
+  auto loggingOut = AuthService::logout();
+  EXPECT_FALSE(AuthService::isLoggedIn());
+  EXPECT_FALSE(preferences().getString(QString::fromLatin1(AuthService::kTokenKey)).has_value());
+  EXPECT_FALSE(loggingOut.isReady()) << "logging out waited for the write";
+  release.release(2);
+  awaitTask(std::move(signingIn));
+  awaitTask(std::move(loggingOut));
+  preferences().setWriteHook({});
+  EXPECT_EQ(held.load(), 2) << "the sign-in and the logout were not one write each";
+  for (const char* key : {AuthService::kTokenKey, AuthService::kAuthDataKey, AuthService::kAccountKey})
+    EXPECT_FALSE(preferences().getString(QString::fromLatin1(key)).has_value()) << key;
+  EXPECT_FALSE(storeFile().contains(AuthService::kTokenKey)) << "the sign-in's write came after the logout's";
 }
 
 // The session keeps the mark of the account it belongs to; a new session

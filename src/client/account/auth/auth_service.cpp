@@ -1,11 +1,15 @@
 #include "account/auth/auth_service.h"
 
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "account/accel_log.h"
 #include "common/completer.h"
+#include "common/detached.h"
 #include "common/data_protection.h"
 #include "common/preferences.h"
 
@@ -18,6 +22,9 @@ struct Session {
   // Values the store should hold but does not: they could not be stored
   // protected, and are tried again at the next save.
   std::map<std::string, QString> unsaved;
+  // Counts the changes of the stored keys: a write that ends after a newer
+  // change was asked for leaves `unsaved` to that change.
+  std::uint64_t changes = 0;
 };
 
 Session& session() {
@@ -38,11 +45,8 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void storeProtected(const char* key, const QString& value) {
-  const auto protectedText = dataProtection().protectText(value);
-  if (!protectedText) throw StoreError(std::string("the value of ") + key + " cannot be protected");
-  if (!preferences().setString(QString::fromLatin1(key), *protectedText))
-    throw StoreError(std::string("the preference store did not take ") + key);
+void logStoreFailure(const QString& what) {
+  accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + what);
 }
 
 std::optional<QString> unsavedValue(const char* key) {
@@ -51,51 +55,82 @@ std::optional<QString> unsavedValue(const char* key) {
   return found->second;
 }
 
-// Stores `value` under `key`; on failure it is kept for the next save and
-// the error is thrown on.
-void storeOrKeep(const char* key, const QString& value) {
-  try {
-    storeProtected(key, value);
-    session().unsaved.erase(key);
-  } catch (const StoreError&) {
-    session().unsaved[key] = value;
-    throw;
-  }
+// A key and its new clear value; none removes it.
+using KeyValue = std::pair<const char*, std::optional<QString>>;
+
+// The change of one key (a coroutine takes no braced list of temporaries).
+std::vector<KeyValue> only(const char* key, std::optional<QString> value) {
+  std::vector<KeyValue> values;
+  values.emplace_back(key, std::move(value));
+  return values;
 }
 
-// Stores the signed-in account's mark, or removes the former one. A failure
-// is logged; the mark in memory serves this run.
-void storeAccount(const std::optional<QString>& account) {
-  const auto key = QString::fromLatin1(AuthService::kAccountKey);
-  try {
-    if (account) {
-      storeOrKeep(AuthService::kAccountKey, *account);
-    } else if (!preferences().remove(key)) {
-      throw StoreError("the preference store did not change");
+// Every key of a session, removed.
+std::vector<KeyValue> sessionRemoved() {
+  std::vector<KeyValue> values;
+  for (const char* key : {AuthService::kTokenKey, AuthService::kAuthDataKey, AuthService::kUserInfoKey,
+                          AuthService::kAccountKey})
+    values.emplace_back(key, std::nullopt);
+  return values;
+}
+
+// Stores each value protected, and removes each key without one, in one write
+// of the store on its writer thread: the interface goes on meanwhile, and the
+// store answers the new values at once. A value that cannot be protected, or
+// whose write fails, is kept for the next save (unless a newer change has come
+// meanwhile). False when the store did not take the change.
+QCoro::Task<bool> storeKeys(std::vector<KeyValue> values) {
+  const std::uint64_t change = ++session().changes;
+  std::vector<std::pair<QString, std::optional<QString>>> writes;
+  std::vector<std::pair<const char*, QString>> tried;
+  bool protectedAll = true;
+  for (const auto& [key, value] : values) {
+    if (!value) {
+      writes.emplace_back(QString::fromLatin1(key), std::nullopt);
+      continue;
     }
-  } catch (const std::exception& error) {
-    accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+    const auto protectedText = dataProtection().protectText(*value);
+    if (!protectedText) {
+      session().unsaved[key] = *value;
+      protectedAll = false;
+      logStoreFailure(QStringLiteral("the value of %1 cannot be protected").arg(QString::fromLatin1(key)));
+      continue;
+    }
+    writes.emplace_back(QString::fromLatin1(key), *protectedText);
+    tried.emplace_back(key, *value);
   }
+  if (writes.empty()) co_return false;
+  const bool stored = co_await preferences().changeKeysInBackground(std::move(writes));
+  if (change == session().changes) {
+    for (const auto& [key, value] : tried) {
+      if (stored)
+        session().unsaved.erase(key);
+      else
+        session().unsaved[key] = value;
+    }
+  }
+  co_return stored && protectedAll;
 }
 
 // The clear value under `key`, or none. A legacy clear value is moved to the
 // protected form; when that fails its clear form still goes, and the value
 // serves this run and waits for the next save.
-std::optional<QString> loadProtected(const char* key) {
+QCoro::Task<std::optional<QString>> loadProtected(const char* key) {
   const auto stored = preferences().getString(QString::fromLatin1(key));
-  if (!stored) return std::nullopt;
+  if (!stored) co_return std::nullopt;
   if (DataProtection::isProtectedText(*stored)) {
     auto clear = dataProtection().unprotectText(*stored);
     if (!clear) throw StoreError(std::string("the value of ") + key + " cannot be unprotected");
-    return clear;
+    co_return clear;
   }
-  try {
-    storeOrKeep(key, *stored);
-  } catch (const StoreError& error) {
-    preferences().remove(QString::fromLatin1(key));
-    accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
+  auto moving = storeKeys(only(key, *stored));
+  if (!co_await std::move(moving)) {
+    std::vector<std::pair<QString, std::optional<QString>>> clearForm;
+    clearForm.emplace_back(QString::fromLatin1(key), std::nullopt);
+    auto removing = preferences().changeKeysInBackground(std::move(clearForm));
+    co_await std::move(removing);
   }
-  return stored;
+  co_return stored;
 }
 
 }  // namespace
@@ -114,47 +149,46 @@ QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::option
   session().account = account;
   session().unsaved.erase(kAccountKey);
   // A value that is not given keeps its stored form, or the one an earlier
-  // save could not store is tried again.
-  const std::pair<const char*, std::optional<QString>> values[] = {
-      {kTokenKey, token ? token : unsavedValue(kTokenKey)},
-      {kAuthDataKey, authData ? authData : unsavedValue(kAuthDataKey)},
-  };
+  // save could not store is tried again. An account not known is removed.
+  std::vector<KeyValue> values;
+  if (auto value = token ? token : unsavedValue(kTokenKey)) values.emplace_back(kTokenKey, std::move(value));
+  if (auto value = authData ? authData : unsavedValue(kAuthDataKey)) values.emplace_back(kAuthDataKey, std::move(value));
+  values.emplace_back(kAccountKey, account);
+  auto storing = storeKeys(std::move(values));
   known().complete();
   if (isLoggedIn()) Q_EMIT events().signedIn();
-  for (const auto& [key, value] : values) {
-    if (!value) continue;
-    try {
-      storeOrKeep(key, *value);
-    } catch (const std::exception& error) {
-      accelLog(kAuthServiceTag + QStringLiteral("保存认证信息失败: ") + QString::fromUtf8(error.what()));
-    }
-  }
-  storeAccount(account);
-  co_return;
+  if (!co_await std::move(storing)) logStoreFailure(QStringLiteral("the preference store did not take the session"));
 }
 
 void AuthService::learnAccount(const QString& forSession, const QString& account) {
   if (account.isEmpty() || session().account || session().authData != forSession) return;
   session().account = account;
-  storeAccount(account);
+  runDetached(
+      []() -> QCoro::Task<> {
+        auto storing = storeKeys(only(kAccountKey, session().account));
+        if (!co_await std::move(storing))
+          logStoreFailure(QStringLiteral("the preference store did not take the account"));
+      }(),
+      QStringLiteral("storing the session's account"));
 }
 
 QCoro::Task<> AuthService::loadAuthFromLocal() {
-  const auto load = [](const char* key, std::optional<QString>& into) {
+  // None for an account of a session an older version stored: the panel tells it later.
+  std::vector<std::pair<const char*, std::optional<QString>*>> keys;
+  keys.emplace_back(kTokenKey, &session().token);
+  keys.emplace_back(kAuthDataKey, &session().authData);
+  keys.emplace_back(kAccountKey, &session().account);
+  for (const auto& [key, into] : keys) {
     try {
-      into = loadProtected(key);
+      auto loading = loadProtected(key);
+      *into = co_await std::move(loading);
     } catch (const std::exception& error) {
-      into.reset();
+      into->reset();
       accelLog(kAuthServiceTag + QStringLiteral("加载认证信息失败: ") + QString::fromUtf8(error.what()));
     }
-  };
-  load(kTokenKey, session().token);
-  load(kAuthDataKey, session().authData);
-  // None for a session an older version stored: the panel tells it later.
-  load(kAccountKey, session().account);
+  }
   known().complete();
   if (isLoggedIn()) Q_EMIT events().signedIn();
-  co_return;
 }
 
 QCoro::Task<> AuthService::logout() {
@@ -162,15 +196,11 @@ QCoro::Task<> AuthService::logout() {
   session().token.reset();
   session().account.reset();
   session().unsaved.clear();
-  bool ok = true;
-  for (const char* key : {kTokenKey, kAuthDataKey, kUserInfoKey, kAccountKey}) {
-    const auto name = QString::fromLatin1(key);
-    if (!preferences().remove(name)) ok = false;
-  }
-  if (!ok) accelLog(kAuthServiceTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
+  auto removing = storeKeys(sessionRemoved());
   known().complete();
   Q_EMIT events().loggedOut();
-  co_return;
+  if (!co_await std::move(removing))
+    accelLog(kAuthServiceTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
 }
 
 QCoro::Task<bool> AuthService::dropRefusedSession(QString refused) {
