@@ -312,7 +312,7 @@ Preferences::Job Preferences::saveJob(Config config, PasswordPlan password) {
         old != image.store.end() && old->is_string() ? old->get_ref<const std::string&>().size() * 9 / 8 + 256 : 0;
     std::string text = dumpCompact(document, room);
     done.write = commit(path, image, [&text](Json& store) { store[kConfigKey] = std::move(text); });
-    done.keys = otherKeys(image.store);
+    done.keys = keysOf(image);
     if (!done.write) {
       done.kind = Kind::failed;
       return done;
@@ -372,6 +372,8 @@ void Preferences::clearKarvoConfig() { remove(QString::fromLatin1(kKarvoConfigKe
 Preferences::Job Preferences::clearJob() {
   return [path = filePath_](Image& image, std::uint64_t) {
     Done done;
+    // Every key goes: nothing pending is left to make.
+    image.pendingKeys.clear();
     done.write = commit(path, image, [](Json& store) { store = Json::object(); });
     done.keys = otherKeys(image.store);
     done.kind = done.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
@@ -460,27 +462,30 @@ std::optional<QString> Preferences::getString(const QString& key) const {
 Preferences::Job Preferences::keysJob(std::vector<KeyChange> changes) {
   return [path = filePath_, changes = std::move(changes)](Image& image, std::uint64_t) {
     Done done;
-    done.keys = otherKeys(image.store);
+    // A newer change of a key replaces one still pending.
+    for (auto& change : changes) {
+      std::erase_if(image.pendingKeys, [&change](const KeyChange& p) { return p.first == change.first; });
+      image.pendingKeys.push_back(std::move(change));
+    }
     const auto differs = [&image](const KeyChange& change) {
       const auto it = image.store.find(change.first);
       if (!change.second) return it != image.store.end();
       return it == image.store.end() || !it->is_string() || it->get_ref<const std::string&>() != *change.second;
     };
-    if (std::none_of(changes.begin(), changes.end(), differs) && !writtenElsewhere(path, image)) {
+    const bool config = std::any_of(image.pendingKeys.begin(), image.pendingKeys.end(),
+                                    [](const KeyChange& c) { return c.first == kConfigKey; });
+    if (std::none_of(image.pendingKeys.begin(), image.pendingKeys.end(), differs) && !writtenElsewhere(path, image)) {
+      image.pendingKeys.clear();
+      done.keys = otherKeys(image.store);
       done.kind = SaveOutcome::Kind::unchanged;
       return done;
     }
-    done.write = commit(path, image, [&changes](Json& store) {
-      for (const auto& [name, value] : changes) {
-        if (value)
-          store[name] = *value;
-        else
-          store.erase(name);
-      }
-    });
-    done.keys = otherKeys(image.store);
+    done.write = commit(path, image, [](Json&) {});
+    // The settings text is never carried by a later write: a settings save
+    // after it holds newer settings.
+    if (!done.write) std::erase_if(image.pendingKeys, [](const KeyChange& c) { return c.first == kConfigKey; });
+    done.keys = keysOf(image);
     done.kind = done.write ? SaveOutcome::Kind::written : SaveOutcome::Kind::failed;
-    const bool config = std::any_of(changes.begin(), changes.end(), [](const KeyChange& c) { return c.first == kConfigKey; });
     if (done.write && config) image.synced.reset();
     return done;
   };
@@ -531,6 +536,12 @@ platform::FileWriteResult Preferences::commit(const QString& path, Image& image,
   const bool own = !other;
   Json store = own ? std::move(image.store) : std::move(*other);
   change(store);
+  for (const auto& [name, value] : image.pendingKeys) {
+    if (value)
+      store[name] = *value;
+    else
+      store.erase(name);
+  }
   std::string bytes = dumpCompact(store, storeRoom(store));
   if (image.writeHook) image.writeHook();
   if (auto written = platform::writeFileAtomically(path, bytes); !written) {
@@ -540,7 +551,20 @@ platform::FileWriteResult Preferences::commit(const QString& path, Image& image,
   }
   image.store = std::move(store);
   image.onDisk = std::move(bytes);
+  image.pendingKeys.clear();
   return {};
+}
+
+Json Preferences::keysOf(const Image& image) {
+  Json keys = otherKeys(image.store);
+  for (const auto& [name, value] : image.pendingKeys) {
+    if (name == kConfigKey) continue;
+    if (value)
+      keys[name] = *value;
+    else
+      keys.erase(name);
+  }
+  return keys;
 }
 
 QString Preferences::backupPath(const QString& name) const {

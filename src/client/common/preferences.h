@@ -173,8 +173,14 @@ class Preferences {
     Config config;
     bool stored = false;
   };
+  // A key and its new value; none removes it.
+  using KeyChange = std::pair<std::string, std::optional<std::string>>;
   struct Image {
     Json store = Json::object();
+    // Key changes asked for whose write failed: every later write carries
+    // them, until one succeeds (a logout's removal is not undone by the next
+    // settings save).
+    std::vector<KeyChange> pendingKeys;
     // The file's bytes as this store last read or wrote them; none when absent.
     std::optional<std::string> onDisk;
     // The settings "config" holds as this store last handed them out
@@ -204,21 +210,22 @@ class Preferences {
   // unchanged or cannot be read.
   [[nodiscard]] static std::optional<Json> writtenElsewhere(const QString& path, const Image& image);
   // Applies `change` to the store (to the file's current contents when another
-  // writer replaced it) and writes it; on success it becomes the store.
+  // writer replaced it), with the pending key changes, and writes it; on
+  // success it becomes the store and nothing is pending.
   static platform::FileWriteResult commit(const QString& path, Image& image, const std::function<void(Json&)>& change);
 
   // Queues `job` on the writer thread; its number orders it among this store's writes.
   [[nodiscard]] QFuture<Done> queue(Job job);
   // Queues `job` and waits for it, and for every write queued before it.
   Done runNow(Job job);
+  // The store's keys other than "config", with the pending key changes made.
+  [[nodiscard]] static Json keysOf(const Image& image);
   // Takes in what a write did: its error and the other keys, unless a newer
   // write of this store was asked for meanwhile.
   void absorb(const Done& done);
   [[nodiscard]] PasswordPlan passwordPlan(const Config& config) const;
   [[nodiscard]] Job saveJob(Config config, PasswordPlan password);
   [[nodiscard]] Job clearJob();
-  // A key and its new value; none removes it.
-  using KeyChange = std::pair<std::string, std::optional<std::string>>;
   // Sets or removes the keys in one write; nothing is written when the file
   // already holds them and no other writer replaced it.
   [[nodiscard]] Job keysJob(std::vector<KeyChange> changes);

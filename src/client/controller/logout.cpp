@@ -91,8 +91,12 @@ LogoutOperation::LogoutOperation(AppController& controller, Options options)
     };
   }
   if (!options_.save) {
+    // The save is handed to the store's writer, which keeps the order of its
+    // writes (the exit waits for them) and tells a refused one: the logout
+    // does not wait for long settings to be written.
     options_.save = [owner]() -> QCoro::Task<> {
-      if (owner) co_await owner->savePreferences();
+      if (owner) runDetached(owner->savePreferences(), QStringLiteral("saving the settings after a logout"));
+      co_return;
     };
   }
 }

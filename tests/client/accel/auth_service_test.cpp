@@ -20,7 +20,9 @@ class AuthServiceTest : public ::testing::Test {
   void SetUp() override { accel_test::resetModule(); }
   void TearDown() override { accel_test::resetModule(); }
 
+  // The store's file once its writes have ended.
   static QByteArray storeFile() {
+    preferences().waitForWrites();
     QFile file(preferences().filePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
@@ -76,7 +78,7 @@ TEST_F(AuthServiceTest, LogoutRemovesEveryKey) {
 }
 
 // A write of the store that takes long (long scripts stored beside the
-// session): signing in and out go on at once, the store answers the new keys
+// session): signing in and out end at once, the store answers the new keys
 // meanwhile, and once the writes have ended, in the order they were asked
 // for, the file holds what the last one left.
 TEST_F(AuthServiceTest, SigningInAndOutNeverWaitForTheStoresWrite) {
@@ -84,26 +86,24 @@ TEST_F(AuthServiceTest, SigningInAndOutNeverWaitForTheStoresWrite) {
   std::atomic<int> held{0};
   preferences().setWriteHook([&] {
     ++held;
-    // The bound only ends a test whose interface thread waited for the write.
+    // The bound only ends a test whose interface thread waits for the write.
     release.tryAcquire(1, 20000);
   });
   const QString mark = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
-  auto signingIn = AuthService::saveAuth(QStringLiteral("a1"), QStringLiteral("t1"), mark);
+  awaitTask(AuthService::saveAuth(QStringLiteral("a1"), QStringLiteral("t1"), mark));
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 10000)) << "no write was started";
-  EXPECT_EQ(release.available(), 0);
+  EXPECT_EQ(held.load(), 1) << "signing in waited for the write";
   EXPECT_TRUE(AuthService::isLoggedIn());
   EXPECT_EQ(stored(AuthService::kTokenKey), QStringLiteral("t1")) << "the store does not answer the new key";
   EXPECT_EQ(stored(AuthService::kAccountKey), mark);
-  EXPECT_FALSE(signingIn.isReady()) << "signing in waited for the write";
 
   // Logging out while the sign-in is still being written.
-  auto loggingOut = AuthService::logout();
+  awaitTask(AuthService::logout());
+  EXPECT_EQ(held.load(), 1) << "logging out waited for the write";
   EXPECT_FALSE(AuthService::isLoggedIn());
   EXPECT_FALSE(preferences().getString(QString::fromLatin1(AuthService::kTokenKey)).has_value());
-  EXPECT_FALSE(loggingOut.isReady()) << "logging out waited for the write";
   release.release(2);
-  awaitTask(std::move(signingIn));
-  awaitTask(std::move(loggingOut));
+  preferences().waitForWrites();
   preferences().setWriteHook({});
   EXPECT_EQ(held.load(), 2) << "the sign-in and the logout were not one write each";
   for (const char* key : {AuthService::kTokenKey, AuthService::kAuthDataKey, AuthService::kAccountKey})

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "await_task.h"
 #include "common/data_protection.h"
 #include "common/preferences.h"
 #include "common/print.h"
@@ -389,6 +393,43 @@ TEST_F(PreferencesTest, PlainKeysAndClearing) {
   EXPECT_FALSE(reopened.getString(QStringLiteral("token")));
   EXPECT_FALSE(reopened.getConfig());
   EXPECT_EQ(storeOnDisk(), Json::object());
+}
+
+// Key changes the disk refuses (a logout on a full disk) are made by the
+// store's next write: the settings saved once there is room again do not put
+// the removed keys back, and the keys answer what was asked meanwhile.
+TEST_F(PreferencesTest, AKeyChangeTheDiskRefusedIsMadeByTheNextWrite) {
+  const QString folder = dir_.filePath(QStringLiteral("store"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = folder + QStringLiteral("/shared_preferences.json");
+  Preferences prefs(file);
+  ASSERT_TRUE(prefs.setString(QStringLiteral("auth_token"), QStringLiteral("old")));
+  ASSERT_TRUE(prefs.saveConfig(Config::freshInstall()));
+
+  // A file where the store's folder was: every write fails.
+  const QString aside = folder + QStringLiteral(".aside");
+  ASSERT_TRUE(QDir().rename(folder, aside));
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  std::vector<std::pair<QString, std::optional<QString>>> changes;
+  changes.emplace_back(QStringLiteral("auth_token"), std::nullopt);
+  changes.emplace_back(QStringLiteral("auth_data"), QStringLiteral("new"));
+  EXPECT_FALSE(awaitTask(prefs.changeKeysInBackground(std::move(changes))));
+  EXPECT_FALSE(prefs.getString(QStringLiteral("auth_token")).has_value());
+  EXPECT_EQ(prefs.getString(QStringLiteral("auth_data")), QStringLiteral("new"));
+
+  // Room again: a settings save writes the changes along.
+  ASSERT_TRUE(QFile::remove(folder));
+  ASSERT_TRUE(QDir().rename(aside, folder));
+  Config changed = Config::freshInstall();
+  changed.patchKarvoConfig.mixedPort = 7003;
+  ASSERT_TRUE(prefs.saveConfig(changed));
+  Preferences reread(file);
+  EXPECT_FALSE(reread.getString(QStringLiteral("auth_token")).has_value()) << "the removed key came back";
+  EXPECT_EQ(reread.getString(QStringLiteral("auth_data")), QStringLiteral("new"));
+  ASSERT_TRUE(reread.getConfig().has_value());
+  EXPECT_EQ(reread.getConfig()->patchKarvoConfig.mixedPort, 7003);
 }
 
 // Two stores on one file, as two processes would have them: one that loaded the

@@ -1,6 +1,5 @@
 #include "account/auth/auth_service.h"
 
-#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -22,9 +21,6 @@ struct Session {
   // Values the store should hold but does not: they could not be stored
   // protected, and are tried again at the next save.
   std::map<std::string, QString> unsaved;
-  // Counts the changes of the stored keys: a write that ends after a newer
-  // change was asked for leaves `unsaved` to that change.
-  std::uint64_t changes = 0;
 };
 
 Session& session() {
@@ -58,13 +54,6 @@ std::optional<QString> unsavedValue(const char* key) {
 // A key and its new clear value; none removes it.
 using KeyValue = std::pair<const char*, std::optional<QString>>;
 
-// The change of one key (a coroutine takes no braced list of temporaries).
-std::vector<KeyValue> only(const char* key, std::optional<QString> value) {
-  std::vector<KeyValue> values;
-  values.emplace_back(key, std::move(value));
-  return values;
-}
-
 // Every key of a session, removed.
 std::vector<KeyValue> sessionRemoved() {
   std::vector<KeyValue> values;
@@ -75,15 +64,12 @@ std::vector<KeyValue> sessionRemoved() {
 }
 
 // Stores each value protected, and removes each key without one, in one write
-// of the store on its writer thread: the interface goes on meanwhile, and the
-// store answers the new values at once. A value that cannot be protected, or
-// whose write fails, is kept for the next save (unless a newer change has come
-// meanwhile). False when the store did not take the change.
-QCoro::Task<bool> storeKeys(std::vector<KeyValue> values) {
-  const std::uint64_t change = ++session().changes;
+// on the store's writer thread that nobody waits for: the store answers the
+// new values at once, and a write the disk refuses is made by the store's next
+// write. A value that cannot be protected is kept for the next save; with
+// `dropUnprotectable` its key goes from the store (a clear form never stays).
+void storeKeys(std::vector<KeyValue> values, QString failure, bool dropUnprotectable = false) {
   std::vector<std::pair<QString, std::optional<QString>>> writes;
-  std::vector<std::pair<const char*, QString>> tried;
-  bool protectedAll = true;
   for (const auto& [key, value] : values) {
     if (!value) {
       writes.emplace_back(QString::fromLatin1(key), std::nullopt);
@@ -92,45 +78,24 @@ QCoro::Task<bool> storeKeys(std::vector<KeyValue> values) {
     const auto protectedText = dataProtection().protectText(*value);
     if (!protectedText) {
       session().unsaved[key] = *value;
-      protectedAll = false;
       logStoreFailure(QStringLiteral("the value of %1 cannot be protected").arg(QString::fromLatin1(key)));
+      if (dropUnprotectable) writes.emplace_back(QString::fromLatin1(key), std::nullopt);
       continue;
     }
+    session().unsaved.erase(key);
     writes.emplace_back(QString::fromLatin1(key), *protectedText);
-    tried.emplace_back(key, *value);
   }
-  if (writes.empty()) co_return false;
-  const bool stored = co_await preferences().changeKeysInBackground(std::move(writes));
-  if (change == session().changes) {
-    for (const auto& [key, value] : tried) {
-      if (stored)
-        session().unsaved.erase(key);
-      else
-        session().unsaved[key] = value;
-    }
-  }
-  co_return stored && protectedAll;
+  if (writes.empty()) return;
+  runDetached(
+      [](std::vector<std::pair<QString, std::optional<QString>>> changes, QString failure) -> QCoro::Task<> {
+        auto writing = preferences().changeKeysInBackground(std::move(changes));
+        if (!co_await std::move(writing)) accelLog(kAuthServiceTag + failure);
+      }(std::move(writes), std::move(failure)),
+      QStringLiteral("storing the session"));
 }
 
-// The clear value under `key`, or none. A legacy clear value is moved to the
-// protected form; when that fails its clear form still goes, and the value
-// serves this run and waits for the next save.
-QCoro::Task<std::optional<QString>> loadProtected(const char* key) {
-  const auto stored = preferences().getString(QString::fromLatin1(key));
-  if (!stored) co_return std::nullopt;
-  if (DataProtection::isProtectedText(*stored)) {
-    auto clear = dataProtection().unprotectText(*stored);
-    if (!clear) throw StoreError(std::string("the value of ") + key + " cannot be unprotected");
-    co_return clear;
-  }
-  auto moving = storeKeys(only(key, *stored));
-  if (!co_await std::move(moving)) {
-    std::vector<std::pair<QString, std::optional<QString>>> clearForm;
-    clearForm.emplace_back(QString::fromLatin1(key), std::nullopt);
-    auto removing = preferences().changeKeysInBackground(std::move(clearForm));
-    co_await std::move(removing);
-  }
-  co_return stored;
+QString saveFailure() {
+  return QStringLiteral("保存认证信息失败: the preference store did not take the session; its next write tries again");
 }
 
 }  // namespace
@@ -154,41 +119,45 @@ QCoro::Task<> AuthService::saveAuth(std::optional<QString> authData, std::option
   if (auto value = token ? token : unsavedValue(kTokenKey)) values.emplace_back(kTokenKey, std::move(value));
   if (auto value = authData ? authData : unsavedValue(kAuthDataKey)) values.emplace_back(kAuthDataKey, std::move(value));
   values.emplace_back(kAccountKey, account);
-  auto storing = storeKeys(std::move(values));
+  storeKeys(std::move(values), saveFailure());
   known().complete();
   if (isLoggedIn()) Q_EMIT events().signedIn();
-  if (!co_await std::move(storing)) logStoreFailure(QStringLiteral("the preference store did not take the session"));
+  co_return;
 }
 
 void AuthService::learnAccount(const QString& forSession, const QString& account) {
   if (account.isEmpty() || session().account || session().authData != forSession) return;
   session().account = account;
-  runDetached(
-      []() -> QCoro::Task<> {
-        auto storing = storeKeys(only(kAccountKey, session().account));
-        if (!co_await std::move(storing))
-          logStoreFailure(QStringLiteral("the preference store did not take the account"));
-      }(),
-      QStringLiteral("storing the session's account"));
+  storeKeys({{kAccountKey, account}}, saveFailure());
 }
 
 QCoro::Task<> AuthService::loadAuthFromLocal() {
-  // None for an account of a session an older version stored: the panel tells it later.
-  std::vector<std::pair<const char*, std::optional<QString>*>> keys;
-  keys.emplace_back(kTokenKey, &session().token);
-  keys.emplace_back(kAuthDataKey, &session().authData);
-  keys.emplace_back(kAccountKey, &session().account);
-  for (const auto& [key, into] : keys) {
+  // Clear values an older version stored: they serve this run and move to the
+  // protected form in one write.
+  std::vector<KeyValue> legacy;
+  const auto load = [&legacy](const char* key, std::optional<QString>& into) {
     try {
-      auto loading = loadProtected(key);
-      *into = co_await std::move(loading);
+      into = preferences().getString(QString::fromLatin1(key));
+      if (!into) return;
+      if (!DataProtection::isProtectedText(*into)) {
+        legacy.emplace_back(key, into);
+        return;
+      }
+      into = dataProtection().unprotectText(*into);
+      if (!into) throw StoreError(std::string("the value of ") + key + " cannot be unprotected");
     } catch (const std::exception& error) {
-      into->reset();
+      into.reset();
       accelLog(kAuthServiceTag + QStringLiteral("加载认证信息失败: ") + QString::fromUtf8(error.what()));
     }
-  }
+  };
+  load(kTokenKey, session().token);
+  load(kAuthDataKey, session().authData);
+  // None for a session an older version stored: the panel tells it later.
+  load(kAccountKey, session().account);
+  if (!legacy.empty()) storeKeys(std::move(legacy), saveFailure(), true);
   known().complete();
   if (isLoggedIn()) Q_EMIT events().signedIn();
+  co_return;
 }
 
 QCoro::Task<> AuthService::logout() {
@@ -196,11 +165,11 @@ QCoro::Task<> AuthService::logout() {
   session().token.reset();
   session().account.reset();
   session().unsaved.clear();
-  auto removing = storeKeys(sessionRemoved());
+  storeKeys(sessionRemoved(),
+            QStringLiteral("清除认证信息失败: the preference store did not change; its next write tries again"));
   known().complete();
   Q_EMIT events().loggedOut();
-  if (!co_await std::move(removing))
-    accelLog(kAuthServiceTag + QStringLiteral("清除认证信息失败: ") + QStringLiteral("the preference store did not change"));
+  co_return;
 }
 
 QCoro::Task<bool> AuthService::dropRefusedSession(QString refused) {
