@@ -26,6 +26,8 @@ class FindPanel final : public QWidget {
   void setMobile(bool mobile, int height);
 
   [[nodiscard]] OutlinedTextField* field() const { return field_; }
+  // The keyboard goes into the find field.
+  void focusField();
   [[nodiscard]] QLabel* resultLabel() const { return result_; }
   [[nodiscard]] IconButton* previousButton() const { return previous_; }
   [[nodiscard]] IconButton* nextButton() const { return next_; }
