@@ -88,8 +88,9 @@ TEST_F(FindPanelTest, TheMenusSearchPutsTheKeyboardInTheFindField) {
 }
 
 // Typed key by key into the field: each key returns with no count shown (its
-// search runs on), a newer key takes over from the search before it, and the
-// count shown is that of the whole query, never of a query typed over.
+// search runs on), a newer key takes over from a search under way (while the
+// text is read, and while it is searched), and the count shown is that of the
+// query in the field, never of one typed over.
 TEST_F(FindPanelTest, EachKeyReturnsAtOnceAndOnlyTheWholeQuerysCountIsShown) {
   EditorPage* page = open(longText());
   if (!page->editor()) return;
@@ -97,14 +98,21 @@ TEST_F(FindPanelTest, EachKeyReturnsAtOnceAndOnlyTheWholeQuerysCountIsShown) {
   settle();
   std::vector<QString> counts;
   QObject::connect(page->findController(), &FindController::changed, page, [&counts, page] { counts.push_back(shown(page)); });
+  const auto countOf = [](const QString& query) { return count(1, longText().count(query, Qt::CaseInsensitive)); };
   const QString query = QStringLiteral("value 12");
-  QTest::keyClicks(field(page), query);
+  QTest::keyClicks(field(page), QStringLiteral("value 1"));
   EXPECT_EQ(shown(page), QString()) << "a count shown before the search has ended";
-  const auto expected = longText().count(query, Qt::CaseInsensitive);
-  ASSERT_GT(expected, 1);
-  ASSERT_TRUE(waitForCount(page, count(1, expected))) << shown(page).toStdString();
+  QCoreApplication::processEvents();  // the search starts: the text is being read
+  QTest::keyClick(field(page), Qt::Key_2);
+  ASSERT_TRUE(waitForCount(page, countOf(query))) << shown(page).toStdString();
+  QTest::keyClick(field(page), Qt::Key_3);
+  QCoreApplication::processEvents();  // "value 123" is being searched, in the text read before
+  QTest::keyClick(field(page), Qt::Key_Backspace);
+  EXPECT_EQ(shown(page), QString());
+  ASSERT_TRUE(waitForCount(page, countOf(query))) << shown(page).toStdString();
+  settle();
   for (const QString& seen : counts)
-    EXPECT_TRUE(seen.isEmpty() || seen == count(1, expected)) << "the count of a query typed over: " << seen.toStdString();
+    EXPECT_TRUE(seen.isEmpty() || seen == countOf(query)) << "the count of a query typed over: " << seen.toStdString();
   const int first = static_cast<int>(longText().indexOf(query, 0, Qt::CaseInsensitive));
   EXPECT_EQ(page->editor()->selection(), std::make_pair(first, first + static_cast<int>(query.size())));
 }

@@ -1,5 +1,6 @@
 #include "pages/editor/find_controller.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringView>
@@ -208,7 +209,12 @@ void FindController::search(bool select) {
   }
   searching_ = true;
   Q_EMIT changed();
-  if (!running_) runDetached(run(), QStringLiteral("Searching the text"));
+  if (running_) return;
+  // Started from the event loop: the request returns before any search has
+  // ended, and no result comes back inside it.
+  running_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { runDetached(run(), QStringLiteral("Searching the text")); }, Qt::QueuedConnection);
 }
 
 void FindController::dropRunning() {
@@ -218,7 +224,6 @@ void FindController::dropRunning() {
 
 QCoro::Task<> FindController::run() {
   QPointer<FindController> self(this);
-  running_ = true;
   try {
     while (searching_) {
       const quint64 asked = asked_;
@@ -244,6 +249,7 @@ QCoro::Task<> FindController::run() {
       // Taken over meanwhile: the newer search runs next.
       if (asked != asked_) continue;
       land(std::move(found));
+      if (!self) co_return;
     }
   } catch (...) {
     // The next search asked for starts a run again.
