@@ -2,8 +2,9 @@
 
 // The editor's find bar over a FindController: nothing while find mode is off;
 // otherwise the find field with its case ("Aa") and pattern (".*") toggles, the
-// match counter, previous and next (disabled without a result) and close. In
-// the mobile view the field stands on a line of its own under the controls.
+// match counter (blank while a search runs), previous and next (disabled
+// without a result) and close. In the mobile view the field stands on a line
+// of its own under the controls.
 
 
 #include <QPointer>
