@@ -3,7 +3,8 @@
 // gzip-compressed, chunked or both, checked by the stand-in kernel, written,
 // stored and applied, until the kernel runs it), opened in the editor, typed
 // in the editor at its start, middle and end, the view moved to its end
-// (Ctrl+End), a key undone, and imported from a file into the editor; a text
+// (Ctrl+End), a key undone, searched from its find panel (a query typed,
+// then the next matches), and imported from a file into the editor; a text
 // as long saved as a script, and a setting changed once such a script is
 // stored (beside the same change with no long script stored).
 //
@@ -39,6 +40,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,9 +70,12 @@
 #include "core/service.h"
 #include "l10n/app_localizations.h"
 #include "pages/editor/editor_page.h"
+#include "pages/editor/find_controller.h"
+#include "pages/editor/find_panel.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
+#include "widgets/input/input_dialogs.h"
 
 namespace {
 
@@ -636,6 +642,74 @@ void BM_LongProfileUndoPause(benchmark::State& state) {
   measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<Chord>(true); });
 }
 
+// Searching the editor holding the long profile, its find panel open with
+// the keyboard in the find field (as the menu's Search leaves it): a query
+// typed key by key, each arriving as the window gets it, a little after the
+// one before, then, once the panel counts the query's matches, Enter twice
+// (the next match, and the one after).
+class FindInLongText final : public PauseWork {
+ public:
+  FindInLongText() : page_(openEditor(QString::fromUtf8(profileBytes()))) {
+    expected_ = findMatches(QString::fromUtf8(profileBytes()), kQuery, false, false);
+    page_->findController()->open();
+    runUntil([] { return true; }, 0ms);
+    field()->setFocus();
+  }
+  void start() override {
+    for (qsizetype i = 0; i < kQuery.size(); ++i) {
+      const QChar key = kQuery.at(i);
+      QTimer::singleShot(std::chrono::milliseconds(20 * i), field(), [this, key] {
+        QTest::keyClick(field(), key.toLatin1());
+        ++typed_;
+      });
+    }
+    // Enter once the panel counts the whole query's matches, then again.
+    watch_.setInterval(kEndCheck);
+    QObject::connect(&watch_, &QTimer::timeout, [this] {
+      if (typed_ < kQuery.size() || shown() != counted(1)) return;
+      watch_.stop();
+      QTest::keyClick(field(), Qt::Key_Return);
+      QTimer::singleShot(20ms, field(), [this] {
+        QTest::keyClick(field(), Qt::Key_Return);
+        entered_ = true;
+      });
+    });
+    watch_.start();
+  }
+  [[nodiscard]] bool ended() const override { return entered_ && shown() == counted(3); }
+  std::optional<std::string> missing() override {
+    if (expected_.size() < 3) return "the profile holds fewer than three matches of the query";
+    if (page_->findPanel()->field()->text() != kQuery) return "the find field does not hold the query typed";
+    if (shown() != counted(3)) return "the panel does not count the query's matches, at the third";
+    // The third match is selected in the editor.
+    const TextMatch third = expected_[2];
+    const auto selected = page_->editor()->selection();
+    if (selected != std::make_pair(third.start, third.start + third.length)) return "the third match is not selected";
+    return std::nullopt;
+  }
+
+ private:
+  // Names of about a hundred of the profile's proxies, in both of its lists;
+  // its first key alone is in most of its lines.
+  inline static const QString kQuery = QStringLiteral("proxy 99");
+
+  [[nodiscard]] QPlainTextEdit* field() const { return page_->findPanel()->field()->editor(); }
+  [[nodiscard]] QString shown() const { return page_->findPanel()->resultLabel()->text(); }
+  [[nodiscard]] QString counted(int current) const {
+    return QStringLiteral("%1/%2").arg(current).arg(expected_.size());
+  }
+
+  std::unique_ptr<EditorPage> page_;
+  std::vector<TextMatch> expected_;
+  QTimer watch_;
+  qsizetype typed_ = 0;
+  bool entered_ = false;
+};
+
+void BM_LongProfileFindPause(benchmark::State& state) {
+  measurePauses(state, [](std::string&) -> std::unique_ptr<PauseWork> { return std::make_unique<FindInLongText>(); });
+}
+
 // A controller that saves the settings into a store of its own home (no
 // kernel: saving needs none).
 class SettingsClient {
@@ -847,6 +921,7 @@ BENCHMARK(BM_LongProfileKeystrokesPause)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongProfileCtrlEndPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongProfileUndoPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongProfileFindPause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongScriptSavePause)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The baseline: the same change with no long script stored.
 BENCHMARK(BM_SettingChangePause)

@@ -238,6 +238,8 @@ const GalleryRegistration kPages{{
            auto* find = qobject_cast<EditorPage*>(edit)->findController();
            find->open();
            find->setQuery(QStringLiteral("config"));
+           // The search runs away from the window: the picture waits for its count.
+           while (find->searching()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
            find->next();
          }},
     {.name = QStringLiteral("editor-script-menu"),

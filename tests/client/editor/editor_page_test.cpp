@@ -146,10 +146,16 @@ TEST_F(EditorPageTest, TheFindPanelCountsMatchesAndHasTheHeightOfItsLayout) {
   EXPECT_EQ(panel->preferredHeight(), 0);
   page->findController()->open();
   EXPECT_EQ(panel->preferredHeight(), 60);
+  // The search runs away from the window: the panel counts once it has ended.
+  const auto counted = [panel](const QString& text) {
+    return QTest::qWaitFor([panel, &text] { return panel->resultLabel()->text() == text; }, 20000);
+  };
   page->findController()->setQuery(QStringLiteral("nothing"));
-  EXPECT_EQ(panel->resultLabel()->text(), QStringLiteral("none"));
+  EXPECT_TRUE(counted(QStringLiteral("none")));
   EXPECT_FALSE(panel->nextButton()->isEnabled());
   page->findController()->setQuery(QStringLiteral("x"));
+  EXPECT_FALSE(panel->nextButton()->isEnabled()) << "no match to move to before the search has ended";
+  EXPECT_TRUE(counted(QStringLiteral("1/3")));
   page->findController()->next();
   EXPECT_EQ(panel->resultLabel()->text(), QStringLiteral("2/3"));
   EXPECT_TRUE(panel->previousButton()->isEnabled());

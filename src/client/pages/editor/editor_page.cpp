@@ -119,16 +119,18 @@ EditorPage::EditorPage(Options options, QWidget* parent)
     Column{Margins{0}, findPanel_, Stretch{}}.attachTo(body);
   }
   if (editor_) {
-    // The find controller reads the text only when a search needs it.
-    find_->setTextSource([this] { return text(); });
+    // The find controller reads the text only when a search needs it, as a
+    // save does: a long text's copy and decoding would hold the window.
+    find_->setTextSource([this] { return wholeText(); });
   } else {
     find_->setText(options_.content);
   }
   connect(find_, &FindController::currentChanged, this, [this] {
-    const auto match = find_->currentMatch();
+    // By its place in the editor's UTF-8: found at once in a long text.
+    const auto match = find_->currentUtf8();
     if (!editor_ || !match) return;
     settingSelection_ = true;
-    editor_->setSelection(match->start, match->start + match->length);
+    editor_->setUtf8Selection(match->start, match->end);
     settingSelection_ = false;
   });
   cells::watch(this, isMobileViewProvider(), [this](bool isMobile) {
@@ -257,7 +259,10 @@ std::vector<PopupMenuItemData> EditorPage::menuItems() {
   QPointer<EditorPage> self(this);
   std::vector<PopupMenuItemData> items;
   items.push_back({.label = l10n.search(), .onPressed = [self] {
-                     if (self) self->find_->open();
+                     if (!self) return;
+                     self->find_->open();
+                     // Keys typed straight after it go into the query.
+                     self->findPanel_->focusField();
                    },
                    .icon = Icons::search});
   const bool canUndo = editor_ && editor_->canUndo();

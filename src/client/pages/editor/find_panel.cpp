@@ -109,6 +109,8 @@ void FindPanel::setMobile(bool mobile, int height) {
   refresh();
 }
 
+void FindPanel::focusField() { field_->editor()->setFocus(Qt::OtherFocusReason); }
+
 bool FindPanel::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   // Its controls changed size (a theme change, another text scale): the height follows them.

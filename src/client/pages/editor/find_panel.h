@@ -2,8 +2,9 @@
 
 // The editor's find bar over a FindController: nothing while find mode is off;
 // otherwise the find field with its case ("Aa") and pattern (".*") toggles, the
-// match counter, previous and next (disabled without a result) and close. In
-// the mobile view the field stands on a line of its own under the controls.
+// match counter (blank while a search runs), previous and next (disabled
+// without a result) and close. In the mobile view the field stands on a line
+// of its own under the controls.
 
 
 #include <QPointer>
@@ -26,6 +27,8 @@ class FindPanel final : public QWidget {
   void setMobile(bool mobile, int height);
 
   [[nodiscard]] OutlinedTextField* field() const { return field_; }
+  // The keyboard goes into the find field.
+  void focusField();
   [[nodiscard]] QLabel* resultLabel() const { return result_; }
   [[nodiscard]] IconButton* previousButton() const { return previous_; }
   [[nodiscard]] IconButton* nextButton() const { return next_; }

@@ -490,8 +490,13 @@ class ScintillaEditor final : public QsciScintilla, public editor_runtime::CodeE
 
   void setSelection(int start, int end) override {
     const QString all = text();
-    const long from = bytePosition(all, start);
-    const long to = bytePosition(all, end);
+    setUtf8Selection(bytePosition(all, start), bytePosition(all, end));
+  }
+
+  void setUtf8Selection(qsizetype start, qsizetype end) override {
+    const qsizetype length = utf8Length();
+    const auto from = static_cast<long>(std::clamp<qsizetype>(start, 0, length));
+    const auto to = static_cast<long>(std::clamp<qsizetype>(end, 0, length));
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(from), to);
     SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(to), from);
   }

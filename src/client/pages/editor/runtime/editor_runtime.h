@@ -86,6 +86,9 @@ class CodeEditor {
   [[nodiscard]] virtual std::pair<int, int> selection() const = 0;
   // Selects the range and scrolls it into view.
   virtual void setSelection(int start, int end) = 0;
+  // The same for a range in bytes of the text's UTF-8 (as copyUtf8Text copies
+  // it), found without reading the text before it: immediate in a long text.
+  virtual void setUtf8Selection(qsizetype start, qsizetype end) = 0;
   [[nodiscard]] virtual QString selectedText() const = 0;
   // Where the selection's start and end stand (the editor's coordinates).
   [[nodiscard]] virtual QRect selectionStartRect() const = 0;
