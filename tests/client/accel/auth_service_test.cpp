@@ -111,6 +111,23 @@ TEST_F(AuthServiceTest, SigningInAndOutNeverWaitForTheStoresWrite) {
   EXPECT_FALSE(storeFile().contains(AuthService::kTokenKey)) << "the sign-in's write came after the logout's";
 }
 
+// A logout's first write removes the stored session, so that none of its
+// later writes (the settings it saves) keeps it; the session in memory stays
+// until the logout ends it.
+TEST_F(AuthServiceTest, TheStoredSessionGoesAheadOfTheLogout) {
+  awaitTask(AuthService::saveAuth(QStringLiteral("a"), QStringLiteral("t"),
+                                  AccountMark::forEmail(QStringLiteral("demo@lumvik.test"))));
+  AuthService::forgetStoredSession();
+  EXPECT_TRUE(AuthService::isLoggedIn());
+  for (const char* key : {AuthService::kTokenKey, AuthService::kAuthDataKey, AuthService::kAccountKey})
+    EXPECT_FALSE(preferences().getString(QString::fromLatin1(key)).has_value()) << key;
+  EXPECT_FALSE(storeFile().contains(AuthService::kTokenKey));
+  ASSERT_TRUE(preferences().saveConfig(Config::freshInstall()));
+  EXPECT_FALSE(storeFile().contains(AuthService::kTokenKey)) << "the settings saved after it stored the session again";
+  awaitTask(AuthService::logout());
+  EXPECT_FALSE(AuthService::isLoggedIn());
+}
+
 // The session keeps the mark of the account it belongs to; a new session
 // never inherits the former one's, and only the same session learns its
 // account later (a login an older version stored has none).

@@ -160,6 +160,12 @@ QCoro::Task<> AuthService::loadAuthFromLocal() {
   co_return;
 }
 
+void AuthService::forgetStoredSession() {
+  session().unsaved.clear();
+  storeKeys(sessionRemoved(),
+            QStringLiteral("清除认证信息失败: the preference store did not change; its next write tries again"));
+}
+
 QCoro::Task<> AuthService::logout() {
   session().authData.reset();
   session().token.reset();

@@ -46,6 +46,10 @@ class AuthService {
   // Forgets both values and removes the session keys from the store, then
   // tells `events()`.
   static QCoro::Task<> logout();
+  // Removes the session keys from the store ahead of a logout's other
+  // writes, so that no later write of the logout stores the session again;
+  // the session in memory stays until logout().
+  static void forgetStoredSession();
   // The panel refused `refused`, the session a call carried. While it is still
   // the session held, `events()` hears `sessionExpired` and the session ends
   // as at a logout. A refusal of a session already gone (an earlier refusal, a

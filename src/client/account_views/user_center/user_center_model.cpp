@@ -87,6 +87,9 @@ UserCenterSteps UserCenterSteps::defaults() {
   steps.fullLogout = []() -> QCoro::Task<> {
     auto* c = controller();
     if (!c) co_return;
+    // The session leaves the file first: the logout's settings save, and a
+    // process killed between the two writes, never keep it signed in.
+    AuthService::forgetStoredSession();
     LogoutOperation logout(*c, {});
     auto run = logout.handleFullLogout();
     co_await std::move(run);
