@@ -149,7 +149,7 @@ delete globalThis.__request;
 // each is measured before it runs, and a result past the limit stops the script
 // at once. They are the ones whose result can be far larger than what the
 // script already holds: repeat and pad, fill and slice over a long length,
-// concat of one array many times, split into characters, the keys and values of
+// an array from a long array-like, concat of one array many times, split into characters, the keys and values of
 // a long text, JSON parsed into many values, URI encoding and escape, and typed
 // arrays and buffers made from a length. Join and toLocaleString, of arrays and
 // typed arrays, and JSON.stringify cannot be measured before (an element's
@@ -421,6 +421,15 @@ constexpr const char* kMemoryPrelude = R"JS(
     let total = isArray(self) ? lengthOf(self) : 1;
     for (let i = 0; i < args.length; i++) total += isArray(args[i]) ? lengthOf(args[i]) : 1;
     checked(total * slotBytes);
+  });
+  // An array made from an array-like (not iterable) holds a slot for each
+  // index of its length.
+  const iteratorKey = Symbol.iterator;
+  guard(Array, "from", (self, args) => {
+    const source = args[0];
+    if (source === null || source === undefined || typeof source === "string") return;
+    const object = objectOf(source);
+    if (typeof object[iteratorKey] !== "function") checked(lengthOf(object) * slotBytes);
   });
 
   // Every index of a text, or of a typed array, becomes a key of its own.
