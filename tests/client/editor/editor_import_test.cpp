@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "editor/editor_fixture.h"
 #include "common/detached.h"
 #include "common/download_size.h"
 #include "common/picker.h"
@@ -36,26 +37,20 @@ class PickedPath final : public PickerDialogs {
   QString path_;
 };
 
-class EditorImportTest : public PartsTest {
+class EditorImportTest : public EditorPartsTest {
  protected:
   void TearDown() override {
     request().setLimits(savedLimits_);
     picker().setDialogs(nullptr);
-    PartsTest::TearDown();
+    EditorPartsTest::TearDown();
   }
 
   EditorPage* open() {
-    setRoot(new QWidget());
-    auto* page = new EditorPage({.title = QStringLiteral("t"),
-                                 .content = QStringLiteral("a: 1\n"),
-                                 .languages = {Language::yaml},
-                                 .supportRemoteDownload = true,
-                                 .onSave = [](QWidget*, const QString&, const QString&) {}});
-    runDetached(navigator->push<bool>(page), QStringLiteral("editor"));
-    settle();
-    if (!page->editor()) ADD_FAILURE() << "the editor module is not built beside the tests";
-    EXPECT_TRUE(QTest::qWaitFor([page] { return page->opened().isFinished(); }, 20000)) << "the text never came";
-    return page;
+    return EditorPartsTest::open({.title = QStringLiteral("t"),
+                                  .content = QStringLiteral("a: 1\n"),
+                                  .languages = {Language::yaml},
+                                  .supportRemoteDownload = true,
+                                  .onSave = [](QWidget*, const QString&, const QString&) {}});
   }
 
   // Runs "Import from URL" with `url` typed into its dialog, until the import has ended.

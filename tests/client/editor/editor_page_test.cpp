@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "editor/editor_fixture.h"
 #include "common/detached.h"
 #include "common/picker.h"
 #include "pages/editor/editor_page.h"
@@ -37,22 +38,12 @@ class OpenFileAnswer final : public PickerDialogs {
   QString path_;
 };
 
-class EditorPageTest : public PartsTest {
+class EditorPageTest : public EditorPartsTest {
  protected:
   void TearDown() override {
     picker().setDialogs(nullptr);
-    PartsTest::TearDown();
+    EditorPartsTest::TearDown();
     scriptsProvider().set(savedScripts_);
-  }
-
-  EditorPage* open(EditorPage::Options options) {
-    setRoot(new QWidget());
-    auto* page = new EditorPage(std::move(options));
-    runDetached(navigator->push<bool>(page), QStringLiteral("editor"));
-    settle();
-    if (!page->editor()) ADD_FAILURE() << "the editor module is not built beside the tests";
-    EXPECT_TRUE(QTest::qWaitFor([page] { return page->opened().isFinished(); }, 20000)) << "the text never came";
-    return page;
   }
 
   void answer(const QString& text) {

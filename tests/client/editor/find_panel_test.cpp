@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "editor/editor_fixture.h"
 #include "common/detached.h"
 #include "pages/editor/editor_page.h"
 #include "pages/editor/find_controller.h"
@@ -33,19 +34,13 @@ const QString& longText() {
   return text;
 }
 
-class FindPanelTest : public PartsTest {
+class FindPanelTest : public EditorPartsTest {
  protected:
   EditorPage* open(const QString& content) {
-    setRoot(new QWidget());
-    auto* page = new EditorPage({.title = QStringLiteral("t"),
-                                 .content = content,
-                                 .languages = {Language::yaml},
-                                 .onSave = [](QWidget*, const QString&, const QString&) {}});
-    runDetached(navigator->push<bool>(page), QStringLiteral("editor"));
-    settle();
-    if (!page->editor()) ADD_FAILURE() << "the editor module is not built beside the tests";
-    EXPECT_TRUE(QTest::qWaitFor([page] { return page->opened().isFinished(); }, 60000)) << "the text never came";
-    return page;
+    return EditorPartsTest::open({.title = QStringLiteral("t"),
+                                  .content = content,
+                                  .languages = {Language::yaml},
+                                  .onSave = [](QWidget*, const QString&, const QString&) {}});
   }
 
   // ⋮ → Search.
