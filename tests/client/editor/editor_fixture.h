@@ -9,6 +9,7 @@
 
 #include "common/detached.h"
 #include "pages/editor/editor_page.h"
+#include "widgets/popup/common_popup.h"
 #include "widget_parts/fixture.h"
 
 class EditorPartsTest : public PartsTest {
@@ -23,5 +24,14 @@ class EditorPartsTest : public PartsTest {
     // A long text is encoded and laid out away from the window first.
     EXPECT_TRUE(QTest::qWaitFor([page] { return page->opened().isFinished(); }, 60000)) << "the text never came";
     return page;
+  }
+
+  // Opens the page's ⋮ menu; none when it did not open.
+  CommonPopupMenu* openMenu(EditorPage* page) {
+    auto* box = qobject_cast<CommonPopupBox*>(page->menuButton());
+    if (!box) return nullptr;
+    click(box->target());
+    settle();
+    return qobject_cast<CommonPopupMenu*>(box->popup());
   }
 };

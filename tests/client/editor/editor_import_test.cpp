@@ -302,11 +302,7 @@ TEST_F(EditorImportTest, TheMenuShowsEveryEntryWhole) {
     AppLocalizations::load(language.locale);
     EditorPage* page = open();
     if (!page->editor()) return;
-    auto* box = qobject_cast<CommonPopupBox*>(page->menuButton());
-    ASSERT_NE(box, nullptr);
-    click(box->target());
-    settle();
-    auto* menu = qobject_cast<CommonPopupMenu*>(box->popup());
+    auto* menu = openMenu(page);
     ASSERT_NE(menu, nullptr);
     QWidget* host = menu->parentWidget();
     EXPECT_TRUE(navigator->rect().contains(QRect(host->mapTo(navigator.get(), QPoint()), host->size())));

@@ -45,11 +45,7 @@ class FindPanelTest : public EditorPartsTest {
 
   // ⋮ → Search.
   void menuSearch(EditorPage* page) {
-    auto* box = qobject_cast<CommonPopupBox*>(page->menuButton());
-    ASSERT_NE(box, nullptr);
-    click(box->target());
-    settle();
-    auto* menu = qobject_cast<CommonPopupMenu*>(box->popup());
+    auto* menu = openMenu(page);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->items()->shownLabel(0), QStringLiteral("Search"));
     click(menu->items()->rows().front());
