@@ -95,8 +95,8 @@ QCoro::Task<std::optional<StartFailure>> AppController::accountProfile(std::uint
 bool AppController::currentProfileRunnable() const {
   const auto current = cells::read(currentProfileProvider());
   if (!current) return false;
-  // Another account's subscription (or one whose account is not known) is
-  // not this account's to run until its own import has replaced it.
+  // Another account's subscription is not this account's to run until its own
+  // import has replaced it; a profile without a mark is the user's own.
   return !options_.accountWindow || AccountMark::runnable(*current);
 }
 

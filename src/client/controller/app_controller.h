@@ -149,8 +149,9 @@ class AppController final : public QObject {
   // A start may be offered: not in a signed-out window of the account module.
   [[nodiscard]] bool offersStart() const;
   // A current profile the start may run and whose groups are offered: in a
-  // window of the account module, a local file or the signed-in account's own
-  // subscription, never another account's (the same as none).
+  // window of the account module, one of the user's own (no account's mark)
+  // or the signed-in account's own subscription, never another account's
+  // (the same as none).
   [[nodiscard]] bool currentProfileRunnable() const;
 
   // ---- TUN rights (tun_rights.cpp) ----

@@ -218,8 +218,9 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
   if (!self) co_return;
   if (superseded(ticket)) throw SetupSupersededError();
   if (down) throw SetupFailedError(AppLocalizations::current().setupNotAppliedYet(down->reason()), down->reason());
-  // A profile file gone is downloaded again, for the account whose
-  // subscription it is only: never with another account's token.
+  // A profile file gone is downloaded again from its address: the user's own
+  // profile signed in or not, an account's subscription for that account
+  // only (never with another account's token).
   if (const auto profile = cells::read(currentProfileProvider()); profile && currentProfileRunnable()) {
     auto restore = ProfileExtension::checkAndUpdate(*profile);
     co_await std::move(restore);

@@ -164,7 +164,9 @@ TEST_F(AuthServiceTest, TheSessionKeepsItsAccountAndNeverHandsItToAnother) {
 }
 
 // The mark names the account, not how its address was typed, and keeps no
-// part of the address; a subscription runs only for the account it came from.
+// part of the address; a subscription runs only for the account it came from,
+// and a profile without a mark (the user's own, added from an address or a
+// file, or one an older version stored) runs signed in or not.
 TEST_F(AuthServiceTest, AProfileRunsOnlyForTheAccountItCameFrom) {
   const QString mark = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
   EXPECT_EQ(AccountMark::forEmail(QStringLiteral("  Demo@Lumvik.TEST ")), mark);
@@ -188,7 +190,8 @@ TEST_F(AuthServiceTest, AProfileRunsOnlyForTheAccountItCameFrom) {
       {"the account's own subscription", profile(url, mark), true, true},
       {"another account's subscription", profile(url, AccountMark::forEmail(QStringLiteral("b@lumvik.test"))), true,
        false},
-      {"a subscription an older version stored (no mark)", profile(url, std::nullopt), true, false},
+      {"a profile added from an address, or an older version's (no mark)", profile(url, std::nullopt), true, true},
+      {"the same with nobody signed in", profile(url, std::nullopt), false, true},
       {"a local file of the user's own", profile(QString(), std::nullopt), true, true},
       {"the account's subscription with nobody signed in", profile(url, mark), false, false},
   };
@@ -197,6 +200,19 @@ TEST_F(AuthServiceTest, AProfileRunsOnlyForTheAccountItCameFrom) {
     if (c.signedIn) awaitTask(AuthService::saveAuth(QStringLiteral("s"), QStringLiteral("t"), mark));
     EXPECT_EQ(AccountMark::runnable(c.profile), c.runnable) << c.name;
   }
+}
+
+// A session's own mark, for a session no answer names the account of: the
+// same session always gives the same mark, two sessions two marks, and none
+// is an address's mark or shows the session.
+TEST_F(AuthServiceTest, ASessionsMarkIsItsOwnAndShowsNothingOfIt) {
+  const QString session = QStringLiteral("Bearer older-session");
+  const QString mark = AccountMark::forSession(session);
+  EXPECT_EQ(AccountMark::forSession(session), mark);
+  EXPECT_NE(AccountMark::forSession(QStringLiteral("Bearer another-session")), mark);
+  EXPECT_NE(AccountMark::forEmail(session), mark);
+  EXPECT_FALSE(mark.contains(QStringLiteral("session"), Qt::CaseInsensitive));
+  EXPECT_EQ(mark.size(), AccountMark::forEmail(QStringLiteral("demo@lumvik.test")).size());
 }
 
 TEST_F(AuthServiceTest, ClearSessionOfAnOlderVersionIsMovedToTheProtectedForm) {

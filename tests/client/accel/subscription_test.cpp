@@ -179,15 +179,100 @@ TEST_F(SubscriptionTest, NothingToImport) {
     EXPECT_TRUE(host_.list.empty()) << c.name;
     EXPECT_EQ(reports_, 0) << c.name;
   }
+}
 
-  // A session whose account is not known, and an answer that names none:
-  // nobody's subscription is stored.
-  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml); });
-  panelAnswering(Json{{"subscribe_url", host.url(QStringLiteral("/s")).toString().toStdString()}});
-  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer s"), QStringLiteral("t")));
-  EXPECT_FALSE(awaitTask(service_.autoImportSubscription()));
-  EXPECT_TRUE(host_.list.empty());
-  EXPECT_TRUE(host.requests().empty()) << "downloaded a subscription of no known account";
+// A session stored without its account (an older version's login) against a
+// panel whose answer leaves the e-mail out (every member of it is optional):
+// the session takes a mark of its own, and its import replaces the unmarked
+// subscription an older version stored, which then runs as the session's own.
+// A restart keeps the mark; an answer that names the e-mail later takes
+// nothing from the session; another such session gets a mark of its own.
+TEST_F(SubscriptionTest, ASessionNoAnswerNamesImportsItsSubscriptionUnderAMarkOfItsOwn) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml + "# own\n"); });
+  const auto address = host.url(QStringLiteral("/s?token=abc")).toString();
+  panelAnswering(Json{{"subscribe_url", address.toStdString()}});
+  host_.list = {urlProfile(QStringLiteral("older"), QStringLiteral("http://old.test/s"))};
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer older-session"), QStringLiteral("t")));
+  ASSERT_FALSE(AuthService::accountMark().has_value());
+
+  EXPECT_TRUE(awaitTask(service_.autoImportSubscription())) << "the session cannot find its own subscription";
+  const auto mark = AuthService::accountMark();
+  ASSERT_TRUE(mark.has_value()) << "the session has no mark";
+  ASSERT_EQ(host_.list.size(), 1u) << "the older version's subscription was not the one replaced";
+  EXPECT_EQ(host_.list.front().url, address);
+  EXPECT_EQ(host_.list.front().owner, mark);
+  EXPECT_EQ(fileOf(QStringLiteral("older")), kYaml + "# own\n");
+  EXPECT_TRUE(AccountMark::ofSignedIn(host_.list.front()));
+  // Nothing of the session in the clear, and no account's address mark.
+  EXPECT_FALSE(mark->contains(QStringLiteral("older-session")));
+  EXPECT_NE(*mark, AccountMark::forEmail(QStringLiteral("s@x.test")));
+
+  awaitTask(AuthService::loadAuthFromLocal());
+  EXPECT_EQ(AuthService::accountMark(), mark) << "a restart forgot the session's mark";
+
+  panelAnswering(Json{{"subscribe_url", address.toStdString()}, {"email", "s@x.test"}});
+  EXPECT_TRUE(awaitTask(service_.forceRefreshAndReplaceSubscription()));
+  EXPECT_EQ(AuthService::accountMark(), mark) << "the session's mark changed under its subscription";
+  ASSERT_EQ(host_.list.size(), 1u);
+  EXPECT_TRUE(AccountMark::ofSignedIn(host_.list.front())) << "the subscription is no longer the session's own";
+
+  // Another session stored without its account: the former one's subscription
+  // is not its own until its import has replaced it.
+  panelAnswering(Json{{"subscribe_url", address.toStdString()}});
+  awaitTask(AuthService::saveAuth(QStringLiteral("Bearer another-session"), QStringLiteral("t2")));
+  EXPECT_FALSE(AccountMark::runnable(host_.list.front())) << "another session runs the former one's subscription";
+  EXPECT_TRUE(awaitTask(service_.autoImportSubscription()));
+  ASSERT_TRUE(AuthService::accountMark().has_value());
+  EXPECT_NE(AuthService::accountMark(), mark);
+  ASSERT_EQ(host_.list.size(), 1u);
+  EXPECT_TRUE(AccountMark::ofSignedIn(host_.list.front()));
+}
+
+// Which profile the account's import replaces: one that holds an account's
+// subscription (this account's own, else another account's) before a profile
+// the user added from an address; with no account's subscription stored, the
+// first profile with an address (an older version stored it there). A local
+// file never. The automatic import and the forced refresh alike.
+TEST_F(SubscriptionTest, TheImportReplacesAnAccountsSubscriptionBeforeAProfileTheUserAdded) {
+  fake::HttpServer host([](const fake::Request&) { return subscription(kYaml + "# account\n"); });
+  const auto address = host.url(QStringLiteral("/s?token=abc")).toString();
+  panelAnswering(Json{{"subscribe_url", address.toStdString()}});
+  const QString other = AccountMark::forEmail(QStringLiteral("other@x.test"));
+  const auto profile = [](const char* id, std::optional<QString> owner) {
+    auto p = urlProfile(QString::fromLatin1(id), QStringLiteral("http://%1.test/s").arg(QString::fromLatin1(id)));
+    p.owner = std::move(owner);
+    return p;
+  };
+  Profile local;
+  local.id = QStringLiteral("local");
+  struct Case {
+    const char* name;
+    std::vector<Profile> stored;
+    const char* replaced;
+  } cases[] = {
+      {"the account's own after the user's", {local, profile("user", {}), profile("own", kAccount)}, "own"},
+      {"another account's after the user's", {profile("user", {}), profile("other", other)}, "other"},
+      {"the account's own after another's", {profile("other", other), profile("own", kAccount)}, "own"},
+      {"the user's alone", {local, profile("user", {})}, "user"},
+  };
+  for (const bool forced : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(forced ? "forced refresh: " : "automatic import: ") + c.name);
+      host_.list = c.stored;
+      EXPECT_TRUE(awaitTask(forced ? service_.forceRefreshAndReplaceSubscription() : service_.autoImportSubscription()));
+      ASSERT_EQ(host_.list.size(), c.stored.size());
+      for (const auto& before : c.stored) {
+        const auto now = *host_.byId(before.id);
+        if (before.id == QString::fromLatin1(c.replaced)) {
+          EXPECT_EQ(now.url.toStdString(), address.toStdString()) << before.id.toStdString();
+          EXPECT_EQ(now.owner, kAccount) << before.id.toStdString();
+        } else {
+          EXPECT_EQ(now.url.toStdString(), before.url.toStdString()) << before.id.toStdString() << " was replaced";
+          EXPECT_EQ(now.owner, before.owner) << before.id.toStdString();
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SubscriptionTest, KernelRejectionEndsTheOperation) {

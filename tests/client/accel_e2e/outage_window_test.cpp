@@ -304,55 +304,96 @@ TEST_F(OutageWindow, APressDuringTheStartUpsImportConnectsWithItsProfile) {
   answerWith("/api/v1/client/subscribe");
 }
 
-// An upgrade: the login and the subscription an older version stored carry no
-// account. The start-up's import learns the account from the panel and marks
-// the subscription as its own; meanwhile the home says the nodes are being
-// synchronised (not that they failed), and a press of the power button
-// connects with what that import brought.
-TEST_F(OutageWindow, AnOlderVersionsLoginKeepsItsSubscriptionOnceTheStartUpNamesItsAccount) {
+// An upgrade: the login an older version stored carries no account, and its
+// subscription (when one is stored) no mark; the panel's answer names the
+// account's e-mail or leaves it out (every member of it is optional). The
+// stored subscription runs from the start: the home shows its nodes (no
+// failure, no wait) and a press connects. With none stored, the press has the
+// account's subscription imported and connects. Either way the start-up's
+// import gives the session its mark (the e-mail's, else the session's own),
+// the subscription carries it, and the next start of the window shows the
+// nodes at once.
+TEST_F(OutageWindow, AnOlderVersionsLoginRunsItsSubscriptionWhateverThePanelNames) {
   ASSERT_TRUE(signInAsDemo());
   const QString demo = AccountMark::forEmail(QStringLiteral("demo@lumvik.test"));
-  auto stored = cells::read(currentProfileProvider());
-  ASSERT_TRUE(stored && stored->owner == demo);
-  // What an older version left; the next start of the window.
-  stored->owner.reset();
-  profilesProvider().setProfile(*stored);
-  ASSERT_TRUE(preferences().remove(QString::fromLatin1(AuthService::kAccountKey)));
-  shell_.reset();
-  answerWith("/api/v1/client/subscribe", Json{{"delayMs", 1500}});
-  shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
-  window().attach(shell_->window());
-  shell_->window()->resize(1000, 1000);
-  shell_->window()->show();
+  const auto imported = cells::read(currentProfileProvider());
+  ASSERT_TRUE(imported && imported->owner == demo);
+  const auto answer = awaitTask(UserApi::getSubscribe());
+  ASSERT_TRUE(answer.success && answer.data.contains("email"));
+  Json unnamed = answer.data;
+  unnamed.erase("email");
 
-  auto* home = shown<AccelHomeView>();
-  ASSERT_TRUE(home);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return !home->model()->loading() && home->model()->hasValidPlan() &&
-               SubscriptionService::instance().isImporting();
-      },
-      20000));
-  EXPECT_FALSE(AuthService::accountMark().has_value()) << "the stored login named an account";
-  EXPECT_TRUE(home->nodesSyncing()->isVisible());
-  EXPECT_FALSE(home->nodesFailure()->isVisible()) << "a failure shown before the import ended";
-  EXPECT_FALSE(home->nodeCard()->isVisible());
+  const auto restartWindow = [this] {
+    shell_.reset();
+    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
+    window().attach(shell_->window());
+    shell_->window()->resize(1000, 720);
+    shell_->window()->show();
+  };
+  for (const bool named : {true, false}) {
+    for (const bool stored : {true, false}) {
+      SCOPED_TRACE(std::string(named ? "the answer names the e-mail" : "the answer leaves the e-mail out") +
+                   (stored ? ", the subscription stored" : ", nothing stored"));
+      // The former window's import has ended, and the proxy is off.
+      ASSERT_TRUE(QTest::qWaitFor([] { return !SubscriptionService::instance().importsUnderWay(); }, 20000));
+      if (controller_->runState() != ProxyRunState::stopped) awaitTask(controller_->updateStatus(false));
+      // What an older version left; the next start of the window.
+      if (stored) {
+        Profile older = *imported;
+        older.owner.reset();
+        profilesProvider().set({older});
+        currentProfileIdProvider().set(older.id);
+      } else {
+        profilesProvider().set({});
+        currentProfileIdProvider().set(std::nullopt);
+      }
+      ASSERT_TRUE(preferences().remove(QString::fromLatin1(AuthService::kAccountKey)));
+      if (named)
+        answerWith("/user/getSubscribe");
+      else
+        answerWith("/user/getSubscribe", envelope(unnamed));
+      restartWindow();
 
-  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
-  const Snackbar* said = nullptr;
-  const bool connects = QTest::qWaitFor(
-      [&] {
-        said = shownSnackbar(shell_->window());
-        return said || (connected() && home->powerButton()->running());
-      },
-      20000);
-  EXPECT_TRUE(connects && !said) << (said ? said->text().toStdString() : std::string());
-  EXPECT_EQ(AuthService::accountMark(), demo);
-  EXPECT_EQ(cells::read(currentProfileProvider())->owner, demo);
-  EXPECT_TRUE(home->nodeCard()->isVisible());
-  EXPECT_FALSE(home->nodesSyncing()->isVisible());
-  EXPECT_TRUE(inWindow(home->nodeCard()));
-  answerWith("/api/v1/client/subscribe");
+      auto* home = shown<AccelHomeView>();
+      ASSERT_TRUE(home);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !home->model()->loading() && home->model()->hasValidPlan(); }, 20000));
+      EXPECT_FALSE(home->nodesFailure()->isVisible()) << "the session's own subscription shown as failed";
+      if (stored) {
+        EXPECT_TRUE(home->nodeCard()->isVisible()) << "the stored subscription's nodes are withheld";
+        EXPECT_FALSE(home->nodesSyncing()->isVisible());
+      }
+      QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+      const Snackbar* said = nullptr;
+      const bool connects = QTest::qWaitFor(
+          [&] {
+            said = shownSnackbar(shell_->window());
+            return said || (connected() && home->powerButton()->running());
+          },
+          20000);
+      EXPECT_TRUE(connects && !said) << (said ? said->text().toStdString() : std::string());
+      ASSERT_TRUE(QTest::qWaitFor([] { return !SubscriptionService::instance().importsUnderWay(); }, 20000));
+      const auto mark = AuthService::accountMark();
+      ASSERT_TRUE(mark.has_value()) << "the session has no mark";
+      if (named)
+        EXPECT_EQ(*mark, demo);
+      else
+        EXPECT_NE(*mark, demo);
+      EXPECT_EQ(cells::read(currentProfileProvider())->owner, mark) << "the subscription is not the session's own";
+      EXPECT_TRUE(home->nodeCard()->isVisible());
+      EXPECT_FALSE(home->nodesFailure()->isVisible());
+
+      // The next start of the window: the same mark, the nodes at once.
+      restartWindow();
+      home = shown<AccelHomeView>();
+      ASSERT_TRUE(home);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !home->model()->loading(); }, 20000));
+      EXPECT_EQ(AuthService::accountMark(), mark);
+      EXPECT_TRUE(home->nodeCard()->isVisible());
+      EXPECT_FALSE(home->nodesFailure()->isVisible());
+      EXPECT_FALSE(home->nodesSyncing()->isVisible());
+    }
+  }
+  answerWith("/user/getSubscribe");
 }
 
 // With a plan and no subscription stored, the press imports the account's

@@ -18,6 +18,7 @@
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
 #include "controller_ops/account_fixture.h"
+#include "fake_http_server.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_text.h"
 #include "manager/tray_manager.h"
@@ -277,6 +278,56 @@ INSTANTIATE_TEST_SUITE_P(
                       AccountStartCase{"AutoRunNothingStored", StartEntry::autoRun, StoredBefore::nothing},
                       AccountStartCase{"AutoRunAnotherAccounts", StartEntry::autoRun, StoredBefore::anotherAccount}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A profile the user added from an address (a link's "Add profile", or one an
+// older version stored: no account's mark), current, its file gone: the
+// start-up downloads it again from its address, has the kernel check it and
+// stores it, signed in or not; the kernel runs its groups and nothing says
+// the settings wait for a later start. Signed in, the tray offers its groups
+// and a start connects on it: no import of the account's takes its place.
+class UserAddedProfile : public AccountStart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UserAddedProfile, IsDownloadedWhenItsFileIsGoneAndRuns) {
+  const bool signedIn = GetParam();
+  fake::HttpServer host([](const fake::Request&) { return fake::Response{.body = kProfileYaml}; });
+  const QString address = host.url(QStringLiteral("/mine?token=own")).toString();
+  Config config = settings();
+  config.appSetting.autoRun = false;
+  config.profiles.front().url = address;
+  replaceSettings(config);
+  ASSERT_TRUE(QFile::remove(appPath().getProfilePath(QStringLiteral("p1"))));
+
+  makeOpsController();
+  globalState().setAppController(controller_.get());
+  if (signedIn) logIn();
+  awaitTask(controller_->init());
+  ASSERT_EQ(globalState().appState.coreStatus, CoreStatus::connected);
+
+  EXPECT_FALSE(host.requests().empty()) << "the missing file was not downloaded";
+  QFile file(appPath().getProfilePath(QStringLiteral("p1")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no file stored";
+  EXPECT_EQ(file.readAll(), QByteArray(kProfileYaml));
+  const auto& groups = globalState().appState.groups;
+  EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.name == QStringLiteral("Proxy"); }))
+      << "the kernel does not run the profile";
+  EXPECT_FALSE(notice().has_value()) << notice()->text.toStdString();
+  if (!signedIn) return;
+
+  pressStart(StartEntry::tray);
+  EXPECT_EQ(controller_->runState(), ProxyRunState::running)
+      << (told_.empty() ? std::string() : told_.back().toStdString());
+  EXPECT_EQ(systemProxy, patchKarvoConfigProvider().value().mixedPort);
+  const auto current = cells::read(currentProfileProvider());
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(current->url, address) << "an import took the user's profile";
+  EXPECT_EQ(panelRequests("/user/getSubscribe"), 0);
+  const auto items = TrayMenu::build(cells::read(trayStateProvider()), Application::trayActions(*controller_));
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const TrayMenuItem& item) { return item.label == QStringLiteral("Proxy"); }))
+      << "the tray does not offer the profile's groups";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, UserAddedProfile, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "SignedIn" : "SignedOut"); });
 
 // An import under way (the home's refresh, a payment's import) when the tray's
 // Start comes: the start waits for it and takes its subscription; the panel

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <memory>
 
 #include <qcoro/qcorofuture.h>
@@ -74,6 +75,22 @@ QCoro::Task<> dropFileOf(QString profileId) {
   if (!appPath().isInsideHome(path)) co_return;
   auto removal = QtConcurrent::run([path] { QFile::remove(path); });
   co_await std::move(removal);
+}
+
+// The profiles that may hold the subscription of the account marked `owner`,
+// the likeliest first, each group in the stored order: the account's own,
+// then another account's (which this account's import replaces), then the
+// others with an address (one an older version stored holds it there). A
+// profile the user added is taken only when no account's subscription is
+// stored. Local files never hold it.
+std::vector<Profile> subscriptionHolders(const std::vector<Profile>& profiles, const std::optional<QString>& owner) {
+  const auto rank = [&owner](const Profile& profile) { return !profile.owner ? 2 : profile.owner == owner ? 0 : 1; };
+  std::vector<Profile> holders;
+  for (const auto& profile : profiles)
+    if (!profile.url.isEmpty()) holders.push_back(profile);
+  std::stable_sort(holders.begin(), holders.end(),
+                   [&rank](const Profile& a, const Profile& b) { return rank(a) < rank(b); });
+  return holders;
 }
 
 }  // namespace
@@ -173,13 +190,17 @@ QCoro::Task<SubscriptionService::Fetched> SubscriptionService::fetchSubscription
       co_return Fetched{.reason = response.failureText()};
     }
     const auto& data = jsonio::object(response.data, "subscribe");
-    // Whose subscription it is: the signed-in account's, or, for a session
-    // stored without its account, the account the panel's answer names.
-    if (!owner) {
-      if (const auto email = data.find("email"); email != data.end() && email->is_string() && !email->empty()) {
-        owner = AccountMark::forEmail(QString::fromStdString(email->get<std::string>()));
-        if (session) AuthService::learnAccount(*session, *owner);
-      }
+    // Whose subscription it is: the signed-in account's. A session stored
+    // without its account learns it here: the account the panel's answer
+    // names, else (every member of the answer is optional) the session's own
+    // mark, so that it always has a subscription of its own to run.
+    if (!owner && session) {
+      const auto email = data.find("email");
+      const bool named = email != data.end() && email->is_string() && !email->empty();
+      AuthService::learnAccount(*session, named ? AccountMark::forEmail(QString::fromStdString(email->get<std::string>()))
+                                                : AccountMark::forSession(*session));
+      // What the session holds now (a call that answered first taught it).
+      if (AuthService::authData() == session) owner = AuthService::accountMark();
     }
     if (!owner) {
       subscriptionServiceNote(QStringLiteral("无法确认订阅所属账户"));
@@ -374,8 +395,7 @@ QCoro::Task<SubscriptionImport> SubscriptionService::autoImportSteps() {
     }
     const auto& result = *fetched.result;
     const auto profiles = host().profiles();
-    for (const auto& profile : profiles) {
-      if (profile.url.isEmpty()) continue;
+    for (const auto& profile : subscriptionHolders(profiles, result.owner)) {
       auto update = updateExisting(profile, result);
       auto updated = co_await std::move(update);
       if (updated.imported) {
@@ -410,15 +430,10 @@ QCoro::Task<SubscriptionImport> SubscriptionService::forceRefreshSteps() {
     auto check = refusal(result.response.body);
     if (auto refused = co_await std::move(check); !refused.isEmpty()) co_return notImported(std::move(refused));
     // The profile that holds the subscription; a local file profile is never replaced.
-    std::optional<Profile> target;
-    for (const auto& profile : host().profiles())
-      if (!profile.url.isEmpty()) {
-        target = profile;
-        break;
-      }
+    const auto holders = subscriptionHolders(host().profiles(), result.owner);
     SubscriptionImport done;
-    if (target) {
-      auto update = updateExisting(*target, result);
+    if (!holders.empty()) {
+      auto update = updateExisting(holders.front(), result);
       done = co_await std::move(update);
     } else {
       auto add = importNew(result);

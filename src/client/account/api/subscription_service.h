@@ -55,18 +55,21 @@ class SubscriptionService {
   [[nodiscard]] QCoro::Task<> importsSettled() const;
 
   // The first complete download of the account's subscription, or none. Never
-  // fails. None too when the account it belongs to is not known (the session
-  // has no account mark and the panel's answer names none).
+  // fails. A session stored without its account learns it from the answer
+  // (its e-mail, else the session's own mark).
   [[nodiscard]] QCoro::Task<std::optional<SubscribeResult>> fetchFastestSubscribeUrl();
   // Updates the first profile with a URL that takes the download, else adds a
-  // new profile. True when one was updated or added. Never fails.
+  // new profile: the account's own subscription first, then another
+  // account's, then one without a mark. True when one was updated or added.
+  // Never fails.
   // One import runs at a time (this or the forced refresh): a call while one
   // of the same session runs waits for it and answers with its result; one of
   // another session (a session that has ended) is never this call's: it ends
   // first (it stores nothing), then this call runs its own.
   [[nodiscard]] QCoro::Task<bool> autoImportSubscription();
   // Replaces the content of the profile that holds the subscription (the first
-  // profile with a URL), or adds a new profile when there is none. Never fails.
+  // profile with a URL, in the automatic import's order), or adds a new
+  // profile when there is none. Never fails.
   // A call while an import runs waits for it as the automatic import does.
   [[nodiscard]] QCoro::Task<bool> forceRefreshAndReplaceSubscription();
   // The forced refresh, with how it ended (a start that needs the account's

@@ -6,9 +6,19 @@
 
 namespace AccountMark {
 
-QString forEmail(const QString& email) {
-  const QByteArray address = email.trimmed().toLower().toUtf8();
-  return QString::fromLatin1(QCryptographicHash::hash(address, QCryptographicHash::Sha256).toHex());
+namespace {
+
+QString digest(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+}  // namespace
+
+QString forEmail(const QString& email) { return digest(email.trimmed().toLower().toUtf8()); }
+
+QString forSession(const QString& session) {
+  // The leading NUL keeps every session's digest apart from every address's.
+  return digest(QByteArray("\0session\0", 9) + session.toUtf8());
 }
 
 bool ofSignedIn(const Profile& profile) {
@@ -16,6 +26,6 @@ bool ofSignedIn(const Profile& profile) {
   return AuthService::isLoggedIn() && signedIn && profile.owner && *profile.owner == *signedIn;
 }
 
-bool runnable(const Profile& profile) { return profile.url.isEmpty() || ofSignedIn(profile); }
+bool runnable(const Profile& profile) { return !profile.owner || ofSignedIn(profile); }
 
 }  // namespace AccountMark

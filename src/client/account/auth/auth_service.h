@@ -63,8 +63,10 @@ class AuthService {
   [[nodiscard]] static QCoro::Task<> whenKnown();
 
   // A session whose account was not known (one an older version stored)
-  // learns it from the panel's answer to that same session; a known one, or
-  // another session, keeps what it has.
+  // learns it from the panel's answer to that same session (the mark of the
+  // e-mail it names, else the session's own mark); a known one keeps what it
+  // has for as long as it lasts, so a subscription marked for it stays its
+  // own, and another session is not touched.
   static void learnAccount(const QString& session, const QString& account);
 
   [[nodiscard]] static bool isLoggedIn();

@@ -101,7 +101,7 @@ AccelHomeSteps AccelHomeSteps::defaults() {
   steps.hasSubscriptionProfile = [] {
     const auto& profiles = globalState().config.profiles;
     return std::any_of(profiles.begin(), profiles.end(),
-                       [](const Profile& p) { return !p.url.isEmpty() && AccountMark::ofSignedIn(p); });
+                       [](const Profile& p) { return !p.url.isEmpty() && AccountMark::runnable(p); });
   };
   steps.currentProfileOfAnother = [] {
     const auto current = cells::read(currentProfileProvider());

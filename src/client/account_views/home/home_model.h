@@ -54,13 +54,13 @@ struct AccelHomeSteps {
   // The snackbar for a start without a plan; left empty, the view shows its
   // own, whose action opens the plans page.
   std::function<void()> showNoPlan;
-  // Whether a profile holds the signed-in account's own subscription (a
-  // profile with a URL that came from this account): a start while the plan
-  // could not be loaded uses it; without one, a start with a plan imports it
-  // first. Another account's subscription is none.
+  // Whether a subscription profile this account may run is stored (a profile
+  // with a URL that is not another account's: its own, or one without a
+  // mark): a start while the plan could not be loaded uses it; without one, a
+  // start with a plan imports it first. Another account's subscription is none.
   std::function<bool()> hasSubscriptionProfile;
-  // Whether the current profile holds another account's subscription (or one
-  // whose account is not known): its nodes are not this account's to show.
+  // Whether the current profile holds another account's subscription: its
+  // nodes are not this account's to show.
   std::function<bool()> currentProfileOfAnother;
   // Whether an import of the subscription runs, or the start-up's is still to
   // come; and the moment none does.
