@@ -52,10 +52,7 @@ class OutageWindow : public AccelFlow {
     tool_pages::registerPages();
     queue_ = std::make_unique<MessageQueue>(eventLoopTimers());
     globalState().setMessageQueue(queue_.get());
-    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
-    window().attach(shell_->window());
-    shell_->window()->resize(1000, 720);
-    shell_->window()->show();
+    restartWindow();
   }
   void TearDown() override {
     if (controller_ && cells::read(isStartProvider())) awaitTask(controller_->updateStatus(false));
@@ -101,6 +98,31 @@ class OutageWindow : public AccelFlow {
   }
 
   [[nodiscard]] bool connected() const { return cells::read(isStartProvider()) && systemProxy.has_value(); }
+
+  // A new start of the window over the same controller and stores.
+  void restartWindow() {
+    shell_.reset();
+    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
+    window().attach(shell_->window());
+    shell_->window()->resize(1000, 720);
+    shell_->window()->show();
+  }
+
+  // Presses the power button and waits until it connects or a snackbar says
+  // why not: none once connected, else what was said.
+  std::optional<QString> pressToConnect(AccelHomeView* home) {
+    QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+    const Snackbar* said = nullptr;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+          said = shownSnackbar(shell_->window());
+          return said || (connected() && home->powerButton()->running());
+        },
+        20000);
+    if (said) return said->text();
+    if (!ended) return QStringLiteral("neither connected nor told why");
+    return std::nullopt;
+  }
 
   // The shell shows `home` as its page, the first of the side bar.
   [[nodiscard]] bool opensOnTheFirstPage(AccelHomeView* home) const {
@@ -275,12 +297,8 @@ TEST_F(OutageWindow, APressDuringTheStartUpsImportConnectsWithItsProfile) {
   // The profiles emptied, the login kept; the next start of the window.
   profilesProvider().set({});
   currentProfileIdProvider().set(std::nullopt);
-  shell_.reset();
   answerWith("/api/v1/client/subscribe", Json{{"delayMs", 1500}});
-  shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
-  window().attach(shell_->window());
-  shell_->window()->resize(1000, 720);
-  shell_->window()->show();
+  restartWindow();
 
   auto* home = shown<AccelHomeView>();
   ASSERT_TRUE(home);
@@ -291,16 +309,8 @@ TEST_F(OutageWindow, APressDuringTheStartUpsImportConnectsWithItsProfile) {
       },
       20000));
   ASSERT_TRUE(globalState().config.profiles.empty());
-  QTest::mouseClick(home->powerButton(), Qt::LeftButton);
-  const Snackbar* said = nullptr;
-  const bool connects = QTest::qWaitFor(
-      [&] {
-        said = shownSnackbar(shell_->window());
-        return said || (connected() && home->powerButton()->running());
-      },
-      20000);
-  EXPECT_EQ(said, nullptr) << (said ? said->text().toStdString() : std::string());
-  EXPECT_TRUE(connects && !said) << "the press did not connect with the start-up's import";
+  const auto said = pressToConnect(home);
+  EXPECT_FALSE(said.has_value()) << "the press did not connect with the start-up's import: " << said->toStdString();
   answerWith("/api/v1/client/subscribe");
 }
 
@@ -323,13 +333,6 @@ TEST_F(OutageWindow, AnOlderVersionsLoginRunsItsSubscriptionWhateverThePanelName
   Json unnamed = answer.data;
   unnamed.erase("email");
 
-  const auto restartWindow = [this] {
-    shell_.reset();
-    shell_ = std::make_unique<Application>(*controller_, *queue_, keys_);
-    window().attach(shell_->window());
-    shell_->window()->resize(1000, 720);
-    shell_->window()->show();
-  };
   for (const bool named : {true, false}) {
     for (const bool stored : {true, false}) {
       SCOPED_TRACE(std::string(named ? "the answer names the e-mail" : "the answer leaves the e-mail out") +
@@ -362,15 +365,8 @@ TEST_F(OutageWindow, AnOlderVersionsLoginRunsItsSubscriptionWhateverThePanelName
         EXPECT_TRUE(home->nodeCard()->isVisible()) << "the stored subscription's nodes are withheld";
         EXPECT_FALSE(home->nodesSyncing()->isVisible());
       }
-      QTest::mouseClick(home->powerButton(), Qt::LeftButton);
-      const Snackbar* said = nullptr;
-      const bool connects = QTest::qWaitFor(
-          [&] {
-            said = shownSnackbar(shell_->window());
-            return said || (connected() && home->powerButton()->running());
-          },
-          20000);
-      EXPECT_TRUE(connects && !said) << (said ? said->text().toStdString() : std::string());
+      const auto said = pressToConnect(home);
+      EXPECT_FALSE(said.has_value()) << said->toStdString();
       ASSERT_TRUE(QTest::qWaitFor([] { return !SubscriptionService::instance().importsUnderWay(); }, 20000));
       const auto mark = AuthService::accountMark();
       ASSERT_TRUE(mark.has_value()) << "the session has no mark";
