@@ -20,6 +20,9 @@ namespace {
 
 constexpr QSize kPhone{480, 860};
 constexpr QSize kDesktop{1000, 860};
+// The window's content at its default size and at its smallest, below the header.
+constexpr QSize kDefaultWindow{1024, 728};
+constexpr QSize kSmallestWindow{380, 360};
 constexpr long long kNow = 1'765'800'000;
 
 Json demoPlans() {
@@ -36,6 +39,19 @@ Json demoPlans() {
 
 Json demoMethods() {
   return Json::array({Json{{"id", 1}, {"name", "支付宝"}}, Json{{"id", 2}, {"name", "USDT"}}, Json{{"id", 3}, {"name", "WeChat Pay"}}});
+}
+
+Json sixMethods() {
+  return Json::array({Json{{"id", 1}, {"name", "支付宝"}}, Json{{"id", 2}, {"name", "微信支付"}},
+                      Json{{"id", 3}, {"name", "USDT (TRC20)"}}, Json{{"id", 4}, {"name", "信用卡 Visa / MasterCard"}},
+                      Json{{"id", 5}, {"name", "PayPal"}}, Json{{"id", 6}, {"name", "银联云闪付"}}});
+}
+
+void openWithSixMethods(QWidget* page) {
+  auto* sheet =
+      new PurchaseSheet(demoPlans()[0], QStringLiteral("month_price"), QStringLiteral("月付"), 1990, page, false);
+  sheet->setPaymentMethods(sixMethods());
+  AccountDialogs::showBottomSheet(page, sheet);
 }
 
 Json demoOrders() {
@@ -117,6 +133,16 @@ const GalleryRegistration kPages{{
            sheet->setCoupon(Json{{"type", 2}, {"value", 10}, {"name", "九折券"}});
            AccountDialogs::showBottomSheet(page, sheet);
          }},
+    // Six methods, two rows of chips: the sheet grows to show them all, and
+    // in the smallest window it scrolls.
+    {.name = "accel_purchase_sheet_six_methods",
+     .size = kDefaultWindow,
+     .build = host,
+     .prepare = [](Navigator&, QWidget* page) { openWithSixMethods(page); }},
+    {.name = "accel_purchase_sheet_six_methods_smallest",
+     .size = kSmallestWindow,
+     .build = host,
+     .prepare = [](Navigator&, QWidget* page) { openWithSixMethods(page); }},
     {.name = "accel_purchase_sheet_loading",
      .size = kPhone,
      .build = host,

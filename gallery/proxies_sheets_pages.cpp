@@ -153,8 +153,10 @@ const GalleryRegistration kPages{{
          [](Navigator& navigator, QWidget* page) {
            openSettings(page);
            frameClock().pump(400);
-           if (auto* view = navigator.topRoute()->frame()->findChild<CommonScrollView*>()) {
-             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+           // The body's own box (the sheet's box around the whole has nothing to scroll).
+           for (auto* view : navigator.topRoute()->frame()->findChildren<CommonScrollView*>()) {
+             if (view->verticalScrollBar()->maximum() > 0)
+               view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
            }
          },
      .settleMs = 200},

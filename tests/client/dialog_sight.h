@@ -26,6 +26,18 @@
 // The part's rectangle in its window's coordinates.
 inline QRect rectInWindow(const QWidget* part) { return {part->mapTo(part->window(), QPoint()), part->size()}; }
 
+// Whether the user sees `part` whole: shown, and cut neither by any part that
+// holds it (a scrolling box, a sheet) nor by the window's edge.
+inline bool seenWhole(const QWidget* part) {
+  if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0) return false;
+  const QWidget* window = part->window();
+  const QRect box = rectInWindow(part);
+  for (const QWidget* holder = part->parentWidget(); holder && holder != window; holder = holder->parentWidget()) {
+    if (!rectInWindow(holder).contains(box)) return false;
+  }
+  return window->rect().contains(box);
+}
+
 inline bool seenInDialog(const QWidget* part, const CommonDialog* dialog) {
   if (!part || !dialog || !part->isVisible() || part->width() <= 0 || part->height() <= 0) return false;
   const QWidget* viewport = dialog->scrollArea()->viewport();

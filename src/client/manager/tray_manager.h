@@ -45,7 +45,7 @@ struct TrayActions {
   std::function<void()> toggleAutoLaunch;
   std::function<void(QString text)> copy;
   std::function<void()> exit;
-  // After every menu action: paint for a while, then pause again.
+  // After every menu action: paint for a while, then pause again if the window is out of sight.
   std::function<void()> renderActive;
   // Before the proxy, mode and selection actions: paint again.
   std::function<void()> renderResume;

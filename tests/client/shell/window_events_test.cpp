@@ -129,3 +129,155 @@ TEST_F(WindowEventsTest, ForegroundAndPointerBringPaintingBack) {
 }
 
 }  // namespace
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include "dialog_sight.h"
+#include "manager/tray_manager.h"
+
+namespace {
+
+// The window as the client has it: shown at its size, a line on it that
+// changes later (as the connection's state does when the kernel is lost).
+class WindowInViewTest : public WindowEventsTest {
+ protected:
+  void SetUp() override {
+    WindowEventsTest::SetUp();
+    target_->resize(400, 300);
+    line_ = new QLabel(QStringLiteral("Connected"), target_.get());
+    line_->setGeometry(20, 20, 300, 40);
+    TrayActions actions;
+    // As the application wires them.
+    actions.renderResume = [] { render().resume(); };
+    actions.renderActive = [] { render().active(); };
+    actions.show = [this] { target_->show(); };
+    actions.changeMode = [](Mode) {};
+    tray_ = std::make_unique<SystemTray>(actions);
+    (void)tray_->update(TrayState{});
+  }
+  void TearDown() override {
+    tray_.reset();
+    other_.reset();
+    WindowEventsTest::TearDown();
+  }
+  void showWindow() {
+    target_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(target_.get()));
+  }
+  // Picks `item` in the tray's menu, as the user does.
+  void pickInTray(const QString& item) {
+    for (QAction* action : tray_->menu()->actions()) {
+      if (action->text() == item) {
+        action->trigger();
+        return;
+      }
+    }
+    FAIL() << "no tray item " << item.toStdString();
+  }
+  // Another window takes the focus, as a click into another program does.
+  void focusElsewhere() {
+    other_ = std::make_unique<QWidget>();
+    other_->resize(100, 100);
+    other_->show();
+    QApplication::setActiveWindow(other_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other_.get()));
+    ASSERT_FALSE(target_->isActiveWindow());
+  }
+  // Whether a change made now reaches the screen: the window draws.
+  [[nodiscard]] bool drawsAChange() {
+    line_->setText(line_->text() == QStringLiteral("Disconnected") ? QStringLiteral("Connected")
+                                                                   : QStringLiteral("Disconnected"));
+    return shownAsItIs(line_);
+  }
+
+  QLabel* line_ = nullptr;
+  std::unique_ptr<SystemTray> tray_;
+  std::unique_ptr<QWidget> other_;
+};
+
+// Whoever asks for the pause, a window in view, focused or not, keeps drawing
+// past the pause's delay: the pause holds only while the window is out of
+// sight. Before, any tray item froze the window in view 5 s later until the
+// pointer crossed it.
+TEST_F(WindowInViewTest, ATrayActionOrABlurLeavesAWindowInViewDrawing) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const std::vector<Case> cases = {
+      {"a mode picked in the tray", [this] { pickInTray(QStringLiteral("Direct")); }},
+      {"Show picked in the tray", [this] { pickInTray(QStringLiteral("Show")); }},
+      {"a mode picked in the tray, another window focused",
+       [this] {
+         focusElsewhere();
+         pickInTray(QStringLiteral("Global"));
+       }},
+      {"hidden and shown again by a way that does not resume",
+       [this] {
+         render().pause();
+         target_->hide();
+         target_->show();
+       }},
+  };
+  for (const auto& c : cases) {
+    showWindow();
+    c.act();
+    clock_.advance(Render::kPauseDelay * 2);
+    EXPECT_FALSE(render().isPaused()) << c.what;
+    EXPECT_TRUE(drawsAChange()) << c.what << ": the window shows a change made after the delay";
+    // Resized after the delay: the new area is drawn too.
+    target_->resize(target_->size() + QSize(60, 40));
+    line_->setGeometry(20, 20, target_->width() - 40, 40);
+    EXPECT_TRUE(drawsAChange()) << c.what << ": after a resize";
+    render().resume();
+    other_.reset();
+  }
+}
+
+// Out of sight, the pause holds after a tray action as after a hide, and the
+// window draws again as soon as it comes into view, by whatever way.
+TEST_F(WindowInViewTest, AWindowOutOfSightPausesAndDrawsAgainOnceInView) {
+  struct Case {
+    const char* what;
+    std::function<void()> putAway;
+    std::function<void()> bringBack;
+  };
+  const std::vector<Case> cases = {
+      {"hidden, then a tray action, then shown from the tray",
+       [this] {
+         target_->hide();
+         pickInTray(QStringLiteral("Direct"));
+       },
+       [this] { pickInTray(QStringLiteral("Show")); }},
+      {"hidden, then shown as a flag change re-shows it",
+       [this] {
+         render().pause();
+         target_->hide();
+       },
+       [this] { target_->show(); }},
+      {"minimised, then a tray action, then restored",
+       [this] {
+         stateChange(Qt::WindowNoState, Qt::WindowMinimized);
+         pickInTray(QStringLiteral("Direct"));
+       },
+       [this] { stateChange(Qt::WindowMinimized, Qt::WindowNoState); }},
+  };
+  for (const auto& c : cases) {
+    showWindow();
+    c.putAway();
+    clock_.advance(Render::kPauseDelay);
+    EXPECT_TRUE(render().isPaused()) << c.what;
+    EXPECT_FALSE(target_->updatesEnabled()) << c.what << ": nothing is painted while out of sight";
+    c.bringBack();
+    EXPECT_FALSE(render().isPaused()) << c.what;
+    if (!target_->isVisible()) target_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(target_.get())) << c.what;
+    EXPECT_TRUE(drawsAChange()) << c.what;
+    render().resume();
+  }
+}
+
+}  // namespace

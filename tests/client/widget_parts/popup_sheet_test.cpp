@@ -1,15 +1,21 @@
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "dialog_sight.h"
 #include "l10n/app_localizations.h"
 #include "language_sight.h"
 #include "widgets/theme/theme.h"
 #include "fixture.h"
 #include "widgets/icons/icon.h"
+#include "widgets/layout/flow_layout.h"
 #include "widgets/list/controls.h"
 #include "widgets/popup/common_popup.h"
 #include "widgets/sheet/sheets.h"
@@ -242,7 +248,11 @@ TEST_F(SheetTest, ViewModeChoosesTheSheet) {
     settle();
     auto* label = top<QLabel>();
     ASSERT_NE(label, nullptr);
-    QWidget* host = label->parentWidget()->parentWidget();
+    // The sheet's surface holds the label (a bottom sheet's in its scrolling box); the host moves it.
+    QWidget* surface = label->parentWidget();
+    while (surface && !qobject_cast<SheetSurface*>(surface)) surface = surface->parentWidget();
+    ASSERT_NE(surface, nullptr);
+    QWidget* host = surface->parentWidget();
     if (width <= 600) {
       EXPECT_EQ(label->text(), QStringLiteral("bottom"));
       EXPECT_EQ(host->geometry().bottom() + 1, 600) << "stands on the bottom edge";
@@ -362,6 +372,71 @@ TEST_F(SheetTest, BottomSheetDragClosesPastHalfOrOnAFlingAndSpringsBackOtherwise
   }
 }
 
+// A bottom sheet whose content wraps (a flow of buttons, three lines at the
+// sheet's width, one at its natural width) is as tall as its lines; in a room
+// too low for them, they scroll: Tab and the wheel bring the last into sight.
+// Before, the sheet took the height of one line and cut the others off.
+TEST_F(SheetTest, ABottomSheetTakesItsWrappedLinesAndScrollsBeyondItsRoom) {
+  static constexpr int kButtons = 12;
+  static constexpr QSize kButton(100, 40);
+  static constexpr int kGap = 8;
+  // Four buttons to a line of a 500 wide sheet: three lines.
+  constexpr int kLines = 3;
+  std::vector<QPushButton*> buttons;
+  SheetBuilder builder = [&buttons](SheetType) {
+    auto* content = new QWidget();
+    auto* flow = new FlowLayout(content, kGap, kGap);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < kButtons; ++i) {
+      auto* button = new QPushButton(QString::number(i));
+      button->setFixedSize(kButton);
+      flow->addWidget(button);
+      buttons.push_back(button);
+    }
+    return content;
+  };
+  for (const int height : {600, 160}) {
+    SCOPED_TRACE(height);
+    buttons.clear();
+    navigator->resize(500, height);
+    settle();
+    auto out = std::make_shared<Outcome<QString>>();
+    keep(showSheet<QString>(root, builder), out);
+    settle();
+    auto* surface = top<SheetSurface>();
+    ASSERT_NE(surface, nullptr);
+    const int lines = kLines * kButton.height() + (kLines - 1) * kGap;
+    const int room = qRound(height * metrics::kBottomSheetHeightRatio);
+    EXPECT_EQ(surface->height(), std::min(surface->sizeHint().height(), room));
+    if (height == 600) {
+      EXPECT_GE(surface->height(), lines) << "every line, in a room for them";
+      for (auto* button : buttons) EXPECT_TRUE(seenWhole(button)) << button->text().toStdString();
+    } else {
+      EXPECT_FALSE(seenWhole(buttons.back())) << "the last line lies below the room";
+      buttons.front()->setFocus(Qt::TabFocusReason);
+      for (int i = 1; i < kButtons; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(QApplication::focusWidget(), buttons.back());
+      EXPECT_TRUE(seenWhole(buttons.back())) << "Tab scrolls the last into sight";
+      // Back to the top, then the wheel over the sheet.
+      auto* scroll = surface->findChild<QAbstractScrollArea*>();
+      ASSERT_NE(scroll, nullptr) << "the lines scroll";
+      scroll->verticalScrollBar()->setValue(0);
+      ASSERT_FALSE(seenWhole(buttons.back()));
+      for (int turn = 0; turn < 10 && !seenWhole(buttons.back()); ++turn) {
+        QWidget* viewport = scroll->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+      }
+      EXPECT_TRUE(seenWhole(buttons.back())) << "the wheel scrolls the last into sight";
+    }
+    closeSheet(surface, QStringLiteral("done"));
+    settle();
+    EXPECT_EQ(out->value, QStringLiteral("done"));
+  }
+}
+
 TEST_F(SheetTest, AdaptiveScaffoldHeaders) {
   AdaptiveSheetScaffold sideNoActions(SheetType::sideSheet, new QLabel(), QStringLiteral("Title"));
   EXPECT_NE(sideNoActions.closeButton(), nullptr);
@@ -391,7 +466,8 @@ TEST_F(SheetTest, BottomSurfaceWithAHandleAndItsOwnColour) {
   surface.show();
   QCoreApplication::processEvents();
   ASSERT_NE(surface.dragHandle(), nullptr);
-  EXPECT_LT(surface.dragHandle()->geometry().bottom(), content->geometry().top()) << "the handle above the content";
+  EXPECT_LT(surface.dragHandle()->geometry().bottom(), content->mapTo(&surface, QPoint()).y())
+      << "the handle above the content";
   EXPECT_EQ(surface.dragHandle()->x() + surface.dragHandle()->width() / 2, surface.width() / 2) << "centred";
   const QImage picture = surface.grab().toImage();
   EXPECT_EQ(picture.pixelColor(surface.width() / 2, surface.height() - 1), QColor(0x12, 0x34, 0x56));

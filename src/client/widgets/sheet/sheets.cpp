@@ -10,6 +10,7 @@
 
 #include "models/app_state.h"
 #include "widgets/card/shape.h"
+#include "widgets/dialog/common_scroll_view.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/texts.h"
 #include "widgets/motion/animation_controller.h"
@@ -48,6 +49,13 @@ ModalOptions sideSheetOptions(int maxWidth, bool blur) {
   return options;
 }
 
+namespace {
+
+// A bottom sheet's width in a layer `areaWidth` wide.
+int bottomSheetWidth(int areaWidth) { return std::min(areaWidth, metrics::kBottomSheetMaxWidth); }
+
+}  // namespace
+
 ModalOptions bottomSheetOptions(bool isScrollControlled) {
   auto height = std::make_shared<double>(0);
   ModalOptions options;
@@ -55,7 +63,7 @@ ModalOptions bottomSheetOptions(bool isScrollControlled) {
   options.inDuration = metrics::kBottomSheetIn;
   options.outDuration = metrics::kBottomSheetOut;
   options.placement = [height, isScrollControlled](const QRect& area, const QSize& hint) {
-    const int w = std::min(area.width(), metrics::kBottomSheetMaxWidth);
+    const int w = bottomSheetWidth(area.width());
     const int cap = isScrollControlled ? area.height() : qRound(area.height() * metrics::kBottomSheetHeightRatio);
     const int h = std::min(hint.height(), cap);
     *height = h;
@@ -88,10 +96,44 @@ SheetSurface::SheetSurface(QWidget* content, bool bottom, QWidget* parent)
     : QWidget(parent), content_(content), bottom_(bottom) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content_);
+  if (bottom_) {
+    // The content is laid out at the sheet's width, as in a plain column,
+    // however wide its widest part would be (a wrap of chips gives a chip
+    // wider than the sheet the sheet's width): it scrolls along, never across.
+    QSizePolicy across = content_->sizePolicy();
+    across.setHorizontalPolicy(QSizePolicy::Ignored);
+    content_->setSizePolicy(across);
+    // The handle stays in place while the content scrolls under it.
+    scroll_ = new CommonScrollView(content_);
+    layout->addWidget(scroll_);
+  } else {
+    layout->addWidget(content_);
+  }
 }
 
-QSize SheetSurface::sizeHint() const { return layout()->sizeHint(); }
+QSize SheetSurface::sizeHint() const {
+  QSize hint = layout()->sizeHint();
+  if (!scroll_) return hint;
+  // The whole content, as tall as it is at the width the sheet takes (not at
+  // its natural width, where wrapped content, a row of chips, counts one
+  // line), within its own bounds; the scrolling box holds what the room lacks.
+  int height = content_->sizeHint().height();
+  if (viewSize_.isValid() && content_->hasHeightForWidth()) {
+    const QMargins around = layout()->contentsMargins();
+    height = content_->heightForWidth(bottomSheetWidth(viewSize_.width()) - around.left() - around.right() -
+                                      scroll_->gutter());
+  }
+  height = std::clamp(std::max(height, content_->minimumSizeHint().height()), content_->minimumHeight(),
+                      content_->maximumHeight());
+  hint.setHeight(hint.height() - scroll_->sizeHint().height() + height);
+  return hint;
+}
+
+void SheetSurface::setViewSize(const QSize& size) {
+  if (size == viewSize_) return;
+  viewSize_ = size;
+  updateGeometry();
+}
 
 void SheetSurface::setColor(std::function<QColor()> color) {
   color_ = std::move(color);

@@ -69,15 +69,21 @@ QCoro::Task<std::optional<T>> showExtend(QWidget* context, SheetBuilder builder,
 
 class AnimationController;
 
-// The surface a side or bottom sheet's content stands on. A bottom sheet
-// follows a downward mouse drag (a press that no child takes); released past
-// half its height, or flung down, it closes without a result, otherwise it
-// springs back.
-class SheetSurface final : public QWidget {
+class CommonScrollView;
+
+// The surface a side or bottom sheet's content stands on. A bottom sheet is as
+// tall as its content at the sheet's width (content that wraps, as a row of
+// chips, takes its lines), within the room its layer gives it, and its content
+// scrolls beyond that (by the wheel, and to the stop Tab reaches). It follows
+// a downward mouse drag (a press that no child takes); released past half its
+// height, or flung down, it closes without a result, otherwise it springs back.
+class SheetSurface final : public QWidget, public ViewSizeAware {
   Q_OBJECT
  public:
   SheetSurface(QWidget* content, bool bottom, QWidget* parent = nullptr);
   [[nodiscard]] QWidget* content() const { return content_; }
+  // A bottom sheet's scrolling box around the content; null on a side sheet.
+  [[nodiscard]] CommonScrollView* scrollView() const { return scroll_; }
   // The surface's colour, read at each paint (the scheme's by default).
   void setColor(std::function<QColor()> color);
   // A hairline along every side that borders the page (a bottom sheet's
@@ -93,6 +99,8 @@ class SheetSurface final : public QWidget {
   // The sides that border the page below rather than the layer's edge.
   [[nodiscard]] Qt::Edges pageSides() const;
   QSize sizeHint() const override;
+  // The layer's area, which sets a bottom sheet's width.
+  void setViewSize(const QSize& size) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -105,7 +113,9 @@ class SheetSurface final : public QWidget {
   void setOffset(int offset);
 
   QWidget* content_;
+  CommonScrollView* scroll_ = nullptr;
   bool bottom_;
+  QSize viewSize_;
   QWidget* handle_ = nullptr;
   std::function<QColor()> color_;
   std::function<QColor()> edge_;
