@@ -108,6 +108,13 @@ class Preferences {
 
   // Blocks until every write this store has queued has ended.
   void waitForWrites() const;
+  // The steps the writer thread has ended so far, of every store (a write
+  // begun or ended, the file read, a text made, a part of a file on the
+  // disk): whoever waits for a write tells a slow disk, which goes on taking
+  // steps, from one that hangs.
+  [[nodiscard]] static std::uint64_t writerSteps();
+  // Counts one step of the writer (a test's slow write counts its own).
+  static void noteWriterStep();
   // For tests: runs on the writer thread before each write of this store's file.
   // Set it while no write of the store is queued.
   void setWriteHook(std::function<void()> hook);

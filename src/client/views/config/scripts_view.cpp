@@ -7,6 +7,7 @@
 
 #include "common/detached.h"
 #include "common/utils.h"
+#include "controller/app_controller.h"
 #include "l10n/app_localizations.h"
 #include "pages/editor/editor_page.h"
 #include "providers/app_state_cells.h"
@@ -211,9 +212,18 @@ QCoro::Task<> ScriptsView::saveScript(QPointer<QWidget> editor, std::optional<Sc
   }
   if (!self) co_return;
   scriptsProvider().setScript(candidate);
-  if (editor) {
-    if (Navigator* navigator = Navigator::of(editor)) navigator->popRoute(Navigator::routeOf(editor));
-  }
+  // The editor closes once the script is in the settings file: one that
+  // cannot be written keeps the editor open with the text (the notice of the
+  // failed save says why), to be saved again or copied out.
+  const auto* page = qobject_cast<const EditorPage*>(editor.data());
+  const std::uint64_t edits = page ? page->edits() : 0;
+  auto saving = writeSettingsNow();
+  const bool saved = co_await std::move(saving);
+  if (!self || !saved || !editor) co_return;
+  // Typed on while the script was written: the newer text stays.
+  page = qobject_cast<const EditorPage*>(editor.data());
+  if (page && page->edits() != edits) co_return;
+  if (Navigator* navigator = Navigator::of(editor)) navigator->popRoute(Navigator::routeOf(editor));
 }
 
 QCoro::Task<bool> ScriptsView::checkClose(QPointer<QWidget> editor, std::optional<Script> stored,
