@@ -106,7 +106,8 @@ TEST_F(EditorOnARefusedStore, TheEditorStaysWithTheTextAndSaysWhyThenSavesOnceTh
   ASSERT_TRUE(editor && editor->editor());
   QWidget* text = editor->editor()->widget();
   text->setFocus(Qt::OtherFocusReason);
-  QTest::keyClicks(text, QStringLiteral("// mine\n"));
+  QTest::keyClicks(text, QStringLiteral("// mine"));
+  QTest::keyClick(text, Qt::Key_Return);
   rest();
   const QString typed = editor->text();
   ASSERT_NE(typed, original);
