@@ -367,6 +367,11 @@ QCoro::Task<Preferences::SaveOutcome> Preferences::saveConfigInBackground(Config
   co_return SaveOutcome{done.kind, done.write};
 }
 
+bool Preferences::holdsAsLoaded(const Config& config) {
+  const Image& image = settled();
+  return image.synced && image.synced->config == config;
+}
+
 std::optional<KarvoConfig> Preferences::getKarvoConfig() {
   std::string scratch;
   const auto text = storedText(kKarvoConfigKey, scratch);

@@ -93,6 +93,10 @@ class Preferences {
   // saveConfig without waiting: the settings are copied, turned into text and
   // written on the writer thread, and the task ends when that is done.
   [[nodiscard]] QCoro::Task<SaveOutcome> saveConfigInBackground(Config config);
+  // Whether `config` is what loadConfig gave or this store last saved: none
+  // of it was set since, so a write of it that fails loses nothing. Waits
+  // for the writes queued.
+  [[nodiscard]] bool holdsAsLoaded(const Config& config);
 
   // The legacy kernel settings patch; absent when unavailable or missing. An
   // unreadable text throws JsonReadError after it has been backed up.

@@ -95,6 +95,8 @@ QCoro::Task<> AppController::handleExit() {
     if (!failure) failure = std::current_exception();
   }
   if (!self) co_return;
+  // Nothing is left to ask the kernel while the settings are written.
+  globalState().stopUpdateTasks();
   // 3. The settings, however long the disk takes them.
   co_await saveBeforeExit();
   if (!self) co_return;
@@ -151,6 +153,11 @@ QCoro::Task<> AppController::saveBeforeExit() {
       exitCode_ = 1;
       co_return;
     }
+    // A failure the client cannot run past was told already, and it ends
+    // with code 1; settings nobody changed since they were loaded (a new
+    // installation's) lose nothing. Nobody is asked then. (A write the disk
+    // stopped taking still holds the writer: the store is not asked.)
+    if (exitCode_ != 0 || (saved && store().holdsAsLoaded(globalState().config))) co_return;
     const QString cause = saved ? fileWriteCauseText(saved->write)
                                 : reason_texts::diskTookNothing(wholeSeconds(options_.exitSaveStall));
     const QString reason = reason_texts::fileNotWritten(store().filePath(), cause);

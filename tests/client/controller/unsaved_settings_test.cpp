@@ -245,6 +245,17 @@ TEST_F(RefusedStore, AQuitWithSettingsNotWrittenAsksAndTryingAgainWritesThem) {
   EXPECT_EQ(storedPort(refusedPath()), 7731);
 }
 
+// Settings nobody changed since they were loaded (a new installation's on a
+// disk that refuses them) lose nothing: the quit asks nothing and ends as
+// usual.
+TEST_F(RefusedStore, AQuitWithNothingChangedSinceTheLoadAsksNothing) {
+  replaceSettings(refused_->loadConfig().config);
+  auto& ctl = controller();
+  awaitTask(ctl.handleExit());
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_EQ(exits, std::vector<int>{0});
+}
+
 // Quitting anyway, with a window or headless (no one to ask): the failure is
 // on standard error as an error and the process ends with code 1.
 struct QuitCase {

@@ -23,6 +23,7 @@
 #include "views/config/added_rules_view.h"
 #include "views/config/scripts_view.h"
 #include "widgets/icons/icon.h"
+#include "widgets/input/input_dialogs.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/notice/toast.h"
 
@@ -77,10 +78,20 @@ class EditorOnARefusedStore : public account_shell::AccountShell {
     return editor;
   }
 
-  // Presses the page's save icon and waits until the save has ended: a
-  // notice shows or the editor closed.
-  void pressSave(const QPointer<EditorPage>& editor) {
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+  // The editor of a new script on the scripts page, once its text is shown.
+  EditorPage* openNewEditor() {
+    auto* scripts = new ScriptsView();
+    runDetached(shell_->navigator()->push<bool>(scripts), QStringLiteral("scripts"));
+    rest();
+    EditorPage* editor = scripts->openEditor();
+    rest();
+    EXPECT_TRUE(QTest::qWaitFor([editor] { return editor->opened().isFinished(); }, 30000));
+    rest();
+    return editor;
+  }
+
+  // Waits until a save has ended: a notice shows or the editor closed.
+  void waitForTheSave(const QPointer<EditorPage>& editor) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           rest();
@@ -98,11 +109,33 @@ class EditorOnARefusedStore : public account_shell::AccountShell {
   std::unique_ptr<Preferences> refused_;
 };
 
-TEST_F(EditorOnARefusedStore, TheEditorStaysWithTheTextAndSaysWhyThenSavesOnceThereIsRoom) {
+// The script edited: one stored already, or a new one, whose first save asks
+// for its name (a second save after a refused one edits the script the first
+// stored, under that name, rather than asking again or taking it for another).
+struct ScriptCase {
+  const char* name;
+  bool stored;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptOnARefusedStore : public EditorOnARefusedStore, public ::testing::WithParamInterface<ScriptCase> {
+ protected:
+  // Gives the name the open name dialog asks for.
+  void name(const QString& label) {
+    auto* dialog = shell_->navigator()->findChild<InputDialog*>();
+    ASSERT_NE(dialog, nullptr) << "no name was asked for";
+    dialog->field()->setText(label);
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+  }
+};
+
+TEST_P(ScriptOnARefusedStore, TheEditorStaysWithTheTextAndSaysWhyThenSavesOnceThereIsRoom) {
+  const auto& c = GetParam();
   const QString original = QStringLiteral("const main = (config) => config;\n");
   const Script script = Script::create(QStringLiteral("mine"), original);
-  scriptsProvider().set({script});
-  QPointer<EditorPage> editor = openEditorOf(script);
+  scriptsProvider().set(c.stored ? std::vector<Script>{script} : std::vector<Script>{});
+  QPointer<EditorPage> editor = c.stored ? openEditorOf(script) : openNewEditor();
   ASSERT_TRUE(editor && editor->editor());
   QWidget* text = editor->editor()->widget();
   text->setFocus(Qt::OtherFocusReason);
@@ -112,11 +145,22 @@ TEST_F(EditorOnARefusedStore, TheEditorStaysWithTheTextAndSaysWhyThenSavesOnceTh
   const QString typed = editor->text();
   ASSERT_NE(typed, original);
 
-  pressSave(editor);
+  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+  if (!c.stored) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+          rest();
+          return shell_->navigator()->findChild<InputDialog*>() != nullptr;
+        },
+        30000));
+    name(QStringLiteral("typed"));
+  }
+  waitForTheSave(editor);
   ASSERT_TRUE(editor) << "the editor went with the text typed into it";
   EXPECT_TRUE(onTop(editor)) << "the editor closed as after a save that landed";
   EXPECT_FALSE(shownRect(text).isEmpty()) << "the text is not in view";
   EXPECT_EQ(editor->text(), typed);
+  EXPECT_EQ(editor->currentTitle(), c.stored ? QStringLiteral("mine") : QStringLiteral("typed"));
   EXPECT_TRUE(editor->saveButton()->isEnabled()) << "the save cannot be pressed again";
   // The notice says why, and stays long past a brief notice's time.
   clock_.advance(CommonMessage::kDefaultDuration * 20);
@@ -133,17 +177,23 @@ TEST_F(EditorOnARefusedStore, TheEditorStaysWithTheTextAndSaysWhyThenSavesOnceTh
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         rest();
-        return !editor || !onTop(editor);
+        return !editor || !onTop(editor) || shell_->navigator()->findChild<InputDialog*>() != nullptr;
       },
-      30000))
-      << "the editor stayed after the save landed";
+      30000));
+  EXPECT_EQ(shell_->navigator()->findChild<InputDialog*>(), nullptr) << "the name was asked for again";
+  ASSERT_TRUE(!editor || !onTop(editor)) << "the editor stayed after the save landed";
   const auto stored = Preferences(refused_->filePath()).getConfig();
   ASSERT_TRUE(stored.has_value());
   ASSERT_EQ(stored->scripts.size(), 1U);
   EXPECT_EQ(stored->scripts.front().content, typed);
+  EXPECT_EQ(stored->scripts.front().label, c.stored ? QStringLiteral("mine") : QStringLiteral("typed"));
   rest();
   EXPECT_EQ(card(), nullptr) << "the notice still says the settings are not saved";
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptOnARefusedStore,
+                         ::testing::Values(ScriptCase{"stored", true}, ScriptCase{"new", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The rule dialogs that store into the settings (the global added rules and
 // a profile's own): confirmed while the file cannot be written, the dialog
