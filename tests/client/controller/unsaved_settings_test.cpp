@@ -13,9 +13,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include "common/one_shot_timers.h"
@@ -25,36 +23,11 @@
 #include "controller/startup.h"
 #include "l10n/app_localizations.h"
 #include "models/common_message.h"
+#include "write_gate.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Holds the store's writer in its write hook until opened; counts arrivals.
-class HeldWriter {
- public:
-  void pass() {
-    std::unique_lock lock(mutex_);
-    ++arrived_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  void open() {
-    const std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  [[nodiscard]] int arrived() {
-    const std::lock_guard lock(mutex_);
-    return arrived_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  int arrived_ = 0;
-};
 
 void blockWith(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -91,15 +64,15 @@ class UnsavedSettings : public ControllerTest {
 
   // Holds every write of the controller's store from now on.
   void holdWrites() {
-    held_ = std::make_unique<HeldWriter>();
+    held_ = std::make_unique<WriteGate>();
     store_->setWriteHook([held = held_.get()] { held->pass(); });
   }
   // Runs the event loop until the held writer has taken `count` writes.
-  [[nodiscard]] bool writerArrives(int count = 1) {
-    return QTest::qWaitFor([this, count] { return held_->arrived() >= count; }, 30000);
+  [[nodiscard]] bool writerArrives(std::size_t count = 1) {
+    return QTest::qWaitFor([this, count] { return held_->arrivals() >= count; }, 30000);
   }
 
-  std::unique_ptr<HeldWriter> held_;
+  std::unique_ptr<WriteGate> held_;
 };
 
 // ---- the exit's order and its wait for the settings ----
