@@ -22,6 +22,7 @@
 #include "providers/settings_cells.h"
 #include "views/config/added_rules_view.h"
 #include "views/config/scripts_view.h"
+#include "views/profiles/edit_profile_view.h"
 #include "widgets/icons/icon.h"
 #include "widgets/input/input_dialogs.h"
 #include "widgets/navigation/navigator.h"
@@ -265,5 +266,42 @@ INSTANTIATE_TEST_SUITE_P(
                    return std::vector<Rule>{};
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The profile's edit page (its name typed goes into the settings): saved
+// while the file cannot be written, the page stays with the name; saved again
+// once there is room, it closes and the file holds the new name.
+TEST_F(EditorOnARefusedStore, TheProfilePageStaysWithTheNameUntilTheSettingsHoldIt) {
+  const QString profileId = globalState().config.currentProfileId.value_or(QString());
+  const auto profile = ProfilesExt::getProfile(globalState().config.profiles, profileId);
+  ASSERT_TRUE(profile.has_value());
+  QPointer<EditProfileView> page = new EditProfileView(*profile);
+  runDetached(shell_->navigator()->push<bool>(page), QStringLiteral("profile"));
+  rest();
+  page->nameField()->setText(QStringLiteral("Renamed"));
+  QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        rest();
+        return card() != nullptr || !page || !page->isVisible();
+      },
+      30000));
+  ASSERT_TRUE(page && page->isVisible()) << "the page closed with the name not written";
+  EXPECT_EQ(page->nameField()->text(), QStringLiteral("Renamed"));
+
+  ASSERT_TRUE(QFile::remove(blocker_));
+  QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        rest();
+        return !page || !page->isVisible();
+      },
+      30000))
+      << "the page stayed after the name was written";
+  const auto stored = Preferences(refused_->filePath()).getConfig();
+  ASSERT_TRUE(stored.has_value());
+  const auto renamed = ProfilesExt::getProfile(stored->profiles, profileId);
+  ASSERT_TRUE(renamed.has_value());
+  EXPECT_EQ(renamed->name(), QStringLiteral("Renamed"));
+}
 
 }  // namespace unsaved_editor
