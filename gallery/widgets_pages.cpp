@@ -13,6 +13,7 @@
 
 #include "gallery.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/common_scroll_bar.h"
 #include "widgets/dialog/structure.h"
@@ -264,6 +265,19 @@ const GalleryRegistration kPages{{
          [](Navigator&, QWidget* page) {
            const auto l10n = AppLocalizations::current();
            [[maybe_unused]] auto task = showMessageDialog(page, l10n.deleteTip(l10n.connections()));
+         }},
+    {.name = QStringLiteral("dialog-choice"),
+     .size = {400, 560},
+     .build = scaffoldPage,
+     .prepare =
+         [](Navigator&, QWidget* page) {
+           const QString reason = QStringLiteral("\"/home/user/.local/share/norvale/shared_preferences.json\"");
+           [[maybe_unused]] auto task = showChoiceQuestion(
+               page,
+               message_text::sentence(QStringLiteral("settingsNotSavedAtExit"), {reason}),
+               AppLocalizations::messageForKey(QStringLiteral("settingsNotSavedTitle")),
+               AppLocalizations::messageForKey(QStringLiteral("tryAgain")),
+               AppLocalizations::messageForKey(QStringLiteral("quitAnyway")));
          }},
     {.name = QStringLiteral("dialog-opening"),
      .size = {400, 560},

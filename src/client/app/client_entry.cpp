@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <exception>
 #include <memory>
@@ -279,6 +281,13 @@ int runClient(int argc, char** argv, const ClientBuild& build) {
     });
   });
   const int code = runEventLoop(controller);
+  if (controller.settingsWriteAbandoned()) {
+    // The store's writer hangs on the disk, and the store waits for its
+    // writes when it goes: the process ends without them (the system proxy
+    // is cleared and the kernel gone already).
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   globalState().setMessageQueue(nullptr);
   shell.reset();
   globalState().setAppController(nullptr);

@@ -90,7 +90,16 @@ QThreadPool& writerPool() {
   return writer.pool;
 }
 
+std::atomic<std::uint64_t>& writerStepCount() {
+  static std::atomic<std::uint64_t> steps{0};
+  return steps;
+}
+
 }  // namespace
+
+std::uint64_t Preferences::writerSteps() { return writerStepCount().load(); }
+
+void Preferences::noteWriterStep() { ++writerStepCount(); }
 
 Preferences::Preferences(QString filePath)
     : filePath_(std::move(filePath)), protection_(QFileInfo(filePath_).absolutePath()) {
@@ -138,8 +147,10 @@ Preferences::Image& Preferences::settled() {
 QFuture<Preferences::Done> Preferences::queue(Job job) {
   const std::uint64_t number = ++queued_;
   return QtConcurrent::run(&writerPool(), [image = image_, job = std::move(job), number] {
+    noteWriterStep();
     Done done = job(*image, number);
     done.number = number;
+    noteWriterStep();
     return done;
   });
 }
@@ -311,6 +322,7 @@ Preferences::Job Preferences::saveJob(Config config, PasswordPlan password) {
     const std::size_t room =
         old != image.store.end() && old->is_string() ? old->get_ref<const std::string&>().size() * 9 / 8 + 256 : 0;
     std::string text = dumpCompact(document, room);
+    noteWriterStep();
     done.write = commit(path, image, [&text](Json& store) { store[kConfigKey] = std::move(text); });
     done.keys = keysOf(image);
     if (!done.write) {
@@ -353,6 +365,11 @@ QCoro::Task<Preferences::SaveOutcome> Preferences::saveConfigInBackground(Config
   absorb(done);
   if (done.kind == Kind::written && password.kind == PasswordPlan::Kind::replace) passwordUnreadable_ = false;
   co_return SaveOutcome{done.kind, done.write};
+}
+
+bool Preferences::holdsAsLoaded(const Config& config) {
+  const Image& image = settled();
+  return image.synced && image.synced->config == config;
 }
 
 std::optional<KarvoConfig> Preferences::getKarvoConfig() {
@@ -533,6 +550,7 @@ platform::FileWriteResult Preferences::commit(const QString& path, Image& image,
   // The store's own values are changed in place, not copied: a failed write
   // reads them back from the text they were last stored as.
   auto other = writtenElsewhere(path, image);
+  noteWriterStep();
   const bool own = !other;
   Json store = own ? std::move(image.store) : std::move(*other);
   change(store);
@@ -543,8 +561,9 @@ platform::FileWriteResult Preferences::commit(const QString& path, Image& image,
       store.erase(name);
   }
   std::string bytes = dumpCompact(store, storeRoom(store));
+  noteWriterStep();
   if (image.writeHook) image.writeHook();
-  if (auto written = platform::writeFileAtomically(path, bytes); !written) {
+  if (auto written = platform::writeFileAtomically(path, bytes, [] { noteWriterStep(); }); !written) {
     commonPrint().log(QStringLiteral("[Preferences] ") + written.error, LogLevel::warning);
     if (own) image.store = image.onDisk ? parseStore(*image.onDisk) : Json::object();
     return written;

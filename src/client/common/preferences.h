@@ -93,6 +93,10 @@ class Preferences {
   // saveConfig without waiting: the settings are copied, turned into text and
   // written on the writer thread, and the task ends when that is done.
   [[nodiscard]] QCoro::Task<SaveOutcome> saveConfigInBackground(Config config);
+  // Whether `config` is what loadConfig gave or this store last saved: none
+  // of it was set since, so a write of it that fails loses nothing. Waits
+  // for the writes queued.
+  [[nodiscard]] bool holdsAsLoaded(const Config& config);
 
   // The legacy kernel settings patch; absent when unavailable or missing. An
   // unreadable text throws JsonReadError after it has been backed up.
@@ -108,6 +112,13 @@ class Preferences {
 
   // Blocks until every write this store has queued has ended.
   void waitForWrites() const;
+  // The steps the writer thread has ended so far, of every store (a write
+  // begun or ended, the file read, a text made, a part of a file on the
+  // disk): whoever waits for a write tells a slow disk, which goes on taking
+  // steps, from one that hangs.
+  [[nodiscard]] static std::uint64_t writerSteps();
+  // Counts one step of the writer (a test's slow write counts its own).
+  static void noteWriterStep();
   // For tests: runs on the writer thread before each write of this store's file.
   // Set it while no write of the store is queued.
   void setWriteHook(std::function<void()> hook);

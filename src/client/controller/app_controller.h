@@ -28,6 +28,7 @@
 
 #include "common/completer.h"
 #include "common/debouncer.h"
+#include "common/preferences.h"
 #include "controller/proxy_run.h"
 #include "controller/settings_in_force.h"
 #include "controller/ui_ports.h"
@@ -41,7 +42,6 @@
 
 class CoreController;
 class SetupFailedError;
-class Preferences;
 class PendingTimer;
 
 struct AppControllerOptions {
@@ -62,8 +62,14 @@ struct AppControllerOptions {
   // account, and a session that ends stops it (account_session.cpp). Off for
   // the headless entry, which has no account.
   bool accountWindow = false;
-  // The exit ends the process after this long even when a step hangs.
+  // The exit waits this long for the kernel to shut down; a kernel started
+  // here that is still there then is killed, and the exit goes on.
   std::chrono::milliseconds exitWatchdog{3000};
+  // The exit waits for the settings to be written for as long as the store's
+  // writer goes on taking steps (a part of the file on the disk, at most
+  // platform::kWritePart bytes, or the text made): a writer that takes no step
+  // for this long stands on a disk that hangs.
+  std::chrono::milliseconds exitSaveStall{30'000};
   // A stop waits this long for the kernel to stop its connection listener; a
   // kernel that does not answer by then is ended.
   std::chrono::milliseconds stopAnswerLimit{5000};
@@ -249,9 +255,17 @@ class AppController final : public QObject {
 
   // ---- leaving (exit.cpp) ----
   QCoro::Task<> handleBackOrExit();
-  // Saves, clears the system proxy, shuts the kernel down and ends the process;
-  // a watchdog ends it regardless after three seconds.
+  // Clears the system proxy, shuts the kernel down (a kernel that does not
+  // end within the watchdog's time is killed), then saves the settings and
+  // ends the process. The save is waited for while the disk takes it, however
+  // long the settings; one that fails, or a disk that stops taking it, is told:
+  // with a window the user is asked to try again or quit anyway (the process
+  // then ends with code 1), headless it goes to standard error and the
+  // process ends with code 1.
   QCoro::Task<> handleExit();
+  // The exit stopped waiting for a settings write that the disk stopped
+  // taking: the process must end without waiting for the store's writer.
+  [[nodiscard]] bool settingsWriteAbandoned() const { return writeAbandoned_; }
   // A failure the client cannot run past (CoreFatalError: geo data it cannot
   // copy, a kernel socket it cannot bind): logged as an error (standard error),
   // told in the dialogs' failure box with a window, then the orderly exit,
@@ -259,9 +273,13 @@ class AppController final : public QObject {
   QCoro::Task<> endOnFatalFailure(QString why);
 
   // ---- the settings on disk (preferences_saving.cpp) ----
-  // A save the disk refuses is told to the user once (until a save succeeds
-  // again); the settings stay in memory and the next save tries again.
-  QCoro::Task<> savePreferences();
+  // Writes the settings as they are now; true once the file holds them (or a
+  // newer save that carries them landed, or Clear Data dropped them). A save
+  // the disk refuses is told in a notice that stays until the user closes it
+  // or a later save lands; the settings stay in memory and the next save
+  // tries again. A save asked for while the store is being cleared waits for
+  // the clear: the settings it then writes are those that followed it.
+  QCoro::Task<bool> savePreferences();
   void savePreferencesDebounce();
   // Empties the store and puts the defaults in every settings cell. When the
   // store could not be emptied nothing changes, and the result says why.
@@ -418,6 +436,26 @@ class AppController final : public QObject {
 
   // ---- exit.cpp ----
   void exitNow();
+  // The kernel's shutdown, waited for at most `exitWatchdog`; a kernel still
+  // there then is killed. Its failure reaches the caller.
+  QCoro::Task<> shutDownKernelForExit();
+  // The settings written before the exit; a failure is told (asked about
+  // with a window, standard error headless) and sets the exit code.
+  QCoro::Task<> saveBeforeExit();
+  // A save, waited for while the store's writer takes steps; none when it
+  // took none for `exitSaveStall`.
+  QCoro::Task<std::optional<Preferences::SaveOutcome>> saveWhileWriterGoesOn();
+
+  // ---- preferences_saving.cpp ----
+  // savePreferences with the outcome; a save that a newer one or a clear
+  // overtook gives that one's (superseded: a clear dropped it).
+  QCoro::Task<Preferences::SaveOutcome> saveSettings();
+  // The outcome of the save numbered `number` is known: it settles every
+  // save asked for up to it.
+  void settleSaves(std::uint64_t number, const Preferences::SaveOutcome& outcome);
+  // Tells the user of a save's outcome: a failure in the notice that stays,
+  // which a stored save takes away.
+  void tellSaveOutcome(const Preferences::SaveOutcome& outcome);
 
   AppControllerOptions options_;
   CoreController* core_;
@@ -425,8 +463,18 @@ class AppController final : public QObject {
   bool exited_ = false;
   // The process's exit code: 1 once a failure ended the client.
   int exitCode_ = 0;
-  // The user was told that the settings could not be saved.
-  bool saveFailureTold_ = false;
+  // The notice that the settings could not be saved, while it may stay.
+  QString saveFailureNotice_;
+  // Settings saves: the number of the latest asked for, the latest whose
+  // outcome is known with that outcome, and the wait for the next one known.
+  std::uint64_t savesAsked_ = 0;
+  std::uint64_t savesSettled_ = 0;
+  Preferences::SaveOutcome settledOutcome_;
+  Completer<void> saveSettled_;
+  // A clear of the store under way: saves asked for meanwhile wait for it.
+  std::optional<Completer<void>> clearing_;
+  // See settingsWriteAbandoned.
+  bool writeAbandoned_ = false;
   std::unique_ptr<PendingTimer> watchdog_;
   // The proxy's state: its one owner.
   ProxyRun run_;
@@ -466,3 +514,8 @@ class AppController final : public QObject {
   // The number of the latest groups read: an older read that ends later is not shown.
   std::uint64_t groupsRead_ = 0;
 };
+
+// What an editor of the settings awaits before it closes: the settings written
+// now by the application's controller; true once the file holds them, and
+// without a controller (nothing to write them to).
+QCoro::Task<bool> writeSettingsNow();

@@ -13,6 +13,10 @@ void HeadlessWindow::exitProcess(int code) {
   QCoreApplication::exit(code);
 }
 
+QCoro::Task<std::optional<bool>> DialogPort::showChoice(QString title, QString message, QString, QString) {
+  return showMessage(std::move(title), std::move(message), true);
+}
+
 QCoro::Task<std::optional<bool>> HeadlessDialogs::showMessage(QString title, QString message, bool) {
   commonPrint().log(title + QStringLiteral(": ") + message, LogLevel::warning);
   co_return std::nullopt;

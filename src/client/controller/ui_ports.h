@@ -61,6 +61,11 @@ class DialogPort {
   virtual QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes);
   // The check-result dialog (texts: `checkResultTexts`); `failed`: no answer could be had.
   virtual QCoro::Task<> showCheckResultDialog(bool failed);
+  // A question with two named answers: true for `confirm`, false for
+  // `cancel`. It opens on `confirm`, the answer that loses nothing, and only
+  // its buttons end it; absent when nobody could be asked. A port without a
+  // drawn dialog asks with its message dialog.
+  virtual QCoro::Task<std::optional<bool>> showChoice(QString title, QString message, QString confirm, QString cancel);
   // A failure the client ends on, told before it ends: the platform's message
   // box, which needs no page of the window (there may be none yet), ended by
   // its one button. A port without one shows its blocking message.

@@ -95,6 +95,8 @@ QCoro::Task<bool> CoreController::shutdown() { return interface_.shutdown(); }
 
 QCoro::Task<bool> CoreController::destroy() { return interface_.destroy(); }
 
+void CoreController::killKernel() { interface_.killKernel(); }
+
 QCoro::Task<> CoreController::initGeo() {
   const QString home = appPath().homeDirPath();
   const QStringList dirs = options_.geoAssetDirs.isEmpty() ? defaultGeoAssetDirs() : options_.geoAssetDirs;

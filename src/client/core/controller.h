@@ -54,6 +54,8 @@ class CoreController {
   [[nodiscard]] bool isCompleted() const;
   QCoro::Task<bool> shutdown();
   QCoro::Task<bool> destroy();
+  // Kills a kernel started here at once (the exit, when destroy does not end in time).
+  void killKernel();
 
   // The kernel's message about a configuration: empty when it is valid. The text
   // goes through a temporary file in the home directory's "temp" folder, which

@@ -49,6 +49,9 @@ class CoreHandlerInterface {
   virtual QCoro::Task<bool> shutdown() = 0;
   // Shuts down and closes the server socket for the rest of the process.
   virtual QCoro::Task<bool> destroy() = 0;
+  // Kills a kernel started here at once, without waiting for its answer: the
+  // exit's last resort when a shutdown does not end in time.
+  virtual void killKernel() {}
   // True while a kernel connection is attached.
   [[nodiscard]] virtual bool isCompleted() const = 0;
   [[nodiscard]] virtual const CoreTimeouts& timeouts() const = 0;

@@ -544,6 +544,13 @@ QCoro::Task<bool> CoreService::shutdown() {
   co_return true;
 }
 
+void CoreService::killKernel() {
+  // A process being stopped is no longer `process_`, but still a child until it ends.
+  for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+    if (process->state() != QProcess::NotRunning) process->kill();
+  }
+}
+
 QCoro::Task<bool> CoreService::destroy() {
   const auto alive = alive_;
   co_await serverReady_.future();

@@ -58,6 +58,8 @@ class CoreService : public QObject, public CoreHandlerInterface {
   [[nodiscard]] QCoro::Task<QString> preload() override;
   QCoro::Task<bool> shutdown() override;
   QCoro::Task<bool> destroy() override;
+  // The kernel process started here, and one still being stopped, killed now.
+  void killKernel() override;
   [[nodiscard]] bool isCompleted() const override { return connection_.isCompleted(); }
   [[nodiscard]] const CoreTimeouts& timeouts() const override { return options_.timeouts; }
   [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invoke(

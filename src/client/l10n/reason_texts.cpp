@@ -65,6 +65,7 @@ QString fileNotWritten(const QString& file, const QString& cause) { return text(
 QString noSpaceLeft() { return text("reason_noSpaceLeft"); }
 QString writeDenied() { return text("reason_writeDenied"); }
 QString writeNotCompleted() { return text("reason_writeNotCompleted"); }
+QString diskTookNothing(long long seconds) { return text("reason_diskTookNothing", {QString::number(seconds)}); }
 QString folderNotCreated(const QString& folder) { return text("reason_folderNotCreated", {quoted(folder)}); }
 QString qrReaderMissing() { return text("reason_qrReaderMissing"); }
 

@@ -63,6 +63,8 @@ namespace reason_texts {
 [[nodiscard]] QString writeDenied();
 // The system stopped a write without words of its own.
 [[nodiscard]] QString writeNotCompleted();
+// A write the disk took no part of for `seconds`: it hangs.
+[[nodiscard]] QString diskTookNothing(long long seconds);
 [[nodiscard]] QString folderNotCreated(const QString& folder);
 [[nodiscard]] QString qrReaderMissing();
 

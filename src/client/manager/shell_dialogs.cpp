@@ -35,6 +35,15 @@ QCoro::Task<std::optional<bool>> ShellDialogs::showBlockingMessage(QString title
   co_return co_await showMessageDialog(context_, message, title, false, TextRole::bodyMedium, false);
 }
 
+QCoro::Task<std::optional<bool>> ShellDialogs::showChoice(QString title, QString message, QString confirm,
+                                                           QString cancel) {
+  auto up = bringUp();
+  const bool windowUp = co_await std::move(up);
+  if (!windowUp) co_return co_await fallback_.showMessage(title, message, true);
+  auto question = showChoiceQuestion(context_, message, std::move(title), std::move(confirm), std::move(cancel));
+  co_return co_await std::move(question);
+}
+
 QCoro::Task<std::optional<bool>> ShellDialogs::showUpdateDialog(bool required, QString latestVersion, QString notes) {
   auto up = bringUp();
   const bool windowUp = co_await std::move(up);

@@ -23,6 +23,7 @@ class ShellDialogs final : public DialogPort {
   QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, bool cancelable) override;
   QCoro::Task<std::optional<bool>> showTitleStyleMessage(QString title, QString message, bool cancelable) override;
   QCoro::Task<std::optional<bool>> showBlockingMessage(QString title, QString message) override;
+  QCoro::Task<std::optional<bool>> showChoice(QString title, QString message, QString confirm, QString cancel) override;
   // The update check's drawn dialogs (widgets/dialog/update_dialogs.h).
   QCoro::Task<std::optional<bool>> showUpdateDialog(bool required, QString latestVersion, QString notes) override;
   QCoro::Task<> showCheckResultDialog(bool failed) override;

@@ -63,6 +63,11 @@ QStringList removeOwnFiles(const QString& root, const QStringList& folders,
 // link leads to a folder that does not exist (a link to nothing, a drive not
 // mounted), the write fails as the system's own would. Safe to call from
 // worker threads.
-FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes);
+// With `onPart`, a long content goes to the disk in parts of kWritePart bytes,
+// each synced before `onPart` is called: a caller can tell a slow disk, which
+// goes on taking parts, from one that hangs.
+inline constexpr qsizetype kWritePart = 8 << 20;
+FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes,
+                                    const std::function<void()>& onPart = {});
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -62,6 +63,15 @@ void writeAll(int fd, QByteArrayView bytes, int& error) {
     }
     data += written;
     left -= static_cast<std::size_t>(written);
+  }
+}
+
+// writeAll in parts, each synced before `onPart` is told.
+void writeInParts(int fd, QByteArrayView bytes, const std::function<void()>& onPart, int& error) {
+  for (qsizetype at = 0; at < bytes.size() && error == 0; at += kWritePart) {
+    writeAll(fd, bytes.sliced(at, std::min(kWritePart, bytes.size() - at)), error);
+    if (error == 0 && ::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    if (error == 0) onPart();
   }
 }
 
@@ -215,7 +225,7 @@ QStringList removeOwnFiles(const QString& root, const QStringList& folders,
   return removed;
 }
 
-FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
+FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes, const std::function<void()>& onPart) {
   const auto walk = walkPath(path);
   if (!walk) return failure(path, ELOOP);
   // A link to a folder that is not there (a link to nothing, a drive not
@@ -250,7 +260,12 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
     if (!done && error == 0) error = errno != 0 ? errno : EIO;
   };
   if (replacing) step(::fchmod(fd, old.st_mode & 07777) == 0);
-  if (error == 0) writeAll(fd, bytes, error);
+  if (error == 0) {
+    if (onPart)
+      writeInParts(fd, bytes, onPart, error);
+    else
+      writeAll(fd, bytes, error);
+  }
   // A full disk or an I/O error may show only here.
   if (error == 0) step(::fsync(fd) == 0);
   const bool closed = ::close(fd) == 0;

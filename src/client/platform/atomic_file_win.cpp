@@ -185,7 +185,7 @@ QStringList removeOwnFiles(const QString& root, const QStringList& folders,
   return removed;
 }
 
-FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
+FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes, const std::function<void()>& onPart) {
   const auto walk = walkPath(path);
   if (!walk) return failure(path, reasonOf(ERROR_CANT_RESOLVE_FILENAME));
   const QString& target = walk->target;
@@ -207,9 +207,11 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
   DWORD error = ERROR_SUCCESS;
   const char* data = bytes.data();
   qsizetype left = bytes.size();
+  // With `onPart`, each part is flushed before it is told.
+  const qsizetype part = onPart ? kWritePart : qsizetype(1) << 30;
   while (error == ERROR_SUCCESS && left > 0) {
     DWORD written = 0;
-    const auto chunk = static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30));
+    const auto chunk = static_cast<DWORD>(std::min<qsizetype>(left, part));
     if (!WriteFile(file, data, chunk, &written, nullptr)) {
       error = GetLastError();
     } else if (written == 0) {
@@ -217,6 +219,12 @@ FileWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
     } else {
       data += written;
       left -= written;
+      if (onPart) {
+        if (!FlushFileBuffers(file))
+          error = GetLastError();
+        else
+          onPart();
+      }
     }
   }
   // A full disk or an I/O error may show only here.

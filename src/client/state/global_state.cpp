@@ -176,4 +176,8 @@ void GlobalState::cancelNotifier(const QString& id) {
   if (!id.isEmpty() && messageQueue_) messageQueue_->cancelMessage(id);
 }
 
+bool GlobalState::holdsNotifier(const QString& id) const {
+  return !id.isEmpty() && messageQueue_ && messageQueue_->holds(id);
+}
+
 void GlobalState::setMessageQueue(MessageQueue* queue) { messageQueue_ = queue; }

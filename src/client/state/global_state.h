@@ -120,6 +120,8 @@ class GlobalState {
                        MessageQueue::Stay stay = MessageQueue::Stay::briefly);
   // Drops the notice with the id, shown or waiting.
   void cancelNotifier(const QString& id);
+  // Whether the notice with the id is shown or waits (not dismissed yet).
+  [[nodiscard]] bool holdsNotifier(const QString& id) const;
   void setMessageQueue(MessageQueue* queue);
 
   // ---- clock and kernel seams; tests replace them ----

@@ -446,7 +446,7 @@ TEST_F(ControllerTest, AKernelThatCannotStartLeavesTheProxyStoppedWithTheReasonS
 
 // ---- leaving ----
 
-TEST_F(ControllerTest, ExitSavesClearsTheSystemProxyShutsTheKernelDownAndEndsOnce) {
+TEST_F(ControllerTest, ExitClearsTheSystemProxyShutsTheKernelDownSavesAndEndsOnce) {
   auto& ctl = controller();
   kernel_.connected = true;
   awaitTask(ctl.handleExit());
@@ -458,20 +458,32 @@ TEST_F(ControllerTest, ExitSavesClearsTheSystemProxyShutsTheKernelDownAndEndsOnc
   EXPECT_EQ(exits.size(), 1U);
 }
 
-TEST_F(ControllerTest, ExitWithAKernelThatHangsEndsByTheWatchdog) {
+// The watchdog ends the wait for a kernel that does not shut down: it is
+// killed, and the exit goes on to the settings and ends.
+TEST_F(ControllerTest, ExitWithAKernelThatHangsKillsItByTheWatchdogAndGoesOn) {
   ManualTimers clock;
   globalState().useClock(clock, [] { return DateTime::now(); });
   auto& ctl = controller();
+  Config config = globalState().config;
+  config.patchKarvoConfig.mixedPort = 7601;
+  replaceSettings(config);
   kernel_.destroyGate = Completer<bool>();
   auto exit = ctl.handleExit();
   EXPECT_TRUE(exits.empty());
   clock.advance(2999ms);
   EXPECT_TRUE(exits.empty());
+  EXPECT_EQ(kernel_.kills, 0);
   clock.advance(1ms);
+  EXPECT_EQ(kernel_.kills, 1) << "the kernel that did not shut down was left running";
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !exits.empty(); }, 30000));
   EXPECT_EQ(exits, std::vector<int>{0});
+  const auto stored = Preferences(home_.filePath(QStringLiteral("shared_preferences.json"))).getConfig();
+  ASSERT_TRUE(stored.has_value()) << "the settings were not saved";
+  EXPECT_EQ(stored->patchKarvoConfig.mixedPort, 7601);
   // The hanging step finishing later ends nothing twice.
   kernel_.destroyGate->complete(true);
   awaitTask(exit);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return kernel_.destroysEnded == 1; }, 30000));
   EXPECT_EQ(exits.size(), 1U);
 }
 

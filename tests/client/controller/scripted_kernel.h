@@ -55,9 +55,14 @@ class ScriptedKernel final : public CoreHandlerInterface {
   QCoro::Task<bool> destroy() override {
     ++destroys;
     if (destroyGate) co_await destroyGate->future();
+    ++destroysEnded;
     if (destroyError) throw CoreStartError(*destroyError);
     connected = false;
     co_return true;
+  }
+  void killKernel() override {
+    ++kills;
+    connected = false;
   }
   [[nodiscard]] bool isCompleted() const override { return connected; }
   [[nodiscard]] const CoreTimeouts& timeouts() const override { return timeouts_; }
@@ -118,6 +123,8 @@ class ScriptedKernel final : public CoreHandlerInterface {
   int preloads = 0;
   int shutdowns = 0;
   int destroys = 0;
+  int destroysEnded = 0;
+  int kills = 0;
 
  private:
   CoreTimeouts timeouts_;

@@ -9,49 +9,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "../await_task.h"
+#include "../write_gate.h"
 #include "common/preferences.h"
 
 namespace {
-
-// Holds the writer thread in the store's write hook until it is opened, and
-// counts the writes that passed it.
-class WriteGate {
- public:
-  void open() {
-    const std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  // The hook: on the writer thread, before each write.
-  void pass() {
-    std::unique_lock lock(mutex_);
-    threads_.push_back(QThread::currentThread());
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  // Blocks until `count` writes have reached the gate.
-  void awaitArrivals(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this, count] { return threads_.size() >= count; });
-  }
-  [[nodiscard]] std::vector<QThread*> threads() {
-    const std::lock_guard lock(mutex_);
-    return threads_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  std::vector<QThread*> threads_;
-};
 
 Config withPort(int port) {
   Config config = Config::freshInstall();

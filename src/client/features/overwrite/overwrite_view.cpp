@@ -131,20 +131,29 @@ void StandardContent::refresh(const std::optional<Overwrite>& overwrite) {
   if (keyboardHere) keepKeyboard(this, {list_->list(), add_});
 }
 
+namespace {
+
+// The profile's own rule, and the dialog closes once the settings file holds it.
+QCoro::Task<bool> keepProfileRule(QString profileId, Rule rule) {
+  updateOverwrite(profileId, [&rule](Overwrite o) { return OverwriteOps::withAddedRule(std::move(o), rule); });
+  auto writing = writeSettingsNow();
+  co_return co_await std::move(writing);
+}
+
+}  // namespace
+
+RuleKeeper StandardContent::keeper() const {
+  return [profileId = profileId_](Rule rule) { return keepProfileRule(profileId, std::move(rule)); };
+}
+
 QCoro::Task<> StandardContent::add() {
-  QPointer<StandardContent> self(this);
-  auto awaited0 = showRuleDialog(this, std::nullopt);
-  const auto rule = co_await std::move(awaited0);
-  if (!self || !rule) co_return;
-  updateOverwrite(profileId_, [&](Overwrite o) { return OverwriteOps::withAddedRule(std::move(o), *rule); });
+  auto awaited0 = showRuleDialog(this, std::nullopt, keeper());
+  co_await std::move(awaited0);
 }
 
 QCoro::Task<> StandardContent::edit(Rule rule) {
-  QPointer<StandardContent> self(this);
-  auto awaited1 = showRuleDialog(this, std::move(rule));
-  const auto edited = co_await std::move(awaited1);
-  if (!self || !edited) co_return;
-  updateOverwrite(profileId_, [&](Overwrite o) { return OverwriteOps::withAddedRule(std::move(o), *edited); });
+  auto awaited1 = showRuleDialog(this, std::move(rule), keeper());
+  co_await std::move(awaited1);
 }
 
 void StandardContent::toggleSelected(const QString& ruleId) {

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/overwrite/rule_widgets.h"
 #include "models/profile.h"
 
 class FilledButton;
@@ -50,6 +51,8 @@ class StandardContent final : public QWidget {
   [[nodiscard]] QWidget* globalRulesCard() const { return globalCard_; }
 
  private:
+  // Keeps a confirmed rule in the profile's overrides.
+  [[nodiscard]] RuleKeeper keeper() const;
   void refresh(const std::optional<Overwrite>& overwrite);
   [[nodiscard]] std::vector<Rule> rules() const;
 

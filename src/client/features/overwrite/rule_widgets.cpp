@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "common/detached.h"
 #include "l10n/app_localizations.h"
 #include "models/popup_menu_item_data.h"
 #include "widgets/card/common_card.h"
@@ -40,8 +41,8 @@ int kindIndex(RuleAction action) {
 
 }  // namespace
 
-AddOrEditRuleDialog::AddOrEditRuleDialog(std::optional<Rule> rule, QWidget* parent)
-    : DialogShell(parent), rule_(std::move(rule)), form_(RuleForm::forRule(rule_)) {
+AddOrEditRuleDialog::AddOrEditRuleDialog(std::optional<Rule> rule, RuleKeeper keep, QWidget* parent)
+    : DialogShell(parent), rule_(std::move(rule)), form_(RuleForm::forRule(rule_)), keep_(std::move(keep)) {
   const auto l10n = AppLocalizations::current();
   kindButton_ = new FilledButton(RuleActionExt::keyword(form_.ruleAction), FilledButton::Style::tonal);
   connect(kindButton_, &QAbstractButton::clicked, this, [this] { chooseKind(); });
@@ -161,11 +162,28 @@ void AddOrEditRuleDialog::submit() {
   const bool content = contentField_->validate();
   const bool target = targetField_->validate();
   if (!content || !target || !form_.isValid()) return;
-  close(form_.result(rule_));
+  if (!keep_) {
+    close(form_.result(rule_));
+    return;
+  }
+  if (keeping_) return;
+  runDetached(keepThenClose(form_.result(rule_)), QStringLiteral("Keeping the rule"));
 }
 
-QCoro::Task<std::optional<Rule>> showRuleDialog(QWidget* context, std::optional<Rule> rule) {
-  auto awaited1 = showCommonDialog<Rule>(context, new AddOrEditRuleDialog(std::move(rule)));
+QCoro::Task<> AddOrEditRuleDialog::keepThenClose(Rule rule) {
+  QPointer<AddOrEditRuleDialog> self(this);
+  keeping_ = true;
+  // A new rule given once is the same rule at the next confirm, not a second one.
+  rule_ = rule;
+  auto keeping = keep_(rule);
+  const bool kept = co_await std::move(keeping);
+  if (!self) co_return;
+  keeping_ = false;
+  if (kept) close(std::move(rule));
+}
+
+QCoro::Task<std::optional<Rule>> showRuleDialog(QWidget* context, std::optional<Rule> rule, RuleKeeper keep) {
+  auto awaited1 = showCommonDialog<Rule>(context, new AddOrEditRuleDialog(std::move(rule), std::move(keep)));
   co_return co_await std::move(awaited1);
 }
 

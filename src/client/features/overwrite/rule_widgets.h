@@ -5,8 +5,14 @@
 //
 //   auto rule = co_await showRuleDialog(this, std::nullopt);   // none when dismissed
 //   if (rule) rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), *rule));
+//
+// A rule that goes into the settings is kept by a keeper the dialog awaits,
+// and the dialog closes only once the keeper has kept it:
+//
+//   co_await showRuleDialog(this, std::nullopt, [](Rule rule) -> QCoro::Task<bool> { ... });
 
 #include <QPointer>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -23,13 +29,19 @@ class CommonSwitch;
 class FilledButton;
 class SettingTextCard;
 
+// Stores a confirmed rule; true once it is kept for good (the settings file
+// holds it). Until then the dialog stays open with the rule as typed, and the
+// keeper has told why.
+using RuleKeeper = std::function<QCoro::Task<bool>(Rule)>;
+
 // Adds a rule (none given) or edits one: the kind, the content, the target
 // and, for the kinds that take them, the source and no-resolve flags. Confirm
-// checks the form and closes with the rule; a dismissal gives none.
+// checks the form and closes with the rule (once `keep`, when given, kept
+// it); a dismissal gives none.
 class AddOrEditRuleDialog final : public DialogShell {
   Q_OBJECT
  public:
-  explicit AddOrEditRuleDialog(std::optional<Rule> rule, QWidget* parent = nullptr);
+  explicit AddOrEditRuleDialog(std::optional<Rule> rule, RuleKeeper keep = {}, QWidget* parent = nullptr);
 
   // The dialog given another rule: filled again unless it equals the current one.
   void setRule(std::optional<Rule> rule);
@@ -49,12 +61,16 @@ class AddOrEditRuleDialog final : public DialogShell {
 
  private:
   QCoro::Task<> chooseKind();
+  QCoro::Task<> keepThenClose(Rule rule);
   QWidget* buildTargetField();
   // Shows the form's values in the fields.
   void showForm();
 
   std::optional<Rule> rule_;
   RuleForm form_;
+  RuleKeeper keep_;
+  // A rule handed to the keeper, not answered yet.
+  bool keeping_ = false;
   // The checks run only once the user confirmed.
   std::shared_ptr<bool> checked_ = std::make_shared<bool>(false);
   FilledButton* kindButton_;
@@ -68,7 +84,7 @@ class AddOrEditRuleDialog final : public DialogShell {
   QWidget* confirmButton_;
 };
 
-QCoro::Task<std::optional<Rule>> showRuleDialog(QWidget* context, std::optional<Rule> rule);
+QCoro::Task<std::optional<Rule>> showRuleDialog(QWidget* context, std::optional<Rule> rule, RuleKeeper keep = {});
 
 // A global rule on the override page: a filled card with the rule line and a
 // switch showing whether the rule is in force for the profile. The switch

@@ -173,7 +173,10 @@ QWidget* EditorPage::buildAppBar() {
     palette.setColor(QPalette::Disabled, QPalette::Text, theme().scheme().onSurface);
     field->setPalette(palette);
   });
-  connect(titleField_, &QLineEdit::textChanged, this, [this] { refreshSave(); });
+  connect(titleField_, &QLineEdit::textChanged, this, [this] {
+    ++edits_;
+    refreshSave();
+  });
 
   if (!readOnly_) {
     saveButton_ = new IconButton(QStringLiteral("save"));
@@ -240,6 +243,7 @@ QCoro::Task<> EditorPage::save() {
 }
 
 void EditorPage::onTextChanged() {
+  ++edits_;
   find_->textChanged();
   refreshSave();
   onSelectionChanged();

@@ -14,6 +14,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -56,6 +57,9 @@ class EditorPage final : public QWidget {
   [[nodiscard]] QString text() const;
   // Whether the text or the title differ from what the page was given.
   [[nodiscard]] bool isChanged() const;
+  // How many changes of the text or the title were made so far: an owner
+  // whose save ends later closes the page only when none came meanwhile.
+  [[nodiscard]] std::uint64_t edits() const { return edits_; }
 
   // The more menu's entries as they stand now.
   [[nodiscard]] std::vector<PopupMenuItemData> menuItems();
@@ -105,5 +109,6 @@ class EditorPage final : public QWidget {
   bool settingSelection_ = false;
   // A save whose text is being decoded.
   bool saving_ = false;
+  std::uint64_t edits_ = 0;
   QFuture<void> opened_;
 };

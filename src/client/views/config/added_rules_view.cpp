@@ -5,6 +5,7 @@
 #include "base/collection_ext.h"
 #include "common/detached.h"
 #include "common/utils.h"
+#include "controller/app_controller.h"
 #include "features/overwrite/rule_list.h"
 #include "features/overwrite/rule_widgets.h"
 #include "l10n/app_localizations.h"
@@ -100,20 +101,25 @@ void AddedRulesView::refresh() {
   if (keyboardHere) keepKeyboard(this, {list_->list(), add_});
 }
 
+namespace {
+
+// The rule in the added rules, and the dialog closes once the settings file holds it.
+QCoro::Task<bool> keepRule(Rule rule) {
+  rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), rule));
+  auto writing = writeSettingsNow();
+  co_return co_await std::move(writing);
+}
+
+}  // namespace
+
 QCoro::Task<> AddedRulesView::add() {
-  QPointer<AddedRulesView> self(this);
-  auto awaited0 = showRuleDialog(this, std::nullopt);
-  const auto rule = co_await std::move(awaited0);
-  if (!self || !rule) co_return;
-  rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), *rule));
+  auto awaited0 = showRuleDialog(this, std::nullopt, keepRule);
+  co_await std::move(awaited0);
 }
 
 QCoro::Task<> AddedRulesView::edit(Rule rule) {
-  QPointer<AddedRulesView> self(this);
-  auto awaited1 = showRuleDialog(this, std::move(rule));
-  const auto edited = co_await std::move(awaited1);
-  if (!self || !edited) co_return;
-  rulesProvider().set(RulesExt::updateWith(rulesProvider().value(), *edited));
+  auto awaited1 = showRuleDialog(this, std::move(rule), keepRule);
+  co_await std::move(awaited1);
 }
 
 void AddedRulesView::toggleSelected(const QString& ruleId) {

@@ -1,12 +1,14 @@
 #include "views/config/scripts_view.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <map>
 
 #include "common/detached.h"
 #include "common/utils.h"
+#include "controller/app_controller.h"
 #include "l10n/app_localizations.h"
 #include "pages/editor/editor_page.h"
 #include "providers/app_state_cells.h"
@@ -30,6 +32,8 @@ namespace {
 constexpr int kLabelLines = 3;
 // The label a row shows, kept on the row to tell a renamed script.
 constexpr const char* kRowLabel = "scriptLabel";
+// The id of the script an editor stored, kept on the editor.
+constexpr const char* kEditedScript = "editedScriptId";
 
 }  // namespace
 
@@ -188,6 +192,10 @@ QCoro::Task<> ScriptsView::saveScript(QPointer<QWidget> editor, std::optional<Sc
                                       QString text) {
   QPointer<ScriptsView> self(this);
   const auto l10n = AppLocalizations::current();
+  // A script this editor stored already (its write failed) is the one it edits now.
+  if (const QString id = editor ? editor->property(kEditedScript).toString() : QString(); !id.isEmpty()) {
+    if (auto kept = ScriptsExt::get(scriptsProvider().value(), id)) stored = std::move(kept);
+  }
   Script candidate = ScriptEditing::candidate(stored, title, text);
   if (candidate.label.isEmpty()) {
     const auto scripts = scriptsProvider().value();
@@ -211,9 +219,23 @@ QCoro::Task<> ScriptsView::saveScript(QPointer<QWidget> editor, std::optional<Sc
   }
   if (!self) co_return;
   scriptsProvider().setScript(candidate);
-  if (editor) {
-    if (Navigator* navigator = Navigator::of(editor)) navigator->popRoute(Navigator::routeOf(editor));
+  // The editor closes once the script is in the settings file: one that
+  // cannot be written keeps the editor open with the text (the notice of the
+  // failed save says why), to be saved again or copied out.
+  auto* page = qobject_cast<EditorPage*>(editor.data());
+  if (page) {
+    page->setProperty(kEditedScript, candidate.id);
+    // The name given in the dialog is the editor's title from now on.
+    if (page->currentTitle() != candidate.label) page->titleField()->setText(candidate.label);
   }
+  const std::uint64_t edits = page ? page->edits() : 0;
+  auto saving = writeSettingsNow();
+  const bool saved = co_await std::move(saving);
+  if (!self || !saved || !editor) co_return;
+  // Typed on while the script was written: the newer text stays.
+  page = qobject_cast<EditorPage*>(editor.data());
+  if (page && page->edits() != edits) co_return;
+  if (Navigator* navigator = Navigator::of(editor)) navigator->popRoute(Navigator::routeOf(editor));
 }
 
 QCoro::Task<bool> ScriptsView::checkClose(QPointer<QWidget> editor, std::optional<Script> stored,

@@ -325,5 +325,11 @@ QCoro::Task<> EditProfileView::handleConfirm() {
   const bool saved = co_await std::move(awaited14);
   if (!self || !saved) co_return;
   pending_.reset();
+  // The name and address typed go into the settings: the page closes once the
+  // settings file holds them, and stays with them when it cannot (the notice
+  // of the failed save says why).
+  auto writing = writeSettingsNow();
+  const bool written = co_await std::move(writing);
+  if (!self || !written) co_return;
   closeSheet(this);
 }

@@ -26,8 +26,16 @@ ModalOptions commonDialogOptions(bool filter) {
 
 namespace {
 
+// The question's buttons: their texts (Cancel and Confirm when empty) and the
+// one it opens on (Confirm unless `destructive`).
+struct QuestionButtons {
+  QString cancel;
+  QString confirm;
+  bool destructive = false;
+};
+
 QCoro::Task<std::optional<bool>> showQuestion(QWidget* context, const QString& message, QString title, bool cancelable,
-                                              TextRole messageStyle, bool dismissible, bool destructive) {
+                                              TextRole messageStyle, bool dismissible, QuestionButtons buttons) {
   const auto l10n = AppLocalizations::current();
   // The body style takes the dialog's content colour; another style keeps its
   // own. A message that quotes an outside text of any length: what the dialog
@@ -39,13 +47,13 @@ QCoro::Task<std::optional<bool>> showQuestion(QWidget* context, const QString& m
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   std::vector<QWidget*> actions;
-  TextButton* cancel = cancelable ? new TextButton(l10n.cancel()) : nullptr;
-  auto* confirm = new TextButton(l10n.confirm());
+  TextButton* cancel = cancelable ? new TextButton(buttons.cancel.isEmpty() ? l10n.cancel() : buttons.cancel) : nullptr;
+  auto* confirm = new TextButton(buttons.confirm.isEmpty() ? l10n.confirm() : buttons.confirm);
   if (cancel) actions.push_back(cancel);
   actions.push_back(confirm);
   auto* dialog = new CommonDialog(title.isEmpty() ? l10n.tip() : title, text, actions);
   dialog->setMaxContentHeight(metrics::kMessageMaxHeight);
-  if (destructive && cancel) dialog->setDefaultAction(cancel);
+  if (buttons.destructive && cancel) dialog->setDefaultAction(cancel);
   QPointer<CommonDialog> guard(dialog);
   const auto answer = [guard](bool value) {
     if (!guard) return;
@@ -72,11 +80,19 @@ QCoro::Task<std::optional<bool>> showQuestion(QWidget* context, const QString& m
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QString& message, QString title,
                                                    bool cancelable, TextRole messageStyle, bool dismissible) {
   // Arguments and temporaries stay out of the awaited expression.
-  auto question = showQuestion(context, message, std::move(title), cancelable, messageStyle, dismissible, false);
+  auto question = showQuestion(context, message, std::move(title), cancelable, messageStyle, dismissible, {});
   co_return co_await std::move(question);
 }
 
 QCoro::Task<std::optional<bool>> showDestructiveQuestion(QWidget* context, const QString& message, QString title) {
-  auto question = showQuestion(context, message, std::move(title), true, TextRole::bodyMedium, true, true);
+  auto question =
+      showQuestion(context, message, std::move(title), true, TextRole::bodyMedium, true, {.destructive = true});
+  co_return co_await std::move(question);
+}
+
+QCoro::Task<std::optional<bool>> showChoiceQuestion(QWidget* context, const QString& message, QString title,
+                                                    QString confirm, QString cancel) {
+  auto question = showQuestion(context, message, std::move(title), true, TextRole::bodyMedium, false,
+                               {.cancel = std::move(cancel), .confirm = std::move(confirm)});
   co_return co_await std::move(question);
 }

@@ -51,6 +51,12 @@ QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* context, const QStri
 // Cancel, the action that Return then presses.
 QCoro::Task<std::optional<bool>> showDestructiveQuestion(QWidget* context, const QString& message, QString title = {});
 
+// A question with two named answers, `cancel` (false) and `confirm` (true),
+// that opens on `confirm`, the answer that loses nothing; only its buttons
+// end it (neither a tap outside nor a back request).
+QCoro::Task<std::optional<bool>> showChoiceQuestion(QWidget* context, const QString& message, QString title,
+                                                    QString confirm, QString cancel);
+
 namespace BaseNavigator {
 
 // Pushes `page`: the barrier cannot dismiss it; its transition follows the
