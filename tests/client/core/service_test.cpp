@@ -294,10 +294,10 @@ TEST(CoreService, ASilentKernelGivesNoValueAndTheEntryIsDropped) {
   EXPECT_EQ(service.pendingCount(), 0u);
 }
 
-TEST(CoreService, NoConnectionLogsAndGivesNoValue) {
+TEST(CoreService, NoConnectionLogsAndSaysNoKernelRuns) {
   TestBridge bridge;
   LogCapture log;
-  EXPECT_FALSE(awaitTask(bridge.service->isInit()).has_value());
+  EXPECT_THROW(awaitTask(bridge.service->isInit()), CoreNotRunningError);
   EXPECT_TRUE(log.contains(QStringLiteral("[APP] Invoke pre getIsInit timeout TimeoutException after 0:00:00.300000"),
                            LogLevel::error));
 }
