@@ -39,12 +39,15 @@ CoreHandlerInterface::~CoreHandlerInterface() { *alive_ = false; }
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeConnected(
     ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
   const auto alive = alive_;
+  const auto notSent = [&method] {
+    commonPrint().log(QStringLiteral("no kernel runs: ") + methodName(method) + QStringLiteral(" is not sent"),
+                      LogLevel::debug);
+    return CoreNotRunningError(method);
+  };
+  // A connection that ended (before it is shut down) has no kernel behind it.
+  if (isCompleted() && !connectionLive()) throw notSent();
   if (!isCompleted()) {
-    if (!awaitsKernel()) {
-      commonPrint().log(QStringLiteral("no kernel runs: ") + methodName(method) + QStringLiteral(" is not sent"),
-                        LogLevel::debug);
-      throw CoreNotRunningError(method);
-    }
+    if (!awaitsKernel()) throw notSent();
     const auto limit = timeouts().connectWait;
     const bool connected = co_await waitForConnection(limit);
     if (!*alive) throw CoreNotRunningError(method);
@@ -59,7 +62,7 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeConnected(
   if (result) co_return result;
   // No result: a kernel that is still connected let the limit pass; a
   // connection that ended meanwhile took the request with it.
-  if (!*alive || !isCompleted()) throw CoreNotRunningError(method);
+  if (!*alive || !connectionLive()) throw CoreNotRunningError(method);
   co_return std::nullopt;
 }
 
@@ -200,7 +203,7 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(SetupParam
   // Lambdas are made outside `co_await` expressions (GCC 12 destroys such temporaries twice).
   auto encoding = QtConcurrent::run([params] { return kernelwire::text(params.toJson()); });
   const std::string encoded = co_await encoding;
-  if (!*alive) co_return std::nullopt;
+  if (!*alive) throw CoreNotRunningError(ActionMethod::setupConfig);
   co_return co_await text(ActionMethod::setupConfig, encoded);
 }
 

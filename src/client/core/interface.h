@@ -53,6 +53,9 @@ class CoreHandlerInterface {
   virtual QCoro::Task<bool> destroy() = 0;
   // True while a kernel connection is attached.
   [[nodiscard]] virtual bool isCompleted() const = 0;
+  // True while the attached connection has not ended: a kernel that went away
+  // leaves its connection attached until it is shut down, and answers nothing.
+  [[nodiscard]] virtual bool connectionLive() const { return isCompleted(); }
   [[nodiscard]] virtual const CoreTimeouts& timeouts() const = 0;
   // Sends one request on the current connection and waits for its result, at
   // most `timeout` (the default request limit when none is given).

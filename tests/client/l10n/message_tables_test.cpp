@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 85);
+  EXPECT_EQ(withArgument, 91);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

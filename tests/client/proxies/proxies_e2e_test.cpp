@@ -818,7 +818,7 @@ class ProxiesWithTheKernelGone : public ProxiesE2E, public ::testing::WithParamI
   }
 };
 
-// Signed out of nothing, the proxy off, the kernel killed: the delay test of
+// The proxy off, the kernel killed: the delay test of
 // the group, or of one card, brings a kernel up and measures on it; when none
 // can start, nothing is sent, every card shows the delay it showed (never a
 // time-out for a test never sent), the page keeps its groups, and the user
@@ -836,13 +836,21 @@ TEST_P(ProxiesWithTheKernelGone, ADelayTestBringsTheKernelUpOrKeepsTheDelaysAndS
                 });
   ASSERT_EQ(controller_->runState(), ProxyRunState::running);
   awaitTask(controller_->updateStatus(false));
-  auto* grid = page();
-  const auto n7 = *cardOf(*grid, QStringLiteral("n7"));
-  // Measured before the kernel went.
-  controller_->setDelay(Delay{.name = QStringLiteral("n7"), .url = appSettingProvider().value().testUrl, .value = 321});
   settle(600);
+  auto* grid = page();
+  ASSERT_NE(grid, nullptr);
+  // A node on screen, measured before the kernel went.
+  QString node;
+  for (const auto& visible : grid->watchers().visible())
+    if (node.isEmpty() && visible.card.proxy.name.startsWith(u'n')) node = visible.card.proxy.name;
+  ASSERT_FALSE(node.isEmpty()) << "no node on screen";
+  controller_->setDelay(Delay{.name = node, .url = appSettingProvider().value().testUrl, .value = 321});
+  settle(600);
+  const auto shown = cardOf(*grid, node);
+  ASSERT_TRUE(shown);
+  const std::size_t card = *shown;
   const auto before = shownDelays();
-  ASSERT_TRUE(before.at(QStringLiteral("n7")).has_value());
+  ASSERT_TRUE(before.count(node) && before.at(node).has_value());
   const auto groups = globalState().appState.groups;
   killKernel();
   if (HasFatalFailure()) return;
@@ -853,12 +861,12 @@ TEST_P(ProxiesWithTheKernelGone, ADelayTestBringsTheKernelUpOrKeepsTheDelaysAndS
   if (c.wholeGroup) {
     awaitTask(view_->delayTestButton()->healthcheck());
   } else {
-    clickDelay(*grid, n7);
-    EXPECT_EQ(grid->watchers().look(n7).delay, 0) << "the progress indicator at once";
+    clickDelay(*grid, card);
+    EXPECT_EQ(grid->watchers().look(card).delay, 0) << "the progress indicator at once";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           return told.size() > toldBefore ||
-                 (recorder_->count(ActionMethod::asyncTestDelay) > tests && grid->watchers().look(n7).delay != 0);
+                 (recorder_->count(ActionMethod::asyncTestDelay) > tests && grid->watchers().look(card).delay != 0);
         },
         30000));
   }
@@ -871,12 +879,13 @@ TEST_P(ProxiesWithTheKernelGone, ADelayTestBringsTheKernelUpOrKeepsTheDelaysAndS
 
   // The groups stay on the page, the home's node card and the tray.
   EXPECT_EQ(globalState().appState.groups.size(), groups.size()) << "the groups went";
-  EXPECT_TRUE(cardOf(*grid, QStringLiteral("n7"))) << "the page lost its cards";
+  EXPECT_TRUE(cardOf(*grid, node)) << "the page lost its cards";
   const auto after = shownDelays();
   if (c.kernelStarts) {
     EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::connected) << "no kernel was brought up";
     EXPECT_GT(recorder_->count(ActionMethod::asyncTestDelay), tests) << "the test never reached a kernel";
-    EXPECT_NE(after.at(QStringLiteral("n7")), std::optional<int>(0)) << "still testing";
+    ASSERT_TRUE(after.count(node));
+    EXPECT_NE(after.at(node), std::optional<int>(0)) << "still testing";
     for (std::size_t i = toldBefore; i < told.size(); ++i)
       EXPECT_EQ(told[i], AppLocalizations::current().proxyStateKernelStopped()) << "told: " << told[i].toStdString();
     return;
