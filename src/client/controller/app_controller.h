@@ -426,6 +426,11 @@ class AppController final : public QObject {
   // Queues a set-up and runs it in its turn; false when a newer request took
   // it over. Errors reach the caller.
   QCoro::Task<bool> runSetup(SetupRequest request);
+  // The same, its failure given rather than thrown (none when it did not fail).
+  struct SetupEnd {
+    std::exception_ptr failure;
+  };
+  QCoro::Task<SetupEnd> setupOutcome(SetupRequest request);
   // The inputs of a set-up, to tell whether the kernel has them already.
   struct SetupInputs {
     KarvoConfig patch;

@@ -80,14 +80,9 @@ QCoro::Task<std::optional<QString>> AppController::kernelForUse() {
   for (int tries = 0; !setupTaken_; ++tries) {
     if (tries == kSetupTries)
       co_return StartFailure{StartStep::profile, AppLocalizations::current().proxyStartSettingsChanging()}.reason();
-    std::exception_ptr failure;
-    try {
-      // Its failure is this need's to tell, also that of a set-up it joins.
-      auto setup = runSetup({.withGroups = true, .forStart = true});
-      co_await std::move(setup);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    // Its failure is this need's to tell, also that of a set-up it joins.
+    auto setup = setupOutcome({.withGroups = true, .forStart = true});
+    const std::exception_ptr failure = (co_await std::move(setup)).failure;
     if (!self || exiting_) co_return reason_texts::kernelStartCancelled();
     if (!core_->isCompleted()) co_return AppLocalizations::current().proxyStartKernelStopped();
     if (failure) co_return StartFailure{StartStep::profile, kernelFailureText(failure)}.reason();

@@ -141,6 +141,17 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   co_return !overtaken;
 }
 
+QCoro::Task<AppController::SetupEnd> AppController::setupOutcome(SetupRequest request) {
+  std::exception_ptr failure;
+  try {
+    auto setup = runSetup(request);
+    co_await std::move(setup);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return SetupEnd{failure};
+}
+
 QCoro::Task<bool> AppController::joinSetup(std::shared_ptr<SetupUnderWay> running, SetupRequest request) {
   QPointer<AppController> self(this);
   if (request.forStart) running->startWaits = true;

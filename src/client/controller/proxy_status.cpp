@@ -141,13 +141,8 @@ QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint6
       co_return StartFailure{StartStep::profile,
                              AppLocalizations::current().proxyStartSettingsChanging()};
     const bool tunWanted = patchKarvoConfigProvider().value().tun.enable;
-    std::exception_ptr failure;
-    try {
-      auto setup = runSetup({.withGroups = false, .forStart = true});
-      co_await std::move(setup);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    auto setup = setupOutcome({.withGroups = false, .forStart = true});
+    const std::exception_ptr failure = (co_await std::move(setup)).failure;
     if (!self || !run_.current(request) || exiting_) co_return std::nullopt;
     // Rights for TUN refused: TUN is off now (the user is told), and the
     // start goes on without it.

@@ -229,7 +229,14 @@ TEST_F(ControllerTest, MessageOperationsWithoutAnAnswerAreErrorsNotSuccess) {
   EXPECT_THROW(run(controller.updateConfig({})), CoreNoReplyError);
   EXPECT_THROW(run(controller.changeProxy({QStringLiteral("G"), QStringLiteral("p")})), CoreNoReplyError);
   EXPECT_THROW(run(controller.getConfig(QStringLiteral("1700000000000"))), CoreNoReplyError);
-  EXPECT_THROW(run(controller.getConnections()), CoreNoReplyError);
+  // A connected kernel that is slow is no answer, not a kernel that does not run.
+  try {
+    run(controller.getConnections());
+    ADD_FAILURE() << "no answer read as an answer";
+  } catch (const CoreNotRunningError&) {
+    ADD_FAILURE() << "a connected kernel read as none";
+  } catch (const CoreNoReplyError&) {
+  }
   // The proxy runs only on the kernel's yes.
   EXPECT_THROW(run(controller.startListener()), CoreNoReplyError);
   // Queries with a neutral value give it.
@@ -550,25 +557,6 @@ TEST_F(ControllerTest, WithNoKernelEveryOperationSaysNoneRunsAndGivesNoValue) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 5000)) << operation.method;
       EXPECT_EQ(*ended, Ended::notRunning) << "lost meanwhile: " << operation.method;
     }
-  }
-}
-
-// A kernel that is connected but lets the limit pass is not one that does not
-// run: that is a plain missing answer (a time-out delay), as before.
-TEST_F(ControllerTest, AConnectedKernelThatDoesNotAnswerIsNotOneThatDoesNotRun) {
-  auto timeouts = quickTimeouts();
-  timeouts.request = 200ms;
-  TestBridge silent(timeouts);
-  auto kernel = silent.connectKernel();
-  CoreController controller(*silent.service);
-  EXPECT_EQ(run(controller.getDelay(QStringLiteral("http://t"), QStringLiteral("p"))),
-            (Delay{QStringLiteral("p"), QStringLiteral("http://t"), -1}));
-  try {
-    run(controller.getConnections());
-    ADD_FAILURE() << "no answer read as an answer";
-  } catch (const CoreNotRunningError&) {
-    ADD_FAILURE() << "a connected kernel read as none";
-  } catch (const CoreNoReplyError&) {
   }
 }
 

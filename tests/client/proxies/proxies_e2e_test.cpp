@@ -5,7 +5,6 @@
 #include "controller_ops/ops_fixture.h"
 
 #include <QLabel>
-#include <csignal>
 #include <map>
 #include <QPaintEvent>
 #include <QTest>
@@ -799,13 +798,6 @@ class ProxiesWithTheKernelGone : public ProxiesE2E, public ::testing::WithParamI
   void TearDown() override {
     qunsetenv("LUMVIK_STANDIN_EXIT_BEFORE_CONNECT");
     ProxiesE2E::TearDown();
-  }
-
-  void killKernel() {
-    const qint64 pid = bridge_->service->kernelProcessId();
-    ASSERT_GT(pid, 0);
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.coreStatus == CoreStatus::disconnected; }, 30000));
   }
 
   // What every card on screen shows as its delay, by proxy.
