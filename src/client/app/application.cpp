@@ -176,7 +176,7 @@ void Application::runHotAction(AppController& controller, HotAction action) {
 }
 
 void Application::handleConnectivity(AppController& controller, const std::vector<ConnectivityKind>& kinds) {
-  if (std::find(kinds.begin(), kinds.end(), ConnectivityKind::vpn) == kinds.end()) controller.core().closeConnections();
+  if (std::find(kinds.begin(), kinds.end(), ConnectivityKind::vpn) == kinds.end()) controller.closeConnections();
   runDetached(updateLocalIp(), QStringLiteral("Updating the local address"));
   controller.addCheckIpNumDebounce();
 }

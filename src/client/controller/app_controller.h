@@ -38,6 +38,7 @@
 #include "models/karvo_config.h"
 #include "models/profile.h"
 #include "models/result.h"
+#include "models/tracker_info.h"
 #include "models/view_models.h"
 
 class CoreController;
@@ -123,6 +124,12 @@ class AppController final : public QObject {
   // The profile files' check (ProfileExtension) is this one while the
   // controller lives.
   QCoro::Task<QString> checkConfig(QByteArray bytes);
+  // The kernel for whatever asks it something besides a start, a set-up and a
+  // check (a delay test, the groups, a provider's or the geo data's update,
+  // the connections): when none runs, one is brought up and the current
+  // profile set up on it, as at start-up (the proxy stays as it was). None
+  // when one runs, else why not, as a clause the asker's sentence tells.
+  QCoro::Task<std::optional<QString>> kernelForUse();
   // Starts the kernel; true when it is connected. A failed start sets the status
   // disconnected and logs why (the caller tells the user).
   QCoro::Task<bool> connectCore();
@@ -222,8 +229,9 @@ class AppController final : public QObject {
   // The profile choice changed.
   void handleChangeProfile();
   // The effective kernel configuration of a profile with the settings patch and
-  // its overrides, as a set-up would write it. On an error the error's text is
-  // shown as a notice and the map is empty.
+  // its overrides, as a set-up would write it (the kernel, brought up first
+  // when none runs, reads the profile). On an error the error's text is shown
+  // as a notice and the map is empty.
   QCoro::Task<Json> getConfigMap(QString profileId);
 
   // ---- live settings (live_settings.cpp) ----
@@ -236,11 +244,43 @@ class AppController final : public QObject {
   QString controlApiSecret();
 
   // ---- what is read back from the kernel (groups_and_providers.cpp) ----
-  QCoro::Task<> updateGroups();
-  void updateGroupsDebounce();
+  // The groups read again. With no kernel running, a read the user asked
+  // for (`bringUp`: the proxies page opened, another sort) brings one up
+  // first (kernelForUse) and says why when none comes up; any other finds
+  // none to ask. A read that brings no groups back (no kernel, the kernel
+  // went, an error) leaves the groups as shown.
+  QCoro::Task<> updateGroups(bool bringUp = false);
+  void updateGroupsDebounce(bool bringUp = false);
+  // The providers read again; with no kernel they stay as shown.
   QCoro::Task<> updateProviders();
   void addCheckIpNumDebounce();
   void setDelay(const Delay& delay);
+
+  // ---- what the screens ask the kernel (kernel_requests.cpp) ----
+  // Screens reach the kernel only through these: each brings a kernel up
+  // when none runs (kernelForUse), or keeps what is shown and says why.
+  // One delay to measure: the proxy as the kernel names it, and the test URL.
+  struct DelayTarget {
+    QString proxyName;
+    QString url;
+  };
+  // Measures the delays of `targets`, every test sent at once: each shows as
+  // being tested at once and its result as it comes (the results of one turn
+  // stored together). When no kernel comes up, nothing is sent, every delay
+  // shows as it did before and the user reads why; a test the kernel went
+  // away with leaves its delay as it was. True when the tests were sent.
+  QCoro::Task<bool> testDelays(std::vector<DelayTarget> targets);
+  // The kernel's open connections; none when none could be read (the page
+  // keeps what it shows). With `bringUp` a kernel is brought up when none
+  // runs, and the user reads why when none comes up; without, a missing
+  // kernel gives none quietly (a page that polls).
+  QCoro::Task<std::optional<std::vector<TrackerInfo>>> readConnections(bool bringUp);
+  // Closes one connection, or all; with no kernel there is none to close.
+  void closeConnection(QString id);
+  void closeConnections();
+  // A geo data file updated by the kernel, brought up first when none runs;
+  // throws why not (no kernel, its message, no answer).
+  QCoro::Task<> updateGeoData(UpdateGeoDataParams params);
 
   // ---- the guarded run (safe_run.cpp) ----
   // Runs the task; an error is logged with `title` and shown as a notice (with
@@ -309,6 +349,10 @@ class AppController final : public QObject {
   // logged as `what`); nothing runs once the controller is gone.
   void runDebounced(FunctionTag tag, QString what, std::function<QCoro::Task<>(AppController&)> task,
                     std::chrono::milliseconds wait = kDefaultDebounce);
+
+  // A set-up that other set-ups keep overtaking is tried this often within
+  // one start, or one need of the kernel.
+  static constexpr int kSetupTries = 3;
 
   // ---- kernel_connection.cpp ----
   // Starts a new kernel; none when it is connected, else why not. A failure
@@ -401,6 +445,11 @@ class AppController final : public QObject {
   // Queues a set-up and runs it in its turn; false when a newer request took
   // it over. Errors reach the caller.
   QCoro::Task<bool> runSetup(SetupRequest request);
+  // The same, its failure given rather than thrown (none when it did not fail).
+  struct SetupEnd {
+    std::exception_ptr failure;
+  };
+  QCoro::Task<SetupEnd> setupOutcome(SetupRequest request);
   // The inputs of a set-up, to tell whether the kernel has them already.
   struct SetupInputs {
     KarvoConfig patch;
@@ -513,6 +562,8 @@ class AppController final : public QObject {
   SettingsInForce inForce_;
   // The number of the latest groups read: an older read that ends later is not shown.
   std::uint64_t groupsRead_ = 0;
+  // A debounced read of the groups was asked for by the user: it brings a kernel up.
+  bool groupsBringUp_ = false;
 };
 
 // What an editor of the settings awaits before it closes: the settings written

@@ -6,6 +6,7 @@
 #include "common/detached.h"
 #include "controller/app_controller.h"
 #include "core/controller.h"
+#include "core/errors.h"
 #include "models/core/delay.h"
 #include "models/log.h"
 #include "models/tracker_info.h"
@@ -46,8 +47,14 @@ void CoreEventHandler::onRequest(const TrackerInfo& connection) { requestsProvid
 void CoreEventHandler::onLoaded(const QString& providerName) {
   if (!controller_) return;
   auto reload = [](QPointer<AppController> controller, QString name) -> QCoro::Task<> {
-    auto lookup = controller->core().getExternalProvider(name);
-    const auto provider = co_await std::move(lookup);
+    std::optional<ExternalProvider> provider;
+    try {
+      auto lookup = controller->core().getExternalProvider(name);
+      provider = co_await std::move(lookup);
+    } catch (const CoreNotRunningError&) {
+      // The kernel that loaded it went away: the provider stays as shown.
+      co_return;
+    }
     if (!controller) co_return;
     providersProvider().setProvider(provider);
     debouncer().call(

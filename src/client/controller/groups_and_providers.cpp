@@ -1,5 +1,6 @@
 // AppController: what the screens read back from the kernel. The proxy groups
 // (only the latest read is shown), the providers, the delays, and the IP check.
+// A read that brings nothing back leaves what is shown as it is.
 
 #include "controller/app_controller.h"
 
@@ -11,11 +12,14 @@
 #include "common/print.h"
 #include "common/retry.h"
 #include "core/controller.h"
+#include "core/errors.h"
+#include "l10n/message_text.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
 #include "providers/settings_cells.h"
+#include "state/global_state.h"
 
-QCoro::Task<> AppController::updateGroups() {
+QCoro::Task<> AppController::updateGroups(bool bringUp) {
   QPointer<AppController> self(this);
   commonPrint().log(QStringLiteral("updateGroups"));
   const std::uint64_t read = ++groupsRead_;
@@ -25,6 +29,27 @@ QCoro::Task<> AppController::updateGroups() {
   if (!profile) {
     groupsProvider().set({});
     co_return;
+  }
+  // No kernel runs (it went away while the proxy was off): the groups are
+  // the kernel's to give. A read the user asked for brings one up with the
+  // current profile first (its set-up reads them), and when none comes up
+  // the user reads why; any other read finds none to ask. Either way the
+  // groups stay as shown.
+  if (!core_->isCompleted()) {
+    if (!bringUp) {
+      commonPrint().log(QStringLiteral("updateGroups: no kernel runs; the groups stay as shown"));
+      co_return;
+    }
+    const auto why = co_await kernelForUse();
+    if (!self) co_return;
+    if (why) {
+      commonPrint().log(QStringLiteral("updateGroups: no kernel came up: ") + *why, LogLevel::warning);
+      globalState().showNotifier(
+          message_text::ended(message_text::sentence(QStringLiteral("groupsNotRead"), {*why})));
+      co_return;
+    }
+    // The set-up's own read is newer.
+    if (read != groupsRead_) co_return;
   }
   try {
     const auto sortType = proxiesStyleSettingProvider().value().sortType;
@@ -49,19 +74,31 @@ QCoro::Task<> AppController::updateGroups() {
     if (currentProfileIdProvider().value() != profile->id || read != groupsRead_) co_return;
     groupsProvider().set(std::move(groups));
   } catch (const std::exception& e) {
+    // A read that brought nothing back is no answer: the groups stay as
+    // shown (the kernel that went away is told by its loss).
     commonPrint().log(QStringLiteral("updateGroups error: ") + QString::fromUtf8(e.what()), LogLevel::warning);
-    if (self && read == groupsRead_) groupsProvider().set({});
   }
 }
 
-void AppController::updateGroupsDebounce() {
-  runDebounced(FunctionTag::updateGroups, QStringLiteral("updateGroups"),
-               [](AppController& controller) { return controller.updateGroups(); });
+void AppController::updateGroupsDebounce(bool bringUp) {
+  // Calls within one debounce make one read, which brings a kernel up when
+  // any of them asked for that.
+  groupsBringUp_ = groupsBringUp_ || bringUp;
+  runDebounced(FunctionTag::updateGroups, QStringLiteral("updateGroups"), [](AppController& controller) {
+    return controller.updateGroups(std::exchange(controller.groupsBringUp_, false));
+  });
 }
 
 QCoro::Task<> AppController::updateProviders() {
   QPointer<AppController> self(this);
-  auto providers = co_await core_->getExternalProviders();
+  std::vector<ExternalProvider> providers;
+  try {
+    providers = co_await core_->getExternalProviders();
+  } catch (const CoreNotRunningError& e) {
+    // No kernel answers: the providers stay as shown.
+    commonPrint().log(QStringLiteral("updateProviders: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    co_return;
+  }
   if (self) providersProvider().set(std::move(providers));
 }
 

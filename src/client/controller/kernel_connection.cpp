@@ -66,6 +66,30 @@ QCoro::Task<std::optional<StartFailure>> AppController::ensureKernel() {
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> AppController::kernelForUse() {
+  QPointer<AppController> self(this);
+  if (exiting_) co_return reason_texts::kernelStartCancelled();
+  // A connected kernel is asked as it is: what it runs is the set-ups' concern.
+  if (core_->isCompleted() && !connecting_) co_return std::nullopt;
+  const auto down = co_await ensureKernel();
+  if (!self) co_return reason_texts::kernelStartCancelled();
+  if (down) co_return down->reason();
+  // A kernel brought up now runs no profile yet: the current one is set up
+  // on it, as at start-up. A set-up overtaken by a newer one leaves the work
+  // to it, which this need waits for in its turn.
+  for (int tries = 0; !setupTaken_; ++tries) {
+    if (tries == kSetupTries)
+      co_return StartFailure{StartStep::profile, AppLocalizations::current().proxyStartSettingsChanging()}.reason();
+    // Its failure is this need's to tell, also that of a set-up it joins.
+    auto setup = setupOutcome({.withGroups = true, .forStart = true});
+    const std::exception_ptr failure = (co_await std::move(setup)).failure;
+    if (!self || exiting_) co_return reason_texts::kernelStartCancelled();
+    if (!core_->isCompleted()) co_return AppLocalizations::current().proxyStartKernelStopped();
+    if (failure) co_return StartFailure{StartStep::profile, kernelFailureText(failure)}.reason();
+  }
+  co_return std::nullopt;
+}
+
 QCoro::Task<QString> AppController::checkConfig(QByteArray bytes) {
   CoreController* core = core_;
   const auto down = co_await ensureKernel();
@@ -269,7 +293,12 @@ QCoro::Task<bool> AppController::stopListenerBounded() {
   // No kernel, nothing listens: there is nobody to ask.
   if (!core_->isCompleted()) co_return true;
   auto stop = [](CoreController* core) -> QCoro::Task<std::optional<bool>> {
-    co_return co_await core->stopListener();
+    try {
+      co_return co_await core->stopListener();
+    } catch (const CoreNotRunningError&) {
+      // The kernel went away meanwhile: nothing listens.
+      co_return true;
+    }
   }(core_);
   TimeLimit<std::optional<bool>> limit;
   limit.onTimeout = [] { return std::optional<bool>(); };

@@ -1,7 +1,7 @@
 #pragma once
 
-// Why a kernel request failed, for the user: no answer in the user's
-// language, else the kernel's (or the system's) own words.
+// Why a kernel request failed, for the user: no kernel or no answer in the
+// user's language, else the kernel's (or the system's) own words.
 
 #include <QString>
 #include <exception>
@@ -43,6 +43,8 @@ class SetupFailedError : public std::runtime_error {
     std::rethrow_exception(failure);
   } catch (const SetupFailedError& e) {
     return e.words();
+  } catch (const CoreNotRunningError&) {
+    return AppLocalizations::messageForKey(QStringLiteral("kernelNotRunning"));
   } catch (const CoreNoReplyError&) {
     return AppLocalizations::messageForKey(QStringLiteral("kernelGaveNoAnswer"));
   } catch (const ScriptError& e) {

@@ -141,6 +141,17 @@ QCoro::Task<bool> AppController::runSetup(SetupRequest request) {
   co_return !overtaken;
 }
 
+QCoro::Task<AppController::SetupEnd> AppController::setupOutcome(SetupRequest request) {
+  std::exception_ptr failure;
+  try {
+    auto setup = runSetup(request);
+    co_await std::move(setup);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return SetupEnd{failure};
+}
+
 QCoro::Task<bool> AppController::joinSetup(std::shared_ptr<SetupUnderWay> running, SetupRequest request) {
   QPointer<AppController> self(this);
   if (request.forStart) running->startWaits = true;
@@ -276,16 +287,25 @@ QCoro::Task<> AppController::setupKarvoConfigSteps(std::uint64_t ticket) {
 }
 
 QCoro::Task<Json> AppController::getConfigMap(QString profileId) {
+  QPointer<AppController> self(this);
+  // The kernel reads the profile: with none running, one is brought up first.
+  auto kernel = ensureKernel();
+  const auto down = co_await std::move(kernel);
+  if (!self) co_return Json::object();
   QString failure;
-  try {
-    const SetupState setupState = globalState().getSetupState(profileId);
-    KarvoConfig patch = patchKarvoConfigProvider().value();
-    if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
-    auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
-    auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
-    co_return co_await std::move(making);
-  } catch (...) {
-    failure = kernelFailureText(std::current_exception());
+  if (down) {
+    failure = down->reason();
+  } else {
+    try {
+      const SetupState setupState = globalState().getSetupState(profileId);
+      KarvoConfig patch = patchKarvoConfigProvider().value();
+      if (patch.externalController == ExternalControllerStatus::open) patch.secret = controlApiSecret();
+      auto inputs = KernelConfigInputs::fromSettings(globalState().config, patch, setupState);
+      auto making = kernelconfig::makeRealConfig(*core_, std::move(inputs));
+      co_return co_await std::move(making);
+    } catch (...) {
+      failure = kernelFailureText(std::current_exception());
+    }
   }
   commonPrint().log(QStringLiteral("getConfigMap ") + profileId + QStringLiteral(": ") + failure, LogLevel::warning);
   globalState().showNotifier(AppLocalizations::current().profilePreviewNotMade(failure));

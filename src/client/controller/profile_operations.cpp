@@ -20,6 +20,7 @@
 #include "controller/app_controller.h"
 #include "controller/error_text.h"
 #include "core/controller.h"
+#include "core/errors.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
@@ -161,8 +162,15 @@ QCoro::Task<> updateFromOwnUrl(Controller controller, Profile profile) {
 
 QCoro::Task<> clearProvidersCache(Controller controller, QString profileId) {
   if (!controller || !AppPath::isValidProfileId(profileId)) co_return;
-  auto remove = controller->core().deleteFile(appPath().getProvidersDirPath(profileId));
-  co_await std::move(remove);
+  const QString folder = appPath().getProvidersDirPath(profileId);
+  try {
+    auto remove = controller->core().deleteFile(folder);
+    co_await std::move(remove);
+  } catch (const CoreNotRunningError&) {
+    // No kernel holds the files: the start-up's clean-up of the store takes
+    // the folder of a profile that is gone; a kept profile's stays for its next update.
+    commonPrint().log(QStringLiteral("no kernel runs: the provider folder stays for now: ") + folder);
+  }
 }
 
 QCoro::Task<> updateFromSubscription(Controller controller, Profile profile) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "common/app_path.h"
 #include "common/picker.h"
 #include "controller/app_controller.h"
+#include "l10n/message_text.h"
 #include "l10n/reason_texts.h"
 #include "core/controller.h"
 #include "core/errors.h"
@@ -86,6 +88,11 @@ QCoro::Task<> updateForAll(QPointer<AppController> controller, QString name,
   co_await std::move(fresh);
 }
 
+// Why no provider was updated: no kernel came up to update it.
+[[nodiscard]] QString notUpdated(const QString& why) {
+  return message_text::ended(message_text::sentence(QStringLiteral("providersNotUpdated"), {why}));
+}
+
 }  // namespace
 
 QCoro::Task<> refresh(AppController& controller, QString name) {
@@ -105,6 +112,12 @@ QCoro::Task<> refresh(AppController& controller, QString name) {
 
 QCoro::Task<QStringList> updateAll(AppController& controller) {
   QPointer<AppController> self(&controller);
+  // With no kernel running one is brought up first; when none comes up no
+  // row turns busy and the one failure says why.
+  auto kernel = controller.kernelForUse();
+  const auto why = co_await std::move(kernel);
+  if (!self) co_return QStringList{};
+  if (why) co_return QStringList{notUpdated(*why)};
   const auto providers = providersProvider().value();
   auto failures = std::make_shared<QStringList>();
   // Every row turns busy in one change of the cell.
@@ -123,6 +136,10 @@ QCoro::Task<QStringList> updateAll(AppController& controller) {
 
 QCoro::Task<> updateOne(AppController& controller, QString name) {
   QPointer<AppController> self(&controller);
+  auto kernel = controller.kernelForUse();
+  const auto why = co_await std::move(kernel);
+  if (!self) co_return;
+  if (why) throw std::runtime_error(notUpdated(*why).toStdString());
   std::exception_ptr failure;
   setBusy(name, true);
   try {
@@ -142,6 +159,12 @@ QCoro::Task<> updateOne(AppController& controller, QString name) {
 
 QCoro::Task<> sideLoad(AppController& controller, ExternalProvider provider, QByteArray bytes) {
   QPointer<AppController> self(&controller);
+  if (!bytes.isEmpty() && provider.path && !provider.path->isEmpty()) {
+    auto kernel = controller.kernelForUse();
+    const auto why = co_await std::move(kernel);
+    if (!self) co_return;
+    if (why) throw std::runtime_error(notUpdated(*why).toStdString());
+  }
   std::exception_ptr failure;
   try {
     if (!bytes.isEmpty() && provider.path && !provider.path->isEmpty()) {

@@ -2,8 +2,10 @@
 
 // The kernel's external providers as the providers sheet changes them: update
 // all, update one, and a file the user picked loaded into a provider. Each
-// marks the provider busy in the providers cell while its request runs and
-// puts the kernel's fresh record back afterwards.
+// brings a kernel up first when none runs (AppController::kernelForUse); when
+// none comes up nothing is sent, no row turns busy, and the failure says why.
+// Each marks the provider busy in the providers cell while its request runs
+// and puts the kernel's fresh record back afterwards.
 
 #include <qcoro/qcorotask.h>
 

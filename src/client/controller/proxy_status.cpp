@@ -22,13 +22,6 @@
 #include "providers/settings_cells.h"
 #include "state/global_state.h"
 
-namespace {
-
-// A set-up that other set-ups keep overtaking is tried this often within one start.
-constexpr int kSetupTries = 3;
-
-}  // namespace
-
 QCoro::Task<> AppController::initStatus() {
   // A screen that started the proxy during the start-up keeps it started.
   const bool wanted = !pressStarts(run_.state()) || autoRunWanted();
@@ -148,13 +141,8 @@ QCoro::Task<std::optional<StartFailure>> AppController::applyForStart(std::uint6
       co_return StartFailure{StartStep::profile,
                              AppLocalizations::current().proxyStartSettingsChanging()};
     const bool tunWanted = patchKarvoConfigProvider().value().tun.enable;
-    std::exception_ptr failure;
-    try {
-      auto setup = runSetup({.withGroups = false, .forStart = true});
-      co_await std::move(setup);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    auto setup = setupOutcome({.withGroups = false, .forStart = true});
+    const std::exception_ptr failure = (co_await std::move(setup)).failure;
     if (!self || !run_.current(request) || exiting_) co_return std::nullopt;
     // Rights for TUN refused: TUN is off now (the user is told), and the
     // start goes on without it.
@@ -259,12 +247,17 @@ QCoro::Task<> AppController::updateTraffic() {
   const bool onlyProxy = appSettingProvider().value().onlyStatisticsProxy;
   // An answer that arrives after the proxy stopped would bring back the
   // figures the stop cleared.
-  const Traffic traffic = co_await core_->getTraffic(onlyProxy);
-  if (!self || !globalState().isStart()) co_return;
-  trafficsProvider().addTraffic(traffic);
-  const Traffic total = co_await core_->getTotalTraffic(onlyProxy);
-  if (!self || !globalState().isStart()) co_return;
-  totalTrafficProvider().set(total);
+  // A kernel that went away gives no figures: no zero is drawn for it, and
+  // its loss is told as such.
+  try {
+    const Traffic traffic = co_await core_->getTraffic(onlyProxy);
+    if (!self || !globalState().isStart()) co_return;
+    trafficsProvider().addTraffic(traffic);
+    const Traffic total = co_await core_->getTotalTraffic(onlyProxy);
+    if (!self || !globalState().isStart()) co_return;
+    totalTrafficProvider().set(total);
+  } catch (const CoreNotRunningError&) {
+  }
 }
 
 void AppController::clearRunFigures() {

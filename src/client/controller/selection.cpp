@@ -79,6 +79,13 @@ QCoro::Task<> SelectionOperations::changeProxy(QString groupName, QString proxyN
   try {
     auto change = controller->core().changeProxy(ChangeProxyParams{.groupName = groupName, .proxyName = proxyName});
     co_await std::move(change);
+  } catch (const CoreNotRunningError& e) {
+    // The kernel went away before it answered: the choice stays with the
+    // profile, whose selections the next kernel's set-up sends, and the
+    // groups stay as shown.
+    commonPrint().log(QStringLiteral("changeProxy %1 -> %2: %3").arg(groupName, proxyName, QString::fromUtf8(e.what())),
+                      LogLevel::warning);
+    co_return;
   } catch (const CoreNoReplyError& e) {
     answered = false;
     commonPrint().log(QStringLiteral("changeProxy %1 -> %2: %3").arg(groupName, proxyName, QString::fromUtf8(e.what())),

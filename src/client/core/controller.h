@@ -3,7 +3,12 @@
 // The kernel operations the rest of the client calls, one per kernel method,
 // through `coreController()`.
 //
-// When a request gets no answer (no connection, time-out, shutdown):
+// A request that no kernel can answer (none runs, none connected in time, or
+// its connection ended) throws CoreNotRunningError from every operation: no
+// kernel gives no value, neutral or empty, so no caller reads it as empty
+// groups, delays, connections or providers. A caller keeps what it shows or
+// goes through the application controller, which brings a kernel up first.
+// When a connected kernel gives no answer within the limit:
 // - operations whose answer is a kernel message (empty text for success) throw
 //   CoreNoReplyError, so a check that could not run never reads as passed;
 // - the others give a neutral value: false, zero traffic, a failed delay (-1),

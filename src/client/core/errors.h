@@ -18,15 +18,31 @@
 class CoreNoReplyError : public std::runtime_error {
  public:
   explicit CoreNoReplyError(ActionMethod method)
-      : std::runtime_error(
-            reason_texts::kernelNoAnswer(QString::fromLatin1(enumJsonName(method).data(),
-                                                             static_cast<qsizetype>(enumJsonName(method).size())))
-                .toStdString()),
-        method_(method) {}
+      : CoreNoReplyError(method, reason_texts::kernelNoAnswer(methodText(method))) {}
   [[nodiscard]] ActionMethod method() const { return method_; }
+
+ protected:
+  CoreNoReplyError(ActionMethod method, const QString& message)
+      : std::runtime_error(message.toStdString()), method_(method) {}
+  [[nodiscard]] static QString methodText(ActionMethod method) {
+    const auto name = enumJsonName(method);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  }
 
  private:
   ActionMethod method_;
+};
+
+// A request that no kernel answers because none runs: none was connected
+// (none runs, or none connected within the connection wait), or the
+// connection that carried it ended before its result. It is no answer of any
+// kind, empty or neutral: whoever asked keeps what it shows, or brings a
+// kernel up first (the controller's needs). A kernel that is connected and
+// slow is CoreNoReplyError itself.
+class CoreNotRunningError : public CoreNoReplyError {
+ public:
+  explicit CoreNotRunningError(ActionMethod method)
+      : CoreNoReplyError(method, reason_texts::kernelNotRunning(methodText(method))) {}
 };
 
 // The kernel's own words (an error answer's message, the refusal a set-up or a

@@ -38,35 +38,45 @@ CoreHandlerInterface::~CoreHandlerInterface() { *alive_ = false; }
 
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeConnected(
     ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
-  // A live connection needs no wait, and no coroutine of its own.
-  if (isCompleted()) return invoke(method, std::move(data), timeout);
-  return invokeOnceConnected(method, std::move(data), timeout);
-}
-
-QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeOnceConnected(
-    ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) {
   const auto alive = alive_;
-  if (!awaitsKernel()) {
+  const auto notSent = [&method] {
     commonPrint().log(QStringLiteral("no kernel runs: ") + methodName(method) + QStringLiteral(" is not sent"),
                       LogLevel::debug);
-    co_return std::nullopt;
+    return CoreNotRunningError(method);
+  };
+  // A connection that ended (before it is shut down) has no kernel behind it.
+  if (isCompleted() && !connectionLive()) throw notSent();
+  if (!isCompleted()) {
+    if (!awaitsKernel()) throw notSent();
+    const auto limit = timeouts().connectWait;
+    const bool connected = co_await waitForConnection(limit);
+    if (!*alive) throw CoreNotRunningError(method);
+    if (!connected) {
+      commonPrint().log(QStringLiteral("Invoke pre ") + methodName(method) + QStringLiteral(" timeout ") +
+                            timeoutText(limit),
+                        LogLevel::error);
+      throw CoreNotRunningError(method);
+    }
   }
-  const auto limit = timeouts().connectWait;
-  const bool connected = co_await waitForConnection(limit);
-  if (!*alive) co_return std::nullopt;
-  if (!connected) {
-    commonPrint().log(QStringLiteral("Invoke pre ") + methodName(method) + QStringLiteral(" timeout ") +
-                          timeoutText(limit),
-                      LogLevel::error);
-    co_return std::nullopt;
-  }
-  co_return co_await invoke(method, std::move(data), timeout);
+  auto result = co_await invoke(method, std::move(data), timeout);
+  if (result) co_return result;
+  // No result: a kernel that is still connected let the limit pass; a
+  // connection that ended meanwhile took the request with it.
+  if (!*alive || !connectionLive()) throw CoreNotRunningError(method);
+  co_return std::nullopt;
 }
 
 void CoreHandlerInterface::fireAndForget(ActionMethod method, Json data) {
-  // The task runs on by itself; its result completes and drops its entry as usual.
-  runDetached(invokeConnected(method, std::move(data)),
-              QStringLiteral("Kernel request ") + methodName(method));
+  // The task runs on by itself; its result completes and drops its entry as
+  // usual. Without a kernel there is nothing to ask: the request is dropped.
+  auto sent = [](QCoro::Task<std::optional<ActionResult>> request, QString name) -> QCoro::Task<> {
+    try {
+      co_await std::move(request);
+    } catch (const CoreNotRunningError&) {
+      commonPrint().log(QStringLiteral("no kernel runs: ") + name + QStringLiteral(" was dropped"), LogLevel::debug);
+    }
+  }(invokeConnected(method, std::move(data)), methodName(method));
+  runDetached(std::move(sent), QStringLiteral("Kernel request ") + methodName(method));
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::text(
@@ -193,7 +203,7 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(SetupParam
   // Lambdas are made outside `co_await` expressions (GCC 12 destroys such temporaries twice).
   auto encoding = QtConcurrent::run([params] { return kernelwire::text(params.toJson()); });
   const std::string encoded = co_await encoding;
-  if (!*alive) co_return std::nullopt;
+  if (!*alive) throw CoreNotRunningError(ActionMethod::setupConfig);
   co_return co_await text(ActionMethod::setupConfig, encoded);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The kernel's methods as typed requests. `CoreHandlerInterface` sends one
-// request per method and gives no value when the request got no result (no
-// connection within the connection wait, no result within its limit, or a
-// shutdown while it waited); `CoreController` decides what no value means.
+// request per method. A request that no kernel can answer (none is connected,
+// none connected within the connection wait, or its connection ended before
+// the result) throws CoreNotRunningError: it is never a value, so nobody
+// reads it as an empty answer. A connected kernel that gives no result within
+// the limit gives no value; `CoreController` decides what no value means.
 // `CoreService` is its one implementation.
 
 #include <QString>
@@ -54,6 +56,9 @@ class CoreHandlerInterface {
   virtual void killKernel() {}
   // True while a kernel connection is attached.
   [[nodiscard]] virtual bool isCompleted() const = 0;
+  // True while the attached connection has not ended: a kernel that went away
+  // leaves its connection attached until it is shut down, and answers nothing.
+  [[nodiscard]] virtual bool connectionLive() const { return isCompleted(); }
   [[nodiscard]] virtual const CoreTimeouts& timeouts() const = 0;
   // Sends one request on the current connection and waits for its result, at
   // most `timeout` (the default request limit when none is given).
@@ -63,11 +68,12 @@ class CoreHandlerInterface {
   [[nodiscard]] virtual QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) = 0;
   // Whether a kernel can still connect without a new start: false once a
   // kernel went away (or was shut down, or could not be started) and no start
-  // runs. A request then gets no answer at once rather than waiting for a
-  // kernel that is gone.
+  // runs. A request then ends at once rather than waiting for a kernel that
+  // is gone.
   [[nodiscard]] virtual bool awaitsKernel() const { return true; }
 
-  // ---- One sender per method; no value means the request got no result ----
+  // ---- One sender per method; no value means the connected kernel gave no
+  // result in time; CoreNotRunningError that no kernel runs ----
 
   [[nodiscard]] QCoro::Task<std::optional<bool>> init(InitParams params);
   [[nodiscard]] QCoro::Task<std::optional<bool>> isInit();
@@ -101,8 +107,9 @@ class CoreHandlerInterface {
 
  protected:
   // Waits for the connection (at most the connection wait) and then sends; when
-  // none comes, logs "Invoke pre <method> timeout ..." at error level and gives
-  // no value.
+  // none comes, logs "Invoke pre <method> timeout ..." at error level. Throws
+  // CoreNotRunningError when no kernel can answer (see above); no value when
+  // the connected kernel let the limit pass.
   [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invokeConnected(
       ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
@@ -110,10 +117,7 @@ class CoreHandlerInterface {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
  private:
-  // The wait for a connection, then the request.
-  [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invokeOnceConnected(
-      ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout);
-  // Sends without anyone waiting for the result.
+  // Sends without anyone waiting for the result; without a kernel, drops it.
   void fireAndForget(ActionMethod method, Json data = nullptr);
   [[nodiscard]] QCoro::Task<std::optional<QString>> text(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);

@@ -179,6 +179,7 @@ void CoreService::attachSocket(QTcpSocket* socket) {
     if (*alive) handleInvokeCrashEvent();
   };
   attached_ = new KernelConnection(socket, std::move(handlers), options_.maxLineBytes, this);
+  connectionEnded_ = false;
   awaitingStart_ = false;
   connection_.complete(true);
   startOutcome_.complete(QString());
@@ -257,6 +258,9 @@ void CoreService::armDeadline(std::chrono::steady_clock::time_point deadline) {
 
 void CoreService::handleInvokeCrashEvent() {
   kernelGone_ = true;
+  connectionEnded_ = true;
+  // Requests the ended connection carried get no answer: they end now, not at their limit.
+  clearCompleter();
   events().sendEvent(CoreEvent{CoreEventType::crash, kSocketDoneEvent});
 }
 

@@ -61,6 +61,7 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // The kernel process started here, and one still being stopped, killed now.
   void killKernel() override;
   [[nodiscard]] bool isCompleted() const override { return connection_.isCompleted(); }
+  [[nodiscard]] bool connectionLive() const override { return connection_.isCompleted() && !connectionEnded_; }
   [[nodiscard]] const CoreTimeouts& timeouts() const override { return options_.timeouts; }
   [[nodiscard]] QCoro::Task<std::optional<ActionResult>> invoke(
       ActionMethod method, Json data, std::optional<std::chrono::milliseconds> timeout) override;
@@ -201,6 +202,8 @@ class CoreService : public QObject, public CoreHandlerInterface {
   // A kernel connection ended, was shut down, or a start ended without one;
   // until the next start, no kernel will connect.
   bool kernelGone_ = false;
+  // The attached connection ended; it stays attached until it is shut down.
+  bool connectionEnded_ = false;
 };
 
 CoreService& coreService();

@@ -91,6 +91,7 @@ QString notAllowedBySystem() { return text("reason_notAllowedBySystem"); }
 QString socketError(int code) { return text("reason_socketError", {number(code)}); }
 QString noReasonGiven() { return text("reason_noReasonGiven"); }
 QString kernelNoAnswer(const QString& method) { return text("reason_kernelNoAnswer", {method}); }
+QString kernelNotRunning(const QString& method) { return text("reason_kernelNotRunning", {method}); }
 QString kernelDidNotConnect(const QString& seconds) { return text("reason_kernelDidNotConnect", {seconds}); }
 QString kernelCrashedEarly() { return text("reason_kernelCrashedEarly"); }
 QString kernelExitedEarly(int exitCode) { return text("reason_kernelExitedEarly", {number(exitCode)}); }

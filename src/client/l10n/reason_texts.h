@@ -89,6 +89,7 @@ namespace reason_texts {
 [[nodiscard]] QString noReasonGiven();
 // `method` is the kernel method's own name.
 [[nodiscard]] QString kernelNoAnswer(const QString& method);
+[[nodiscard]] QString kernelNotRunning(const QString& method);
 [[nodiscard]] QString kernelDidNotConnect(const QString& seconds);
 [[nodiscard]] QString kernelCrashedEarly();
 [[nodiscard]] QString kernelExitedEarly(int exitCode);

@@ -80,4 +80,26 @@ TEST(Layering, IncludesRunDownwardOnly) {
   EXPECT_TRUE(upward.isEmpty()) << upward.join(QLatin1Char('\n')).toStdString();
 }
 
+// The screens reach the kernel only through the application controller, which
+// owns the kernel's presence (it brings one up for what needs it, or says why
+// none came up): no screen includes the kernel bridge.
+TEST(Layering, TheScreensReachTheKernelOnlyThroughTheController) {
+  const QString root = clientSources();
+  if (!QFileInfo(root + QStringLiteral("/base")).isDir()) GTEST_SKIP() << "no sources at " << root.toStdString();
+  static const QRegularExpression bridge(QStringLiteral(R"re(^\s*#\s*include\s+"core/[a-z0-9_/]+\.h")re"),
+                                         QRegularExpression::MultilineOption);
+  QStringList reaching;
+  for (const char* screens : {"widgets", "pages", "features", "views", "account_widgets", "account_views", "manager"}) {
+    QDirIterator files(QDir(root).filePath(QString::fromLatin1(screens)), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      if (bridge.match(QString::fromUtf8(file.readAll())).hasMatch()) reaching << QDir(root).relativeFilePath(path);
+    }
+  }
+  EXPECT_TRUE(reaching.isEmpty()) << reaching.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace

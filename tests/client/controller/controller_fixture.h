@@ -45,6 +45,7 @@ class RecordingHandler final : public CoreHandlerInterface {
   QCoro::Task<bool> shutdown() override { return service_.shutdown(); }
   QCoro::Task<bool> destroy() override { return service_.destroy(); }
   [[nodiscard]] bool isCompleted() const override { return service_.isCompleted(); }
+  [[nodiscard]] bool connectionLive() const override { return service_.connectionLive(); }
   [[nodiscard]] const CoreTimeouts& timeouts() const override { return service_.timeouts(); }
   QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                   std::optional<std::chrono::milliseconds> timeout) override {

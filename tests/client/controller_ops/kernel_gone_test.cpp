@@ -66,13 +66,7 @@ class KernelGoneE2E : public OpsE2E {
     return home_.get();
   }
 
-  void killKernel() {
-    const qint64 pid = bridge_->service->kernelProcessId();
-    ASSERT_GT(pid, 0);
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.coreStatus == CoreStatus::disconnected; },
-                                kGoneGuardMs));
-  }
+  void killKernel() { OpsE2E::killKernel(kGoneGuardMs); }
 
   MessageQueue queue_{eventLoopTimers()};
   std::vector<QString> notices_;

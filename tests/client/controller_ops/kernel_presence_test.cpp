@@ -70,13 +70,7 @@ class KernelLostWhileOff : public AccountUpdateE2E, public ::testing::WithParamI
     AccountUpdateE2E::TearDown();
   }
 
-  void killKernel() {
-    const qint64 pid = bridge_->service->kernelProcessId();
-    ASSERT_GT(pid, 0);
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.coreStatus == CoreStatus::disconnected; },
-                                kPresenceGuardMs));
-  }
+  void killKernel() { OpsE2E::killKernel(kPresenceGuardMs); }
 
   // The debounced steps a change asked for run, and whatever they began ends.
   void settle() {

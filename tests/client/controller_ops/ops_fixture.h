@@ -7,6 +7,7 @@
 #include "controller/controller_fixture.h"
 
 #include <QImage>
+#include <csignal>
 
 #include "common/one_shot_timers.h"
 #include "common/picker.h"
@@ -80,6 +81,15 @@ class OpsE2E : public ControllerE2E {
       ++authorizeAsked;
       co_return authorize;
     });
+  }
+
+  // Kills the kernel the bridge started, as a crash would, and waits until
+  // the controller has seen it go.
+  void killKernel(int guardMs = 60000) {
+    const qint64 pid = bridge_->service->kernelProcessId();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([] { return globalState().appState.coreStatus == CoreStatus::disconnected; }, guardMs));
   }
 
   void advance(std::chrono::milliseconds by) {

@@ -13,6 +13,7 @@
 
 #include "base/outside_text.h"
 #include "common/app_path.h"
+#include "common/detached.h"
 #include "common/print.h"
 #include "core/controller.h"
 #include "core/errors.h"
@@ -228,7 +229,14 @@ TEST_F(ControllerTest, MessageOperationsWithoutAnAnswerAreErrorsNotSuccess) {
   EXPECT_THROW(run(controller.updateConfig({})), CoreNoReplyError);
   EXPECT_THROW(run(controller.changeProxy({QStringLiteral("G"), QStringLiteral("p")})), CoreNoReplyError);
   EXPECT_THROW(run(controller.getConfig(QStringLiteral("1700000000000"))), CoreNoReplyError);
-  EXPECT_THROW(run(controller.getConnections()), CoreNoReplyError);
+  // A connected kernel that is slow is no answer, not a kernel that does not run.
+  try {
+    run(controller.getConnections());
+    ADD_FAILURE() << "no answer read as an answer";
+  } catch (const CoreNotRunningError&) {
+    ADD_FAILURE() << "a connected kernel read as none";
+  } catch (const CoreNoReplyError&) {
+  }
   // The proxy runs only on the kernel's yes.
   EXPECT_THROW(run(controller.startListener()), CoreNoReplyError);
   // Queries with a neutral value give it.
@@ -435,6 +443,136 @@ TEST_F(ControllerTest, GroupsComeFromTheSnapshot) {
   ASSERT_EQ(groups.size(), 1u);
   ASSERT_EQ(groups[0].all.size(), 2u);
   EXPECT_EQ(groups[0].all[0].name, QStringLiteral("a"));
+}
+
+// Every operation, each as a task that asks the kernel once.
+struct Operation {
+  const char* method;
+  std::function<QCoro::Task<>(CoreController&)> call;
+};
+
+// Waits for the answer of a request made already, and drops it.
+template <class T>
+QCoro::Task<> ask(QCoro::Task<T> request) {
+  co_await std::move(request);
+}
+
+std::vector<Operation> everyOperation() {
+  const QString profile = QStringLiteral("1700000000000");
+  return {
+      {"initKarvo", [](CoreController& c) { return ask(c.init(10)); }},
+      {"getIsInit", [](CoreController& c) { return ask(c.isInit()); }},
+      {"validateConfig", [](CoreController& c) { return ask(c.validateConfig(QStringLiteral("a: 1"))); }},
+      {"updateConfig", [](CoreController& c) { return ask(c.updateConfig(UpdateParams{})); }},
+      {"getConfig", [profile](CoreController& c) { return ask(c.getConfig(profile)); }},
+      {"getProxies",
+       [](CoreController& c) {
+         return ask(c.getProxiesGroups(QStringLiteral("u"), DelayMap{}, SelectedMap{}, ProxiesSortType::none));
+       }},
+      {"changeProxy",
+       [](CoreController& c) {
+         return ask(c.changeProxy(ChangeProxyParams{QStringLiteral("G"), QStringLiteral("p")}));
+       }},
+      {"getTraffic", [](CoreController& c) { return ask(c.getTraffic(true)); }},
+      {"getTotalTraffic", [](CoreController& c) { return ask(c.getTotalTraffic(true)); }},
+      {"asyncTestDelay", [](CoreController& c) { return ask(c.getDelay(QStringLiteral("u"), QStringLiteral("p"))); }},
+      {"getConnections", [](CoreController& c) { return ask(c.getConnections()); }},
+      {"getExternalProviders", [](CoreController& c) { return ask(c.getExternalProviders()); }},
+      {"getExternalProvider", [](CoreController& c) { return ask(c.getExternalProvider(QStringLiteral("rp"))); }},
+      {"updateExternalProvider", [](CoreController& c) { return ask(c.updateExternalProvider(QStringLiteral("rp"))); }},
+      {"sideLoadExternalProvider",
+       [](CoreController& c) { return ask(c.sideLoadExternalProvider(QStringLiteral("a: 1"), QStringLiteral("rp"))); }},
+      {"updateGeoData",
+       [](CoreController& c) {
+         return ask(c.updateGeoData(UpdateGeoDataParams{QStringLiteral("ASN"), QStringLiteral("ASN.mmdb")}));
+       }},
+      {"startListener", [](CoreController& c) { return ask(c.startListener()); }},
+      {"stopListener", [](CoreController& c) { return ask(c.stopListener()); }},
+      {"setupConfig", [](CoreController& c) { return ask(c.setupConfig(SetupParams{{}, QStringLiteral("u")})); }},
+      {"deleteFile", [profile](CoreController& c) { return ask(c.deleteFile(appPath().getProfilePath(profile))); }},
+  };
+}
+
+// What a call made with no kernel running ended with: the failure that says
+// so, a failure of another kind, or a value (which a caller would take for
+// the kernel's answer: no groups, a time-out delay, zero traffic, no providers).
+enum class Ended { notRunning, otherFailure, value };
+
+QCoro::Task<Ended> endOfTask(CoreController& controller, const Operation& operation) {
+  try {
+    auto call = operation.call(controller);
+    co_await std::move(call);
+  } catch (const CoreNotRunningError&) {
+    co_return Ended::notRunning;
+  } catch (...) {
+    co_return Ended::otherFailure;
+  }
+  co_return Ended::value;
+}
+
+Ended endOf(CoreController& controller, const Operation& operation) {
+  return awaitTask(endOfTask(controller, operation));
+}
+
+// A request that no kernel runs to answer is never an answer: whether the
+// kernel went away before it, none connected within the connection wait, or
+// the kernel went away while it was out, every operation says that no kernel
+// runs, and none gives its neutral value.
+TEST_F(ControllerTest, WithNoKernelEveryOperationSaysNoneRunsAndGivesNoValue) {
+  // The kernel went away before the request: it is not sent.
+  {
+    EventRecorder listener;
+    bridge_.events.addListener(&listener);
+    kernel_->socket().disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.crashes.isEmpty(); }, 5000));
+    bridge_.events.removeListener(&listener);
+    for (const auto& operation : everyOperation())
+      EXPECT_EQ(endOf(controller_, operation), Ended::notRunning) << "gone: " << operation.method;
+  }
+  // No kernel connected within the connection wait.
+  {
+    TestBridge none;
+    CoreController controller(*none.service, {QStringList{QStringLiteral("/nonexistent")}});
+    for (const auto& operation : everyOperation())
+      EXPECT_EQ(endOf(controller, operation), Ended::notRunning) << "never connected: " << operation.method;
+  }
+  // The kernel went away while the request was out.
+  {
+    for (const auto& operation : everyOperation()) {
+      TestBridge bridge;
+      auto kernel = bridge.connectKernel();
+      CoreController controller(*bridge.service, {QStringList{QStringLiteral("/nonexistent")}});
+      std::optional<Ended> ended;
+      runDetached(
+          [](CoreController& c, const Operation& op, std::optional<Ended>& result) -> QCoro::Task<> {
+            auto ending = endOfTask(c, op);
+            result = co_await std::move(ending);
+          }(controller, operation, ended),
+          QStringLiteral("request"));
+      // initKarvo copies the geo data first; the rest are sent at once.
+      const bool sent = kernel->waitForRequests(1);
+      if (!sent && QByteArray(operation.method) == "initKarvo") continue;
+      ASSERT_TRUE(sent) << operation.method;
+      kernel->socket().disconnectFromHost();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 5000)) << operation.method;
+      EXPECT_EQ(*ended, Ended::notRunning) << "lost meanwhile: " << operation.method;
+    }
+  }
+}
+
+// Without a kernel a request nobody waits for is dropped quietly: there is
+// nothing to close, reset or switch, and nothing failed.
+TEST_F(ControllerTest, FireAndForgetRequestsWithNoKernelAreDroppedQuietly) {
+  TestBridge none;
+  CoreController controller(*none.service);
+  LogCapture log;
+  controller.closeConnections();
+  controller.closeConnection(QStringLiteral("c1"));
+  controller.startLog();
+  controller.stopLog();
+  controller.resetTraffic();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("resetTraffic was dropped")); }, 5000));
+  EXPECT_FALSE(log.contains(QStringLiteral("failed"))) << "a dropped request read as a failure";
 }
 
 TEST_F(ControllerTest, FireAndForgetRequestsAreSent) {

@@ -294,10 +294,10 @@ TEST(CoreService, ASilentKernelGivesNoValueAndTheEntryIsDropped) {
   EXPECT_EQ(service.pendingCount(), 0u);
 }
 
-TEST(CoreService, NoConnectionLogsAndGivesNoValue) {
+TEST(CoreService, NoConnectionLogsAndSaysNoKernelRuns) {
   TestBridge bridge;
   LogCapture log;
-  EXPECT_FALSE(awaitTask(bridge.service->isInit()).has_value());
+  EXPECT_THROW(awaitTask(bridge.service->isInit()), CoreNotRunningError);
   EXPECT_TRUE(log.contains(QStringLiteral("[APP] Invoke pre getIsInit timeout TimeoutException after 0:00:00.300000"),
                            LogLevel::error));
 }
@@ -393,16 +393,17 @@ TEST(CoreService, TheServerPortIsNotShared) {
 
 // The parameters are encoded on a worker; a bridge destroyed meanwhile is not
 // touched when the worker is done.
-TEST(CoreService, ASetUpOutlivedByItsBridgeGivesNoValue) {
+TEST(CoreService, ASetUpOutlivedByItsBridgeSaysNoKernelRuns) {
   TestBridge bridge;
   auto setup = bridge.service->setupConfig(SetupParams{});
   bridge.service.reset();
-  EXPECT_FALSE(awaitTask(setup).has_value());
+  EXPECT_THROW(awaitTask(setup), CoreNotRunningError);
 }
 
-// Requests that wait for a kernel connection end, without a value, when the
-// bridge goes away or is closed: nothing is left waiting for a connection
-// that can no longer come. (The connection wait is far longer than the test.)
+// Requests that wait for a kernel connection end, saying that no kernel runs
+// (never with a value), when the bridge goes away or is closed: nothing is
+// left waiting for a connection that can no longer come. (The connection wait
+// is far longer than the test.)
 TEST(CoreService, ABridgeThatGoesAwayOrClosesEndsTheRequestsWaitingForAConnection) {
   for (const bool destroyed : {true, false}) {
     SCOPED_TRACE(destroyed ? "destroyed" : "closed");
@@ -411,11 +412,14 @@ TEST(CoreService, ABridgeThatGoesAwayOrClosesEndsTheRequestsWaitingForAConnectio
     TestBridge bridge(timeouts);
     bridge.port();
     int ended = 0;
-    int withValue = 0;
+    int notRunning = 0;
     const auto watch = [&](QCoro::Task<std::optional<bool>> request) -> QCoro::Task<> {
-      const auto value = co_await std::move(request);
+      try {
+        co_await std::move(request);
+      } catch (const CoreNotRunningError&) {
+        ++notRunning;
+      }
       ++ended;
-      withValue += value.has_value() ? 1 : 0;
     };
     for (int i = 0; i < 3; ++i) runDetached(watch(bridge.service->isInit()), QStringLiteral("request"));
     if (destroyed) {
@@ -424,7 +428,7 @@ TEST(CoreService, ABridgeThatGoesAwayOrClosesEndsTheRequestsWaitingForAConnectio
       awaitTask(bridge.service->destroy());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 30000)) << ended;
-    EXPECT_EQ(withValue, 0);
+    EXPECT_EQ(notRunning, 3);
   }
 }
 

@@ -277,7 +277,7 @@ TEST_F(StandInKernelTest, ASilentKernelTimesOut) {
 }
 
 // A kernel that died is not waited for: a request (a page's read of the
-// groups) gets no answer at once, however long the connection wait, and
+// groups) ends at once, saying so, however long the connection wait, and
 // nothing logs a wait for it. The next start brings one up, and it answers.
 TEST_F(StandInKernelTest, AKernelThatDiedIsNotWaitedFor) {
   auto timeouts = quickTimeouts();
@@ -299,7 +299,8 @@ TEST_F(StandInKernelTest, AKernelThatDiedIsNotWaitedFor) {
   auto groups = service.getProxies();
   // A guard far below the hour-long connection wait.
   ASSERT_TRUE(QTest::qWaitFor([&] { return groups.isReady(); }, 30000)) << "the request waits for a kernel that is gone";
-  EXPECT_FALSE(awaitTask(std::move(groups)).has_value());
+  // No value, empty or other: that no kernel runs.
+  EXPECT_THROW(awaitTask(std::move(groups)), CoreNotRunningError);
   EXPECT_FALSE(log.contains(QStringLiteral("Invoke pre")));
 
   EXPECT_EQ(run(controller.preload()), QString());

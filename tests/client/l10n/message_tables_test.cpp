@@ -172,7 +172,7 @@ TEST(MessageTables, EntryKindsAgreeWithEnglish) {
       }
     }
   }
-  EXPECT_EQ(withArgument, 87);
+  EXPECT_EQ(withArgument, 93);
 }
 
 TEST(MessageTables, EveryGetterKeyIsAPlainEnglishText) {

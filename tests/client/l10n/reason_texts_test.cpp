@@ -111,6 +111,7 @@ std::vector<ReasonCase> reasonCases() {
       {"socket without reason", [] { return kernelSocketNotBound(noReasonGiven()); }, {}},
       {"socket error", [] { return kernelSocketNotBound(socketError(7)); }, {}},
       {"no answer", [] { return kernelNoAnswer(QStringLiteral("validateConfig")); }, {"validateConfig"}},
+      {"no kernel", [] { return kernelNotRunning(QStringLiteral("asyncTestDelay")); }, {"asyncTestDelay"}},
       {"not connected", [] { return kernelDidNotConnect(QStringLiteral("10")); }, {}},
       {"crashed", [] { return kernelCrashedEarly(); }, {}},
       {"exited", [] { return kernelExitedEarly(3); }, {}},

@@ -5,14 +5,18 @@
 #include "controller_ops/ops_fixture.h"
 
 #include <QLabel>
+#include <map>
 #include <QPaintEvent>
 #include <QTest>
 
 #include "common/proxy_groups.h"
 #include "dialog_sight.h"
+#include "controller/proxy_run.h"
 #include "controller/selection.h"
 #include "providers/computed_cells.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
+#include "l10n/reason_texts.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/icons/icon.h"
 #include "widgets/icons/image_cache.h"
@@ -776,5 +780,128 @@ TEST_F(ProxiesE2E, ByKeyboardAloneTabReachesTheGroupsAndTheCardsAndPicksANode) {
   EXPECT_TRUE(QRectF(grid->viewport()->rect()).contains(*last)) << "the current card lies out of sight";
   theme().setBrightness(Brightness::light);
 }
+
+// ---- a delay test while no kernel runs ----
+
+struct GoneKernelCase {
+  const char* name;
+  // The floating button's test of the group, else a card's bolt.
+  bool wholeGroup;
+  // The kernel brought up for the test can start.
+  bool kernelStarts;
+};
+
+void PrintTo(const GoneKernelCase& c, std::ostream* os) { *os << c.name; }
+
+class ProxiesWithTheKernelGone : public ProxiesE2E, public ::testing::WithParamInterface<GoneKernelCase> {
+ protected:
+  void TearDown() override {
+    qunsetenv("LUMVIK_STANDIN_EXIT_BEFORE_CONNECT");
+    ProxiesE2E::TearDown();
+  }
+
+  // What every card on screen shows as its delay, by proxy.
+  [[nodiscard]] std::map<QString, std::optional<int>> shownDelays() const {
+    std::map<QString, std::optional<int>> shown;
+    const auto* grid = page();
+    for (std::size_t i = 0; i < grid->watchers().visible().size(); ++i)
+      shown[grid->watchers().visible()[i].card.proxy.name] = grid->watchers().look(i).delay;
+    return shown;
+  }
+};
+
+// The proxy off, the kernel killed: the delay test of
+// the group, or of one card, brings a kernel up and measures on it; when none
+// can start, nothing is sent, every card shows the delay it showed (never a
+// time-out for a test never sent), the page keeps its groups, and the user
+// reads why.
+TEST_P(ProxiesWithTheKernelGone, ADelayTestBringsTheKernelUpOrKeepsTheDelaysAndSaysWhy) {
+  const GoneKernelCase& c = GetParam();
+  open(ProxiesType::tab);
+  MessageQueue queue(clock);
+  globalState().setMessageQueue(&queue);
+  std::vector<QString> told;
+  QObject noticeOwner;
+  cells::listen(&noticeOwner, queue.shownMessages(),
+                [&told](const std::vector<CommonMessage>&, const std::vector<CommonMessage>& shown) {
+                  for (const auto& message : shown) told.push_back(message.text);
+                });
+  ASSERT_EQ(controller_->runState(), ProxyRunState::running);
+  awaitTask(controller_->updateStatus(false));
+  settle(600);
+  auto* grid = page();
+  ASSERT_NE(grid, nullptr);
+  // A node on screen, measured before the kernel went.
+  QString node;
+  for (const auto& visible : grid->watchers().visible())
+    if (node.isEmpty() && visible.card.proxy.name.startsWith(u'n')) node = visible.card.proxy.name;
+  ASSERT_FALSE(node.isEmpty()) << "no node on screen";
+  controller_->setDelay(Delay{.name = node, .url = appSettingProvider().value().testUrl, .value = 321});
+  settle(600);
+  const auto shown = cardOf(*grid, node);
+  ASSERT_TRUE(shown);
+  const std::size_t card = *shown;
+  const auto before = shownDelays();
+  ASSERT_TRUE(before.count(node) && before.at(node).has_value());
+  const auto groups = globalState().appState.groups;
+  killKernel();
+  if (HasFatalFailure()) return;
+  if (!c.kernelStarts) qputenv("LUMVIK_STANDIN_EXIT_BEFORE_CONNECT", "1");
+  const std::size_t toldBefore = told.size();
+  const int tests = recorder_->count(ActionMethod::asyncTestDelay);
+
+  if (c.wholeGroup) {
+    awaitTask(view_->delayTestButton()->healthcheck());
+  } else {
+    clickDelay(*grid, card);
+    EXPECT_EQ(grid->watchers().look(card).delay, 0) << "the progress indicator at once";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return told.size() > toldBefore ||
+                 (recorder_->count(ActionMethod::asyncTestDelay) > tests && grid->watchers().look(card).delay != 0);
+        },
+        30000));
+  }
+  // The reads that follow the test (a sort by the new delays) run, and one more.
+  for (int i = 0; i < 3; ++i) advance(1s);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !globalState().appState.loading; }, 30000));
+  awaitTask(controller_->updateGroups());
+  settle(600);
+  ASSERT_EQ(page(), grid) << "the page was built anew";
+
+  // The groups stay on the page, the home's node card and the tray.
+  EXPECT_EQ(globalState().appState.groups.size(), groups.size()) << "the groups went";
+  EXPECT_TRUE(cardOf(*grid, node)) << "the page lost its cards";
+  const auto after = shownDelays();
+  if (c.kernelStarts) {
+    EXPECT_EQ(globalState().appState.coreStatus, CoreStatus::connected) << "no kernel was brought up";
+    EXPECT_GT(recorder_->count(ActionMethod::asyncTestDelay), tests) << "the test never reached a kernel";
+    ASSERT_TRUE(after.count(node));
+    EXPECT_NE(after.at(node), std::optional<int>(0)) << "still testing";
+    for (std::size_t i = toldBefore; i < told.size(); ++i)
+      EXPECT_EQ(told[i], AppLocalizations::current().proxyStateKernelStopped()) << "told: " << told[i].toStdString();
+    return;
+  }
+  EXPECT_EQ(recorder_->count(ActionMethod::asyncTestDelay), tests) << "a test went to no kernel";
+  for (const auto& [name, delay] : after) {
+    EXPECT_NE(delayLook(delay).kind, DelayLook::Kind::timeout) << name.toStdString() << " shows a time-out for a test never sent";
+    const auto was = before.find(name);
+    EXPECT_EQ(delay, was == before.end() ? std::nullopt : was->second) << name.toStdString();
+  }
+  // In the user's language: what was not done, and why no kernel came up.
+  const QString why = message_text::ended(message_text::sentence(
+      QStringLiteral("delayTestNotRun"), {StartFailure{StartStep::kernel, reason_texts::kernelExitedEarly(1)}.reason()}));
+  const bool toldWhy = std::find(told.begin() + static_cast<std::ptrdiff_t>(toldBefore), told.end(), why) != told.end();
+  std::string all;
+  for (const auto& text : told) all += "\n  " + text.toStdString();
+  EXPECT_TRUE(toldWhy) << "not told: " << why.toStdString() << "\ntold:" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoKernel, ProxiesWithTheKernelGone,
+    ::testing::Values(GoneKernelCase{"GroupButton", true, true}, GoneKernelCase{"CardBolt", false, true},
+                      GoneKernelCase{"GroupButtonNoKernelStarts", true, false},
+                      GoneKernelCase{"CardBoltNoKernelStarts", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

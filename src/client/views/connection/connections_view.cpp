@@ -6,10 +6,8 @@
 #include "cells/cell.h"
 #include "common/detached.h"
 #include "common/one_shot_timers.h"
-#include "common/print.h"
 #include "common/throttler.h"
 #include "controller/app_controller.h"
-#include "core/controller.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "state/global_state.h"
@@ -28,10 +26,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kRequestsThrottle{300};
 
-CoreController* core() {
-  auto* c = qobject_cast<AppController*>(globalState().appController());
-  return c ? &c->core() : nullptr;
-}
+AppController* controller() { return qobject_cast<AppController*>(globalState().appController()); }
 
 }  // namespace
 
@@ -102,12 +97,12 @@ void ConnectionsView::showEvent(QShowEvent* event) {
   TrackerInfosPage::showEvent(event);
   if (polling_) return;
   polling_ = true;
-  runDetached(updateConnectionsTask(), QStringLiteral("Refreshing the connections"));
+  runDetached(updateConnectionsTask(true), QStringLiteral("Refreshing the connections"));
 }
 
-QCoro::Task<> ConnectionsView::updateConnectionsTask() {
+QCoro::Task<> ConnectionsView::updateConnectionsTask(bool bringUp) {
   QPointer<ConnectionsView> self(this);
-  co_await updateConnections();
+  co_await updateConnections(bringUp);
   if (!self) co_return;
   // The next fetch follows the end of this one, whether it brought a list or
   // not, while the page is shown; hidden (another page above it, another page
@@ -123,22 +118,16 @@ QCoro::Task<> ConnectionsView::updateConnectionsTask() {
       self->polling_ = false;
       return;
     }
-    runDetached(self->updateConnectionsTask(), QStringLiteral("Refreshing the connections"));
+    runDetached(self->updateConnectionsTask(false), QStringLiteral("Refreshing the connections"));
   });
 }
 
-QCoro::Task<> ConnectionsView::updateConnections() {
+QCoro::Task<> ConnectionsView::updateConnections(bool bringUp) {
   QPointer<ConnectionsView> self(this);
-  CoreController* c = core();
+  AppController* c = controller();
   if (!c) co_return;
-  std::optional<std::vector<TrackerInfo>> fetched;
-  try {
-    auto fetch = c->getConnections();
-    fetched = co_await std::move(fetch);
-  } catch (const std::exception& error) {
-    commonPrint().log(QStringLiteral("Fetching the connections failed: %1").arg(QString::fromUtf8(error.what())),
-                      LogLevel::warning);
-  }
+  auto fetch = c->readConnections(bringUp);
+  std::optional<std::vector<TrackerInfo>> fetched = co_await std::move(fetch);
   if (!self) co_return;
   ++fetches_;
   if (fetched) showConnections(std::move(*fetched));
@@ -153,12 +142,12 @@ void ConnectionsView::showConnections(std::vector<TrackerInfo> connections) {
 }
 
 void ConnectionsView::closeOne(const TrackerInfo& info) {
-  if (CoreController* c = core()) c->closeConnection(info.id);
+  if (AppController* c = controller()) c->closeConnection(info.id);
   runDetached(updateConnections(), QStringLiteral("Refreshing the connections"));
 }
 
 void ConnectionsView::closeAll() {
-  if (CoreController* c = core()) c->closeConnections();
+  if (AppController* c = controller()) c->closeConnections();
   runDetached(updateConnections(), QStringLiteral("Refreshing the connections"));
 }
 

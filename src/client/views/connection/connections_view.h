@@ -63,8 +63,10 @@ class ConnectionsView final : public TrackerInfosPage {
   static constexpr std::chrono::milliseconds kRefresh{1000};
   explicit ConnectionsView(QWidget* parent = nullptr);
   ~ConnectionsView() override;
-  // One fetch: a failed one keeps the list.
-  QCoro::Task<> updateConnections();
+  // One fetch, through the controller: a failed one keeps the list. With
+  // `bringUp` (the first of a showing, a close) a kernel is brought up when
+  // none runs; the fetches that follow while the page is shown do not.
+  QCoro::Task<> updateConnections(bool bringUp = true);
   // A fetch's list, shown through the filter.
   void showConnections(std::vector<TrackerInfo> connections);
   // The sweep button: closes every connection and fetches at once.
@@ -78,7 +80,7 @@ class ConnectionsView final : public TrackerInfosPage {
   void closeOne(const TrackerInfo& info) override;
 
  private:
-  QCoro::Task<> updateConnectionsTask();
+  QCoro::Task<> updateConnectionsTask(bool bringUp);
   std::unique_ptr<PendingTimer> timer_;
   bool polling_ = false;
   int fetches_ = 0;

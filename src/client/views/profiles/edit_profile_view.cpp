@@ -14,7 +14,6 @@
 #include "common/picker.h"
 #include "controller/app_controller.h"
 #include "controller/profile_operations.h"
-#include "core/controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/reason_texts.h"
 #include "pages/editor/editor_page.h"
@@ -219,7 +218,8 @@ QCoro::Task<> EditProfileView::handleSaveEdit(QPointer<QWidget> editor, QString 
   std::function<QCoro::Task<>()> check = [guard, text, message, name = profile_.name()]() -> QCoro::Task<> {
     if (!guard) co_return;
     try {
-      auto awaited6 = guard->core().validateConfig(text);
+      // The controller's check: a kernel is brought up first when none runs.
+      auto awaited6 = guard->checkConfig(text.toUtf8());
       *message = co_await std::move(awaited6);
     } catch (const ConfigCheckNotRunError& e) {
       // Said of the profile being edited, never of the check's own copy.

@@ -1,10 +1,6 @@
 #include "views/proxies/common.h"
 
-#include <QApplication>
 #include <QPointer>
-#include <QTimer>
-#include <functional>
-#include <memory>
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +8,6 @@
 #include "common/proxy_groups.h"
 #include "controller/app_controller.h"
 #include "controller/selection.h"
-#include "core/controller.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
 #include "providers/computed_cells.h"
@@ -79,74 +74,44 @@ DelayLook delayLook(std::optional<int> delay) {
 
 namespace {
 
-using StoreDelay = std::function<void(const Delay&)>;
-
-// Resolve, store 0, ask the kernel, store its answer.
-QCoro::Task<> measureDelay(Proxy proxy, std::optional<QString> testUrl, StoreDelay store) {
-  QPointer<AppController> c = controller();
-  if (!c) co_return;
+// The proxy a card's test measures (resolved through nested groups) and its
+// test URL; none when the resolved name is empty.
+std::optional<AppController::DelayTarget> delayTarget(AppController& controller, const Proxy& proxy,
+                                                      const std::optional<QString>& testUrl) {
   const auto profile = cells::read(currentProfileProvider());
   const SelectedMap selectedMap = profile ? profile->selectedMap : SelectedMap{};
   const auto state = computeRealSelectedProxyState(proxy.name, globalState().appState.groups, selectedMap);
-  if (state.proxyName.isEmpty()) co_return;
-  const QString url = state.testUrl && !state.testUrl->isEmpty() ? *state.testUrl
-                                                                  : SelectionOperations(*c).getRealTestUrl(testUrl);
-  store(Delay{.name = state.proxyName, .url = url, .value = 0});
-  auto request = c->core().getDelay(url, state.proxyName);
-  const Delay result = co_await std::move(request);
-  store(result);
+  if (state.proxyName.isEmpty()) return std::nullopt;
+  const QString url = state.testUrl && !state.testUrl->isEmpty()
+                          ? *state.testUrl
+                          : SelectionOperations(controller).getRealTestUrl(testUrl);
+  return AppController::DelayTarget{state.proxyName, url};
 }
-
-// The results of a group test that arrive in one turn of the event loop are
-// stored together: one change of the delay store instead of one per proxy.
-class DelayBatch final : public std::enable_shared_from_this<DelayBatch> {
- public:
-  void add(const Delay& delay) {
-    pending_.push_back(delay);
-    if (scheduled_) return;
-    scheduled_ = true;
-    std::weak_ptr<DelayBatch> weak = weak_from_this();
-    QTimer::singleShot(0, qApp, [weak] {
-      if (auto batch = weak.lock()) batch->flush();
-    });
-  }
-  void flush() {
-    scheduled_ = false;
-    if (pending_.empty()) return;
-    auto batch = std::exchange(pending_, {});
-    delayDataSourceProvider().setDelays(std::move(batch));
-  }
-
- private:
-  std::vector<Delay> pending_;
-  bool scheduled_ = false;
-};
 
 }  // namespace
 
 QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl) {
   QPointer<AppController> c = controller();
-  StoreDelay store = [c](const Delay& delay) {
-    if (c) c->setDelay(delay);
-  };
-  auto measure = measureDelay(std::move(proxy), std::move(testUrl), std::move(store));
-  co_await std::move(measure);
+  if (!c) co_return;
+  auto target = delayTarget(*c, proxy, testUrl);
+  if (!target) co_return;
+  auto test = c->testDelays({std::move(*target)});
+  co_await std::move(test);
 }
 
 QCoro::Task<> delayTest(std::vector<Proxy> proxies, std::optional<QString> testUrl) {
-  auto batch = std::make_shared<DelayBatch>();
-  StoreDelay store = [batch](const Delay& delay) { batch->add(delay); };
+  QPointer<AppController> c = controller();
+  if (!c) co_return;
   std::set<QString> seen;
-  std::vector<QCoro::Task<>> running;
+  std::vector<AppController::DelayTarget> targets;
   for (const auto& proxy : proxies) {
     if (!seen.insert(proxy.name).second) continue;
-    running.push_back(measureDelay(proxy, testUrl, store));
+    if (auto target = delayTarget(*c, proxy, testUrl)) targets.push_back(std::move(*target));
   }
-  // Every card turns to its progress indicator at once.
-  batch->flush();
-  for (auto& task : running) co_await std::move(task);
-  batch->flush();
-  if (auto* c = controller()) SelectionOperations(*c).addSortNum();
+  auto test = c->testDelays(std::move(targets));
+  const bool sent = co_await std::move(test);
+  // Tests that were not sent changed no delay: there is nothing to sort again.
+  if (c && sent) SelectionOperations(*c).addSortNum();
 }
 
 void changeProxy(const QString& groupName, GroupType groupType, const QString& proxyName) {

@@ -49,10 +49,12 @@ struct DelayLook {
 // The text of an empty proxies page, in the current language.
 [[nodiscard]] QString emptyProxiesTip();
 
-// Measures one proxy (resolved through nested groups): stores 0 at once, then
-// the kernel's answer. Nothing when the resolved name is empty.
+// Measures one proxy (resolved through nested groups) through the controller
+// (AppController::testDelays): it shows as tested at once, then the kernel's
+// answer. Nothing when the resolved name is empty.
 QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl);
-// Measures every distinct name at once, then raises the sort counter once.
+// Measures every distinct name at once, then raises the sort counter once
+// (not when the tests were not sent: no kernel came up).
 QCoro::Task<> delayTest(std::vector<Proxy> proxies, std::optional<QString> testUrl);
 
 // ---- the select rule ----

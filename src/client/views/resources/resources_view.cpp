@@ -14,8 +14,8 @@
 #include "common/app_path.h"
 #include "common/detached.h"
 #include "controller/app_controller.h"
-#include "core/controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_text.h"
 #include "models/file_info.h"
 #include "models/karvo_config.h"
 #include "providers/settings_cells.h"
@@ -170,27 +170,28 @@ QCoro::Task<> GeoDataListItem::readFileLine(QPointer<QLabel> line) {
 
 QCoro::Task<> GeoDataListItem::handleUpdate() {
   QPointer<GeoDataListItem> self(this);
-  auto* app = qobject_cast<AppController*>(globalState().appController());
+  QPointer<AppController> app = qobject_cast<AppController*>(globalState().appController());
   const UpdateGeoDataParams params{.geoType = item_.label, .geoName = item_.fileName};
-  // The kernel's text, or the failure of the call (no kernel, no answer in time), fails the update.
-  CoreController* core = app ? &app->core() : &coreController();
-  auto update = [self, params, core]() -> QCoro::Task<> {
+  // The controller asks the kernel (brought up first when none runs); the
+  // kernel's text, or why it could not be asked, fails the update.
+  auto update = [self, params, app]() -> QCoro::Task<> {
+    if (!app) {
+      const QString none = AppLocalizations::messageForKey(QStringLiteral("kernelNotRunning"));
+      throw std::runtime_error(
+          message_text::ended(message_text::sentence(QStringLiteral("geoDataNotUpdated"), {none})).toStdString());
+    }
     if (self) {
       self->updating_ = true;
       self->showUpdating();
     }
-    QString error;
     try {
-      auto call = core->updateGeoData(params);
-      error = co_await std::move(call);
+      auto call = app->updateGeoData(params);
+      co_await std::move(call);
     } catch (...) {
-      if (self) {
-        self->updating_ = false;
-      }
+      if (self) self->updating_ = false;
       throw;
     }
     if (self) self->updating_ = false;
-    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
   };
   if (app) {
     auto run = app->safeRun(update, AppController::SafeRun{.needLoading = false, .silence = false});
